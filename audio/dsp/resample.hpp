@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <expected>
 
-#include "audio/dsp/sample_buffer.hpp"
+#include "audio/sample_buffer.hpp"
 
 namespace dsp {
+
+using audio::AudioBuffer;
+using audio::AudioError;
 
 // Converts a whole buffer to another sample rate. The output is aligned in
 // time with the input (the converter's delay is removed) and holds exactly

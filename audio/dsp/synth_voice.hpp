@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <expected>
 
-#include "audio/dsp/sample_buffer.hpp"
+#include "audio/sample_buffer.hpp"
 
 namespace dsp {
+
+using audio::AudioBuffer;
+using audio::AudioError;
 
 // A repeatable mono signal at 48000 Hz that behaves like recorded speech: a
 // harmonic voice with slowly drifting pitch, syllables a few times a second,

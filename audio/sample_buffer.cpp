@@ -1,10 +1,10 @@
-#include "audio/dsp/sample_buffer.hpp"
+#include "audio/sample_buffer.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
-namespace dsp {
+namespace audio {
 namespace {
 
 std::uint64_t next_serial() {
@@ -166,4 +166,4 @@ std::expected<AudioBuffer, AudioError> AudioBuffer::remix(std::size_t target_cha
     return AudioBuffer(sample_rate_, Channels{std::move(mono)});
 }
 
-}  // namespace dsp
+}  // namespace audio

@@ -1,4 +1,4 @@
-#include "audio/dsp/sample_buffer.hpp"
+#include "audio/sample_buffer.hpp"
 
 #include <numeric>
 #include <set>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dsp {
+namespace audio {
 namespace {
 
 AudioBuffer ramp(std::uint32_t rate, std::size_t channels, std::size_t frames) {
@@ -189,4 +189,4 @@ TEST(AudioBuffer, SerialsAreUniqueAndFollowTheContent) {
 }
 
 }  // namespace
-}  // namespace dsp
+}  // namespace audio

@@ -8,9 +8,7 @@
 
 #include "audio/audio_error.hpp"
 
-namespace dsp {
-
-using audio::AudioError;
+namespace audio {
 
 // Planar 32-bit float audio: one vector per channel, all of one length.
 //
@@ -79,4 +77,4 @@ private:
     std::uint64_t serial_;
 };
 
-}  // namespace dsp
+}  // namespace audio
