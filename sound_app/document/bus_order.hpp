@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "sound_app/document/audio_error.hpp"
+#include "audio/audio_error.hpp"
 #include "sound_app/document/session.hpp"
 
 namespace session {

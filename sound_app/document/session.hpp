@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "sound_app/document/audio_error.hpp"
+#include "audio/audio_error.hpp"
 #include "sound_app/document/effect.hpp"
 #include "sound_app/document/shared.hpp"
 
