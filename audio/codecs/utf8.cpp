@@ -5,39 +5,6 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Length of the valid sequence starting at `at`, or 0.
-std::size_t valid_sequence_length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(text[at + i]))) {
-            return 0;
-        }
-    }
-    std::size_t decoded_length = 0;
-    const char32_t code_point = decode_at(text, at, decoded_length);
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    return code_point >= minimum && code_point <= 0x10FFFF && !surrogate ? length : 0;
-}
-
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -67,18 +34,6 @@ char32_t decode_at(std::string_view text, std::size_t at, std::size_t& length) {
         code_point = (code_point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
     }
     return code_point;
-}
-
-bool is_valid(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t length = valid_sequence_length(text, at);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
 }
 
 std::string_view trim(std::string_view text) {

@@ -3,10 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-// Small helpers over UTF-8 text, counting in characters (code points).
+// Small helpers over valid UTF-8 text, counting in characters (code points).
 namespace codec::utf8 {
-
-bool is_valid(std::string_view text);
 
 // The text without Unicode white space at either end.
 std::string_view trim(std::string_view text);

@@ -76,8 +76,7 @@ TEST(AiffWriter, AWriteFailureIsAFileError) {
     FailingSink sink(100);
     const auto result = write_aiff(sink, test_signal(44100, 2, 1000), PcmFormat::I16, false);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind(), audio::AudioError::Kind::File);
-    EXPECT_EQ(result.error().io_error(), std::errc::no_space_on_device);
+    EXPECT_EQ(result.error().fmt(), "file error: No space left on device");
 }
 
 }  // namespace

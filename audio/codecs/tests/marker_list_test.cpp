@@ -61,3 +61,133 @@ TEST(ParseTime, HugeProductsSaturate) {
 
 }  // namespace
 }  // namespace codec::markers
+
+namespace codec {
+namespace {
+
+using session::Marker;
+
+TEST(WriteMarkerList, HeaderAndOneLinePerMarkerInTheGivenOrder) {
+    const std::vector<Marker> markers = {
+        {"Intro", 66150, 0, "first take"},
+        {"Late", (4ull * 3600 + 5 * 60 + 6) * 1000 + 7, 1, ""},
+        {"Tab\tand\nbreak", 100ull * 3600 * 1000, 0, "a\r\nb"},
+    };
+    EXPECT_EQ(write_marker_list({markers[0]}, 44100),
+              "Name\tStart\tDuration\tTime Format\tType\tDescription\n"
+              "Intro\t0:00:01.500\t0:00:00.000\tdecimal\tCue\tfirst take\n");
+    EXPECT_EQ(write_marker_list({markers[1], markers[2]}, 1000),
+              "Name\tStart\tDuration\tTime Format\tType\tDescription\n"
+              "Late\t4:05:06.007\t0:00:00.001\tdecimal\tCue\t\n"
+              "Tab and break\t100:00:00.000\t0:00:00.000\tdecimal\tCue\ta  b\n");
+}
+
+TEST(WriteMarkerList, MillisecondsRoundDownAndRateZeroCountsAsOne) {
+    EXPECT_NE(write_marker_list({{"m", 1, 0, ""}}, 48000).find("\t0:00:00.000\t"),
+              std::string::npos);
+    EXPECT_NE(write_marker_list({{"m", 61, 0, ""}}, 0).find("\t0:01:01.000\t"), std::string::npos);
+    EXPECT_NE(write_marker_list({{"m", std::numeric_limits<std::uint64_t>::max(), 0, ""}}, 1)
+                  .find("\t5124095576030431:00:15.000\t"),
+              std::string::npos);
+}
+
+TEST(ReadMarkerList, RoundTripThroughTheWriter) {
+    const std::vector<Marker> markers = {
+        {"Intro", 66150, 0, "first take"},
+        {"Chorus\twith tab", 44100 * 75 + 17, 22050, "note\nwith break"},
+        {"", 0, 0, ""},
+        {"Ünïcödé ✓", 441, 44100 * 3600 * 5, "ßpäß"},
+    };
+    const auto read = markers::read_marker_list(write_marker_list(markers, 44100), 44100);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const auto& back = (*read)[i];
+        EXPECT_EQ(back.name, markers::flatten_field(markers[i].name));
+        EXPECT_EQ(back.note, markers::flatten_field(markers[i].note));
+        // Times come back as their whole written milliseconds.
+        const auto whole_ms = [](std::uint64_t frames) {
+            const std::uint64_t ms = frames * 1000 / 44100;
+            return (ms * 44100 + 500) / 1000;
+        };
+        EXPECT_EQ(back.start, whole_ms(markers[i].start)) << i;
+        EXPECT_EQ(back.length, whole_ms(markers[i].length)) << i;
+    }
+}
+
+TEST(ReadMarkerList, AcceptedLists) {
+    struct Case {
+        const char* text;
+        std::vector<Marker> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Verse,1:00", {{"Verse", 60, 0, ""}}},
+        {"Name,Start\nVerse,1:00\n", {{"Verse", 60, 0, ""}}},
+        {"Name\tStart\r\nA\t1\t2\tdecimal\tCue\tnote\r\n", {{"A", 1, 2, "note"}}},
+        {"A\t1\tbad\n", {{"A", 1, 0, ""}}},
+        {"A\t1\t\t\t\n", {{"A", 1, 0, ""}}},
+        {"  A  \t 3 \t\t\t\t  n  \n", {{"  A  ", 3, 0, "  n  "}}},
+        {"\n   \n\t\nB,2\n\n", {{"B", 2, 0, ""}}},
+        {"x,1,2,3,4,5,6\n", {{"x", 1, 2, "5"}}},
+        {"", {}},
+        {"Name\n", {}},
+    };
+    for (const auto& c : cases) {
+        const auto read = markers::read_marker_list(c.text, 1);
+        ASSERT_TRUE(read) << c.text;
+        EXPECT_EQ(*read, c.expected) << c.text;
+    }
+}
+
+TEST(ReadMarkerList, MalformedListsImportNothing) {
+    for (const char* text : {
+             "Verse\n",                  // one field
+             "Verse,\n",                 // empty start
+             "Verse,abc\n",              // start is not a time
+             "Verse,-5\n",               // negative start
+             "Verse,inf\n",              // not finite
+             "Verse,1:\n",               // empty part
+             "Verse,10000001\n",         // beyond ten million seconds
+             "A,1\nName,Start\n",        // a header on a later line is data
+             "A,1\nB\n",                 // a good line does not save a bad one
+             "\xEF\xBB\xBFName,Start\n",  // a byte-order mark hides the header
+             "A,\xFF\n",                 // not UTF-8
+             "A\tB, 1\t1\n",            // with a tab, commas do not separate
+         }) {
+        EXPECT_FALSE(markers::read_marker_list(text, 48000)) << text;
+    }
+}
+
+TEST(ReadMarkerList, AtMostTwentyThousandMarkers) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "m,1\n";
+    }
+    EXPECT_EQ(markers::read_marker_list(text, 1)->size(), 20000u);
+    text += "m,1\n";
+    EXPECT_FALSE(markers::read_marker_list(text, 1));
+}
+
+TEST(ReadMarkerList, TextsOfFourMebibytesOrMoreAreRefused) {
+    std::string text = "a,1\n";
+    text.resize(markers::kMaxListBytes - 1, ' ');
+    EXPECT_TRUE(markers::read_marker_list(text, 1));
+    text.push_back(' ');
+    EXPECT_FALSE(markers::read_marker_list(text, 1));
+    EXPECT_EQ(markers::ImportError{}.message(), "The markers could not be read.");
+}
+
+TEST(ReadMarkerList, LongNamesAndNotesAreCutByCharacters) {
+    std::string name;
+    for (int i = 0; i < 1200; ++i) {
+        name += "é";
+    }
+    const std::string note(5000, 'n');
+    const auto read = markers::read_marker_list(name + "\t1\t0\t\t\t" + note + "\n", 1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[0].name.size(), 2000u);  // 1000 two-byte characters
+    EXPECT_EQ((*read)[0].note.size(), 4000u);
+}
+
+}  // namespace
+}  // namespace codec
