@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "audio/codecs/utf8.hpp"
+#include "base/files.hpp"
 #include "base/utf8.hpp"
 
 namespace codec {
@@ -118,6 +119,16 @@ std::expected<std::vector<session::Marker>, ImportError> read_marker_list(std::s
         markers.push_back(std::move(*marker));
     }
     return markers;
+}
+
+std::expected<std::vector<session::Marker>, ImportError> read_marker_file(
+    const std::filesystem::path& path, std::uint32_t sample_rate) {
+    const auto bytes = base::fs_util::read_limited(path, kMaxListBytes - 1);
+    if (!bytes) {
+        return std::unexpected(ImportError{});
+    }
+    return read_marker_list(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), sample_rate);
 }
 
 std::string flatten_field(std::string_view text) {

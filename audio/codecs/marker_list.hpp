@@ -42,6 +42,11 @@ constexpr std::size_t kMaxMarkers = 20'000;
 std::expected<std::vector<session::Marker>, ImportError> read_marker_list(std::string_view text,
                                                                           std::uint32_t sample_rate);
 
+// The same for a file, which must be a readable regular file of less than
+// 4 MiB.
+std::expected<std::vector<session::Marker>, ImportError> read_marker_file(
+    const std::filesystem::path& path, std::uint32_t sample_rate);
+
 // A copy of the text with every tab, line feed and carriage return turned into
 // a blank, so that it fits in one field of a line.
 std::string flatten_field(std::string_view text);

@@ -27,34 +27,71 @@ double triangular_noise(Dither& dither) {
 
 float finite_or_zero(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
 
-void append(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes, bool big_endian) {
-    for (int i = 0; i < bytes; ++i) {
-        const int shift = 8 * (big_endian ? bytes - 1 - i : i);
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+void store(std::uint8_t* out, std::uint32_t value, std::uint32_t bytes, bool big_endian) {
+    for (std::uint32_t i = 0; i < bytes; ++i) {
+        const std::uint32_t shift = 8 * (big_endian ? bytes - 1 - i : i);
+        out[i] = static_cast<std::uint8_t>(value >> shift);
     }
+}
+
+// The sample's bits: the float's own, or the quantized integer.
+std::uint32_t sample_value(float sample, bool is_float, Dither& dither);
+
+// Rounds half away from zero. Callers bring y within the 64-bit integer range,
+// where truncation is one instruction and y minus its truncation is exact.
+std::int64_t round_half_away(double y) {
+    auto whole = static_cast<std::int64_t>(y);
+    const double fraction = y - static_cast<double>(whole);
+    if (fraction >= 0.5) {
+        ++whole;
+    } else if (fraction <= -0.5) {
+        --whole;
+    }
+    return whole;
 }
 
 }  // namespace
 
 std::int32_t quantize(Dither& dither, float sample) {
-    const double scale = std::ldexp(1.0, dither.bits - 1);
+    const auto half_range = std::int64_t{1} << (dither.bits - 1);
+    const auto scale = static_cast<double>(half_range);
     double y = static_cast<double>(finite_or_zero(sample)) * scale;
     if (dither.on && dither.bits <= 31) {
         y += triangular_noise(dither);
     }
-    y = std::clamp(std::round(y), -scale, scale - 1.0);
-    return static_cast<std::int32_t>(y);
+    y = std::clamp(y, -2.0 * scale, 2.0 * scale);
+    return static_cast<std::int32_t>(std::clamp(round_half_away(y), -half_range, half_range - 1));
 }
+
+namespace {
+
+std::uint32_t sample_value(float sample, bool is_float, Dither& dither) {
+    sample = finite_or_zero(sample);
+    return is_float ? std::bit_cast<std::uint32_t>(sample)
+                    : static_cast<std::uint32_t>(quantize(dither, sample));
+}
+
+}  // namespace
 
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,
                   bool big_endian) {
-    sample = finite_or_zero(sample);
-    if (pcm == PcmFormat::F32) {
-        append(out, std::bit_cast<std::uint32_t>(sample), 4, big_endian);
-        return;
+    std::uint8_t bytes[4];
+    const std::uint32_t length = bytes_per_sample(pcm);
+    store(bytes, sample_value(sample, pcm == PcmFormat::F32, dither), length, big_endian);
+    out.insert(out.end(), bytes, bytes + length);
+}
+
+void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
+                   std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
+                   std::uint8_t* out) {
+    const std::uint32_t length = bytes_per_sample(pcm);
+    const bool is_float = pcm == PcmFormat::F32;
+    for (std::size_t frame = first; frame < first + count; ++frame) {
+        for (const auto& channel : channels) {
+            store(out, sample_value(channel[frame], is_float, dither), length, big_endian);
+            out += length;
+        }
     }
-    const auto value = static_cast<std::uint32_t>(quantize(dither, sample));
-    append(out, value, static_cast<int>(bytes_per_sample(pcm)), big_endian);
 }
 
 }  // namespace codec::pcm

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "audio/codecs/export_format.hpp"
@@ -29,5 +31,12 @@ std::int32_t quantize(Dither& dither, float sample);
 // 0.0; float samples are written unchanged and never clipped.
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,
                   bool big_endian);
+
+// Encodes `count` frames from `first` on, channels interleaved in order, as
+// `write_sample` would, into `out`, which holds count × channels × bytes per
+// sample bytes.
+void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
+                   std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
+                   std::uint8_t* out);
 
 }  // namespace codec::pcm

@@ -1,5 +1,6 @@
 #include "audio/codecs/sample_stream.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/codecs/pcm.hpp"
@@ -7,7 +8,6 @@
 namespace codec {
 namespace {
 
-constexpr std::size_t kBufferBytes = 65536;
 constexpr std::size_t kFlushAbove = 61439;
 
 }  // namespace
@@ -23,25 +23,24 @@ std::expected<void, audio::AudioError> write_bytes(ByteSink& sink,
 std::expected<void, audio::AudioError> write_samples(ByteSink& sink, const dsp::AudioBuffer& audio,
                                                      PcmFormat pcm, bool dither, bool big_endian) {
     auto state = pcm::Dither::start(pcm, dither);
-    std::vector<std::uint8_t> block;
-    block.reserve(kBufferBytes);
-    const auto& channels = audio.channels();
-    const std::uint64_t frames = audio.frames();
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        for (const auto& channel : channels) {
-            pcm::write_sample(block, channel[frame], pcm, state, big_endian);
-        }
-        if (block.size() > kFlushAbove) {
-            if (auto written = write_bytes(sink, block); !written) {
-                return written;
-            }
-            block.clear();
-        }
-    }
-    if (block.empty()) {
+    const std::size_t frame_bytes = audio.channel_count() * bytes_per_sample(pcm);
+    if (frame_bytes == 0) {
         return {};
     }
-    return write_bytes(sink, block);
+    // Whole frames are added until the block holds more than kFlushAbove
+    // bytes, then it is written.
+    const std::size_t block_frames = kFlushAbove / frame_bytes + 1;
+    std::vector<std::uint8_t> block(block_frames * frame_bytes);
+    const auto frames = static_cast<std::size_t>(audio.frames());
+    for (std::size_t first = 0; first < frames; first += block_frames) {
+        const std::size_t count = std::min(block_frames, frames - first);
+        pcm::encode_frames(audio.channels(), first, count, pcm, state, big_endian, block.data());
+        if (auto written = write_bytes(sink, std::span(block.data(), count * frame_bytes));
+            !written) {
+            return written;
+        }
+    }
+    return {};
 }
 
 }  // namespace codec

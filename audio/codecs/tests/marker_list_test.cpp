@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -191,3 +195,24 @@ TEST(ReadMarkerList, LongNamesAndNotesAreCutByCharacters) {
 
 }  // namespace
 }  // namespace codec
+
+namespace codec::markers {
+namespace {
+
+TEST(ReadMarkerFile, ReadsWhatTheWriterWroteAndRefusesWhatCannotBeRead) {
+    namespace fs = std::filesystem;
+    const auto folder = fs::temp_directory_path() / ("vantro-markers-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::vector<session::Marker> markers = {{"Intro", 48000, 0, "n"}};
+    std::ofstream(folder / "list.txt", std::ios::binary) << write_marker_list(markers, 48000);
+    EXPECT_EQ(read_marker_file(folder / "list.txt", 48000), markers);
+
+    std::ofstream(folder / "big.txt", std::ios::binary) << std::string(kMaxListBytes, '\n');
+    EXPECT_FALSE(read_marker_file(folder / "big.txt", 48000));
+    EXPECT_FALSE(read_marker_file(folder / "missing.txt", 48000));
+    EXPECT_FALSE(read_marker_file(folder, 48000));
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace codec::markers
