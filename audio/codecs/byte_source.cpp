@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,34 +15,21 @@ std::error_code last_os_error() { return {errno, std::generic_category()}; }
 
 std::expected<std::unique_ptr<FileSource>, AudioError> FileSource::open(
     const std::filesystem::path& path) {
-    // Non-blocking, so that a FIFO or a device named as a file cannot stall
-    // the open; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::unexpected(AudioError::file(last_os_error()));
+    auto fd = base::fs_util::open_regular_file(path);
+    if (!fd) {
+        return std::unexpected(AudioError::file(fd.error().code));
     }
     struct stat facts {};
-    std::error_code refused;
-    if (::fstat(fd, &facts) != 0) {
-        refused = last_os_error();
-    } else if (S_ISDIR(facts.st_mode)) {
-        refused = std::make_error_code(std::errc::is_a_directory);
-    } else if (!S_ISREG(facts.st_mode)) {
-        refused = std::make_error_code(std::errc::invalid_argument);
-    }
-    if (refused) {
-        ::close(fd);
-        return std::unexpected(AudioError::file(refused));
+    if (::fstat(fd->get(), &facts) != 0) {
+        return std::unexpected(AudioError::file(last_os_error()));
     }
     return std::unique_ptr<FileSource>(
-        new FileSource(fd, static_cast<std::uint64_t>(facts.st_size)));
+        new FileSource(std::move(*fd), static_cast<std::uint64_t>(facts.st_size)));
 }
-
-FileSource::~FileSource() { ::close(fd_); }
 
 std::expected<std::size_t, std::error_code> FileSource::read(std::span<std::uint8_t> into) {
     while (true) {
-        const ssize_t count = ::read(fd_, into.data(), into.size());
+        const ssize_t count = ::read(fd_.get(), into.data(), into.size());
         if (count >= 0) {
             return static_cast<std::size_t>(count);
         }
@@ -54,7 +40,7 @@ std::expected<std::size_t, std::error_code> FileSource::read(std::span<std::uint
 }
 
 std::expected<void, std::error_code> FileSource::seek(std::uint64_t offset) {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
         return std::unexpected(last_os_error());
     }
     return {};

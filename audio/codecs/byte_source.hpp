@@ -10,7 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "audio/codecs/interim.hpp"
+#include "audio/audio_error.hpp"
+#include "base/files.hpp"
 
 namespace codec {
 
@@ -29,20 +30,17 @@ public:
 
 class FileSource final : public ByteSource {
 public:
-    // Opens a regular file for reading; anything else fails without blocking.
+    // Opens a regular file for reading; anything else is refused unopened.
     static std::expected<std::unique_ptr<FileSource>, AudioError> open(
         const std::filesystem::path& path);
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
     std::expected<std::size_t, std::error_code> read(std::span<std::uint8_t> into) override;
     std::expected<void, std::error_code> seek(std::uint64_t offset) override;
     std::optional<std::uint64_t> size() const override;
 
 private:
-    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    int fd_;
+    FileSource(base::fs_util::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    base::fs_util::UniqueFd fd_;
     std::uint64_t size_;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/codecs/interim.hpp"
+#include "audio/dsp/sample_buffer.hpp"
 
 namespace codec {
 

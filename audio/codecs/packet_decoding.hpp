@@ -12,7 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "audio/audio_error.hpp"
 #include "audio/codecs/interim.hpp"
+#include "audio/dsp/sample_buffer.hpp"
 
 namespace codec {
 

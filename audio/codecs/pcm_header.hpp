@@ -7,7 +7,7 @@
 #include <expected>
 #include <span>
 
-#include "audio/codecs/interim.hpp"
+#include "audio/audio_error.hpp"
 
 namespace codec {
 

@@ -88,7 +88,7 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const std::filesystem::path& path, const DecodeLimits& limits) {
     auto file = FileSource::open(path);
     if (!file) {
-        return std::unexpected(system_codec_error("open the file", -file.error().code().value()));
+        return std::unexpected(file.error());
     }
     const auto extension = file_extension(path);
     auto input = MediaInput::open(**file, extension);

@@ -58,12 +58,12 @@ TEST(FallBackToSystemDecoder, TriesTheSystemDecoderOnlyForItsExtensions) {
 TEST(DecodeFile, ReportsFilesThatCannotBeRead) {
     const auto missing = decode_file("/nonexistent/take.wav", DecodeLimits::STANDARD);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().kind(), AudioError::Kind::File);
-    EXPECT_EQ(missing.error().code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(missing.error(),
+              AudioError::file(std::make_error_code(std::errc::no_such_file_or_directory)));
 
     const auto folder = decode_file("/tmp", DecodeLimits::STANDARD);
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().kind(), AudioError::Kind::File);
+    EXPECT_EQ(folder.error(), AudioError::file(std::make_error_code(std::errc::invalid_argument)));
 }
 
 }  // namespace
