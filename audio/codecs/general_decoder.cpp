@@ -70,7 +70,12 @@ std::string codec_name(AVCodecID id) {
     return float_pcm ? "pcm_float" + name.substr(5) : name;
 }
 
+// Containers give lossy codecs a nominal sample size, which declares nothing.
 std::optional<std::uint32_t> bits_per_sample(const AVCodecParameters& parameters) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    if (descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSY)) {
+        return std::nullopt;
+    }
     const int bits = parameters.bits_per_raw_sample > 0 ? parameters.bits_per_raw_sample
                                                         : parameters.bits_per_coded_sample;
     return bits > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(bits))
