@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/codecs/picture.hpp"
+#include "audio/codecs/decoded_audio.hpp"
 #include "audio/codecs/riff.hpp"
 #include "sound_app/document/session.hpp"
 
