@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "audio/codecs/decode_file.hpp"
 #include "audio/codecs/export_file.hpp"
 #include "audio/codecs/tests/test_support.hpp"
 
@@ -116,6 +117,9 @@ TEST_P(PcmVariant, IsReadBackWithItsFormatAndSamples) {
             EXPECT_EQ(stream["channels"], channels) << label;
             EXPECT_EQ(stream["duration_ts"], frames) << label;
 
+            // Rounding stays within half a step; triangular dither adds less
+            // than one more.
+            const double tolerance = variant.step * (dither ? 1.5 : 0.5);
             const auto samples = decode(path);
             ASSERT_EQ(samples.size(), frames * channels) << label;
             double worst = 0.0;
@@ -123,9 +127,16 @@ TEST_P(PcmVariant, IsReadBackWithItsFormatAndSamples) {
                 const float written = audio.channel(i % channels)[i / channels];
                 worst = std::max(worst, std::fabs(double(samples[i]) - double(written)));
             }
-            // Rounding stays within half a step; triangular dither adds less
-            // than one more.
-            EXPECT_LE(worst, variant.step * (dither ? 1.5 : 0.5)) << label;
+            EXPECT_LE(worst, tolerance) << label;
+
+            const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+            ASSERT_TRUE(ours) << label << ": " << ours.error().fmt();
+            ASSERT_EQ(ours->channels(), channels) << label;
+            ASSERT_EQ(ours->frames(), frames) << label;
+            EXPECT_EQ(ours->sample_rate(), rate) << label;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                ASSERT_EQ(ours->buffer.channel(i % channels)[i / channels], samples[i]) << label;
+            }
         }
     }
 }
@@ -169,6 +180,30 @@ TEST_F(ExportTools, WavTagsAndCueMarkersAreSeenByFfprobe) {
     EXPECT_EQ(chapters[1]["start"], 24000);
     EXPECT_EQ(chapters[1]["tags"]["title"], "Verse");
     EXPECT_EQ(info["streams"][0]["duration_ts"], 48000);
+}
+
+TEST_F(ExportTools, WavTagsAndCueMarkersAreSeenByOurDecoder) {
+    ExportRequest request;
+    request.format = ExportFormat::wav(PcmFormat::F32);
+    request.title = "Söng";
+    request.artist = "Artist";
+    request.album = "Album";
+    request.comment = "A comment";
+    request.markers = {{"Intro", 4800, 0, ""}, {"Verse", 24000, 4800, ""}};
+    const auto audio = noise(48000, 2, 48000);
+    const auto path = folder_ / "tagged.wav";
+    ASSERT_TRUE(export_document(audio, request, path));
+
+    const auto decoded = decode_file(path, session::DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    EXPECT_EQ(decoded->title, "Söng");
+    EXPECT_EQ(decoded->artist, "Artist");
+    EXPECT_EQ(decoded->album, "Album");
+    EXPECT_EQ(decoded->comment, "A comment");
+    EXPECT_EQ(decoded->chapters,
+              (std::vector<ChapterMark>{{0.1, "Intro"}, {0.5, "Verse"}}));
+    EXPECT_EQ(decoded->bits_per_sample, 32u);
+    EXPECT_EQ(decoded->buffer, audio);
 }
 
 TEST_F(ExportTools, CueMarkersWithNotesKeepTheirPositions) {
