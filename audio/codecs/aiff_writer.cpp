@@ -23,7 +23,9 @@ void push_be(Bytes& out, std::uint64_t value, int bytes) {
     }
 }
 
-void push_text(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void push_text(Bytes& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 Bytes comm_data(const dsp::AudioBuffer& audio, PcmFormat pcm) {
     Bytes data;
@@ -80,8 +82,8 @@ std::expected<void, AudioError> write_aiff(ByteSink& sink, const dsp::AudioBuffe
     const Bytes comm = comm_data(audio, pcm);
     const std::uint64_t data_size = audio.channel_count() * audio.frames() * bytes_per_sample(pcm);
     const bool odd = data_size % 2 != 0;
-    const std::uint64_t form_size = 4 + 8 + comm.size() + comm.size() % 2 + 8 + 8 + data_size +
-                                    (odd ? 1 : 0) + (aifc ? 12 : 0);
+    const std::uint64_t form_size =
+        4 + 8 + comm.size() + comm.size() % 2 + 8 + 8 + data_size + (odd ? 1 : 0) + (aifc ? 12 : 0);
     if (form_size > kMaxSize) {
         return std::unexpected(AudioError::limit("AIFF files cannot pass 4 GB"));
     }

@@ -17,7 +17,9 @@ std::uint64_t frames_to_ms(std::uint64_t frames, std::uint32_t sample_rate) {
     return product / sample_rate;
 }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 std::string chapter_title(std::string_view name) {
     std::string title;

@@ -35,7 +35,9 @@ public:
     }
 };
 
-AudioError file_error(const base::IoError& error) { return AudioError::file(error.code); }
+AudioError file_error(const base::IoError& error) {
+    return AudioError::file(error.code);
+}
 
 // The temporary file behind an 8192-byte buffer; larger blocks go straight
 // through.
@@ -121,7 +123,8 @@ std::error_code make_error_code(TargetError error) {
     return {static_cast<int>(error), category};
 }
 
-std::expected<void, AudioError> write_replacing(const fs::path& path, const BodyWriter& write_body) {
+std::expected<void, AudioError> write_replacing(const fs::path& path,
+                                                const BodyWriter& write_body) {
     const auto target = resolve_target(path);
     if (!target) {
         return std::unexpected(target.error());
@@ -190,9 +193,8 @@ std::expected<void, AudioError> export_file(const dsp::AudioBuffer& audio,
 std::expected<std::vector<fs::path>, AudioError> export_document(const dsp::AudioBuffer& audio,
                                                                  const ExportRequest& request,
                                                                  const fs::path& path) {
-    const ExportMeta meta{request.title,   request.artist,  request.album,
-                          request.comment, request.picture, request.markers,
-                          true,            request.chapters};
+    const ExportMeta meta{request.title,   request.artist,  request.album, request.comment,
+                          request.picture, request.markers, true,          request.chapters};
     if (auto written = export_file(audio, request.format, meta, {}, path); !written) {
         return std::unexpected(written.error());
     }
@@ -203,8 +205,8 @@ std::expected<std::vector<fs::path>, AudioError> export_document(const dsp::Audi
     const auto list_path = output_name(path, "", "txt");
     const std::string text = write_marker_list(request.markers, audio.sample_rate());
     const auto written = write_replacing(list_path, [&](ByteSink& sink) {
-        return write_bytes(sink, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                           text.size()));
+        return write_bytes(
+            sink, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     });
     if (!written) {
         return std::unexpected(written.error());

@@ -10,7 +10,9 @@ std::uint16_t bits_per_sample(PcmFormat pcm) {
     return pcm == PcmFormat::F32 ? 32 : static_cast<std::uint16_t>(16 + 8 * static_cast<int>(pcm));
 }
 
-std::uint32_t bytes_per_sample(PcmFormat pcm) { return bits_per_sample(pcm) / 8u; }
+std::uint32_t bytes_per_sample(PcmFormat pcm) {
+    return bits_per_sample(pcm) / 8u;
+}
 
 std::vector<ExportPreset> ExportFormat::presets() {
     return presets(lame::find_library().has_value());
@@ -18,10 +20,14 @@ std::vector<ExportPreset> ExportFormat::presets() {
 
 std::vector<ExportPreset> ExportFormat::presets(bool mp3_available) {
     std::vector<ExportPreset> list = {
-        {"wav16", wav(PcmFormat::I16)},  {"wav24", wav(PcmFormat::I24)},
-        {"wav32f", wav(PcmFormat::F32)}, {"flac16", flac(16)},
-        {"flac24", flac(24)},            {"aiff16", aiff(PcmFormat::I16)},
-        {"aiff24", aiff(PcmFormat::I24)}, {"opus96", opus(96)},
+        {"wav16", wav(PcmFormat::I16)},
+        {"wav24", wav(PcmFormat::I24)},
+        {"wav32f", wav(PcmFormat::F32)},
+        {"flac16", flac(16)},
+        {"flac24", flac(24)},
+        {"aiff16", aiff(PcmFormat::I16)},
+        {"aiff24", aiff(PcmFormat::I24)},
+        {"opus96", opus(96)},
         {"opus160", opus(160)},
     };
     if (mp3_available) {

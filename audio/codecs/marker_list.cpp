@@ -32,10 +32,10 @@ std::string write_marker_list(const std::vector<session::Marker>& markers,
                               std::uint32_t sample_rate) {
     std::string text = "Name\tStart\tDuration\tTime Format\tType\tDescription\n";
     for (const auto& marker : markers) {
-        text += fmt::format("{}\t{}\t{}\tdecimal\tCue\t{}\n", markers::flatten_field(marker.name),
-                            time_text(marker.start, sample_rate),
-                            time_text(marker.length, sample_rate),
-                            markers::flatten_field(marker.note));
+        text +=
+            fmt::format("{}\t{}\t{}\tdecimal\tCue\t{}\n", markers::flatten_field(marker.name),
+                        time_text(marker.start, sample_rate), time_text(marker.length, sample_rate),
+                        markers::flatten_field(marker.note));
     }
     return text;
 }
@@ -101,8 +101,8 @@ std::optional<session::Marker> read_line(std::string_view line, std::uint32_t sa
 
 }  // namespace
 
-std::expected<std::vector<session::Marker>, ImportError> read_marker_list(std::string_view text,
-                                                                          std::uint32_t sample_rate) {
+std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
+    std::string_view text, std::uint32_t sample_rate) {
     if (text.size() >= kMaxListBytes || !base::utf8::is_valid(text)) {
         return std::unexpected(ImportError{});
     }

@@ -39,8 +39,8 @@ constexpr std::size_t kMaxMarkers = 20'000;
 // as a header when it begins with "Name") at the given rate. A line with fewer
 // than two fields, an unreadable start, more than 20,000 markers, text that is
 // not UTF-8 or of 4 MiB or more fails the whole import.
-std::expected<std::vector<session::Marker>, ImportError> read_marker_list(std::string_view text,
-                                                                          std::uint32_t sample_rate);
+std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
+    std::string_view text, std::uint32_t sample_rate);
 
 // The same for a file, which must be a readable regular file of less than
 // 4 MiB.

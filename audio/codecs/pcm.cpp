@@ -25,7 +25,9 @@ double triangular_noise(Dither& dither) {
     return static_cast<double>(r1 - r2);
 }
 
-float finite_or_zero(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+float finite_or_zero(float sample) {
+    return std::isfinite(sample) ? sample : 0.0f;
+}
 
 void store(std::uint8_t* out, std::uint32_t value, std::uint32_t bytes, bool big_endian) {
     for (std::uint32_t i = 0; i < bytes; ++i) {

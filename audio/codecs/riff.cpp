@@ -13,7 +13,9 @@ void push_u32_le(std::vector<std::uint8_t>& out, std::uint32_t value) {
     }
 }
 
-void push_id(std::vector<std::uint8_t>& out, ChunkId id) { out.insert(out.end(), id.begin(), id.end()); }
+void push_id(std::vector<std::uint8_t>& out, ChunkId id) {
+    out.insert(out.end(), id.begin(), id.end());
+}
 
 void push_chunk(std::vector<std::uint8_t>& out, ChunkId id, std::span<const std::uint8_t> data) {
     push_id(out, id);

@@ -12,7 +12,9 @@ namespace codec::riff {
 
 using ChunkId = std::array<char, 4>;
 
-constexpr ChunkId chunk_id(const char (&id)[5]) { return {id[0], id[1], id[2], id[3]}; }
+constexpr ChunkId chunk_id(const char (&id)[5]) {
+    return {id[0], id[1], id[2], id[3]};
+}
 
 // Appends the chunk. The size field holds the data length as 32 bits; callers
 // make sure it fits.

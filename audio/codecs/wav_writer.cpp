@@ -18,9 +18,8 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // KSDATAFORMAT_SUBTYPE_PCM / _IEEE_FLOAT without their first byte, in file order.
-constexpr std::array<std::uint8_t, 15> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x00,
-                                                         0x10, 0x00, 0x80, 0x00, 0x00,
-                                                         0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<std::uint8_t, 15> kSubFormatTail = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint32_t saturate_u32(std::uint64_t value) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kMaxChunkSize));
@@ -32,7 +31,8 @@ Bytes fmt_chunk(const dsp::AudioBuffer& audio, PcmFormat pcm) {
     const bool extensible = channels > 2;
     const std::uint16_t tag =
         extensible ? kFormatExtensible : (pcm == PcmFormat::F32 ? kFormatFloat : kFormatPcm);
-    const auto block_align = static_cast<std::uint16_t>(static_cast<std::uint16_t>(bits * channels) / 8);
+    const auto block_align =
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(bits * channels) / 8);
     Bytes data;
     riff::push_u16_le(data, tag);
     riff::push_u16_le(data, channels);

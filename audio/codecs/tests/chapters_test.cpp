@@ -24,7 +24,9 @@ TEST(ChaptersFromMarkers, NoRateOrNoMarkerInsideGivesNone) {
 TEST(ChaptersFromMarkers, TitlesLoseControlCharactersAndStopAfter200) {
     const std::string long_name(300, 'x');
     const std::vector<Marker> markers = {{long_name, 0, 0, ""},
-                                         {"a\tb\x7f" "c\u0085d\u00a0é\n", 1, 0, ""}};
+                                         {"a\tb\x7f"
+                                          "c\u0085d\u00a0é\n",
+                                          1, 0, ""}};
     const auto chapters = chapters_from_markers(markers, 1000, 2);
     ASSERT_EQ(chapters.size(), 2u);
     EXPECT_EQ(chapters[0].title, std::string(200, 'x'));

@@ -105,9 +105,11 @@ TEST_F(ExportFile, ALinkIsFollowedAndStaysALink) {
     fs::create_directory(folder_ / "real");
     write(folder_ / "real" / "take.wav", "old");
     fs::create_symlink("real/take.wav", folder_ / "link.wav");
-    ASSERT_TRUE(export_file(audio_, ExportFormat::wav(PcmFormat::F32), {}, {}, folder_ / "link.wav"));
+    ASSERT_TRUE(
+        export_file(audio_, ExportFormat::wav(PcmFormat::F32), {}, {}, folder_ / "link.wav"));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder_ / "link.wav")));
-    EXPECT_EQ(read(folder_ / "real" / "take.wav"), in_memory(audio_, ExportFormat::wav(PcmFormat::F32)));
+    EXPECT_EQ(read(folder_ / "real" / "take.wav"),
+              in_memory(audio_, ExportFormat::wav(PcmFormat::F32)));
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.wav", "real"}));
 }
 
@@ -191,6 +193,18 @@ TEST_F(ExportFile, FormatsWithoutAWriterFailCleanly) {
     const auto aac = write_audio_file(sink, audio_, ExportFormat::aac(256), {});
     ASSERT_FALSE(aac);
     EXPECT_EQ(aac.error().fmt(), "invalid request: AAC is written with export_file");
+}
+
+TEST_F(ExportFile, AiffFilesCarryNeitherMarkersNorTags) {
+    ExportMeta meta;
+    meta.title = "Title";
+    meta.comment = "Comment";
+    meta.markers = {{"Intro", 10, 5, "note"}};
+    meta.picture = std::make_shared<Picture>(
+        Picture{std::make_shared<const std::vector<std::uint8_t>>(8, 1), PictureFormat::Jpeg});
+    meta.chapters = true;
+    const auto format = ExportFormat::aiff(PcmFormat::I16);
+    EXPECT_EQ(in_memory(audio_, format, meta), in_memory(audio_, format));
 }
 
 TEST_F(ExportFile, TheJobWritesTheMarkerListBesideTheAudioWhenAsked) {

@@ -40,11 +40,11 @@ TEST(ExportPresets, EnglishLabelsAndExtensionsOfEveryRow) {
         labels.push_back(preset.format.label("bit"));
         extensions.emplace_back(preset.format.extension());
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{
-                          "WAV 16 bit", "WAV 24 bit", "WAV 32 bit float", "FLAC 16 bit",
-                          "FLAC 24 bit", "AIFF 16 bit", "AIFF 24 bit", "Opus 96 kbps",
-                          "Opus 160 kbps", "MP3 128 kbps", "MP3 192 kbps", "MP3 320 kbps",
-                          "AAC (M4A) 256 kbps"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"WAV 16 bit", "WAV 24 bit", "WAV 32 bit float",
+                                        "FLAC 16 bit", "FLAC 24 bit", "AIFF 16 bit", "AIFF 24 bit",
+                                        "Opus 96 kbps", "Opus 160 kbps", "MP3 128 kbps",
+                                        "MP3 192 kbps", "MP3 320 kbps", "AAC (M4A) 256 kbps"}));
     EXPECT_EQ(extensions,
               (std::vector<std::string>{"wav", "wav", "wav", "flac", "flac", "aiff", "aiff", "opus",
                                         "opus", "mp3", "mp3", "mp3", "m4a"}));

@@ -37,8 +37,9 @@ std::string run(const std::string& command) {
 }
 
 nlohmann::json probe(const fs::path& file) {
-    return nlohmann::json::parse(run(fmt::format(
-        "ffprobe -v error -show_streams -show_format -show_chapters -of json '{}'", file.string())));
+    return nlohmann::json::parse(
+        run(fmt::format("ffprobe -v error -show_streams -show_format -show_chapters -of json '{}'",
+                        file.string())));
 }
 
 // The file decoded by ffmpeg to interleaved 32-bit float samples.
@@ -86,7 +87,9 @@ struct Variant {
     double step;  // one quantisation step, 0 where the samples come back exactly
 };
 
-void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.codec_name; }
+void PrintTo(const Variant& variant, std::ostream* out) {
+    *out << variant.codec_name;
+}
 
 class PcmVariant : public ExportTools, public ::testing::WithParamInterface<Variant> {};
 
@@ -200,8 +203,7 @@ TEST_F(ExportTools, WavTagsAndCueMarkersAreSeenByOurDecoder) {
     EXPECT_EQ(decoded->artist, "Artist");
     EXPECT_EQ(decoded->album, "Album");
     EXPECT_EQ(decoded->comment, "A comment");
-    EXPECT_EQ(decoded->chapters,
-              (std::vector<ChapterMark>{{0.1, "Intro"}, {0.5, "Verse"}}));
+    EXPECT_EQ(decoded->chapters, (std::vector<ChapterMark>{{0.1, "Intro"}, {0.5, "Verse"}}));
     EXPECT_EQ(decoded->bits_per_sample, 32u);
     EXPECT_EQ(decoded->buffer, audio);
 }
@@ -221,8 +223,9 @@ TEST_F(ExportTools, CueMarkersWithNotesKeepTheirPositions) {
 }
 
 TEST_F(ExportTools, KeptChunksDoNotDisturbReaders) {
-    const std::vector<CarriedChunk> kept = {{riff::chunk_id("bext"), std::vector<std::uint8_t>(603, 1)},
-                                            {riff::chunk_id("iXML"), {'<', 'x', '/', '>'}}};
+    const std::vector<CarriedChunk> kept = {
+        {riff::chunk_id("bext"), std::vector<std::uint8_t>(603, 1)},
+        {riff::chunk_id("iXML"), {'<', 'x', '/', '>'}}};
     const auto audio = noise(44100, 2, 1000);
     const auto path = folder_ / "kept.wav";
     ASSERT_TRUE(export_file(audio, ExportFormat::wav(PcmFormat::F32), {}, kept, path));

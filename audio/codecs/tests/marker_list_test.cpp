@@ -145,18 +145,18 @@ TEST(ReadMarkerList, AcceptedLists) {
 
 TEST(ReadMarkerList, MalformedListsImportNothing) {
     for (const char* text : {
-             "Verse\n",                  // one field
-             "Verse,\n",                 // empty start
-             "Verse,abc\n",              // start is not a time
-             "Verse,-5\n",               // negative start
-             "Verse,inf\n",              // not finite
-             "Verse,1:\n",               // empty part
-             "Verse,10000001\n",         // beyond ten million seconds
-             "A,1\nName,Start\n",        // a header on a later line is data
-             "A,1\nB\n",                 // a good line does not save a bad one
+             "Verse\n",                   // one field
+             "Verse,\n",                  // empty start
+             "Verse,abc\n",               // start is not a time
+             "Verse,-5\n",                // negative start
+             "Verse,inf\n",               // not finite
+             "Verse,1:\n",                // empty part
+             "Verse,10000001\n",          // beyond ten million seconds
+             "A,1\nName,Start\n",         // a header on a later line is data
+             "A,1\nB\n",                  // a good line does not save a bad one
              "\xEF\xBB\xBFName,Start\n",  // a byte-order mark hides the header
-             "A,\xFF\n",                 // not UTF-8
-             "A\tB, 1\t1\n",            // with a tab, commas do not separate
+             "A,\xFF\n",                  // not UTF-8
+             "A\tB, 1\t1\n",              // with a tab, commas do not separate
          }) {
         EXPECT_FALSE(markers::read_marker_list(text, 48000)) << text;
     }
@@ -201,7 +201,8 @@ namespace {
 
 TEST(ReadMarkerFile, ReadsWhatTheWriterWroteAndRefusesWhatCannotBeRead) {
     namespace fs = std::filesystem;
-    const auto folder = fs::temp_directory_path() / ("vantro-markers-" + std::to_string(::getpid()));
+    const auto folder =
+        fs::temp_directory_path() / ("vantro-markers-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::vector<session::Marker> markers = {{"Intro", 48000, 0, "n"}};
     std::ofstream(folder / "list.txt", std::ios::binary) << write_marker_list(markers, 48000);

@@ -39,7 +39,7 @@ TEST(Quantize, FullScaleAndRoundingWithoutDither) {
         {-1.0f, PcmFormat::I32, std::numeric_limits<std::int32_t>::min()},
         {2.5f, PcmFormat::I16, 32767},
         {-7.0f, PcmFormat::I16, -32768},
-        {0.5f / 32768.0f, PcmFormat::I16, 1},     // a half rounds away from zero
+        {0.5f / 32768.0f, PcmFormat::I16, 1},  // a half rounds away from zero
         {-0.5f / 32768.0f, PcmFormat::I16, -1},
         {0.49f / 32768.0f, PcmFormat::I16, 0},
         {0.25f, PcmFormat::I24, 2097152},
@@ -94,8 +94,8 @@ TEST(Quantize, TheFirstDitherDrawFollowsTheGenerator) {
     };
     const std::uint32_t s1 = next();
     const std::uint32_t s2 = next();
-    const float noise = static_cast<float>(s1 >> 8) / 16777216.0f -
-                        static_cast<float>(s2 >> 8) / 16777216.0f;
+    const float noise =
+        static_cast<float>(s1 >> 8) / 16777216.0f - static_cast<float>(s2 >> 8) / 16777216.0f;
     const float sample = 0.3f / 32768.0f;
     const auto expected = static_cast<std::int32_t>(
         std::round(static_cast<double>(sample) * 32768.0 + static_cast<double>(noise)));

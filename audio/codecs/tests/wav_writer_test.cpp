@@ -53,19 +53,21 @@ TEST(WavWriter, EmptyStereo16BitFileIs44Bytes) {
     const auto chunks = chunks_of(file);
     ASSERT_EQ(ids_of(chunks), (std::vector<std::string>{"fmt ", "data"}));
     EXPECT_EQ(chunks[0].size, 16u);
-    EXPECT_EQ(le16(file, 20), 1);          // integer PCM
-    EXPECT_EQ(le16(file, 22), 2);          // channels
-    EXPECT_EQ(le32(file, 24), 44100u);     // rate
+    EXPECT_EQ(le16(file, 20), 1);           // integer PCM
+    EXPECT_EQ(le16(file, 22), 2);           // channels
+    EXPECT_EQ(le32(file, 24), 44100u);      // rate
     EXPECT_EQ(le32(file, 28), 44100u * 4);  // bytes per second
-    EXPECT_EQ(le16(file, 32), 4);          // block align
-    EXPECT_EQ(le16(file, 34), 16);         // bits
+    EXPECT_EQ(le16(file, 32), 4);           // block align
+    EXPECT_EQ(le16(file, 34), 16);          // bits
     EXPECT_EQ(chunks[1].size, 0u);
 }
 
 TEST(WavWriter, FormatTagsPerSampleFormat) {
     const auto audio = buffer(48000, {{0.0f}, {0.0f}});
-    for (const auto& [pcm, tag, bits] : {std::tuple{PcmFormat::I16, 1, 16}, {PcmFormat::I24, 1, 24},
-                                        {PcmFormat::I32, 1, 32}, {PcmFormat::F32, 3, 32}}) {
+    for (const auto& [pcm, tag, bits] : {std::tuple{PcmFormat::I16, 1, 16},
+                                         {PcmFormat::I24, 1, 24},
+                                         {PcmFormat::I32, 1, 32},
+                                         {PcmFormat::F32, 3, 32}}) {
         const Bytes file = written(audio, pcm);
         EXPECT_EQ(le16(file, 20), tag);
         EXPECT_EQ(le16(file, 34), bits);
@@ -114,12 +116,12 @@ TEST(WavWriter, MarkersFollowTheSamplesAsCuePointsAndLabels) {
     EXPECT_EQ(le32(file, cue.data_at), 2u);
     for (std::uint32_t i = 0; i < 2; ++i) {
         const std::size_t point = cue.data_at + 4 + 24 * i;
-        EXPECT_EQ(le32(file, point), i + 1);                   // cue id
-        EXPECT_EQ(le32(file, point + 4), 10u * (i + 1));       // play position
+        EXPECT_EQ(le32(file, point), i + 1);              // cue id
+        EXPECT_EQ(le32(file, point + 4), 10u * (i + 1));  // play position
         EXPECT_EQ(text_at(file, point + 8, 4), "data");
         EXPECT_EQ(le32(file, point + 12), 0u);
         EXPECT_EQ(le32(file, point + 16), 0u);
-        EXPECT_EQ(le32(file, point + 20), 10u * (i + 1));      // sample offset
+        EXPECT_EQ(le32(file, point + 20), 10u * (i + 1));  // sample offset
     }
     const auto& list = chunks[3];
     EXPECT_EQ(text_at(file, list.data_at, 4), "adtl");
