@@ -42,14 +42,11 @@ std::uint32_t sample_value(float sample, bool is_float, Dither& dither);
 // Rounds half away from zero. Callers bring y within the 64-bit integer range,
 // where truncation is one instruction and y minus its truncation is exact.
 std::int64_t round_half_away(double y) {
-    auto whole = static_cast<std::int64_t>(y);
+    const auto whole = static_cast<std::int64_t>(y);
     const double fraction = y - static_cast<double>(whole);
-    if (fraction >= 0.5) {
-        ++whole;
-    } else if (fraction <= -0.5) {
-        --whole;
-    }
-    return whole;
+    // Without branches: for noise-like audio they are mispredicted half the time.
+    return whole + static_cast<std::int64_t>(fraction >= 0.5) -
+           static_cast<std::int64_t>(fraction <= -0.5);
 }
 
 }  // namespace
