@@ -68,13 +68,7 @@ dsp::AudioBuffer noise(std::uint32_t rate, std::size_t channels, std::size_t fra
 
 class ExportTools : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("vantro-tools-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
+    void SetUp() override { folder_ = fresh_test_folder("vantro-tools"); }
     void TearDown() override { fs::remove_all(folder_); }
     fs::path folder_;
 };

@@ -6,19 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "audio/codecs/tests/test_support.hpp"
+
 namespace codec::lame {
 namespace {
 
 namespace fs = std::filesystem;
 
-class LameSearch : public testing::Test {
+class LameSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ =
-            fs::temp_directory_path() /
-            ("vantro-lame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = codec::testing::fresh_test_folder("vantro-lame");
         fs::create_directories(root_ / "app" / "bin" / "codecs");
         fs::create_directories(root_ / "app" / "Frameworks");
     }

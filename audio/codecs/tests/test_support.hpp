@@ -1,10 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "audio/codecs/byte_sink.hpp"
 #include "audio/dsp/sample_buffer.hpp"
@@ -12,6 +19,17 @@
 namespace codec::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// An empty folder of the running test's own under the temporary folder.
+inline std::filesystem::path fresh_test_folder(std::string_view prefix) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::replace(name, '/', '-');  // parameterised tests have "Name/Param"
+    auto folder =
+        std::filesystem::temp_directory_path() / fmt::format("{}-{}-{}", prefix, ::getpid(), name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 inline dsp::AudioBuffer buffer(std::uint32_t rate, dsp::AudioBuffer::Channels channels) {
     return *dsp::AudioBuffer::create(rate, std::move(channels));
