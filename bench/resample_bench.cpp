@@ -20,7 +20,7 @@ std::uint32_t u32(const unsigned char* p) {
 }
 std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-std::optional<dsp::AudioBuffer> read_float_wav(const char* path) {
+std::optional<audio::AudioBuffer> read_float_wav(const char* path) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
     file.seekg(0);
@@ -38,13 +38,13 @@ std::optional<dsp::AudioBuffer> read_float_wav(const char* path) {
             if (u16(body + 14) != 32) return std::nullopt;
         } else if (std::memcmp(&bytes[at], "data", 4) == 0 && channels > 0) {
             const std::size_t frames = std::min<std::size_t>(size, bytes.size() - at - 8) / 4 / channels;
-            dsp::AudioBuffer::Channels planar(channels, std::vector<float>(frames));
+            audio::AudioBuffer::Channels planar(channels, std::vector<float>(frames));
             for (std::size_t i = 0; i < frames; ++i) {
                 for (std::size_t c = 0; c < channels; ++c) {
                     std::memcpy(&planar[c][i], body + (i * channels + c) * 4, 4);
                 }
             }
-            auto buffer = dsp::AudioBuffer::create(rate, std::move(planar));
+            auto buffer = audio::AudioBuffer::create(rate, std::move(planar));
             return buffer ? std::optional(std::move(*buffer)) : std::nullopt;
         }
         at += 8 + size + (size & 1);
@@ -60,7 +60,7 @@ void put16(std::string& out, std::uint16_t v) {
     out += static_cast<char>(v >> 8);
 }
 
-bool write_float_wav(const char* path, const dsp::AudioBuffer& buffer) {
+bool write_float_wav(const char* path, const audio::AudioBuffer& buffer) {
     const auto samples = buffer.interleave();
     const auto channels = static_cast<std::uint16_t>(buffer.channel_count());
     const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 4);

@@ -1,0 +1,57 @@
+#pragma once
+// What decoding an audio file gives: the samples and the metadata that
+// travels with them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio/sample_buffer.hpp"
+
+namespace codec {
+
+using audio::AudioBuffer;
+
+enum class PictureFormat : std::uint8_t { Jpeg, Png };
+
+// An embedded cover picture, its encoded bytes shared.
+struct Picture {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    PictureFormat format;
+
+    // A JPEG or PNG picture of 3 bytes to 8 MiB, told by its signature.
+    static std::optional<Picture> from_bytes(std::span<const std::uint8_t> bytes);
+};
+
+// A chapter of the container, as a marker.
+struct ChapterMark {
+    double seconds;
+    std::string name;
+
+    friend bool operator==(const ChapterMark&, const ChapterMark&) = default;
+};
+
+struct DecodedAudio {
+    AudioBuffer buffer;
+    // The codec's short name; a floating-point PCM source's has "f32" or
+    // "float" in it, which tells savers to keep a float format.
+    std::string codec{};
+    std::string title{};
+    std::string artist{};
+    std::string album{};
+    std::string comment{};
+    std::optional<Picture> picture{};
+    // Sorted by time.
+    std::vector<ChapterMark> chapters{};
+    // The source's bits per sample, when its codec parameters declare them.
+    std::optional<std::uint32_t> bits_per_sample{};
+
+    std::uint64_t channels() const { return buffer.channel_count(); }
+    std::uint64_t frames() const { return buffer.frames(); }
+    std::uint32_t sample_rate() const { return buffer.sample_rate(); }
+};
+
+}  // namespace codec
