@@ -82,7 +82,7 @@ Task<> AsyncApp::timer(Duration delay) const { return app().timer(delay); }
 App::App(Platform& platform)
     : platform_(platform),
       token_(std::make_shared<detail::AppToken>(detail::AppToken{this})),
-      runtime_{std::make_shared<detail::ForegroundQueue>(platform), {}},
+      runtime_{std::make_shared<detail::ForegroundQueue>(platform)},
       timers_(std::make_shared<detail::TimerQueue>(platform)),
       background_(platform) {
     if (detail::has_current_runtime()) {
@@ -142,7 +142,13 @@ std::size_t App::run_foreground() {
     if (pending_updates_ > 0 || flushing_) {
         FW_FATAL("the foreground executor runs only between updates");
     }
-    return runtime_.foreground->run(*this);
+    if (running_foreground_) {
+        FW_FATAL("the foreground executor is already running");
+    }
+    running_foreground_ = true;
+    std::size_t ran = runtime_.foreground->run(*this);
+    running_foreground_ = false;
+    return ran;
 }
 
 std::size_t App::fire_due_timers() {
@@ -284,7 +290,7 @@ void App::shut_down() {
 // something to drop.
 bool App::drop_everything() {
     bool dropped = false;
-    for (auto detached = std::exchange(runtime_.detached, {}); auto* task : detached) {
+    while (detail::PromiseBase* task = runtime_.take_detached()) {
         task->self.destroy();
         dropped = true;
     }

@@ -222,6 +222,7 @@ private:
     std::vector<Fn<Task<>(App&)>> quit_hooks_;
     std::uint32_t pending_updates_ = 0;
     bool flushing_ = false;
+    bool running_foreground_ = false;
     bool quitting_ = false;
     bool shutting_down_ = false;
 };

@@ -14,12 +14,33 @@ bool runs(const PromiseBase& promise) {
     return false;
 }
 
+void unlink_detached(TaskRuntime& runtime, PromiseBase& promise) {
+    if (promise.previous_detached != nullptr) {
+        promise.previous_detached->next_detached = promise.next_detached;
+    } else {
+        runtime.detached = promise.next_detached;
+    }
+    if (promise.next_detached != nullptr) {
+        promise.next_detached->previous_detached = promise.previous_detached;
+    }
+    promise.previous_detached = promise.next_detached = nullptr;
+    promise.detached = false;
+}
+
 void destroy_detached(PromiseBase& promise) {
-    current_runtime().detached.erase(&promise);
+    unlink_detached(current_runtime(), promise);
     promise.self.destroy();
 }
 
 }  // namespace
+
+PromiseBase* TaskRuntime::take_detached() {
+    PromiseBase* first = detached;
+    if (first != nullptr) {
+        unlink_detached(*this, *first);
+    }
+    return first;
+}
 
 TaskRuntime& current_runtime() {
     if (runtime_of_thread == nullptr) {
@@ -76,8 +97,13 @@ void detach_frame(PromiseBase& promise) {
         promise.self.destroy();
         return;
     }
+    TaskRuntime& runtime = current_runtime();
     promise.detached = true;
-    current_runtime().detached.insert(&promise);
+    promise.next_detached = runtime.detached;
+    if (runtime.detached != nullptr) {
+        runtime.detached->previous_detached = &promise;
+    }
+    runtime.detached = &promise;
 }
 
 }  // namespace fw::detail

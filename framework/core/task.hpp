@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 
 #include "framework/core/error.hpp"
@@ -29,10 +28,13 @@ struct Waiter {
 using WaiterPtr = std::shared_ptr<Waiter>;
 
 // The task bookkeeping of the App that runs on this thread. Detached tasks are
-// kept here so that an App going away can end them.
+// listed here so that an App going away can end them.
 struct TaskRuntime {
     std::shared_ptr<ForegroundQueue> foreground;
-    std::unordered_set<PromiseBase*> detached;
+    PromiseBase* detached = nullptr;  // a list through PromiseBase::next_detached
+
+    // Takes the first detached task off the list; null when there is none.
+    PromiseBase* take_detached();
 };
 // Fatal when this thread runs no App: tasks live on the UI thread.
 TaskRuntime& current_runtime();
@@ -50,8 +52,8 @@ struct FinalAwaiter {
 
 // Every await of a task goes through this wrapper, which records whether the
 // frame runs. A handle dropped while its task (or a task it awaits) runs
-// cannot destroy the running frame; the frame is marked and destroyed at its
-// next suspension instead, before anything else of it runs.
+// cannot destroy the running frame; the frame is marked instead and destroyed
+// at its next suspension, so it never resumes.
 template <class Awaiter>
 struct TrackedAwaiter {
     Awaiter inner;
@@ -70,6 +72,8 @@ struct PromiseBase {
     std::coroutine_handle<> continuation;
     PromiseBase* parent = nullptr;  // the task awaiting this one
     PromiseBase* child = nullptr;   // the task this one awaits
+    PromiseBase* previous_detached = nullptr;
+    PromiseBase* next_detached = nullptr;
     FrameState state = FrameState::Running;
     bool detached = false;
     bool cancelled = false;
@@ -90,7 +94,7 @@ struct PromiseBase {
 };
 
 // Destroys the outermost cancelled frame among `promise` and the tasks
-// awaiting it; true when it did (then `promise` may be gone).
+// awaiting it; true when it did (then `promise` is gone).
 bool reap_cancelled(PromiseBase& promise);
 // The task's handle was dropped: destroy the frame, or mark it while it runs.
 void drop_frame(PromiseBase& promise);

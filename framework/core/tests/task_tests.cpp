@@ -114,7 +114,7 @@ struct Ticker {
     int ticks = 0;
 };
 
-TEST(Tasks, ATaskDroppedWhileItRunsEndsAtItsNextAwait) {
+TEST(Tasks, AnEntityReleasedByItsOwnTaskEndsTheTask) {
     TestApp app;
     auto sentinel = std::make_shared<int>(0);
     std::weak_ptr<int> watch = sentinel;
@@ -140,6 +140,23 @@ TEST(Tasks, ATaskDroppedWhileItRunsEndsAtItsNextAwait) {
     EXPECT_EQ(log, (Log{"tick 1", "tick 2"}));
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(app.next_timer_deadline(), std::nullopt);
+}
+
+TEST(Tasks, ATaskDroppedWhileItRunsEndsAtItsNextSuspension) {
+    TestApp app;
+    auto [tx, rx] = fw::channel<int>();
+    (void)tx.try_send(1);
+    Log log;
+    std::optional<Task<>> self;
+    self = app.spawn([&](AsyncApp cx) -> Task<> {
+        self.reset();
+        co_await rx.recv();  // ready: no suspension
+        log.push_back("past a ready await");
+        co_await cx.timer(0ms);
+        log.push_back("resumed");
+    });
+    app.advance_clock(1ms);
+    EXPECT_EQ(log, (Log{"past a ready await"}));
 }
 
 TEST(Tasks, DetachedTasksRunToTheirEndOrEndWithTheApp) {
@@ -285,6 +302,16 @@ TEST(TasksDeathTest, RunningTheExecutorInsideAnUpdateAborts) {
     TestApp app;
     EXPECT_DEATH(app.update([](fw::App& a) { a.run_foreground(); }),
                  "the foreground executor runs only between updates");
+}
+
+TEST(TasksDeathTest, RunningTheExecutorInsideATaskAborts) {
+    TestApp app;
+    app.spawn([](AsyncApp cx) -> Task<> {
+           cx.app().run_foreground();
+           co_return;
+       })
+        .detach();
+    EXPECT_DEATH(app.run_until_parked(), "the foreground executor is already running");
 }
 
 }  // namespace
