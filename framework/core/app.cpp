@@ -192,6 +192,15 @@ Subscription App::observe_entity(EntityId observed, EntityId owner, Observer obs
     });
 }
 
+Subscription App::observe_notifications(EntityId entity, Fn<void(App&)> f) {
+    std::uint64_t id = observers_.insert(entity, std::nullopt, std::move(f));
+    return Subscription([token = token_, id] {
+        if (App* app = token->app) {
+            app->observers_.remove(id);
+        }
+    });
+}
+
 Subscription App::subscribe_events(EntityId emitter, EntityId owner, EventSubscriber subscriber) {
     std::uint64_t id = event_subscribers_.insert(emitter, owner, std::move(subscriber));
     return Subscription([token = token_, id] {

@@ -103,6 +103,11 @@ public:
     // Runs after the current update and what was queued before it.
     void defer(Fn<void(App&)> f);
 
+    // Runs f after each notify of the entity until the Subscription ends or
+    // the entity goes; windows redraw through it when what they rendered
+    // changes.
+    Subscription observe_notifications(EntityId entity, Fn<void(App&)> f);
+
     // f(AsyncApp) returns a Task<R>; the result is a Task<R> that starts at
     // the foreground queue's next turn. f is kept alive with the task, so a
     // coroutine lambda's captures live as long as its frame.

@@ -1,0 +1,30 @@
+#include "framework/testing/test_assets.hpp"
+
+namespace fw::testing {
+
+std::optional<std::string> MemoryAssets::load(std::string_view path) const {
+    auto found = files_.find(path);
+    return found != files_.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::vector<std::string> MemoryAssets::list(std::string_view prefix) const {
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : files_) {
+        if (path.starts_with(prefix)) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+std::optional<Image> SolidSvgRenderer::render(std::string_view svg, std::uint32_t width,
+                                              std::uint32_t height) {
+    if (!svg.starts_with("<svg")) {
+        return std::nullopt;
+    }
+    ++renders_;
+    return Image::from_pixels(width, height, PixelFormat::Alpha8,
+                              std::vector<std::uint8_t>(std::size_t{width} * height, 255));
+}
+
+}  // namespace fw::testing

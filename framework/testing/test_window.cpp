@@ -1,0 +1,241 @@
+#include "framework/testing/test_window.hpp"
+
+#include <fmt/format.h>
+
+namespace fw::testing {
+namespace {
+
+constexpr int redraw_limit = 32;
+
+bool is_within(const Window& window, std::uint32_t record, std::uint32_t ancestor) {
+    auto records = window.records();
+    for (std::uint32_t at = record; at != ElementRecord::none; at = records[at].parent) {
+        if (at == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ends_with(const ElementPath& path, const ElementPath& tail) {
+    return tail.size() <= path.size() && std::equal(tail.rbegin(), tail.rend(), path.rbegin());
+}
+
+std::string_view kind_name(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Div:
+            return "div";
+        case ElementKind::Text:
+            return "text";
+        case ElementKind::Image:
+            return "img";
+        case ElementKind::Svg:
+            return "svg";
+        case ElementKind::Canvas:
+            return "canvas";
+        case ElementKind::Anchored:
+            return "anchored";
+    }
+    return "?";
+}
+
+}  // namespace
+
+// ---- ElementRef
+
+ElementRef::ElementRef(const Window& window, std::uint32_t record)
+    : window_(&window), frame_(window.frame_count()), record_(record) {
+    auto records = window.records();
+    const ElementRecord& r = records[record];
+    kind_ = r.kind;
+    bounds_ = r.bounds;
+    path_ = window.path_of(record);
+    if (r.style != nullptr) {
+        style_ = *r.style;
+    }
+    text_style_ = window.text_style_at(record);
+    if (r.a11y != nullptr) {
+        a11y_ = *r.a11y;
+    }
+    const Bounds& mask = window.scene().masks.at(r.mask).bounds;
+    visible_ = r.painted && !r.bounds.empty() && mask.intersects(r.bounds);
+    for (std::uint32_t i = record; i < records.size(); ++i) {
+        const ElementRecord& inner = records[i];
+        if (inner.text == nullptr || !is_within(window, i, record)) {
+            continue;
+        }
+        text_ += (text_.empty() ? "" : " ") + *inner.text;
+        if (lines_.empty()) {
+            for (const TextLine& line : *inner.lines) {
+                lines_.push_back(line.is_truncated() ? line.truncated
+                                                     : inner.text->substr(line.start, line.end - line.start));
+            }
+        }
+    }
+}
+
+std::vector<ElementRef> ElementRef::children() const {
+    if (window_->frame_count() != frame_) {
+        FW_FATAL("children() of an element found before the last frame: find it again");
+    }
+    std::vector<ElementRef> found;
+    auto records = window_->records();
+    for (std::uint32_t i = record_ + 1; i < records.size(); ++i) {
+        if (records[i].parent == record_) {
+            found.push_back(ElementRef(*window_, i));
+        }
+    }
+    return found;
+}
+
+// ---- SceneQuery
+
+SceneQuery::SceneQuery(const TestWindow& window) : test_window_(&window), window_(&window.window()) {}
+
+std::vector<const Primitive*> SceneQuery::primitives_in(const ElementPath& path) const {
+    std::vector<std::uint32_t> roots = test_window_->matches(path);
+    if (roots.size() != 1) {
+        FW_FATAL(fmt::format("{} elements match {}", roots.size(), path_text(path)));
+    }
+    std::vector<const Primitive*> found;
+    for (const Primitive& primitive : window_->scene().primitives) {
+        if (is_within(*window_, primitive.element, roots.front())) {
+            found.push_back(&primitive);
+        }
+    }
+    return found;
+}
+
+template <class P>
+std::vector<P> SceneQuery::all_in(const ElementPath& path) const {
+    std::vector<P> found;
+    for (const Primitive* primitive : primitives_in(path)) {
+        if (const P* p = std::get_if<P>(&primitive->kind)) {
+            found.push_back(*p);
+        }
+    }
+    return found;
+}
+
+std::vector<Quad> SceneQuery::quads_in(std::initializer_list<ElementId> path) const {
+    return all_in<Quad>(path);
+}
+std::vector<Shadow> SceneQuery::shadows_in(std::initializer_list<ElementId> path) const {
+    return all_in<Shadow>(path);
+}
+std::vector<PathPrimitive> SceneQuery::paths_in(std::initializer_list<ElementId> path) const {
+    return all_in<PathPrimitive>(path);
+}
+std::vector<ImagePrimitive> SceneQuery::images_in(std::initializer_list<ElementId> path) const {
+    return all_in<ImagePrimitive>(path);
+}
+std::vector<MaskPrimitive> SceneQuery::icons_in(std::initializer_list<ElementId> path) const {
+    return all_in<MaskPrimitive>(path);
+}
+std::vector<GlyphRun> SceneQuery::text_in(std::initializer_list<ElementId> path) const {
+    return all_in<GlyphRun>(path);
+}
+
+Bounds SceneQuery::mask_of(const Primitive& primitive) const {
+    return window_->scene().masks.at(primitive.mask).bounds;
+}
+
+// ---- TestWindow
+
+void TestWindow::draw() {
+    app_.run_until_parked();
+    for (int frame = 0; window_->is_dirty(); ++frame) {
+        if (frame == redraw_limit) {
+            FW_FATAL("the window keeps asking to be drawn again");
+        }
+        window_->draw();
+        app_.run_until_parked();
+    }
+}
+
+void TestWindow::resize(Size size) {
+    window_->resize(size);
+    draw();
+}
+
+std::vector<std::uint32_t> TestWindow::matches(const ElementPath& path) const {
+    std::vector<std::uint32_t> found;
+    auto records = window_->records();
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        if (records[i].id != nullptr && *records[i].id == path.back() && ends_with(window_->path_of(i), path)) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+ElementRef TestWindow::find_path(const ElementPath& path) {
+    draw();
+    std::vector<std::uint32_t> found = matches(path);
+    if (found.size() == 1) {
+        return ElementRef(*window_, found.front());
+    }
+    std::string candidates;
+    auto records = window_->records();
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        if (records[i].id != nullptr && (found.empty() || std::find(found.begin(), found.end(), i) != found.end())) {
+            candidates += "\n  " + path_text(window_->path_of(i));
+        }
+    }
+    FW_FATAL(fmt::format("{} elements match {}; {}:{}", found.size(), path_text(path),
+                         found.empty() ? "the ids are" : "they are", candidates));
+}
+
+ElementRef TestWindow::find(const ElementId& id) { return find_path({id}); }
+
+ElementRef TestWindow::find(std::initializer_list<ElementId> path) { return find_path(path); }
+
+std::optional<ElementRef> TestWindow::try_find(std::initializer_list<ElementId> path) {
+    draw();
+    std::vector<std::uint32_t> found = matches(path);
+    return found.size() == 1 ? std::optional(ElementRef(*window_, found.front())) : std::nullopt;
+}
+
+std::vector<ElementRef> TestWindow::find_all(std::initializer_list<ElementId> path) {
+    draw();
+    std::vector<ElementRef> found;
+    for (std::uint32_t i : matches(path)) {
+        found.push_back(ElementRef(*window_, i));
+    }
+    return found;
+}
+
+SceneQuery TestWindow::scene() {
+    draw();
+    return SceneQuery(*this);
+}
+
+std::vector<AccessNode> TestWindow::a11y_tree() {
+    draw();
+    return window_->access_tree();
+}
+
+std::string TestWindow::dump() const {
+    std::string out;
+    auto records = window_->records();
+    std::vector<int> depth(records.size(), 0);
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        const ElementRecord& r = records[i];
+        depth[i] = r.parent == ElementRecord::none ? 0 : depth[r.parent] + 1;
+        out += fmt::format("{:{}}{}", "", depth[i] * 2, kind_name(r.kind));
+        if (r.id != nullptr) {
+            out += " #" + r.id->text();
+        }
+        out += fmt::format(" ({} {} {}x{})", r.bounds.left(), r.bounds.top(), r.bounds.width(), r.bounds.height());
+        if (r.text != nullptr) {
+            out += " \"" + *r.text + "\"";
+        }
+        if (!r.painted) {
+            out += " unpainted";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace fw::testing

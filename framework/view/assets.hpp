@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/view/image.hpp"
+
+namespace fw {
+
+// Where icons and other bundled files come from, by path ("icons/mic.svg").
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    virtual std::optional<std::string> load(std::string_view path) const = 0;
+    // The paths that start with `prefix`, sorted.
+    virtual std::vector<std::string> list(std::string_view prefix) const = 0;
+};
+
+// Turns SVG bytes into an alpha mask of the given device-pixel size; icons
+// are tinted when painted. None when the bytes are not a usable SVG.
+class SvgRenderer {
+public:
+    virtual ~SvgRenderer() = default;
+    virtual std::optional<Image> render(std::string_view svg, std::uint32_t width,
+                                        std::uint32_t height) = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,381 @@
+#include "framework/view/elements.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+namespace {
+
+const Style leaf_style{};
+
+}  // namespace
+
+AnyElement into_any_element(std::string content) { return into_any_element(Text(std::move(content))); }
+
+AnyElement into_any_element(const char* content) { return into_any_element(std::string(content)); }
+
+// ---- Text
+
+LayoutId Text::request_layout(Window& window, App&) {
+    style_ = window.text_style();
+    TextSystem& texts = window.text_system();
+    const ShapedLine& metrics = texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
+    ascent_ = metrics.ascent;
+    descent_ = metrics.descent;
+    layout_ = window.layout().add_leaf(
+        leaf_style, [this, &texts](std::optional<float> known_width, std::optional<float>,
+                                   AvailableSpace width, AvailableSpace) {
+            return measure(texts, known_width, width);
+        });
+    return layout_;
+}
+
+Measured Text::measure(TextSystem& texts, std::optional<float> known_width, AvailableSpace width) {
+    const float line_height = style_.line_height_px();
+    const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
+    std::optional<float> limit = known_width;
+    if (!limit && width.kind == AvailableSpace::Kind::Definite) {
+        limit = width.value;
+    } else if (!limit && width.kind == AvailableSpace::Kind::MinContent) {
+        limit = 0.0f;
+    }
+    const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
+    std::vector<TextLine> lines = texts.wrap(text_, style_, nowrap ? std::nullopt : limit);
+    float widest = 0;
+    for (const TextLine& line : lines) {
+        widest = std::max(widest, line.width);
+    }
+    if (nowrap && style_.overflow == TextOverflow::Ellipsis && limit) {
+        // A cut line is as narrow as the room, down to the ellipsis alone.
+        widest = std::min(widest, std::max(*limit, texts.line_width(TextSystem::ellipsis, style_)));
+    }
+    float height = line_height * static_cast<float>(lines.size());
+    return {{known_width.value_or(widest), height}, baseline};
+}
+
+void Text::prepaint(Window& window, App&) {
+    bounds_ = window.layout_bounds(layout_);
+    TextSystem& texts = window.text_system();
+    const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
+    lines_ = texts.wrap(text_, style_, nowrap ? std::nullopt : std::optional(bounds_.width() + 0.01f));
+    if (style_.overflow == TextOverflow::Ellipsis) {
+        for (TextLine& line : lines_) {
+            if (line.width > bounds_.width() + 0.01f) {
+                std::string_view shown(text_.data() + line.start, line.end - line.start);
+                line.truncated = texts.truncate(shown, style_, bounds_.width());
+                line.width = texts.line_width(line.truncated, style_);
+            }
+        }
+    }
+    ElementRecord record;
+    record.kind = ElementKind::Text;
+    record.bounds = bounds_;
+    record.text_style = &style_;
+    record.text = &text_;
+    record.lines = &lines_;
+    record_ = window.begin_record(record);
+    window.end_record();
+}
+
+void Text::paint(Window& window, App&) {
+    window.mark_painted(record_);
+    const float line_height = style_.line_height_px();
+    const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const TextLine& line = lines_[i];
+        std::string shown = line.is_truncated() ? line.truncated
+                                                : text_.substr(line.start, line.end - line.start);
+        float x = bounds_.left();
+        if (style_.align == TextAlign::Center) {
+            x += (bounds_.width() - line.width) / 2;
+        } else if (style_.align == TextAlign::Right) {
+            x += bounds_.width() - line.width;
+        }
+        float y = bounds_.top() + line_height * static_cast<float>(i) + baseline;
+        window.canvas().glyphs(
+            {{x, y}, std::move(shown), {style_.family, style_.weight}, style_.size, style_.color, line.width});
+    }
+}
+
+// ---- Div
+
+// The id and text style of a div are in force for itself and what is inside.
+class Div::Scope {
+public:
+    Scope(Window& window, const Div& div) : window_(window), div_(div) {
+        if (div_.id_) {
+            window_.push_id(*div_.id_);
+        }
+        if (!div_.style_.text.empty()) {
+            window_.push_text_style(div_.style_.text);
+        }
+    }
+    ~Scope() {
+        if (!div_.style_.text.empty()) {
+            window_.pop_text_style();
+        }
+        if (div_.id_) {
+            window_.pop_id();
+        }
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    Window& window_;
+    const Div& div_;
+};
+
+LayoutId Div::request_layout(Window& window, App& app) {
+    Scope scope(window, *this);
+    std::vector<LayoutId> ids;
+    ids.reserve(children_.size());
+    for (AnyElement& child : children_) {
+        ids.push_back(child.request_layout(window, app));
+    }
+    layout_ = window.layout().add_node(style_, ids);
+    return layout_;
+}
+
+void Div::prepaint(Window& window, App& app) {
+    Scope scope(window, *this);
+    bounds_ = window.layout_bounds(layout_);
+    ElementRecord record;
+    record.kind = ElementKind::Div;
+    record.id = id_ ? &*id_ : nullptr;
+    record.bounds = bounds_;
+    record.style = &style_;
+    record.a11y = a11y_ ? &*a11y_ : nullptr;
+    record_ = window.begin_record(record);
+    for (AnyElement& child : children_) {
+        child.prepaint(window, app);
+    }
+    window.end_record();
+}
+
+void Div::paint(Window& window, App& app) {
+    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+        return;
+    }
+    Scope scope(window, *this);
+    Canvas& canvas = window.canvas();
+    canvas.push_opacity(style_.opacity);
+    window.mark_painted(record_);
+    canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
+    canvas.quad({bounds_, style_.corner_radii, style_.background, style_.border_widths,
+                 style_.border_color, style_.border_style});
+    if (style_.clips()) {
+        canvas.push_mask(bounds_, style_.corner_radii);
+    }
+    for (AnyElement& child : children_) {
+        child.paint(window, app);
+    }
+    if (style_.clips()) {
+        canvas.pop_mask();
+    }
+    canvas.pop_opacity();
+}
+
+// ---- Img
+
+LayoutId Img::request_layout(Window& window, App&) {
+    const auto natural = Size{static_cast<float>(image_.width()), static_cast<float>(image_.height())};
+    layout_ = window.layout().add_leaf(
+        style_, [natural](std::optional<float> known_width, std::optional<float> known_height,
+                          AvailableSpace, AvailableSpace) -> Measured {
+            float ratio = natural.height > 0 ? natural.width / natural.height : 1;
+            if (known_width && !known_height) {
+                return {{*known_width, ratio > 0 ? *known_width / ratio : 0}, std::nullopt};
+            }
+            if (known_height && !known_width) {
+                return {{*known_height * ratio, *known_height}, std::nullopt};
+            }
+            return {{known_width.value_or(natural.width), known_height.value_or(natural.height)}, std::nullopt};
+        });
+    return layout_;
+}
+
+void Img::prepaint(Window& window, App&) {
+    bounds_ = window.layout_bounds(layout_);
+    ElementRecord record;
+    record.kind = ElementKind::Image;
+    record.id = id_ ? &*id_ : nullptr;
+    record.bounds = bounds_;
+    record.style = &style_;
+    record.a11y = &a11y_;
+    record_ = window.begin_record(record);
+    window.end_record();
+}
+
+void Img::paint(Window& window, App&) {
+    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+        return;
+    }
+    Canvas& canvas = window.canvas();
+    canvas.push_opacity(style_.opacity);
+    window.mark_painted(record_);
+    canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
+    if (fit_ == ObjectFit::Fill) {
+        canvas.image(bounds_, image_, style_.corner_radii);
+    } else {
+        float sx = bounds_.width() / static_cast<float>(std::max(image_.width(), 1u));
+        float sy = bounds_.height() / static_cast<float>(std::max(image_.height(), 1u));
+        float scale = fit_ == ObjectFit::Contain ? std::min(sx, sy) : std::max(sx, sy);
+        Size size{static_cast<float>(image_.width()) * scale, static_cast<float>(image_.height()) * scale};
+        Bounds dest{{bounds_.left() + (bounds_.width() - size.width) / 2,
+                     bounds_.top() + (bounds_.height() - size.height) / 2},
+                    size};
+        canvas.push_mask(bounds_, style_.corner_radii);
+        canvas.image(dest, image_);
+        canvas.pop_mask();
+    }
+    canvas.pop_opacity();
+}
+
+// ---- Svg
+
+LayoutId Svg::request_layout(Window& window, App&) {
+    text_style_ = window.text_style();
+    style_.text.apply_to(text_style_, window.rem_size());
+    layout_ = window.layout().add_node(style_, {});
+    return layout_;
+}
+
+void Svg::prepaint(Window& window, App&) {
+    bounds_ = window.layout_bounds(layout_);
+    ElementRecord record;
+    record.kind = ElementKind::Svg;
+    record.id = id_ ? &*id_ : nullptr;
+    record.bounds = bounds_;
+    record.style = &style_;
+    record.text_style = &text_style_;
+    record_ = window.begin_record(record);
+    window.end_record();
+}
+
+void Svg::paint(Window& window, App&) {
+    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+        return;
+    }
+    window.mark_painted(record_);
+    auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width()));
+    auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height()));
+    if (std::optional<Image> mask = window.svg_mask(path_, width, height)) {
+        Canvas& canvas = window.canvas();
+        canvas.push_opacity(style_.opacity);
+        canvas.svg_mask(bounds_, *mask, text_style_.color);
+        canvas.pop_opacity();
+    }
+}
+
+// ---- CanvasElement
+
+LayoutId CanvasElement::request_layout(Window& window, App&) {
+    layout_ = window.layout().add_node(style_, {});
+    return layout_;
+}
+
+void CanvasElement::prepaint(Window& window, App& app) {
+    bounds_ = window.layout_bounds(layout_);
+    ElementRecord record;
+    record.kind = ElementKind::Canvas;
+    record.id = id_ ? &*id_ : nullptr;
+    record.bounds = bounds_;
+    record.style = &style_;
+    if (id_) {
+        window.push_id(*id_);
+    }
+    record_ = window.begin_record(record);
+    if (prepaint_) {
+        prepaint_(bounds_, window, app);
+    }
+    window.end_record();
+    if (id_) {
+        window.pop_id();
+    }
+}
+
+void CanvasElement::paint(Window& window, App& app) {
+    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+        return;
+    }
+    if (id_) {
+        window.push_id(*id_);
+    }
+    window.canvas().push_opacity(style_.opacity);
+    window.mark_painted(record_);
+    if (paint_) {
+        paint_(bounds_, window, app);
+    }
+    window.canvas().pop_opacity();
+    if (id_) {
+        window.pop_id();
+    }
+}
+
+// ---- Deferred
+
+LayoutId Deferred::request_layout(Window& window, App& app) { return child_.request_layout(window, app); }
+
+void Deferred::prepaint(Window& window, App&) { window.defer_draw(child_, priority_); }
+
+// ---- Anchored
+
+LayoutId Anchored::request_layout(Window& window, App& app) {
+    std::vector<LayoutId> ids;
+    ids.reserve(children_.size());
+    for (AnyElement& child : children_) {
+        ids.push_back(child.request_layout(window, app));
+    }
+    style_.position = Position::Absolute;
+    layout_ = window.layout().add_node(style_, ids);
+    return layout_;
+}
+
+Point Anchored::place(Size size, Point at, const Bounds& window) const {
+    bool right = anchor_ == Corner::TopRight || anchor_ == Corner::BottomRight;
+    bool bottom = anchor_ == Corner::BottomLeft || anchor_ == Corner::BottomRight;
+    auto origin = [&](bool from_right, bool from_bottom) {
+        return Point{from_right ? at.x - size.width - offset_.x : at.x + offset_.x,
+                     from_bottom ? at.y - size.height - offset_.y : at.y + offset_.y};
+    };
+    Point p = origin(right, bottom);
+    if (fit_ == AnchoredFit::SwitchAnchor) {
+        if ((!right && p.x + size.width > window.right()) || (right && p.x < window.left())) {
+            right = !right;
+        }
+        if ((!bottom && p.y + size.height > window.bottom()) || (bottom && p.y < window.top())) {
+            bottom = !bottom;
+        }
+        p = origin(right, bottom);
+    }
+    p.x = std::max(std::min(p.x, window.right() - size.width), window.left());
+    p.y = std::max(std::min(p.y, window.bottom() - size.height), window.top());
+    return p;
+}
+
+void Anchored::prepaint(Window& window, App& app) {
+    Bounds laid = window.layout_bounds(layout_);
+    Point origin = place(laid.size, position_.value_or(laid.origin), window.viewport());
+    bounds_ = {origin, laid.size};
+    ElementRecord record;
+    record.kind = ElementKind::Anchored;
+    record.bounds = bounds_;
+    record.style = &style_;
+    record_ = window.begin_record(record);
+    window.push_offset(origin - laid.origin);
+    for (AnyElement& child : children_) {
+        child.prepaint(window, app);
+    }
+    window.pop_offset();
+    window.end_record();
+}
+
+void Anchored::paint(Window& window, App& app) {
+    window.mark_painted(record_);
+    for (AnyElement& child : children_) {
+        child.paint(window, app);
+    }
+}
+
+}  // namespace fw

@@ -1,0 +1,378 @@
+#pragma once
+
+#include <concepts>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "framework/view/a11y.hpp"
+#include "framework/view/element.hpp"
+#include "framework/view/image.hpp"
+#include "framework/view/styled.hpp"
+#include "framework/view/window.hpp"
+
+namespace fw {
+
+// ---- what can be a child
+
+template <class T>
+concept ElementType = std::derived_from<std::remove_cvref_t<T>, Element>;
+
+// An entity with render(Window&, Context<V>&), drawn inside an update of it.
+template <class V>
+concept ViewType = requires(V& view, Window& window, Context<V>& cx) { view.render(window, cx); };
+
+// A value with render(Window&, App&) &&: rendered once, lazily, where it
+// stands in the tree.
+template <class C>
+concept ComponentType = !ElementType<C> && requires(std::remove_cvref_t<C>&& c, Window& w, App& a) {
+    std::move(c).render(w, a);
+};
+
+inline AnyElement into_any_element(AnyElement element) { return element; }
+template <ElementType E>
+AnyElement into_any_element(E&& element) {
+    return AnyElement(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element)));
+}
+AnyElement into_any_element(std::string text);
+AnyElement into_any_element(const char* text);
+template <ViewType V>
+AnyElement into_any_element(Entity<V> view);
+template <ComponentType C>
+AnyElement into_any_element(C&& component);
+
+template <class T>
+concept IntoElement = requires(T&& t) { into_any_element(std::forward<T>(t)); };
+
+// ---- text
+
+// A run of text in the inherited text style: wrapped at the width it gets,
+// or on one line when nowrap, cut with "…" when the style says so.
+class Text final : public Element {
+public:
+    explicit Text(std::string text) : text_(std::move(text)) {}
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    Measured measure(TextSystem& texts, std::optional<float> known_width, AvailableSpace width);
+
+    std::string text_;
+    TextStyle style_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::vector<TextLine> lines_;
+    float ascent_ = 0;
+    float descent_ = 0;
+    std::uint32_t record_ = 0;
+};
+
+// ---- div
+
+// The box every layout is built of.
+class Div : public Element, public Styled<Div> {
+public:
+    Div() = default;
+
+    Style& style_mut() { return style_; }
+    const Style& style() const { return style_; }
+
+    Div&& id(ElementId id) && {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    template <IntoElement E>
+    Div&& child(E&& element) && {
+        children_.push_back(into_any_element(std::forward<E>(element)));
+        return std::move(*this);
+    }
+    template <std::ranges::range R>
+    Div&& children(R&& elements) && {
+        for (auto&& element : elements) {
+            children_.push_back(into_any_element(std::move(element)));
+        }
+        return std::move(*this);
+    }
+
+    Div&& role(Role role) && { return a11y([&](A11y& a) { a.role = role; }); }
+    Div&& a11y_name(std::string name) && { return a11y([&](A11y& a) { a.name = std::move(name); }); }
+    Div&& a11y_description(std::string text) && {
+        return a11y([&](A11y& a) { a.description = std::move(text); });
+    }
+    Div&& a11y_value_text(std::string text) && {
+        return a11y([&](A11y& a) { a.value_text = std::move(text); });
+    }
+    Div&& a11y_value(double value, double min, double max) && {
+        return a11y([&](A11y& a) { a.value = NumericValue{value, min, max}; });
+    }
+    Div&& a11y_selected(bool on) && { return a11y([&](A11y& a) { a.selected = on; }); }
+    Div&& a11y_checked(bool on) && { return a11y([&](A11y& a) { a.checked = on; }); }
+    Div&& a11y_disabled(bool on) && { return a11y([&](A11y& a) { a.disabled = on; }); }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    class Scope;
+    template <class F>
+    Div&& a11y(F&& f) {
+        if (!a11y_) {
+            a11y_.emplace();
+        }
+        f(*a11y_);
+        return std::move(*this);
+    }
+
+    Style style_;
+    std::optional<ElementId> id_;
+    std::optional<A11y> a11y_;
+    std::vector<AnyElement> children_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+// ---- images and icons
+
+enum class ObjectFit : std::uint8_t { Fill, Contain, Cover };
+
+// Pixels in a box: by default the image's own size, or any size or
+// percentage the style gives, fitted as asked and clipped to the radii.
+class Img final : public Element, public Styled<Img> {
+public:
+    explicit Img(Image image) : image_(std::move(image)) {}
+
+    Style& style_mut() { return style_; }
+    Img&& id(ElementId id) && {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+    Img&& object_fit(ObjectFit fit) && {
+        fit_ = fit;
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    Image image_;
+    ObjectFit fit_ = ObjectFit::Fill;
+    Style style_;
+    std::optional<ElementId> id_;
+    A11y a11y_ = image_a11y();
+    static A11y image_a11y() {
+        A11y a;
+        a.role = Role::Image;
+        return a;
+    }
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+// An icon from the asset source, as an alpha mask in the text colour.
+class Svg final : public Element, public Styled<Svg> {
+public:
+    explicit Svg(std::string path) : path_(std::move(path)) {}
+
+    Style& style_mut() { return style_; }
+    Svg&& id(ElementId id) && {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    std::string path_;
+    Style style_;
+    std::optional<ElementId> id_;
+    TextStyle text_style_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+// ---- canvas
+
+using CanvasCallback = Fn<void(Bounds, Window&, App&)>;
+
+// Paints with the Canvas directly. Prepaint sees the bounds first (and may
+// ask for a redraw); paint may also register window listeners.
+class CanvasElement final : public Element, public Styled<CanvasElement> {
+public:
+    CanvasElement(CanvasCallback prepaint, CanvasCallback paint)
+        : prepaint_(std::move(prepaint)), paint_(std::move(paint)) {}
+
+    Style& style_mut() { return style_; }
+    CanvasElement&& id(ElementId id) && {
+        id_ = std::move(id);
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    CanvasCallback prepaint_;
+    CanvasCallback paint_;
+    Style style_;
+    std::optional<ElementId> id_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+// ---- deferred and anchored
+
+// Laid out where it stands; prepainted and painted after the main tree,
+// above it, lower priorities first. It paints without the masks and the
+// opacity of the elements around it.
+class Deferred final : public Element {
+public:
+    explicit Deferred(AnyElement child) : child_(std::move(child)) {}
+    Deferred&& priority(int priority) && {
+        priority_ = priority;
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window&, App&) override {}
+
+private:
+    AnyElement child_;
+    int priority_ = 0;
+};
+
+enum class Corner : std::uint8_t { TopLeft, TopRight, BottomLeft, BottomRight };
+
+enum class AnchoredFit : std::uint8_t {
+    SnapToWindow,  // moved just enough to stay inside the window
+    SwitchAnchor,  // flipped to the other side first where it would not fit
+};
+
+// Children placed in window coordinates: the given corner of their box at
+// the position (by default where the element stands), kept in the window.
+class Anchored final : public Element {
+public:
+    Anchored&& position(Point at) && {
+        position_ = at;
+        return std::move(*this);
+    }
+    Anchored&& anchor(Corner corner) && {
+        anchor_ = corner;
+        return std::move(*this);
+    }
+    Anchored&& offset(Point by) && {
+        offset_ = by;
+        return std::move(*this);
+    }
+    Anchored&& fit(AnchoredFit fit) && {
+        fit_ = fit;
+        return std::move(*this);
+    }
+    template <IntoElement E>
+    Anchored&& child(E&& element) && {
+        children_.push_back(into_any_element(std::forward<E>(element)));
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    Point place(Size size, Point at, const Bounds& window) const;
+
+    std::optional<Point> position_;
+    Corner anchor_ = Corner::TopLeft;
+    Point offset_;
+    AnchoredFit fit_ = AnchoredFit::SnapToWindow;
+    std::vector<AnyElement> children_;
+    Style style_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+// ---- views and components
+
+template <class V>
+class ViewElement final : public Element {
+public:
+    explicit ViewElement(Entity<V> view) : view_(std::move(view)) {}
+
+    LayoutId request_layout(Window& window, App& app) override {
+        window.note_rendered_view(view_.id());
+        content_.emplace(view_.update(app, [&](V& view, Context<V>& cx) {
+            return into_any_element(view.render(window, cx));
+        }));
+        return content_->request_layout(window, app);
+    }
+    void prepaint(Window& window, App& app) override { content_->prepaint(window, app); }
+    void paint(Window& window, App& app) override { content_->paint(window, app); }
+
+private:
+    Entity<V> view_;
+    std::optional<AnyElement> content_;
+};
+
+template <class C>
+class ComponentElement final : public Element {
+public:
+    explicit ComponentElement(C component) : component_(std::move(component)) {}
+
+    LayoutId request_layout(Window& window, App& app) override {
+        content_.emplace(into_any_element(std::move(*component_).render(window, app)));
+        component_.reset();
+        return content_->request_layout(window, app);
+    }
+    void prepaint(Window& window, App& app) override { content_->prepaint(window, app); }
+    void paint(Window& window, App& app) override { content_->paint(window, app); }
+
+private:
+    std::optional<C> component_;
+    std::optional<AnyElement> content_;
+};
+
+template <ViewType V>
+AnyElement into_any_element(Entity<V> view) {
+    return AnyElement(std::make_unique<ViewElement<V>>(std::move(view)));
+}
+
+template <ComponentType C>
+AnyElement into_any_element(C&& component) {
+    using Plain = std::remove_cvref_t<C>;
+    return AnyElement(std::make_unique<ComponentElement<Plain>>(Plain(std::forward<C>(component))));
+}
+
+// ---- builders
+
+inline Div div() { return Div(); }
+// Takes no space and paints nothing.
+inline Div empty() { return Div().hidden(); }
+inline Text text(std::string content) { return Text(std::move(content)); }
+inline Img img(Image image) { return Img(std::move(image)); }
+inline Svg svg(std::string path) { return Svg(std::move(path)); }
+inline CanvasElement canvas(CanvasCallback prepaint, CanvasCallback paint) {
+    return CanvasElement(std::move(prepaint), std::move(paint));
+}
+template <IntoElement E>
+Deferred deferred(E&& element) {
+    return Deferred(into_any_element(std::forward<E>(element)));
+}
+inline Anchored anchored() { return Anchored(); }
+
+}  // namespace fw

@@ -1,0 +1,679 @@
+#include "framework/view/layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+namespace {
+
+bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+
+bool is_reverse(FlexDirection d) {
+    return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
+}
+
+// The minimum wins over the maximum, as in CSS.
+float clamp_size(float v, std::optional<float> least, std::optional<float> most) {
+    if (most) {
+        v = std::min(v, *most);
+    }
+    if (least) {
+        v = std::max(v, *least);
+    }
+    return v;
+}
+
+std::optional<float> minus(std::optional<float> v, float amount) {
+    return v ? std::optional(std::max(*v - amount, 0.0f)) : std::nullopt;
+}
+
+AvailableSpace room(std::optional<float> known, AvailableSpace avail, float margins) {
+    return known ? AvailableSpace::definite(std::max(*known - margins, 0.0f)) : avail.minus(margins);
+}
+
+}  // namespace
+
+// One in-flow child of a flex container, along the container's axes.
+struct LayoutEngine::Item {
+    LayoutId id;
+    const Style* style;
+    Align align;
+    float margin_main_start, margin_main_end, margin_cross_start, margin_cross_end;
+    bool auto_main_start, auto_main_end, auto_cross_start, auto_cross_end;
+    std::optional<float> size_main, size_cross, cross_known;
+    std::optional<float> min_main, max_main, min_cross, max_cross;
+    float basis = 0;
+    float hypothetical = 0;
+    float target = 0;
+    float cross = 0;
+    float baseline = 0;
+    float main_pos = 0;
+    float cross_pos = 0;
+    float violation = 0;
+    bool frozen = false;
+
+    float margins_main() const { return margin_main_start + margin_main_end; }
+    float margins_cross() const { return margin_cross_start + margin_cross_end; }
+};
+
+struct LayoutEngine::Line {
+    std::size_t begin;
+    std::size_t end;
+    float cross = 0;
+    float baseline = 0;  // of the items aligned on it, from the line's top
+    float offset = 0;
+};
+
+void LayoutEngine::clear() {
+    nodes_.clear();
+    children_.clear();
+    measures_.clear();
+}
+
+LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> kids) {
+    auto first = static_cast<std::uint32_t>(children_.size());
+    children_.insert(children_.end(), kids.begin(), kids.end());
+    nodes_.push_back(Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}, 0, {}, 0});
+    return static_cast<LayoutId>(nodes_.size() - 1);
+}
+
+LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure) {
+    measures_.push_back(std::move(measure));
+    nodes_.push_back(Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}, 0, {}, 0});
+    return static_cast<LayoutId>(nodes_.size() - 1);
+}
+
+Edges<float> LayoutEngine::padding_and_border(const Style& s, std::optional<float> parent_width) const {
+    auto side = [&](const Length& l, float border) {
+        return resolve(l, parent_width).value_or(0) + border;
+    };
+    return {side(s.padding.top, s.border_widths.top), side(s.padding.right, s.border_widths.right),
+            side(s.padding.bottom, s.border_widths.bottom), side(s.padding.left, s.border_widths.left)};
+}
+
+void LayoutEngine::compute(LayoutId root, Size viewport) {
+    const Style& s = *nodes_[root].style;
+    float width = resolve(s.width, viewport.width).value_or(viewport.width);
+    Input in{width, resolve(s.height, viewport.height), AvailableSpace::definite(width),
+             AvailableSpace::definite(viewport.height), viewport.width};
+    if (!in.height) {
+        in.height = compute_node(root, in, false).height;
+    }
+    compute_node(root, in, true);
+    nodes_[root].frame = {{0, 0}, {width, *in.height}};
+    finish(root, {0, 0});
+}
+
+void LayoutEngine::finish(LayoutId id, Point parent_origin) {
+    Node& node = nodes_[id];
+    node.absolute = node.frame.translated(parent_origin);
+    for (LayoutId child : children(node)) {
+        finish(child, node.absolute.origin);
+    }
+}
+
+Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
+    Node& node = nodes_[id];
+    if (!arrange) {
+        for (const auto& entry : node.cache) {
+            if (entry && entry->input == in) {
+                return entry->output;
+            }
+        }
+    }
+    const Style& s = *node.style;
+    Edges<float> pad = padding_and_border(s, in.parent_width);
+    Size size;
+    if (node.measure >= 0) {
+        size = compute_leaf(node, in, pad);
+    } else if (s.display == Display::Grid) {
+        size = grid(id, in, pad, arrange);
+    } else {
+        size = flex(id, in, pad, arrange);
+    }
+    if (arrange) {
+        place_absolute(id, size);
+    } else {
+        nodes_[id].cache[nodes_[id].next_cache] = CacheEntry{in, size};
+        nodes_[id].next_cache = (nodes_[id].next_cache + 1) % nodes_[id].cache.size();
+    }
+    return size;
+}
+
+Size LayoutEngine::compute_leaf(Node& node, const Input& in, const Edges<float>& pad) {
+    float pad_x = pad.left + pad.right;
+    float pad_y = pad.top + pad.bottom;
+    Measured m = measures_[node.measure](minus(in.width, pad_x), minus(in.height, pad_y),
+                                         in.avail_width.minus(pad_x), in.avail_height.minus(pad_y));
+    node.baseline = pad.top + m.baseline.value_or(m.size.height);
+    return {in.width.value_or(m.size.width + pad_x), in.height.value_or(m.size.height + pad_y)};
+}
+
+Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange) {
+    const Node& node = nodes_[id];
+    const Style& s = *node.style;
+    const bool block = s.display == Display::Block;
+    const FlexDirection dir = block ? FlexDirection::Column : s.direction;
+    const bool row = is_row(dir);
+    const std::optional<float> inner_w = minus(in.width, pad.left + pad.right);
+    const std::optional<float> inner_h = minus(in.height, pad.top + pad.bottom);
+    const AvailableSpace avail_w = in.avail_width.minus(pad.left + pad.right);
+    const AvailableSpace avail_h = in.avail_height.minus(pad.top + pad.bottom);
+    const std::optional<float> inner_main = row ? inner_w : inner_h;
+    const std::optional<float> inner_cross = row ? inner_h : inner_w;
+    const AvailableSpace avail_main = row ? avail_w : avail_h;
+    const AvailableSpace avail_cross = row ? avail_h : avail_w;
+    const float main_gap = resolve(row ? s.column_gap : s.row_gap, inner_main).value_or(0);
+    const float cross_gap = resolve(row ? s.row_gap : s.column_gap, inner_cross).value_or(0);
+    const bool wraps = !block && s.wrap == FlexWrap::Wrap;
+
+    // Measures a child with its main size known or not; gives its border box.
+    auto measure = [&](const Item& it, std::optional<float> main, std::optional<float> cross,
+                       AvailableSpace main_room) {
+        AvailableSpace cross_room = room(inner_cross, avail_cross, it.margins_cross());
+        Input ci = row ? Input{main, cross, main_room, cross_room, inner_w}
+                       : Input{cross, main, cross_room, main_room, inner_w};
+        return compute_node(it.id, ci, false);
+    };
+    auto main_of = [&](Size size) { return row ? size.width : size.height; };
+    auto cross_of = [&](Size size) { return row ? size.height : size.width; };
+
+    std::vector<Item> items;
+    items.reserve(node.child_count);
+    for (LayoutId child : children(node)) {
+        const Style& cs = *nodes_[child].style;
+        if (cs.display == Display::None || cs.position == Position::Absolute) {
+            continue;
+        }
+        Item it{};
+        it.id = child;
+        it.style = &cs;
+        auto margin = [&](const Length& l) { return resolve(l, inner_w).value_or(0); };
+        const Length& m_main_start = row ? cs.margin.left : cs.margin.top;
+        const Length& m_main_end = row ? cs.margin.right : cs.margin.bottom;
+        const Length& m_cross_start = row ? cs.margin.top : cs.margin.left;
+        const Length& m_cross_end = row ? cs.margin.bottom : cs.margin.right;
+        it.margin_main_start = margin(m_main_start);
+        it.margin_main_end = margin(m_main_end);
+        it.margin_cross_start = margin(m_cross_start);
+        it.margin_cross_end = margin(m_cross_end);
+        it.auto_main_start = m_main_start.is_auto();
+        it.auto_main_end = m_main_end.is_auto();
+        it.auto_cross_start = m_cross_start.is_auto();
+        it.auto_cross_end = m_cross_end.is_auto();
+
+        std::optional<float> width = resolve(cs.width, inner_w);
+        std::optional<float> height = resolve(cs.height, inner_h);
+        if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
+            if (width && !height) {
+                height = *width / *cs.aspect_ratio;
+            } else if (height && !width) {
+                width = *height * *cs.aspect_ratio;
+            }
+        }
+        it.size_main = row ? width : height;
+        it.size_cross = row ? height : width;
+        it.min_main = resolve(row ? cs.min_width : cs.min_height, inner_main);
+        it.max_main = resolve(row ? cs.max_width : cs.max_height, inner_main);
+        it.min_cross = resolve(row ? cs.min_height : cs.min_width, inner_cross);
+        it.max_cross = resolve(row ? cs.max_height : cs.max_width, inner_cross);
+        it.align = block ? Align::Stretch : (cs.align_self == Align::Auto ? s.align_items : cs.align_self);
+        if (!row && it.align == Align::Baseline) {
+            it.align = Align::Start;
+        }
+
+        it.cross_known = it.size_cross;
+        bool stretched = it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
+        if (!it.cross_known && stretched && inner_cross && !wraps) {
+            it.cross_known = clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross);
+            if (cs.aspect_ratio && *cs.aspect_ratio > 0 && !it.size_main) {
+                it.size_main = row ? *it.cross_known * *cs.aspect_ratio : *it.cross_known / *cs.aspect_ratio;
+            }
+        }
+
+        std::optional<float> basis = block ? std::nullopt : resolve(cs.basis, inner_main);
+        if (!basis) {
+            basis = it.size_main;
+        }
+        if (!basis) {
+            basis = main_of(measure(it, std::nullopt, it.cross_known,
+                                    room(inner_main, avail_main, it.margins_main())));
+        }
+        it.basis = *basis;
+        it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
+        it.target = it.hypothetical;
+        items.push_back(it);
+    }
+
+    // Lines: break where the next item no longer fits.
+    std::vector<Line> lines;
+    std::optional<float> limit = inner_main ? inner_main : avail_main.as_definite();
+    {
+        Line line{0, 0};
+        float used = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            float outer = items[i].hypothetical + items[i].margins_main();
+            if (wraps && limit && line.end > line.begin && used + main_gap + outer > *limit) {
+                lines.push_back(line);
+                line = Line{i, i};
+                used = 0;
+            }
+            used += (line.end > line.begin ? main_gap : 0) + outer;
+            line.end = i + 1;
+        }
+        lines.push_back(line);
+    }
+
+    // Flexible lengths, line by line.
+    if (inner_main && !block) {
+        for (const Line& line : lines) {
+            float gaps = main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+            float used = gaps;
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                used += items[i].hypothetical + items[i].margins_main();
+            }
+            const bool growing = used < *inner_main;
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                Item& it = items[i];
+                float factor = growing ? it.style->grow : it.style->shrink;
+                it.frozen = factor == 0 || used == *inner_main || (growing && it.basis > it.hypothetical) ||
+                            (!growing && it.basis < it.hypothetical);
+                const Overflow main_overflow = row ? it.style->overflow_x : it.style->overflow_y;
+                if (!growing && !it.frozen && !it.min_main && main_overflow == Overflow::Visible) {
+                    // The automatic minimum: a flex item shrinks no further than its content.
+                    float content = main_of(measure(it, std::nullopt, it.cross_known,
+                                                    AvailableSpace::min_content()));
+                    it.min_main = it.size_main ? std::min(content, *it.size_main) : content;
+                }
+            }
+            auto free_space = [&] {
+                float taken = gaps;
+                for (std::size_t i = line.begin; i < line.end; ++i) {
+                    const Item& it = items[i];
+                    taken += it.margins_main() + (it.frozen ? it.target : it.basis);
+                }
+                return *inner_main - taken;
+            };
+            const float initial_free = free_space();
+            while (true) {
+                float factors = 0;
+                float scaled = 0;
+                bool any = false;
+                for (std::size_t i = line.begin; i < line.end; ++i) {
+                    const Item& it = items[i];
+                    if (!it.frozen) {
+                        any = true;
+                        factors += growing ? it.style->grow : it.style->shrink;
+                        scaled += it.style->shrink * it.basis;
+                    }
+                }
+                if (!any) {
+                    break;
+                }
+                float remaining = free_space();
+                if (factors < 1 && std::abs(initial_free * factors) < std::abs(remaining)) {
+                    remaining = initial_free * factors;
+                }
+                float violation = 0;
+                for (std::size_t i = line.begin; i < line.end; ++i) {
+                    Item& it = items[i];
+                    if (it.frozen) {
+                        continue;
+                    }
+                    float wanted = it.basis;
+                    if (growing && factors > 0) {
+                        wanted += remaining * it.style->grow / factors;
+                    } else if (!growing && scaled > 0) {
+                        wanted += remaining * it.style->shrink * it.basis / scaled;
+                    }
+                    it.target = std::max(clamp_size(wanted, it.min_main, it.max_main), 0.0f);
+                    it.violation = it.target - wanted;
+                    violation += it.violation;
+                }
+                // Freeze what the clamping moved the way the total moved, or
+                // everything when nothing moved.
+                for (std::size_t i = line.begin; i < line.end; ++i) {
+                    Item& it = items[i];
+                    if (!it.frozen && (violation == 0 || (violation > 0 && it.violation > 0) ||
+                                       (violation < 0 && it.violation < 0))) {
+                        it.frozen = true;
+                    }
+                }
+                if (violation == 0) {
+                    break;
+                }
+            }
+        }
+    }
+
+    // Cross sizes and baselines.
+    for (Item& it : items) {
+        if (it.cross_known) {
+            it.cross = *it.cross_known;
+        } else if (it.style->aspect_ratio && *it.style->aspect_ratio > 0) {
+            float ratio = *it.style->aspect_ratio;
+            it.cross = clamp_size(row ? it.target / ratio : it.target * ratio, it.min_cross, it.max_cross);
+        } else {
+            it.cross = clamp_size(cross_of(measure(it, it.target, std::nullopt,
+                                                   AvailableSpace::definite(it.target))),
+                                  it.min_cross, it.max_cross);
+        }
+        if (row && it.align == Align::Baseline) {
+            arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, inner_w);
+            it.baseline = nodes_[it.id].baseline;
+        }
+    }
+    for (Line& line : lines) {
+        float tallest = 0;
+        float above = 0;
+        float below = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Item& it = items[i];
+            if (row && it.align == Align::Baseline) {
+                above = std::max(above, it.margin_cross_start + it.baseline);
+                below = std::max(below, it.cross + it.margins_cross() - it.margin_cross_start - it.baseline);
+            } else {
+                tallest = std::max(tallest, it.cross + it.margins_cross());
+            }
+        }
+        line.baseline = above;
+        line.cross = (lines.size() == 1 && inner_cross) ? *inner_cross : std::max(tallest, above + below);
+    }
+
+    // Lines across the cross axis.
+    float lines_cross = cross_gap * static_cast<float>(lines.size() - 1);
+    for (const Line& line : lines) {
+        lines_cross += line.cross;
+    }
+    float line_start = 0;
+    float line_extra_gap = 0;
+    if (inner_cross && lines.size() > 1) {
+        float extra = *inner_cross - lines_cross;
+        switch (s.align_content) {
+            case AlignContent::Stretch:
+                if (extra > 0) {
+                    for (Line& line : lines) {
+                        line.cross += extra / static_cast<float>(lines.size());
+                    }
+                }
+                break;
+            case AlignContent::Start:
+                break;
+            case AlignContent::Center:
+                line_start = extra / 2;
+                break;
+            case AlignContent::End:
+                line_start = extra;
+                break;
+            case AlignContent::SpaceBetween:
+                line_extra_gap = std::max(extra, 0.0f) / static_cast<float>(lines.size() - 1);
+                break;
+        }
+    }
+    {
+        float offset = line_start;
+        for (Line& line : lines) {
+            line.offset = offset;
+            offset += line.cross + cross_gap + line_extra_gap;
+        }
+    }
+
+    // Positions along the main axis, then across each line.
+    float content_main = 0;
+    for (const Line& line : lines) {
+        float used = main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            used += items[i].target + items[i].margins_main();
+        }
+        content_main = std::max(content_main, used);
+    }
+    const float container_main = inner_main.value_or(content_main);
+    for (const Line& line : lines) {
+        std::size_t count = line.end - line.begin;
+        float used = main_gap * static_cast<float>(std::max<std::size_t>(count, 1) - 1);
+        int auto_margins = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            used += items[i].target + items[i].margins_main();
+            auto_margins += int(items[i].auto_main_start) + int(items[i].auto_main_end);
+        }
+        float free = container_main - used;
+        float share = 0;
+        float pos = 0;
+        float extra = 0;
+        if (auto_margins > 0 && free > 0) {
+            share = free / static_cast<float>(auto_margins);
+        } else {
+            switch (block ? Justify::Start : s.justify) {
+                case Justify::Start:
+                    break;
+                case Justify::Center:
+                    pos = free / 2;
+                    break;
+                case Justify::End:
+                    pos = free;
+                    break;
+                case Justify::SpaceBetween:
+                    extra = count > 1 ? std::max(free, 0.0f) / static_cast<float>(count - 1) : 0;
+                    break;
+                case Justify::SpaceAround:
+                    extra = std::max(free, 0.0f) / static_cast<float>(count);
+                    pos = extra / 2;
+                    break;
+            }
+        }
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            pos += it.margin_main_start + (it.auto_main_start ? share : 0);
+            it.main_pos = is_reverse(dir) ? container_main - pos - it.target : pos;
+            pos += it.target + it.margin_main_end + (it.auto_main_end ? share : 0) + main_gap + extra;
+
+            bool stretched = it.align == Align::Stretch && !it.size_cross && !it.auto_cross_start &&
+                             !it.auto_cross_end;
+            if (stretched) {
+                it.cross = clamp_size(line.cross - it.margins_cross(), it.min_cross, it.max_cross);
+            }
+            float free_cross = line.cross - it.cross - it.margins_cross();
+            float at = it.margin_cross_start;
+            if (it.auto_cross_start && it.auto_cross_end) {
+                at += free_cross / 2;
+            } else if (it.auto_cross_start) {
+                at += free_cross;
+            } else if (!it.auto_cross_end) {
+                switch (it.align) {
+                    case Align::End:
+                        at += free_cross;
+                        break;
+                    case Align::Center:
+                        at += free_cross / 2;
+                        break;
+                    case Align::Baseline:
+                        at = line.baseline - it.baseline;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            it.cross_pos = line.offset + at;
+        }
+    }
+
+    Size size = row ? Size{content_main, lines_cross} : Size{lines_cross, content_main};
+    size.width = in.width.value_or(size.width + pad.left + pad.right);
+    size.height = in.height.value_or(size.height + pad.top + pad.bottom);
+
+    if (arrange) {
+        for (const Item& it : items) {
+            Point at = row ? Point{pad.left + it.main_pos, pad.top + it.cross_pos}
+                           : Point{pad.left + it.cross_pos, pad.top + it.main_pos};
+            Size box = row ? Size{it.target, it.cross} : Size{it.cross, it.target};
+            arrange_child(it.id, {at, box}, inner_w);
+        }
+        nodes_[id].baseline = items.empty()
+                                  ? size.height
+                                  : nodes_[items[0].id].frame.top() + nodes_[items[0].id].baseline;
+    }
+    return size;
+}
+
+Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange) {
+    const Node& node = nodes_[id];
+    const Style& s = *node.style;
+    const std::size_t columns = std::max<std::size_t>(s.grid_columns, 1);
+    const std::optional<float> inner_w = minus(in.width, pad.left + pad.right);
+    const std::optional<float> inner_h = minus(in.height, pad.top + pad.bottom);
+    const float column_gap = resolve(s.column_gap, inner_w).value_or(0);
+    const float row_gap = resolve(s.row_gap, inner_h).value_or(0);
+    const float gaps = column_gap * static_cast<float>(columns - 1);
+
+    std::vector<LayoutId> cells;
+    for (LayoutId child : children(node)) {
+        const Style& cs = *nodes_[child].style;
+        if (cs.display != Display::None && cs.position != Position::Absolute) {
+            cells.push_back(child);
+        }
+    }
+    auto margins_x = [&](const Style& cs) {
+        return resolve(cs.margin.left, inner_w).value_or(0) + resolve(cs.margin.right, inner_w).value_or(0);
+    };
+    auto margins_y = [&](const Style& cs) {
+        return resolve(cs.margin.top, inner_w).value_or(0) + resolve(cs.margin.bottom, inner_w).value_or(0);
+    };
+
+    float cell_w = 0;
+    if (inner_w) {
+        cell_w = std::max((*inner_w - gaps) / static_cast<float>(columns), 0.0f);
+    } else {
+        for (LayoutId cell : cells) {
+            Input ci{std::nullopt, std::nullopt, in.avail_width, AvailableSpace::max_content(), inner_w};
+            cell_w = std::max(cell_w, compute_node(cell, ci, false).width + margins_x(*nodes_[cell].style));
+        }
+    }
+    auto cell_width = [&](const Style& cs) {
+        return resolve(cs.width, cell_w).value_or(std::max(cell_w - margins_x(cs), 0.0f));
+    };
+
+    float y = 0;
+    for (std::size_t row_start = 0; row_start < cells.size(); row_start += columns) {
+        std::size_t row_end = std::min(row_start + columns, cells.size());
+        float row_h = 0;
+        for (std::size_t i = row_start; i < row_end; ++i) {
+            const Style& cs = *nodes_[cells[i]].style;
+            float w = cell_width(cs);
+            std::optional<float> h = resolve(cs.height, inner_h);
+            if (!h && cs.aspect_ratio && *cs.aspect_ratio > 0) {
+                h = w / *cs.aspect_ratio;
+            }
+            if (!h) {
+                Input ci{w, std::nullopt, AvailableSpace::definite(w), AvailableSpace::max_content(), inner_w};
+                h = compute_node(cells[i], ci, false).height;
+            }
+            row_h = std::max(row_h, *h + margins_y(cs));
+        }
+        if (arrange) {
+            for (std::size_t i = row_start; i < row_end; ++i) {
+                const Style& cs = *nodes_[cells[i]].style;
+                float w = cell_width(cs);
+                std::optional<float> h = resolve(cs.height, inner_h);
+                if (!h && cs.aspect_ratio && *cs.aspect_ratio > 0) {
+                    h = w / *cs.aspect_ratio;
+                }
+                float x = pad.left + static_cast<float>(i - row_start) * (cell_w + column_gap) +
+                          resolve(cs.margin.left, inner_w).value_or(0);
+                float top = pad.top + y + resolve(cs.margin.top, inner_w).value_or(0);
+                arrange_child(cells[i], {{x, top}, {w, h.value_or(row_h - margins_y(cs))}}, inner_w);
+            }
+        }
+        y += row_h + (row_end < cells.size() ? row_gap : 0);
+    }
+    if (arrange) {
+        nodes_[id].baseline = cells.empty() ? in.height.value_or(y) : nodes_[cells[0]].frame.top() + nodes_[cells[0]].baseline;
+    }
+    float content_w = cell_w * static_cast<float>(columns) + gaps;
+    return {in.width.value_or(content_w + pad.left + pad.right), in.height.value_or(y + pad.top + pad.bottom)};
+}
+
+void LayoutEngine::arrange_child(LayoutId child, Bounds frame, std::optional<float> parent_inner_width) {
+    Input ci{frame.width(), frame.height(), AvailableSpace::definite(frame.width()),
+             AvailableSpace::definite(frame.height()), parent_inner_width};
+    compute_node(child, ci, true);
+    Node& node = nodes_[child];
+    node.frame = frame;
+    const Style& cs = *node.style;
+    if (cs.position == Position::Relative) {
+        std::optional<float> parent_w = parent_inner_width;
+        if (auto left = resolve(cs.inset.left, parent_w)) {
+            node.frame.origin.x += *left;
+        } else if (auto right = resolve(cs.inset.right, parent_w)) {
+            node.frame.origin.x -= *right;
+        }
+        if (auto top = resolve(cs.inset.top, std::nullopt)) {
+            node.frame.origin.y += *top;
+        } else if (auto bottom = resolve(cs.inset.bottom, std::nullopt)) {
+            node.frame.origin.y -= *bottom;
+        }
+    }
+}
+
+// Absolute children sit in the padding box, by their insets, or where the
+// content starts when they have none.
+void LayoutEngine::place_absolute(LayoutId id, Size size) {
+    const Node& node = nodes_[id];
+    const Style& s = *node.style;
+    const Bounds block{{s.border_widths.left, s.border_widths.top},
+                       {std::max(size.width - s.border_widths.left - s.border_widths.right, 0.0f),
+                        std::max(size.height - s.border_widths.top - s.border_widths.bottom, 0.0f)}};
+    const Edges<float> pad = padding_and_border(s, std::nullopt);
+    for (LayoutId child : children(node)) {
+        const Style& cs = *nodes_[child].style;
+        if (cs.position != Position::Absolute || cs.display == Display::None) {
+            continue;
+        }
+        const float cb_w = block.width();
+        const float cb_h = block.height();
+        std::optional<float> left = resolve(cs.inset.left, cb_w);
+        std::optional<float> right = resolve(cs.inset.right, cb_w);
+        std::optional<float> top = resolve(cs.inset.top, cb_h);
+        std::optional<float> bottom = resolve(cs.inset.bottom, cb_h);
+        float ml = resolve(cs.margin.left, cb_w).value_or(0);
+        float mr = resolve(cs.margin.right, cb_w).value_or(0);
+        float mt = resolve(cs.margin.top, cb_w).value_or(0);
+        float mb = resolve(cs.margin.bottom, cb_w).value_or(0);
+
+        std::optional<float> w = resolve(cs.width, cb_w);
+        std::optional<float> h = resolve(cs.height, cb_h);
+        if (!w && left && right) {
+            w = std::max(cb_w - *left - *right - ml - mr, 0.0f);
+        }
+        if (!h && top && bottom) {
+            h = std::max(cb_h - *top - *bottom - mt - mb, 0.0f);
+        }
+        if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
+            if (w && !h) {
+                h = *w / *cs.aspect_ratio;
+            } else if (h && !w) {
+                w = *h * *cs.aspect_ratio;
+            }
+        }
+        if (!w || !h) {
+            Input ci{w, h,
+                     AvailableSpace::definite(std::max(cb_w - left.value_or(0) - right.value_or(0) - ml - mr, 0.0f)),
+                     AvailableSpace::definite(std::max(cb_h - top.value_or(0) - bottom.value_or(0) - mt - mb, 0.0f)),
+                     cb_w};
+            Size measured = compute_node(child, ci, false);
+            w = w.value_or(measured.width);
+            h = h.value_or(measured.height);
+        }
+        *w = clamp_size(*w, resolve(cs.min_width, cb_w), resolve(cs.max_width, cb_w));
+        *h = clamp_size(*h, resolve(cs.min_height, cb_h), resolve(cs.max_height, cb_h));
+
+        float x = left ? block.left() + *left + ml
+                       : right ? block.right() - *right - *w - mr : pad.left + ml;
+        float y = top ? block.top() + *top + mt
+                      : bottom ? block.bottom() - *bottom - *h - mb : pad.top + mt;
+        Input ci{*w, *h, AvailableSpace::definite(*w), AvailableSpace::definite(*h), cb_w};
+        compute_node(child, ci, true);
+        nodes_[child].frame = {{x, y}, {*w, *h}};
+    }
+}
+
+}  // namespace fw

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "framework/core/fn.hpp"
+#include "framework/view/geometry.hpp"
+#include "framework/view/style.hpp"
+
+namespace fw {
+
+using LayoutId = std::uint32_t;
+
+// The room an auto-sized box may take on one axis.
+struct AvailableSpace {
+    enum class Kind : std::uint8_t { Definite, MinContent, MaxContent };
+    Kind kind = Kind::MaxContent;
+    float value = 0;
+
+    static AvailableSpace definite(float v) { return {Kind::Definite, v}; }
+    static AvailableSpace min_content() { return {Kind::MinContent, 0}; }
+    static AvailableSpace max_content() { return {Kind::MaxContent, 0}; }
+    bool is_definite() const { return kind == Kind::Definite; }
+    std::optional<float> as_definite() const {
+        return is_definite() ? std::optional(value) : std::nullopt;
+    }
+    AvailableSpace minus(float amount) const {
+        return is_definite() ? definite(std::max(value - amount, 0.0f)) : *this;
+    }
+    friend bool operator==(const AvailableSpace&, const AvailableSpace&) = default;
+};
+
+// What a leaf (text, an image) reports of itself.
+struct Measured {
+    Size size;
+    std::optional<float> baseline;  // from the top; none: the bottom
+};
+
+// Known sizes (border box; none when auto) and the room for the others.
+using MeasureFn = Fn<Measured(std::optional<float> known_width, std::optional<float> known_height,
+                              AvailableSpace width, AvailableSpace height)>;
+
+// Our flexbox: a tree of boxes built bottom-up each frame (children before
+// their parent), then laid out at once from the root.
+class LayoutEngine {
+public:
+    void clear();
+    void set_rem_size(float rem) { rem_ = rem; }
+    float rem_size() const { return rem_; }
+
+    // `style` must live until the frame's layout is read.
+    LayoutId add_node(const Style& style, std::span<const LayoutId> children);
+    LayoutId add_leaf(const Style& style, MeasureFn measure);
+
+    // The root takes the viewport's width and its own height unless its
+    // style says otherwise.
+    void compute(LayoutId root, Size viewport);
+
+    // Window coordinates of the border box, once computed.
+    Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
+    // Distance from the top of the border box to the first baseline.
+    float baseline(LayoutId id) const { return nodes_[id].baseline; }
+    std::size_t node_count() const { return nodes_.size(); }
+
+private:
+    struct Input {
+        std::optional<float> width;
+        std::optional<float> height;
+        AvailableSpace avail_width;
+        AvailableSpace avail_height;
+        std::optional<float> parent_width;  // the containing box's width, for padding
+        friend bool operator==(const Input&, const Input&) = default;
+    };
+    struct CacheEntry {
+        Input input;
+        Size output;
+    };
+    struct Node {
+        const Style* style;
+        std::uint32_t first_child;
+        std::uint32_t child_count;
+        std::int32_t measure;  // index into measures_, or -1
+        Bounds frame;          // relative to the parent's border box
+        Bounds absolute;
+        float baseline;
+        std::array<std::optional<CacheEntry>, 3> cache;
+        std::uint8_t next_cache;
+    };
+    struct Item;
+    struct Line;
+
+    Size compute_node(LayoutId id, const Input& in, bool arrange);
+    Size compute_leaf(Node& node, const Input& in, const Edges<float>& pad);
+    Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
+    Size grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
+    void place_absolute(LayoutId id, Size size);
+    // Lays the child out at its final size and places it, moved by its
+    // insets when it is relative.
+    void arrange_child(LayoutId child, Bounds frame, std::optional<float> parent_inner_width);
+    void finish(LayoutId id, Point parent_origin);
+
+    std::span<const LayoutId> children(const Node& node) const {
+        return {children_.data() + node.first_child, node.child_count};
+    }
+    std::optional<float> resolve(const Length& l, std::optional<float> parent) const {
+        return l.resolve(parent, rem_);
+    }
+    Edges<float> padding_and_border(const Style& s, std::optional<float> parent_width) const;
+
+    std::vector<Node> nodes_;
+    std::vector<LayoutId> children_;
+    std::vector<MeasureFn> measures_;
+    float rem_ = 16;
+};
+
+}  // namespace fw

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/view/color.hpp"
+#include "framework/view/geometry.hpp"
+
+namespace fw {
+
+// A length in layout: pixels, a fraction of the parent's content box
+// (relative(1) = 100 %), rems, or auto.
+class Length {
+public:
+    enum class Unit : std::uint8_t { Auto, Px, Fraction, Rems };
+
+    constexpr Length() = default;
+    static constexpr Length auto_() { return {}; }
+    static constexpr Length px(float v) { return {Unit::Px, v}; }
+    static constexpr Length fraction(float v) { return {Unit::Fraction, v}; }
+    static constexpr Length rems(float v) { return {Unit::Rems, v}; }
+
+    constexpr Unit unit() const { return unit_; }
+    constexpr float value() const { return value_; }
+    constexpr bool is_auto() const { return unit_ == Unit::Auto; }
+
+    // Pixels, given the parent's content size on this axis (none while it is
+    // not known) and the rem size; none for auto, and for a fraction of an
+    // unknown size.
+    std::optional<float> resolve(std::optional<float> parent, float rem) const {
+        switch (unit_) {
+            case Unit::Px:
+                return value_;
+            case Unit::Rems:
+                return value_ * rem;
+            case Unit::Fraction:
+                return parent ? std::optional(value_ * *parent) : std::nullopt;
+            case Unit::Auto:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    friend constexpr bool operator==(const Length&, const Length&) = default;
+
+private:
+    constexpr Length(Unit unit, float value) : unit_(unit), value_(value) {}
+
+    Unit unit_ = Unit::Auto;
+    float value_ = 0;
+};
+
+constexpr Length px(float v) { return Length::px(v); }
+constexpr Length rems(float v) { return Length::rems(v); }
+// A fraction of the parent's content box: relative(0.5) is 50 %.
+constexpr Length relative(float fraction) { return Length::fraction(fraction); }
+constexpr Length percent(float p) { return Length::fraction(p / 100); }
+constexpr Length auto_length() { return Length::auto_(); }
+
+enum class Display : std::uint8_t { Block, Flex, Grid, None };
+enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse };
+enum class FlexWrap : std::uint8_t { NoWrap, Wrap };
+enum class Align : std::uint8_t { Auto, Start, Center, End, Stretch, Baseline };
+enum class Justify : std::uint8_t { Start, Center, End, SpaceBetween, SpaceAround };
+enum class AlignContent : std::uint8_t { Stretch, Start, Center, End, SpaceBetween };
+enum class Position : std::uint8_t { Relative, Absolute };
+enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
+enum class Visibility : std::uint8_t { Visible, Hidden };
+enum class BorderStyle : std::uint8_t { Solid, Dashed };
+enum class Cursor : std::uint8_t {
+    Arrow,
+    PointingHand,
+    IBeam,
+    Grabbing,
+    ResizeLeftRight,
+    ResizeUpDown,
+    NotAllowed,
+};
+enum class TextAlign : std::uint8_t { Left, Center, Right };
+enum class WhiteSpace : std::uint8_t { Normal, NoWrap };
+enum class TextOverflow : std::uint8_t { Clip, Ellipsis };
+
+// Painted outside the border box; in a list, the first is on top.
+struct BoxShadow {
+    Hsla color;
+    Point offset;
+    float blur = 0;  // at most 60
+    float spread = 0;
+    friend bool operator==(const BoxShadow&, const BoxShadow&) = default;
+};
+
+// Line height: pixels, or a multiple of the font size.
+struct LineHeight {
+    float value = 1.25f;
+    bool relative = true;
+    float pixels(float font_size) const { return relative ? value * font_size : value; }
+    friend bool operator==(const LineHeight&, const LineHeight&) = default;
+};
+
+// Text style as elements inherit it: every element may set any part, and its
+// descendants take the parts it sets.
+struct TextStyle {
+    std::string family = "Inter";
+    float size = 14;  // px
+    LineHeight line_height;
+    std::uint16_t weight = 400;  // 100 to 900
+    Hsla color = black();
+    WhiteSpace white_space = WhiteSpace::Normal;
+    TextOverflow overflow = TextOverflow::Clip;
+    TextAlign align = TextAlign::Left;
+
+    float line_height_px() const { return line_height.pixels(size); }
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+// The parts of a text style that one element sets.
+struct TextStyleRefinement {
+    std::optional<std::string> family;
+    std::optional<Length> size;  // px or rems
+    std::optional<LineHeight> line_height;
+    std::optional<std::uint16_t> weight;
+    std::optional<Hsla> color;
+    std::optional<WhiteSpace> white_space;
+    std::optional<TextOverflow> overflow;
+    std::optional<TextAlign> align;
+
+    bool empty() const {
+        return !family && !size && !line_height && !weight && !color && !white_space &&
+               !overflow && !align;
+    }
+    void apply_to(TextStyle& style, float rem) const;
+};
+
+// Everything an element's own style can say about layout and looks.
+struct Style {
+    // layout
+    Display display = Display::Block;
+    FlexDirection direction = FlexDirection::Row;
+    FlexWrap wrap = FlexWrap::NoWrap;
+    Align align_items = Align::Stretch;
+    Align align_self = Align::Auto;
+    AlignContent align_content = AlignContent::Stretch;
+    Justify justify = Justify::Start;
+    float grow = 0;
+    float shrink = 1;
+    Length basis;
+    Length column_gap = px(0);
+    Length row_gap = px(0);
+    std::uint16_t grid_columns = 0;  // with Display::Grid: that many equal columns
+
+    Length width;
+    Length height;
+    Length min_width;
+    Length min_height;
+    Length max_width;
+    Length max_height;
+    std::optional<float> aspect_ratio;  // width / height
+
+    Edges<Length> margin = Edges<Length>::all(px(0));  // auto margins take free space
+    Edges<Length> padding = Edges<Length>::all(px(0));
+    Edges<float> border_widths;
+
+    Position position = Position::Relative;
+    Edges<Length> inset;  // auto: not set
+    Overflow overflow_x = Overflow::Visible;
+    Overflow overflow_y = Overflow::Visible;
+
+    // looks
+    std::optional<Hsla> background;
+    Hsla border_color = transparent_black();
+    BorderStyle border_style = BorderStyle::Solid;
+    Corners corner_radii;
+    std::vector<BoxShadow> shadows;
+    float opacity = 1;
+    Visibility visibility = Visibility::Visible;
+    std::optional<Cursor> cursor;
+
+    TextStyleRefinement text;
+
+    bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
+};
+
+}  // namespace fw

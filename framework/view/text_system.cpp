@@ -1,0 +1,145 @@
+#include "framework/view/text_system.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace fw {
+namespace {
+
+constexpr std::size_t cache_limit = 20000;
+
+Font font_of(const TextStyle& style) { return {style.family, style.weight}; }
+
+}  // namespace
+
+std::size_t next_char(std::string_view text, std::size_t at) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+        ++at;
+    }
+    return std::min(at, text.size());
+}
+
+float ShapedLine::x_at(std::size_t byte) const {
+    auto found = std::lower_bound(boundaries.begin(), boundaries.end(), byte,
+                                  [](const Boundary& b, std::size_t at) { return b.byte < at; });
+    return found != boundaries.end() ? found->x : width;
+}
+
+std::size_t TextSystem::KeyHash::operator()(const Key& key) const {
+    std::size_t h = std::hash<std::string>{}(key.text);
+    h ^= std::hash<std::string>{}(key.font.family) + 0x9e3779b9 + (h << 6) + (h >> 2);
+    h ^= std::hash<float>{}(key.size) + (key.font.weight << 3);
+    return h;
+}
+
+const ShapedLine& TextSystem::shape_line(std::string_view text, const Font& font, float size) {
+    Key key{std::string(text), font, size};
+    if (auto found = cache_.find(key); found != cache_.end()) {
+        return found->second;
+    }
+    if (cache_.size() >= cache_limit) {
+        cache_.clear();
+    }
+    ShapedLine line = shape(text, font, size);
+    return cache_.emplace(std::move(key), std::move(line)).first->second;
+}
+
+float TextSystem::line_width(std::string_view text, const TextStyle& style) {
+    return shape_line(text, font_of(style), style.size).width;
+}
+
+std::vector<TextLine> TextSystem::wrap(std::string_view text, const TextStyle& style,
+                                       std::optional<float> width) {
+    std::vector<TextLine> lines;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view paragraph = text.substr(start, end - start);
+        if (width) {
+            wrap_paragraph(paragraph, start, style, *width, lines);
+        } else {
+            lines.push_back({start, end, line_width(paragraph, style), {}});
+        }
+        if (end == text.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Greedy: each line takes words while they fit; spaces at a break belong to
+// no line.
+void TextSystem::wrap_paragraph(std::string_view text, std::size_t offset, const TextStyle& style,
+                                float width, std::vector<TextLine>& lines) {
+    const ShapedLine& shaped = shape_line(text, font_of(style), style.size);
+    if (shaped.width <= width) {
+        lines.push_back({offset, offset + text.size(), shaped.width, {}});
+        return;
+    }
+    std::size_t line_start = 0;
+    while (true) {
+        while (line_start < text.size() && text[line_start] == ' ') {
+            ++line_start;
+        }
+        float base = shaped.x_at(line_start);
+        std::size_t line_end = line_start;  // end of the last word that fits
+        std::size_t at = line_start;
+        while (at < text.size()) {
+            std::size_t word_end = std::min(text.find(' ', at), text.size());
+            bool fits = shaped.x_at(word_end) - base <= width;
+            if (!fits && line_end > line_start) {
+                break;
+            }
+            line_end = word_end;
+            at = word_end;
+            while (at < text.size() && text[at] == ' ') {
+                ++at;
+            }
+            if (!fits) {
+                break;
+            }
+        }
+        lines.push_back({offset + line_start, offset + line_end, shaped.x_at(line_end) - base, {}});
+        if (at >= text.size()) {
+            return;
+        }
+        line_start = at;
+    }
+}
+
+std::string TextSystem::truncate(std::string_view text, const TextStyle& style, float width) {
+    const ShapedLine& shaped = shape_line(text, font_of(style), style.size);
+    if (shaped.width <= width) {
+        return std::string(text);
+    }
+    float room = width - line_width(ellipsis, style);
+    std::size_t cut = 0;
+    for (const ShapedLine::Boundary& boundary : shaped.boundaries) {
+        if (boundary.x > room) {
+            break;
+        }
+        cut = boundary.byte;
+    }
+    std::string_view kept = text.substr(0, cut);
+    while (!kept.empty() && kept.back() == ' ') {
+        kept.remove_suffix(1);
+    }
+    return std::string(kept) + std::string(ellipsis);
+}
+
+float TextSystem::min_content_width(std::string_view text, const TextStyle& style) {
+    float widest = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        if (end > at) {
+            widest = std::max(widest, line_width(text.substr(at, end - at), style));
+        }
+        at = end + 1;
+    }
+    return widest;
+}
+
+}  // namespace fw

@@ -1,0 +1,233 @@
+#include "framework/view/window.hpp"
+
+#include <algorithm>
+
+namespace fw {
+
+class Window::DeferredScope {
+public:
+    DeferredScope(Window& window, const Deferred& deferred)
+        : window_(window),
+          ids_(std::exchange(window.id_stack_, deferred.ids)),
+          text_styles_(std::exchange(window.text_styles_, deferred.text_styles)),
+          parents_(std::exchange(window.record_parents_, {deferred.parent_record})),
+          offsets_(std::exchange(window.offsets_, {deferred.offset})) {}
+    ~DeferredScope() {
+        window_.id_stack_ = std::move(ids_);
+        window_.text_styles_ = std::move(text_styles_);
+        window_.record_parents_ = std::move(parents_);
+        window_.offsets_ = std::move(offsets_);
+    }
+    DeferredScope(const DeferredScope&) = delete;
+    DeferredScope& operator=(const DeferredScope&) = delete;
+
+private:
+    Window& window_;
+    ElementPath ids_;
+    std::vector<TextStyle> text_styles_;
+    std::vector<std::uint32_t> parents_;
+    std::vector<Point> offsets_;
+};
+
+Window::Window(App& app, Size viewport, WindowServices services, RootBuilder root)
+    : app_(app), viewport_(viewport), services_(services), root_(std::move(root)) {
+    if (services_.text_system == nullptr) {
+        FW_FATAL("a window needs a text system");
+    }
+}
+
+Window::~Window() = default;
+
+void Window::resize(Size viewport) {
+    if (viewport != viewport_) {
+        viewport_ = viewport;
+        refresh();
+    }
+}
+
+ElementPath Window::path_of(std::uint32_t record) const {
+    ElementPath path;
+    for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
+        if (records_[at].id != nullptr) {
+            path.push_back(*records_[at].id);
+        }
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+TextStyle Window::text_style_at(std::uint32_t record) const {
+    if (records_[record].text_style != nullptr) {
+        return *records_[record].text_style;
+    }
+    std::vector<const Style*> chain;
+    for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
+        if (records_[at].style != nullptr) {
+            chain.push_back(records_[at].style);
+        }
+    }
+    TextStyle style = base_text_style_;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->text.apply_to(style, rem_size());
+    }
+    return style;
+}
+
+std::vector<AccessNode> Window::access_tree() const {
+    // Records come parents first, so each node's enclosing node is built
+    // before it; nodes are kept by record until they are nested.
+    std::vector<std::optional<AccessNode>> nodes(records_.size());
+    std::vector<std::uint32_t> owner(records_.size(), ElementRecord::none);
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 0; i < records_.size(); ++i) {
+        const ElementRecord& r = records_[i];
+        std::uint32_t up = r.parent;
+        std::uint32_t enclosing = up == ElementRecord::none ? ElementRecord::none
+                                  : nodes[up]                ? up
+                                                             : owner[up];
+        if (r.a11y != nullptr && r.a11y->role) {
+            nodes[i] = AccessNode{*r.a11y, r.bounds, path_of(i), {}};
+            order.push_back(i);
+        }
+        owner[i] = enclosing;
+    }
+    std::vector<AccessNode> roots;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        AccessNode node = std::move(*nodes[*it]);
+        std::uint32_t parent = owner[*it];
+        std::vector<AccessNode>& siblings = parent == ElementRecord::none ? roots : nodes[parent]->children;
+        siblings.insert(siblings.begin(), std::move(node));
+    }
+    return roots;
+}
+
+void Window::push_text_style(const TextStyleRefinement& refinement) {
+    TextStyle style = text_styles_.back();
+    refinement.apply_to(style, rem_size());
+    text_styles_.push_back(std::move(style));
+}
+
+std::uint32_t Window::begin_record(ElementRecord record) {
+    if (record.id != nullptr && !seen_paths_.insert(id_stack_).second) {
+#ifndef NDEBUG
+        FW_FATAL("two elements have the id path " + path_text(id_stack_));
+#endif
+    }
+    record.parent = record_parents_.empty() ? ElementRecord::none : record_parents_.back();
+    records_.push_back(record);
+    auto index = static_cast<std::uint32_t>(records_.size() - 1);
+    record_parents_.push_back(index);
+    return index;
+}
+
+void Window::mark_painted(std::uint32_t record) {
+    records_[record].painted = true;
+    records_[record].mask = canvas_.mask_index();
+    canvas_.set_element(record);
+}
+
+void Window::defer_draw(AnyElement& element, int priority) {
+    deferred_.push_back({&element, priority, deferred_.size(), id_stack_, text_styles_,
+                         record_parents_.empty() ? ElementRecord::none : record_parents_.back(),
+                         offsets_.back()});
+}
+
+std::unique_ptr<detail::AnyValue> Window::take_state(const StateKey& key) {
+    for (StateMap* map : {&next_states_, &states_}) {
+        if (auto found = map->find(key); found != map->end()) {
+            std::unique_ptr<detail::AnyValue> slot = std::move(found->second);
+            map->erase(found);
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Image> Window::svg_mask(const std::string& path, std::uint32_t width,
+                                      std::uint32_t height) {
+    IconKey key{path, width, height};
+    if (auto found = icons_.find(key); found != icons_.end()) {
+        return found->second;
+    }
+    std::optional<Image> mask;
+    if (services_.assets != nullptr && services_.svg != nullptr && width > 0 && height > 0) {
+        if (std::optional<std::string> bytes = services_.assets->load(path)) {
+            mask = services_.svg->render(*bytes, width, height);
+        }
+    }
+    icons_.emplace(std::move(key), mask);
+    return mask;
+}
+
+void Window::draw() {
+    dirty_ = false;
+    ++frames_;
+    app_.update([this](App& app) { draw_frame(app); });
+}
+
+void Window::draw_frame(App& app) {
+    layout_.clear();
+    layout_.set_rem_size(rem_size());
+    records_.clear();
+    record_parents_.clear();
+    seen_paths_.clear();
+    deferred_.clear();
+    rendered_views_.clear();
+    id_stack_.clear();
+    text_styles_ = {base_text_style_};
+    offsets_ = {Point{}};
+
+    phase_ = FramePhase::Layout;
+    AnyElement root = root_(*this, app);
+    LayoutId root_layout = root.request_layout(*this, app);
+    layout_.compute(root_layout, viewport_);
+
+    phase_ = FramePhase::Prepaint;
+    root.prepaint(*this, app);
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+    // Deferred elements may defer more; those come after, in order.
+    for (std::size_t i = 0; i < deferred_.size(); ++i) {
+        Deferred d = deferred_[i];
+        DeferredScope scope(*this, d);
+        d.element->prepaint(*this, app);
+    }
+
+    phase_ = FramePhase::Paint;
+    canvas_.begin_frame(viewport_);
+    root.paint(*this, app);
+    draw_deferred(app);
+    phase_ = FramePhase::Idle;
+
+    tree_ = std::move(root);  // the last frame's tree, and its listeners, go now
+    states_ = std::move(next_states_);
+    next_states_.clear();
+    watch_rendered_views();
+}
+
+void Window::draw_deferred(App& app) {
+    for (std::size_t i = 0; i < deferred_.size(); ++i) {
+        Deferred d = deferred_[i];
+        DeferredScope scope(*this, d);
+        Canvas::Layer layer = canvas_.begin_layer();
+        d.element->paint(*this, app);
+        canvas_.end_layer(std::move(layer));
+    }
+}
+
+void Window::watch_rendered_views() {
+    std::unordered_map<EntityId, Subscription> watches;
+    for (EntityId view : rendered_views_) {
+        if (watches.contains(view)) {
+            continue;
+        }
+        if (auto found = view_watches_.find(view); found != view_watches_.end()) {
+            watches.emplace(view, std::move(found->second));
+        } else {
+            watches.emplace(view, app_.observe_notifications(view, [this](App&) { refresh(); }));
+        }
+    }
+    view_watches_ = std::move(watches);
+}
+
+}  // namespace fw
