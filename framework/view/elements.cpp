@@ -8,6 +8,20 @@ namespace {
 
 const Style leaf_style{};
 
+// Records an element without children under its own id.
+std::uint32_t begin_leaf_record(Window& window, const std::optional<ElementId>& id,
+                                const ElementRecord& record) {
+    if (id) {
+        window.push_id(*id);
+    }
+    std::uint32_t index = window.begin_record(record);
+    window.end_record();
+    if (id) {
+        window.pop_id();
+    }
+    return index;
+}
+
 }  // namespace
 
 AnyElement into_any_element(std::string content) { return into_any_element(Text(std::move(content))); }
@@ -203,8 +217,7 @@ void Img::prepaint(Window& window, App&) {
     record.bounds = bounds_;
     record.style = &style_;
     record.a11y = &a11y_;
-    record_ = window.begin_record(record);
-    window.end_record();
+    record_ = begin_leaf_record(window, id_, record);
 }
 
 void Img::paint(Window& window, App&) {
@@ -249,8 +262,7 @@ void Svg::prepaint(Window& window, App&) {
     record.bounds = bounds_;
     record.style = &style_;
     record.text_style = &text_style_;
-    record_ = window.begin_record(record);
-    window.end_record();
+    record_ = begin_leaf_record(window, id_, record);
 }
 
 void Svg::paint(Window& window, App&) {

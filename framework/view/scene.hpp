@@ -46,6 +46,14 @@ struct Quad {
     Edges<float> border_widths;
     Hsla border_color = transparent_black();
     BorderStyle border_style = BorderStyle::Solid;
+
+    static Quad filled(const Bounds& bounds, Hsla color, const Corners& radii = {}) {
+        Quad quad;
+        quad.bounds = bounds;
+        quad.radii = radii;
+        quad.background = color;
+        return quad;
+    }
 };
 
 // One shadow of a box; it shows only outside the box.
