@@ -1,0 +1,20 @@
+// Renders the demo tree to a PNG: render_demo OUT.png
+#include <cstdio>
+
+#include "framework/qt/demo/demo_tree.hpp"
+#include "framework/qt/scene_painter.hpp"
+#include "framework/testing/test_app.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+        return 2;
+    }
+    fw::testing::TestApp app;
+    std::unique_ptr<fw::Window> window = fw::demo::draw_demo(app);
+    if (!fw::qt::render_scene(window->scene()).save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "render_demo: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

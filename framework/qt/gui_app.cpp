@@ -1,0 +1,22 @@
+#include "framework/qt/gui_app.hpp"
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+namespace fw::qt {
+
+void ensure_gui_app() {
+    if (QGuiApplication::instance() != nullptr) {
+        return;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "vantro";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+}  // namespace fw::qt

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "framework/view/assets.hpp"
+
+namespace fw::qt {
+
+// Renders SVG with QtSvg into an alpha mask.
+class QtSvgRenderer final : public SvgRenderer {
+public:
+    QtSvgRenderer();
+    std::optional<Image> render(std::string_view svg, std::uint32_t width, std::uint32_t height) override;
+};
+
+}  // namespace fw::qt
