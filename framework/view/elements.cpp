@@ -33,15 +33,23 @@ AnyElement into_any_element(const char* content) { return into_any_element(std::
 LayoutId Text::request_layout(Window& window, App&) {
     style_ = window.text_style();
     TextSystem& texts = window.text_system();
-    const ShapedLine& metrics = texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
-    ascent_ = metrics.ascent;
-    descent_ = metrics.descent;
+    shaped_ = &texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
+    ascent_ = shaped_->ascent;
+    descent_ = shaped_->descent;
     layout_ = window.layout().add_leaf(
         leaf_style, [this, &texts](std::optional<float> known_width, std::optional<float>,
                                    AvailableSpace width, AvailableSpace) {
             return measure(texts, known_width, width);
         });
     return layout_;
+}
+
+std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
+    const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
+    if (text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width)) {
+        return {TextLine{0, text_.size(), shaped_->width, {}}};
+    }
+    return texts.wrap(text_, style_, nowrap ? std::nullopt : width);
 }
 
 Measured Text::measure(TextSystem& texts, std::optional<float> known_width, AvailableSpace width) {
@@ -54,7 +62,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
         limit = 0.0f;
     }
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    std::vector<TextLine> lines = texts.wrap(text_, style_, nowrap ? std::nullopt : limit);
+    std::vector<TextLine> lines = lines_at(texts, limit);
     float widest = 0;
     for (const TextLine& line : lines) {
         widest = std::max(widest, line.width);
@@ -70,8 +78,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
 void Text::prepaint(Window& window, App&) {
     bounds_ = window.layout_bounds(layout_);
     TextSystem& texts = window.text_system();
-    const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    lines_ = texts.wrap(text_, style_, nowrap ? std::nullopt : std::optional(bounds_.width() + 0.01f));
+    lines_ = lines_at(texts, bounds_.width() + 0.01f);
     if (style_.overflow == TextOverflow::Ellipsis) {
         for (TextLine& line : lines_) {
             if (line.width > bounds_.width() + 0.01f) {
@@ -139,6 +146,19 @@ private:
     Window& window_;
     const Div& div_;
 };
+
+Div& Div::operator=(Div&& other) noexcept {
+    if (this != &other) {
+        style_ = std::move(other.style_);
+        id_ = std::move(other.id_);
+        a11y_ = std::move(other.a11y_);
+        children_ = std::move(other.children_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
 
 LayoutId Div::request_layout(Window& window, App& app) {
     Scope scope(window, *this);

@@ -61,8 +61,11 @@ public:
 
 private:
     Measured measure(TextSystem& texts, std::optional<float> known_width, AvailableSpace width);
+    // The lines at a width: one line when the text has no break and fits.
+    std::vector<TextLine> lines_at(TextSystem& texts, std::optional<float> width) const;
 
     std::string text_;
+    const ShapedLine* shaped_ = nullptr;  // the whole text, valid for the frame
     TextStyle style_;
     LayoutId layout_ = 0;
     Bounds bounds_;
@@ -78,6 +81,9 @@ private:
 class Div : public Element, public Styled<Div> {
 public:
     Div() = default;
+    Div(Div&&) = default;
+    // `row = std::move(row).child(…)` moves a div onto itself: it stays whole.
+    Div& operator=(Div&& other) noexcept;
 
     Style& style_mut() { return style_; }
     const Style& style() const { return style_; }

@@ -64,6 +64,39 @@ struct LayoutEngine::Line {
     float offset = 0;
 };
 
+struct LayoutEngine::Scratch {
+    std::vector<Item> items;
+    std::vector<Line> lines;
+};
+
+// Lends a flex container item lists whose memory earlier containers left.
+class LayoutEngine::ScratchLease {
+public:
+    explicit ScratchLease(LayoutEngine& engine) : engine_(engine) {
+        if (engine_.spare_scratch_.empty()) {
+            scratch_ = std::make_unique<Scratch>();
+        } else {
+            scratch_ = std::move(engine_.spare_scratch_.back());
+            engine_.spare_scratch_.pop_back();
+        }
+    }
+    ~ScratchLease() {
+        scratch_->items.clear();
+        scratch_->lines.clear();
+        engine_.spare_scratch_.push_back(std::move(scratch_));
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& operator*() { return *scratch_; }
+
+private:
+    LayoutEngine& engine_;
+    std::unique_ptr<Scratch> scratch_;
+};
+
+LayoutEngine::LayoutEngine() = default;
+LayoutEngine::~LayoutEngine() = default;
+
 void LayoutEngine::clear() {
     nodes_.clear();
     children_.clear();
@@ -178,8 +211,8 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
     auto main_of = [&](Size size) { return row ? size.width : size.height; };
     auto cross_of = [&](Size size) { return row ? size.height : size.width; };
 
-    std::vector<Item> items;
-    items.reserve(node.child_count);
+    ScratchLease scratch(*this);
+    std::vector<Item>& items = (*scratch).items;
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
         if (cs.display == Display::None || cs.position == Position::Absolute) {
@@ -246,7 +279,7 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
     }
 
     // Lines: break where the next item no longer fits.
-    std::vector<Line> lines;
+    std::vector<Line>& lines = (*scratch).lines;
     std::optional<float> limit = inner_main ? inner_main : avail_main.as_definite();
     {
         Line line{0, 0};

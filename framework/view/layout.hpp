@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,6 +48,11 @@ using MeasureFn = Fn<Measured(std::optional<float> known_width, std::optional<fl
 // their parent), then laid out at once from the root.
 class LayoutEngine {
 public:
+    LayoutEngine();
+    ~LayoutEngine();
+    LayoutEngine(const LayoutEngine&) = delete;
+    LayoutEngine& operator=(const LayoutEngine&) = delete;
+
     void clear();
     void set_rem_size(float rem) { rem_ = rem; }
     float rem_size() const { return rem_; }
@@ -91,6 +97,8 @@ private:
     };
     struct Item;
     struct Line;
+    struct Scratch;
+    class ScratchLease;
 
     Size compute_node(LayoutId id, const Input& in, bool arrange);
     Size compute_leaf(Node& node, const Input& in, const Edges<float>& pad);
@@ -113,6 +121,8 @@ private:
     std::vector<Node> nodes_;
     std::vector<LayoutId> children_;
     std::vector<MeasureFn> measures_;
+    // Item lists of flex containers being laid out, kept for their capacity.
+    std::vector<std::unique_ptr<Scratch>> spare_scratch_;
     float rem_ = 16;
 };
 

@@ -26,23 +26,25 @@ float ShapedLine::x_at(std::size_t byte) const {
     return found != boundaries.end() ? found->x : width;
 }
 
-std::size_t TextSystem::KeyHash::operator()(const Key& key) const {
-    std::size_t h = std::hash<std::string>{}(key.text);
-    h ^= std::hash<std::string>{}(key.font.family) + 0x9e3779b9 + (h << 6) + (h >> 2);
+std::size_t TextSystem::KeyHash::operator()(const KeyView& key) const {
+    std::size_t h = std::hash<std::string_view>{}(key.text);
+    h ^= std::hash<std::string_view>{}(key.font.family) + 0x9e3779b9 + (h << 6) + (h >> 2);
     h ^= std::hash<float>{}(key.size) + (key.font.weight << 3);
     return h;
 }
 
 const ShapedLine& TextSystem::shape_line(std::string_view text, const Font& font, float size) {
-    Key key{std::string(text), font, size};
-    if (auto found = cache_.find(key); found != cache_.end()) {
+    if (auto found = cache_.find(KeyView{text, font, size}); found != cache_.end()) {
         return found->second;
     }
+    ShapedLine line = shape(text, font, size);
+    return cache_.emplace(Key{std::string(text), font, size}, std::move(line)).first->second;
+}
+
+void TextSystem::trim_cache() {
     if (cache_.size() >= cache_limit) {
         cache_.clear();
     }
-    ShapedLine line = shape(text, font, size);
-    return cache_.emplace(std::move(key), std::move(line)).first->second;
 }
 
 float TextSystem::line_width(std::string_view text, const TextStyle& style) {

@@ -50,8 +50,11 @@ class TextSystem {
 public:
     virtual ~TextSystem() = default;
 
-    // Cached by (text, family, size, weight).
+    // Cached by (text, family, size, weight); the reference holds until
+    // trim_cache.
     const ShapedLine& shape_line(std::string_view text, const Font& font, float size);
+    // Between frames: drops the cache once it has grown past its limit.
+    void trim_cache();
     float line_width(std::string_view text, const TextStyle& style);
 
     // Breaks at U+0020 and "\n"; a line wider than `width` that has no space
@@ -74,16 +77,34 @@ private:
         std::string text;
         Font font;
         float size;
-        friend bool operator==(const Key&, const Key&) = default;
+    };
+    // Looked up without copying the text.
+    struct KeyView {
+        std::string_view text;
+        const Font& font;
+        float size;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& key) const;
+        using is_transparent = void;
+        std::size_t operator()(const KeyView& key) const;
+        std::size_t operator()(const Key& key) const { return (*this)(KeyView{key.text, key.font, key.size}); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        static KeyView view(const Key& key) { return {key.text, key.font, key.size}; }
+        static KeyView view(const KeyView& key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            KeyView x = view(a);
+            KeyView y = view(b);
+            return x.size == y.size && x.text == y.text && x.font == y.font;
+        }
     };
 
     void wrap_paragraph(std::string_view text, std::size_t offset, const TextStyle& style,
                         float width, std::vector<TextLine>& lines);
 
-    std::unordered_map<Key, ShapedLine, KeyHash> cache_;
+    std::unordered_map<Key, ShapedLine, KeyHash, KeyEqual> cache_;
 };
 
 // Byte index of the next UTF-8 character after `at`.

@@ -108,11 +108,11 @@ void Window::push_text_style(const TextStyleRefinement& refinement) {
 }
 
 std::uint32_t Window::begin_record(ElementRecord record) {
-    if (record.id != nullptr && !seen_paths_.insert(id_stack_).second) {
 #ifndef NDEBUG
+    if (record.id != nullptr && !seen_paths_.insert(id_stack_).second) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
-#endif
     }
+#endif
     record.parent = record_parents_.empty() ? ElementRecord::none : record_parents_.back();
     records_.push_back(record);
     auto index = static_cast<std::uint32_t>(records_.size() - 1);
@@ -168,7 +168,9 @@ void Window::draw() {
 void Window::draw_frame(App& app) {
     layout_.clear();
     layout_.set_rem_size(rem_size());
+    std::size_t last_records = records_.size();
     records_.clear();
+    records_.reserve(last_records);
     record_parents_.clear();
     seen_paths_.clear();
     deferred_.clear();
@@ -194,7 +196,9 @@ void Window::draw_frame(App& app) {
     }
 
     phase_ = FramePhase::Paint;
+    std::size_t last_primitives = scene_.primitives.size();
     canvas_.begin_frame(viewport_);
+    scene_.primitives.reserve(last_primitives);
     root.paint(*this, app);
     draw_deferred(app);
     phase_ = FramePhase::Idle;
@@ -203,6 +207,7 @@ void Window::draw_frame(App& app) {
     states_ = std::move(next_states_);
     next_states_.clear();
     watch_rendered_views();
+    text_system().trim_cache();
 }
 
 void Window::draw_deferred(App& app) {

@@ -115,6 +115,18 @@ TEST(FindDeathTest, NoMatchListsTheCandidates) {
         "0 elements match apply; the ids are:\n  sheet\n  sheet/ok\n  sheet/cancel");
 }
 
+TEST(Builders, ADivBuiltUpInALoopKeepsEveryChild) {
+    TestApp app;
+    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+        Div list = div().id("list");
+        for (std::uint64_t i = 0; i < 3; ++i) {
+            list = std::move(list).child(div().id(ElementId{"row", i}));
+        }
+        return list;
+    });
+    EXPECT_EQ(win.find("list").children().size(), 3u);
+}
+
 TEST(Find, MatchesTheTailOfIdPaths) {
     TestApp app;
     TestWindow win(app, {200, 100}, [&](Window&, App&) {
