@@ -160,6 +160,9 @@ std::optional<Image> Window::svg_mask(const std::string& path, std::uint32_t wid
 }
 
 void Window::draw() {
+    if (phase_ != FramePhase::Idle) {
+        FW_FATAL("a window cannot draw while it draws a frame");
+    }
     dirty_ = false;
     ++frames_;
     app_.update([this](App& app) { draw_frame(app); });

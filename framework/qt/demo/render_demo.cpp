@@ -1,4 +1,5 @@
-// Renders the demo tree to a PNG: render_demo OUT.png
+// Renders the demo tree to a PNG, by default on Qt's offscreen platform:
+// render_demo OUT.png
 #include <cstdio>
 
 #include "framework/qt/demo/demo_tree.hpp"
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
         return 2;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     fw::testing::TestApp app;
     std::unique_ptr<fw::Window> window = fw::demo::draw_demo(app);

@@ -39,7 +39,12 @@ int lightness(QColor c) { return (c.red() + c.green() + c.blue()) / 3; }
 
 class ScenePainter : public ::testing::Test {
 protected:
-    void SetUp() override { qt::ensure_gui_app(); }
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        qt::ensure_gui_app();
+    }
     testing::TestApp app;
 };
 
