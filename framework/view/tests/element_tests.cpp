@@ -76,6 +76,29 @@ TEST(ElementState, IsKeyedByTypeToo) {
     EXPECT_EQ(win.find("out").text(), "7");
 }
 
+TEST(ElementState, MayOwnAnEntityThatGoesWithTheState) {
+    TestApp app;
+    bool shown = true;
+    WeakEntity<int> held;
+    TestWindow win(app, {100, 100}, [&](Window& w, App& a) {
+        if (shown) {
+            w.with_element_state<Entity<int>>("slider-state", [&](std::optional<Entity<int>>& state) {
+                if (!state) {
+                    state = a.new_entity<int>([](Context<int>&) { return 0; });
+                }
+                held = state->downgrade();
+            });
+        }
+        return div();
+    });
+    win.draw();
+    EXPECT_TRUE(held.upgrade(app));
+    shown = false;
+    win.window().refresh();
+    win.draw();
+    EXPECT_FALSE(held.upgrade(app));
+}
+
 TEST(ElementStateDeathTest, ReentrantCallForTheSameTypeAndIdAborts) {
     EXPECT_DEATH(
         {
