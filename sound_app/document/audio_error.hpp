@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/io_error.hpp"
+
 namespace audio {
 
 class AudioError {
@@ -29,6 +31,7 @@ public:
     // An operating-system input/output error; `text` replaces the system's
     // own wording where the failure has no error number of its own.
     static AudioError file(std::error_code code, std::string text = {});
+    static AudioError file(const base::IoError& error) { return file(error.code, error.message()); }
     static AudioError unsupported(std::string message);
     static AudioError damaged(std::string message);
     static AudioError limit(std::string message);

@@ -13,11 +13,10 @@ using namespace session;
 using effect_spec::Type;
 
 TEST(Effect, VariantsComeInTheirFixedOrderWithTheirTags) {
-    const char* tags[] = {"gain",       "invert",      "remove_dc",     "equalizer",  "graphic_eq",
-                          "filter",     "compressor",  "limiter",       "gate",       "de_esser",
-                          "leveler",    "hum_removal", "reverb",        "echo",       "chorus",
-                          "flanger",    "phaser",      "distortion",    "channel_mixer",
-                          "pitch_shift"};
+    const char* tags[] = {"gain",    "invert",      "remove_dc",  "equalizer",     "graphic_eq",
+                          "filter",  "compressor",  "limiter",    "gate",          "de_esser",
+                          "leveler", "hum_removal", "reverb",     "echo",          "chorus",
+                          "flanger", "phaser",      "distortion", "channel_mixer", "pitch_shift"};
     const auto& variants = effect_spec::variants();
     ASSERT_EQ(variants.size(), std::size(tags));
     for (std::size_t i = 0; i < variants.size(); ++i) {
@@ -59,20 +58,13 @@ TEST(Effect, SetParamLimitsRoundsAndSwitches) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {{Compressor{}}, 1, 40.0f, 40.0f},
-        {{Compressor{}}, 1, 60.0f, 50.0f},
-        {{Compressor{}}, 1, nan, 3.0f},
-        {{Compressor{}}, 0, inf, -20.0f},
-        {{Chorus{}}, 2, 2.5f, 3.0f},
-        {{Chorus{}}, 2, 2.49f, 2.0f},
-        {{Phaser{}}, 1, 0.0f, 2.0f},
-        {{Filter{}}, 0, 2.5f, 3.0f},
-        {{Filter{}}, 0, -1.0f, 0.0f},
-        {{Filter{}}, 0, 7.0f, 3.0f},
-        {{Filter{}}, 3, 0.5f, 1.0f},
-        {{Filter{}}, 3, 0.49f, 0.0f},
-        {{Invert{}}, 0, 0.2f, 0.0f},
-        {{ChannelMixer{}}, 0, 3.6f, 4.0f},
+        {{Compressor{}}, 1, 40.0f, 40.0f}, {{Compressor{}}, 1, 60.0f, 50.0f},
+        {{Compressor{}}, 1, nan, 3.0f},    {{Compressor{}}, 0, inf, -20.0f},
+        {{Chorus{}}, 2, 2.5f, 3.0f},       {{Chorus{}}, 2, 2.49f, 2.0f},
+        {{Phaser{}}, 1, 0.0f, 2.0f},       {{Filter{}}, 0, 2.5f, 3.0f},
+        {{Filter{}}, 0, -1.0f, 0.0f},      {{Filter{}}, 0, 7.0f, 3.0f},
+        {{Filter{}}, 3, 0.5f, 1.0f},       {{Filter{}}, 3, 0.49f, 0.0f},
+        {{Invert{}}, 0, 0.2f, 0.0f},       {{ChannelMixer{}}, 0, 3.6f, 4.0f},
         {{HumRemoval{}}, 1, 25.0f, 20.0f},
     };
     for (auto c : cases) {
