@@ -63,16 +63,16 @@ session::Session generated(std::size_t clip_count) {
     return session;
 }
 
-// Evicts the session from the caches by writing and reading a buffer larger
-// than any of them.
-void evict_caches(std::vector<unsigned char>& buffer) {
+// Evicts the session from the caches by reading a buffer larger than any of
+// them; reading only, so the lines it leaves behind are clean and the check
+// does not pay for writing them back.
+void evict_caches(const std::vector<unsigned char>& buffer) {
+    unsigned sum = 0;
     for (std::size_t i = 0; i < buffer.size(); i += 64) {
-        buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
+        sum += buffer[i];
     }
-    volatile unsigned char sink = 0;
-    for (std::size_t i = 0; i < buffer.size(); i += 64) {
-        sink = sink + buffer[i];
-    }
+    volatile unsigned sink = sum;
+    (void)sink;
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const auto clip_count = std::strtoull(argv[1], nullptr, 10);
     const auto runs = std::max(1ull, std::strtoull(argv[2], nullptr, 10));
     const session::Session session = generated(clip_count);
-    std::vector<unsigned char> eviction(std::size_t{256} << 20);
+    const std::vector<unsigned char> eviction(std::size_t{256} << 20, 1);
     std::vector<double> times;
     for (unsigned long long i = 0; i < runs; ++i) {
         evict_caches(eviction);

@@ -8,7 +8,6 @@
 // copy is cheap; an edit changes its private copy only through `make_mut`,
 // and every state another holder can see stays as it was.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
