@@ -32,7 +32,7 @@ std::optional<std::uint64_t> described_channels(const AVChannelLayout& layout) {
 // the bit rate are no statement.
 std::optional<std::uint64_t> declared_frames(const AVFormatContext& context,
                                              const AVStream& track) {
-    if (track.duration <= 0 || track.duration == AV_NOPTS_VALUE ||
+    if (track.duration <= 0 || track.duration == AV_NOPTS_VALUE || track.codecpar->sample_rate <= 0 ||
         context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
         return std::nullopt;
     }
@@ -188,6 +188,9 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
     MediaPackets packets(*input, index);
     DecodeState state(limits);
+    if (const auto frames = declared_frames(context, track)) {
+        state.expect_frames(*frames);
+    }
     auto decoded = is_opus ? decode_opus_track(track, packets, state)
                            : decode_library_track(track, packets, state);
     if (!decoded) {

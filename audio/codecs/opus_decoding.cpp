@@ -62,11 +62,12 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state,
     if (auto accepted = state.accept_block(opus_rate, channels, end - start); !accepted) {
         return accepted;
     }
+    planar_.resize(end - start);
     for (std::uint64_t c = 0; c < channels; ++c) {
-        auto& out = state.channel(c);
         for (std::uint64_t frame = start; frame < end; ++frame) {
-            out.push_back(scratch_[frame * channels + c]);
+            planar_[frame - start] = scratch_[frame * channels + c];
         }
+        append_finite(state.channel(c), planar_);
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "audio/codecs/packet_decoding.hpp"
 
-#include <cmath>
+#include <bit>
 #include <limits>
 
 namespace codec {
@@ -23,9 +23,22 @@ bool is_damage(const FacilityError& error) {
            error.kind == FacilityError::Kind::Decode;
 }
 
+bool is_finite(float sample) {
+    return (std::bit_cast<std::uint32_t>(sample) & 0x7F800000u) != 0x7F800000u;
+}
+
 AudioError too_much_audio() { return AudioError::limit("too much audio to hold in memory"); }
 
 }  // namespace
+
+void append_finite(std::vector<float>& channel, std::span<const float> samples) {
+    const std::size_t start = channel.size();
+    channel.resize(start + samples.size());
+    float* out = channel.data() + start;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        out[i] = is_finite(samples[i]) ? samples[i] : 0.0f;
+    }
+}
 
 AudioError map_decode_error(const FacilityError& error) {
     switch (error.kind) {
@@ -54,6 +67,9 @@ std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_r
         }
         sample_rate_ = sample_rate;
         channels_.resize(channels);
+        for (auto& channel : channels_) {
+            channel.reserve(expected_frames_);
+        }
     } else if (channels != channels_.size() || sample_rate != sample_rate_) {
         return std::unexpected(
             AudioError::damaged("channel count or sample rate changes inside the file"));
@@ -74,8 +90,7 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
         return accepted;
     }
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
-        channels_[c].insert(channels_[c].end(), block.channels[c],
-                            block.channels[c] + block.frames);
+        append_finite(channels_[c], std::span(block.channels[c], block.frames));
     }
     return {};
 }
@@ -94,10 +109,9 @@ std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
     for (auto& channel : channels_) {
-        for (float& sample : channel) {
-            if (!std::isfinite(sample)) {
-                sample = 0.0f;
-            }
+        // A length stated too long leaves room that would stay held.
+        if (channel.capacity() - channel.size() > channel.size() / 8) {
+            channel.shrink_to_fit();
         }
     }
     return AudioBuffer::create(sample_rate_, std::move(channels_));

@@ -83,6 +83,8 @@ public:
     explicit DecodeState(const DecodeLimits& limits) : limits_(limits) {}
 
     const DecodeLimits& limits() const { return limits_; }
+    // Room to make in each channel for the length the container states.
+    void expect_frames(std::uint64_t frames) { expected_frames_ = frames; }
 
     // Fixes the format with the first block and refuses later blocks of
     // another format, and any block that takes the total over the limit.
@@ -97,7 +99,7 @@ public:
     void count_good() { damaged_in_row_ = 0; }
 
     std::vector<float>& channel(std::size_t index) { return channels_[index]; }
-    // The decoded audio with non-finite samples silenced.
+    // The decoded audio; samples that are not finite were silenced on the way.
     std::expected<AudioBuffer, AudioError> finish() &&;
 
 private:
@@ -107,7 +109,11 @@ private:
     std::uint32_t damaged_in_row_ = 0;
     std::uint32_t damaged_in_all_ = 0;
     std::uint32_t sample_rate_ = 0;
+    std::uint64_t expected_frames_ = 0;
 };
+
+// Appends the samples with every NaN and infinity replaced by silence.
+void append_finite(std::vector<float>& channel, std::span<const float> samples);
 
 using PacketStep = std::function<std::expected<void, AudioError>(const Packet&)>;
 
