@@ -58,18 +58,17 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state,
     if (end - start < 1) {
         return {};
     }
-    const std::uint64_t channels = static_cast<std::uint64_t>(channels_);
-    if (auto accepted = state.accept_block(opus_rate, channels, end - start); !accepted) {
-        return accepted;
-    }
-    planar_.resize(end - start);
-    for (std::uint64_t c = 0; c < channels; ++c) {
-        for (std::uint64_t frame = start; frame < end; ++frame) {
-            planar_[frame - start] = scratch_[frame * channels + c];
+    const auto channels = static_cast<std::size_t>(channels_);
+    const std::uint64_t frames = end - start;
+    planar_.resize(channels * frames);
+    planar_channels_.resize(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (std::uint64_t frame = 0; frame < frames; ++frame) {
+            planar_[c * frames + frame] = scratch_[(start + frame) * channels + c];
         }
-        append_finite(state.channel(c), planar_);
+        planar_channels_[c] = planar_.data() + c * frames;
     }
-    return {};
+    return state.append_block(Block{planar_channels_, frames, opus_rate});
 }
 
 }  // namespace codec

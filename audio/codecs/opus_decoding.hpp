@@ -37,6 +37,7 @@ private:
     std::uint32_t pre_skip_left_;
     std::vector<float> scratch_;
     std::vector<float> planar_;
+    std::vector<const float*> planar_channels_;
 };
 
 }  // namespace codec

@@ -1,6 +1,7 @@
 #include "audio/codecs/packet_decoding.hpp"
 
-#include <bit>
+#include "audio/codecs/channel_writer.hpp"
+
 #include <limits>
 
 namespace codec {
@@ -23,22 +24,12 @@ bool is_damage(const FacilityError& error) {
            error.kind == FacilityError::Kind::Decode;
 }
 
-bool is_finite(float sample) {
-    return (std::bit_cast<std::uint32_t>(sample) & 0x7F800000u) != 0x7F800000u;
-}
+// Below this many samples a file is appended on the decoding thread alone.
+constexpr std::uint64_t background_writing_samples = 1 << 20;
 
 AudioError too_much_audio() { return AudioError::limit("too much audio to hold in memory"); }
 
 }  // namespace
-
-void append_finite(std::vector<float>& channel, std::span<const float> samples) {
-    const std::size_t start = channel.size();
-    channel.resize(start + samples.size());
-    float* out = channel.data() + start;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        out[i] = is_finite(samples[i]) ? samples[i] : 0.0f;
-    }
-}
 
 AudioError map_decode_error(const FacilityError& error) {
     switch (error.kind) {
@@ -57,6 +48,10 @@ AudioError map_decode_error(const FacilityError& error) {
     }
     return AudioError::damaged(error.text);
 }
+
+DecodeState::DecodeState(const DecodeLimits& limits) : limits_(limits) {}
+
+DecodeState::~DecodeState() = default;
 
 std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_rate,
                                                           std::uint64_t channels,
@@ -89,8 +84,15 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
         !accepted) {
         return accepted;
     }
+    if (writer_) {
+        writer_->write(block);
+        return {};
+    }
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
         append_finite(channels_[c], std::span(block.channels[c], block.frames));
+    }
+    if (total_samples_ >= background_writing_samples) {
+        writer_ = std::make_unique<ChannelWriter>(channels_);
     }
     return {};
 }
@@ -105,6 +107,7 @@ std::expected<void, AudioError> DecodeState::count_damaged() {
 }
 
 std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
+    writer_.reset();
     if (channels_.empty()) {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "audio/audio_error.hpp"
+#include "audio/codecs/block.hpp"
 #include "audio/codecs/interim.hpp"
 #include "audio/dsp/sample_buffer.hpp"
 
@@ -59,13 +61,6 @@ public:
     virtual std::expected<std::optional<Packet>, FacilityError> next() = 0;
 };
 
-// Planar float samples decoded from one or more packets.
-struct Block {
-    std::span<const float* const> channels{};
-    std::uint64_t frames = 0;
-    std::uint32_t sample_rate = 0;
-};
-
 class BlockDecoder {
 public:
     virtual ~BlockDecoder() = default;
@@ -78,9 +73,14 @@ public:
 };
 
 // What the per-packet steps share while one file is decoded.
+class ChannelWriter;
+
 class DecodeState {
 public:
-    explicit DecodeState(const DecodeLimits& limits) : limits_(limits) {}
+    explicit DecodeState(const DecodeLimits& limits);
+    ~DecodeState();
+    DecodeState(const DecodeState&) = delete;
+    DecodeState& operator=(const DecodeState&) = delete;
 
     const DecodeLimits& limits() const { return limits_; }
     // Room to make in each channel for the length the container states.
@@ -98,7 +98,6 @@ public:
     std::expected<void, AudioError> count_damaged();
     void count_good() { damaged_in_row_ = 0; }
 
-    std::vector<float>& channel(std::size_t index) { return channels_[index]; }
     // The decoded audio; samples that are not finite were silenced on the way.
     std::expected<AudioBuffer, AudioError> finish() &&;
 
@@ -110,10 +109,10 @@ private:
     std::uint32_t damaged_in_all_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint64_t expected_frames_ = 0;
+    // Takes over appending once the file proves long; it works on
+    // `channels_`, so it is declared after them and goes first.
+    std::unique_ptr<ChannelWriter> writer_;
 };
-
-// Appends the samples with every NaN and infinity replaced by silence.
-void append_finite(std::vector<float>& channel, std::span<const float> samples);
 
 using PacketStep = std::function<std::expected<void, AudioError>(const Packet&)>;
 
