@@ -249,6 +249,26 @@ TEST(Finish, SilencesNonFiniteSamplesAndNeedsOneBlock) {
     EXPECT_EQ(decode(empty).text(), "no audio could be decoded");
 }
 
+TEST(Finish, KeepsTheOrderOfALongFileWrittenInTheBackground) {
+    constexpr int blocks = 300;
+    constexpr std::uint64_t frames = 5000;  // 3 million samples in all
+    ScriptedFile file;
+    for (int i = 0; i < blocks; ++i) {
+        const float value = i == 250 ? std::numeric_limits<float>::quiet_NaN() : float(i);
+        file.add(Decoded{.frames = frames, .value = value});
+    }
+    const auto decoded = decode(file);
+    ASSERT_EQ(decoded.text(), "decoded");
+    ASSERT_EQ(decoded.buffer->frames(), blocks * frames);
+    for (const auto& channel : decoded.buffer->channels()) {
+        for (int i = 0; i < blocks; ++i) {
+            const float expected = i == 250 ? 0.0f : float(i);
+            ASSERT_EQ(channel[i * frames], expected) << i;
+            ASSERT_EQ(channel[i * frames + frames - 1], expected) << i;
+        }
+    }
+}
+
 TEST(MapDecodeError, SortsLibraryFailuresIntoAudioErrors) {
     const std::error_code denied = std::make_error_code(std::errc::permission_denied);
     const struct {
