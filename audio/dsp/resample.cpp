@@ -1,10 +1,14 @@
 #include "audio/dsp/resample.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include <soxr.h>
+
+#include "base/par.hpp"
 
 namespace dsp {
 namespace {
@@ -14,42 +18,44 @@ struct SoxrDeleter {
 };
 using Converter = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;
 
-std::expected<Converter, AudioError> make_converter(std::uint32_t source, std::uint32_t target,
-                                                    std::size_t channels) {
-    // Planar float in and out; the standard high-quality linear-phase
-    // recipe, which keeps the phase of everything in the pass band.
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+std::expected<Converter, AudioError> make_converter(std::uint32_t source, std::uint32_t target) {
+    // The standard high-quality linear-phase recipe, which keeps the phase
+    // of everything in the pass band; the library removes its own delay.
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    Converter converter(soxr_create(source, target, static_cast<unsigned>(channels), &error, &io,
-                                    &quality, &runtime));
+    Converter converter(soxr_create(source, target, 1, &error, &io, &quality, &runtime));
     if (error != nullptr) {
         return std::unexpected(AudioError::invalid(error));
     }
     return converter;
 }
 
-// Feeds the whole input, then flushes the converter's tail, writing at
-// most `length` frames per channel into `output`.
-std::expected<void, AudioError> convert(soxr_t converter, const AudioBuffer::Channels& input,
-                                        AudioBuffer::Channels& output, std::uint64_t length) {
-    const std::size_t frames = input.front().size();
-    std::vector<const float*> in(input.size());
-    std::vector<float*> out(output.size());
+// Input goes to the converter in pieces: handed all at once, it would copy
+// the whole channel into its own queue, growing it step by step.
+constexpr std::size_t piece_frames = std::size_t{1} << 15;
+
+// Feeds the whole channel, then flushes the converter's tail, writing at
+// most output.size() samples.
+std::expected<void, AudioError> convert_channel(std::uint32_t source, std::uint32_t target,
+                                                const std::vector<float>& input,
+                                                std::vector<float>& output) {
+    auto converter = make_converter(source, target);
+    if (!converter) {
+        return std::unexpected(converter.error());
+    }
     std::size_t read = 0;
-    std::uint64_t written = 0;
-    while (written < length) {
-        for (std::size_t c = 0; c < input.size(); ++c) {
-            in[c] = input[c].data() + read;
-            out[c] = output[c].data() + written;
-        }
-        const bool input_left = read < frames;
+    std::size_t written = 0;
+    while (written < output.size()) {
+        const bool input_left = read < input.size();
         std::size_t used = 0;
         std::size_t made = 0;
-        const soxr_error_t error =
-            soxr_process(converter, input_left ? in.data() : nullptr, frames - read, &used,
-                         out.data(), static_cast<std::size_t>(length - written), &made);
+        const std::size_t piece = std::min(input.size() - read, piece_frames);
+        const soxr_error_t error = soxr_process(converter->get(),
+                                                input_left ? input.data() + read : nullptr, piece,
+                                                &used, output.data() + written,
+                                                output.size() - written, &made);
         if (error != nullptr) {
             return std::unexpected(AudioError::invalid(error));
         }
@@ -83,17 +89,22 @@ std::expected<AudioBuffer, AudioError> resample(const AudioBuffer& buffer,
         return std::unexpected(AudioError::invalid("sample rate 0"));
     }
     const std::uint64_t length = resampled_length(buffer.frames(), source_rate, target_rate);
-    auto converter = make_converter(source_rate, target_rate, buffer.channel_count());
-    if (!converter) {
-        return std::unexpected(converter.error());
-    }
     // Zeroed at full length: should the converter ever give fewer frames,
     // the end reads as silence and the length still holds.
     AudioBuffer::Channels output(buffer.channel_count(),
                                  std::vector<float>(static_cast<std::size_t>(length)));
-    if (auto converted = convert(converter->get(), buffer.channels(), output, length);
-        !converted) {
-        return std::unexpected(converted.error());
+    // Channels are independent; each gets a converter of its own on the pool.
+    std::vector<std::optional<AudioError>> failures(buffer.channel_count());
+    base::par::for_each(0, buffer.channel_count(), [&](std::size_t c) {
+        auto converted = convert_channel(source_rate, target_rate, buffer.channels()[c], output[c]);
+        if (!converted) {
+            failures[c] = converted.error();
+        }
+    });
+    for (auto& failure : failures) {
+        if (failure) {
+            return std::unexpected(std::move(*failure));
+        }
     }
     return AudioBuffer::create(target_rate, std::move(output));
 }
