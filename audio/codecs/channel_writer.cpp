@@ -17,7 +17,9 @@ ChannelWriter::ChannelWriter(std::vector<std::vector<float>>& channels)
       filling_{std::vector<float>(channels.size() * chunk_frames), 0},
       worker_([this] { run(); }) {}
 
-ChannelWriter::~ChannelWriter() { finish(); }
+ChannelWriter::~ChannelWriter() {
+    finish();
+}
 
 void ChannelWriter::write(const Block& block) {
     std::uint64_t done = 0;
@@ -25,8 +27,8 @@ void ChannelWriter::write(const Block& block) {
         const std::uint64_t count = std::min(chunk_frames - filling_.frames, block.frames - done);
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             std::copy_n(block.channels[c] + done, count,
-                        filling_.samples.begin() + static_cast<std::ptrdiff_t>(
-                                                       c * chunk_frames + filling_.frames));
+                        filling_.samples.begin() +
+                            static_cast<std::ptrdiff_t>(c * chunk_frames + filling_.frames));
         }
         filling_.frames += count;
         done += count;

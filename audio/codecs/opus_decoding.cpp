@@ -14,7 +14,9 @@ constexpr int lost_packet_frames = 960;
 
 }  // namespace
 
-void OpusTrack::Release::operator()(OpusDecoder* decoder) const { opus_decoder_destroy(decoder); }
+void OpusTrack::Release::operator()(OpusDecoder* decoder) const {
+    opus_decoder_destroy(decoder);
+}
 
 OpusTrack::OpusTrack(std::unique_ptr<OpusDecoder, Release> decoder, int channels,
                      std::uint32_t pre_skip)
@@ -33,13 +35,11 @@ std::expected<OpusTrack, AudioError> OpusTrack::create(int channels, std::uint32
     return OpusTrack(std::move(decoder), channels, pre_skip);
 }
 
-std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state,
-                                                          const Packet& packet) {
+std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state, const Packet& packet) {
     const bool lost = packet.data.empty();
-    const int result = opus_decode_float(
-        decoder_.get(), lost ? nullptr : packet.data.data(),
-        lost ? 0 : static_cast<opus_int32>(packet.data.size()), scratch_.data(),
-        max_packet_frames, 0);
+    const int result = opus_decode_float(decoder_.get(), lost ? nullptr : packet.data.data(),
+                                         lost ? 0 : static_cast<opus_int32>(packet.data.size()),
+                                         scratch_.data(), max_packet_frames, 0);
     std::uint64_t decoded = static_cast<std::uint64_t>(result);
     if (result < 0) {
         std::fill_n(scratch_.begin(), static_cast<std::size_t>(channels_) * lost_packet_frames,

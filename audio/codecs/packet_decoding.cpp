@@ -27,7 +27,9 @@ bool is_damage(const FacilityError& error) {
 // Below this many samples a file is appended on the decoding thread alone.
 constexpr std::uint64_t background_writing_samples = 1 << 20;
 
-AudioError too_much_audio() { return AudioError::limit("too much audio to hold in memory"); }
+AudioError too_much_audio() {
+    return AudioError::limit("too much audio to hold in memory");
+}
 
 }  // namespace
 

@@ -88,8 +88,7 @@ public:
 
     // Fixes the format with the first block and refuses later blocks of
     // another format, and any block that takes the total over the limit.
-    std::expected<void, AudioError> accept_block(std::uint32_t sample_rate,
-                                                 std::uint64_t channels,
+    std::expected<void, AudioError> accept_block(std::uint32_t sample_rate, std::uint64_t channels,
                                                  std::uint64_t frames);
     // Accepts a block (one without channels or frames adds nothing) and
     // appends its samples.

@@ -15,7 +15,9 @@ extern "C" {
 namespace codec {
 namespace {
 
-AudioError decoder_failed() { return AudioError::damaged("the system decoder failed"); }
+AudioError decoder_failed() {
+    return AudioError::damaged("the system decoder failed");
+}
 
 int first_audio_stream(const AVFormatContext& context) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
@@ -80,8 +82,8 @@ std::expected<void, AudioError> decode_stream(MediaPackets& packets, MediaDecode
 }  // namespace
 
 AudioError system_codec_error(std::string_view step, int code) {
-    return AudioError::unsupported(
-        fmt::format("system codec could not {} ({:#010x})", step, static_cast<std::uint32_t>(code)));
+    return AudioError::unsupported(fmt::format("system codec could not {} ({:#010x})", step,
+                                               static_cast<std::uint32_t>(code)));
 }
 
 std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
@@ -98,7 +100,8 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const AVFormatContext& context = *input->context();
     const int index = first_audio_stream(context);
     if (index < 0) {
-        return std::unexpected(AudioError::unsupported("the file has no sound the system can read"));
+        return std::unexpected(
+            AudioError::unsupported("the file has no sound the system can read"));
     }
     const AVCodecParameters& parameters = *context.streams[index]->codecpar;
     const auto rate = static_cast<std::uint32_t>(std::max(parameters.sample_rate, 0));

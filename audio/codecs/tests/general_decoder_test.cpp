@@ -79,7 +79,8 @@ TEST(GeneralDecoder, RefusesWhatIsNoAudioFile) {
     }
     // A playlist names other files; it is never followed.
     const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n/etc/passwd\n";
-    const auto followed = decode(Bytes(playlist.begin(), playlist.end()), DecodeLimits::STANDARD, "m3u8");
+    const auto followed =
+        decode(Bytes(playlist.begin(), playlist.end()), DecodeLimits::STANDARD, "m3u8");
     ASSERT_FALSE(followed);
     EXPECT_EQ(followed.error().kind(), AudioError::Kind::Unsupported);
 }

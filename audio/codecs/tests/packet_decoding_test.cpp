@@ -22,7 +22,9 @@ struct Decoded {
 };
 using Outcome = std::variant<Decoded, FacilityError>;
 
-FacilityError failure(Kind kind, std::string text = "bad") { return {kind, std::move(text), {}}; }
+FacilityError failure(Kind kind, std::string text = "bad") {
+    return {kind, std::move(text), {}};
+}
 
 // A container whose packets each carry the outcome their decoding has.
 class ScriptedFile final : public PacketSource, public BlockDecoder {
@@ -86,9 +88,8 @@ struct Result {
 
 Result decode(ScriptedFile& file, const DecodeLimits& limits = DecodeLimits::STANDARD) {
     DecodeState state(limits);
-    auto read = read_packets(file, limits, [&](const Packet& packet) {
-        return decode_packet(state, file, &packet);
-    });
+    auto read = read_packets(
+        file, limits, [&](const Packet& packet) { return decode_packet(state, file, &packet); });
     if (!read) {
         return {std::unexpected(read.error())};
     }

@@ -17,7 +17,8 @@ constexpr int invalid_data = -0x41444E49;
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() : path_(fs::temp_directory_path() / ("vantro-system-" + std::to_string(::getpid()))) {
+    TemporaryFolder()
+        : path_(fs::temp_directory_path() / ("vantro-system-" + std::to_string(::getpid()))) {
         fs::create_directories(path_);
     }
     ~TemporaryFolder() { fs::remove_all(path_); }
@@ -32,7 +33,8 @@ TEST(SystemCodecError, ShowsTheStepAndTheCodeInEightHexDigits) {
               AudioError::unsupported("system codec could not open the file (0xbebbb1b7)"));
     EXPECT_EQ(system_codec_error("decode", -5),
               AudioError::unsupported("system codec could not decode (0xfffffffb)"));
-    EXPECT_EQ(system_codec_error("decode", 0x1F).message(), "system codec could not decode (0x0000001f)");
+    EXPECT_EQ(system_codec_error("decode", 0x1F).message(),
+              "system codec could not decode (0x0000001f)");
 }
 
 TEST(SystemDecoder, RefusesWhatItCannotOpen) {
@@ -59,7 +61,8 @@ TEST(SystemDecoder, ChecksTheStreamsFormatBeforeDecoding) {
 
 TEST(SystemDecoder, DecodesPcmToItsOwnRateAndChannels) {
     TemporaryFolder folder;
-    write_file(folder / "pcm.mov", wav_file<std::int16_t>(1, 3, 22050, {0, 16384, -16384, 8192, 0, 0}));
+    write_file(folder / "pcm.mov",
+               wav_file<std::int16_t>(1, 3, 22050, {0, 16384, -16384, 8192, 0, 0}));
     const auto decoded = decode_with_system_decoder(folder / "pcm.mov", DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     EXPECT_EQ(decoded->codec, "system");

@@ -23,7 +23,7 @@ inline void put_le(Bytes& bytes, T value) {
 // A canonical WAV file holding `samples` (interleaved) of one sample type.
 template <class Sample>
 inline Bytes wav_file(std::uint16_t format_tag, std::uint16_t channels, std::uint32_t rate,
-               const std::vector<Sample>& samples) {
+                      const std::vector<Sample>& samples) {
     const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * sizeof(Sample));
     const auto block = static_cast<std::uint16_t>(channels * sizeof(Sample));
     Bytes bytes;
@@ -45,7 +45,8 @@ inline Bytes wav_file(std::uint16_t format_tag, std::uint16_t channels, std::uin
 
 inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace codec
