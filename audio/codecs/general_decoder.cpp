@@ -58,7 +58,7 @@ std::expected<void, AudioError> check_declared_format(const AVFormatContext& con
     }
     const auto frames = declared_frames(context, track);
     if (frames && *frames > limits.max_samples / *channels) {
-        return std::unexpected(AudioError::limit("too much audio to hold in memory"));
+        return std::unexpected(too_much_audio());
     }
     return {};
 }

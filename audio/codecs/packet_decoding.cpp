@@ -27,11 +27,11 @@ bool is_damage(const FacilityError& error) {
 // Below this many samples a file is appended on the decoding thread alone.
 constexpr std::uint64_t background_writing_samples = 1 << 20;
 
+}  // namespace
+
 AudioError too_much_audio() {
     return AudioError::limit("too much audio to hold in memory");
 }
-
-}  // namespace
 
 AudioError map_decode_error(const FacilityError& error) {
     switch (error.kind) {
@@ -54,6 +54,13 @@ AudioError map_decode_error(const FacilityError& error) {
 DecodeState::DecodeState(const DecodeLimits& limits) : limits_(limits) {}
 
 DecodeState::~DecodeState() = default;
+
+void DecodeState::expect_frames(std::uint64_t frames) {
+    expected_frames_ = frames;
+    for (auto& channel : channels_) {
+        channel.reserve(frames);
+    }
+}
 
 std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_rate,
                                                           std::uint64_t channels,

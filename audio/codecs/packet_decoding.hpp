@@ -43,6 +43,9 @@ struct FacilityError {
 
 AudioError map_decode_error(const FacilityError& error);
 
+// More samples than the limits let a decode hold.
+AudioError too_much_audio();
+
 // One packet read from the container.
 struct Packet {
     bool of_chosen_track = true;
@@ -83,8 +86,9 @@ public:
     DecodeState& operator=(const DecodeState&) = delete;
 
     const DecodeLimits& limits() const { return limits_; }
-    // Room to make in each channel for the length the container states.
-    void expect_frames(std::uint64_t frames) { expected_frames_ = frames; }
+    // Room to make in each channel for the length the container states;
+    // called before the first block is appended.
+    void expect_frames(std::uint64_t frames);
 
     // Fixes the format with the first block and refuses later blocks of
     // another format, and any block that takes the total over the limit.

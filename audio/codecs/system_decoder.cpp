@@ -107,8 +107,8 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const auto rate = static_cast<std::uint32_t>(std::max(parameters.sample_rate, 0));
     const auto channels = static_cast<std::uint64_t>(std::max(parameters.ch_layout.nb_channels, 0));
 
-    // Fixing the stream's own format first checks it and keeps a stream
-    // that decodes to nothing as silence of that format.
+    // Fixing the stream's own format first checks it, and a stream that
+    // decodes to nothing still gives its channels.
     DecodeState state(limits);
     if (auto format = state.accept_block(rate, channels, 0); !format) {
         return std::unexpected(format.error());
@@ -118,9 +118,11 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     if (!decoder) {
         return std::unexpected(AudioError::codec("the system has no decoder for this sound"));
     }
-    if (estimated_frames(context, rate) > limits.max_samples / channels) {
-        return std::unexpected(AudioError::limit("too much audio to hold in memory"));
+    const std::uint64_t estimate = estimated_frames(context, rate);
+    if (estimate > limits.max_samples / channels) {
+        return std::unexpected(too_much_audio());
     }
+    state.expect_frames(estimate);
     if (auto decoded = decode_stream(packets, **decoder, state); !decoded) {
         return std::unexpected(decoded.error());
     }
