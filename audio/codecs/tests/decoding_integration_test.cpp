@@ -246,14 +246,14 @@ TEST(DecodeFile, ReadsOggTags) {
     EXPECT_EQ(vorbis->album, "Vorbis Album");
 }
 
-// A Matroska file with `count` chapters, the i-th at i x 10 ms named "Part i".
+// A Matroska file with `count` chapters, the i-th at i x 10 ms named "Chapter i".
 bool make_chapters(const Workshop& workshop, int count) {
     std::ofstream list(workshop.path("chapters.txt"));
     list << ";FFMETADATA1\n";
     for (int i = 0; i < count; ++i) {
         list << fmt::format("[CHAPTER]\nTIMEBASE=1/1000\nSTART={}\nEND={}\n", i * 10, i * 10 + 10);
         if (i != 1) {
-            list << fmt::format("title=Part {}\n", i);
+            list << fmt::format("title=Chapter {}\n", i);
         }
     }
     list.close();
@@ -267,7 +267,7 @@ TEST(DecodeFile, ReadsMatroskaChapters) {
     ASSERT_TRUE(make_chapters(workshop, 3));
     const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
-    const std::vector<ChapterMark> expected = {{0.0, "Part 0"}, {0.01, ""}, {0.02, "Part 2"}};
+    const std::vector<ChapterMark> expected = {{0.0, "Chapter 0"}, {0.01, ""}, {0.02, "Chapter 2"}};
     EXPECT_EQ(decoded->chapters, expected);
 }
 
@@ -277,7 +277,7 @@ TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChapters) {
     const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_EQ(decoded->chapters.size(), 999u);
-    EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Part 998"}));
+    EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Chapter 998"}));
 }
 
 TEST(DecodeFile, FallsBackToTheSystemDecoderForMpeg4Extensions) {
