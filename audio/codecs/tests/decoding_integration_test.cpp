@@ -246,7 +246,8 @@ TEST(DecodeFile, ReadsOggTags) {
     EXPECT_EQ(vorbis->album, "Vorbis Album");
 }
 
-// A Matroska file with `count` chapters, the i-th at i x 10 ms named "Chapter i".
+// A Matroska file with `count` chapters, the i-th at i x 10 ms and named
+// "Chapter i", except the second, which has no title.
 bool make_chapters(const Workshop& workshop, int count) {
     std::ofstream list(workshop.path("chapters.txt"));
     list << ";FFMETADATA1\n";
