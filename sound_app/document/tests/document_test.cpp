@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/hash.hpp"
@@ -219,6 +220,21 @@ TEST(DocumentJson, RemembersTheBlockHashesWithTheAudio) {
     EXPECT_EQ(first[0], base::hash::blake3_bytes(*document.to_json({})
                                                       .chunks.get(first[0])
                                                       ->bytes.load()));
+}
+
+TEST(DocumentJson, WritesOneDocumentFromSeveralThreadsAlike) {
+    const Document document = file_document(samples_of(48000, {std::vector<float>(600000, 0.25f)}));
+    std::vector<project::Package> packages(4);
+    std::vector<std::thread> writers;
+    for (auto& package : packages) {
+        writers.emplace_back([&document, &package] { package = document.to_json({}); });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    for (const auto& package : packages) {
+        EXPECT_EQ(package.document, packages.front().document);
+    }
 }
 
 TEST(DocumentJson, ReadsBlocksOfAnySplitThatHoldsTheAudio) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -384,6 +385,18 @@ TEST(SessionJson, RefusesWhatItCannotHold) {
         EXPECT_EQ(text.error().kind, each.kind) << each.what;
         EXPECT_EQ(text.error().message, each.message) << each.what;
     }
+}
+
+TEST(SessionJson, WritesAPathThatIsNotUtf8WithReplacementCharacters) {
+    // Such paths are refused where they enter a session; one made in memory
+    // anyway must not stop the document from being written.
+    MediaRef media;
+    media.path = "/music/\xff\xfeold.wav";
+    media.relative = std::filesystem::path("\xc3(.wav");
+    const Value written = write_media_ref(media);
+    EXPECT_EQ(written["path"], "/music/\xef\xbf\xbd\xef\xbf\xbdold.wav");
+    EXPECT_EQ(written["relative"], "\xef\xbf\xbd(.wav");
+    EXPECT_NO_THROW(base::json::to_pretty_text(written));
 }
 
 TEST(SessionJson, KeepsNegativeWriteTimes) {
