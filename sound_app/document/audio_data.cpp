@@ -61,7 +61,9 @@ AudioData::AudioData(Private, std::uint32_t sample_rate, Channels channels)
     : channels_(std::move(channels)), sample_rate_(sample_rate), serial_(new_audio_serial()) {}
 
 std::size_t AudioData::block_count() const {
-    return channels_.empty() ? 0 : static_cast<std::size_t>((frames() + BLOCK_FRAMES - 1) / BLOCK_FRAMES);
+    return channels_.empty()
+               ? 0
+               : static_cast<std::size_t>((frames() + BLOCK_FRAMES - 1) / BLOCK_FRAMES);
 }
 
 std::uint64_t AudioData::block_frames(std::size_t block) const {

@@ -96,8 +96,8 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
 
 std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_view key) {
     const auto member = file.find(key);
-    auto number = member == file.end() ? json::Result<std::uint64_t>(std::unexpect)
-                                       : json::read_u64(*member);
+    auto number =
+        member == file.end() ? json::Result<std::uint64_t>(std::unexpect) : json::read_u64(*member);
     if (!number) {
         return std::unexpected(DocError::damaged(fmt::format("{} is missing", key)));
     }
@@ -225,8 +225,8 @@ std::expected<File, DocError> read_file(const Value& member, const project::Chun
         return std::unexpected(DocError::damaged(audio.error().fmt()));
     }
     const auto markers_member = file.find("markers");
-    auto markers = read_file_markers(markers_member == file.end() ? nullptr : &*markers_member,
-                                     shape->frames);
+    auto markers =
+        read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape->frames);
     if (!markers) {
         return std::unexpected(std::move(markers.error()));
     }
@@ -352,8 +352,8 @@ void Document::set_metadata(const Tags& tags, const std::optional<Picture>& new_
     const bool fits =
         new_picture && new_picture->bytes && new_picture->bytes->size() <= PICTURE_LIMIT;
     picture = fits ? new_picture : std::nullopt;
-    const bool any = !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() ||
-                     !tags.comment.empty();
+    const bool any =
+        !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() || !tags.comment.empty();
     if (!any) {
         json::remove(extra, "tags");
         return;
@@ -423,8 +423,8 @@ std::expected<std::vector<Marker>, DocError> read_file_markers(const Value* valu
 }
 
 std::expected<base::hash::Hash, std::string> parse_chunk_id(const Value& value) {
-    const auto hash =
-        value.is_string() ? base::hash::hex_to_hash(value.get_ref<const std::string&>())
+    const auto hash = value.is_string()
+                          ? base::hash::hex_to_hash(value.get_ref<const std::string&>())
                           : std::nullopt;
     if (!hash) {
         return std::unexpected(std::string("not a chunk id"));

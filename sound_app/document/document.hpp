@@ -26,7 +26,7 @@
 namespace document {
 
 inline constexpr std::uint64_t PICTURE_LIMIT = 8388608;  // bytes
-inline constexpr std::uint64_t MAX_CHANNELS = 8;          // of a single file
+inline constexpr std::uint64_t MAX_CHANNELS = 8;         // of a single file
 inline constexpr std::size_t MARKER_NAME_CHARS = 1000;
 inline constexpr std::size_t MARKER_NOTE_CHARS = 4000;
 inline constexpr std::size_t TAG_CHARS = 16384;
@@ -107,7 +107,8 @@ struct Document {
 
 // Stores bytes under their BLAKE3 hash unless the map holds that hash already
 // (the chunk stored first keeps its kind); gives the hash.
-base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind, project::SharedBytes bytes);
+base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
+                             project::SharedBytes bytes);
 
 // The session of a session document, checked as `from_json` checks it.
 std::expected<session::Session, DocError> read_session(const base::json::Value& value);

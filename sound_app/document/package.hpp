@@ -111,7 +111,7 @@ struct Carry {
 };
 
 struct Package {
-    std::optional<std::int64_t> created;  // none for a document never saved
+    std::optional<std::int64_t> created;                    // none for a document never saved
     base::json::Value extra = base::json::Value::object();  // the manifest's extra keys
     std::map<base::hash::Hash, base::json::Value> chunk_extra;
     std::map<std::string, base::json::Value> part_extra;

@@ -147,8 +147,8 @@ bool is_digit(char c) {
 // An automation key is a count written as a JSON number in quotes, with
 // nothing before or after it.
 Result<std::uint64_t> read_parameter_index(const std::string& text) {
-    const bool plain = !text.empty() && (is_digit(text.front()) || text.front() == '-') &&
-                       is_digit(text.back());
+    const bool plain =
+        !text.empty() && (is_digit(text.front()) || text.front() == '-') && is_digit(text.back());
     auto number = plain ? json::parse(text) : Result<Value>(std::unexpect);
     if (!number || !number->is_number()) {
         return std::unexpected(json::bad_value(Value(text), "a number in quotes"));
@@ -188,8 +188,7 @@ constexpr auto auto_point_names = names_of(auto_point_keys);
 constexpr json::RecordForm auto_point_form{"AutoPoint", auto_point_names, true, 2};
 
 constexpr std::array automation_keys{
-    Key<Automation>{"points", required,
-                    into<&Automation::points, &list_of<&read_auto_point>>},
+    Key<Automation>{"points", required, into<&Automation::points, &list_of<&read_auto_point>>},
 };
 constexpr auto automation_names = names_of(automation_keys);
 constexpr json::RecordForm automation_form{"Automation", automation_names, true, 1};

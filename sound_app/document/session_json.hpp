@@ -19,8 +19,8 @@
 
 namespace session {
 
-inline constexpr std::array<std::string_view, 5> track_kind_names = {
-    "Dialogue", "Music", "Effects", "Ambience", "Other"};
+inline constexpr std::array<std::string_view, 5> track_kind_names = {"Dialogue", "Music", "Effects",
+                                                                     "Ambience", "Other"};
 inline constexpr std::array<std::string_view, 5> fade_shape_names = {
     "Linear", "EqualPower", "Logarithmic", "Exponential", "SCurve"};
 inline constexpr std::array<std::string_view, 4> pan_law_names = {"ConstantPower", "Compromise",

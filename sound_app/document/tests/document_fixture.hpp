@@ -21,7 +21,8 @@ inline base::json::Value parsed(std::string_view text) {
     return value.value_or(base::json::Value());
 }
 
-inline document::SharedAudio samples_of(std::uint32_t rate, document::AudioData::Channels channels) {
+inline document::SharedAudio samples_of(std::uint32_t rate,
+                                        document::AudioData::Channels channels) {
     auto made = document::AudioData::create(rate, std::move(channels));
     EXPECT_TRUE(made);
     return made.value_or(nullptr);
@@ -67,8 +68,7 @@ inline std::string hex(const base::hash::Hash& hash) {
 }
 
 // A package holding `document_text` and whatever chunks the test stored.
-inline project::Package package_of(std::string_view document_text,
-                                   project::ChunkMap chunks = {}) {
+inline project::Package package_of(std::string_view document_text, project::ChunkMap chunks = {}) {
     project::Package package;
     package.document = parsed(document_text);
     package.chunks = std::move(chunks);

@@ -98,8 +98,7 @@ TEST(DocumentMalformed, EachFailsWithItsMessage) {
         {"negative rate", file(R"("sample_rate":-1)"), Kind::Damaged, "sample_rate is missing"},
         {"fractional rate", file(R"("sample_rate":44100.0)"), Kind::Damaged,
          "sample_rate is missing"},
-        {"rate beyond 32 bits", file(R"("sample_rate":4294967296)"), Kind::Damaged,
-         "sample rate"},
+        {"rate beyond 32 bits", file(R"("sample_rate":4294967296)"), Kind::Damaged, "sample rate"},
         {"no channels", file(rate + R"("frames":1)"), Kind::Damaged, "channels is missing"},
         {"no frames", file(rate + R"("channels":1)"), Kind::Damaged, "frames is missing"},
         {"text frames", file(rate + R"("channels":1,"frames":"1")"), Kind::Damaged,
@@ -130,8 +129,9 @@ TEST(DocumentMalformed, EachFailsWithItsMessage) {
          "a block has the wrong size"},
         {"block of six bytes", mono("2", R"(["{B}"])"), Kind::Damaged,
          "a block has the wrong size"},
-        {"stereo block of one sample", file(rate + R"("channels":2,"frames":262145,)"
-                                                   R"("blocks":["{C}","{C}"])"),
+        {"stereo block of one sample",
+         file(rate + R"("channels":2,"frames":262145,)"
+                     R"("blocks":["{C}","{C}"])"),
          Kind::Damaged, "a block has the wrong size"},
         {"blocks holding too little", mono("3", R"(["{A}"])"), Kind::Damaged,
          "the blocks do not hold the audio"},
@@ -148,10 +148,11 @@ TEST(DocumentMalformed, EachFailsWithItsMessage) {
          "damaged audio data: invalid type: integer `5`, expected a Session object"},
         {"session without rate", R"({"kind":"session","session":{}})", Kind::Damaged,
          "damaged audio data: missing field `sample_rate`"},
-        {"session at 999 Hz", R"({"kind":"session","session":{"sample_rate":999}})",
-         Kind::Limit, "sample rate 999 Hz"},
+        {"session at 999 Hz", R"({"kind":"session","session":{"sample_rate":999}})", Kind::Limit,
+         "sample rate 999 Hz"},
         {"two tracks of one id",
-         session(R"(,"tracks":[{"id":1,"name":"a","channels":1},{"id":1,"name":"b","channels":1}])"),
+         session(
+             R"(,"tracks":[{"id":1,"name":"a","channels":1},{"id":1,"name":"b","channels":1}])"),
          Kind::Damaged, "damaged audio data: two tracks share an id"},
         {"too many tracks", session(R"(,"tracks":)" + many_tracks(513)), Kind::Limit,
          "too many tracks"},
@@ -172,8 +173,8 @@ TEST(DocumentMalformed, EachFailsWithItsMessage) {
 }
 
 TEST(DocumentMalformed, ShowsTheSessionCheckWithBothPrefixesOrOne) {
-    auto damaged = Document::from_json(package_of(
-        session(R"(,"tracks":[{"id":1,"name":"a","channels":3}])")));
+    auto damaged =
+        Document::from_json(package_of(session(R"(,"tracks":[{"id":1,"name":"a","channels":3}])")));
     ASSERT_FALSE(damaged);
     EXPECT_EQ(damaged.error().fmt(), "damaged: damaged audio data: tracks are mono or stereo");
     auto limit = Document::from_json(package_of(session(R"(,"tracks":)" + many_tracks(513))));

@@ -15,8 +15,8 @@
 namespace {
 
 using namespace document_fixture;
-using document::Document;
 using document::DocError;
+using document::Document;
 using document::File;
 using document::Picture;
 using document::PictureFormat;
@@ -66,7 +66,8 @@ session::Session every_record() {
     voice.strip.volume_db = -3.0f;
     voice.strip.pan = -0.25f;
     voice.strip.pan_law = PanLaw::Compromise;
-    voice.strip.volume_automation.points = {{0, -3.0f, Curve::Linear}, {96000, -6.0f, Curve::Smooth}};
+    voice.strip.volume_automation.points = {{0, -3.0f, Curve::Linear},
+                                            {96000, -6.0f, Curve::Smooth}};
     voice.output = Output::to_bus(5);
     voice.sends = {Send{5, -12.0f, true, Automation{{{0, -12.0f, Curve::Hold}}}}};
     voice.inserts = {Insert{Effect{Compressor{}}, true, {{0, Automation{{{48000, -24.0f}}}}}},
@@ -109,8 +110,9 @@ Document session_document() {
 }
 
 Document small_file_document() {
-    Document document = file_document(samples_of(44100, {{0.5f, -0.25f, 1.0f}, {0.0f, 0.125f, -1.0f}}),
-                                      {{"Start", 0, 0, ""}, {"Chorus", 1, 2, "loud"}});
+    Document document =
+        file_document(samples_of(44100, {{0.5f, -0.25f, 1.0f}, {0.0f, 0.125f, -1.0f}}),
+                      {{"Start", 0, 0, ""}, {"Chorus", 1, 2, "loud"}});
     document.set_metadata({"Title", "Artist", "", ""}, Picture::from_bytes(png_bytes()));
     return document;
 }
@@ -217,9 +219,8 @@ TEST(DocumentJson, RemembersTheBlockHashesWithTheAudio) {
     const auto first = samples->block_hashes();
     EXPECT_EQ(copy.to_json({}).document, document.to_json({}).document);
     EXPECT_EQ(samples->block_hashes().data(), first.data());
-    EXPECT_EQ(first[0], base::hash::blake3_bytes(*document.to_json({})
-                                                      .chunks.get(first[0])
-                                                      ->bytes.load()));
+    EXPECT_EQ(first[0],
+              base::hash::blake3_bytes(*document.to_json({}).chunks.get(first[0])->bytes.load()));
 }
 
 TEST(DocumentJson, WritesOneDocumentFromSeveralThreadsAlike) {
@@ -261,7 +262,8 @@ TEST(DocumentJson, ReadsSamplesThatAreNotNumbersAsSilence) {
     const float inf = std::numeric_limits<float>::infinity();
     const auto id = document::store_chunk(chunks, "f32", float_bytes({nan, 0.5f, -inf, inf}));
     const std::string text = R"({"kind":"file","file":{"sample_rate":48000,"channels":2,)"
-                             R"("frames":2,"blocks":[")" + hex(id) + R"("]}})";
+                             R"("frames":2,"blocks":[")" +
+                             hex(id) + R"("]}})";
     auto read = Document::from_json(package_of(text, chunks));
     ASSERT_TRUE(read) << read.error().fmt();
     const auto& samples = *std::get<File>(read->content).audio;
@@ -272,8 +274,8 @@ TEST(DocumentJson, FitsMarkersToTheAudioAndSortsThem) {
     const std::string long_name(1001, 'n');
     const std::string note = std::string(3999, 'a') + "éé";
     const std::string text = R"([{"name":"late","start":50,"length":4},)"
-                             R"(["run",8,90],{"name":"early","start":2,"note":")" + note +
-                             R"("},{"name":")" + long_name + R"(","start":8}])";
+                             R"(["run",8,90],{"name":"early","start":2,"note":")" +
+                             note + R"("},{"name":")" + long_name + R"(","start":8}])";
     const auto value = parsed(text);
     auto markers = document::read_file_markers(&value, 10);
     ASSERT_TRUE(markers) << markers.error().fmt();
@@ -323,8 +325,8 @@ TEST(DocumentJson, KeepsAPictureOnlyWhenItIsAJpegOrPngOfAtMost8MiB) {
         if (each.upper_case_id) {
             std::ranges::transform(id, id.begin(), ::toupper);
         }
-        const std::string text =
-            R"({"picture":{"data":")" + id + R"("},"kind":"session","session":{"sample_rate":8000}})";
+        const std::string text = R"({"picture":{"data":")" + id +
+                                 R"("},"kind":"session","session":{"sample_rate":8000}})";
         auto read = Document::from_json(package_of(text, chunks));
         ASSERT_TRUE(read) << each.what << ": " << read.error().fmt();
         EXPECT_EQ(read->picture.has_value(), each.format.has_value()) << each.what;
@@ -390,8 +392,7 @@ TEST(DocumentJson, UpgradesAFormatOneDocument) {
     ASSERT_TRUE(upgraded);
     EXPECT_EQ(base::json::to_text(*upgraded),
               R"({"kind":"session","session":{"sample_rate":8000,"a":1}})");
-    EXPECT_EQ(document::wrap_session_value(parsed("[1]")).error(),
-              "the document is not an object");
+    EXPECT_EQ(document::wrap_session_value(parsed("[1]")).error(), "the document is not an object");
 }
 
 TEST(DocumentJson, SetsTagsAndPictureFromAFilesMetadata) {

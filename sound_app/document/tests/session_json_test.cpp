@@ -70,8 +70,7 @@ TEST(SessionJson, WritesEveryKeyInItsOrder) {
     const std::vector<Written> cases = {
         {"empty strip", round_trip<read_strip, write_strip>, "{}", strip},
         {"strip from an empty array", round_trip<read_strip, write_strip>, "[]", strip},
-        {"strip from three values", round_trip<read_strip, write_strip>,
-         R"([-6, 0.5, "Balance"])",
+        {"strip from three values", round_trip<read_strip, write_strip>, R"([-6, 0.5, "Balance"])",
          R"({"volume_db":-6.0,"pan":0.5,"pan_law":"Balance","mute":false,"solo":false,)"
          R"("volume_automation":{"points":[]},"pan_automation":{"points":[]}})"},
         {"unknown strip key", round_trip<read_strip, write_strip>, R"({"gain":3,"mute":true})",
@@ -91,13 +90,14 @@ TEST(SessionJson, WritesEveryKeyInItsOrder) {
          R"({"effect":{"effect":"gain","db":0.0},"enabled":true,"automation":{"2":{"points":)"
          R"([{"at":5,"value":1.0,"curve":"Linear"}]},"10":{"points":[]}}})"},
         {"point without curve", round_trip<read_auto_point, write_auto_point>,
-         R"({"value":0.1,"at":7,"y":0})", R"({"at":7,"value":0.10000000149011612,"curve":"Linear"})"},
+         R"({"value":0.1,"at":7,"y":0})",
+         R"({"at":7,"value":0.10000000149011612,"curve":"Linear"})"},
         {"fade of only a length", round_trip<read_fade, write_fade>, R"({"length":9})",
          R"({"length":9,"shape":"EqualPower"})"},
         {"fade array", round_trip<read_fade, write_fade>, "[9]",
          R"({"length":9,"shape":"EqualPower"})"},
-        {"shape object", round_trip<read_fade, write_fade>, R"({"length":0,"shape":{"SCurve":null}})",
-         R"({"length":0,"shape":"SCurve"})"},
+        {"shape object", round_trip<read_fade, write_fade>,
+         R"({"length":0,"shape":{"SCurve":null}})", R"({"length":0,"shape":"SCurve"})"},
         {"backward span", round_trip<read_span, write_span>, R"({"start":10,"end":5})",
          R"({"start":10,"end":5})"},
         {"short marker", round_trip<read_marker, write_marker>,
@@ -112,8 +112,8 @@ TEST(SessionJson, WritesEveryKeyInItsOrder) {
          R"({"id":1,"path":"/a.wav","relative":null,"fingerprint":)" + fingerprint +
              R"(,"sample_rate":44100,"channels":2,"frames":10})"},
         {"Windows relative path", round_trip<read_media_ref, write_media_ref>,
-         R"({"id":1,"path":"/p/a.wav","relative":"..\\audio\\a.wav","fingerprint":)" +
-             fingerprint + "}",
+         R"({"id":1,"path":"/p/a.wav","relative":"..\\audio\\a.wav","fingerprint":)" + fingerprint +
+             "}",
          R"({"id":1,"path":"/p/a.wav","relative":"../audio/a.wav","fingerprint":)" + fingerprint +
              R"(,"sample_rate":0,"channels":0,"frames":0})"},
         {"loudness target", round_trip<read_loudness_target, write_loudness_target>, "[-16, -1]",
@@ -160,15 +160,14 @@ TEST(SessionJson, WritesCrossfadeOnlyWhenItIsNotTheDefault) {
 
     const std::string shaped = first_track(
         with_track(R"({"crossfade":"Linear","id":1,"name":"V","channels":1,"extra":true})"));
-    EXPECT_NE(shaped.find(R"("armed":false,"crossfade":"Linear","extra":true})"),
-              std::string::npos)
+    EXPECT_NE(shaped.find(R"("armed":false,"crossfade":"Linear","extra":true})"), std::string::npos)
         << shaped;
 }
 
 TEST(SessionJson, KeepsUnknownClipKeysInTheirOrderAndDropsThoseOfNestedRecords) {
-    const std::string track = first_track(with_clip(
-        R"({"colour":"red","id":2,"name":"c","media":1,"start":0,"offset":0,"length":4,)"
-        R"("fade_in":{"length":1,"tint":1},"z":[1]})"));
+    const std::string track = first_track(
+        with_clip(R"({"colour":"red","id":2,"name":"c","media":1,"start":0,"offset":0,"length":4,)"
+                  R"("fade_in":{"length":1,"tint":1},"z":[1]})"));
     EXPECT_NE(track.find(R"("muted":false,"colour":"red","z":[1]})"), std::string::npos) << track;
     EXPECT_EQ(track.find("tint"), std::string::npos);
 }
@@ -297,13 +296,14 @@ TEST(SessionJson, RefusesWhatItCannotHold) {
          with_clip(R"({"name":"c","start":0,"offset":0,"length":1})"), ErrorKind::MissingKey,
          "missing field `id`"},
         {"bad value before a missing key", session_round_trip,
-         with_clip(R"({"media":1,"start":0,"name":5,"offset":0,"length":1})"),
-         ErrorKind::WrongType, "invalid type: integer `5`, expected a string"},
+         with_clip(R"({"media":1,"start":0,"name":5,"offset":0,"length":1})"), ErrorKind::WrongType,
+         "invalid type: integer `5`, expected a string"},
         {"first bad value in text order", session_round_trip,
          with_clip(R"({"muted":1,"id":"x","name":"c","media":1,"start":0,"offset":0,"length":1})"),
          ErrorKind::WrongType, "invalid type: integer `1`, expected a boolean"},
         {"null fade", session_round_trip,
-         with_clip(R"({"id":1,"name":"c","media":1,"start":0,"offset":0,"length":1,"fade_in":null})"),
+         with_clip(
+             R"({"id":1,"name":"c","media":1,"start":0,"offset":0,"length":1,"fade_in":null})"),
          ErrorKind::WrongType, "invalid type: null, expected a Fade object or array"},
         {"eight strip values", strip, "[0,0,\"Linear\",false,false,[[]],[[]],1]",
          ErrorKind::WrongLength, "invalid length 8, expected 0 to 7 values"},
@@ -345,7 +345,8 @@ TEST(SessionJson, RefusesWhatItCannotHold) {
         {"point without at and value", point, R"({"curve":"Hold"})", ErrorKind::MissingKey,
          "missing field `at`"},
         {"curve in lower case", point, R"({"at":1,"value":1,"curve":"linear"})",
-         ErrorKind::UnknownName, "unknown variant `linear`, expected one of `Linear`, `Hold`, `Smooth`"},
+         ErrorKind::UnknownName,
+         "unknown variant `linear`, expected one of `Linear`, `Hold`, `Smooth`"},
         {"fade without length", fade, R"({"shape":"Linear"})", ErrorKind::MissingKey,
          "missing field `length`"},
         {"shape in lower case", fade, R"({"length":1,"shape":"scurve"})", ErrorKind::UnknownName,
@@ -400,8 +401,8 @@ TEST(SessionJson, WritesAPathThatIsNotUtf8WithReplacementCharacters) {
 }
 
 TEST(SessionJson, KeepsNegativeWriteTimes) {
-    const std::string text = R"({"id":1,"path":"/a","fingerprint":[7,-1,")" +
-                             std::string(64, '0') + R"("]})";
+    const std::string text =
+        R"({"id":1,"path":"/a","fingerprint":[7,-1,")" + std::string(64, '0') + R"("]})";
     auto media = read_media_ref(parsed(text));
     ASSERT_TRUE(media) << media.error().message;
     EXPECT_EQ(media->fingerprint.modified_ns, -1);
