@@ -299,6 +299,11 @@ struct Session {
 
     std::expected<void, audio::AudioError> validate(const Limits& limits) const;
 
+    // The JSON form (session_json.hpp): an object only; keys the reader does
+    // not know are kept in `extra` and written back after the known ones.
+    static base::json::Result<Session> from_json(const base::json::Value& value);
+    base::json::Value to_json() const;
+
     friend bool operator==(const Session&, const Session&) = default;
 };
 
