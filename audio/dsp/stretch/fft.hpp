@@ -26,6 +26,8 @@ private:
     template <bool Inverse>
     void radix4(std::size_t n, std::size_t stride, const float* src_re, const float* src_im,
                 float* dst_re, float* dst_im) const;
+    template <bool Inverse>
+    void last_radix4(const float* src_re, const float* src_im, float* dst_re, float* dst_im) const;
 
     std::size_t size_ = 0;
     // Entry k = e^(-2 pi i k / n), 3n/4 entries.
@@ -33,6 +35,9 @@ private:
     std::vector<float> twiddle_im_;
     std::vector<float> work_re_;
     std::vector<float> work_im_;
+    // The twiddles of the top pass, grouped for four butterflies at a time.
+    std::vector<float> last_twiddle_re_;
+    std::vector<float> last_twiddle_im_;
 };
 
 // Complex FFT of size 2^a * m with m in {1, 3, 5}: m power-of-two FFTs of
