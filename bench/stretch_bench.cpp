@@ -27,7 +27,9 @@ std::uint32_t read_u32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::uint16_t read_u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t read_u16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 bool read_wav(const char* path, Wav& wav) {
     std::ifstream file(path, std::ios::binary);
@@ -124,7 +126,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stretch_bench: %s\n", input.error().fmt().c_str());
         return 1;
     }
-    const auto target = static_cast<std::uint64_t>(std::llround(static_cast<double>(frames) * factor));
+    const auto target =
+        static_cast<std::uint64_t>(std::llround(static_cast<double>(frames) * factor));
     const auto output = dsp::stretch_buffer(*input, target, 0.0f);
     if (!output) {
         std::fprintf(stderr, "stretch_bench: %s\n", output.error().fmt().c_str());

@@ -36,11 +36,16 @@ T load(const float* p) {
     }
 }
 
-inline void store(float* p, float v) { *p = v; }
-inline void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+inline void store(float* p, float v) {
+    *p = v;
+}
+inline void store(float* p, Vec v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 template <typename T>
-[[gnu::always_inline]] inline void store_quad(float* p, std::size_t step, const std::array<T, 4>& v) {
+[[gnu::always_inline]] inline void store_quad(float* p, std::size_t step,
+                                              const std::array<T, 4>& v) {
     store(p, v[0]);
     store(p + step, v[1]);
     store(p + 2 * step, v[2]);
@@ -62,8 +67,9 @@ inline std::array<Vec, 4> transpose(const float* rows) {
     const Vec t1 = __builtin_shuffle(r2, r3, Mask{0, 4, 1, 5});
     const Vec t2 = __builtin_shuffle(r0, r1, Mask{2, 6, 3, 7});
     const Vec t3 = __builtin_shuffle(r2, r3, Mask{2, 6, 3, 7});
-    return {__builtin_shuffle(t0, t1, Mask{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Mask{2, 3, 6, 7}),
-            __builtin_shuffle(t2, t3, Mask{0, 1, 4, 5}), __builtin_shuffle(t2, t3, Mask{2, 3, 6, 7})};
+    return {
+        __builtin_shuffle(t0, t1, Mask{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Mask{2, 3, 6, 7}),
+        __builtin_shuffle(t2, t3, Mask{0, 1, 4, 5}), __builtin_shuffle(t2, t3, Mask{2, 3, 6, 7})};
 }
 
 // The 4-point DFT of (x0, w1 x1, w2 x2, w3 x3); the twiddles come
@@ -147,7 +153,8 @@ template <bool Inverse, typename T>
 // The 3-point DFT in place over out[i + r n], r < 3; the forward kernel
 // turns by -i where the inverse turns by +i.
 template <bool Inverse, typename T>
-[[gnu::always_inline]] inline void dft3(float* out_re, float* out_im, std::size_t n, std::size_t i) {
+[[gnu::always_inline]] inline void dft3(float* out_re, float* out_im, std::size_t n,
+                                        std::size_t i) {
     const float sign = Inverse ? -1.0f : 1.0f;
     constexpr float half = 0.5f, sin60 = 0.8660254f;
     const T x0r = load<T>(out_re + i), x0i = load<T>(out_im + i);
@@ -168,7 +175,8 @@ template <bool Inverse, typename T>
 
 // The 5-point DFT in place over out[i + r n], r < 5.
 template <bool Inverse, typename T>
-[[gnu::always_inline]] inline void dft5(float* out_re, float* out_im, std::size_t n, std::size_t i) {
+[[gnu::always_inline]] inline void dft5(float* out_re, float* out_im, std::size_t n,
+                                        std::size_t i) {
     const float sign = Inverse ? -1.0f : 1.0f;
     constexpr float c1 = 0.309017f, c2 = -0.809017f;
     constexpr float s1 = 0.95105654f, s2 = 0.58778524f;
@@ -280,7 +288,7 @@ void Pow2Fft::radix4(std::size_t n, std::size_t stride, const float* __restrict 
         const float wi[3] = {sign * twiddle_im_[c], sign * twiddle_im_[2 * c],
                              sign * twiddle_im_[3 * c]};
         const Column column{src_re + 4 * i * stride, src_im + 4 * i * stride, stride,
-                            dst_re + i * stride, dst_im + i * stride, quarter * stride};
+                            dst_re + i * stride,     dst_im + i * stride,     quarter * stride};
         std::size_t j = 0;
         for (; j + lanes <= stride; j += lanes) {
             column_butterfly4<Inverse, Vec>(column, j, wr, wi);
@@ -330,7 +338,8 @@ void SplitFft::resize(std::size_t size) {
     outer_twiddle_im_.resize(twiddles);
     for (std::uint64_t s = 1; s < outer_; ++s) {
         for (std::uint64_t d = 0; d < inner_; ++d) {
-            const Complex w = unit(-two_pi * static_cast<double>(d * s) / static_cast<double>(size));
+            const Complex w =
+                unit(-two_pi * static_cast<double>(d * s) / static_cast<double>(size));
             outer_twiddle_re_[d + (s - 1) * inner_] = w.re;
             outer_twiddle_im_[d + (s - 1) * inner_] = w.im;
         }
@@ -375,27 +384,27 @@ void SplitFft::run_step(const Step& step, const float* in_re, const float* in_im
         }
     };
     switch (step.kind) {
-    case StepKind::PassThrough:
-        inner_transform(in_re, in_im, out_re, out_im);
-        break;
-    case StepKind::Deinterleave:
-        for (std::uint64_t s = 0; s < outer_; ++s) {
-            for (std::uint64_t i = 0; i < inner_; ++i) {
-                scratch_re_[s * inner_ + i] = in_re[outer_ * i + s];
-                scratch_im_[s * inner_ + i] = in_im[outer_ * i + s];
+        case StepKind::PassThrough:
+            inner_transform(in_re, in_im, out_re, out_im);
+            break;
+        case StepKind::Deinterleave:
+            for (std::uint64_t s = 0; s < outer_; ++s) {
+                for (std::uint64_t i = 0; i < inner_; ++i) {
+                    scratch_re_[s * inner_ + i] = in_re[outer_ * i + s];
+                    scratch_im_[s * inner_ + i] = in_im[outer_ * i + s];
+                }
             }
-        }
-        break;
-    case StepKind::InnerFft:
-        inner_transform(scratch_re_.data() + step.offset, scratch_im_.data() + step.offset,
-                        out_re + step.offset, out_im + step.offset);
-        break;
-    case StepKind::Twiddles:
-        apply_twiddles<Inverse>(out_re, out_im);
-        break;
-    case StepKind::FinalDfts:
-        final_dfts<Inverse>(out_re, out_im);
-        break;
+            break;
+        case StepKind::InnerFft:
+            inner_transform(scratch_re_.data() + step.offset, scratch_im_.data() + step.offset,
+                            out_re + step.offset, out_im + step.offset);
+            break;
+        case StepKind::Twiddles:
+            apply_twiddles<Inverse>(out_re, out_im);
+            break;
+        case StepKind::FinalDfts:
+            final_dfts<Inverse>(out_re, out_im);
+            break;
     }
 }
 
