@@ -14,7 +14,6 @@ namespace dsp::stretch {
 class Pow2Fft {
 public:
     void resize(std::size_t n);
-    std::size_t size() const { return size_; }
 
     void forward(const float* in_re, const float* in_im, float* out_re, float* out_im);
     void inverse(const float* in_re, const float* in_im, float* out_re, float* out_im);
@@ -46,7 +45,6 @@ private:
 class SplitFft {
 public:
     void resize(std::size_t size);
-    std::size_t size() const { return inner_ * outer_; }
     std::size_t plan_length() const { return plan_.size(); }
 
     void forward(const float* in_re, const float* in_im, float* out_re, float* out_im);
@@ -85,7 +83,6 @@ private:
 class HalfBinRealFft {
 public:
     void resize(std::size_t n);
-    std::size_t size() const { return size_; }
 
     // N samples to N/2 bins.
     void forward(const float* samples, Complex* bins);
