@@ -1,0 +1,324 @@
+#include "base/files.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <new>
+#include <string>
+
+#include "base/utf8.hpp"
+
+namespace base::fs_util {
+
+namespace {
+
+template <class T>
+std::expected<T, IoError> failed_call() {
+    return std::unexpected(IoError::last());
+}
+
+Path folder_of(const Path& path) {
+    Path parent = path.parent_path();
+    return parent.empty() ? Path(".") : parent;
+}
+
+// Flushes a folder's entries, so that a rename in it survives a crash. Some
+// file systems cannot flush folders; for them there is nothing more to do.
+std::expected<void, IoError> sync_folder(const Path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        return failed_call<void>();
+    }
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) {
+        return failed_call<void>();
+    }
+    return fd.close();
+}
+
+std::string random_name() {
+    constexpr std::string_view alphabet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<unsigned char, 6> random{};
+    std::size_t got = 0;
+    while (got < random.size()) {
+        ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
+        if (n < 0 && errno != EINTR) {
+            // Without random bytes the names still differ from try to try;
+            // the exclusive creation keeps them safe either way.
+            static std::atomic<std::uint64_t> counter{0};
+            auto fallback = static_cast<std::uint64_t>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            (counter++ * 0x9e3779b97f4a7c15u);
+            for (auto& r : random) {
+                r = static_cast<unsigned char>(fallback);
+                fallback >>= 8;
+            }
+            break;
+        }
+        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    std::string name = ".";
+    for (unsigned char r : random) {
+        // 62 letters and digits: the modulo bias is below 1 in 4, harmless for
+        // a name that only has to differ from its neighbours.
+        name += alphabet[r % alphabet.size()];
+    }
+    return name + ".tmp";
+}
+
+std::string limit_subject(const Path& path) {
+    return utf8::replace_invalid(path.native());
+}
+
+// Reads until end of file, at most `cap` bytes; `bytes` already holds the
+// expected size and grows when the file turns out longer.
+std::expected<std::size_t, ProjectError> read_to_end(int fd, std::vector<std::byte>& bytes,
+                                                     std::uint64_t cap) {
+    std::size_t filled = 0;
+    while (filled < cap) {
+        if (filled == bytes.size()) {
+            std::size_t growth = std::max<std::size_t>(bytes.size(), 8192);
+            try {
+                bytes.resize(
+                    static_cast<std::size_t>(std::min<std::uint64_t>(cap, filled + growth)));
+            } catch (const std::bad_alloc&) {
+                return std::unexpected(
+                    ProjectError{ProjectError::Io{IoError::of(std::errc::not_enough_memory)}});
+            }
+        }
+        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(ProjectError{ProjectError::Io{IoError::last()}});
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void UniqueFd::reset() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::expected<void, IoError> UniqueFd::close() {
+    int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+        return failed_call<void>();
+    }
+    return {};
+}
+
+std::expected<UniqueFd, IoError> open_regular_file(const Path& path) {
+    auto not_regular = [] {
+        return IoError::of(std::errc::invalid_argument, "not a regular file");
+    };
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) {
+        return failed_call<UniqueFd>();
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        return std::unexpected(not_regular());
+    }
+    // O_NONBLOCK covers a file swapped for a FIFO since the check above.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        return failed_call<UniqueFd>();
+    }
+    if (::fstat(fd.get(), &facts) != 0) {
+        return failed_call<UniqueFd>();
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        return std::unexpected(not_regular());
+    }
+    return fd;
+}
+
+namespace {
+
+struct ReplaceOutcome {
+    bool renamed;
+    std::expected<void, IoError> result;
+};
+
+ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, bool replace) {
+    if (replace) {
+        // The target existed when the save began; if it has gone since, the
+        // save fails rather than silently creating it.
+        struct stat facts {};
+        if (::stat(target.c_str(), &facts) != 0) {
+            return {false, failed_call<void>()};
+        }
+        if (::chmod(temporary.c_str(), facts.st_mode & 07777) != 0) {
+            return {false, failed_call<void>()};
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return {false, failed_call<void>()};
+    }
+    return {true, sync_folder(folder_of(target))};
+}
+
+}  // namespace
+
+std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace) {
+    return replace_in_steps(temporary, target, replace).result;
+}
+
+Path backup_path(const Path& target) {
+    std::string name = utf8::replace_invalid(target.filename().native());
+    std::size_t dot = name.rfind('.');
+    bool has_extension = dot != std::string::npos && dot != 0;
+    std::string backup =
+        has_extension ? name.substr(0, dot) + ".bak." + name.substr(dot + 1) : name + ".bak";
+    return target.parent_path() / backup;
+}
+
+std::expected<std::vector<std::byte>, ProjectError> read_limited(const Path& path,
+                                                                 std::uint64_t limit) {
+    auto io_error = [](IoError error) {
+        return std::unexpected(ProjectError{ProjectError::Io{std::move(error)}});
+    };
+    auto over_limit = [](std::string text) {
+        return std::unexpected(ProjectError{ProjectError::Limit{std::move(text)}});
+    };
+
+    auto fd = open_regular_file(path);
+    if (!fd) {
+        return io_error(fd.error());
+    }
+    struct stat facts {};
+    if (::fstat(fd->get(), &facts) != 0) {
+        return io_error(IoError::last());
+    }
+    auto size = static_cast<std::uint64_t>(facts.st_size);
+    if (size > limit) {
+        return over_limit(fmt::format("{} is {} bytes", limit_subject(path), size));
+    }
+    std::vector<std::byte> bytes;
+    try {
+        bytes.reserve(static_cast<std::size_t>(size));
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return over_limit("does not fit in memory");
+    } catch (const std::length_error&) {
+        return over_limit("does not fit in memory");
+    }
+    // One byte past the limit is enough to tell that the file grew past it.
+    auto filled = read_to_end(fd->get(), bytes, limit == UINT64_MAX ? limit : limit + 1);
+    if (!filled) {
+        return std::unexpected(filled.error());
+    }
+    if (*filled > limit) {
+        return over_limit(fmt::format("{} grew while read", limit_subject(path)));
+    }
+    bytes.resize(*filled);
+    return bytes;
+}
+
+std::uint64_t unix_time_now() {
+    auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(since_1970).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+std::expected<TempFile, IoError> TempFile::create_in(const Path& folder, mode_t mode) {
+    constexpr int attempts = 65536;
+    Path base = folder.empty() ? Path(".") : folder;
+    for (int i = 0; i < attempts; ++i) {
+        auto file = create_at(base / random_name(), mode);
+        if (file || file.error().code != std::errc::file_exists) {
+            return file;
+        }
+    }
+    return std::unexpected(IoError::of(std::errc::file_exists, "too many temporary files exist"));
+}
+
+std::expected<TempFile, IoError> TempFile::create_at(const Path& path, mode_t mode) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd) {
+        return failed_call<TempFile>();
+    }
+    return TempFile(path, std::move(fd));
+}
+
+TempFile::~TempFile() {
+    if (!kept_) {
+        ::unlink(path_.c_str());
+    }
+}
+
+std::expected<void, IoError> TempFile::write_all(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return failed_call<void>();
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::expected<void, IoError> TempFile::sync() {
+    if (::fsync(fd_.get()) != 0) {
+        return failed_call<void>();
+    }
+    return {};
+}
+
+std::expected<void, IoError> TempFile::replace(const Path& target, bool replace) {
+    if (auto closed = fd_.close(); !closed) {
+        return closed;
+    }
+    auto outcome = replace_in_steps(path_, target, replace);
+    // Once renamed, the temporary name is gone, even when flushing the folder
+    // failed afterwards.
+    kept_ = outcome.renamed;
+    return outcome.result;
+}
+
+std::expected<void, IoError> write_atomically(const Path& target,
+                                              std::span<const std::byte> bytes) {
+    struct stat facts {};
+    bool existed = ::stat(target.c_str(), &facts) == 0;
+    auto file = TempFile::create_in(folder_of(target));
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    if (auto written = file->write_all(bytes); !written) {
+        return written;
+    }
+    if (auto synced = file->sync(); !synced) {
+        return synced;
+    }
+    return file->replace(target, existed);
+}
+
+}  // namespace base::fs_util

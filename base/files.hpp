@@ -1,0 +1,105 @@
+#pragma once
+// Whole-or-nothing file replacement, backup names and bounded whole-file reads.
+//
+// A file is written completely into a temporary sibling, flushed to the disk,
+// given the target's mode and renamed over the target; the folder is flushed
+// last, so a reader, or a start after a crash, sees the old file or the whole
+// new one.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/io_error.hpp"
+#include "base/project_error.hpp"
+
+namespace base::fs_util {
+
+using Path = std::filesystem::path;
+
+// An open file descriptor, closed when dropped.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, giving the error a plain drop would lose.
+    std::expected<void, IoError> close();
+
+private:
+    void reset();
+    int fd_ = -1;
+};
+
+// Opens a regular file (after following links) for reading. A folder, a FIFO
+// or a device is refused before it is opened, so nothing blocks or touches a
+// device.
+std::expected<UniqueFd, IoError> open_regular_file(const Path& path);
+
+// Puts `temporary` in place of `target` in one step. `replace` says whether
+// the target existed when the caller began; then the target must still exist,
+// and the temporary file takes over its permission bits. The temporary file
+// is never deleted here: after a failure the caller deletes it.
+std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace);
+
+// "{stem}.bak.{extension}", or "{stem}.bak" for a name without extension, in
+// the target's folder. A name whose only "." is its first is all stem.
+Path backup_path(const Path& target);
+
+// The whole file, when its size is at most `limit` bytes.
+std::expected<std::vector<std::byte>, ProjectError> read_limited(const Path& path,
+                                                                 std::uint64_t limit);
+
+// Whole seconds since 1970; 0 when the clock is set earlier.
+std::uint64_t unix_time_now();
+
+// A file being written in place of another: created new (never opening an
+// existing file), deleted when dropped unless it has replaced its target.
+class TempFile {
+public:
+    // Named "." followed by 6 random letters or digits and ".tmp", in `folder`
+    // ("." when empty).
+    static std::expected<TempFile, IoError> create_in(const Path& folder, mode_t mode = 0666);
+    // At exactly `path`, which must not exist.
+    static std::expected<TempFile, IoError> create_at(const Path& path, mode_t mode = 0666);
+
+    TempFile(TempFile&& other) noexcept
+        : path_(std::move(other.path_)),
+          fd_(std::move(other.fd_)),
+          kept_(std::exchange(other.kept_, true)) {}
+    TempFile& operator=(TempFile&&) noexcept = delete;
+    ~TempFile();
+
+    const Path& path() const { return path_; }
+    int fd() const { return fd_.get(); }
+
+    std::expected<void, IoError> write_all(std::span<const std::byte> bytes);
+    // Flushes the content to the disk.
+    std::expected<void, IoError> sync();
+    // Closes the file and puts it in place of `target` (see `replace_file`).
+    // On failure the temporary file is deleted when this object is dropped.
+    std::expected<void, IoError> replace(const Path& target, bool replace);
+
+private:
+    TempFile(Path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+    Path path_;
+    UniqueFd fd_;
+    bool kept_ = false;
+};
+
+// Writes `bytes` as the new content of `target` through a temporary sibling.
+std::expected<void, IoError> write_atomically(const Path& target, std::span<const std::byte> bytes);
+
+}  // namespace base::fs_util

@@ -1,0 +1,87 @@
+#include "base/hash.hpp"
+
+namespace base::hash {
+
+namespace {
+
+constexpr std::string_view hex_digits = "0123456789abcdef";
+
+std::optional<std::uint8_t> nibble(char digit, bool any_case) {
+    if (digit >= '0' && digit <= '9') {
+        return static_cast<std::uint8_t>(digit - '0');
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return static_cast<std::uint8_t>(digit - 'a' + 10);
+    }
+    if (any_case && digit >= 'A' && digit <= 'F') {
+        return static_cast<std::uint8_t>(digit - 'A' + 10);
+    }
+    return std::nullopt;
+}
+
+std::optional<Hash> parse_hex(std::string_view text, bool any_case) {
+    Hash hash;
+    if (text.size() != hash.size() * 2) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < hash.size(); ++i) {
+        auto high = nibble(text[2 * i], any_case);
+        auto low = nibble(text[2 * i + 1], any_case);
+        if (!high || !low) {
+            return std::nullopt;
+        }
+        hash[i] = static_cast<std::uint8_t>(*high << 4 | *low);
+    }
+    return hash;
+}
+
+}  // namespace
+
+Hasher::Hasher() {
+    blake3_hasher_init(&state_);
+}
+
+void Hasher::update(std::span<const std::byte> bytes) {
+    blake3_hasher_update(&state_, bytes.data(), bytes.size());
+}
+
+Hash Hasher::finalize() const {
+    Hash hash;
+    blake3_hasher_finalize(&state_, hash.data(), hash.size());
+    return hash;
+}
+
+Hash blake3_bytes(std::span<const std::byte> bytes) {
+    Hasher hasher;
+    hasher.update(bytes);
+    return hasher.finalize();
+}
+
+Hash blake3_bytes(std::string_view text) {
+    return blake3_bytes(std::as_bytes(std::span(text)));
+}
+
+std::string hash_to_hex(const Hash& hash) {
+    std::string text(hash.size() * 2, '0');
+    for (std::size_t i = 0; i < hash.size(); ++i) {
+        text[2 * i] = hex_digits[hash[i] >> 4];
+        text[2 * i + 1] = hex_digits[hash[i] & 0x0f];
+    }
+    return text;
+}
+
+std::optional<Hash> hex_to_hash(std::string_view text) {
+    return parse_hex(text, false);
+}
+
+std::optional<Hash> hex_to_hash_any_case(std::string_view text) {
+    return parse_hex(text, true);
+}
+
+}  // namespace base::hash
+
+auto fmt::formatter<base::hash::HexHash>::format(const base::hash::HexHash& value,
+                                                 fmt::format_context& context) const
+    -> decltype(context.out()) {
+    return fmt::formatter<std::string_view>::format(base::hash::hash_to_hex(value.hash), context);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Content hashes: BLAKE3 (unkeyed, 32 bytes) and their 64-digit hex text.
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "blake3.h"
+
+namespace base::hash {
+
+// Compared and ordered bytewise, first byte most significant, which is also
+// the order of the hex texts.
+using Hash = std::array<std::uint8_t, 32>;
+
+Hash blake3_bytes(std::span<const std::byte> bytes);
+Hash blake3_bytes(std::string_view text);
+
+// Feeds content in pieces; the result equals hashing it whole.
+class Hasher {
+public:
+    Hasher();
+    void update(std::span<const std::byte> bytes);
+    Hash finalize() const;
+
+private:
+    blake3_hasher state_;
+};
+
+// 64 lowercase hex digits, two per byte, high nibble first.
+std::string hash_to_hex(const Hash& hash);
+
+// The hash that exactly 64 lowercase hex digits spell, or none.
+std::optional<Hash> hex_to_hash(std::string_view text);
+
+// The same, also taking the uppercase digits "A"-"F".
+std::optional<Hash> hex_to_hash_any_case(std::string_view text);
+
+// Formats as the 64 hex digits: fmt::format("{}.{}", HexHash{hash}, kind).
+struct HexHash {
+    Hash hash;
+};
+
+}  // namespace base::hash
+
+template <>
+struct fmt::formatter<base::hash::HexHash> : fmt::formatter<std::string_view> {
+    auto format(const base::hash::HexHash& value, fmt::format_context& context) const
+        -> decltype(context.out());
+};

@@ -1,0 +1,231 @@
+#pragma once
+// The JSON tree that every stored record is read from and written to, with
+// the shared value readers and the reading errors they give.
+//
+// Objects keep their members in insertion order and hold each name once; a
+// name repeated in parsed text keeps its first position and its last value.
+// Numbers keep the kind the parser found: non-negative integer (unsigned
+// 64-bit), negative integer (signed 64-bit) or floating point.
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace base::json {
+
+using Value = nlohmann::ordered_json;
+
+enum class ErrorKind {
+    Syntax,       // the text is not JSON
+    TooDeep,      // arrays and objects nest deeper than the parser allows
+    MissingKey,   // a required key is absent
+    RepeatedKey,  // a recognised key occurs twice in one object
+    WrongType,    // a value of a JSON type the field cannot take
+    BadValue,     // a value of the right type that the field cannot hold
+    UnknownName,  // a name that is not one of the allowed names
+    WrongLength,  // an array form with too few or too many values
+};
+
+struct Error {
+    ErrorKind kind;
+    std::string message;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+// Outside input must not be able to exhaust the stack of the recursive tree
+// operations (printing, copying, comparing), so parsing refuses deeper trees.
+inline constexpr std::size_t default_depth_limit = 128;
+
+Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit);
+
+// Compact text, and the two-space indented text that stored documents use.
+std::string to_text(const Value& value);
+std::string to_pretty_text(const Value& value);
+
+// Removes a member of an object; the last member takes its place. Returns the
+// removed value, or none when the object has no such member.
+std::optional<Value> remove(Value& object, std::string_view key);
+
+// --- reading errors --------------------------------------------------------
+
+// What a value is, for error texts: "null", "boolean `true`", "integer `5`",
+// "floating point `10.0`", "string \"abc\"", "array", "object".
+std::string describe(const Value& value);
+
+Error missing_key(std::string_view key);
+Error repeated_key(std::string_view key);
+Error wrong_type(const Value& found, std::string_view expected);
+Error bad_value(const Value& found, std::string_view expected);
+Error bad_value(std::string message);
+Error unknown_name(std::string_view name, std::span<const std::string_view> names);
+Error wrong_length(std::size_t found, std::string_view expected);
+
+// --- value readers ---------------------------------------------------------
+
+Result<std::uint32_t> read_u32(const Value& value);
+Result<std::uint64_t> read_u64(const Value& value);
+Result<std::size_t> read_count(const Value& value);
+Result<std::int64_t> read_i64(const Value& value);
+Result<float> read_f32(const Value& value);
+Result<double> read_f64(const Value& value);
+Result<bool> read_bool(const Value& value);
+Result<std::string> read_string(const Value& value);
+
+// The element type a reader gives, for the list and optional readers.
+template <class Reader>
+using ReadType = typename std::invoke_result_t<Reader&, const Value&>::value_type;
+
+template <class Reader>
+Result<std::vector<ReadType<Reader>>> read_list(const Value& value, Reader&& read_element) {
+    if (!value.is_array()) {
+        return std::unexpected(wrong_type(value, "an array"));
+    }
+    std::vector<ReadType<Reader>> list;
+    list.reserve(value.size());
+    for (const Value& element : value) {
+        auto item = read_element(element);
+        if (!item) {
+            return std::unexpected(std::move(item.error()));
+        }
+        list.push_back(std::move(*item));
+    }
+    return list;
+}
+
+// null is absent; anything else is read by the reader.
+template <class Reader>
+Result<std::optional<ReadType<Reader>>> read_optional(const Value& value, Reader&& read) {
+    if (value.is_null()) {
+        return std::optional<ReadType<Reader>>{};
+    }
+    auto item = read(value);
+    if (!item) {
+        return std::unexpected(std::move(item.error()));
+    }
+    return std::optional<ReadType<Reader>>{std::move(*item)};
+}
+
+// An enumeration variant as written: a name, or an object with exactly one
+// member whose key is the name. `payload` is that member's value, or null for
+// the plain name. Variants that carry no value require a null payload.
+struct Variant {
+    std::string_view name;
+    const Value* payload;  // never null; points at a null value for a plain name
+};
+
+Result<Variant> read_variant(const Value& value);
+Result<Variant> read_variant(const Value&& value) = delete;  // the result points into it
+
+// The position of `name` among `names`, or the unknown-name error.
+Result<std::size_t> find_name(std::string_view name, std::span<const std::string_view> names);
+
+// Reads an enumeration whose variants carry no value; `names` lists them in
+// declaration order, so a variant's position is its underlying value.
+Result<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names);
+
+template <class E>
+requires std::is_enum_v<E> Result<E> read_enum(const Value& value,
+                                               std::span<const std::string_view> names) {
+    auto index = read_unit_variant(value, names);
+    if (!index) {
+        return std::unexpected(std::move(index.error()));
+    }
+    return static_cast<E>(*index);
+}
+
+// --- value writers ---------------------------------------------------------
+
+// A float that is not finite is written as null.
+Value write_f64(double value);
+Value write_f32(float value);
+
+template <class E>
+requires std::is_enum_v<E> Value write_enum(E variant, std::span<const std::string_view> names) {
+    return Value(names[static_cast<std::size_t>(variant)]);
+}
+
+template <class T, class Writer>
+Value write_list(const std::vector<T>& list, Writer&& write_element) {
+    Value array = Value::array();
+    for (const T& item : list) {
+        array.push_back(write_element(item));
+    }
+    return array;
+}
+
+template <class T, class Writer>
+Value write_optional(const std::optional<T>& item, Writer&& write) {
+    return item ? write(*item) : Value(nullptr);
+}
+
+// --- records ---------------------------------------------------------------
+
+// How a record appears in JSON: always as an object; where the record has an
+// array form, also as an array of its values in key order, of which the
+// first `required_values` may not be left out.
+struct RecordForm {
+    std::string_view name;
+    std::span<const std::string_view> keys;
+    bool array_form = false;
+    std::size_t required_values = 0;
+};
+
+// The values of one record, taken from its object or array form. Repeated
+// keys and wrong array lengths are refused when the fields are taken; the
+// values themselves are read by `required` and `optional`, so a record's
+// first failing field ends its reading.
+class Fields {
+public:
+    // The fields point into `value` and `form`, which must outlive them.
+    static Result<Fields> take(const Value& value, const RecordForm& form);
+    static Result<Fields> take(const Value&& value, const RecordForm& form) = delete;
+
+    // The value of a key of the form, or nullptr when it is absent.
+    const Value* find(std::string_view key) const;
+
+    template <class Reader>
+    std::invoke_result_t<Reader&, const Value&> required(std::string_view key,
+                                                         Reader&& read) const {
+        const Value* value = find(key);
+        if (value == nullptr) {
+            return std::unexpected(missing_key(key));
+        }
+        return read(*value);
+    }
+
+    template <class Reader>
+    std::invoke_result_t<Reader&, const Value&> optional(std::string_view key, Reader&& read,
+                                                         ReadType<Reader> fallback) const {
+        const Value* value = find(key);
+        if (value == nullptr) {
+            return fallback;
+        }
+        return read(*value);
+    }
+
+    // The members whose keys the form does not name, in their order, as an
+    // object (empty for the array form).
+    Value unknown_members() const;
+
+private:
+    Fields(const Value& source, const RecordForm& form)
+        : source_(&source), form_(&form), values_(form.keys.size(), nullptr) {}
+
+    const Value* source_;
+    const RecordForm* form_;
+    std::vector<const Value*> values_;
+};
+
+}  // namespace base::json

@@ -1,0 +1,97 @@
+// Our BLAKE3 against the b3sum tool, on the lengths around the chunk (1024
+// bytes) and block boundaries where tree hashing changes shape.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/fingerprint.hpp"
+#include "base/hash.hpp"
+#include "base/tests/scratch_folder.hpp"
+
+namespace base::hash {
+namespace {
+
+using testing_support::patterned_bytes;
+using testing_support::ScratchFolder;
+using testing_support::write_bytes;
+
+std::string b3sum_of(const std::filesystem::path& path) {
+    std::string command = "b3sum --no-names --num-threads 1 '" + path.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) {
+        return "b3sum could not start";
+    }
+    std::string output;
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        output += buffer;
+    }
+    if (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    return output;
+}
+
+Hash hashed_in_pieces(std::span<const std::byte> bytes) {
+    // Odd sizes that straddle every block and chunk boundary sooner or later.
+    constexpr std::size_t pieces[] = {1, 3, 63, 65, 7, 1023, 1025, 127, 2049, 5};
+    Hasher hasher;
+    std::size_t next = 0;
+    while (!bytes.empty()) {
+        std::size_t size = std::min(pieces[next++ % std::size(pieces)], bytes.size());
+        hasher.update(bytes.first(size));
+        bytes = bytes.subspan(size);
+    }
+    return hasher.finalize();
+}
+
+TEST(B3sum, Blake3EqualsTheToolWholeAndInPieces) {
+    ScratchFolder scratch;
+    const std::size_t lengths[] = {0,    1,    1023, 1024,  1025,  2048,  2049, 3072,
+                                   3073, 4096, 4097, 5120,  5121,  6144,  6145, 7168,
+                                   7169, 8192, 8193, 16384, 31744, 102400};
+    for (std::size_t length : lengths) {
+        auto bytes = patterned_bytes(length);
+        auto file = scratch / ("input-" + std::to_string(length));
+        write_bytes(file, bytes);
+        std::string expected = b3sum_of(file);
+        EXPECT_EQ(hash_to_hex(blake3_bytes(bytes)), expected) << length << " bytes whole";
+        EXPECT_EQ(hash_to_hex(hashed_in_pieces(bytes)), expected) << length << " bytes in pieces";
+    }
+}
+
+// A fingerprint's hash is BLAKE3 of the sampled content followed by the size
+// in 8 little-endian bytes: build that stream as a file and ask b3sum.
+TEST(B3sum, FingerprintHashesTheSampledContentAndTheSize) {
+    ScratchFolder scratch;
+    constexpr std::size_t mib = 1048576;
+    const std::size_t sizes[] = {0, 100, mib, mib + 1, 2 * mib, 3 * mib + 17};
+    for (std::size_t size : sizes) {
+        auto content = patterned_bytes(size);
+        auto media = scratch / "media";
+        write_bytes(media, content);
+
+        std::vector<std::byte> sampled(content.begin(), content.begin() + std::min(size, mib));
+        if (size > mib) {
+            std::size_t tail = std::min(size - mib, mib);
+            sampled.insert(sampled.end(), content.end() - static_cast<std::ptrdiff_t>(tail),
+                           content.end());
+        }
+        for (int i = 0; i < 8; ++i) {
+            sampled.push_back(static_cast<std::byte>(static_cast<std::uint64_t>(size) >> (8 * i)));
+        }
+        auto stream = scratch / "sampled";
+        write_bytes(stream, sampled);
+
+        auto fingerprint = fingerprint_file(media);
+        ASSERT_TRUE(fingerprint.has_value()) << fingerprint.error().message();
+        EXPECT_EQ(fingerprint->size, size);
+        EXPECT_EQ(hash_to_hex(fingerprint->hash), b3sum_of(stream)) << size << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace base::hash
