@@ -1,6 +1,7 @@
 #include "audio/dsp/real_fft.hpp"
 
 #include <bit>
+#include <initializer_list>
 #include <mutex>
 
 #include <fftw3.h>
@@ -39,6 +40,12 @@ std::expected<std::shared_ptr<const RealFft>, AudioError> RealFft::create(std::s
     std::lock_guard guard(planner_lock());
     auto* forward = fftwf_plan_dft_r2c_1d(n, time.data(), as_fftw(bins.data()), plan_flags);
     auto* inverse = fftwf_plan_dft_c2r_1d(n, as_fftw(bins.data()), time.data(), plan_flags);
+    if (forward == nullptr || inverse == nullptr) {
+        for (auto* plan : {forward, inverse}) {
+            if (plan != nullptr) fftwf_destroy_plan(plan);
+        }
+        return std::unexpected(AudioError::invalid("the FFT could not be planned"));
+    }
     return std::shared_ptr<const RealFft>(new RealFft(size, forward, inverse));
 }
 

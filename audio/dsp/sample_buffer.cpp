@@ -29,6 +29,8 @@ FrameRange limit_range(std::uint64_t start, std::uint64_t end, std::uint64_t fra
 AudioBuffer::AudioBuffer(std::uint32_t sample_rate, Channels channels)
     : channels_(std::move(channels)), sample_rate_(sample_rate), serial_(next_serial()) {}
 
+AudioBuffer::AudioBuffer() : serial_(next_serial()) {}
+
 AudioBuffer::AudioBuffer(const AudioBuffer& other)
     : channels_(other.channels_), sample_rate_(other.sample_rate_), serial_(next_serial()) {}
 

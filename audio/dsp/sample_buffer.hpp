@@ -30,6 +30,8 @@ public:
     static AudioBuffer silent(std::uint32_t sample_rate, std::size_t channels,
                               std::uint64_t frames);
 
+    // No channels and no rate, like silent(0, 0, 0).
+    AudioBuffer();
     AudioBuffer(const AudioBuffer& other);
     AudioBuffer(AudioBuffer&& other) noexcept;
     AudioBuffer& operator=(const AudioBuffer& other);

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "base/par.hpp"
 
 namespace dsp {
 namespace {
@@ -105,18 +104,24 @@ TEST(RealFft, OnePlanServesManyThreadsAtOnce) {
     auto expected = fft->make_bin_buffer();
     ASSERT_TRUE(fft->forward(input, expected));
 
-    std::vector<int> matches(64, 0);
-    base::par::for_each(0, matches.size(), [&](std::size_t job) {
-        auto time = fft->make_time_buffer();
-        auto bins = fft->make_bin_buffer();
-        bool same = true;
-        for (int round = 0; round < 20; ++round) {
-            time = input;
-            same = same && fft->forward(time, bins) && bins == expected;
-        }
-        matches[job] = same ? 1 : 0;
-    });
-    EXPECT_EQ(std::count(matches.begin(), matches.end(), 1), 64);
+    std::vector<int> matches(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t job = 0; job < matches.size(); ++job) {
+        threads.emplace_back([&, job] {
+            auto time = fft->make_time_buffer();
+            auto bins = fft->make_bin_buffer();
+            bool same = true;
+            for (int round = 0; round < 50; ++round) {
+                time = input;
+                same = same && fft->forward(time, bins) && bins == expected;
+            }
+            matches[job] = same ? 1 : 0;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(std::count(matches.begin(), matches.end(), 1), 8);
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ TEST(AudioBuffer, CreateChecksTheRateBeforeTheChannels) {
     EXPECT_EQ(empty->sample_rate(), 48000u);
 }
 
+TEST(AudioBuffer, DefaultIsEmptyWithoutARate) {
+    const AudioBuffer buffer;
+    EXPECT_EQ(buffer, AudioBuffer::silent(0, 0, 0));
+    EXPECT_EQ(buffer.frames(), 0u);
+    EXPECT_NE(buffer.serial(), AudioBuffer().serial());
+}
+
 TEST(AudioBuffer, SilentIsZeroedAndKeepsAnyRate) {
     const auto buffer = AudioBuffer::silent(0, 3, 5);
     EXPECT_EQ(buffer.sample_rate(), 0u);
