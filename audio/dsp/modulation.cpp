@@ -1,0 +1,145 @@
+#include "audio/dsp/modulation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "audio/dsp/live_params.hpp"
+
+namespace dsp {
+
+namespace {
+
+constexpr float two_pi = 6.2831855f;
+
+float advanced_phase(float phase, float step) {
+    const float next = phase + step;
+    return next - std::floor(next);
+}
+
+// What one call of a modulated delay runs with.
+struct Sweep {
+    std::uint32_t voices;
+    float base_ms;
+    float sweep_ms;
+    float feedback;
+    float rate_hz;
+    float mix;
+};
+
+Sweep sweep_of(const session::Chorus& chorus) {
+    return {std::clamp<std::uint32_t>(chorus.voices, 1, 6), 20.0f,
+            8.0f * std::clamp(chorus.depth, 0.0f, 1.0f), 0.0f, chorus.rate_hz, chorus.mix};
+}
+
+Sweep sweep_of(const session::Flanger& flanger) {
+    return {1,
+            1.0f,
+            4.0f * std::clamp(flanger.depth, 0.0f, 1.0f),
+            std::clamp(flanger.feedback, -0.95f, 0.95f),
+            flanger.rate_hz,
+            flanger.mix};
+}
+
+std::size_t mod_line_length(float sample_rate) {
+    return static_cast<std::size_t>(std::floor(0.06f * sample_rate)) + 4;
+}
+
+}  // namespace
+
+ModDelayProcessor::ModDelayProcessor(const Settings& settings, float sample_rate,
+                                     std::size_t channels)
+    : lines_(channels, DelayLine(mod_line_length(sample_rate))),
+      settings_(settings),
+      sample_rate_(sample_rate) {}
+
+void ModDelayProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const Sweep sweep = std::visit([](const auto& s) { return sweep_of(s); }, settings_);
+    const float step = std::clamp(sweep.rate_hz, 0.01f, 10.0f) / sample_rate_;
+    const float mix = std::clamp(sweep.mix, 0.0f, 1.0f);
+    const float dry = 1.0f - 0.5f * mix;
+    const float frames_per_ms = sample_rate_ / 1000.0f;
+    const float voices = static_cast<float>(sweep.voices);
+    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        phase_ = advanced_phase(phase_, step);
+        for (std::size_t i = 0; i < count; ++i) {
+            float& sample = channels[i][frame];
+            const float x = sample;
+            lines_[i].write(feedback_memories_[i] * sweep.feedback + x);
+            const float channel_phase = phase_ + 0.25f * static_cast<float>(i);
+            float sum = 0.0f;
+            for (std::uint32_t v = 0; v < sweep.voices; ++v) {
+                const float lfo =
+                    std::sin(two_pi * (channel_phase + static_cast<float>(v) / voices));
+                const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
+                sum += lines_[i].read(delay_ms * frames_per_ms);
+            }
+            const float wet = sum / voices;
+            feedback_memories_[i] = wet;
+            sample = wet * mix + x * dry;
+        }
+    }
+}
+
+void ModDelayProcessor::reset() {
+    for (DelayLine& line : lines_) {
+        line.clear();
+    }
+    feedback_memories_ = {};
+}
+
+bool ModDelayProcessor::set_param(std::uint64_t index, float value) {
+    return std::visit([index, value](auto& s) { return set_live_param(s, index, value); },
+                      settings_);
+}
+
+PhaserProcessor::PhaserProcessor(const session::Phaser& settings, float sample_rate)
+    : settings_(settings), sample_rate_(sample_rate) {}
+
+float PhaserProcessor::coefficient_at_phase() const {
+    const float sweep = std::sin(two_pi * phase_) * 0.5f + 0.5f;
+    const float corner = std::min(200.0f * std::pow(10.0f, sweep), 0.45f * sample_rate_);
+    const float t = std::tan(std::numbers::pi_v<float> * corner / sample_rate_);
+    return (t - 1.0f) / (t + 1.0f);
+}
+
+void PhaserProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::uint32_t stages = std::clamp<std::uint32_t>(settings_.stages, 2, 12);
+    const float feedback = std::clamp(settings_.feedback, 0.0f, 0.95f);
+    const float mix = std::clamp(settings_.mix, 0.0f, 1.0f);
+    const float dry = 1.0f - 0.5f * mix;
+    const float step = std::clamp(settings_.rate_hz, 0.01f, 10.0f) / sample_rate_;
+    const std::size_t count = processed_channels(channels);
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        phase_ = advanced_phase(phase_, step);
+        if ((frame - start) % 16 == 0) {
+            coefficient_ = coefficient_at_phase();
+        }
+        const float a = coefficient_;
+        for (std::size_t c = 0; c < count; ++c) {
+            float& sample = channels[c][frame];
+            const float x = sample;
+            float z = feedback_memories_[c] * feedback + x;
+            for (std::uint32_t s = 0; s < stages; ++s) {
+                float& state = stage_states_[c][s];
+                const float y = a * z + state;
+                state = z - a * y;
+                z = y;
+            }
+            feedback_memories_[c] = z;
+            sample = z * mix * 0.5f + x * dry;
+        }
+    }
+}
+
+void PhaserProcessor::reset() {
+    stage_states_ = {};
+    feedback_memories_ = {};
+}
+
+bool PhaserProcessor::set_param(std::uint64_t index, float value) {
+    return set_live_param(settings_, index, value);
+}
+
+}  // namespace dsp
