@@ -1,8 +1,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace dsp {
@@ -24,12 +24,14 @@ public:
     float read(float delay) const {
         const std::size_t length = samples_.size();
         const float limited = std::clamp(delay, 1.0f, static_cast<float>(length - 1));
-        const float whole = std::floor(limited);
-        const float fraction = limited - whole;
-        const std::size_t back = static_cast<std::size_t>(whole);
-        const float older = samples_[(write_ + length - back - 1) % length];
-        const float newer = samples_[(write_ + length - back) % length];
-        return fraction * older + (1.0f - fraction) * newer;
+        // Truncation is the floor here: the delay is at least 1.
+        const auto back = static_cast<std::size_t>(static_cast<std::int64_t>(limited));
+        const float fraction = limited - static_cast<float>(back);
+        // write_ < length and back < length, so one wrap at most.
+        std::size_t older = write_ + length - back - 1;
+        older = older >= length ? older - length : older;
+        const std::size_t newer = older + 1 == length ? 0 : older + 1;
+        return fraction * samples_[older] + (1.0f - fraction) * samples_[newer];
     }
 
     // Silences the line; the write index stays.

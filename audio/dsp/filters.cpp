@@ -201,6 +201,26 @@ void Biquad::run(std::span<float> samples, std::size_t channel) {
     state[channel] = {s1, s2};
 }
 
+void Biquad::run_pair(std::span<float> first, std::span<float> second, std::size_t channel) {
+    const auto [b0, b1, b2, a1, a2] = coefficients;
+    auto [p1, p2] = state[channel];
+    auto [q1, q2] = state[channel + 1];
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const double x = first[i];
+        const double u = second[i];
+        const double y = b0 * x + p1;
+        const double v = b0 * u + q1;
+        p1 = b1 * x - a1 * y + p2;
+        q1 = b1 * u - a1 * v + q2;
+        p2 = b2 * x - a2 * y;
+        q2 = b2 * u - a2 * v;
+        first[i] = static_cast<float>(y);
+        second[i] = static_cast<float>(v);
+    }
+    state[channel] = {p1, p2};
+    state[channel + 1] = {q1, q2};
+}
+
 BiquadCoefficients fixed_width_high_pass(double frequency, double sample_rate) {
     const Angle w = angle_at(frequency, sample_rate);
     return high_pass(w, w.sin / fixed_width);
@@ -226,10 +246,17 @@ void design_filter(FilterChain& chain) {
 
 void FilterChain::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     const std::size_t count = processed_channels(channels);
-    for (std::size_t c = 0; c < count; ++c) {
-        const auto range = channels[c].subspan(start, end - start);
+    const std::uint64_t frames = end - start;
+    std::size_t c = 0;
+    for (; c + 1 < count; c += 2) {
         for (std::uint64_t s = 0; s < active_; ++s) {
-            sections_[s].run(range, c);
+            sections_[s].run_pair(channels[c].subspan(start, frames),
+                                  channels[c + 1].subspan(start, frames), c);
+        }
+    }
+    if (c < count) {
+        for (std::uint64_t s = 0; s < active_; ++s) {
+            sections_[s].run(channels[c].subspan(start, frames), c);
         }
     }
 }

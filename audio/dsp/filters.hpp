@@ -29,6 +29,9 @@ struct Biquad {
 
     // Runs `samples` of channel `channel` through the section in place.
     void run(std::span<float> samples, std::size_t channel);
+    // Channels `channel` and `channel` + 1 side by side, as two `run`s would
+    // do them, in about the time of one.
+    void run_pair(std::span<float> first, std::span<float> second, std::size_t channel);
     // One sample of channel `channel`, in double precision.
     double tick(double x, std::size_t channel);
     void clear() { state = {}; }

@@ -60,26 +60,42 @@ void ModDelayProcessor::process(ChannelList channels, std::uint64_t start, std::
     const float dry = 1.0f - 0.5f * mix;
     const float frames_per_ms = sample_rate_ / 1000.0f;
     const float voices = static_cast<float>(sweep.voices);
+    std::array<float, 6> voice_offsets{};
+    for (std::uint32_t v = 0; v < sweep.voices; ++v) {
+        voice_offsets[v] = static_cast<float>(v) / voices;
+    }
     const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
-    for (std::uint64_t frame = start; frame < end; ++frame) {
-        phase_ = advanced_phase(phase_, step);
-        for (std::size_t i = 0; i < count; ++i) {
-            float& sample = channels[i][frame];
+    // Channels one after the other, each replaying the same LFO phases, so
+    // that a channel's line and memory stay at hand through its frames.
+    float phase = phase_;
+    for (std::size_t i = 0; i < count; ++i) {
+        DelayLine& line = lines_[i];
+        float memory = feedback_memories_[i];
+        const float channel_offset = 0.25f * static_cast<float>(i);
+        phase = phase_;
+        for (float& sample : channels[i].subspan(start, end - start)) {
+            phase = advanced_phase(phase, step);
             const float x = sample;
-            lines_[i].write(feedback_memories_[i] * sweep.feedback + x);
-            const float channel_phase = phase_ + 0.25f * static_cast<float>(i);
+            line.write(memory * sweep.feedback + x);
+            const float channel_phase = phase + channel_offset;
             float sum = 0.0f;
             for (std::uint32_t v = 0; v < sweep.voices; ++v) {
-                const float lfo =
-                    std::sin(two_pi * (channel_phase + static_cast<float>(v) / voices));
+                const float lfo = std::sin(two_pi * (channel_phase + voice_offsets[v]));
                 const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
-                sum += lines_[i].read(delay_ms * frames_per_ms);
+                sum += line.read(delay_ms * frames_per_ms);
             }
             const float wet = sum / voices;
-            feedback_memories_[i] = wet;
+            memory = wet;
             sample = wet * mix + x * dry;
         }
+        feedback_memories_[i] = memory;
     }
+    if (count == 0) {
+        for (std::uint64_t frame = start; frame < end; ++frame) {
+            phase = advanced_phase(phase, step);
+        }
+    }
+    phase_ = phase;
 }
 
 void ModDelayProcessor::reset() {

@@ -31,15 +31,25 @@ std::array<DelayLine, sizeof...(K)> make_lines(float sample_rate, std::index_seq
     return {DelayLine(frames_of_ms(line_times_ms[K], sample_rate) + 4)...};
 }
 
-// h_i = sum over k of (-1)^popcount(i & k) o_k, summed in k order.
+// The natural-order 8 x 8 Hadamard matrix: H[i][k] = (-1)^popcount(i & k).
+constexpr auto hadamard_matrix = [] {
+    std::array<Lines, ReverbProcessor::line_count> matrix{};
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        for (std::size_t k = 0; k < matrix.size(); ++k) {
+            matrix[i][k] = (std::popcount(i & k) & 1) != 0 ? -1.0f : 1.0f;
+        }
+    }
+    return matrix;
+}();
+
+// h_i = sum over k of H[i][k] o_k, each sum taken in k order (the products
+// by +-1 are exact); the eight sums advance side by side.
 Lines hadamard(const Lines& o) {
     Lines h{};
-    for (std::size_t i = 0; i < o.size(); ++i) {
-        float sum = 0.0f;
-        for (std::size_t k = 0; k < o.size(); ++k) {
-            sum += (std::popcount(i & k) & 1) != 0 ? -o[k] : o[k];
+    for (std::size_t k = 0; k < o.size(); ++k) {
+        for (std::size_t i = 0; i < h.size(); ++i) {
+            h[i] += hadamard_matrix[k][i] * o[k];  // the matrix is symmetric
         }
-        h[i] = sum;
     }
     return h;
 }
