@@ -119,8 +119,8 @@ void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::u
         const float target = least_need_.minimum();
         const float old = needs_[position_];
         needs_[position_] = need;
-        smoothed_gain_ = smooth_towards(smoothed_gain_, target,
-                                        smoothed_gain_ > target ? attack : release);
+        smoothed_gain_ =
+            smooth_towards(smoothed_gain_, target, smoothed_gain_ > target ? attack : release);
         const std::array<float, max_channels> delayed = delay_[position_];
         delay_[position_] = pushed;
         position_ = (position_ + 1) % lookahead_;
@@ -216,7 +216,8 @@ LevelerProcessor::LevelerProcessor(const session::Leveler& settings, float sampl
 
 void LevelerProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     const std::size_t count = processed_channels(channels);
-    const float divisor = static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, max_channels));
+    const float divisor =
+        static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, max_channels));
     const float response = std::clamp(settings_.response_ms, 50.0f, 5000.0f);
     const float power_coefficient = time_coefficient(0.25f * response, sample_rate_);
     const float gain_coefficient = time_coefficient(response, sample_rate_);
@@ -229,7 +230,8 @@ void LevelerProcessor::process(ChannelList channels, std::uint64_t start, std::u
         mean_power_ = smooth_towards(mean_power_, squares / divisor, power_coefficient);
         const float level = 10.0f * std::log10(std::max(mean_power_, 1e-12f));
         const float desired =
-            level < -55.0f ? 0.0f : std::min(most_lift, std::max(-24.0f, settings_.target_db - level));
+            level < -55.0f ? 0.0f
+                           : std::min(most_lift, std::max(-24.0f, settings_.target_db - level));
         gain_db_ = smooth_towards(gain_db_, desired, gain_coefficient);
         apply_gain(channels, count, frame, db_to_gain(gain_db_));
     }

@@ -17,8 +17,7 @@ std::size_t line_length(float sample_rate) {
 
 }  // namespace
 
-EchoProcessor::EchoProcessor(const session::Echo& settings, float sample_rate,
-                             std::size_t channels)
+EchoProcessor::EchoProcessor(const session::Echo& settings, float sample_rate, std::size_t channels)
     : lines_(channels, DelayLine(line_length(sample_rate))),
       settings_(settings),
       sample_rate_(sample_rate) {}

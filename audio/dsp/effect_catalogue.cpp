@@ -24,18 +24,46 @@ constexpr TextGetter text(std::string_view english) {
 constexpr ParamSpec range(std::string_view key, std::string_view label, float min, float max,
                           float default_value, std::uint64_t decimals, float scale, ParamUnit unit,
                           bool shown) {
-    return {ParamControl::Range, {}, text(label), key, decimals, min, max, default_value, scale,
-            shown, unit};
+    return {.control = ParamControl::Range,
+            .choices = {},
+            .label = text(label),
+            .key = key,
+            .decimals = decimals,
+            .min = min,
+            .max = max,
+            .default_value = default_value,
+            .display_scale = scale,
+            .always_show = shown,
+            .unit = unit};
 }
 
 constexpr ParamSpec choice(std::string_view key, std::string_view label,
                            std::span<const TextGetter> choices, float default_value, bool shown) {
-    return {ParamControl::Choice, choices, text(label), key, 0, 0.0f, 1.0f, default_value, 1.0f,
-            shown, U::None};
+    return {.control = ParamControl::Choice,
+            .choices = choices,
+            .label = text(label),
+            .key = key,
+            .decimals = 0,
+            .min = 0.0f,
+            .max = 1.0f,
+            .default_value = default_value,
+            .display_scale = 1.0f,
+            .always_show = shown,
+            .unit = U::None};
 }
 
 constexpr ParamSpec on_off(std::string_view key, std::string_view label, bool shown) {
-    return {ParamControl::Switch, {}, text(label), key, 0, 0.0f, 1.0f, 0.0f, 1.0f, shown, U::None};
+    return {.control = ParamControl::Switch,
+            .choices = {},
+            .label = text(label),
+            .key = key,
+            .decimals = 0,
+            .min = 0.0f,
+            .max = 1.0f,
+            .default_value = 0.0f,
+            .display_scale = 1.0f,
+            .always_show = shown,
+            .unit = U::None};
 }
 
 constexpr ParamSpec band_gain(std::string_view key, std::string_view label) {
@@ -153,9 +181,9 @@ constexpr ParamSpec equalizer_rows[] = {
 };
 
 constexpr ParamSpec graphic_eq_rows[] = {
-    band_gain("b31", "31 Hz"),  band_gain("b63", "63 Hz"), band_gain("b125", "125 Hz"),
+    band_gain("b31", "31 Hz"),   band_gain("b63", "63 Hz"),   band_gain("b125", "125 Hz"),
     band_gain("b250", "250 Hz"), band_gain("b500", "500 Hz"), band_gain("b1k", "1 kHz"),
-    band_gain("b2k", "2 kHz"),  band_gain("b4k", "4 kHz"), band_gain("b8k", "8 kHz"),
+    band_gain("b2k", "2 kHz"),   band_gain("b4k", "4 kHz"),   band_gain("b8k", "8 kHz"),
     band_gain("b16k", "16 kHz"),
 };
 
@@ -231,9 +259,8 @@ constexpr ParamSpec speed_rows[] = {
     range("", "Speed", 25, 400, 100, 0, 1, U::Percent, always),
 };
 
-constexpr TextGetter channel_mixer_choices[] = {text("Mix to mono"), text("Swap sides"),
-                                                text("Left only"), text("Right only"),
-                                                text("Width")};
+constexpr TextGetter channel_mixer_choices[] = {
+    text("Mix to mono"), text("Swap sides"), text("Left only"), text("Right only"), text("Width")};
 
 constexpr ParamSpec channel_mixer_rows[] = {
     choice("mode", "What to do", channel_mixer_choices, 0, always),
@@ -263,8 +290,8 @@ constexpr std::array<KindEntry, EffectKind::count> kinds = {{
           "Removes the electrical buzz at 50 or 60 Hz and its overtones.", hum_rows),
     entry("hiss", "Remove hiss", "Hiss Reduction",
           "Lowers the high hiss of tape or a cheap microphone.", hiss_rows),
-    entry("clicks", "Remove clicks", "DeClicker",
-          "Takes out short clicks, pops and mouth sounds.", clicks_rows),
+    entry("clicks", "Remove clicks", "DeClicker", "Takes out short clicks, pops and mouth sounds.",
+          clicks_rows),
     entry("clipping", "Repair clipping", "DeClipper",
           "Rebuilds peaks that were cut flat because the recording was too loud.", clipping_rows),
     entry("gate", "Quiet the gaps", "Noise Gate",
@@ -279,8 +306,7 @@ constexpr std::array<KindEntry, EffectKind::count> kinds = {{
           "Sets the overall loudness for a podcast, radio or video platform, with safe peaks.",
           match_loudness_rows),
     entry("normalize", "Make loudest point a level", "Normalize",
-          "Turns the whole thing up or down so its loudest point reaches a level.",
-          normalize_rows),
+          "Turns the whole thing up or down so its loudest point reaches a level.", normalize_rows),
     entry("amplify", "Louder or quieter", "Amplify, Gain", "Changes the volume by a fixed amount.",
           amplify_rows),
     entry("fade_in", "Fade in", "Fade In", "Starts from silence and rises smoothly.", fade_rows),
@@ -312,8 +338,7 @@ constexpr std::array<KindEntry, EffectKind::count> kinds = {{
           speed_rows),
     entry("reverse", "Play backwards", "Reverse", "Turns the selection back to front."),
     entry("channel_mixer", "Left and right", "Channel Mixer",
-          "Mix stereo to mono, swap sides, keep one side or change the width.",
-          channel_mixer_rows),
+          "Mix stereo to mono, swap sides, keep one side or change the width.", channel_mixer_rows),
     entry("invert", "Flip polarity", "Invert (Phase)",
           "Turns the wave upside down; useful when two microphones cancel out."),
     entry("remove_dc", "Re-centre the wave", "Remove DC Offset",

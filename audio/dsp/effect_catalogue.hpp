@@ -134,8 +134,7 @@ public:
     // the next row shown (always shown, or its stored value more than 0.0001
     // from the default), with `row` moved past it; none when no further row
     // is shown. Rows and values are walked as far as the shorter goes.
-    std::optional<std::string> summary_item(std::span<const float> values,
-                                            std::size_t& row) const;
+    std::optional<std::string> summary_item(std::span<const float> values, std::size_t& row) const;
     // At most three summary items joined with ", "; empty when none is shown.
     std::string summary(std::span<const float> values) const;
     // The session setting for a live kind, from the kind's template with

@@ -15,11 +15,11 @@ using Settings = session::Effect::Settings;
 
 // The kind of each session setting, in the setting's variant order.
 constexpr std::array<EffectKind::Value, std::variant_size_v<Settings>> kind_of_variant = {
-    EffectKind::Amplify,      EffectKind::Invert,  EffectKind::RemoveDc, EffectKind::Equalizer,
-    EffectKind::GraphicEq,    EffectKind::Filter,  EffectKind::Compressor, EffectKind::Limiter,
-    EffectKind::Gate,         EffectKind::DeEsser, EffectKind::Leveler,  EffectKind::Hum,
-    EffectKind::Reverb,       EffectKind::Echo,    EffectKind::Chorus,   EffectKind::Flanger,
-    EffectKind::Phaser,       EffectKind::Distortion, EffectKind::ChannelMixer, EffectKind::Pitch,
+    EffectKind::Amplify,   EffectKind::Invert,     EffectKind::RemoveDc,     EffectKind::Equalizer,
+    EffectKind::GraphicEq, EffectKind::Filter,     EffectKind::Compressor,   EffectKind::Limiter,
+    EffectKind::Gate,      EffectKind::DeEsser,    EffectKind::Leveler,      EffectKind::Hum,
+    EffectKind::Reverb,    EffectKind::Echo,       EffectKind::Chorus,       EffectKind::Flanger,
+    EffectKind::Phaser,    EffectKind::Distortion, EffectKind::ChannelMixer, EffectKind::Pitch,
 };
 
 std::optional<session::Effect> template_setting(EffectKind kind) {
@@ -126,7 +126,8 @@ EffectParams EffectKind::params_from_effect(const session::Effect& effect) {
     EffectParams params{kind, {}};
     for (const ParamSpec& row : kind.param_specs()) {
         const auto field = field_of(effect, row.key);
-        const float read = (field ? effect.param(*field) : std::nullopt).value_or(row.default_value);
+        const float read =
+            (field ? effect.param(*field) : std::nullopt).value_or(row.default_value);
         if (is_mains_row(kind, row)) {
             params.values.push_back(read > 55.0f ? 1.0f : 0.0f);
         } else {

@@ -124,7 +124,7 @@ void add_sections(Design& design, const session::Equalizer& eq) {
 }
 
 void add_sections(Design& design, const session::GraphicEq& eq) {
-    const std::array<float, 10> centres = {31.25f, 62.5f, 125.0f,  250.0f,  500.0f,
+    const std::array<float, 10> centres = {31.25f,  62.5f,   125.0f,  250.0f,  500.0f,
                                            1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
     const std::array<float, 10> gains = {eq.b31, eq.b63, eq.b125, eq.b250, eq.b500,
                                          eq.b1k, eq.b2k, eq.b4k,  eq.b8k,  eq.b16k};
@@ -179,43 +179,39 @@ std::size_t sections_for(const FilterShape& shape) {
 
 }  // namespace
 
-double Biquad::tick(double x, std::size_t channel) {
-    auto& [s1, s2] = state[channel];
-    const auto& [b0, b1, b2, a1, a2] = coefficients;
-    const double y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
+namespace {
+
+// One sample through a section in transposed direct form II.
+inline double step(const BiquadCoefficients& k, double x, double& s1, double& s2) {
+    const double y = k.b0 * x + s1;
+    s1 = k.b1 * x - k.a1 * y + s2;
+    s2 = k.b2 * x - k.a2 * y;
     return y;
 }
 
+}  // namespace
+
+double Biquad::tick(double x, std::size_t channel) {
+    auto& [s1, s2] = state[channel];
+    return step(coefficients, x, s1, s2);
+}
+
 void Biquad::run(std::span<float> samples, std::size_t channel) {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
+    const BiquadCoefficients k = coefficients;
     auto [s1, s2] = state[channel];
     for (float& sample : samples) {
-        const double x = sample;
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        sample = static_cast<float>(y);
+        sample = static_cast<float>(step(k, sample, s1, s2));
     }
     state[channel] = {s1, s2};
 }
 
 void Biquad::run_pair(std::span<float> first, std::span<float> second, std::size_t channel) {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
+    const BiquadCoefficients k = coefficients;
     auto [p1, p2] = state[channel];
     auto [q1, q2] = state[channel + 1];
     for (std::size_t i = 0; i < first.size(); ++i) {
-        const double x = first[i];
-        const double u = second[i];
-        const double y = b0 * x + p1;
-        const double v = b0 * u + q1;
-        p1 = b1 * x - a1 * y + p2;
-        q1 = b1 * u - a1 * v + q2;
-        p2 = b2 * x - a2 * y;
-        q2 = b2 * u - a2 * v;
-        first[i] = static_cast<float>(y);
-        second[i] = static_cast<float>(v);
+        first[i] = static_cast<float>(step(k, first[i], p1, p2));
+        second[i] = static_cast<float>(step(k, second[i], q1, q2));
     }
     state[channel] = {p1, p2};
     state[channel + 1] = {q1, q2};

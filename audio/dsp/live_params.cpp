@@ -26,15 +26,14 @@ struct Overloaded : F... {
 
 // The on/off parameters, which a NaN turns off instead of leaving alone.
 bool is_switch(const session::Effect& effect, std::uint64_t index) {
-    return std::visit(
-        Overloaded{
-            [index](const session::Invert&) { return index == 0; },
-            [index](const session::Equalizer&) { return index == 0 || index == 15; },
-            [index](const session::Filter&) { return index == 3; },
-            [index](const session::Echo&) { return index == 3; },
-            [](const auto&) { return false; },
-        },
-        effect.settings);
+    return std::visit(Overloaded{
+                          [index](const session::Invert&) { return index == 0; },
+                          [index](const session::Equalizer&) { return index == 0 || index == 15; },
+                          [index](const session::Filter&) { return index == 3; },
+                          [index](const session::Echo&) { return index == 3; },
+                          [](const auto&) { return false; },
+                      },
+                      effect.settings);
 }
 
 }  // namespace

@@ -17,28 +17,73 @@ float advanced_phase(float phase, float step) {
     return next - std::floor(next);
 }
 
+constexpr std::uint32_t most_voices = 6;
+
 // What one call of a modulated delay runs with.
 struct Sweep {
     std::uint32_t voices;
     float base_ms;
     float sweep_ms;
     float feedback;
-    float rate_hz;
+    // LFO cycles per frame.
+    float step;
     float mix;
+    float dry;
+    float frames_per_ms;
+    // Voice v's LFO runs v / voices of a cycle ahead.
+    std::array<float, most_voices> voice_offsets;
 };
 
-Sweep sweep_of(const session::Chorus& chorus) {
-    return {std::clamp<std::uint32_t>(chorus.voices, 1, 6), 20.0f,
-            8.0f * std::clamp(chorus.depth, 0.0f, 1.0f), 0.0f, chorus.rate_hz, chorus.mix};
+Sweep sweep_with(std::uint32_t voices, float base_ms, float sweep_ms, float feedback, float rate_hz,
+                 float mix, float sample_rate) {
+    const float limited_mix = std::clamp(mix, 0.0f, 1.0f);
+    Sweep sweep{voices,
+                base_ms,
+                sweep_ms,
+                feedback,
+                std::clamp(rate_hz, 0.01f, 10.0f) / sample_rate,
+                limited_mix,
+                1.0f - 0.5f * limited_mix,
+                sample_rate / 1000.0f,
+                {}};
+    for (std::uint32_t v = 0; v < voices; ++v) {
+        sweep.voice_offsets[v] = static_cast<float>(v) / static_cast<float>(voices);
+    }
+    return sweep;
 }
 
-Sweep sweep_of(const session::Flanger& flanger) {
-    return {1,
-            1.0f,
-            4.0f * std::clamp(flanger.depth, 0.0f, 1.0f),
-            std::clamp(flanger.feedback, -0.95f, 0.95f),
-            flanger.rate_hz,
-            flanger.mix};
+Sweep sweep_of(const session::Chorus& chorus, float sample_rate) {
+    return sweep_with(std::clamp<std::uint32_t>(chorus.voices, 1, most_voices), 20.0f,
+                      8.0f * std::clamp(chorus.depth, 0.0f, 1.0f), 0.0f, chorus.rate_hz, chorus.mix,
+                      sample_rate);
+}
+
+Sweep sweep_of(const session::Flanger& flanger, float sample_rate) {
+    return sweep_with(1, 1.0f, 4.0f * std::clamp(flanger.depth, 0.0f, 1.0f),
+                      std::clamp(flanger.feedback, -0.95f, 0.95f), flanger.rate_hz, flanger.mix,
+                      sample_rate);
+}
+
+// Runs one channel of a modulated delay from LFO phase `phase`; returns the
+// phase reached.
+float run_channel(std::span<float> samples, DelayLine& line, float& memory, float channel_offset,
+                  const Sweep& sweep, float phase) {
+    const float voices = static_cast<float>(sweep.voices);
+    for (float& sample : samples) {
+        phase = advanced_phase(phase, sweep.step);
+        const float x = sample;
+        line.write(memory * sweep.feedback + x);
+        const float channel_phase = phase + channel_offset;
+        float sum = 0.0f;
+        for (std::uint32_t v = 0; v < sweep.voices; ++v) {
+            const float lfo = std::sin(two_pi * (channel_phase + sweep.voice_offsets[v]));
+            const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
+            sum += line.read(delay_ms * sweep.frames_per_ms);
+        }
+        memory = sum / voices;
+        sample = memory * sweep.mix + x * sweep.dry;
+    }
+    return phase;
 }
 
 std::size_t mod_line_length(float sample_rate) {
@@ -54,45 +99,19 @@ ModDelayProcessor::ModDelayProcessor(const Settings& settings, float sample_rate
       sample_rate_(sample_rate) {}
 
 void ModDelayProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
-    const Sweep sweep = std::visit([](const auto& s) { return sweep_of(s); }, settings_);
-    const float step = std::clamp(sweep.rate_hz, 0.01f, 10.0f) / sample_rate_;
-    const float mix = std::clamp(sweep.mix, 0.0f, 1.0f);
-    const float dry = 1.0f - 0.5f * mix;
-    const float frames_per_ms = sample_rate_ / 1000.0f;
-    const float voices = static_cast<float>(sweep.voices);
-    std::array<float, 6> voice_offsets{};
-    for (std::uint32_t v = 0; v < sweep.voices; ++v) {
-        voice_offsets[v] = static_cast<float>(v) / voices;
-    }
+    const Sweep sweep =
+        std::visit([this](const auto& s) { return sweep_of(s, sample_rate_); }, settings_);
     const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
     // Channels one after the other, each replaying the same LFO phases, so
     // that a channel's line and memory stay at hand through its frames.
     float phase = phase_;
-    for (std::size_t i = 0; i < count; ++i) {
-        DelayLine& line = lines_[i];
-        float memory = feedback_memories_[i];
-        const float channel_offset = 0.25f * static_cast<float>(i);
-        phase = phase_;
-        for (float& sample : channels[i].subspan(start, end - start)) {
-            phase = advanced_phase(phase, step);
-            const float x = sample;
-            line.write(memory * sweep.feedback + x);
-            const float channel_phase = phase + channel_offset;
-            float sum = 0.0f;
-            for (std::uint32_t v = 0; v < sweep.voices; ++v) {
-                const float lfo = std::sin(two_pi * (channel_phase + voice_offsets[v]));
-                const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
-                sum += line.read(delay_ms * frames_per_ms);
-            }
-            const float wet = sum / voices;
-            memory = wet;
-            sample = wet * mix + x * dry;
-        }
-        feedback_memories_[i] = memory;
+    for (std::size_t c = 0; c < count; ++c) {
+        phase = run_channel(channels[c].subspan(start, end - start), lines_[c],
+                            feedback_memories_[c], 0.25f * static_cast<float>(c), sweep, phase_);
     }
     if (count == 0) {
         for (std::uint64_t frame = start; frame < end; ++frame) {
-            phase = advanced_phase(phase, step);
+            phase = advanced_phase(phase, sweep.step);
         }
     }
     phase_ = phase;

@@ -42,7 +42,8 @@ void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std
         return;
     }
     for (std::uint64_t at = start; at < end; at += chunk_frames) {
-        process_chunk(channels, at, static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, end - at)));
+        process_chunk(channels, at,
+                      static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, end - at)));
     }
 }
 

@@ -15,8 +15,7 @@ using Lines = std::array<float, ReverbProcessor::line_count>;
 
 // Room size 1 reaches 1.6 times these; lines are allocated for 1.7 times.
 constexpr Lines base_times_ms = {29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.1f};
-constexpr Lines line_times_ms = {50.49f, 63.07f, 69.87f, 74.29f,
-                                 90.61f, 101.83f, 115.09f, 124.27f};
+constexpr Lines line_times_ms = {50.49f, 63.07f, 69.87f, 74.29f, 90.61f, 101.83f, 115.09f, 124.27f};
 
 // 1 / sqrt(8): keeps the Hadamard mix energy-preserving.
 constexpr float mix_scale = 0.3535534f;
@@ -94,13 +93,12 @@ void ReverbProcessor::process(ChannelList channels, std::uint64_t start, std::ui
     const float dry = std::clamp(settings_.dry, 0.0f, 1.0f);
     const float predelay_frames =
         std::clamp(settings_.predelay_ms, 0.0f, 200.0f) * sample_rate_ / 1000.0f;
-    const float predelay = std::min(std::max(predelay_frames, 1.0f),
-                                    static_cast<float>(predelay_.length() - 1));
+    const float predelay =
+        std::min(std::max(predelay_frames, 1.0f), static_cast<float>(predelay_.length() - 1));
     const bool stereo = channels.size() >= 2;
     for (std::uint64_t frame = start; frame < end; ++frame) {
         float& left_channel = channels[0][frame];
-        const float input =
-            stereo ? (left_channel + channels[1][frame]) * 0.5f : left_channel;
+        const float input = stereo ? (left_channel + channels[1][frame]) * 0.5f : left_channel;
         predelay_.write(input);
         const float delayed_input = predelay_.read(predelay);
         const Lines o = read_lines(damping);

@@ -75,8 +75,7 @@ bool DistortionProcessor::set_param(std::uint64_t index, float value) {
     return set_live_param(settings_, index, value);
 }
 
-void ChannelMixerProcessor::process(ChannelList channels, std::uint64_t start,
-                                    std::uint64_t end) {
+void ChannelMixerProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     if (channels.size() < 2 || start >= end) {
         return;
     }

@@ -137,7 +137,8 @@ TEST(ApplyEffect, MaskKeepsUnselectedChannels) {
 TEST(ApplyEffect, EmptyRangesChangeNothing) {
     const AudioBuffer input = buffer_of({noise(4800, 46)});
     const session::Effect echo{session::Echo{.mix = 1.0f}};
-    const std::pair<std::uint64_t, std::uint64_t> ranges[] = {{5000, 9000}, {100, 100}, {4800, 4800}};
+    const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
+        {5000, 9000}, {100, 100}, {4800, 4800}};
     for (const auto& [start, end] : ranges) {
         AudioBuffer buffer = input;
         apply_effect(buffer, echo, start, end);

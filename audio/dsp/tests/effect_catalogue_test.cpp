@@ -54,11 +54,10 @@ TEST(EffectCatalogue, RowCountsAndSharedTables) {
 }
 
 TEST(EffectCatalogue, OfflineOnlyKindsHaveNoKeysAndLiveKindsOnlyKeys) {
-    const EffectKind unkeyed[] = {EffectKind::Hiss,      EffectKind::Clicks,
-                                  EffectKind::Clipping,  EffectKind::MatchLoudness,
-                                  EffectKind::Normalize, EffectKind::FadeIn,
-                                  EffectKind::FadeOut,   EffectKind::Stretch,
-                                  EffectKind::Speed};
+    const EffectKind unkeyed[] = {
+        EffectKind::Hiss,          EffectKind::Clicks,    EffectKind::Clipping,
+        EffectKind::MatchLoudness, EffectKind::Normalize, EffectKind::FadeIn,
+        EffectKind::FadeOut,       EffectKind::Stretch,   EffectKind::Speed};
     for (const EffectKind k : unkeyed) {
         for (const ParamSpec& row : k.param_specs()) {
             EXPECT_TRUE(row.key.empty()) << k.id();
@@ -171,7 +170,8 @@ TEST(EffectCatalogue, TextsFollowTheInstalledLanguage) {
     EXPECT_EQ(reduction.label(), "Reduction");
     EXPECT_EQ(EffectKind(EffectKind::Compressor).title()(), "Even out volume");
     EXPECT_EQ(EffectKind(EffectKind::Compressor).technical_name()(), "Compressor");
-    EXPECT_EQ(EffectKind(EffectKind::Reverse).description()(), "Turns the selection back to front.");
+    EXPECT_EQ(EffectKind(EffectKind::Reverse).description()(),
+              "Turns the selection back to front.");
 }
 
 struct NormalizeCase {
@@ -184,12 +184,12 @@ struct NormalizeCase {
 TEST(EffectCatalogue, RowNormalisation) {
     const float inf = std::numeric_limits<float>::infinity();
     const NormalizeCase cases[] = {
-        {EffectKind::Filter, 0, 2.5f, 3.0f},   // halves away from zero
-        {EffectKind::Filter, 0, -1.0f, 0.0f},  {EffectKind::Filter, 0, 7.0f, 3.0f},
-        {EffectKind::Filter, 0, 1.49f, 1.0f},  {EffectKind::Filter, 0, nan, 1.0f},
-        {EffectKind::Filter, 3, 0.49f, 0.0f},  {EffectKind::Filter, 3, 0.5f, 1.0f},
-        {EffectKind::Filter, 3, inf, 0.0f},    {EffectKind::Compressor, 0, 1000.0f, 0.0f},
-        {EffectKind::Compressor, 1, nan, 3.0f}, {EffectKind::Compressor, 1, -inf, 3.0f},
+        {EffectKind::Filter, 0, 2.5f, 3.0f},  // halves away from zero
+        {EffectKind::Filter, 0, -1.0f, 0.0f},    {EffectKind::Filter, 0, 7.0f, 3.0f},
+        {EffectKind::Filter, 0, 1.49f, 1.0f},    {EffectKind::Filter, 0, nan, 1.0f},
+        {EffectKind::Filter, 3, 0.49f, 0.0f},    {EffectKind::Filter, 3, 0.5f, 1.0f},
+        {EffectKind::Filter, 3, inf, 0.0f},      {EffectKind::Compressor, 0, 1000.0f, 0.0f},
+        {EffectKind::Compressor, 1, nan, 3.0f},  {EffectKind::Compressor, 1, -inf, 3.0f},
         {EffectKind::Compressor, 1, 0.5f, 1.0f}, {EffectKind::Chorus, 2, 2.5f, 2.5f},
     };
     for (const NormalizeCase& c : cases) {

@@ -54,15 +54,18 @@ TEST(EffectParams, Summary) {
     EXPECT_EQ(compressor.summary(values), "Threshold -18 dB, Strength 3.0: 1, Softness 12 dB");
     // Within 0.0001 of the default counts as unchanged.
     values[4] = 6.00005f;
-    EXPECT_EQ(compressor.summary(values), "Threshold -18 dB, Strength 3.0: 1, Lift afterwards 3 dB");
+    EXPECT_EQ(compressor.summary(values),
+              "Threshold -18 dB, Strength 3.0: 1, Lift afterwards 3 dB");
     // Only as far as the shorter of rows and values.
     EXPECT_EQ(compressor.summary(std::vector<float>{-30.0f}), "Threshold -30 dB");
 
     const EffectKind graphic = EffectKind::GraphicEq;
-    EXPECT_EQ(graphic.summary(graphic.default_params()), "31 Hz 0.0 dB, 63 Hz 0.0 dB, 125 Hz 0.0 dB");
+    EXPECT_EQ(graphic.summary(graphic.default_params()),
+              "31 Hz 0.0 dB, 63 Hz 0.0 dB, 125 Hz 0.0 dB");
     EXPECT_EQ(EffectKind(EffectKind::Reverse).summary({}), "");
-    EXPECT_EQ(EffectKind(EffectKind::Reverb).summary(EffectKind(EffectKind::Reverb).default_params()),
-              "Room size 60 %, Room level 25 %");
+    EXPECT_EQ(
+        EffectKind(EffectKind::Reverb).summary(EffectKind(EffectKind::Reverb).default_params()),
+        "Room size 60 %, Room level 25 %");
 }
 
 TEST(EffectParams, SummaryItemsWalkTheShownRows) {
@@ -78,7 +81,8 @@ TEST(EffectParams, SummaryItemsWalkTheShownRows) {
 }
 
 TEST(EffectParams, MainsIsAChoiceInTheEditorAndHertzInTheSession) {
-    const auto setting = EffectKind(EffectKind::Hum).effect_from_params(std::vector<float>{1, 6, 30});
+    const auto setting =
+        EffectKind(EffectKind::Hum).effect_from_params(std::vector<float>{1, 6, 30});
     ASSERT_TRUE(setting);
     EXPECT_EQ(std::get<session::HumRemoval>(setting->settings).mains_hz, 60.0f);
     EXPECT_EQ(EffectKind::params_from_effect(*setting).values[0], 1.0f);
@@ -107,12 +111,12 @@ TEST(EffectParams, FromParamsStartsFromTheTemplate) {
         EffectKind(EffectKind::Chorus).effect_from_params(std::vector<float>{0.8f, 0.5f, 2.5f});
     EXPECT_EQ(std::get<session::Chorus>(chorus->settings).voices, 3u);
 
-    const auto filter = EffectKind(EffectKind::Filter).effect_from_params(
-        std::vector<float>{3.0f, 1000.0f, nan, 0.7f});
-    EXPECT_EQ(*filter, (session::Effect{session::Filter{.kind = session::FilterKind::Notch,
-                                                        .freq_hz = 1000.0f,
-                                                        .q = 0.71f,
-                                                        .steep = true}}));
+    const auto filter = EffectKind(EffectKind::Filter)
+                            .effect_from_params(std::vector<float>{3.0f, 1000.0f, nan, 0.7f});
+    EXPECT_EQ(
+        *filter,
+        (session::Effect{session::Filter{
+            .kind = session::FilterKind::Notch, .freq_hz = 1000.0f, .q = 0.71f, .steep = true}}));
 }
 
 TEST(EffectParams, FromEffectLimitsToTheCatalogue) {
@@ -123,7 +127,8 @@ TEST(EffectParams, FromEffectLimitsToTheCatalogue) {
     EXPECT_EQ(EffectKind::params_from_effect(session::Effect{session::Invert{.on = false}}),
               (EffectParams{EffectKind::Invert, {}}));
     const session::Effect filter{session::Filter{.kind = session::FilterKind::BandPass}};
-    EXPECT_EQ(EffectKind::params_from_effect(filter).values, (std::vector<float>{2, 100, 0.707f, 0}));
+    EXPECT_EQ(EffectKind::params_from_effect(filter).values,
+              (std::vector<float>{2, 100, 0.707f, 0}));
 }
 
 // Defaults survive the trip to a session setting and back for every live

@@ -47,8 +47,8 @@ struct ActiveCase {
 TEST(FilterDesign, ActiveSectionsPerShape) {
     const ActiveCase cases[] = {
         {"equaliser without cuts", session::Equalizer{}, 48000, 5},
-        {"equaliser with both cuts", session::Equalizer{.high_pass = true, .low_pass = true},
-         48000, 7},
+        {"equaliser with both cuts", session::Equalizer{.high_pass = true, .low_pass = true}, 48000,
+         7},
         {"graphic at 48 kHz", session::GraphicEq{}, 48000, 10},
         {"graphic at 22.05 kHz drops 16 kHz", session::GraphicEq{}, 22050, 9},
         {"graphic at 8 kHz", session::GraphicEq{}, 8000, 7},

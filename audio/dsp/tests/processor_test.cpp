@@ -50,8 +50,8 @@ TEST(Processor, ProcessResetAndSetParamAllocateNothing) {
         processor->reset();
         processor->process(spans, 3000, 4096);
         processor->process(std::span<const std::span<float>>{}, 0, 512);
-        EXPECT_TRUE(counter.none()) << effect.tag() << ": " << counter.allocations()
-                                    << " allocations";
+        EXPECT_TRUE(counter.none())
+            << effect.tag() << ": " << counter.allocations() << " allocations";
     }
 }
 

@@ -19,9 +19,8 @@ inline std::vector<float> sine(double hz, float amplitude, std::uint64_t frames,
                                double sample_rate = 48000.0) {
     std::vector<float> samples(frames);
     for (std::uint64_t i = 0; i < frames; ++i) {
-        samples[i] = amplitude * static_cast<float>(
-                                     std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) /
-                                              sample_rate));
+        samples[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz *
+                                                             static_cast<double>(i) / sample_rate));
     }
     return samples;
 }
