@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -49,25 +48,18 @@ std::string random_name() {
     std::size_t got = 0;
     while (got < random.size()) {
         ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
-        if (n < 0 && errno != EINTR) {
-            // Without random bytes the names still differ from try to try;
-            // the exclusive creation keeps them safe either way.
-            static std::atomic<std::uint64_t> counter{0};
-            auto fallback = static_cast<std::uint64_t>(
-                                std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                            (counter++ * 0x9e3779b97f4a7c15u);
-            for (auto& r : random) {
-                r = static_cast<unsigned char>(fallback);
-                fallback >>= 8;
-            }
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            // Only kernels before 3.17 lack it; the name is then less random
+            // but the exclusive creation still never opens another's file.
             break;
         }
-        got += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     std::string name = ".";
     for (unsigned char r : random) {
-        // 62 letters and digits: the modulo bias is below 1 in 4, harmless for
-        // a name that only has to differ from its neighbours.
+        // The slight modulo bias is harmless: the name only has to be
+        // unlikely to be taken.
         name += alphabet[r % alphabet.size()];
     }
     return name + ".tmp";
@@ -106,6 +98,29 @@ std::expected<std::size_t, ProjectError> read_to_end(int fd, std::vector<std::by
         filled += static_cast<std::size_t>(got);
     }
     return filled;
+}
+
+struct ReplaceOutcome {
+    bool renamed;
+    std::expected<void, IoError> result;
+};
+
+ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, bool replace) {
+    if (replace) {
+        // The target existed when the save began; if it has gone since, the
+        // save fails rather than silently creating it.
+        struct stat facts {};
+        if (::stat(target.c_str(), &facts) != 0) {
+            return {false, failed_call<void>()};
+        }
+        if (::chmod(temporary.c_str(), facts.st_mode & 07777) != 0) {
+            return {false, failed_call<void>()};
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return {false, failed_call<void>()};
+    }
+    return {true, sync_folder(folder_of(target))};
 }
 
 }  // namespace
@@ -157,33 +172,6 @@ std::expected<UniqueFd, IoError> open_regular_file(const Path& path) {
     }
     return fd;
 }
-
-namespace {
-
-struct ReplaceOutcome {
-    bool renamed;
-    std::expected<void, IoError> result;
-};
-
-ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, bool replace) {
-    if (replace) {
-        // The target existed when the save began; if it has gone since, the
-        // save fails rather than silently creating it.
-        struct stat facts {};
-        if (::stat(target.c_str(), &facts) != 0) {
-            return {false, failed_call<void>()};
-        }
-        if (::chmod(temporary.c_str(), facts.st_mode & 07777) != 0) {
-            return {false, failed_call<void>()};
-        }
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return {false, failed_call<void>()};
-    }
-    return {true, sync_folder(folder_of(target))};
-}
-
-}  // namespace
 
 std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace) {
     return replace_in_steps(temporary, target, replace).result;

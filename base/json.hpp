@@ -55,7 +55,8 @@ std::string to_text(const Value& value);
 std::string to_pretty_text(const Value& value);
 
 // Removes a member of an object; the last member takes its place. Returns the
-// removed value, or none when the object has no such member.
+// removed value, or none when the object has no such member. (Value::erase
+// shifts the later members instead: stored documents use this rule.)
 std::optional<Value> remove(Value& object, std::string_view key);
 
 // --- reading errors --------------------------------------------------------

@@ -8,7 +8,6 @@
 // copy is cheap; an edit changes its private copy only through `make_mut`,
 // and every state another holder can see stays as it was.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -150,17 +149,19 @@ std::optional<std::filesystem::path> relative_path(const std::filesystem::path& 
                                                    const std::filesystem::path& base_folder);
 
 struct Clip {
-    std::uint64_t id = 0;
-    std::string name;
-    std::uint64_t media = 0;
+    // The fields the session check reads come first, so that they share a
+    // cache line: the check runs over every clip before each kept edit.
+    std::uint64_t media = 0;  // id of the media entry the clip plays
     std::uint64_t start = 0;
-    std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    double stretch = 1.0;
     float gain_db = 0.0f;
+    float pitch_semitones = 0.0f;
+    std::string name;
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0;  // the first frame of the media that the clip plays
     Fade fade_in;
     Fade fade_out;
-    double stretch = 1.0;
-    float pitch_semitones = 0.0f;
     bool muted = false;
     // Members of the stored object that the reader does not know, kept and
     // written back after the known ones.
