@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,16 @@ std::uint32_t read_u32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::uint16_t read_u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t read_u16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 bool read_wav(const char* path, Wav& wav) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<unsigned char> bytes(
+        static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         return false;
@@ -124,7 +128,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stretch_bench: %s\n", input.error().fmt().c_str());
         return 1;
     }
-    const auto target = static_cast<std::uint64_t>(std::llround(static_cast<double>(frames) * factor));
+    const auto target =
+        static_cast<std::uint64_t>(std::llround(static_cast<double>(frames) * factor));
     const auto output = dsp::stretch_buffer(*input, target, 0.0f);
     if (!output) {
         std::fprintf(stderr, "stretch_bench: %s\n", output.error().fmt().c_str());

@@ -43,8 +43,8 @@ std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
         return AudioBuffer::silent(buffer.sample_rate(), channels, target_frames);
     }
 
-    const stretch::UniqueHandle engine =
-        make_engine(static_cast<std::int32_t>(channels), static_cast<float>(buffer.sample_rate()), seed);
+    const stretch::UniqueHandle engine = make_engine(
+        static_cast<std::int32_t>(channels), static_cast<float>(buffer.sample_rate()), seed);
     // A NaN pitch is not 0 and is applied as it is.
     if (semitones != 0.0f) {
         stretch::stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);

@@ -1,7 +1,11 @@
 #include "audio/dsp/stretch/fft.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace dsp::stretch {
 namespace {
@@ -13,6 +17,194 @@ constexpr double two_pi = 6.283185307179586476925286766559;
 Complex unit(double angle) {
     const auto rounded = static_cast<float>(angle);
     return {std::cos(rounded), std::sin(rounded)};
+}
+
+// Four floats processed as one, so the radix kernels run four lanes at a
+// time on any target; memcpy keeps the loads and stores unaligned-safe.
+using Vec = float __attribute__((vector_size(16)));
+using Mask = int __attribute__((vector_size(16)));
+constexpr std::size_t lanes = 4;
+
+template <typename T>
+T load(const float* p) {
+    if constexpr (std::is_same_v<T, float>) {
+        return *p;
+    } else {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+}
+
+inline void store(float* p, float v) {
+    *p = v;
+}
+inline void store(float* p, Vec v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void store_quad(float* p, std::size_t step,
+                                              const std::array<T, 4>& v) {
+    store(p, v[0]);
+    store(p + step, v[1]);
+    store(p + 2 * step, v[2]);
+    store(p + 3 * step, v[3]);
+}
+
+template <typename T>
+struct Lanes4 {
+    std::array<T, 4> re;
+    std::array<T, 4> im;
+};
+
+// Rows of four values (row k holding x0..x3 of butterfly k) become the
+// columns x_q of four butterflies.
+inline std::array<Vec, 4> transpose(const float* rows) {
+    const Vec r0 = load<Vec>(rows), r1 = load<Vec>(rows + 4);
+    const Vec r2 = load<Vec>(rows + 8), r3 = load<Vec>(rows + 12);
+    const Vec t0 = __builtin_shuffle(r0, r1, Mask{0, 4, 1, 5});
+    const Vec t1 = __builtin_shuffle(r2, r3, Mask{0, 4, 1, 5});
+    const Vec t2 = __builtin_shuffle(r0, r1, Mask{2, 6, 3, 7});
+    const Vec t3 = __builtin_shuffle(r2, r3, Mask{2, 6, 3, 7});
+    return {
+        __builtin_shuffle(t0, t1, Mask{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Mask{2, 3, 6, 7}),
+        __builtin_shuffle(t2, t3, Mask{0, 1, 4, 5}), __builtin_shuffle(t2, t3, Mask{2, 3, 6, 7})};
+}
+
+// The 4-point DFT of (x0, w1 x1, w2 x2, w3 x3); the twiddles come
+// conjugated for the inverse.
+template <bool Inverse, typename T>
+[[gnu::always_inline]] inline Lanes4<T> butterfly4(const Lanes4<T>& x, const std::array<T, 3>& wr,
+                                                   const std::array<T, 3>& wi) {
+    const float sign = Inverse ? -1.0f : 1.0f;
+    const T a0r = x.re[0], a0i = x.im[0];
+    const T a1r = x.re[1] * wr[0] - x.im[1] * wi[0];
+    const T a1i = x.re[1] * wi[0] + x.im[1] * wr[0];
+    const T a2r = x.re[2] * wr[1] - x.im[2] * wi[1];
+    const T a2i = x.re[2] * wi[1] + x.im[2] * wr[1];
+    const T a3r = x.re[3] * wr[2] - x.im[3] * wi[2];
+    const T a3i = x.re[3] * wi[2] + x.im[3] * wr[2];
+    const T sum02r = a0r + a2r, sum02i = a0i + a2i;
+    const T dif02r = a0r - a2r, dif02i = a0i - a2i;
+    const T sum13r = a1r + a3r, sum13i = a1i + a3i;
+    // (a1 - a3) turned by -i (forward) or +i (inverse).
+    const T rot13r = sign * (a1i - a3i);
+    const T rot13i = sign * (a3r - a1r);
+    return {{sum02r + sum13r, dif02r + rot13r, sum02r - sum13r, dif02r - rot13r},
+            {sum02i + sum13i, dif02i + rot13i, sum02i - sum13i, dif02i - rot13i}};
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void butterfly2(const float* src_re, const float* src_im,
+                                              float* dst_re, float* dst_im, std::size_t stride,
+                                              std::size_t j) {
+    const T ar = load<T>(src_re + j), ai = load<T>(src_im + j);
+    const T br = load<T>(src_re + stride + j), bi = load<T>(src_im + stride + j);
+    store(dst_re + j, ar + br);
+    store(dst_im + j, ai + bi);
+    store(dst_re + stride + j, ar - br);
+    store(dst_im + stride + j, ai - bi);
+}
+
+// One radix-4 butterfly of a Stockham pass: inputs `in_step` apart, outputs
+// `out_step` apart, at column j.
+struct Column {
+    const float* in_re;
+    const float* in_im;
+    std::size_t in_step;
+    float* out_re;
+    float* out_im;
+    std::size_t out_step;
+};
+
+// Written out without loops over q, so that every value stays in a register.
+template <bool Inverse, typename T>
+[[gnu::always_inline]] inline void column_butterfly4(const Column& c, std::size_t j,
+                                                     const float (&wr)[3], const float (&wi)[3]) {
+    const std::size_t a = c.in_step;
+    const Lanes4<T> x{{load<T>(c.in_re + j), load<T>(c.in_re + a + j), load<T>(c.in_re + 2 * a + j),
+                       load<T>(c.in_re + 3 * a + j)},
+                      {load<T>(c.in_im + j), load<T>(c.in_im + a + j), load<T>(c.in_im + 2 * a + j),
+                       load<T>(c.in_im + 3 * a + j)}};
+    const Lanes4<T> y = butterfly4<Inverse, T>(x, {T{} + wr[0], T{} + wr[1], T{} + wr[2]},
+                                               {T{} + wi[0], T{} + wi[1], T{} + wi[2]});
+    store_quad(c.out_re + j, c.out_step, y.re);
+    store_quad(c.out_im + j, c.out_step, y.im);
+}
+
+// Values at j of split arrays, multiplied in place by a twiddle table.
+struct Twiddled {
+    float* re;
+    float* im;
+    const float* w_re;
+    const float* w_im;
+};
+
+template <bool Inverse, typename T>
+[[gnu::always_inline]] inline void twiddle(const Twiddled& t, std::size_t j) {
+    const float sign = Inverse ? -1.0f : 1.0f;
+    const T wr = load<T>(t.w_re + j), wi = sign * load<T>(t.w_im + j);
+    const T xr = load<T>(t.re + j), xi = load<T>(t.im + j);
+    store(t.re + j, xr * wr - xi * wi);
+    store(t.im + j, xr * wi + xi * wr);
+}
+
+// The 3-point DFT in place over out[i + r n], r < 3; the forward kernel
+// turns by -i where the inverse turns by +i.
+template <bool Inverse, typename T>
+[[gnu::always_inline]] inline void dft3(float* out_re, float* out_im, std::size_t n,
+                                        std::size_t i) {
+    const float sign = Inverse ? -1.0f : 1.0f;
+    constexpr float half = 0.5f, sin60 = 0.8660254f;
+    const T x0r = load<T>(out_re + i), x0i = load<T>(out_im + i);
+    const T x1r = load<T>(out_re + i + n), x1i = load<T>(out_im + i + n);
+    const T x2r = load<T>(out_re + i + 2 * n), x2i = load<T>(out_im + i + 2 * n);
+    const T sr = x1r + x2r, si = x1i + x2i;
+    const T dr = x1r - x2r, di = x1i - x2i;
+    const T tr = x0r - half * sr, ti = x0i - half * si;
+    // -i * sin60 * d (forward)
+    const T rr = sign * sin60 * di, ri = -sign * sin60 * dr;
+    store(out_re + i, x0r + sr);
+    store(out_im + i, x0i + si);
+    store(out_re + i + n, tr + rr);
+    store(out_im + i + n, ti + ri);
+    store(out_re + i + 2 * n, tr - rr);
+    store(out_im + i + 2 * n, ti - ri);
+}
+
+// The 5-point DFT in place over out[i + r n], r < 5.
+template <bool Inverse, typename T>
+[[gnu::always_inline]] inline void dft5(float* out_re, float* out_im, std::size_t n,
+                                        std::size_t i) {
+    const float sign = Inverse ? -1.0f : 1.0f;
+    constexpr float c1 = 0.309017f, c2 = -0.809017f;
+    constexpr float s1 = 0.95105654f, s2 = 0.58778524f;
+    const T x0r = load<T>(out_re + i), x0i = load<T>(out_im + i);
+    const T x1r = load<T>(out_re + i + n), x1i = load<T>(out_im + i + n);
+    const T x2r = load<T>(out_re + i + 2 * n), x2i = load<T>(out_im + i + 2 * n);
+    const T x3r = load<T>(out_re + i + 3 * n), x3i = load<T>(out_im + i + 3 * n);
+    const T x4r = load<T>(out_re + i + 4 * n), x4i = load<T>(out_im + i + 4 * n);
+    const T a1r = x1r + x4r, a1i = x1i + x4i;
+    const T b1r = x1r - x4r, b1i = x1i - x4i;
+    const T a2r = x2r + x3r, a2i = x2i + x3i;
+    const T b2r = x2r - x3r, b2i = x2i - x3i;
+    // Cosine parts of bins 1/4 and 2/3, and the sine parts before the turn.
+    const T e1r = x0r + c1 * a1r + c2 * a2r, e1i = x0i + c1 * a1i + c2 * a2i;
+    const T e2r = x0r + c2 * a1r + c1 * a2r, e2i = x0i + c2 * a1i + c1 * a2i;
+    const T o1r = s1 * b1r + s2 * b2r, o1i = s1 * b1i + s2 * b2i;
+    const T o2r = s2 * b1r - s1 * b2r, o2i = s2 * b1i - s1 * b2i;
+    // Bin 1 = e1 - i o1, bin 4 = e1 + i o1 (forward); likewise 2 and 3.
+    store(out_re + i, x0r + a1r + a2r);
+    store(out_im + i, x0i + a1i + a2i);
+    store(out_re + i + n, e1r + sign * o1i);
+    store(out_im + i + n, e1i - sign * o1r);
+    store(out_re + i + 4 * n, e1r - sign * o1i);
+    store(out_im + i + 4 * n, e1i + sign * o1r);
+    store(out_re + i + 2 * n, e2r + sign * o2i);
+    store(out_im + i + 2 * n, e2i - sign * o2r);
+    store(out_re + i + 3 * n, e2r - sign * o2i);
+    store(out_im + i + 3 * n, e2i + sign * o2r);
 }
 
 }  // namespace
@@ -31,6 +223,18 @@ void Pow2Fft::resize(std::size_t n) {
     }
     work_re_.assign(n, 0.0f);
     work_im_.assign(n, 0.0f);
+
+    // For the top pass, per group of four butterflies: their w1s, w2s, w3s.
+    const bool grouped = (n / 4) % lanes == 0;
+    last_twiddle_re_.assign(grouped ? count : 0, 0.0f);
+    last_twiddle_im_.assign(grouped ? count : 0, 0.0f);
+    for (std::size_t i = 0; grouped && i < n / 4; ++i) {
+        const std::size_t group = i / lanes * 3 * lanes + i % lanes;
+        for (std::size_t q = 1; q < 4; ++q) {
+            last_twiddle_re_[group + (q - 1) * lanes] = twiddle_re_[q * i];
+            last_twiddle_im_[group + (q - 1) * lanes] = twiddle_im_[q * i];
+        }
+    }
 }
 
 void Pow2Fft::forward(const float* in_re, const float* in_im, float* out_re, float* out_im) {
@@ -49,18 +253,15 @@ template <bool Inverse>
 void Pow2Fft::pass(std::size_t n, std::size_t stride, const float* src_re, const float* src_im,
                    float* dst_re, float* dst_im, float* tmp_re, float* tmp_im) const {
     if (n == 1) {
-        for (std::size_t j = 0; j < stride; ++j) {
-            dst_re[j] = src_re[j];
-            dst_im[j] = src_im[j];
-        }
+        std::copy_n(src_re, stride, dst_re);
+        std::copy_n(src_im, stride, dst_im);
     } else if (n == 2) {
-        for (std::size_t j = 0; j < stride; ++j) {
-            const float ar = src_re[j], ai = src_im[j];
-            const float br = src_re[stride + j], bi = src_im[stride + j];
-            dst_re[j] = ar + br;
-            dst_im[j] = ai + bi;
-            dst_re[stride + j] = ar - br;
-            dst_im[stride + j] = ai - bi;
+        std::size_t j = 0;
+        for (; j + lanes <= stride; j += lanes) {
+            butterfly2<Vec>(src_re, src_im, dst_re, dst_im, stride, j);
+        }
+        for (; j < stride; ++j) {
+            butterfly2<float>(src_re, src_im, dst_re, dst_im, stride, j);
         }
     } else if (n == 4) {
         radix4<Inverse>(4, stride, src_re, src_im, dst_re, dst_im);
@@ -75,52 +276,46 @@ void Pow2Fft::radix4(std::size_t n, std::size_t stride, const float* __restrict 
                      const float* __restrict src_im, float* __restrict dst_re,
                      float* __restrict dst_im) const {
     const std::size_t quarter = n / 4;
+    if (stride == 1 && quarter % lanes == 0) {
+        last_radix4<Inverse>(src_re, src_im, dst_re, dst_im);
+        return;
+    }
     const std::size_t twiddle_step = size_ / n;
     const float sign = Inverse ? -1.0f : 1.0f;
     for (std::size_t i = 0; i < quarter; ++i) {
         const std::size_t c = i * twiddle_step;
-        const float w1r = twiddle_re_[c], w1i = sign * twiddle_im_[c];
-        const float w2r = twiddle_re_[2 * c], w2i = sign * twiddle_im_[2 * c];
-        const float w3r = twiddle_re_[3 * c], w3i = sign * twiddle_im_[3 * c];
-        const float* x0r = src_re + 4 * i * stride;
-        const float* x0i = src_im + 4 * i * stride;
-        const float* x1r = x0r + stride;
-        const float* x1i = x0i + stride;
-        const float* x2r = x1r + stride;
-        const float* x2i = x1i + stride;
-        const float* x3r = x2r + stride;
-        const float* x3i = x2i + stride;
-        float* y0r = dst_re + i * stride;
-        float* y0i = dst_im + i * stride;
-        float* y1r = y0r + quarter * stride;
-        float* y1i = y0i + quarter * stride;
-        float* y2r = y1r + quarter * stride;
-        float* y2i = y1i + quarter * stride;
-        float* y3r = y2r + quarter * stride;
-        float* y3i = y2i + quarter * stride;
-        for (std::size_t j = 0; j < stride; ++j) {
-            const float a0r = x0r[j], a0i = x0i[j];
-            const float a1r = x1r[j] * w1r - x1i[j] * w1i;
-            const float a1i = x1r[j] * w1i + x1i[j] * w1r;
-            const float a2r = x2r[j] * w2r - x2i[j] * w2i;
-            const float a2i = x2r[j] * w2i + x2i[j] * w2r;
-            const float a3r = x3r[j] * w3r - x3i[j] * w3i;
-            const float a3i = x3r[j] * w3i + x3i[j] * w3r;
-            const float sum02r = a0r + a2r, sum02i = a0i + a2i;
-            const float dif02r = a0r - a2r, dif02i = a0i - a2i;
-            const float sum13r = a1r + a3r, sum13i = a1i + a3i;
-            // (a1 - a3) turned by -i (forward) or +i (inverse).
-            const float rot13r = sign * (a1i - a3i);
-            const float rot13i = sign * (a3r - a1r);
-            y0r[j] = sum02r + sum13r;
-            y0i[j] = sum02i + sum13i;
-            y1r[j] = dif02r + rot13r;
-            y1i[j] = dif02i + rot13i;
-            y2r[j] = sum02r - sum13r;
-            y2i[j] = sum02i - sum13i;
-            y3r[j] = dif02r - rot13r;
-            y3i[j] = dif02i - rot13i;
+        const float wr[3] = {twiddle_re_[c], twiddle_re_[2 * c], twiddle_re_[3 * c]};
+        const float wi[3] = {sign * twiddle_im_[c], sign * twiddle_im_[2 * c],
+                             sign * twiddle_im_[3 * c]};
+        const Column column{src_re + 4 * i * stride, src_im + 4 * i * stride, stride,
+                            dst_re + i * stride,     dst_im + i * stride,     quarter * stride};
+        std::size_t j = 0;
+        for (; j + lanes <= stride; j += lanes) {
+            column_butterfly4<Inverse, Vec>(column, j, wr, wi);
         }
+        for (; j < stride; ++j) {
+            column_butterfly4<Inverse, float>(column, j, wr, wi);
+        }
+    }
+}
+
+// The top pass has a stride of 1: four neighbouring butterflies at a time,
+// their inputs transposed out of the source rows, their twiddles from a
+// table laid out for it.
+template <bool Inverse>
+void Pow2Fft::last_radix4(const float* __restrict src_re, const float* __restrict src_im,
+                          float* __restrict dst_re, float* __restrict dst_im) const {
+    const std::size_t quarter = size_ / 4;
+    const float sign = Inverse ? -1.0f : 1.0f;
+    for (std::size_t i = 0; i < quarter; i += lanes) {
+        const Lanes4<Vec> x{transpose(src_re + 4 * i), transpose(src_im + 4 * i)};
+        const float* wr = last_twiddle_re_.data() + 3 * i;
+        const float* wi = last_twiddle_im_.data() + 3 * i;
+        const Lanes4<Vec> y = butterfly4<Inverse, Vec>(
+            x, {load<Vec>(wr), load<Vec>(wr + lanes), load<Vec>(wr + 2 * lanes)},
+            {sign * load<Vec>(wi), sign * load<Vec>(wi + lanes), sign * load<Vec>(wi + 2 * lanes)});
+        store_quad(dst_re + i, quarter, y.re);
+        store_quad(dst_im + i, quarter, y.im);
     }
 }
 
@@ -143,7 +338,8 @@ void SplitFft::resize(std::size_t size) {
     outer_twiddle_im_.resize(twiddles);
     for (std::uint64_t s = 1; s < outer_; ++s) {
         for (std::uint64_t d = 0; d < inner_; ++d) {
-            const Complex w = unit(-two_pi * static_cast<double>(d * s) / static_cast<double>(size));
+            const Complex w =
+                unit(-two_pi * static_cast<double>(d * s) / static_cast<double>(size));
             outer_twiddle_re_[d + (s - 1) * inner_] = w.re;
             outer_twiddle_im_[d + (s - 1) * inner_] = w.im;
         }
@@ -188,97 +384,62 @@ void SplitFft::run_step(const Step& step, const float* in_re, const float* in_im
         }
     };
     switch (step.kind) {
-    case StepKind::PassThrough:
-        inner_transform(in_re, in_im, out_re, out_im);
-        break;
-    case StepKind::Deinterleave:
-        for (std::uint64_t s = 0; s < outer_; ++s) {
-            for (std::uint64_t i = 0; i < inner_; ++i) {
-                scratch_re_[s * inner_ + i] = in_re[outer_ * i + s];
-                scratch_im_[s * inner_ + i] = in_im[outer_ * i + s];
+        case StepKind::PassThrough:
+            inner_transform(in_re, in_im, out_re, out_im);
+            break;
+        case StepKind::Deinterleave:
+            for (std::uint64_t s = 0; s < outer_; ++s) {
+                for (std::uint64_t i = 0; i < inner_; ++i) {
+                    scratch_re_[s * inner_ + i] = in_re[outer_ * i + s];
+                    scratch_im_[s * inner_ + i] = in_im[outer_ * i + s];
+                }
             }
-        }
-        break;
-    case StepKind::InnerFft:
-        inner_transform(scratch_re_.data() + step.offset, scratch_im_.data() + step.offset,
-                        out_re + step.offset, out_im + step.offset);
-        break;
-    case StepKind::Twiddles:
-        apply_twiddles<Inverse>(out_re, out_im);
-        break;
-    case StepKind::FinalDfts:
-        final_dfts<Inverse>(out_re, out_im);
-        break;
+            break;
+        case StepKind::InnerFft:
+            inner_transform(scratch_re_.data() + step.offset, scratch_im_.data() + step.offset,
+                            out_re + step.offset, out_im + step.offset);
+            break;
+        case StepKind::Twiddles:
+            apply_twiddles<Inverse>(out_re, out_im);
+            break;
+        case StepKind::FinalDfts:
+            final_dfts<Inverse>(out_re, out_im);
+            break;
     }
 }
 
 template <bool Inverse>
 void SplitFft::apply_twiddles(float* __restrict out_re, float* __restrict out_im) const {
-    const float sign = Inverse ? -1.0f : 1.0f;
     const std::size_t count = outer_twiddle_re_.size();
-    float* re = out_re + inner_;
-    float* im = out_im + inner_;
-    for (std::size_t j = 0; j < count; ++j) {
-        const float wr = outer_twiddle_re_[j], wi = sign * outer_twiddle_im_[j];
-        const float xr = re[j], xi = im[j];
-        re[j] = xr * wr - xi * wi;
-        im[j] = xr * wi + xi * wr;
+    const Twiddled twiddled{out_re + inner_, out_im + inner_, outer_twiddle_re_.data(),
+                            outer_twiddle_im_.data()};
+    std::size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        twiddle<Inverse, Vec>(twiddled, j);
+    }
+    for (; j < count; ++j) {
+        twiddle<Inverse, float>(twiddled, j);
     }
 }
 
 template <bool Inverse>
 void SplitFft::final_dfts(float* __restrict out_re, float* __restrict out_im) const {
-    // The forward kernels turn by -i where the inverse turns by +i.
-    const float sign = Inverse ? -1.0f : 1.0f;
     const std::size_t n = inner_;
+    std::size_t i = 0;
     if (outer_ == 3) {
-        constexpr float half = 0.5f, sin60 = 0.8660254f;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float x0r = out_re[i], x0i = out_im[i];
-            const float x1r = out_re[i + n], x1i = out_im[i + n];
-            const float x2r = out_re[i + 2 * n], x2i = out_im[i + 2 * n];
-            const float sr = x1r + x2r, si = x1i + x2i;
-            const float dr = x1r - x2r, di = x1i - x2i;
-            const float tr = x0r - half * sr, ti = x0i - half * si;
-            // -i * sin60 * d (forward)
-            const float rr = sign * sin60 * di, ri = -sign * sin60 * dr;
-            out_re[i] = x0r + sr;
-            out_im[i] = x0i + si;
-            out_re[i + n] = tr + rr;
-            out_im[i + n] = ti + ri;
-            out_re[i + 2 * n] = tr - rr;
-            out_im[i + 2 * n] = ti - ri;
+        for (; i + lanes <= n; i += lanes) {
+            dft3<Inverse, Vec>(out_re, out_im, n, i);
+        }
+        for (; i < n; ++i) {
+            dft3<Inverse, float>(out_re, out_im, n, i);
         }
         return;
     }
-    constexpr float c1 = 0.309017f, c2 = -0.809017f;
-    constexpr float s1 = 0.95105654f, s2 = 0.58778524f;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float x0r = out_re[i], x0i = out_im[i];
-        const float x1r = out_re[i + n], x1i = out_im[i + n];
-        const float x2r = out_re[i + 2 * n], x2i = out_im[i + 2 * n];
-        const float x3r = out_re[i + 3 * n], x3i = out_im[i + 3 * n];
-        const float x4r = out_re[i + 4 * n], x4i = out_im[i + 4 * n];
-        const float a1r = x1r + x4r, a1i = x1i + x4i;
-        const float b1r = x1r - x4r, b1i = x1i - x4i;
-        const float a2r = x2r + x3r, a2i = x2i + x3i;
-        const float b2r = x2r - x3r, b2i = x2i - x3i;
-        // Cosine parts of bins 1/4 and 2/3, and the sine parts before the turn.
-        const float e1r = x0r + c1 * a1r + c2 * a2r, e1i = x0i + c1 * a1i + c2 * a2i;
-        const float e2r = x0r + c2 * a1r + c1 * a2r, e2i = x0i + c2 * a1i + c1 * a2i;
-        const float o1r = s1 * b1r + s2 * b2r, o1i = s1 * b1i + s2 * b2i;
-        const float o2r = s2 * b1r - s1 * b2r, o2i = s2 * b1i - s1 * b2i;
-        // Bin 1 = e1 - i o1, bin 4 = e1 + i o1 (forward); likewise 2 and 3.
-        out_re[i] = x0r + a1r + a2r;
-        out_im[i] = x0i + a1i + a2i;
-        out_re[i + n] = e1r + sign * o1i;
-        out_im[i + n] = e1i - sign * o1r;
-        out_re[i + 4 * n] = e1r - sign * o1i;
-        out_im[i + 4 * n] = e1i + sign * o1r;
-        out_re[i + 2 * n] = e2r + sign * o2i;
-        out_im[i + 2 * n] = e2i - sign * o2r;
-        out_re[i + 3 * n] = e2r - sign * o2i;
-        out_im[i + 3 * n] = e2i + sign * o2r;
+    for (; i + lanes <= n; i += lanes) {
+        dft5<Inverse, Vec>(out_re, out_im, n, i);
+    }
+    for (; i < n; ++i) {
+        dft5<Inverse, float>(out_re, out_im, n, i);
     }
 }
 

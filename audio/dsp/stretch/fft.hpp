@@ -14,7 +14,6 @@ namespace dsp::stretch {
 class Pow2Fft {
 public:
     void resize(std::size_t n);
-    std::size_t size() const { return size_; }
 
     void forward(const float* in_re, const float* in_im, float* out_re, float* out_im);
     void inverse(const float* in_re, const float* in_im, float* out_re, float* out_im);
@@ -26,6 +25,8 @@ private:
     template <bool Inverse>
     void radix4(std::size_t n, std::size_t stride, const float* src_re, const float* src_im,
                 float* dst_re, float* dst_im) const;
+    template <bool Inverse>
+    void last_radix4(const float* src_re, const float* src_im, float* dst_re, float* dst_im) const;
 
     std::size_t size_ = 0;
     // Entry k = e^(-2 pi i k / n), 3n/4 entries.
@@ -33,6 +34,9 @@ private:
     std::vector<float> twiddle_im_;
     std::vector<float> work_re_;
     std::vector<float> work_im_;
+    // The twiddles of the top pass, grouped for four butterflies at a time.
+    std::vector<float> last_twiddle_re_;
+    std::vector<float> last_twiddle_im_;
 };
 
 // Complex FFT of size 2^a * m with m in {1, 3, 5}: m power-of-two FFTs of
@@ -41,7 +45,6 @@ private:
 class SplitFft {
 public:
     void resize(std::size_t size);
-    std::size_t size() const { return inner_ * outer_; }
     std::size_t plan_length() const { return plan_.size(); }
 
     void forward(const float* in_re, const float* in_im, float* out_re, float* out_im);
@@ -80,7 +83,6 @@ private:
 class HalfBinRealFft {
 public:
     void resize(std::size_t n);
-    std::size_t size() const { return size_; }
 
     // N samples to N/2 bins.
     void forward(const float* samples, Complex* bins);

@@ -51,7 +51,8 @@ template <typename Value, typename Get>
     }
 }
 
-[[gnu::always_inline]] inline Complex input_at(const BandState* states, std::int32_t bands, float position) {
+[[gnu::always_inline]] inline Complex input_at(const BandState* states, std::int32_t bands,
+                                               float position) {
     return read_at<Complex>(states, bands, position, [](const BandState& s) { return s.input; });
 }
 
@@ -232,12 +233,11 @@ void Stretcher::predict_time(std::size_t channel) {
     BandState* states = band_states_.data() + channel * bands;
     BandPrediction* predictions = predictions_.data() + channel * bands;
     for (std::size_t b = 0; b < bands; ++b) {
-        const BinMapEntry m = bin_map_[b];
+        const BinMapEntry& m = bin_map_[b];
         const float previous_energy = predictions[b].energy;
-        const float energy =
-            std::max(m.gradient, 0.0f) *
-            read_at<float>(states, bands_, m.input_bin,
-                           [](const BandState& s) { return s.input_energy; });
+        const float energy = std::max(m.gradient, 0.0f) *
+                             read_at<float>(states, bands_, m.input_bin,
+                                            [](const BandState& s) { return s.input_energy; });
         const Complex in = input_at(states, bands_, m.input_bin);
         const Complex previous = read_at<Complex>(
             states, bands_, m.input_bin, [](const BandState& s) { return s.previous_input; });
@@ -274,7 +274,7 @@ void Stretcher::predict_frequency(std::uint64_t part) {
         }
         BandState* lead_states = band_states_.data() + lead * stride;
         const BandPrediction* lead_predictions = predictions_.data() + lead * stride;
-        const BandPrediction p = lead_predictions[b];
+        const BandPrediction& p = lead_predictions[b];
 
         Complex sum{};
         if (b > 0) {
@@ -289,11 +289,11 @@ void Stretcher::predict_frequency(std::uint64_t part) {
         }
         if (b < bands_ - 1) {
             const float t = distance();
-            const BandPrediction q = lead_predictions[b + 1];
+            const BandPrediction& q = lead_predictions[b + 1];
             const Complex u = input_at(lead_states, bands_, bin_map_[b + 1].input_bin - t);
             sum += lead_states[b + 1].output * conj(q.input * conj(u));
             if (b < bands_ - long_step) {
-                const BandPrediction r = lead_predictions[b + long_step];
+                const BandPrediction& r = lead_predictions[b + long_step];
                 const Complex u2 = input_at(lead_states, bands_,
                                             bin_map_[b + long_step].input_bin - long_distance * t);
                 sum += lead_states[b + long_step].output * conj(r.input * conj(u2));
@@ -311,7 +311,7 @@ void Stretcher::predict_frequency(std::uint64_t part) {
             if (k == lead) {
                 continue;
             }
-            const BandPrediction other = predictions_[k * stride + b];
+            const BandPrediction& other = predictions_[k * stride + b];
             Complex o = lead_output * (other.input * conj(p.input));
             float on = norm(o);
             if (on <= tiny) {

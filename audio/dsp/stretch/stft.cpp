@@ -25,8 +25,8 @@ double bessel_i0(double z) {
 // squares of all hops at any position sum to 1.
 std::vector<float> kaiser_window(std::size_t block, std::size_t interval) {
     const double overlap = static_cast<double>(block) / static_cast<double>(interval);
-    double bandwidth = 8.0 / ((overlap + 3.0) * (overlap + 3.0)) + overlap +
-                       0.25 * std::max(0.0, 3.0 - overlap);
+    double bandwidth =
+        8.0 / ((overlap + 3.0) * (overlap + 3.0)) + overlap + 0.25 * std::max(0.0, 3.0 - overlap);
     bandwidth = std::max(2.0, bandwidth);
     const double beta = std::numbers::pi * std::sqrt(bandwidth * bandwidth / 4.0 - 1.0);
     const double scale = bessel_i0(beta);
@@ -59,6 +59,20 @@ std::size_t fast_fft_size(std::size_t quarter) {
     }
     const std::size_t multiple = (quarter + p - 1) / p;
     return multiple == 7 ? 8 * p : multiple * p;
+}
+
+// Block positions from..to of a block that starts at ring position `start`,
+// as runs that do not wrap: run(first block position, ring position, count).
+template <typename Run>
+void for_ring_runs(std::size_t start, std::size_t ring_length, std::size_t from, std::size_t to,
+                   Run&& run) {
+    std::size_t at = (start + from) % ring_length;
+    while (from < to) {
+        const std::size_t count = std::min(to - from, ring_length - at);
+        run(from, at, count);
+        from += count;
+        at = 0;
+    }
 }
 
 }  // namespace
@@ -137,18 +151,17 @@ void Stft::analyse(std::size_t channel, std::size_t offset) {
     float* time = time_buffer_.data();
     // The block's sample a lands at time 0; the part before it wraps to the
     // end negated, as the half-bin transform is anti-periodic in N.
-    std::size_t position = start;
-    for (std::size_t j = 0; j < block_; ++j) {
-        const float value = window[j] * ring[position];
-        if (j < a) {
-            time[n - a + j] = -value;
-        } else {
-            time[j - a] = value;
+    for_ring_runs(start, ring_length_, 0, a, [&](std::size_t j, std::size_t at, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            time[n - a + j + k] = -(window[j + k] * ring[at + k]);
         }
-        if (++position == ring_length_) {
-            position = 0;
-        }
-    }
+    });
+    for_ring_runs(start, ring_length_, a, block_,
+                  [&](std::size_t j, std::size_t at, std::size_t count) {
+                      for (std::size_t k = 0; k < count; ++k) {
+                          time[j - a + k] = window[j + k] * ring[at + k];
+                      }
+                  });
     std::fill(time + (block_ - a), time + (n - a), 0.0f);
     fft_.forward(time, spectrum_.data() + channel * bands_);
 }
@@ -163,20 +176,22 @@ void Stft::synthesise(std::size_t channel) {
     const std::size_t n = fft_size_;
     const float* window = synthesis_window_.data();
     const float* time = time_buffer_.data();
-    std::size_t position = output_position_;
-    for (std::size_t j = 0; j < block_; ++j) {
-        if (j < s) {
-            ring[position] += -(window[j] * time[n - s + j]);
-        } else {
-            ring[position] += window[j] * time[j - s];
-        }
-        if (++position == block_) {
-            position = 0;
-        }
-    }
+    for_ring_runs(output_position_, block_, 0, s,
+                  [&](std::size_t j, std::size_t at, std::size_t count) {
+                      for (std::size_t k = 0; k < count; ++k) {
+                          ring[at + k] += -(window[j + k] * time[n - s + j + k]);
+                      }
+                  });
+    for_ring_runs(output_position_, block_, s, block_,
+                  [&](std::size_t j, std::size_t at, std::size_t count) {
+                      for (std::size_t k = 0; k < count; ++k) {
+                          ring[at + k] += window[j + k] * time[j - s + k];
+                      }
+                  });
 }
 
-void Stft::read_output(std::size_t channel, std::size_t offset, std::span<float> destination) const {
+void Stft::read_output(std::size_t channel, std::size_t offset,
+                       std::span<float> destination) const {
     const float* ring = output_ring_.data() + channel * block_;
     std::size_t position = (output_position_ + offset) % block_;
     for (float& sample : destination) {

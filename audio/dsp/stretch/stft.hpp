@@ -52,11 +52,7 @@ public:
         return {spectrum_.data() + channel * bands_, bands_};
     }
 
-    std::size_t block() const { return block_; }
-    std::size_t interval() const { return interval_; }
     std::size_t fft_size() const { return fft_size_; }
-    std::size_t bands() const { return bands_; }
-    std::size_t ring_length() const { return ring_length_; }
     std::span<const float> window() const { return analysis_window_; }
     std::span<const float> window_sum() const { return window_sum_; }
     std::size_t output_position() const { return output_position_; }

@@ -27,30 +27,37 @@ Handle* stretch_create(std::int32_t channels, float sample_rate) {
 
 Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t seed) {
     auto* handle = new Handle{Stretcher(seed), channels};
-    handle->engine.configure(channels, seconds_of(sample_rate, 0.12), seconds_of(sample_rate, 0.03));
+    handle->engine.configure(channels, seconds_of(sample_rate, 0.12),
+                             seconds_of(sample_rate, 0.03));
     return handle;
 }
 
-void stretch_destroy(Handle* handle) { delete handle; }
+void stretch_destroy(Handle* handle) {
+    delete handle;
+}
 
 bool stretch_process_all(Handle* handle, const float* input, std::int32_t input_frames,
                          float* output, std::int32_t output_frames) {
     return handle->engine.process_all(input, input_frames, output, output_frames);
 }
 
-void stretch_process(Handle* handle, const float* input, std::int32_t input_frames,
-                     float* output, std::int32_t output_frames) {
+void stretch_process(Handle* handle, const float* input, std::int32_t input_frames, float* output,
+                     std::int32_t output_frames) {
     const InputView view{input, input_frames, input_frames, handle->channels, 0};
     handle->engine.process(view, output, output_frames);
 }
 
-std::int64_t stretch_input_latency(const Handle* handle) { return handle->engine.input_latency(); }
+std::int64_t stretch_input_latency(const Handle* handle) {
+    return handle->engine.input_latency();
+}
 
 std::int64_t stretch_output_latency(const Handle* handle) {
     return handle->engine.output_latency();
 }
 
-void stretch_reset(Handle* handle) { handle->engine.reset(); }
+void stretch_reset(Handle* handle) {
+    handle->engine.reset();
+}
 
 void stretch_set_pitch_semitones(Handle* handle, float semitones, float tonality_limit) {
     const float octaves = semitones / 12.0f;

@@ -26,8 +26,8 @@ bool stretch_process_all(Handle* handle, const float* input, std::int32_t input_
                          float* output, std::int32_t output_frames);
 // Streaming: the live pitch shifter passes equal input and output counts
 // and reports input + output latency as its own.
-void stretch_process(Handle* handle, const float* input, std::int32_t input_frames,
-                     float* output, std::int32_t output_frames);
+void stretch_process(Handle* handle, const float* input, std::int32_t input_frames, float* output,
+                     std::int32_t output_frames);
 std::int64_t stretch_input_latency(const Handle* handle);
 std::int64_t stretch_output_latency(const Handle* handle);
 void stretch_reset(Handle* handle);

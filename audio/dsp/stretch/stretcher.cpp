@@ -253,8 +253,8 @@ void Stretcher::seek_input(const InputView& input, std::int32_t length, double r
     const std::size_t n = static_cast<std::size_t>(block_) + static_cast<std::size_t>(interval_);
     scratch_.assign(n, 0.0f);
     float squares = 0.0f;
-    const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(length) -
-                                                             static_cast<std::int64_t>(n));
+    const std::int64_t first =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(length) - static_cast<std::int64_t>(n));
     for (std::int32_t c = 0; c < channels_; ++c) {
         for (std::int64_t j = first; j < length; ++j) {
             const float x = input.sample(j, c);
@@ -269,9 +269,8 @@ void Stretcher::seek_input(const InputView& input, std::int32_t length, double r
         silence_first_ = true;
     }
     did_seek_ = true;
-    seek_time_factor_ = static_cast<float>(static_cast<double>(interval_) * rate > 1.0
-                                               ? 1.0 / rate
-                                               : static_cast<double>(interval_));
+    seek_time_factor_ = static_cast<float>(
+        static_cast<double>(interval_) * rate > 1.0 ? 1.0 / rate : static_cast<double>(interval_));
 }
 
 // The last frames take what the output ring still holds; the part of the

@@ -65,7 +65,7 @@ public:
     explicit Stretcher(std::uint32_t seed);
 
     void configure(std::int32_t channels, std::int32_t block, std::int32_t interval);
-    // Streams one call: output_frames of output from input_frames of input.
+    // Streams one call: output_frames of output from the input's frames.
     void process(const InputView& input, float* output, std::int32_t output_frames);
     // The whole input at once, aligned with its start; false (output
     // untouched) when the output is shorter than twice the output latency.
@@ -76,7 +76,6 @@ public:
 
     std::int64_t input_latency() const { return block_ - block_ / 2; }
     std::int64_t output_latency() const { return block_ / 2; }
-    const Stft& stft() const { return stft_; }
 
     // What the last block computed, for tests of the spectral processing.
     std::uint64_t spectrum_steps() const { return spectrum_steps_; }

@@ -9,7 +9,8 @@
 namespace dsp {
 namespace {
 
-std::vector<float> sine(double frequency, std::uint32_t rate, std::size_t frames, float gain = 0.5f) {
+std::vector<float> sine(double frequency, std::uint32_t rate, std::size_t frames,
+                        float gain = 0.5f) {
     std::vector<float> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         samples[i] = gain * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency *
@@ -138,7 +139,8 @@ TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
     constexpr std::uint32_t rate = 44100;
     const AudioBuffer input = buffer_of(rate, {sine(440.0, rate, rate)});
     // Factor 1.5: every input advance is 882 samples, a time factor of 1.5.
-    EXPECT_EQ(stretch_buffer(input, 66150, 0.0f).value(), stretch_buffer(input, 66150, 0.0f).value());
+    EXPECT_EQ(stretch_buffer(input, 66150, 0.0f).value(),
+              stretch_buffer(input, 66150, 0.0f).value());
     // Factor 2: advances of 661 and 662 alternate, and 1323 / 661 > 2.
     const AudioBuffer doubled = stretch_buffer(input, 88200, 0.0f, 1u).value();
     EXPECT_NE(doubled, stretch_buffer(input, 88200, 0.0f, 2u).value());

@@ -108,8 +108,8 @@ struct ComplexSignal {
     Reference at(std::size_t k) const { return {re[k], im[k]}; }
 };
 
-std::vector<Reference> reference_complex(const ComplexSignal& x, const std::vector<std::size_t>& bins,
-                                         double sign) {
+std::vector<Reference> reference_complex(const ComplexSignal& x,
+                                         const std::vector<std::size_t>& bins, double sign) {
     std::vector<Reference> input(x.re.size());
     for (std::size_t j = 0; j < input.size(); ++j) {
         input[j] = x.at(j);
@@ -126,10 +126,12 @@ TEST(StretchFft, PowerOfTwoFftEqualsTheDft) {
         ComplexSignal forward(n), inverse(n);
         fft.forward(x.re.data(), x.im.data(), forward.re.data(), forward.im.data());
         fft.inverse(x.re.data(), x.im.data(), inverse.re.data(), inverse.im.data());
-        expect_matches(reference_complex(x, bins, -1.0), bins,
-                       [&](std::size_t k) { return forward.at(k); }, "forward " + std::to_string(n));
-        expect_matches(reference_complex(x, bins, 1.0), bins,
-                       [&](std::size_t k) { return inverse.at(k); }, "inverse " + std::to_string(n));
+        expect_matches(
+            reference_complex(x, bins, -1.0), bins, [&](std::size_t k) { return forward.at(k); },
+            "forward " + std::to_string(n));
+        expect_matches(
+            reference_complex(x, bins, 1.0), bins, [&](std::size_t k) { return inverse.at(k); },
+            "inverse " + std::to_string(n));
     }
 }
 
@@ -142,10 +144,12 @@ TEST(StretchFft, SplitFftEqualsTheDftForEverySupportedOddPart) {
         ComplexSignal forward(n), inverse(n);
         fft.forward(x.re.data(), x.im.data(), forward.re.data(), forward.im.data());
         fft.inverse(x.re.data(), x.im.data(), inverse.re.data(), inverse.im.data());
-        expect_matches(reference_complex(x, bins, -1.0), bins,
-                       [&](std::size_t k) { return forward.at(k); }, "forward " + std::to_string(n));
-        expect_matches(reference_complex(x, bins, 1.0), bins,
-                       [&](std::size_t k) { return inverse.at(k); }, "inverse " + std::to_string(n));
+        expect_matches(
+            reference_complex(x, bins, -1.0), bins, [&](std::size_t k) { return forward.at(k); },
+            "forward " + std::to_string(n));
+        expect_matches(
+            reference_complex(x, bins, 1.0), bins, [&](std::size_t k) { return inverse.at(k); },
+            "inverse " + std::to_string(n));
     }
 }
 
@@ -169,9 +173,10 @@ TEST(StretchFft, HalfBinRealFftEqualsTheShiftedDft) {
 
         const auto checked = bins_to_check(half);
         const ReferenceDft dft(std::vector<Reference>(x.begin(), x.end()), -1.0);
-        expect_matches(dft.bins(checked, true), checked,
-                       [&](std::size_t k) { return Reference(bins[k].re, bins[k].im); },
-                       "real " + std::to_string(n));
+        expect_matches(
+            dft.bins(checked, true), checked,
+            [&](std::size_t k) { return Reference(bins[k].re, bins[k].im); },
+            "real " + std::to_string(n));
     }
 }
 

@@ -33,8 +33,8 @@ std::vector<float> noise(std::size_t n) {
 
 TEST(StretchStft, FftSizeIsFourTimesAFastSizeForAQuarterBlock) {
     const std::pair<std::size_t, std::size_t> cases[] = {
-        {960, 1024},   {1323, 1536},  {1920, 2048},   {2646, 3072},   {3840, 4096},
-        {5292, 6144},  {5760, 6144},  {10584, 12288}, {11520, 12288}, {23040, 24576},
+        {960, 1024},  {1323, 1536}, {1920, 2048},   {2646, 3072},   {3840, 4096},
+        {5292, 6144}, {5760, 6144}, {10584, 12288}, {11520, 12288}, {23040, 24576},
     };
     for (const auto& [block_length, size] : cases) {
         EXPECT_EQ(Stft::fft_size_for(block_length), size) << block_length;

@@ -15,12 +15,14 @@ namespace dsp::stretch {
 namespace {
 
 // Interleaved frames of `channels` identical channels.
-std::vector<float> tone(double frequency, double rate, std::size_t frames, std::size_t channels = 1) {
+std::vector<float> tone(double frequency, double rate, std::size_t frames,
+                        std::size_t channels = 1) {
     std::vector<float> samples(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const auto value = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * frequency * t) +
-                                              0.2 * std::sin(2.0 * std::numbers::pi * 1.5 * frequency * t));
+        const auto value =
+            static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * frequency * t) +
+                               0.2 * std::sin(2.0 * std::numbers::pi * 1.5 * frequency * t));
         std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(i * channels), channels, value);
     }
     return samples;
@@ -44,10 +46,13 @@ double rms_difference(std::span<const float> a, std::span<const float> b) {
     return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
-double rms(std::span<const float> a) { return rms_difference(a, std::vector<float>(a.size())); }
+double rms(std::span<const float> a) {
+    return rms_difference(a, std::vector<float>(a.size()));
+}
 
 std::vector<float> process_all(std::int32_t channels, float rate, const std::vector<float>& input,
-                               std::int32_t output_frames, std::uint32_t seed, float semitones = 0.0f) {
+                               std::int32_t output_frames, std::uint32_t seed,
+                               float semitones = 0.0f) {
     const UniqueHandle engine(stretch_create(channels, rate, seed));
     if (semitones != 0.0f) {
         stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);
@@ -67,9 +72,9 @@ struct RateCase {
 
 TEST(Stretcher, LatenciesFollowTheRate) {
     const RateCase cases[] = {
-        {8000, 480, 480},     {11025, 662, 661},    {16000, 960, 960},   {22050, 1323, 1323},
-        {32000, 1920, 1920},  {44100, 2646, 2646},  {48000, 2880, 2880}, {88200, 5292, 5292},
-        {96000, 5760, 5760},  {192000, 11520, 11520},
+        {8000, 480, 480},    {11025, 662, 661},      {16000, 960, 960},   {22050, 1323, 1323},
+        {32000, 1920, 1920}, {44100, 2646, 2646},    {48000, 2880, 2880}, {88200, 5292, 5292},
+        {96000, 5760, 5760}, {192000, 11520, 11520},
     };
     for (const auto& c : cases) {
         const UniqueHandle engine(stretch_create(1, c.rate));
@@ -93,7 +98,9 @@ TEST(Stretcher, WholeBufferNeedsTwiceTheOutputLatency) {
 TEST(Stretcher, EqualLengthsReproduceTheInputCloselyButNotExactly) {
     const std::vector<float> input = tone(440.0, 48000.0, 48000);
     const std::vector<float> output = process_all(1, 48000.0f, input, 48000, 1);
-    const auto middle = [](const std::vector<float>& x) { return std::span(x).subspan(6000, 36000); };
+    const auto middle = [](const std::vector<float>& x) {
+        return std::span(x).subspan(6000, 36000);
+    };
     EXPECT_LT(rms_difference(middle(output), middle(input)), 0.05 * rms(middle(input)));
     EXPECT_NE(output, input);
 }
@@ -179,11 +186,13 @@ TEST(Stretcher, PitchChangeTakesEffectAtTheNextBlockStart) {
 TEST(Stretcher, StreamingOutputLagsByTheSumOfTheLatencies) {
     const std::vector<float> input = tone(440.0, 48000.0, 48000);
     const UniqueHandle engine(stretch_create(1, 48000.0f, 1));
-    const std::int64_t latency = stretch_input_latency(engine.get()) + stretch_output_latency(engine.get());
+    const std::int64_t latency =
+        stretch_input_latency(engine.get()) + stretch_output_latency(engine.get());
     ASSERT_EQ(latency, 5760);
     std::vector<float> output(input.size());
     for (std::size_t at = 0; at < input.size(); at += 1024) {
-        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(1024, input.size() - at));
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::size_t>(1024, input.size() - at));
         stretch_process(engine.get(), input.data() + at, count, output.data() + at, count);
     }
     const auto error_at_lag = [&](std::size_t lag) {
@@ -204,7 +213,8 @@ TEST(Stretcher, ProcessingAllocatesNothing) {
     {
         const base::testing::AllocationCounter counter;
         for (std::int32_t at = 0; at < 20000; at += 1000) {
-            stretch_process(engine.get(), input.data() + 2 * at, 1000, output.data() + 2 * at, 1000);
+            stretch_process(engine.get(), input.data() + 2 * at, 1000, output.data() + 2 * at,
+                            1000);
         }
         EXPECT_TRUE(counter.none());
     }
