@@ -153,6 +153,55 @@ TEST(Processor, ChannelCountsOfThePerChannelKinds) {
     EXPECT_EQ(mono_tone[0], tone[0]);
 }
 
+struct HandledCase {
+    std::string name;
+    session::Effect effect;
+    std::size_t list_channels;
+    std::uint64_t built_for;
+    // Channels 0 .. handled - 1 change; the others pass through.
+    std::size_t handled;
+};
+
+TEST(Processor, ChannelsBeyondThoseAKindHandlesPassThrough) {
+    using session::Effect;
+    const HandledCase cases[] = {
+        {"gain, every channel", Effect{session::Gain{.db = -3.0f}}, 10, 10, 10},
+        {"invert, every channel", Effect{session::Invert{}}, 10, 2, 10},
+        {"filter, the first eight", Effect{session::Filter{}}, 10, 10, 8},
+        {"compressor, the first eight", Effect{session::Compressor{.threshold_db = -40.0f}}, 10, 10,
+         8},
+        {"limiter, the first eight", Effect{session::Limiter{}}, 10, 10, 8},
+        {"phaser, the first eight", Effect{session::Phaser{}}, 10, 10, 8},
+        {"distortion, the first eight", Effect{session::Distortion{}}, 10, 10, 8},
+        {"reverb, left and right", Effect{session::Reverb{}}, 4, 4, 2},
+        {"reverb on mono", Effect{session::Reverb{}}, 1, 1, 1},
+        {"channel mixer, left and right", Effect{session::ChannelMixer{}}, 3, 3, 2},
+        {"channel mixer on mono", Effect{session::ChannelMixer{}}, 1, 1, 0},
+        {"echo, the channels built for", Effect{session::Echo{.delay_ms = 5.0f}}, 4, 3, 3},
+        {"chorus, the channels built for", Effect{session::Chorus{}}, 4, 2, 2},
+        {"pitch shift, the channels built for", Effect{session::PitchShift{.semitones = 3.0f}}, 3,
+         2, 2},
+    };
+    for (const HandledCase& c : cases) {
+        Samples samples;
+        for (std::size_t ch = 0; ch < c.list_channels; ++ch) {
+            samples.push_back(noise(12000, 30 + static_cast<std::uint32_t>(ch)));
+        }
+        const Samples input = samples;
+        run_in_blocks(*make_processor(c.effect, 48000, c.built_for), samples);
+        for (std::size_t ch = 0; ch < c.list_channels; ++ch) {
+            EXPECT_EQ(samples[ch] != input[ch], ch < c.handled) << c.name << ", channel " << ch;
+        }
+    }
+}
+
+TEST(Processor, PingPongOnOneChannelIsAPlainEcho) {
+    const Samples input = {noise(20000, 25)};
+    EXPECT_EQ(
+        processed(session::Effect{session::Echo{.delay_ms = 50.0f, .ping_pong = true}}, input),
+        processed(session::Effect{session::Echo{.delay_ms = 50.0f}}, input));
+}
+
 TEST(Processor, Latency) {
     for (const session::Effect& effect : every_setting()) {
         const std::uint64_t latency = make_processor(effect, 48000, 2)->latency();
