@@ -1,0 +1,447 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "framework/core/background.hpp"
+#include "framework/core/channel.hpp"
+#include "framework/core/entity.hpp"
+#include "framework/core/error.hpp"
+#include "framework/core/fn.hpp"
+#include "framework/core/foreground.hpp"
+#include "framework/core/platform.hpp"
+#include "framework/core/subscription.hpp"
+#include "framework/core/task.hpp"
+#include "framework/core/timer.hpp"
+
+namespace fw {
+
+namespace detail {
+
+// What a weak reference to the app reaches; `app` is null once it is gone.
+struct AppToken {
+    App* app;
+};
+
+template <class R, class F>
+Task<R> run_spawned(F f, AsyncApp cx);
+
+}  // namespace detail
+
+// The app as a task sees it: a weak reference that may outlive the app.
+class AsyncApp {
+public:
+    // Null once the app is gone.
+    App* try_app() const { return token_->app; }
+    // Fatal once the app is gone: a task runs on its app's executor, so the
+    // app outlives every resumption.
+    App& app() const;
+
+    // Error::AppReleased once the app is gone.
+    template <class F>
+    Result<std::invoke_result_t<F, App&>> update(F&& f) const;
+
+    BackgroundExecutor& background() const;
+    Task<> timer(Duration delay) const;
+    template <class F>
+    auto spawn(F f) const;
+
+private:
+    friend class App;
+    explicit AsyncApp(std::shared_ptr<detail::AppToken> token) : token_(std::move(token)) {}
+
+    std::shared_ptr<detail::AppToken> token_;
+};
+
+// The application context: one per process, on the UI thread. It owns the
+// entities, globals and executors, and queues effects (notifications, events,
+// global changes, deferred calls, releases), which it flushes in order when
+// the outermost update ends.
+class App {
+public:
+    explicit App(Platform& platform);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    Platform& platform() const { return platform_; }
+
+    // build(Context<T>&) returns the value. The entity counts as being
+    // updated while it builds.
+    template <class T, class F>
+    Entity<T> new_entity(F&& build);
+
+    // Runs f(App&) as one update: what it queues flushes when it returns.
+    template <class F>
+    decltype(auto) update(F&& f);
+
+    template <class G>
+    void set_global(G value);
+    // Fatal when there is none.
+    template <class G>
+    G& global();
+    template <class G>
+    G* try_global();
+    // f(G&, App&) with the global leased; its observers run afterwards.
+    template <class G, class F>
+    decltype(auto) update_global(F&& f);
+    template <class G>
+    G& default_global();
+    template <class G>
+    Subscription observe_global(Fn<void(App&)> f);
+
+    // Runs after the current update and what was queued before it.
+    void defer(Fn<void(App&)> f);
+
+    // f(AsyncApp) returns a Task<R>; the result is a Task<R> that starts at
+    // the foreground queue's next turn. f is kept alive with the task, so a
+    // coroutine lambda's captures live as long as its frame.
+    template <class F>
+    auto spawn(F f);
+    ForegroundExecutor foreground() const { return ForegroundExecutor(runtime_.foreground); }
+    BackgroundExecutor& background() { return background_; }
+    // Fires `delay` after this call.
+    Task<> timer(Duration delay);
+    Instant now() const { return platform_.now(); }
+    AsyncApp to_async() const { return AsyncApp(token_); }
+
+    // Hooks run in the order added, each awaited before the next, when the
+    // app quits.
+    void on_app_quit(Fn<Task<>(App&)> hook);
+    // Awaits the quit hooks, stops the executors and ends the event loop.
+    void quit();
+    bool is_quitting() const { return quitting_; }
+
+    // Called by the platform's event loop on the UI thread, between updates.
+    std::size_t run_foreground();
+    std::size_t fire_due_timers();
+    std::optional<Instant> next_timer_deadline() const { return timers_->next_deadline(); }
+    bool has_foreground_work() const { return !runtime_.foreground->empty(); }
+
+private:
+    template <class>
+    friend class Entity;
+    template <class>
+    friend class WeakEntity;
+    template <class>
+    friend class Context;
+    friend void detail::release_strong(detail::EntityCell* cell);
+
+    // Counts an update; the outermost one flushes the effects when it ends.
+    class UpdateScope {
+    public:
+        explicit UpdateScope(App& app);
+        ~UpdateScope();
+        UpdateScope(const UpdateScope&) = delete;
+        UpdateScope& operator=(const UpdateScope&) = delete;
+
+    private:
+        App& app_;
+    };
+
+    class GlobalLease {
+    public:
+        GlobalLease(App& app, std::type_index type);
+        ~GlobalLease();
+        GlobalLease(const GlobalLease&) = delete;
+        GlobalLease& operator=(const GlobalLease&) = delete;
+
+    private:
+        App& app_;
+        std::type_index type_;
+    };
+
+    struct NotifyEffect {
+        EntityId entity;
+    };
+    struct EmitEffect {
+        EntityId emitter;
+        std::type_index type;
+        std::shared_ptr<const void> event;
+    };
+    struct GlobalEffect {
+        std::type_index type;
+    };
+    struct DeferEffect {
+        Fn<void(App&)> call;
+    };
+    struct ReleaseEffect {
+        EntityId entity;
+    };
+    using Effect = std::variant<NotifyEffect, EmitEffect, GlobalEffect, DeferEffect, ReleaseEffect>;
+
+    using Observer = Fn<void(App&)>;
+    using EventSubscriber = Fn<void(App&, std::type_index, const void*)>;
+
+    detail::EntityCell* create_cell(const std::type_info& type);
+    void notify(EntityId entity);
+    void emit(EntityId emitter, std::type_index type, std::shared_ptr<const void> event);
+    void notify_global(std::type_index type);
+    void queue_release(EntityId entity);
+    Subscription observe_entity(EntityId observed, EntityId owner, Observer observer);
+    Subscription subscribe_events(EntityId emitter, EntityId owner, EventSubscriber subscriber);
+    detail::AnyValue* find_global(const std::type_info& type);
+
+    void queue(Effect effect);
+    void flush_if_idle();
+    void flush();
+    void apply(Effect& effect);
+    void release(EntityId entity);
+    void stop();
+    void shut_down();
+    bool drop_everything();
+
+    Platform& platform_;
+    std::shared_ptr<detail::AppToken> token_;
+    detail::TaskRuntime runtime_;
+    std::shared_ptr<detail::TimerQueue> timers_;
+    BackgroundExecutor background_;
+
+    std::unordered_map<EntityId, detail::EntityCell*> cells_;
+    std::uint64_t next_entity_id_ = 1;
+    std::unordered_map<std::type_index, std::unique_ptr<detail::AnyValue>> globals_;
+    std::unordered_set<std::type_index> leased_globals_;
+
+    std::deque<Effect> effects_;
+    std::unordered_set<EntityId> pending_notifies_;
+    std::unordered_set<std::type_index> pending_global_notifies_;
+    detail::SubscriberSet<EntityId, EntityId, Observer> observers_;
+    detail::SubscriberSet<EntityId, EntityId, EventSubscriber> event_subscribers_;
+    detail::SubscriberSet<std::type_index, EntityId, Observer> global_observers_;
+
+    std::vector<Fn<Task<>(App&)>> quit_hooks_;
+    std::uint32_t pending_updates_ = 0;
+    bool flushing_ = false;
+    bool running_foreground_ = false;
+    bool quitting_ = false;
+    bool shutting_down_ = false;
+};
+
+// ---- App templates
+
+template <class T, class F>
+Entity<T> App::new_entity(F&& build) {
+    UpdateScope scope(*this);
+    detail::EntityCell* cell = create_cell(typeid(T));
+    Entity<T> entity(cell);
+    cell->leased = true;
+    {
+        Context<T> cx(*this, cell);
+        cell->value = std::make_unique<detail::Value<T>>(std::invoke(std::forward<F>(build), cx));
+    }
+    cell->leased = false;
+    return entity;
+}
+
+template <class F>
+decltype(auto) App::update(F&& f) {
+    UpdateScope scope(*this);
+    return std::invoke(std::forward<F>(f), *this);
+}
+
+template <class G>
+void App::set_global(G value) {
+    std::type_index type(typeid(G));
+    find_global(typeid(G));  // fatal while leased
+    globals_[type] = std::make_unique<detail::Value<G>>(std::move(value));
+    notify_global(type);
+}
+
+template <class G>
+G* App::try_global() {
+    detail::AnyValue* value = find_global(typeid(G));
+    return value != nullptr ? &static_cast<detail::Value<G>*>(value)->value : nullptr;
+}
+
+template <class G>
+G& App::global() {
+    if (G* value = try_global<G>()) {
+        return *value;
+    }
+    FW_FATAL("no global of type " + detail::type_name<G>());
+}
+
+template <class G, class F>
+decltype(auto) App::update_global(F&& f) {
+    G& value = global<G>();
+    UpdateScope scope(*this);
+    GlobalLease lease(*this, typeid(G));
+    return std::invoke(std::forward<F>(f), value, *this);
+}
+
+template <class G>
+G& App::default_global() {
+    if (try_global<G>() == nullptr) {
+        set_global(G{});
+    }
+    return global<G>();
+}
+
+template <class G>
+Subscription App::observe_global(Fn<void(App&)> f) {
+    std::uint64_t id = global_observers_.insert(typeid(G), std::nullopt, std::move(f));
+    return Subscription([token = token_, id] {
+        if (App* app = token->app) {
+            app->global_observers_.remove(id);
+        }
+    });
+}
+
+template <class F>
+auto App::spawn(F f) {
+    using R = typename std::invoke_result_t<F&, AsyncApp>::value_type;
+    return detail::run_spawned<R>(std::move(f), to_async());
+}
+
+// ---- AsyncApp templates
+
+template <class F>
+Result<std::invoke_result_t<F, App&>> AsyncApp::update(F&& f) const {
+    App* app = try_app();
+    if (app == nullptr) {
+        return std::unexpected(Error(Error::AppReleased));
+    }
+    if constexpr (std::is_void_v<std::invoke_result_t<F, App&>>) {
+        app->update(std::forward<F>(f));
+        return {};
+    } else {
+        return app->update(std::forward<F>(f));
+    }
+}
+
+template <class F>
+auto AsyncApp::spawn(F f) const {
+    return app().spawn(std::move(f));
+}
+
+template <class R, class F>
+Task<R> detail::run_spawned(F f, AsyncApp cx) {
+    co_await NextTurn{};
+    if constexpr (std::is_void_v<R>) {
+        co_await f(std::move(cx));
+    } else {
+        co_return co_await f(std::move(cx));
+    }
+}
+
+// ---- Entity templates
+
+template <class T>
+const T& Entity<T>::read(const App&) const {
+    if (cell_->leased) {
+        FW_FATAL("cannot read " + detail::type_name<T>() + " while it is already being updated");
+    }
+    if (!cell_->value) {
+        FW_FATAL("cannot read " + detail::type_name<T>() + ": its app was released");
+    }
+    return detail::value_of<T>(cell_);
+}
+
+template <class T>
+template <class F>
+decltype(auto) Entity<T>::update(App& app, F&& f) const {
+    Entity keep(*this);  // the callback may drop the handle it was called on
+    App::UpdateScope scope(app);
+    detail::Lease lease(cell_);
+    Context<T> cx(app, cell_);
+    return std::invoke(std::forward<F>(f), detail::value_of<T>(cell_), cx);
+}
+
+template <class T>
+std::optional<Entity<T>> WeakEntity<T>::upgrade(const App&) const {
+    if (cell_ == nullptr || cell_->app == nullptr || cell_->strong == 0) {
+        return std::nullopt;
+    }
+    detail::retain_strong(cell_);
+    return Entity<T>(cell_);
+}
+
+template <class T>
+template <class F>
+auto WeakEntity<T>::update(App& app, F&& f) const -> UpdateResult<F> {
+    std::optional<Entity<T>> entity = upgrade(app);
+    if (!entity) {
+        return std::unexpected(Error(Error::EntityReleased));
+    }
+    if constexpr (std::is_void_v<std::invoke_result_t<F, T&, Context<T>&>>) {
+        entity->update(app, std::forward<F>(f));
+        return {};
+    } else {
+        return entity->update(app, std::forward<F>(f));
+    }
+}
+
+template <class T>
+template <class F>
+auto WeakEntity<T>::update(const AsyncApp& cx, F&& f) const -> UpdateResult<F> {
+    App* app = cx.try_app();
+    if (app == nullptr) {
+        return std::unexpected(Error(Error::AppReleased));
+    }
+    return update(*app, std::forward<F>(f));
+}
+
+// ---- Context templates
+
+template <class T>
+void Context<T>::notify() {
+    app_.notify(cell_->id);
+}
+
+template <class T>
+template <class E>
+void Context<T>::emit(E event) {
+    app_.emit(cell_->id, typeid(E), std::make_shared<const E>(std::move(event)));
+}
+
+template <class T>
+template <class U>
+Subscription Context<T>::observe(
+    const Entity<U>& observed,
+    std::type_identity_t<Fn<void(T&, const Entity<U>&, Context<T>&)>> f) {
+    return app_.observe_entity(
+        observed.id(), cell_->id,
+        [self = weak_self(), observed = observed.downgrade(), f = std::move(f)](App& app) mutable {
+            std::optional<Entity<U>> entity = observed.upgrade(app);
+            if (!entity) {
+                return;
+            }
+            (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, *entity, cx); });
+        });
+}
+
+template <class T>
+template <class E, class U>
+Subscription Context<T>::subscribe(const Entity<U>& emitter,
+                                   std::type_identity_t<Fn<void(T&, const E&, Context<T>&)>> f) {
+    return app_.subscribe_events(
+        emitter.id(), cell_->id,
+        [self = weak_self(), f = std::move(f)](App& app, std::type_index type,
+                                               const void* event) mutable {
+            if (type != typeid(E)) {
+                return;
+            }
+            (void)self.update(app, [&](T& value, Context<T>& cx) {
+                f(value, *static_cast<const E*>(event), cx);
+            });
+        });
+}
+
+template <class T>
+void Context<T>::defer(Fn<void(T&, Context<T>&)> f) {
+    app_.defer([self = weak_self(), f = std::move(f)](App& app) mutable {
+        (void)self.update(app, [&](T& value, Context<T>& cx) { f(value, cx); });
+    });
+}
+
+}  // namespace fw
