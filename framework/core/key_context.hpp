@@ -20,7 +20,6 @@ public:
 
     void add(std::string name);
     bool contains(std::string_view name) const;
-    const std::vector<std::string>& names() const { return names_; }
 
 private:
     std::vector<std::string> names_;

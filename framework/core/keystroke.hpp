@@ -21,7 +21,6 @@ struct Modifiers {
     bool alt_graph = false;
 
     bool secondary() const { return control; }
-    bool any() const { return control || alt || shift || platform || function || alt_graph; }
 
     friend bool operator==(const Modifiers&, const Modifiers&) = default;
 };
@@ -29,8 +28,9 @@ struct Modifiers {
 // One key with its modifiers, as written in a binding ("ctrl-shift-z") or as
 // typed. A typed keystroke names the key by what it shows unshifted on the
 // active layout ("z", "ß", "+", "space", "left") and carries the text the
-// layout produces with Shift and AltGr applied (`key_char`, none for keys
-// such as "left"); a parsed binding has no `key_char`.
+// layout produces with Shift and AltGr applied, whatever Control, Alt and
+// Super do (`key_char`, none for keys such as "left"); a parsed binding has
+// no `key_char`.
 struct Keystroke {
     Modifiers mods;
     std::string key;

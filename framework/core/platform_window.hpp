@@ -18,15 +18,16 @@ enum class WindowId : std::uint64_t {};
 
 enum class Appearance : std::uint8_t { Light, Dark };
 
+// Every field has a default, so designated initializers may leave any out.
 struct WindowOptions {
-    std::string title;
+    std::string title{};
     // Centred on the primary display and cut to it.
     Size size{1024, 768};
-    std::optional<Size> minimum_size;
+    std::optional<Size> minimum_size{};
     // Without system decorations: the content draws its own title bar.
     bool frameless = false;
     // The desktop-file name, which is also the Wayland app id and WM_CLASS.
-    std::string app_id;
+    std::string app_id{};
 };
 
 // A window of the system, owned by the app's fw::Window. The back end

@@ -16,8 +16,8 @@ enum class PromptLevel : std::uint8_t { Info, Warning, Critical };
 // Which answers Enter and Escape choose. Without a cancel answer Escape
 // dismisses the prompt, which answers nothing.
 struct PromptKeys {
-    std::optional<std::size_t> default_answer;
-    std::optional<std::size_t> cancel_answer;
+    std::optional<std::size_t> default_answer{};
+    std::optional<std::size_t> cancel_answer{};
 };
 
 // A question shown over a window, with its answers in order.
@@ -34,13 +34,13 @@ struct PathPrompt {
     bool files = true;
     bool directories = false;
     bool multiple = false;
-    std::optional<std::string> label;  // the confirm button's text
+    std::optional<std::string> label{};  // the confirm button's text
 };
 
 // Asks for a path to save to, starting in `folder` with `suggested_name`.
 struct NewPathPrompt {
-    std::filesystem::path folder;
-    std::string suggested_name;
+    std::filesystem::path folder{};
+    std::string suggested_name{};
 };
 
 // nullopt when the user cancelled; an error when the dialog failed.

@@ -76,9 +76,7 @@ auto TestApp::open_window(WindowOptions options, F&& build) {
 
 template <class F>
 auto TestApp::open_window(Size size, F&& build) {
-    WindowOptions options;
-    options.size = size;
-    return open_window(std::move(options), std::forward<F>(build));
+    return open_window(WindowOptions{.size = size}, std::forward<F>(build));
 }
 
 }  // namespace fw::testing

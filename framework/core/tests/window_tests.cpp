@@ -166,9 +166,7 @@ TEST(Windows, AWindowThePlatformCannotOpenIsAnErrorAndNotAWindow) {
 
 TEST(Windows, OnlyTitleChangesReachThePlatform) {
     TestApp app;
-    fw::WindowOptions options;
-    options.title = "Vantro";
-    auto window = app.open_window(options, builds<Editor>());
+    auto window = app.open_window(fw::WindowOptions{.title = "Vantro"}, builds<Editor>());
     for (const char* title : {"Vantro", "a.wav", "a.wav", "Vantro"}) {
         window.update([&](Editor&, Window& w, Context<Editor>&) { w.set_title(title); });
     }
@@ -320,7 +318,7 @@ TEST(WindowsDeathTest, APromptWithoutAnswersIsAProgrammingError) {
     }),
                  "a prompt needs answers");
     EXPECT_DEATH(window.update([](Editor&, Window& w, Context<Editor>&) {
-        (void)w.prompt(fw::PromptLevel::Info, "Sure?", "", {"OK"}, {1, std::nullopt});
+        (void)w.prompt(fw::PromptLevel::Info, "Sure?", "", {"OK"}, {.default_answer = 1});
     }),
                  "a prompt needs answers");
 }
