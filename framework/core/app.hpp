@@ -309,6 +309,7 @@ private:
     ActionRegistry actions_;
     KeyMap key_map_;
     std::vector<Menu> menus_;
+
     std::uint32_t pending_updates_ = 0;
     bool flushing_ = false;
     bool running_foreground_ = false;
