@@ -7,8 +7,11 @@ namespace audio {
 AudioError::AudioError(Kind kind, std::string message, std::error_code io_error)
     : kind_(kind), message_(std::move(message)), io_error_(io_error) {}
 
-AudioError AudioError::file(std::error_code io_error) {
-    return AudioError(Kind::File, {}, io_error);
+AudioError AudioError::file(std::error_code code, std::string text) {
+    if (text.empty()) {
+        text = code.message();
+    }
+    return AudioError(Kind::File, std::move(text), code);
 }
 
 AudioError AudioError::unsupported(std::string message) {
@@ -49,7 +52,7 @@ AudioError AudioError::format_chunk_cut_short() { return damaged("format chunk c
 
 std::string AudioError::fmt() const {
     switch (kind_) {
-        case Kind::File: return "file error: " + io_error_.message();
+        case Kind::File: return "file error: " + message_;
         case Kind::Unsupported: return "not a supported audio format: " + message_;
         case Kind::Damaged: return "damaged audio data: " + message_;
         case Kind::Limit: return "over a limit: " + message_;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/io_error.hpp"
+
 namespace audio {
 
 // The one error of the audio core. Callers above it only show it, through
@@ -27,7 +29,10 @@ public:
         Cancelled,
     };
 
-    static AudioError file(std::error_code io_error);
+    // An operating-system input/output error; `text` replaces the system's
+    // own wording where the failure has no error number of its own.
+    static AudioError file(std::error_code code, std::string text = {});
+    static AudioError file(const base::IoError& error) { return file(error.code, error.message()); }
     static AudioError unsupported(std::string message);
     static AudioError damaged(std::string message);
     static AudioError limit(std::string message);
@@ -42,7 +47,8 @@ public:
     static AudioError format_chunk_cut_short();
 
     Kind kind() const { return kind_; }
-    // The message of the variants that carry one; empty for the others.
+    // The message of the variants that carry one (for `Kind::File` the I/O
+    // error's text); empty for the others.
     const std::string& message() const { return message_; }
     // The operating-system error of `Kind::File`; empty for the others.
     std::error_code io_error() const { return io_error_; }

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/testing/fixed_text_system.hpp"
-#include "framework/testing/test_app.hpp"
-#include "framework/view/elements.hpp"
+#include "framework/testing/element_window.hpp"
 
 namespace {
 
@@ -51,20 +49,22 @@ fw::Div tree() {
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 50;
     fw::testing::TestApp app;
-    fw::testing::FixedTextSystem texts;
-    fw::Window window(app, {1200, 800}, fw::WindowServices{&texts, nullptr, nullptr},
-                      [](fw::Window&, fw::App&) { return fw::into_any_element(tree()); });
+    auto win = fw::testing::open_element_window(app, {1200, 800}, [](fw::Window&, fw::App&) { return tree(); });
+    fw::Window& window = win.window();
+    auto frame = [&] {
+        app.update([&](fw::App&) { window.draw(); });
+    };
     for (int i = 0; i < 3; ++i) {
-        window.draw();  // warm the text cache and the allocator
+        frame();  // warm the text cache and the allocator
     }
-    if (window.records().size() < rows * 10) {
-        std::fprintf(stderr, "layout_bench: only %zu elements\n", window.records().size());
+    if (win.frame().records().size() < rows * 10) {
+        std::fprintf(stderr, "layout_bench: only %zu elements\n", win.frame().records().size());
         return 1;
     }
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
         double start = cpu_ms();
-        window.draw();
+        frame();
         times.push_back(cpu_ms() - start);
     }
     std::sort(times.begin(), times.end());

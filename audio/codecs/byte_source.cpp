@@ -9,7 +9,9 @@
 namespace codec {
 namespace {
 
-std::error_code last_os_error() { return {errno, std::generic_category()}; }
+std::error_code last_os_error() {
+    return {errno, std::generic_category()};
+}
 
 }  // namespace
 
@@ -46,14 +48,15 @@ std::expected<void, std::error_code> FileSource::seek(std::uint64_t offset) {
     return {};
 }
 
-std::optional<std::uint64_t> FileSource::size() const { return size_; }
+std::optional<std::uint64_t> FileSource::size() const {
+    return size_;
+}
 
 std::expected<std::size_t, std::error_code> MemorySource::read(std::span<std::uint8_t> into) {
     if (position_ >= bytes_.size()) {
         return 0;
     }
-    const std::size_t count =
-        std::min<std::uint64_t>(into.size(), bytes_.size() - position_);
+    const std::size_t count = std::min<std::uint64_t>(into.size(), bytes_.size() - position_);
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
     position_ += count;
     return count;

@@ -8,12 +8,12 @@
 namespace codec {
 namespace {
 
-constexpr std::array<std::string_view, 8> system_decoder_extensions = {
-    "m4a", "m4b", "aac", "mp4", "m4v", "mov", "3gp", "caf"};
+constexpr std::array<std::string_view, 8> system_decoder_extensions = {"m4a", "m4b", "aac", "mp4",
+                                                                       "m4v", "mov", "3gp", "caf"};
 
 constexpr std::array<std::string_view, 18> accepted_extensions = {
-    "zsound", "wav", "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
-    "ogg",    "opus", "m4a", "aac", "mp4", "mov",  "m4v", "webm", "mka"};
+    "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
+    "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
 
 }  // namespace
 
@@ -41,6 +41,8 @@ bool prefers_system_decoder(std::string_view extension) {
            system_decoder_extensions.end();
 }
 
-std::span<const std::string_view> open_extensions() { return accepted_extensions; }
+std::span<const std::string_view> open_extensions() {
+    return accepted_extensions;
+}
 
 }  // namespace codec

@@ -33,6 +33,7 @@ std::optional<std::uint64_t> described_channels(const AVChannelLayout& layout) {
 std::optional<std::uint64_t> declared_frames(const AVFormatContext& context,
                                              const AVStream& track) {
     if (track.duration <= 0 || track.duration == AV_NOPTS_VALUE ||
+        track.codecpar->sample_rate <= 0 ||
         context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
         return std::nullopt;
     }
@@ -57,7 +58,7 @@ std::expected<void, AudioError> check_declared_format(const AVFormatContext& con
     }
     const auto frames = declared_frames(context, track);
     if (frames && *frames > limits.max_samples / *channels) {
-        return std::unexpected(AudioError::limit("too much audio to hold in memory"));
+        return std::unexpected(too_much_audio());
     }
     return {};
 }
@@ -78,8 +79,7 @@ std::optional<std::uint32_t> bits_per_sample(const AVCodecParameters& parameters
     }
     const int bits = parameters.bits_per_raw_sample > 0 ? parameters.bits_per_raw_sample
                                                         : parameters.bits_per_coded_sample;
-    return bits > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(bits))
-                    : std::nullopt;
+    return bits > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(bits)) : std::nullopt;
 }
 
 void apply_tags(FileTags& tags, const AVDictionary* dictionary) {
@@ -103,8 +103,9 @@ void read_tags(const AVFormatContext& context, DecodedAudio& decoded) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         const AVStream& stream = *context.streams[i];
         if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
-            picture.offer({stream.attached_pic.data, static_cast<std::size_t>(stream.attached_pic.size)},
-                          is_front_cover(stream));
+            picture.offer(
+                {stream.attached_pic.data, static_cast<std::size_t>(stream.attached_pic.size)},
+                is_front_cover(stream));
         } else if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             apply_tags(tags, stream.metadata);
         }
@@ -123,8 +124,8 @@ void read_chapters(const AVFormatContext& context, DecodedAudio& decoded) {
         if (chapter.time_base.den == 0) {
             continue;
         }
-        const double seconds = static_cast<double>(chapter.start) * chapter.time_base.num /
-                               chapter.time_base.den;
+        const double seconds =
+            static_cast<double>(chapter.start) * chapter.time_base.num / chapter.time_base.den;
         const AVDictionaryEntry* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
         chapters.add(seconds, title ? std::optional<std::string_view>(title->value) : std::nullopt);
     }
@@ -146,13 +147,12 @@ std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPa
     if (!opus) {
         return std::unexpected(opus.error());
     }
-    return read_packets(packets, state.limits(), [&](const Packet& packet) {
-        return opus->decode_packet(state, packet);
-    });
+    return read_packets(packets, state.limits(),
+                        [&](const Packet& packet) { return opus->decode_packet(state, packet); });
 }
 
-std::expected<void, AudioError> decode_library_track(const AVStream& track,
-                                                     MediaPackets& packets, DecodeState& state) {
+std::expected<void, AudioError> decode_library_track(const AVStream& track, MediaPackets& packets,
+                                                     DecodeState& state) {
     auto decoder = MediaDecoder::open(*track.codecpar, packets);
     if (!decoder) {
         return std::unexpected(map_decode_error(decoder.error()));
@@ -188,6 +188,9 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
     MediaPackets packets(*input, index);
     DecodeState state(limits);
+    if (const auto frames = declared_frames(context, track)) {
+        state.expect_frames(*frames);
+    }
     auto decoded = is_opus ? decode_opus_track(track, packets, state)
                            : decode_library_track(track, packets, state);
     if (!decoded) {
@@ -197,9 +200,10 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     if (!buffer) {
         return std::unexpected(buffer.error());
     }
-    DecodedAudio result{.buffer = std::move(*buffer),
-                        .codec = is_opus ? std::string("opus") : codec_name(track.codecpar->codec_id),
-                        .bits_per_sample = bits_per_sample(*track.codecpar)};
+    DecodedAudio result{
+        .buffer = std::move(*buffer),
+        .codec = is_opus ? std::string("opus") : codec_name(track.codecpar->codec_id),
+        .bits_per_sample = bits_per_sample(*track.codecpar)};
     read_tags(context, result);
     read_chapters(context, result);
     return result;

@@ -25,8 +25,8 @@ using Kind = FacilityError::Kind;
 // library gives its readers. Anything else (playlists, image sequences,
 // network formats) is refused before it can reach further files.
 constexpr std::array<std::string_view, 10> audio_containers = {
-    "wav", "w64", "aiff", "caf", "flac", "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac",
-    "matroska,webm"};
+    "wav", "w64",          "aiff", "caf", "flac", "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2",
+    "aac", "matroska,webm"};
 
 constexpr int io_buffer_bytes = 1 << 16;
 
@@ -71,7 +71,9 @@ FacilityError unsupported(std::string_view text, int code) {
 
 }  // namespace
 
-FacilityError facility_error(int code) { return {error_kind(code), error_text(code), {}, code}; }
+FacilityError facility_error(int code) {
+    return {error_kind(code), error_text(code), {}, code};
+}
 
 // What the library's reading callbacks need: the source and where it stands.
 struct MediaInput::Bridge {
@@ -132,25 +134,7 @@ MediaInput::MediaInput(std::unique_ptr<Bridge> bridge, AVFormatContext* context)
 MediaInput::MediaInput(MediaInput&& other) noexcept
     : bridge_(std::move(other.bridge_)), context_(std::exchange(other.context_, nullptr)) {}
 
-MediaInput& MediaInput::operator=(MediaInput&& other) noexcept {
-    if (this != &other) {
-        close();
-        bridge_ = std::move(other.bridge_);
-        context_ = std::exchange(other.context_, nullptr);
-    }
-    return *this;
-}
-
-MediaInput::~MediaInput() { close(); }
-
-FacilityError MediaInput::failure(int code) const {
-    if (bridge_ && bridge_->source_error) {
-        return {Kind::Io, bridge_->source_error.message(), bridge_->source_error, code};
-    }
-    return facility_error(code);
-}
-
-void MediaInput::close() {
+MediaInput::~MediaInput() {
     if (context_ != nullptr) {
         avformat_close_input(&context_);
     }
@@ -158,6 +142,13 @@ void MediaInput::close() {
         av_freep(&bridge_->io->buffer);
         avio_context_free(&bridge_->io);
     }
+}
+
+FacilityError MediaInput::failure(int code) const {
+    if (bridge_ && bridge_->source_error) {
+        return {Kind::Io, bridge_->source_error.message(), bridge_->source_error, code};
+    }
+    return facility_error(code);
 }
 
 std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
@@ -220,7 +211,9 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
 MediaPackets::MediaPackets(const MediaInput& input, int track)
     : input_(input), track_(track), packet_(av_packet_alloc()) {}
 
-MediaPackets::~MediaPackets() { av_packet_free(&packet_); }
+MediaPackets::~MediaPackets() {
+    av_packet_free(&packet_);
+}
 
 std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     if (packet_ == nullptr) {
@@ -256,6 +249,7 @@ struct MediaDecoder::State {
     int converter_channels = 0;
     int converter_rate = 0;
     std::vector<float> scratch{};
+    std::vector<std::uint8_t*> converted_channels{};
     std::vector<const float*> channels{};
 
     ~State() {
@@ -272,9 +266,8 @@ struct MediaDecoder::State {
         swr_free(&converter);
         AVChannelLayout layout{};
         av_channel_layout_default(&layout, channel_count);
-        const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate,
-                                             &layout, static_cast<AVSampleFormat>(format), rate,
-                                             0, nullptr);
+        const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate, &layout,
+                                             static_cast<AVSampleFormat>(format), rate, 0, nullptr);
         av_channel_layout_uninit(&layout);
         if (made < 0) {
             return std::unexpected(facility_error(made));
@@ -292,7 +285,7 @@ struct MediaDecoder::State {
     // Planar float views of the decoded frame, converted when needed.
     std::expected<Block, FacilityError> to_block() {
         const int channel_count = frame->ch_layout.nb_channels;
-        const int frames = frame->nb_samples;
+        int frames = frame->nb_samples;
         channels.resize(static_cast<std::size_t>(std::max(channel_count, 0)));
         if (frame->format == AV_SAMPLE_FMT_FLTP) {
             for (int c = 0; c < channel_count; ++c) {
@@ -304,17 +297,16 @@ struct MediaDecoder::State {
                 return std::unexpected(ready.error());
             }
             scratch.resize(static_cast<std::size_t>(channel_count) * frames);
-            std::vector<std::uint8_t*> out(static_cast<std::size_t>(channel_count));
+            converted_channels.resize(static_cast<std::size_t>(channel_count));
             for (int c = 0; c < channel_count; ++c) {
-                out[c] = reinterpret_cast<std::uint8_t*>(scratch.data() +
-                                                         static_cast<std::size_t>(c) * frames);
-                channels[c] = scratch.data() + static_cast<std::size_t>(c) * frames;
+                float* start = scratch.data() + static_cast<std::size_t>(c) * frames;
+                converted_channels[c] = reinterpret_cast<std::uint8_t*>(start);
+                channels[c] = start;
             }
-            const int converted =
-                swr_convert(converter, out.data(), frames,
-                            const_cast<const std::uint8_t**>(frame->extended_data), frames);
-            if (converted < 0) {
-                return std::unexpected(facility_error(converted));
+            frames = swr_convert(converter, converted_channels.data(), frames,
+                                 const_cast<const std::uint8_t**>(frame->extended_data), frames);
+            if (frames < 0) {
+                return std::unexpected(facility_error(frames));
             }
         }
         return Block{.channels = channels,
@@ -331,9 +323,9 @@ std::expected<std::unique_ptr<MediaDecoder>, FacilityError> MediaDecoder::open(
     const AVCodecParameters& parameters, const MediaPackets& packets) {
     const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
     if (codec == nullptr) {
-        return std::unexpected(unsupported(
-            fmt::format("no decoder for {}", avcodec_get_name(parameters.codec_id)),
-            AVERROR_DECODER_NOT_FOUND));
+        return std::unexpected(
+            unsupported(fmt::format("no decoder for {}", avcodec_get_name(parameters.codec_id)),
+                        AVERROR_DECODER_NOT_FOUND));
     }
     std::unique_ptr<State> state(new State{.packets = packets});
     state->context = avcodec_alloc_context3(codec);
@@ -341,8 +333,7 @@ std::expected<std::unique_ptr<MediaDecoder>, FacilityError> MediaDecoder::open(
     if (state->context == nullptr || state->frame == nullptr) {
         return std::unexpected(facility_error(AVERROR(ENOMEM)));
     }
-    if (const int copied = avcodec_parameters_to_context(state->context, &parameters);
-        copied < 0) {
+    if (const int copied = avcodec_parameters_to_context(state->context, &parameters); copied < 0) {
         return std::unexpected(facility_error(copied));
     }
     state->context->request_sample_fmt = AV_SAMPLE_FMT_FLTP;

@@ -30,7 +30,7 @@ public:
     static std::expected<MediaInput, FacilityError> open(ByteSource& source,
                                                          std::optional<std::string_view> hint);
     MediaInput(MediaInput&&) noexcept;
-    MediaInput& operator=(MediaInput&&) noexcept;
+    MediaInput& operator=(MediaInput&&) = delete;
     ~MediaInput();
 
     AVFormatContext* context() const { return context_; }
@@ -41,7 +41,6 @@ public:
 private:
     struct Bridge;
     MediaInput(std::unique_ptr<Bridge> bridge, AVFormatContext* context);
-    void close();
 
     std::unique_ptr<Bridge> bridge_;
     AVFormatContext* context_ = nullptr;

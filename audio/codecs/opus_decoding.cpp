@@ -14,7 +14,9 @@ constexpr int lost_packet_frames = 960;
 
 }  // namespace
 
-void OpusTrack::Release::operator()(OpusDecoder* decoder) const { opus_decoder_destroy(decoder); }
+void OpusTrack::Release::operator()(OpusDecoder* decoder) const {
+    opus_decoder_destroy(decoder);
+}
 
 OpusTrack::OpusTrack(std::unique_ptr<OpusDecoder, Release> decoder, int channels,
                      std::uint32_t pre_skip)
@@ -33,13 +35,11 @@ std::expected<OpusTrack, AudioError> OpusTrack::create(int channels, std::uint32
     return OpusTrack(std::move(decoder), channels, pre_skip);
 }
 
-std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state,
-                                                          const Packet& packet) {
+std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state, const Packet& packet) {
     const bool lost = packet.data.empty();
-    const int result = opus_decode_float(
-        decoder_.get(), lost ? nullptr : packet.data.data(),
-        lost ? 0 : static_cast<opus_int32>(packet.data.size()), scratch_.data(),
-        max_packet_frames, 0);
+    const int result = opus_decode_float(decoder_.get(), lost ? nullptr : packet.data.data(),
+                                         lost ? 0 : static_cast<opus_int32>(packet.data.size()),
+                                         scratch_.data(), max_packet_frames, 0);
     std::uint64_t decoded = static_cast<std::uint64_t>(result);
     if (result < 0) {
         std::fill_n(scratch_.begin(), static_cast<std::size_t>(channels_) * lost_packet_frames,
@@ -58,17 +58,17 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state,
     if (end - start < 1) {
         return {};
     }
-    const std::uint64_t channels = static_cast<std::uint64_t>(channels_);
-    if (auto accepted = state.accept_block(opus_rate, channels, end - start); !accepted) {
-        return accepted;
-    }
-    for (std::uint64_t c = 0; c < channels; ++c) {
-        auto& out = state.channel(c);
-        for (std::uint64_t frame = start; frame < end; ++frame) {
-            out.push_back(scratch_[frame * channels + c]);
+    const auto channels = static_cast<std::size_t>(channels_);
+    const std::uint64_t frames = end - start;
+    planar_.resize(channels * frames);
+    planar_channels_.resize(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (std::uint64_t frame = 0; frame < frames; ++frame) {
+            planar_[c * frames + frame] = scratch_[(start + frame) * channels + c];
         }
+        planar_channels_[c] = planar_.data() + c * frames;
     }
-    return {};
+    return state.append_block(Block{planar_channels_, frames, opus_rate});
 }
 
 }  // namespace codec

@@ -36,6 +36,8 @@ private:
     int channels_;
     std::uint32_t pre_skip_left_;
     std::vector<float> scratch_;
+    std::vector<float> planar_;
+    std::vector<const float*> planar_channels_;
 };
 
 }  // namespace codec

@@ -1,6 +1,7 @@
 #include "audio/codecs/packet_decoding.hpp"
 
-#include <cmath>
+#include "audio/codecs/channel_writer.hpp"
+
 #include <limits>
 
 namespace codec {
@@ -23,9 +24,14 @@ bool is_damage(const FacilityError& error) {
            error.kind == FacilityError::Kind::Decode;
 }
 
-AudioError too_much_audio() { return AudioError::limit("too much audio to hold in memory"); }
+// Below this many samples a file is appended on the decoding thread alone.
+constexpr std::uint64_t background_writing_samples = 1 << 20;
 
 }  // namespace
+
+AudioError too_much_audio() {
+    return AudioError::limit("too much audio to hold in memory");
+}
 
 AudioError map_decode_error(const FacilityError& error) {
     switch (error.kind) {
@@ -45,6 +51,17 @@ AudioError map_decode_error(const FacilityError& error) {
     return AudioError::damaged(error.text);
 }
 
+DecodeState::DecodeState(const DecodeLimits& limits) : limits_(limits) {}
+
+DecodeState::~DecodeState() = default;
+
+void DecodeState::expect_frames(std::uint64_t frames) {
+    expected_frames_ = frames;
+    for (auto& channel : channels_) {
+        channel.reserve(frames);
+    }
+}
+
 std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_rate,
                                                           std::uint64_t channels,
                                                           std::uint64_t frames) {
@@ -54,6 +71,9 @@ std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_r
         }
         sample_rate_ = sample_rate;
         channels_.resize(channels);
+        for (auto& channel : channels_) {
+            channel.reserve(expected_frames_);
+        }
     } else if (channels != channels_.size() || sample_rate != sample_rate_) {
         return std::unexpected(
             AudioError::damaged("channel count or sample rate changes inside the file"));
@@ -73,9 +93,15 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
         !accepted) {
         return accepted;
     }
+    if (writer_) {
+        writer_->write(block);
+        return {};
+    }
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
-        channels_[c].insert(channels_[c].end(), block.channels[c],
-                            block.channels[c] + block.frames);
+        append_finite(channels_[c], std::span(block.channels[c], block.frames));
+    }
+    if (total_samples_ >= background_writing_samples) {
+        writer_ = std::make_unique<ChannelWriter>(channels_);
     }
     return {};
 }
@@ -90,14 +116,14 @@ std::expected<void, AudioError> DecodeState::count_damaged() {
 }
 
 std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
+    writer_.reset();
     if (channels_.empty()) {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
     for (auto& channel : channels_) {
-        for (float& sample : channel) {
-            if (!std::isfinite(sample)) {
-                sample = 0.0f;
-            }
+        // A length stated too long leaves room that would stay held.
+        if (channel.capacity() - channel.size() > channel.size() / 8) {
+            channel.shrink_to_fit();
         }
     }
     return AudioBuffer::create(sample_rate_, std::move(channels_));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,8 +14,9 @@
 #include <vector>
 
 #include "audio/audio_error.hpp"
-#include "sound_app/document/validate.hpp"
+#include "audio/codecs/block.hpp"
 #include "audio/sample_buffer.hpp"
+#include "sound_app/document/validate.hpp"
 
 namespace codec {
 
@@ -41,6 +43,9 @@ struct FacilityError {
 
 AudioError map_decode_error(const FacilityError& error);
 
+// More samples than the limits let a decode hold.
+AudioError too_much_audio();
+
 // One packet read from the container.
 struct Packet {
     bool of_chosen_track = true;
@@ -59,13 +64,6 @@ public:
     virtual std::expected<std::optional<Packet>, FacilityError> next() = 0;
 };
 
-// Planar float samples decoded from one or more packets.
-struct Block {
-    std::span<const float* const> channels{};
-    std::uint64_t frames = 0;
-    std::uint32_t sample_rate = 0;
-};
-
 class BlockDecoder {
 public:
     virtual ~BlockDecoder() = default;
@@ -78,16 +76,23 @@ public:
 };
 
 // What the per-packet steps share while one file is decoded.
+class ChannelWriter;
+
 class DecodeState {
 public:
-    explicit DecodeState(const DecodeLimits& limits) : limits_(limits) {}
+    explicit DecodeState(const DecodeLimits& limits);
+    ~DecodeState();
+    DecodeState(const DecodeState&) = delete;
+    DecodeState& operator=(const DecodeState&) = delete;
 
     const DecodeLimits& limits() const { return limits_; }
+    // Room to make in each channel for the length the container states;
+    // called before the first block is appended.
+    void expect_frames(std::uint64_t frames);
 
     // Fixes the format with the first block and refuses later blocks of
     // another format, and any block that takes the total over the limit.
-    std::expected<void, AudioError> accept_block(std::uint32_t sample_rate,
-                                                 std::uint64_t channels,
+    std::expected<void, AudioError> accept_block(std::uint32_t sample_rate, std::uint64_t channels,
                                                  std::uint64_t frames);
     // Accepts a block (one without channels or frames adds nothing) and
     // appends its samples.
@@ -96,8 +101,7 @@ public:
     std::expected<void, AudioError> count_damaged();
     void count_good() { damaged_in_row_ = 0; }
 
-    std::vector<float>& channel(std::size_t index) { return channels_[index]; }
-    // The decoded audio with non-finite samples silenced.
+    // The decoded audio; samples that are not finite were silenced on the way.
     std::expected<AudioBuffer, AudioError> finish() &&;
 
 private:
@@ -107,6 +111,10 @@ private:
     std::uint32_t damaged_in_row_ = 0;
     std::uint32_t damaged_in_all_ = 0;
     std::uint32_t sample_rate_ = 0;
+    std::uint64_t expected_frames_ = 0;
+    // Takes over appending once the file proves long; it works on
+    // `channels_`, so it is declared after them and goes first.
+    std::unique_ptr<ChannelWriter> writer_;
 };
 
 using PacketStep = std::function<std::expected<void, AudioError>(const Packet&)>;

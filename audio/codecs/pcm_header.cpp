@@ -45,21 +45,18 @@ std::uint32_t read_u32(std::span<const std::uint8_t> head, std::size_t at, Endia
 }
 
 std::uint16_t read_u16(std::span<const std::uint8_t> head, std::size_t at, Endian endian) {
-    return endian == Endian::Little
-               ? static_cast<std::uint16_t>(head[at] | (head[at + 1] << 8))
-               : static_cast<std::uint16_t>((head[at] << 8) | head[at + 1]);
+    return endian == Endian::Little ? static_cast<std::uint16_t>(head[at] | (head[at + 1] << 8))
+                                    : static_cast<std::uint16_t>((head[at] << 8) | head[at + 1]);
 }
 
 std::size_t saturating_add(std::size_t a, std::size_t b) {
-    return a > std::numeric_limits<std::size_t>::max() - b
-               ? std::numeric_limits<std::size_t>::max()
-               : a + b;
+    return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
+                                                           : a + b;
 }
 
 // Walks the chunks after the 12-byte form header until the rule's chunk.
 std::expected<void, AudioError> check_chunks(std::span<const std::uint8_t> head,
-                                             const ChunkRule& rule,
-                                             std::uint64_t max_channels) {
+                                             const ChunkRule& rule, std::uint64_t max_channels) {
     std::size_t start = 12;
     while (saturating_add(start, 8) <= head.size()) {
         const std::uint32_t size = read_u32(head, start + 4, rule.endian);

@@ -15,7 +15,9 @@ extern "C" {
 namespace codec {
 namespace {
 
-AudioError decoder_failed() { return AudioError::damaged("the system decoder failed"); }
+AudioError decoder_failed() {
+    return AudioError::damaged("the system decoder failed");
+}
 
 int first_audio_stream(const AVFormatContext& context) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
@@ -80,8 +82,8 @@ std::expected<void, AudioError> decode_stream(MediaPackets& packets, MediaDecode
 }  // namespace
 
 AudioError system_codec_error(std::string_view step, int code) {
-    return AudioError::unsupported(
-        fmt::format("system codec could not {} ({:#010x})", step, static_cast<std::uint32_t>(code)));
+    return AudioError::unsupported(fmt::format("system codec could not {} ({:#010x})", step,
+                                               static_cast<std::uint32_t>(code)));
 }
 
 std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
@@ -98,14 +100,15 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const AVFormatContext& context = *input->context();
     const int index = first_audio_stream(context);
     if (index < 0) {
-        return std::unexpected(AudioError::unsupported("the file has no sound the system can read"));
+        return std::unexpected(
+            AudioError::unsupported("the file has no sound the system can read"));
     }
     const AVCodecParameters& parameters = *context.streams[index]->codecpar;
     const auto rate = static_cast<std::uint32_t>(std::max(parameters.sample_rate, 0));
     const auto channels = static_cast<std::uint64_t>(std::max(parameters.ch_layout.nb_channels, 0));
 
-    // Fixing the stream's own format first checks it and keeps a stream
-    // that decodes to nothing as silence of that format.
+    // Fixing the stream's own format first checks it, and a stream that
+    // decodes to nothing still gives its channels.
     DecodeState state(limits);
     if (auto format = state.accept_block(rate, channels, 0); !format) {
         return std::unexpected(format.error());
@@ -115,9 +118,11 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     if (!decoder) {
         return std::unexpected(AudioError::codec("the system has no decoder for this sound"));
     }
-    if (estimated_frames(context, rate) > limits.max_samples / channels) {
-        return std::unexpected(AudioError::limit("too much audio to hold in memory"));
+    const std::uint64_t estimate = estimated_frames(context, rate);
+    if (estimate > limits.max_samples / channels) {
+        return std::unexpected(too_much_audio());
     }
+    state.expect_frames(estimate);
     if (auto decoded = decode_stream(packets, **decoder, state); !decoded) {
         return std::unexpected(decoded.error());
     }

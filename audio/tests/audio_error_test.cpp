@@ -44,6 +44,11 @@ TEST(AudioError, FileErrorShowsTheSystemText) {
     EXPECT_EQ(error.fmt(), "file error: No such file or directory");
 }
 
+TEST(AudioError, FileErrorWithoutAnErrorNumberShowsItsOwnText) {
+    const auto short_read = AudioError::file(std::error_code{}, "failed to fill whole buffer");
+    EXPECT_EQ(short_read.fmt(), "file error: failed to fill whole buffer");
+}
+
 TEST(AudioError, VariantNumbersFollowTheTableOrder) {
     EXPECT_EQ(static_cast<int>(AudioError::Kind::File), 0);
     EXPECT_EQ(static_cast<int>(AudioError::Kind::Invalid), 5);

@@ -129,6 +129,7 @@ void App::quit() {
         for (auto& hook : hooks) {
             co_await hook(cx.app());
         }
+        cx.app().close_all_windows();
         cx.app().stop();
     }).detach();
 }
@@ -192,15 +193,6 @@ Subscription App::observe_entity(EntityId observed, EntityId owner, Observer obs
     });
 }
 
-Subscription App::observe_notifications(EntityId entity, Fn<void(App&)> f) {
-    std::uint64_t id = observers_.insert(entity, std::nullopt, std::move(f));
-    return Subscription([token = token_, id] {
-        if (App* app = token->app) {
-            app->observers_.remove(id);
-        }
-    });
-}
-
 Subscription App::subscribe_events(EntityId emitter, EntityId owner, EventSubscriber subscriber) {
     std::uint64_t id = event_subscribers_.insert(emitter, owner, std::move(subscriber));
     return Subscription([token = token_, id] {
@@ -245,6 +237,7 @@ void App::apply(Effect& effect) {
         App& app;
         void operator()(NotifyEffect& e) const {
             app.pending_notifies_.erase(e.entity);
+            app.refresh_windows_showing(e.entity);
             app.observers_.each(e.entity, [this](Observer& observer) { observer(app); });
         }
         void operator()(EmitEffect& e) const {
@@ -303,6 +296,7 @@ bool App::drop_everything() {
         task->self.destroy();
         dropped = true;
     }
+    dropped |= drop_windows_and_listeners();
     dropped |= !globals_.empty() || !effects_.empty() || !cells_.empty() || !observers_.empty() ||
                !event_subscribers_.empty() || !global_observers_.empty();
     std::exchange(globals_, {}).clear();

@@ -1,135 +1,86 @@
 #pragma once
 
-#include <initializer_list>
-#include <optional>
-#include <string>
-#include <vector>
+// TestWindow and the window templates of TestApp. Included at the end of
+// test_app.hpp, where TestApp is complete.
 
-#include "framework/testing/fixed_text_system.hpp"
-#include "framework/testing/test_app.hpp"
-#include "framework/testing/test_assets.hpp"
-#include "framework/view/elements.hpp"
-#include "framework/view/window.hpp"
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "framework/testing/window_queries.hpp"
 
 namespace fw::testing {
 
-class TestWindow;
-
-// What a test learns of one element of the frame it was found in. The
-// values are copied then; children() needs that frame still to be the last.
-class ElementRef {
+// A real fw::Window on a headless surface, and the test's hands on it. Each
+// scripted call runs the app until parked; the queries of its last frame
+// (find, scene, ...) draw it first.
+template <class V>
+class TestWindow : public WindowQueries {
 public:
-    Bounds bounds() const { return bounds_; }
-    // The point at fractions of the bounds: (0.5, 0.5) is the centre.
-    Point point(float fx, float fy) const { return bounds_.at(fx, fy); }
-    const ElementPath& path() const { return path_; }
-    ElementKind kind() const { return kind_; }
-    // The descendants' texts, as given, in order, joined by spaces.
-    const std::string& text() const { return text_; }
-    // The lines of the first text inside, as painted (cut ones with "…").
-    const std::vector<std::string>& lines() const { return lines_; }
-    // The element's own style this frame, and the text style in force there.
-    const Style& style() const { return style_; }
-    const TextStyle& text_style() const { return text_style_; }
-    // Painted, not hidden, and not wholly clipped away.
-    bool visible() const { return visible_; }
-    const std::optional<A11y>& a11y() const { return a11y_; }
-    std::vector<ElementRef> children() const;
+    TestWindow(TestApp& app, WindowHandle<V> handle)
+        : WindowQueries(app, handle),
+          app_(app),
+          handle_(handle),
+          state_(app.test_platform().services().windows.at(handle.id())) {}
 
-private:
-    friend class TestWindow;
-    ElementRef(const Window& window, std::uint32_t record);
+    const WindowHandle<V>& handle() const { return handle_; }
+    WindowId id() const { return handle_.id(); }
+    bool is_open() const { return state_->open; }
+    // What reached the headless surface; kept after the window closed.
+    const TestWindowState& surface() const { return *state_; }
 
-    const Window* window_;
-    std::uint64_t frame_;
-    std::uint32_t record_;
-    ElementKind kind_;
-    Bounds bounds_;
-    ElementPath path_;
-    std::string text_;
-    std::vector<std::string> lines_;
-    Style style_;
-    TextStyle text_style_;
-    bool visible_ = false;
-    std::optional<A11y> a11y_;
-};
-
-// The last frame's primitives, in paint order, limited to an element and
-// what is inside it.
-class SceneQuery {
-public:
-    std::vector<Quad> quads_in(std::initializer_list<ElementId> path) const;
-    std::vector<Shadow> shadows_in(std::initializer_list<ElementId> path) const;
-    std::vector<PathPrimitive> paths_in(std::initializer_list<ElementId> path) const;
-    std::vector<ImagePrimitive> images_in(std::initializer_list<ElementId> path) const;
-    std::vector<MaskPrimitive> icons_in(std::initializer_list<ElementId> path) const;
-    std::vector<GlyphRun> text_in(std::initializer_list<ElementId> path) const;
-    // The rectangle the primitive was clipped to.
-    Bounds mask_of(const Primitive& primitive) const;
-    const Scene& scene() const { return window_->scene(); }
-    // Every primitive painted by the element or inside it.
-    std::vector<const Primitive*> primitives_in(const ElementPath& path) const;
-
-private:
-    friend class TestWindow;
-    explicit SceneQuery(const TestWindow& window);
-    template <class P>
-    std::vector<P> all_in(const ElementPath& path) const;
-
-    const TestWindow* test_window_;
-    const Window* window_;
-};
-
-// A real window on a headless surface with fixed-width text, memory assets
-// and solid-square icons. It draws when dirty once the app has parked.
-class TestWindow {
-public:
+    // f(V&, Window&, Context<V>&) on the open window; fatal once it closed.
     template <class F>
-    TestWindow(TestApp& app, Size size, F root);
+    auto update(F&& f) {
+        auto result = handle_.update(app_, std::forward<F>(f));
+        if (!result) {
+            FW_FATAL("TestWindow::update: " + std::string(result.error().message()));
+        }
+        app_.run_until_parked();
+        if constexpr (!std::is_void_v<typename decltype(result)::value_type>) {
+            return std::move(*result);
+        }
+    }
 
-    Window& window() { return *window_; }
-    const Window& window() const { return *window_; }
-    TestApp& app() { return app_; }
-    MemoryAssets& assets() { return assets_; }
-    SolidSvgRenderer& svg_renderer() { return svg_; }
-    TextSystem& text_system() { return texts_; }
+    void resize(Size size) {
+        state_->bounds.size = size;
+        app_.window_changed(id());
+        app_.run_until_parked();
+    }
 
-    // Runs until parked and draws while dirty.
-    void draw();
-    void resize(Size size);
-    Point point(float x, float y) const { return {x, y}; }
+    // Gives the window an appearance of its own, no longer the system's.
+    void set_appearance(Appearance appearance) {
+        state_->own_appearance = appearance;
+        app_.window_appearance_changed(id());
+        app_.run_until_parked();
+    }
 
-    // Matches the tail of id paths: find("ok"), find({"sheet", "ok"}),
-    // find(ElementId{"marker-flag", 2}). No match, or several, is fatal and
-    // lists the candidates.
-    ElementRef find(const ElementId& id);
-    ElementRef find(std::initializer_list<ElementId> path);
-    std::optional<ElementRef> try_find(std::initializer_list<ElementId> path);
-    // Every element whose id path ends so.
-    std::vector<ElementRef> find_all(std::initializer_list<ElementId> path);
-    SceneQuery scene();
-    std::vector<AccessNode> a11y_tree();
-    // One line per element, indented by depth: kind, id, bounds, text.
-    std::string dump() const;
-
-    // Records whose id path ends with `path`, in the last frame.
-    std::vector<std::uint32_t> matches(const ElementPath& path) const;
+    // As the window's close button: true when the window closed.
+    bool request_close() {
+        bool closed = app_.request_window_close(id());
+        app_.run_until_parked();
+        return closed;
+    }
 
 private:
-    ElementRef find_path(const ElementPath& path);
-
     TestApp& app_;
-    FixedTextSystem texts_;
-    MemoryAssets assets_;
-    SolidSvgRenderer svg_;
-    std::unique_ptr<Window> window_;
+    WindowHandle<V> handle_;
+    std::shared_ptr<TestWindowState> state_;
 };
 
 template <class F>
-TestWindow::TestWindow(TestApp& app, Size size, F root)
-    : app_(app),
-      window_(std::make_unique<Window>(
-          app, size, WindowServices{&texts_, &assets_, &svg_},
-          [root = std::move(root)](Window& w, App& a) mutable { return into_any_element(root(w, a)); })) {}
+auto TestApp::open_window(WindowOptions options, F&& build) {
+    auto opened = App::open_window(std::move(options), std::forward<F>(build));
+    if (!opened) {
+        FW_FATAL("TestApp::open_window: " + std::string(opened.error().message()));
+    }
+    run_until_parked();
+    return TestWindow(*this, *opened);
+}
+
+template <class F>
+auto TestApp::open_window(Size size, F&& build) {
+    return open_window(WindowOptions{.size = size}, std::forward<F>(build));
+}
 
 }  // namespace fw::testing

@@ -12,12 +12,12 @@ const Style leaf_style{};
 std::uint32_t begin_leaf_record(Window& window, const std::optional<ElementId>& id,
                                 const ElementRecord& record) {
     if (id) {
-        window.push_id(*id);
+        frame_of(window).push_id(*id);
     }
-    std::uint32_t index = window.begin_record(record);
-    window.end_record();
+    std::uint32_t index = frame_of(window).begin_record(record);
+    frame_of(window).end_record();
     if (id) {
-        window.pop_id();
+        frame_of(window).pop_id();
     }
     return index;
 }
@@ -36,7 +36,7 @@ LayoutId Text::request_layout(Window& window, App&) {
     shaped_ = &texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
     ascent_ = shaped_->ascent;
     descent_ = shaped_->descent;
-    layout_ = window.layout().add_leaf(
+    layout_ = frame_of(window).layout().add_leaf(
         leaf_style, [this, &texts](std::optional<float> known_width, std::optional<float>,
                                    AvailableSpace width, AvailableSpace) {
             return measure(texts, known_width, width);
@@ -76,7 +76,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
 }
 
 void Text::prepaint(Window& window, App&) {
-    bounds_ = window.layout_bounds(layout_);
+    bounds_ = frame_of(window).layout_bounds(layout_);
     TextSystem& texts = window.text_system();
     lines_ = lines_at(texts, bounds_.width() + 0.01f);
     if (style_.overflow == TextOverflow::Ellipsis) {
@@ -94,12 +94,12 @@ void Text::prepaint(Window& window, App&) {
     record.text_style = &style_;
     record.text = &text_;
     record.lines = &lines_;
-    record_ = window.begin_record(record);
-    window.end_record();
+    record_ = frame_of(window).begin_record(record);
+    frame_of(window).end_record();
 }
 
 void Text::paint(Window& window, App&) {
-    window.mark_painted(record_);
+    frame_of(window).mark_painted(record_);
     const float line_height = style_.line_height_px();
     const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -125,18 +125,18 @@ class Div::Scope {
 public:
     Scope(Window& window, const Div& div) : window_(window), div_(div) {
         if (div_.id_) {
-            window_.push_id(*div_.id_);
+            frame_of(window_).push_id(*div_.id_);
         }
         if (!div_.style_.text.empty()) {
-            window_.push_text_style(div_.style_.text);
+            frame_of(window_).push_text_style(div_.style_.text);
         }
     }
     ~Scope() {
         if (!div_.style_.text.empty()) {
-            window_.pop_text_style();
+            frame_of(window_).pop_text_style();
         }
         if (div_.id_) {
-            window_.pop_id();
+            frame_of(window_).pop_id();
         }
     }
     Scope(const Scope&) = delete;
@@ -167,24 +167,24 @@ LayoutId Div::request_layout(Window& window, App& app) {
     for (AnyElement& child : children_) {
         ids.push_back(child.request_layout(window, app));
     }
-    layout_ = window.layout().add_node(style_, ids);
+    layout_ = frame_of(window).layout().add_node(style_, ids);
     return layout_;
 }
 
 void Div::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
-    bounds_ = window.layout_bounds(layout_);
+    bounds_ = frame_of(window).layout_bounds(layout_);
     ElementRecord record;
     record.kind = ElementKind::Div;
     record.id = id_ ? &*id_ : nullptr;
     record.bounds = bounds_;
     record.style = &style_;
     record.a11y = a11y_ ? &*a11y_ : nullptr;
-    record_ = window.begin_record(record);
+    record_ = frame_of(window).begin_record(record);
     for (AnyElement& child : children_) {
         child.prepaint(window, app);
     }
-    window.end_record();
+    frame_of(window).end_record();
 }
 
 void Div::paint(Window& window, App& app) {
@@ -194,7 +194,7 @@ void Div::paint(Window& window, App& app) {
     Scope scope(window, *this);
     Canvas& canvas = window.canvas();
     canvas.push_opacity(style_.opacity);
-    window.mark_painted(record_);
+    frame_of(window).mark_painted(record_);
     canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
     canvas.quad({bounds_, style_.corner_radii, style_.background, style_.border_widths,
                  style_.border_color, style_.border_style});
@@ -214,7 +214,7 @@ void Div::paint(Window& window, App& app) {
 
 LayoutId Img::request_layout(Window& window, App&) {
     const auto natural = Size{static_cast<float>(image_.width()), static_cast<float>(image_.height())};
-    layout_ = window.layout().add_leaf(
+    layout_ = frame_of(window).layout().add_leaf(
         style_, [natural](std::optional<float> known_width, std::optional<float> known_height,
                           AvailableSpace, AvailableSpace) -> Measured {
             float ratio = natural.height > 0 ? natural.width / natural.height : 1;
@@ -230,7 +230,7 @@ LayoutId Img::request_layout(Window& window, App&) {
 }
 
 void Img::prepaint(Window& window, App&) {
-    bounds_ = window.layout_bounds(layout_);
+    bounds_ = frame_of(window).layout_bounds(layout_);
     ElementRecord record;
     record.kind = ElementKind::Image;
     record.id = id_ ? &*id_ : nullptr;
@@ -246,7 +246,7 @@ void Img::paint(Window& window, App&) {
     }
     Canvas& canvas = window.canvas();
     canvas.push_opacity(style_.opacity);
-    window.mark_painted(record_);
+    frame_of(window).mark_painted(record_);
     canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
     if (fit_ == ObjectFit::Fill) {
         canvas.image(bounds_, image_, style_.corner_radii);
@@ -270,12 +270,12 @@ void Img::paint(Window& window, App&) {
 LayoutId Svg::request_layout(Window& window, App&) {
     text_style_ = window.text_style();
     style_.text.apply_to(text_style_, window.rem_size());
-    layout_ = window.layout().add_node(style_, {});
+    layout_ = frame_of(window).layout().add_node(style_, {});
     return layout_;
 }
 
 void Svg::prepaint(Window& window, App&) {
-    bounds_ = window.layout_bounds(layout_);
+    bounds_ = frame_of(window).layout_bounds(layout_);
     ElementRecord record;
     record.kind = ElementKind::Svg;
     record.id = id_ ? &*id_ : nullptr;
@@ -289,10 +289,10 @@ void Svg::paint(Window& window, App&) {
     if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
         return;
     }
-    window.mark_painted(record_);
+    frame_of(window).mark_painted(record_);
     auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width()));
     auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height()));
-    if (std::optional<Image> mask = window.svg_mask(path_, width, height)) {
+    if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
         Canvas& canvas = window.canvas();
         canvas.push_opacity(style_.opacity);
         canvas.svg_mask(bounds_, *mask, text_style_.color);
@@ -303,27 +303,27 @@ void Svg::paint(Window& window, App&) {
 // ---- CanvasElement
 
 LayoutId CanvasElement::request_layout(Window& window, App&) {
-    layout_ = window.layout().add_node(style_, {});
+    layout_ = frame_of(window).layout().add_node(style_, {});
     return layout_;
 }
 
 void CanvasElement::prepaint(Window& window, App& app) {
-    bounds_ = window.layout_bounds(layout_);
+    bounds_ = frame_of(window).layout_bounds(layout_);
     ElementRecord record;
     record.kind = ElementKind::Canvas;
     record.id = id_ ? &*id_ : nullptr;
     record.bounds = bounds_;
     record.style = &style_;
     if (id_) {
-        window.push_id(*id_);
+        frame_of(window).push_id(*id_);
     }
-    record_ = window.begin_record(record);
+    record_ = frame_of(window).begin_record(record);
     if (prepaint_) {
         prepaint_(bounds_, window, app);
     }
-    window.end_record();
+    frame_of(window).end_record();
     if (id_) {
-        window.pop_id();
+        frame_of(window).pop_id();
     }
 }
 
@@ -332,16 +332,16 @@ void CanvasElement::paint(Window& window, App& app) {
         return;
     }
     if (id_) {
-        window.push_id(*id_);
+        frame_of(window).push_id(*id_);
     }
     window.canvas().push_opacity(style_.opacity);
-    window.mark_painted(record_);
+    frame_of(window).mark_painted(record_);
     if (paint_) {
         paint_(bounds_, window, app);
     }
     window.canvas().pop_opacity();
     if (id_) {
-        window.pop_id();
+        frame_of(window).pop_id();
     }
 }
 
@@ -349,7 +349,7 @@ void CanvasElement::paint(Window& window, App& app) {
 
 LayoutId Deferred::request_layout(Window& window, App& app) { return child_.request_layout(window, app); }
 
-void Deferred::prepaint(Window& window, App&) { window.defer_draw(child_, priority_); }
+void Deferred::prepaint(Window& window, App&) { frame_of(window).defer_draw(child_, priority_); }
 
 // ---- Anchored
 
@@ -360,7 +360,7 @@ LayoutId Anchored::request_layout(Window& window, App& app) {
         ids.push_back(child.request_layout(window, app));
     }
     style_.position = Position::Absolute;
-    layout_ = window.layout().add_node(style_, ids);
+    layout_ = frame_of(window).layout().add_node(style_, ids);
     return layout_;
 }
 
@@ -387,24 +387,24 @@ Point Anchored::place(Size size, Point at, const Bounds& window) const {
 }
 
 void Anchored::prepaint(Window& window, App& app) {
-    Bounds laid = window.layout_bounds(layout_);
+    Bounds laid = frame_of(window).layout_bounds(layout_);
     Point origin = place(laid.size, position_.value_or(laid.origin), window.viewport());
     bounds_ = {origin, laid.size};
     ElementRecord record;
     record.kind = ElementKind::Anchored;
     record.bounds = bounds_;
     record.style = &style_;
-    record_ = window.begin_record(record);
-    window.push_offset(origin - laid.origin);
+    record_ = frame_of(window).begin_record(record);
+    frame_of(window).push_offset(origin - laid.origin);
     for (AnyElement& child : children_) {
         child.prepaint(window, app);
     }
-    window.pop_offset();
-    window.end_record();
+    frame_of(window).pop_offset();
+    frame_of(window).end_record();
 }
 
 void Anchored::paint(Window& window, App& app) {
-    window.mark_painted(record_);
+    frame_of(window).mark_painted(record_);
     for (AnyElement& child : children_) {
         child.paint(window, app);
     }

@@ -12,7 +12,7 @@
 #include "framework/view/element.hpp"
 #include "framework/view/image.hpp"
 #include "framework/view/styled.hpp"
-#include "framework/view/window.hpp"
+#include "framework/view/window_frame.hpp"
 
 namespace fw {
 
@@ -321,7 +321,7 @@ public:
     explicit ViewElement(Entity<V> view) : view_(std::move(view)) {}
 
     LayoutId request_layout(Window& window, App& app) override {
-        window.note_rendered_view(view_.id());
+        frame_of(window).note_rendered_view(view_.id());
         content_.emplace(view_.update(app, [&](V& view, Context<V>& cx) {
             return into_any_element(view.render(window, cx));
         }));
@@ -362,6 +362,11 @@ template <ComponentType C>
 AnyElement into_any_element(C&& component) {
     using Plain = std::remove_cvref_t<C>;
     return AnyElement(std::make_unique<ComponentElement<Plain>>(Plain(std::forward<C>(component))));
+}
+
+template <class V>
+std::unordered_set<EntityId> detail::draw_root_view(Window& window, App& app, const Entity<V>& view) {
+    return frame_of(window).draw(app, into_any_element(view));
 }
 
 // ---- builders

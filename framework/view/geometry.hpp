@@ -1,63 +1,10 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
+
+#include "framework/core/geometry.hpp"
 
 namespace fw {
-
-// Logical pixels, f32, window coordinates unless said otherwise.
-struct Point {
-    float x = 0;
-    float y = 0;
-
-    friend Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-    friend Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-    friend bool operator==(Point, Point) = default;
-};
-
-struct Size {
-    float width = 0;
-    float height = 0;
-
-    friend bool operator==(Size, Size) = default;
-};
-
-struct Bounds {
-    Point origin;
-    Size size;
-
-    float left() const { return origin.x; }
-    float top() const { return origin.y; }
-    float right() const { return origin.x + size.width; }
-    float bottom() const { return origin.y + size.height; }
-    float width() const { return size.width; }
-    float height() const { return size.height; }
-    bool empty() const { return size.width <= 0 || size.height <= 0; }
-
-    bool contains(Point p) const {
-        return p.x >= left() && p.x < right() && p.y >= top() && p.y < bottom();
-    }
-    // The point at fractions (fx, fy) of the size from the origin.
-    Point at(float fx, float fy) const {
-        return {origin.x + fx * size.width, origin.y + fy * size.height};
-    }
-    Bounds intersect(const Bounds& other) const {
-        float l = std::max(left(), other.left());
-        float t = std::max(top(), other.top());
-        float r = std::min(right(), other.right());
-        float b = std::min(bottom(), other.bottom());
-        return {{l, t}, {std::max(r - l, 0.0f), std::max(b - t, 0.0f)}};
-    }
-    bool intersects(const Bounds& other) const { return !intersect(other).empty(); }
-    Bounds translated(Point by) const { return {origin + by, size}; }
-    // Grows (or with negative amounts shrinks) every side.
-    Bounds dilated(float by) const {
-        return {{origin.x - by, origin.y - by},
-                {std::max(size.width + 2 * by, 0.0f), std::max(size.height + 2 * by, 0.0f)}};
-    }
-
-    friend bool operator==(const Bounds&, const Bounds&) = default;
-};
 
 template <class T>
 struct Edges {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/json.hpp"
+
 namespace session {
 
 enum class FilterKind : std::uint8_t { LowPass, HighPass, BandPass, Notch };
@@ -243,6 +245,14 @@ struct Effect {
     // Whether every number and count lies in its range (switches and choices
     // take any value). A NaN lies outside every range.
     bool settings_in_range() const;
+
+    // The JSON form: an object whose key "effect" holds the tag and whose
+    // other keys are the parameters, or an array of the tag followed by the
+    // parameters in key order. Missing parameters take their defaults, keys
+    // the variant does not have are skipped; ranges are not checked here.
+    static base::json::Result<Effect> from_json(const base::json::Value& value);
+    // Always the object form, the tag first, then every parameter.
+    base::json::Value to_json() const;
 
     friend bool operator==(const Effect&, const Effect&) = default;
 };

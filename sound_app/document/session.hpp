@@ -8,7 +8,6 @@
 // copy is cheap; an edit changes its private copy only through `make_mut`,
 // and every state another holder can see stays as it was.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "audio/audio_error.hpp"
+#include "base/fingerprint.hpp"
+#include "base/json.hpp"
 #include "sound_app/document/effect.hpp"
 #include "sound_app/document/shared.hpp"
 
@@ -117,12 +118,7 @@ struct Marker {
     friend bool operator==(const Marker&, const Marker&) = default;
 };
 
-struct Fingerprint {
-    std::uint64_t size = 0;
-    std::int64_t modified_ns = 0;
-    std::array<std::uint8_t, 32> hash{};
-    friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
-};
+using Fingerprint = base::Fingerprint;
 
 struct MediaRef {
     std::uint64_t id = 0;
@@ -145,19 +141,31 @@ struct MediaRef {
     friend bool operator==(const MediaRef&, const MediaRef&) = default;
 };
 
+// The file's path relative to the base folder: ".." for each folder of the
+// base below the part both share, then the rest of the file's path. None when
+// they share nothing, when only one of them resolves, or when more than three
+// ".." would be needed.
+std::optional<std::filesystem::path> relative_path(const std::filesystem::path& file,
+                                                   const std::filesystem::path& base_folder);
+
 struct Clip {
-    std::uint64_t id = 0;
-    std::string name;
-    std::uint64_t media = 0;
+    // The fields the session check reads come first, so that they share a
+    // cache line: the check runs over every clip before each kept edit.
+    std::uint64_t media = 0;  // id of the media entry the clip plays
     std::uint64_t start = 0;
-    std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    double stretch = 1.0;
     float gain_db = 0.0f;
+    float pitch_semitones = 0.0f;
+    std::string name;
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0;  // the first frame of the media that the clip plays
     Fade fade_in;
     Fade fade_out;
-    double stretch = 1.0;
-    float pitch_semitones = 0.0f;
     bool muted = false;
+    // Members of the stored object that the reader does not know, kept and
+    // written back after the known ones.
+    base::json::Value extra = base::json::Value::object();
 
     // The clip's end on the timeline, saturating instead of wrapping.
     std::uint64_t end() const;
@@ -181,6 +189,7 @@ struct Track {
     std::optional<Ducking> ducking;
     bool armed = false;
     FadeShape crossfade = FadeShape::EqualPower;
+    base::json::Value extra = base::json::Value::object();
 
     // A copy of every field except the clips, whose list it shares.
     Track clone() const { return *this; }
@@ -205,6 +214,7 @@ struct Bus {
     Output output;
     std::vector<Send> sends;
     std::vector<Insert> inserts;
+    base::json::Value extra = base::json::Value::object();
     friend bool operator==(const Bus&, const Bus&) = default;
 };
 
@@ -246,6 +256,7 @@ struct Session {
     std::optional<Span> punch;
     std::optional<LoudnessTarget> loudness_target;
     std::uint64_t next_id = 1;
+    base::json::Value extra = base::json::Value::object();
 
     // An empty session: no tracks, buses, media or markers, the default
     // master strip, no spans and no loudness target.
@@ -287,6 +298,11 @@ struct Session {
     void add_default_compressor(std::uint64_t track_id);
 
     std::expected<void, audio::AudioError> validate(const Limits& limits) const;
+
+    // The JSON form (session_json.hpp): an object only; keys the reader does
+    // not know are kept in `extra` and written back after the known ones.
+    static base::json::Result<Session> from_json(const base::json::Value& value);
+    base::json::Value to_json() const;
 
     friend bool operator==(const Session&, const Session&) = default;
 };

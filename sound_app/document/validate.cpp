@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <string_view>
 
 #include "sound_app/document/bus_order.hpp"
-#include "sound_app/document/utf8.hpp"
 
 namespace session {
 
@@ -37,9 +37,15 @@ bool all_points(const Automation& lane, Test&& test) {
                                [&test](const AutoPoint& point) { return test(point.value); });
 }
 
-// Name lengths in code points; a name no longer in bytes passes uncounted.
+// Name lengths in code points, counted as the bytes that are not UTF-8
+// continuation bytes; a name no longer in bytes passes uncounted.
 bool name_too_long(std::string_view name, std::uint64_t max_chars) {
-    return name.size() > max_chars && utf8::count_chars(name) > max_chars;
+    if (name.size() <= max_chars) {
+        return false;
+    }
+    const auto chars = std::ranges::count_if(
+        name, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
+    return static_cast<std::uint64_t>(chars) > max_chars;
 }
 
 AudioError too_many(std::string_view what) {
@@ -52,7 +58,7 @@ IdSet media_ids(const Session& session) {
     for (const auto& entry : *session.media) {
         ids.push_back(entry->id);
     }
-    return IdSet(std::move(ids));
+    return IdSet(ids);
 }
 
 IdSet bus_ids(const Session& session) {
@@ -61,7 +67,7 @@ IdSet bus_ids(const Session& session) {
     for (const auto& bus : *session.buses) {
         ids.push_back(bus->id);
     }
-    return IdSet(std::move(ids));
+    return IdSet(ids);
 }
 
 std::uint64_t lane_points(const Strip& strip) {
@@ -178,14 +184,39 @@ Check check_master(const Session& session, const IdSet& buses, const Limits& lim
 
 }  // namespace
 
-IdSet::IdSet(std::vector<std::uint64_t> ids) : ids_(std::move(ids)) {
-    std::ranges::sort(ids_);
-    const auto repeated = std::ranges::unique(ids_);
-    ids_.erase(repeated.begin(), repeated.end());
+IdSet::IdSet(std::span<const std::uint64_t> ids) {
+    // At most half full, so probes stay short.
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(2 * ids.size(), 8)), free_slot);
+    for (const std::uint64_t id : ids) {
+        if (id == free_slot) {
+            size_ += holds_free_value_ ? 0 : 1;
+            holds_free_value_ = true;
+            continue;
+        }
+        std::uint64_t& slot = slots_[slot_of(id)];
+        if (slot == free_slot) {
+            slot = id;
+            ++size_;
+        }
+    }
+}
+
+// The slot that holds `id`, or the free slot where it would go.
+std::size_t IdSet::slot_of(std::uint64_t id) const {
+    const std::size_t mask = slots_.size() - 1;
+    // Fibonacci hashing spreads consecutive ids over the whole table.
+    std::size_t slot = static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[slot] != id && slots_[slot] != free_slot) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
 }
 
 bool IdSet::contains(std::uint64_t id) const {
-    return std::ranges::binary_search(ids_, id);
+    if (id == free_slot) {
+        return holds_free_value_;
+    }
+    return slots_[slot_of(id)] == id;
 }
 
 Check DecodeLimits::check_format(std::uint32_t sample_rate, std::uint64_t channels) const {

@@ -41,15 +41,23 @@ inline constexpr Limits Limits::STANDARD{
 };
 
 // The ids of a session's media entries or buses, for look-ups while a
-// session is checked; repeated ids collapse into one.
+// session is checked; repeated ids collapse into one. An open-addressing hash
+// set: a clip's media look-up is one probe or two, not a search.
 class IdSet {
 public:
-    explicit IdSet(std::vector<std::uint64_t> ids);
+    explicit IdSet(std::span<const std::uint64_t> ids);
     bool contains(std::uint64_t id) const;
-    std::size_t size() const { return ids_.size(); }
+    std::size_t size() const { return size_; }
 
 private:
-    std::vector<std::uint64_t> ids_;
+    // Marks a free slot; the id of the same value is held aside.
+    static constexpr std::uint64_t free_slot = ~std::uint64_t{0};
+
+    std::size_t slot_of(std::uint64_t id) const;
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t size_ = 0;
+    bool holds_free_value_ = false;
 };
 
 // Holds a rack to the limits: the counts of its inserts and sends, the buses

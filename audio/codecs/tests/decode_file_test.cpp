@@ -31,8 +31,8 @@ TEST(FallBackToSystemDecoder, TriesTheSystemDecoderOnlyForItsExtensions) {
         {"wav does not", std::unexpected(unsupported), "wav", decoded("aac"), "no audio track"},
         {"no extension", std::unexpected(unsupported), std::nullopt, decoded("aac"),
          "no audio track"},
-        {"damage is final", std::unexpected(AudioError::damaged("broken")), "m4a",
-         decoded("aac"), "broken"},
+        {"damage is final", std::unexpected(AudioError::damaged("broken")), "m4a", decoded("aac"),
+         "broken"},
         {"codec failure joins both texts", std::unexpected(unsupported), "mp4",
          std::unexpected(AudioError::codec("the system has no decoder for this sound")),
          "no audio track; the system has no decoder for this sound"},
@@ -41,12 +41,12 @@ TEST(FallBackToSystemDecoder, TriesTheSystemDecoderOnlyForItsExtensions) {
     };
     for (const auto& c : cases) {
         int system_calls = 0;
-        const auto result = fall_back_to_system_decoder(
-            c.general, c.extension, "in.x", DecodeLimits::STANDARD,
-            [&](const std::filesystem::path&, const DecodeLimits&) {
-                ++system_calls;
-                return c.system;
-            });
+        const auto result =
+            fall_back_to_system_decoder(c.general, c.extension, "in.x", DecodeLimits::STANDARD,
+                                        [&](const std::filesystem::path&, const DecodeLimits&) {
+                                            ++system_calls;
+                                            return c.system;
+                                        });
         EXPECT_EQ(outcome(result), c.expected) << c.name;
         if (!result && c.expected.find("; ") != std::string::npos) {
             EXPECT_EQ(result.error().kind(), AudioError::Kind::Unsupported) << c.name;

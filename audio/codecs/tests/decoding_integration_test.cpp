@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -40,7 +40,8 @@ public:
 
     // Runs a shell command in the folder; true when it succeeded.
     bool run(const std::string& command) const {
-        const std::string line = fmt::format("cd '{}' && ({}) >/dev/null 2>&1", dir_.string(), command);
+        const std::string line =
+            fmt::format("cd '{}' && ({}) >/dev/null 2>&1", dir_.string(), command);
         return std::system(line.c_str()) == 0;
     }
 
@@ -126,7 +127,9 @@ struct Format {
     float tolerance = 0.0f;
 };
 
-void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
 
 class DecodesLikeFfmpeg : public ::testing::TestWithParam<Format> {};
 
@@ -148,16 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"Wav8", "sox -n -r 44100 -c 2 -b 8 -e unsigned-integer f.wav " + tone, "f.wav",
                "pcm_u8", 8},
         Format{"Wav16", "sox -n -r 44100 -c 2 -b 16 f.wav " + tone, "f.wav", "pcm_s16le", 16},
-        Format{"Wav24Extensible", "sox -n -r 44100 -c 2 -b 24 f.wav " + tone, "f.wav",
-               "pcm_s24le", 24},
+        Format{"Wav24Extensible", "sox -n -r 44100 -c 2 -b 24 f.wav " + tone, "f.wav", "pcm_s24le",
+               24},
         Format{"Wav32", "sox -n -r 44100 -c 2 -b 32 -e signed-integer f.wav " + tone, "f.wav",
                "pcm_s32le", 32},
         Format{"WavFloat", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.wav " + tone, "f.wav",
                "pcm_f32le", 32},
         Format{"WavDouble", "sox -n -r 44100 -c 2 -b 64 -e floating-point f.wav " + tone, "f.wav",
                "pcm_float64le", 64},
-        Format{"Rf64", source + " && ffmpeg -i source.wav -rf64 always f.wav", "f.wav",
-               "pcm_s16le", 16},
+        Format{"Rf64", source + " && ffmpeg -i source.wav -rf64 always f.wav", "f.wav", "pcm_s16le",
+               16},
         Format{"WavSixChannels",
                "ffmpeg -f lavfi -i sine=f=440:d=0.5:r=44100 -af 'pan=5.1|c0=c0|c1=0.5*c0|"
                "c2=0.1*c0|c3=0.2*c0|c4=-1*c0|c5=0.3*c0' f.wav",
@@ -178,18 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                std::nullopt},
         Format{"Adts", source + " && ffmpeg -i source.wav -c:a aac f.aac", "f.aac", "aac",
                std::nullopt},
-        Format{"M4aAlac", source + " && ffmpeg -i source.wav -c:a alac f.m4a", "f.m4a", "alac",
-               16},
+        Format{"M4aAlac", source + " && ffmpeg -i source.wav -c:a alac f.m4a", "f.m4a", "alac", 16},
         Format{"Caf", source + " && ffmpeg -i source.wav f.caf", "f.caf", "pcm_s16be", 16},
-        Format{"MatroskaFlac", source + " && ffmpeg -i source.wav -c:a flac f.mka", "f.mka",
-               "flac", 16}),
+        Format{"MatroskaFlac", source + " && ffmpeg -i source.wav -c:a flac f.mka", "f.mka", "flac",
+               16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeFile, OpusOfOneSecondIsExactlyFortyEightThousandFrames) {
     Workshop workshop;
-    ASSERT_TRUE(workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 1 sine 440 && "
-                             "opusenc --quiet s.wav f.opus && "
-                             "ffmpeg -i s.wav -c:a libopus f.mka && ffmpeg -i s.wav -c:a libopus f.webm"));
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 1 sine 440 && "
+                     "opusenc --quiet s.wav f.opus && "
+                     "ffmpeg -i s.wav -c:a libopus f.mka && ffmpeg -i s.wav -c:a libopus f.webm"));
     for (const char* name : {"f.opus", "f.mka", "f.webm"}) {
         const auto decoded = decode_file(workshop.path(name), DecodeLimits::STANDARD);
         ASSERT_TRUE(decoded) << name << ": " << decoded.error().fmt();
@@ -211,10 +214,11 @@ TEST(DecodeFile, ReadsFlacCoverPicture) {
 
 TEST(DecodeFile, ReadsMp3TagsAndPicture) {
     Workshop workshop;
-    ASSERT_TRUE(workshop.run(
-        "ffmpeg -f lavfi -i color=blue:s=16x16 -frames:v 1 cover.jpg && " + source +
-        " && lame --silent --id3v2-only --id3v2-latin1 --tt 'A Title' --ta 'An Artist' --tl 'An Album' "
-        "--tc 'A comment' --ti cover.jpg source.wav f.mp3"));
+    ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=blue:s=16x16 -frames:v 1 cover.jpg && " +
+                             source +
+                             " && lame --silent --id3v2-only --id3v2-latin1 --tt 'A Title' --ta "
+                             "'An Artist' --tl 'An Album' "
+                             "--tc 'A comment' --ti cover.jpg source.wav f.mp3"));
     const auto decoded = decode_file(workshop.path("f.mp3"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     EXPECT_EQ(decoded->title, "A Title");
@@ -228,10 +232,10 @@ TEST(DecodeFile, ReadsMp3TagsAndPicture) {
 
 TEST(DecodeFile, ReadsOggTags) {
     Workshop workshop;
-    ASSERT_TRUE(workshop.run(
-        "sox -n -r 48000 -c 2 -b 16 s.wav synth 0.5 sine 440 && "
-        "opusenc --quiet --title 'Opus Title' --artist 'Opus Artist' s.wav f.opus && "
-        "oggenc -Q -t 'Vorbis Title' -l 'Vorbis Album' s.wav -o f.ogg"));
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 0.5 sine 440 && "
+                     "opusenc --quiet --title 'Opus Title' --artist 'Opus Artist' s.wav f.opus && "
+                     "oggenc -Q -t 'Vorbis Title' -l 'Vorbis Album' s.wav -o f.ogg"));
     const auto opus = decode_file(workshop.path("f.opus"), DecodeLimits::STANDARD);
     ASSERT_TRUE(opus) << opus.error().fmt();
     EXPECT_EQ(opus->title, "Opus Title");
@@ -242,14 +246,15 @@ TEST(DecodeFile, ReadsOggTags) {
     EXPECT_EQ(vorbis->album, "Vorbis Album");
 }
 
-// A Matroska file with `count` chapters, the i-th at i x 10 ms named "Part i".
+// A Matroska file with `count` chapters, the i-th at i x 10 ms and named
+// "Chapter i", except the second, which has no title.
 bool make_chapters(const Workshop& workshop, int count) {
     std::ofstream list(workshop.path("chapters.txt"));
     list << ";FFMETADATA1\n";
     for (int i = 0; i < count; ++i) {
         list << fmt::format("[CHAPTER]\nTIMEBASE=1/1000\nSTART={}\nEND={}\n", i * 10, i * 10 + 10);
         if (i != 1) {
-            list << fmt::format("title=Part {}\n", i);
+            list << fmt::format("title=Chapter {}\n", i);
         }
     }
     list.close();
@@ -263,7 +268,7 @@ TEST(DecodeFile, ReadsMatroskaChapters) {
     ASSERT_TRUE(make_chapters(workshop, 3));
     const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
-    const std::vector<ChapterMark> expected = {{0.0, "Part 0"}, {0.01, ""}, {0.02, "Part 2"}};
+    const std::vector<ChapterMark> expected = {{0.0, "Chapter 0"}, {0.01, ""}, {0.02, "Chapter 2"}};
     EXPECT_EQ(decoded->chapters, expected);
 }
 
@@ -273,7 +278,7 @@ TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChapters) {
     const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_EQ(decoded->chapters.size(), 999u);
-    EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Part 998"}));
+    EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Chapter 998"}));
 }
 
 TEST(DecodeFile, FallsBackToTheSystemDecoderForMpeg4Extensions) {
@@ -314,7 +319,8 @@ TEST(SystemDecoder, RefusesFilesWithoutSound) {
     const auto refused =
         decode_with_system_decoder(workshop.path("video.mp4"), DecodeLimits::STANDARD);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), AudioError::unsupported("the file has no sound the system can read"));
+    EXPECT_EQ(refused.error(),
+              AudioError::unsupported("the file has no sound the system can read"));
     const auto general = decode_file(workshop.path("video.mp4"), DecodeLimits::STANDARD);
     ASSERT_FALSE(general);
     EXPECT_EQ(general.error().kind(), AudioError::Kind::Unsupported);
@@ -322,9 +328,11 @@ TEST(SystemDecoder, RefusesFilesWithoutSound) {
 
 TEST(DecodeFile, CutFilesEndCleanly) {
     Workshop workshop;
-    ASSERT_TRUE(workshop.run(source + " && flac -s source.wav -o f.flac && "
-                                      "lame --silent source.wav f.mp3 && oggenc -Q source.wav -o f.ogg && "
-                                      "ffmpeg -i source.wav -c:a aac f.m4a && opusenc --quiet source.wav f.opus"));
+    ASSERT_TRUE(
+        workshop.run(source +
+                     " && flac -s source.wav -o f.flac && "
+                     "lame --silent source.wav f.mp3 && oggenc -Q source.wav -o f.ogg && "
+                     "ffmpeg -i source.wav -c:a aac f.m4a && opusenc --quiet source.wav f.opus"));
     for (const char* name : {"source.wav", "f.flac", "f.mp3", "f.ogg", "f.m4a", "f.opus"}) {
         const auto whole = file_bytes(workshop.path(name));
         const auto full = decode_file(workshop.path(name), DecodeLimits::STANDARD);
@@ -332,7 +340,8 @@ TEST(DecodeFile, CutFilesEndCleanly) {
         for (std::size_t cut : {whole.size() / 3, whole.size() / 2, whole.size() - 7}) {
             const fs::path part = workshop.path(fmt::format("cut-{}-{}", cut, name));
             std::ofstream(part, std::ios::binary)
-                .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(cut));
+                .write(reinterpret_cast<const char*>(whole.data()),
+                       static_cast<std::streamsize>(cut));
             const auto decoded = decode_file(part, DecodeLimits::STANDARD);
             if (decoded) {
                 EXPECT_LE(decoded->frames(), full->frames()) << part;

@@ -36,9 +36,9 @@ TEST(PrefersSystemDecoder, TakesExactlyTheMpeg4FamilyAacAndCaf) {
 }
 
 TEST(OpenExtensions, ListsTheEighteenInOrder) {
-    const std::vector<std::string_view> expected = {
-        "zsound", "wav", "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
-        "ogg",    "opus", "m4a", "aac", "mp4", "mov",  "m4v", "webm", "mka"};
+    const std::vector<std::string_view> expected = {"zsound", "wav",  "wave", "aif", "aiff", "aifc",
+                                                    "caf",    "flac", "mp3",  "ogg", "opus", "m4a",
+                                                    "aac",    "mp4",  "mov",  "m4v", "webm", "mka"};
     const auto listed = open_extensions();
     EXPECT_EQ(std::vector<std::string_view>(listed.begin(), listed.end()), expected);
 }

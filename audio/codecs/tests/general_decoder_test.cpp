@@ -1,47 +1,13 @@
 #include "audio/codecs/general_decoder.hpp"
 
+#include "audio/codecs/tests/wav_bytes.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 
 namespace codec {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void put(Bytes& bytes, const void* data, std::size_t size) {
-    const auto* from = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), from, from + size);
-}
-
-template <class T>
-void put_le(Bytes& bytes, T value) {
-    put(bytes, &value, sizeof value);
-}
-
-// A canonical WAV file holding `samples` (interleaved) of one sample type.
-template <class Sample>
-Bytes wav_file(std::uint16_t format_tag, std::uint16_t channels, std::uint32_t rate,
-               const std::vector<Sample>& samples) {
-    const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * sizeof(Sample));
-    const auto block = static_cast<std::uint16_t>(channels * sizeof(Sample));
-    Bytes bytes;
-    put(bytes, "RIFF", 4);
-    put_le<std::uint32_t>(bytes, 36 + data_bytes);
-    put(bytes, "WAVEfmt ", 8);
-    put_le<std::uint32_t>(bytes, 16);
-    put_le<std::uint16_t>(bytes, format_tag);
-    put_le<std::uint16_t>(bytes, channels);
-    put_le<std::uint32_t>(bytes, rate);
-    put_le<std::uint32_t>(bytes, rate * block);
-    put_le<std::uint16_t>(bytes, block);
-    put_le<std::uint16_t>(bytes, static_cast<std::uint16_t>(8 * sizeof(Sample)));
-    put(bytes, "data", 4);
-    put_le<std::uint32_t>(bytes, data_bytes);
-    put(bytes, samples.data(), data_bytes);
-    return bytes;
-}
 
 std::expected<DecodedAudio, AudioError> decode(const Bytes& bytes,
                                                const DecodeLimits& limits = DecodeLimits::STANDARD,
@@ -113,7 +79,8 @@ TEST(GeneralDecoder, RefusesWhatIsNoAudioFile) {
     }
     // A playlist names other files; it is never followed.
     const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n/etc/passwd\n";
-    const auto followed = decode(Bytes(playlist.begin(), playlist.end()), DecodeLimits::STANDARD, "m3u8");
+    const auto followed =
+        decode(Bytes(playlist.begin(), playlist.end()), DecodeLimits::STANDARD, "m3u8");
     ASSERT_FALSE(followed);
     EXPECT_EQ(followed.error().kind(), AudioError::Kind::Unsupported);
 }

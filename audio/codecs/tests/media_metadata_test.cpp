@@ -61,10 +61,14 @@ TEST(PictureChoice, KeepsTheLastFrontCoverOrTheFirstPicture) {
         std::size_t size = 0;
     } cases[] = {
         {"a GIF front cover is passed over", {{gif, true}}, std::nullopt},
-        {"a later PNG front cover replaces a JPEG", {{jpeg(10), false}, {png(20), true}},
-         PictureFormat::Png, 20},
-        {"without a front cover the first stays", {{jpeg(10), false}, {png(20), false}},
-         PictureFormat::Jpeg, 10},
+        {"a later PNG front cover replaces a JPEG",
+         {{jpeg(10), false}, {png(20), true}},
+         PictureFormat::Png,
+         20},
+        {"without a front cover the first stays",
+         {{jpeg(10), false}, {png(20), false}},
+         PictureFormat::Jpeg,
+         10},
         {"the last front cover wins", {{png(20), true}, {jpeg(30), true}}, PictureFormat::Jpeg, 30},
         {"a 9 MiB JPEG is passed over", {{jpeg(9 << 20), true}}, std::nullopt},
         {"8 MiB exactly is kept", {{png(8 << 20), true}}, PictureFormat::Png, 8 << 20},

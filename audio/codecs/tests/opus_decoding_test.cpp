@@ -22,7 +22,8 @@ std::vector<std::vector<std::uint8_t>> encode_tone(int packets) {
     for (int p = 0; p < packets; ++p) {
         for (int i = 0; i < frames_per_packet; ++i) {
             const double t = (p * frames_per_packet + i) / 48000.0;
-            pcm[2 * i] = pcm[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * t));
+            pcm[2 * i] = pcm[2 * i + 1] =
+                static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * t));
         }
         std::vector<std::uint8_t> packet(4000);
         const int bytes = opus_encode_float(encoder, pcm.data(), frames_per_packet, packet.data(),
@@ -81,7 +82,8 @@ TEST(OpusTrack, AppliesTrimsAtBothEnds) {
     ASSERT_TRUE(trimmed);
     EXPECT_EQ(trimmed->frames(), 3u * frames_per_packet - 300);
 
-    const auto nothing_left = decode(packets, 0, {{.start = 2000}, {.end = 2000}, {.start = 500, .end = 500}});
+    const auto nothing_left =
+        decode(packets, 0, {{.start = 2000}, {.end = 2000}, {.start = 500, .end = 500}});
     ASSERT_FALSE(nothing_left);
     EXPECT_EQ(nothing_left.error().message(), "no audio could be decoded");
 }

@@ -22,7 +22,9 @@ struct Decoded {
 };
 using Outcome = std::variant<Decoded, FacilityError>;
 
-FacilityError failure(Kind kind, std::string text = "bad") { return {kind, std::move(text), {}}; }
+FacilityError failure(Kind kind, std::string text = "bad") {
+    return {kind, std::move(text), {}};
+}
 
 // A container whose packets each carry the outcome their decoding has.
 class ScriptedFile final : public PacketSource, public BlockDecoder {
@@ -86,9 +88,8 @@ struct Result {
 
 Result decode(ScriptedFile& file, const DecodeLimits& limits = DecodeLimits::STANDARD) {
     DecodeState state(limits);
-    auto read = read_packets(file, limits, [&](const Packet& packet) {
-        return decode_packet(state, file, &packet);
-    });
+    auto read = read_packets(
+        file, limits, [&](const Packet& packet) { return decode_packet(state, file, &packet); });
     if (!read) {
         return {std::unexpected(read.error())};
     }
@@ -247,6 +248,26 @@ TEST(Finish, SilencesNonFiniteSamplesAndNeedsOneBlock) {
     empty.add(Decoded{.frames = 0});
     empty.add(failure(Kind::Decode));
     EXPECT_EQ(decode(empty).text(), "no audio could be decoded");
+}
+
+TEST(Finish, KeepsTheOrderOfALongFileWrittenInTheBackground) {
+    constexpr int blocks = 300;
+    constexpr std::uint64_t frames = 5000;  // 3 million samples in all
+    ScriptedFile file;
+    for (int i = 0; i < blocks; ++i) {
+        const float value = i == 250 ? std::numeric_limits<float>::quiet_NaN() : float(i);
+        file.add(Decoded{.frames = frames, .value = value});
+    }
+    const auto decoded = decode(file);
+    ASSERT_EQ(decoded.text(), "decoded");
+    ASSERT_EQ(decoded.buffer->frames(), blocks * frames);
+    for (const auto& channel : decoded.buffer->channels()) {
+        for (int i = 0; i < blocks; ++i) {
+            const float expected = i == 250 ? 0.0f : float(i);
+            ASSERT_EQ(channel[i * frames], expected) << i;
+            ASSERT_EQ(channel[i * frames + frames - 1], expected) << i;
+        }
+    }
 }
 
 TEST(MapDecodeError, SortsLibraryFailuresIntoAudioErrors) {

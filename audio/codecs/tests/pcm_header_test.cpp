@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put_tag(Bytes& bytes, std::string_view tag) { bytes.insert(bytes.end(), tag.begin(), tag.end()); }
+void put_tag(Bytes& bytes, std::string_view tag) {
+    bytes.insert(bytes.end(), tag.begin(), tag.end());
+}
 
 void put_u32(Bytes& bytes, std::uint32_t value, bool big) {
     for (int i = 0; i < 4; ++i) {

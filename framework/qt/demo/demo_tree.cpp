@@ -107,13 +107,11 @@ AnyElement demo_tree(Window&, App&) {
                                              .child("A label too long for its box is cut short")))));
 }
 
-std::unique_ptr<Window> draw_demo(App& app) {
+void use_qt_services(App& app) {
     static qt::QtTextSystem texts;
     static qt::QtSvgRenderer svg;
     static DemoAssets assets;
-    auto window = std::make_unique<Window>(app, demo_size, WindowServices{&texts, &assets, &svg}, demo_tree);
-    window->draw();
-    return window;
+    app.set_global(WindowServices{&texts, &assets, &svg});
 }
 
 }  // namespace fw::demo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 
 #include "framework/view/elements.hpp"
 
@@ -12,8 +11,8 @@ constexpr Size demo_size{560, 360};
 // shadows, text, an icon, an image, paths, opacity and a cut label.
 AnyElement demo_tree(Window& window, App& app);
 
-// A window that has drawn one frame of the demo tree with Qt's text and SVG
-// renderers; qt::render_scene replays it.
-std::unique_ptr<Window> draw_demo(App& app);
+// Makes Qt's text and SVG renderers the app's WindowServices, with the
+// demo's icon among the assets.
+void use_qt_services(App& app);
 
 }  // namespace fw::demo

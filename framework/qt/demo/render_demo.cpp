@@ -4,7 +4,7 @@
 
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/scene_painter.hpp"
-#include "framework/testing/test_app.hpp"
+#include "framework/testing/element_window.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     fw::testing::TestApp app;
-    std::unique_ptr<fw::Window> window = fw::demo::draw_demo(app);
-    if (!fw::qt::render_scene(window->scene()).save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    fw::demo::use_qt_services(app);
+    auto win = fw::testing::open_element_window(app, fw::demo::demo_size, fw::demo::demo_tree);
+    win.draw();
+    if (!fw::qt::render_scene(win.frame().scene()).save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "render_demo: cannot write %s\n", argv[1]);
         return 1;
     }

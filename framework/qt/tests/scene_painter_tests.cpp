@@ -7,12 +7,12 @@
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/gui_app.hpp"
 #include "framework/qt/scene_painter.hpp"
-#include "framework/testing/test_app.hpp"
+#include "framework/testing/element_window.hpp"
 
 namespace fw {
 namespace {
 
-Bounds bounds_of(const Window& window, const std::string& id) {
+Bounds bounds_of(const WindowFrame& window, const std::string& id) {
     for (const ElementRecord& record : window.records()) {
         if (record.id != nullptr && record.id->text() == id) {
             return record.bounds;
@@ -49,7 +49,10 @@ protected:
 };
 
 TEST_F(ScenePainter, DemoTreeRendersToAPngWithBoxesBordersShadowsAndText) {
-    std::unique_ptr<Window> window = demo::draw_demo(app);
+    demo::use_qt_services(app);
+    auto win = testing::open_element_window(app, demo::demo_size, demo::demo_tree);
+    win.draw();
+    const WindowFrame* window = &win.frame();
     QImage image = qt::render_scene(window->scene());
     ASSERT_TRUE(image.save(FW_DEMO_PNG, "PNG"));
     ASSERT_EQ(image.size(), QSize(560, 360));

@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/testing/test_window.hpp"
+#include "framework/testing/element_window.hpp"
 #include "framework/view/elements.hpp"
 
 namespace fw {
 namespace {
 
 using testing::TestApp;
-using testing::TestWindow;
 
 TEST(ElementId, TextForms) {
     EXPECT_EQ(ElementId("sheet-ok").text(), "sheet-ok");
@@ -42,7 +41,7 @@ TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap
     bool shown = true;
     std::vector<int> left;
     std::vector<int> right;
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         return div()
             .child(div().id("left").when(shown, [&](Div d) { return std::move(d).child(Counter{"n", &left}); }))
             .child(div().id("right").child(Counter{"n", &right}));
@@ -65,7 +64,7 @@ TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap
 
 TEST(ElementState, IsKeyedByTypeToo) {
     TestApp app;
-    TestWindow win(app, {100, 100}, [&](Window& w, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
         w.with_element_state<int>("k", [&](std::optional<int>& n) {
             n = 7;
             w.with_element_state<std::string>("k", [](std::optional<std::string>& s) { s = "other"; });
@@ -80,7 +79,7 @@ TEST(ElementState, MayOwnAnEntityThatGoesWithTheState) {
     TestApp app;
     bool shown = true;
     WeakEntity<int> held;
-    TestWindow win(app, {100, 100}, [&](Window& w, App& a) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App& a) {
         if (shown) {
             w.with_element_state<Entity<int>>("slider-state", [&](std::optional<Entity<int>>& state) {
                 if (!state) {
@@ -103,7 +102,7 @@ TEST(ElementStateDeathTest, ReentrantCallForTheSameTypeAndIdAborts) {
     EXPECT_DEATH(
         {
             TestApp app;
-            TestWindow win(app, {100, 100}, [&](Window& w, App&) {
+            auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
                 w.with_element_state<int>("k", [&](std::optional<int>&) {
                     w.with_element_state<int>("k", [](std::optional<int>&) {});
                 });
@@ -118,7 +117,7 @@ TEST(ElementIdDeathTest, EqualSiblingIdsAreAProgrammingError) {
     EXPECT_DEATH(
         {
             TestApp app;
-            TestWindow win(app, {100, 100}, [&](Window&, App&) {
+            auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
                 return div().id("list").child(div().id("row")).child(div().id("row"));
             });
             win.draw();
@@ -130,7 +129,7 @@ TEST(FindDeathTest, NoMatchListsTheCandidates) {
     EXPECT_DEATH(
         {
             TestApp app;
-            TestWindow win(app, {100, 100}, [&](Window&, App&) {
+            auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
                 return div().id("sheet").child(div().id("ok")).child(div().id("cancel"));
             });
             win.find("apply");
@@ -140,7 +139,7 @@ TEST(FindDeathTest, NoMatchListsTheCandidates) {
 
 TEST(Builders, ADivBuiltUpInALoopKeepsEveryChild) {
     TestApp app;
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         Div list = div().id("list");
         for (std::uint64_t i = 0; i < 3; ++i) {
             list = std::move(list).child(div().id(ElementId{"row", i}));
@@ -152,7 +151,7 @@ TEST(Builders, ADivBuiltUpInALoopKeepsEveryChild) {
 
 TEST(Find, MatchesTheTailOfIdPaths) {
     TestApp app;
-    TestWindow win(app, {200, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
         return div()
             .child(div().id("gain").child(div().id("track").h(18)))
             .child(div().id("pan").child(div().id("track").h(18)))
@@ -179,7 +178,7 @@ struct Label {
 TEST(Views, RenderInsideAnUpdateAndRedrawWhenNotified) {
     TestApp app;
     Entity<Label> label = app.new_entity<Label>([](Context<Label>&) { return Label{"first"}; });
-    TestWindow win(app, {200, 50}, [&](Window&, App&) { return div().child(label); });
+    auto win = testing::open_element_window(app, {200, 50}, [&](Window&, App&) { return div().child(label); });
     EXPECT_EQ(win.find("label").text(), "first");
     label.update(app, [](Label& l, Context<Label>& cx) {
         l.text = "second";
@@ -192,11 +191,21 @@ TEST(Views, RenderInsideAnUpdateAndRedrawWhenNotified) {
     EXPECT_EQ(label.read(app).renders, 2);
 }
 
+TEST(Views, AWindowsRootViewDrawsAndAnswersQueries) {
+    TestApp app;
+    auto win = app.open_window({200, 50}, [](Window&, App& a) {
+        return a.new_entity<Label>([](Context<Label>&) { return Label{"root"}; });
+    });
+    EXPECT_EQ(win.find("label").text(), "root");
+    EXPECT_EQ(win.find("label").bounds(), (Bounds{{0, 0}, {200, 17.5f}}));  // 14 px text, 1.25 lines
+    EXPECT_FALSE(win.window().is_dirty());
+}
+
 TEST(Views, ANotifyOfAnEntityTheFrameDidNotRenderLeavesTheWindowClean) {
     TestApp app;
     Entity<Label> shown = app.new_entity<Label>([](Context<Label>&) { return Label{"shown"}; });
     Entity<Label> other = app.new_entity<Label>([](Context<Label>&) { return Label{"other"}; });
-    TestWindow win(app, {200, 50}, [&](Window&, App&) { return div().child(shown); });
+    auto win = testing::open_element_window(app, {200, 50}, [&](Window&, App&) { return div().child(shown); });
     win.draw();
     other.update(app, [](Label&, Context<Label>& cx) { cx.notify(); });
     EXPECT_FALSE(win.window().is_dirty());
@@ -208,7 +217,7 @@ TEST(Frames, PrepaintCanAskForTheNextFrame) {
     TestApp app;
     std::optional<Bounds> measured;
     std::vector<float> rendered_widths;
-    TestWindow win(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
         rendered_widths.push_back(measured ? measured->width() : 800);
         return div().size_full().child(
             canvas([&](Bounds bounds, Window& w, App&) {
@@ -221,28 +230,30 @@ TEST(Frames, PrepaintCanAskForTheNextFrame) {
     win.draw();
     EXPECT_EQ(rendered_widths, (std::vector<float>{800, 300}));
     win.resize({500, 100});
+    win.draw();
     EXPECT_EQ(rendered_widths, (std::vector<float>{800, 300, 300, 500}));
 }
 
 TEST(Components, RenderWithinTheEnclosingIdPath) {
     TestApp app;
     std::vector<int> seen;
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         return div().id("outer").child(Counter{"inner", &seen});
     });
     win.draw();
     bool found = false;
     // The component's state is under outer/inner: reading it from there
     // finds the count.
-    win.window().push_id("outer");
-    win.window().with_element_state<int>("inner", [&](std::optional<int>& n) { found = n == 1; });
-    win.window().pop_id();
+    WindowFrame& frame = frame_of(win.window());
+    frame.push_id("outer");
+    frame.with_element_state<int>("inner", [&](std::optional<int>& n) { found = n == 1; });
+    frame.pop_id();
     EXPECT_TRUE(found);
 }
 
 TEST(Deferred, PaintsAfterTheMainTreeByPriorityKeepingItsIdPath) {
     TestApp app;
-    TestWindow win(app, {200, 200}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
         return div().id("root")
             .child(deferred(div().id("high").size(10).bg(rgb(0x0000ff))).priority(2))
             .child(deferred(div().id("low").size(10).bg(rgb(0x00ff00))).priority(1))
@@ -252,7 +263,7 @@ TEST(Deferred, PaintsAfterTheMainTreeByPriorityKeepingItsIdPath) {
     ASSERT_EQ(scene.primitives.size(), 3u);
     std::vector<std::string> order;
     for (const Primitive& p : scene.primitives) {
-        order.push_back(path_text(win.window().path_of(p.element)));
+        order.push_back(path_text(win.frame().path_of(p.element)));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"root/main", "root/low", "root/high"}));
     // Laid out where they stand.
@@ -261,7 +272,7 @@ TEST(Deferred, PaintsAfterTheMainTreeByPriorityKeepingItsIdPath) {
 
 TEST(Anchored, StaysInsideTheWindowAndFlipsWhenAsked) {
     TestApp app;
-    TestWindow win(app, {200, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
         return div()
             .child(anchored().position({190, 50}).child(div().id("snapped").w(40).h(20)))
             .child(anchored().position({190, 90}).fit(AnchoredFit::SwitchAnchor).child(div().id("flipped").w(40).h(20)))
@@ -274,7 +285,7 @@ TEST(Anchored, StaysInsideTheWindowAndFlipsWhenAsked) {
 
 TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
     TestApp app;
-    TestWindow win(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
         return div().id("gain").role(Role::Group).a11y_name("Gain")
             .child(div().child(div().id("reset").role(Role::Button).a11y_name("Reset").size(22)))
             .child(div().id("track").role(Role::Slider).a11y_name("Gain").a11y_value_text("50 %")
@@ -295,7 +306,7 @@ TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
 
 TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
     TestApp app;
-    TestWindow win(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
         return div().text_size(13).text_color(rgb(0x112233)).font_family("Cascadia Mono")
             .child(div().id("inner").font_weight(600).child("Export"));
     });

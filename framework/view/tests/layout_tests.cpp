@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/testing/test_window.hpp"
+#include "framework/testing/element_window.hpp"
 #include "framework/view/elements.hpp"
 
 namespace fw {
@@ -215,7 +215,7 @@ class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(LayoutTable, PlacesEveryBox) {
     const LayoutCase& c = GetParam();
     testing::TestApp app;
-    testing::TestWindow win(app, {400, 300}, [&](Window&, App&) { return c.build(); });
+    auto win = testing::open_element_window(app, {400, 300}, [&](Window&, App&) { return c.build(); });
     for (const Expect& e : c.expected) {
         Bounds got = win.find(e.id).bounds();
         SCOPED_TRACE(e.id.text() + "\n" + win.dump());
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Flex, LayoutTable, ::testing::ValuesIn(layout_cases()),
 TEST(Layout, GridColumnsMayChangeFromFrameToFrame) {
     testing::TestApp app;
     std::uint16_t columns = 2;
-    testing::TestWindow win(app, {400, 300}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {400, 300}, [&](Window&, App&) {
         std::vector<Div> cells;
         for (std::uint64_t i = 0; i < 4; ++i) {
             cells.push_back(div().id(ElementId{"cell", i}).h(10));
@@ -253,7 +253,7 @@ TEST(Layout, GridColumnsMayChangeFromFrameToFrame) {
 
 TEST(Layout, RootTakesTheViewportWidthAndFollowsAResize) {
     testing::TestApp app;
-    testing::TestWindow win(app, {400, 300}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {400, 300}, [&](Window&, App&) {
         return div().id("root").size_full().flex().child(div().id("half").w(relative(0.5f)));
     });
     EXPECT_EQ(win.find("half").bounds(), (Bounds{{0, 0}, {200, 300}}));

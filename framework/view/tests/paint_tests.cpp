@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/testing/test_window.hpp"
+#include "framework/testing/element_window.hpp"
 #include "framework/view/elements.hpp"
 
 namespace fw {
 namespace {
 
 using testing::TestApp;
-using testing::TestWindow;
 
 std::string kind_of(const Primitive& p) {
     static const char* names[] = {"quad", "shadow", "path", "image", "icon", "glyphs"};
@@ -25,7 +24,7 @@ Image solid(std::uint32_t w, std::uint32_t h) {
 TEST(CanvasPaint, PrimitivesLandInCallOrderBetweenTheBoxesAroundThem) {
     TestApp app;
     Image picture = solid(4, 4);
-    TestWindow win(app, {200, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
         return div().id("root").size_full().bg(white())
             .child(canvas(nullptr, [&](Bounds b, Window& w, App&) {
                 Canvas& c = w.canvas();
@@ -54,7 +53,7 @@ TEST(CanvasPaint, ElementOpacityMultipliesEveryAlphaInside) {
     TestApp app;
     Image picture = solid(2, 2);
     float seen_opacity = 0;
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         return div().id("faded").opacity(0.5f).size(50).bg(black().opacity(0.8f))
             .child(div().opacity(0.5f).child(canvas(nullptr, [&](Bounds b, Window& w, App&) {
                 seen_opacity = w.canvas().element_opacity();
@@ -71,7 +70,7 @@ TEST(CanvasPaint, ElementOpacityMultipliesEveryAlphaInside) {
 
 TEST(CanvasPaint, MasksIntersectAndClipWhatIsInside) {
     TestApp app;
-    TestWindow win(app, {200, 200}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
         return div().id("clip").relative().size(100).overflow_hidden().rounded(8)
             .child(canvas(nullptr, [](Bounds, Window& w, App&) {
                 w.canvas().push_mask({{50, 50}, {100, 100}});
@@ -95,7 +94,7 @@ TEST(BoxPaint, ShadowsComeFirstWithTheFirstOnTopThenTheQuad) {
     TestApp app;
     BoxShadow ring_inner{rgb(0xffffff), {}, 0, 2};
     BoxShadow ring_outer{rgb(0x3366ff), {}, 0, 4};
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         return div().id("thumb").size(16).rounded_full().bg(white()).border(1).border_color(black())
             .shadow({ring_inner, ring_outer});
     });
@@ -110,7 +109,7 @@ TEST(BoxPaint, ShadowsComeFirstWithTheFirstOnTopThenTheQuad) {
 
 TEST(BoxPaint, InvisibleKeepsItsPlaceAndPaintsNothing) {
     TestApp app;
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         return div().flex()
             .child(div().id("hidden").invisible().w(30).h(10).bg(black()).child("text"))
             .child(div().id("next").w(30).h(10).bg(black()));
@@ -124,7 +123,7 @@ TEST(BoxPaint, InvisibleKeepsItsPlaceAndPaintsNothing) {
 TEST(Images, NaturalSizePercentagesAndFit) {
     TestApp app;
     Image wide = solid(40, 20);
-    TestWindow win(app, {200, 200}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
         return div().w(100)
             .child(div().flex().items_start().child(img(wide).id("natural")))
             .child(img(wide).id("half").w(relative(0.5f)))
@@ -143,7 +142,7 @@ TEST(Images, NaturalSizePercentagesAndFit) {
 
 TEST(Icons, AreMasksOfTheAssetTintedWithTheTextColour) {
     TestApp app;
-    TestWindow win(app, {100, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
         return div().id("button").text_color(rgb(0x336699))
             .child(svg("icons/rotate-ccw.svg").size(14))
             .child(svg("icons/missing.svg").size(14));
@@ -170,7 +169,7 @@ class Ellipsis : public ::testing::TestWithParam<EllipsisCase> {};
 TEST_P(Ellipsis, CutsAtTheEndToFitTheWidth) {
     const EllipsisCase& c = GetParam();
     TestApp app;
-    TestWindow win(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
         return div().id("label").w(c.width).text_size(10).truncate().child(c.text);
     });
     EXPECT_EQ(win.find("label").lines(), (std::vector<std::string>{c.shown}));
@@ -194,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Ellipsis,
 
 TEST(TextPaint, WrappedLinesStackByLineHeightOnTheirBaselines) {
     TestApp app;
-    TestWindow win(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
         return div().id("para").w(40).text_size(10).line_height(16).p(2).child("aaa bbb ccc");
     });
     std::vector<GlyphRun> runs = win.scene().text_in({"para"});
@@ -209,7 +208,7 @@ TEST(TextPaint, WrappedLinesStackByLineHeightOnTheirBaselines) {
 
 TEST(TextPaint, AlignmentMovesEachLineWithinTheBox) {
     TestApp app;
-    TestWindow win(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
         return div().w(100).text_size(10)
             .child(div().id("centre").text_center().child("ab"))
             .child(div().id("right").text_right().child("ab"));

@@ -410,6 +410,21 @@ TEST(Validate, HoldsASessionToItsLimitsAndRanges) {
     }
 }
 
+TEST(IdSet, HoldsEachIdOnce) {
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::vector<std::uint64_t> ids = {0, 7, max, 7, 1ull << 32, 2ull << 32, max, 0};
+    const IdSet set(ids);
+    EXPECT_EQ(set.size(), 5u);
+    for (const std::uint64_t id : ids) {
+        EXPECT_TRUE(set.contains(id)) << id;
+    }
+    for (const std::uint64_t id : std::vector<std::uint64_t>{1, 8, max - 1, 3ull << 32}) {
+        EXPECT_FALSE(set.contains(id)) << id;
+    }
+    EXPECT_FALSE(IdSet({}).contains(0));
+    EXPECT_FALSE(IdSet({}).contains(max));
+}
+
 struct FormatCase {
     std::uint32_t rate;
     std::uint64_t channels;

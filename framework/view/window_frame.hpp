@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/app.hpp"
+#include "framework/core/window.hpp"
 #include "framework/view/a11y.hpp"
 #include "framework/view/assets.hpp"
 #include "framework/view/element.hpp"
@@ -24,7 +25,8 @@
 
 namespace fw {
 
-// What a window draws with; the back end (or the test harness) provides it.
+// What windows draw with, as an App global; the back end (or the test
+// harness) sets it.
 struct WindowServices {
     TextSystem* text_system = nullptr;
     AssetSource* assets = nullptr;  // optional
@@ -62,29 +64,20 @@ struct AccessNode {
     std::vector<AccessNode> children;
 };
 
-// A window's frames and the state that outlives them: element state keyed
-// by id path, the last frame's tree, records and scene. The window registry
-// of the app owns these; tests use them through the harness.
-class Window {
+// The element side of a window: its frames and the state that outlives
+// them (element state keyed by id path, the last frame's tree, records and
+// scene). The window owns it; frame_of gives it.
+class WindowFrame final : public detail::WindowExtension {
 public:
-    using RootBuilder = Fn<AnyElement(Window&, App&)>;
+    WindowFrame(Window& window, WindowServices services);
+    ~WindowFrame() override;
+    WindowFrame(const WindowFrame&) = delete;
+    WindowFrame& operator=(const WindowFrame&) = delete;
 
-    Window(App& app, Size viewport, WindowServices services, RootBuilder root);
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-
-    App& app() const { return app_; }
-    Bounds viewport() const { return {{0, 0}, viewport_}; }
-    void resize(Size viewport);
-    float rem_size() const { return 16; }
-
-    // Dirty windows draw at the platform's next turn.
-    bool is_dirty() const { return dirty_; }
-    void refresh() { dirty_ = true; }
-    void request_animation_frame() { dirty_ = true; }
-    // Renders, lays out, prepaints and paints one frame.
-    void draw();
+    Window& window() const { return window_; }
+    // Lays out, prepaints and paints one frame of `root`; gives the views
+    // it rendered.
+    std::unordered_set<EntityId> draw(App& app, AnyElement root);
     std::uint64_t frame_count() const { return frames_; }
     FramePhase phase() const { return phase_; }
 
@@ -98,14 +91,10 @@ public:
     std::vector<AccessNode> access_tree() const;
 
     TextSystem& text_system() const { return *services_.text_system; }
-    // The text style in force where the current element is.
     const TextStyle& text_style() const { return text_styles_.back(); }
     void set_base_text_style(TextStyle style) { base_text_style_ = std::move(style); }
     Canvas& canvas() { return canvas_; }
 
-    // f(std::optional<S>&) sees the state kept under the current id path
-    // plus `id`; it lives while an element renders with that path in
-    // consecutive frames.
     template <class S, class F>
     decltype(auto) with_element_state(const ElementId& id, F&& f);
 
@@ -121,14 +110,14 @@ public:
     void push_text_style(const TextStyleRefinement& refinement);
     void pop_text_style() { text_styles_.pop_back(); }
     // Records an element in prepaint and makes it the parent of those
-    // recorded until end_record. Duplicate id paths are a programming error.
+    // recorded until end_record. Equal id paths are a programming error.
     std::uint32_t begin_record(ElementRecord record);
     void end_record() { record_parents_.pop_back(); }
     void mark_painted(std::uint32_t record);
     // Prepaints and paints the element after the main tree, above it, in
     // priority order (then in the order deferred).
     void defer_draw(AnyElement& element, int priority);
-    void note_rendered_view(EntityId view) { rendered_views_.push_back(view); }
+    void note_rendered_view(EntityId view) { rendered_views_.insert(view); }
     // An icon's mask at a device-pixel size, cached; none when missing.
     std::optional<Image> svg_mask(const std::string& path, std::uint32_t width, std::uint32_t height);
 
@@ -157,15 +146,11 @@ private:
     class DeferredScope;
 
     std::unique_ptr<detail::AnyValue> take_state(const StateKey& key);
-    void draw_frame(App& app);
+    void draw_phases(App& app, AnyElement& root);
     void draw_deferred(App& app);
-    void watch_rendered_views();
 
-    App& app_;
-    Size viewport_;
+    Window& window_;
     WindowServices services_;
-    RootBuilder root_;
-    bool dirty_ = true;
     std::uint64_t frames_ = 0;
     FramePhase phase_ = FramePhase::Idle;
 
@@ -186,9 +171,7 @@ private:
     StateMap states_;
     StateMap next_states_;
     std::unordered_set<StateKey, StateKeyHash> leased_states_;
-
-    std::vector<EntityId> rendered_views_;
-    std::unordered_map<EntityId, Subscription> view_watches_;
+    std::unordered_set<EntityId> rendered_views_;
 
     struct IconKey {
         std::string path;
@@ -199,8 +182,14 @@ private:
     std::map<IconKey, std::optional<Image>> icons_;
 };
 
+// The window's element side, made on first use with the app's
+// WindowServices.
+WindowFrame& frame_of(Window& window);
+// None until the window has drawn.
+const WindowFrame* find_frame(const Window& window);
+
 template <class S, class F>
-decltype(auto) Window::with_element_state(const ElementId& id, F&& f) {
+decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
     StateKey key{id_stack_, typeid(S)};
     key.path.push_back(id);
     if (leased_states_.contains(key)) {
@@ -212,7 +201,7 @@ decltype(auto) Window::with_element_state(const ElementId& id, F&& f) {
     }
     leased_states_.insert(key);
     struct PutBack {
-        Window& window;
+        WindowFrame& window;
         StateKey& key;
         std::unique_ptr<detail::AnyValue>& slot;
         ~PutBack() {
@@ -221,6 +210,11 @@ decltype(auto) Window::with_element_state(const ElementId& id, F&& f) {
         }
     } put_back{*this, key, slot};
     return std::invoke(std::forward<F>(f), static_cast<detail::Value<std::optional<S>>&>(*slot).value);
+}
+
+template <class S, class F>
+decltype(auto) Window::with_element_state(const ElementId& id, F&& f) {
+    return frame_of(*this).with_element_state<S>(id, std::forward<F>(f));
 }
 
 }  // namespace fw

@@ -1,4 +1,6 @@
-#include "framework/testing/test_window.hpp"
+#include "framework/testing/window_queries.hpp"
+
+#include "framework/testing/test_app.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +9,7 @@ namespace {
 
 constexpr int redraw_limit = 32;
 
-bool is_within(const Window& window, std::uint32_t record, std::uint32_t ancestor) {
+bool is_within(const WindowFrame& window, std::uint32_t record, std::uint32_t ancestor) {
     auto records = window.records();
     for (std::uint32_t at = record; at != ElementRecord::none; at = records[at].parent) {
         if (at == ancestor) {
@@ -43,7 +45,7 @@ std::string_view kind_name(ElementKind kind) {
 
 // ---- ElementRef
 
-ElementRef::ElementRef(const Window& window, std::uint32_t record)
+ElementRef::ElementRef(const WindowFrame& window, std::uint32_t record)
     : window_(&window), frame_(window.frame_count()), record_(record) {
     auto records = window.records();
     const ElementRecord& r = records[record];
@@ -90,10 +92,10 @@ std::vector<ElementRef> ElementRef::children() const {
 
 // ---- SceneQuery
 
-SceneQuery::SceneQuery(const TestWindow& window) : test_window_(&window), window_(&window.window()) {}
+SceneQuery::SceneQuery(const WindowQueries& window) : queries_(&window), window_(&window.frame()) {}
 
 std::vector<const Primitive*> SceneQuery::primitives_in(const ElementPath& path) const {
-    std::vector<std::uint32_t> roots = test_window_->matches(path);
+    std::vector<std::uint32_t> roots = queries_->matches(path);
     if (roots.size() != 1) {
         FW_FATAL(fmt::format("{} elements match {}", roots.size(), path_text(path)));
     }
@@ -140,84 +142,116 @@ Bounds SceneQuery::mask_of(const Primitive& primitive) const {
     return window_->scene().masks.at(primitive.mask).bounds;
 }
 
-// ---- TestWindow
+// ---- services
 
-void TestWindow::draw() {
-    app_.run_until_parked();
-    for (int frame = 0; window_->is_dirty(); ++frame) {
-        if (frame == redraw_limit) {
-            FW_FATAL("the window keeps asking to be drawn again");
-        }
-        window_->draw();
-        app_.run_until_parked();
+void use_test_view_services(App& app) {
+    if (app.try_global<WindowServices>() == nullptr) {
+        TestViewServices& services = app.default_global<TestViewServices>();
+        app.set_global(WindowServices{&services.texts, &services.assets, &services.svg});
     }
 }
 
-void TestWindow::resize(Size size) {
-    window_->resize(size);
-    draw();
+// ---- WindowQueries
+
+WindowQueries::WindowQueries(TestApp& app, AnyWindowHandle handle) : app_(&app), handle_(handle) {
+    use_test_view_services(app);
 }
 
-std::vector<std::uint32_t> TestWindow::matches(const ElementPath& path) const {
+Window& WindowQueries::window() const {
+    Window* window = nullptr;
+    if (!handle_.update(*app_, [&](Window& w, App&) { window = &w; })) {
+        FW_FATAL("the window is closed");
+    }
+    return *window;
+}
+
+const WindowFrame& WindowQueries::frame() const {
+    const WindowFrame* frame = find_frame(window());
+    if (frame == nullptr) {
+        FW_FATAL("the window has not drawn yet");
+    }
+    return *frame;
+}
+
+TestViewServices& WindowQueries::services() const { return app_->global<TestViewServices>(); }
+TextSystem& WindowQueries::text_system() const { return *app_->global<WindowServices>().text_system; }
+MemoryAssets& WindowQueries::assets() const { return services().assets; }
+SolidSvgRenderer& WindowQueries::svg_renderer() const { return services().svg; }
+
+
+void WindowQueries::draw() {
+    app_->run_until_parked();
+    for (int frame = 0; window().is_dirty(); ++frame) {
+        if (frame == redraw_limit) {
+            FW_FATAL("the window keeps asking to be drawn again");
+        }
+        if (!handle_.update(*app_, [](Window& w, App&) { w.draw(); })) {
+            FW_FATAL("the window to draw is closed");
+        }
+        app_->run_until_parked();
+    }
+}
+
+std::vector<std::uint32_t> WindowQueries::matches(const ElementPath& path) const {
     std::vector<std::uint32_t> found;
-    auto records = window_->records();
+    auto records = frame().records();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
-        if (records[i].id != nullptr && *records[i].id == path.back() && ends_with(window_->path_of(i), path)) {
+        if (records[i].id != nullptr && *records[i].id == path.back() && ends_with(frame().path_of(i), path)) {
             found.push_back(i);
         }
     }
     return found;
 }
 
-ElementRef TestWindow::find_path(const ElementPath& path) {
+ElementRef WindowQueries::find_path(const ElementPath& path) {
     draw();
     std::vector<std::uint32_t> found = matches(path);
     if (found.size() == 1) {
-        return ElementRef(*window_, found.front());
+        return ElementRef(frame(), found.front());
     }
     std::string candidates;
-    auto records = window_->records();
+    auto records = frame().records();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         if (records[i].id != nullptr && (found.empty() || std::find(found.begin(), found.end(), i) != found.end())) {
-            candidates += "\n  " + path_text(window_->path_of(i));
+            candidates += "\n  " + path_text(frame().path_of(i));
         }
     }
     FW_FATAL(fmt::format("{} elements match {}; {}:{}", found.size(), path_text(path),
                          found.empty() ? "the ids are" : "they are", candidates));
 }
 
-ElementRef TestWindow::find(const ElementId& id) { return find_path({id}); }
+ElementRef WindowQueries::find(const ElementId& id) { return find_path({id}); }
 
-ElementRef TestWindow::find(std::initializer_list<ElementId> path) { return find_path(path); }
+ElementRef WindowQueries::find(std::initializer_list<ElementId> path) { return find_path(path); }
 
-std::optional<ElementRef> TestWindow::try_find(std::initializer_list<ElementId> path) {
+std::optional<ElementRef> WindowQueries::try_find(std::initializer_list<ElementId> path) {
     draw();
     std::vector<std::uint32_t> found = matches(path);
-    return found.size() == 1 ? std::optional(ElementRef(*window_, found.front())) : std::nullopt;
+    return found.size() == 1 ? std::optional(ElementRef(frame(), found.front())) : std::nullopt;
 }
 
-std::vector<ElementRef> TestWindow::find_all(std::initializer_list<ElementId> path) {
+std::vector<ElementRef> WindowQueries::find_all(std::initializer_list<ElementId> path) {
     draw();
     std::vector<ElementRef> found;
     for (std::uint32_t i : matches(path)) {
-        found.push_back(ElementRef(*window_, i));
+        found.push_back(ElementRef(frame(), i));
     }
     return found;
 }
 
-SceneQuery TestWindow::scene() {
+SceneQuery WindowQueries::scene() {
     draw();
     return SceneQuery(*this);
 }
 
-std::vector<AccessNode> TestWindow::a11y_tree() {
+std::vector<AccessNode> WindowQueries::a11y_tree() {
     draw();
-    return window_->access_tree();
+    return frame().access_tree();
 }
 
-std::string TestWindow::dump() const {
+std::string WindowQueries::dump() const {
     std::string out;
-    auto records = window_->records();
+    auto records = frame().records();
     std::vector<int> depth(records.size(), 0);
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         const ElementRecord& r = records[i];

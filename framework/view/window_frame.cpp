@@ -1,12 +1,12 @@
-#include "framework/view/window.hpp"
+#include "framework/view/window_frame.hpp"
 
 #include <algorithm>
 
 namespace fw {
 
-class Window::DeferredScope {
+class WindowFrame::DeferredScope {
 public:
-    DeferredScope(Window& window, const Deferred& deferred)
+    DeferredScope(WindowFrame& window, const Deferred& deferred)
         : window_(window),
           ids_(std::exchange(window.id_stack_, deferred.ids)),
           text_styles_(std::exchange(window.text_styles_, deferred.text_styles)),
@@ -22,30 +22,44 @@ public:
     DeferredScope& operator=(const DeferredScope&) = delete;
 
 private:
-    Window& window_;
+    WindowFrame& window_;
     ElementPath ids_;
     std::vector<TextStyle> text_styles_;
     std::vector<std::uint32_t> parents_;
     std::vector<Point> offsets_;
 };
 
-Window::Window(App& app, Size viewport, WindowServices services, RootBuilder root)
-    : app_(app), viewport_(viewport), services_(services), root_(std::move(root)) {
+WindowFrame::WindowFrame(Window& window, WindowServices services) : window_(window), services_(services) {
     if (services_.text_system == nullptr) {
-        FW_FATAL("a window needs a text system");
+        FW_FATAL("windows draw only with a text system in the app's WindowServices");
     }
 }
 
-Window::~Window() = default;
+WindowFrame::~WindowFrame() = default;
 
-void Window::resize(Size viewport) {
-    if (viewport != viewport_) {
-        viewport_ = viewport;
-        refresh();
+WindowFrame& frame_of(Window& window) {
+    if (window.extension() == nullptr) {
+        WindowServices* services = window.app().try_global<WindowServices>();
+        if (services == nullptr) {
+            FW_FATAL("windows draw only once the app has WindowServices");
+        }
+        window.set_extension(std::make_unique<WindowFrame>(window, *services));
     }
+    // Only the element side sets a window's extension.
+    return static_cast<WindowFrame&>(*window.extension());
 }
 
-ElementPath Window::path_of(std::uint32_t record) const {
+const WindowFrame* find_frame(const Window& window) {
+    return static_cast<const WindowFrame*>(window.extension());
+}
+
+TextSystem& Window::text_system() { return frame_of(*this).text_system(); }
+
+const TextStyle& Window::text_style() { return frame_of(*this).text_style(); }
+
+Canvas& Window::canvas() { return frame_of(*this).canvas(); }
+
+ElementPath WindowFrame::path_of(std::uint32_t record) const {
     ElementPath path;
     for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
         if (records_[at].id != nullptr) {
@@ -56,7 +70,7 @@ ElementPath Window::path_of(std::uint32_t record) const {
     return path;
 }
 
-TextStyle Window::text_style_at(std::uint32_t record) const {
+TextStyle WindowFrame::text_style_at(std::uint32_t record) const {
     if (records_[record].text_style != nullptr) {
         return *records_[record].text_style;
     }
@@ -68,12 +82,12 @@ TextStyle Window::text_style_at(std::uint32_t record) const {
     }
     TextStyle style = base_text_style_;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        (*it)->text.apply_to(style, rem_size());
+        (*it)->text.apply_to(style, window_.rem_size());
     }
     return style;
 }
 
-std::vector<AccessNode> Window::access_tree() const {
+std::vector<AccessNode> WindowFrame::access_tree() const {
     // Records come parents first, so each node's enclosing node is built
     // before it; nodes are kept by record until they are nested.
     std::vector<std::optional<AccessNode>> nodes(records_.size());
@@ -101,13 +115,13 @@ std::vector<AccessNode> Window::access_tree() const {
     return roots;
 }
 
-void Window::push_text_style(const TextStyleRefinement& refinement) {
+void WindowFrame::push_text_style(const TextStyleRefinement& refinement) {
     TextStyle style = text_styles_.back();
-    refinement.apply_to(style, rem_size());
+    refinement.apply_to(style, window_.rem_size());
     text_styles_.push_back(std::move(style));
 }
 
-std::uint32_t Window::begin_record(ElementRecord record) {
+std::uint32_t WindowFrame::begin_record(ElementRecord record) {
 #ifndef NDEBUG
     if (record.id != nullptr && !seen_paths_.insert(id_stack_).second) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
@@ -120,19 +134,19 @@ std::uint32_t Window::begin_record(ElementRecord record) {
     return index;
 }
 
-void Window::mark_painted(std::uint32_t record) {
+void WindowFrame::mark_painted(std::uint32_t record) {
     records_[record].painted = true;
     records_[record].mask = canvas_.mask_index();
     canvas_.set_element(record);
 }
 
-void Window::defer_draw(AnyElement& element, int priority) {
+void WindowFrame::defer_draw(AnyElement& element, int priority) {
     deferred_.push_back({&element, priority, deferred_.size(), id_stack_, text_styles_,
                          record_parents_.empty() ? ElementRecord::none : record_parents_.back(),
                          offsets_.back()});
 }
 
-std::unique_ptr<detail::AnyValue> Window::take_state(const StateKey& key) {
+std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {
     for (StateMap* map : {&next_states_, &states_}) {
         if (auto found = map->find(key); found != map->end()) {
             std::unique_ptr<detail::AnyValue> slot = std::move(found->second);
@@ -143,7 +157,7 @@ std::unique_ptr<detail::AnyValue> Window::take_state(const StateKey& key) {
     return nullptr;
 }
 
-std::optional<Image> Window::svg_mask(const std::string& path, std::uint32_t width,
+std::optional<Image> WindowFrame::svg_mask(const std::string& path, std::uint32_t width,
                                       std::uint32_t height) {
     IconKey key{path, width, height};
     if (auto found = icons_.find(key); found != icons_.end()) {
@@ -159,18 +173,23 @@ std::optional<Image> Window::svg_mask(const std::string& path, std::uint32_t wid
     return mask;
 }
 
-void Window::draw() {
+std::unordered_set<EntityId> WindowFrame::draw(App& app, AnyElement root) {
     if (phase_ != FramePhase::Idle) {
         FW_FATAL("a window cannot draw while it draws a frame");
     }
-    dirty_ = false;
     ++frames_;
-    app_.update([this](App& app) { draw_frame(app); });
+    app.update([&](App& a) { draw_phases(a, root); });
+    tree_ = std::move(root);  // the last frame's tree, and its listeners, go now
+    states_ = std::move(next_states_);
+    next_states_.clear();
+    text_system().trim_cache();
+    return std::move(rendered_views_);
 }
 
-void Window::draw_frame(App& app) {
+void WindowFrame::draw_phases(App& app, AnyElement& root) {
+    const Size viewport = window_.viewport().size;
     layout_.clear();
-    layout_.set_rem_size(rem_size());
+    layout_.set_rem_size(window_.rem_size());
     std::size_t last_records = records_.size();
     records_.clear();
     records_.reserve(last_records);
@@ -183,59 +202,37 @@ void Window::draw_frame(App& app) {
     offsets_ = {Point{}};
 
     phase_ = FramePhase::Layout;
-    AnyElement root = root_(*this, app);
-    LayoutId root_layout = root.request_layout(*this, app);
-    layout_.compute(root_layout, viewport_);
+    LayoutId root_layout = root.request_layout(window_, app);
+    layout_.compute(root_layout, viewport);
 
     phase_ = FramePhase::Prepaint;
-    root.prepaint(*this, app);
+    root.prepaint(window_, app);
     std::stable_sort(deferred_.begin(), deferred_.end(),
                      [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
     // Deferred elements may defer more; those come after, in order.
     for (std::size_t i = 0; i < deferred_.size(); ++i) {
         Deferred d = deferred_[i];
         DeferredScope scope(*this, d);
-        d.element->prepaint(*this, app);
+        d.element->prepaint(window_, app);
     }
 
     phase_ = FramePhase::Paint;
     std::size_t last_primitives = scene_.primitives.size();
-    canvas_.begin_frame(viewport_);
+    canvas_.begin_frame(viewport);
     scene_.primitives.reserve(last_primitives);
-    root.paint(*this, app);
+    root.paint(window_, app);
     draw_deferred(app);
     phase_ = FramePhase::Idle;
-
-    tree_ = std::move(root);  // the last frame's tree, and its listeners, go now
-    states_ = std::move(next_states_);
-    next_states_.clear();
-    watch_rendered_views();
-    text_system().trim_cache();
 }
 
-void Window::draw_deferred(App& app) {
+void WindowFrame::draw_deferred(App& app) {
     for (std::size_t i = 0; i < deferred_.size(); ++i) {
         Deferred d = deferred_[i];
         DeferredScope scope(*this, d);
         Canvas::Layer layer = canvas_.begin_layer();
-        d.element->paint(*this, app);
+        d.element->paint(window_, app);
         canvas_.end_layer(std::move(layer));
     }
-}
-
-void Window::watch_rendered_views() {
-    std::unordered_map<EntityId, Subscription> watches;
-    for (EntityId view : rendered_views_) {
-        if (watches.contains(view)) {
-            continue;
-        }
-        if (auto found = view_watches_.find(view); found != view_watches_.end()) {
-            watches.emplace(view, std::move(found->second));
-        } else {
-            watches.emplace(view, app_.observe_notifications(view, [this](App&) { refresh(); }));
-        }
-    }
-    view_watches_ = std::move(watches);
 }
 
 }  // namespace fw
