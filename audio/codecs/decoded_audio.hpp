@@ -3,28 +3,18 @@
 // travels with them.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "audio/sample_buffer.hpp"
+#include "sound_app/document/picture.hpp"
 
 namespace codec {
 
 using audio::AudioBuffer;
-
-enum class PictureFormat : std::uint8_t { Jpeg, Png };
-
-// An embedded cover picture, its encoded bytes shared.
-struct Picture {
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
-    PictureFormat format;
-
-    // A JPEG or PNG picture of 3 bytes to 8 MiB, told by its signature.
-    static std::optional<Picture> from_bytes(std::span<const std::uint8_t> bytes);
-};
+using document::Picture;
+using document::PictureFormat;
 
 // A chapter of the container, as a marker.
 struct ChapterMark {

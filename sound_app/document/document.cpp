@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -270,30 +269,6 @@ std::expected<Document::Content, DocError> read_content(std::string_view kind, V
 }
 
 }  // namespace
-
-std::optional<Picture> Picture::from_bytes(project::SharedBytes bytes) {
-    constexpr std::array<std::uint8_t, 3> jpeg{0xFF, 0xD8, 0xFF};
-    constexpr std::array<std::uint8_t, 8> png{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (!bytes || bytes->size() < jpeg.size() || bytes->size() > PICTURE_LIMIT) {
-        return std::nullopt;
-    }
-    const auto begins_with = [&bytes](std::span<const std::uint8_t> signature) {
-        return bytes->size() >= signature.size() &&
-               std::equal(signature.begin(), signature.end(), bytes->begin(),
-                          [](std::uint8_t a, std::byte b) { return std::byte{a} == b; });
-    };
-    if (begins_with(jpeg)) {
-        return Picture{std::move(bytes), PictureFormat::Jpeg};
-    }
-    if (begins_with(png)) {
-        return Picture{std::move(bytes), PictureFormat::Png};
-    }
-    return std::nullopt;
-}
-
-bool operator==(const Picture& a, const Picture& b) {
-    return a.format == b.format && (a.bytes == b.bytes || *a.bytes == *b.bytes);
-}
 
 bool operator==(const File& a, const File& b) {
     return *a.audio == *b.audio && a.markers == b.markers;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -67,6 +68,12 @@ std::string capture(const std::string& command) {
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::byte> picture_file_bytes(const fs::path& path) {
+    const auto bytes = file_bytes(path);
+    const auto as_bytes = std::as_bytes(std::span(bytes));
+    return {as_bytes.begin(), as_bytes.end()};
 }
 
 // What the ffmpeg tool decodes the file to.
@@ -209,7 +216,7 @@ TEST(DecodeFile, ReadsFlacCoverPicture) {
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_TRUE(decoded->picture);
     EXPECT_EQ(decoded->picture->format, PictureFormat::Png);
-    EXPECT_EQ(*decoded->picture->bytes, file_bytes(workshop.path("cover.png")));
+    EXPECT_EQ(*decoded->picture->bytes, picture_file_bytes(workshop.path("cover.png")));
 }
 
 TEST(DecodeFile, ReadsMp3TagsAndPicture) {
@@ -227,7 +234,7 @@ TEST(DecodeFile, ReadsMp3TagsAndPicture) {
     EXPECT_EQ(decoded->comment, "A comment");
     ASSERT_TRUE(decoded->picture);
     EXPECT_EQ(decoded->picture->format, PictureFormat::Jpeg);
-    EXPECT_EQ(*decoded->picture->bytes, file_bytes(workshop.path("cover.jpg")));
+    EXPECT_EQ(*decoded->picture->bytes, picture_file_bytes(workshop.path("cover.jpg")));
 }
 
 TEST(DecodeFile, ReadsOggTags) {
