@@ -7,21 +7,19 @@
 #include <span>
 #include <string_view>
 
+#include "sound_app/document/document.hpp"
 #include "sound_app/document/validate.hpp"
 
 namespace document {
 
 namespace {
 
-// A single file is held whole in memory and written back in its own format.
-constexpr std::uint64_t max_channels = 8;
-
 std::optional<std::string> single_file_detail(const AudioShape& audio, std::size_t markers) {
     const auto& limits = session::DecodeLimits::STANDARD;
     if (audio.sample_rate < limits.min_sample_rate || audio.sample_rate > limits.max_sample_rate) {
         return fmt::format("sample rate {}", audio.sample_rate);
     }
-    if (audio.channels < 1 || audio.channels > max_channels) {
+    if (audio.channels < 1 || audio.channels > MAX_CHANNELS) {
         return fmt::format("{} channels", audio.channels);
     }
     std::uint64_t samples = 0;

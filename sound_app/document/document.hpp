@@ -26,7 +26,9 @@
 
 namespace document {
 
-inline constexpr std::uint64_t MAX_CHANNELS = 8;  // of a single file
+// The channels of a single file, which is held whole in memory and written
+// back in its own format.
+inline constexpr std::uint64_t MAX_CHANNELS = 8;
 inline constexpr std::size_t MARKER_NAME_CHARS = 1000;
 inline constexpr std::size_t MARKER_NOTE_CHARS = 4000;
 inline constexpr std::size_t TAG_CHARS = 16384;
