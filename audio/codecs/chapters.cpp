@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "audio/codecs/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace codec {
 namespace {
@@ -24,7 +24,7 @@ bool is_control(char32_t c) {
 std::string chapter_title(std::string_view name) {
     std::string title;
     std::size_t kept = 0;
-    utf8::for_each_char(name, [&](char32_t c, std::string_view bytes) {
+    base::utf8::for_each_char(name, [&](char32_t c, std::string_view bytes) {
         if (kept < kMaxTitleChars && !is_control(c)) {
             title += bytes;
             ++kept;

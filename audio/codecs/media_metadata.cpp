@@ -7,6 +7,8 @@
 
 #include <strings.h>
 
+#include "base/utf8.hpp"
+
 namespace codec {
 namespace {
 
@@ -16,22 +18,11 @@ bool is_key(std::string_view key, std::string_view name) {
 
 }  // namespace
 
-std::string cut_text(std::string_view text, std::size_t max_chars) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts_char = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts_char && chars++ == max_chars) {
-            return std::string(text.substr(0, i));
-        }
-    }
-    return std::string(text);
-}
-
 void FileTags::apply(std::string_view key, std::string_view value) {
     for (auto [name, field] : {std::pair{"title", &title}, std::pair{"artist", &artist},
                                std::pair{"album", &album}, std::pair{"comment", &comment}}) {
         if (is_key(key, name)) {
-            *field = cut_text(value, max_tag_chars);
+            *field = std::string(base::utf8::first_chars(value, max_tag_chars));
         }
     }
 }
@@ -54,7 +45,8 @@ void ChapterList::add(double seconds, std::optional<std::string_view> title) {
         return;
     }
     chapters_.push_back(
-        {seconds, title ? cut_text(*title, max_chapter_name_chars) : std::string()});
+        {seconds, title ? std::string(base::utf8::first_chars(*title, max_chapter_name_chars))
+                        : std::string()});
 }
 
 std::vector<ChapterMark> ChapterList::take() && {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/utf8.hpp"
 #include "sound_app/document/session_json.hpp"
 #include "sound_app/document/validate.hpp"
 
@@ -29,14 +30,7 @@ constexpr std::uint64_t max_id = (std::uint64_t{1} << 63) - 2;
 
 // The first `count` characters (Unicode scalar values) of UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const bool starts_char = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-        if (starts_char && seen++ == count) {
-            return std::string(text.substr(0, at));
-        }
-    }
-    return std::string(text);
+    return std::string(base::utf8::first_chars(text, count));
 }
 
 template <class... F>

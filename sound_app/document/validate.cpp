@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "sound_app/document/bus_order.hpp"
 
 namespace session {
@@ -37,15 +38,9 @@ bool all_points(const Automation& lane, Test&& test) {
                                [&test](const AutoPoint& point) { return test(point.value); });
 }
 
-// Name lengths in code points, counted as the bytes that are not UTF-8
-// continuation bytes; a name no longer in bytes passes uncounted.
+// Name lengths in code points; a name no longer in bytes passes uncounted.
 bool name_too_long(std::string_view name, std::uint64_t max_chars) {
-    if (name.size() <= max_chars) {
-        return false;
-    }
-    const auto chars = std::ranges::count_if(
-        name, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
-    return static_cast<std::uint64_t>(chars) > max_chars;
+    return name.size() > max_chars && base::utf8::count_chars(name) > max_chars;
 }
 
 AudioError too_many(std::string_view what) {
