@@ -2,6 +2,7 @@
 // What decoding an audio file gives: the samples and the metadata that
 // travels with them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ namespace codec {
 using audio::AudioBuffer;
 using document::Picture;
 using document::PictureFormat;
+
+// The chapter lists of files, as they are read and written.
+inline constexpr std::size_t max_chapters = 999;
+inline constexpr std::size_t max_chapter_name_chars = 200;
 
 // A chapter of the container, as a marker.
 struct ChapterMark {

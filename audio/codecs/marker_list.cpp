@@ -8,6 +8,7 @@
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "sound_app/document/document.hpp"
 
 namespace codec {
 namespace {
@@ -45,8 +46,6 @@ namespace codec::markers {
 namespace {
 
 constexpr double kMaxSeconds = 10'000'000.0;
-constexpr std::size_t kMaxNameChars = 1000;
-constexpr std::size_t kMaxNoteChars = 4000;
 
 // A decimal floating-point number: optional sign, digits with an optional
 // fraction and exponent. Words such as "inf" read as non-finite numbers and
@@ -93,9 +92,11 @@ std::optional<session::Marker> read_line(std::string_view line, std::uint32_t sa
         return std::nullopt;
     }
     const auto length = fields.size() > 2 ? parse_time(fields[2], sample_rate) : std::nullopt;
-    const auto note = fields.size() >= 6 ? base::utf8::first_chars(fields[5], kMaxNoteChars) : "";
-    return session::Marker{std::string(base::utf8::first_chars(fields[0], kMaxNameChars)), *start,
-                           length.value_or(0), std::string(note)};
+    const auto note =
+        fields.size() >= 6 ? base::utf8::first_chars(fields[5], document::MARKER_NOTE_CHARS) : "";
+    return session::Marker{
+        std::string(base::utf8::first_chars(fields[0], document::MARKER_NAME_CHARS)), *start,
+        length.value_or(0), std::string(note)};
 }
 
 }  // namespace

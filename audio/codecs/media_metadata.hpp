@@ -14,8 +14,6 @@
 namespace codec {
 
 inline constexpr std::size_t max_tag_chars = 4000;
-inline constexpr std::size_t max_chapter_name_chars = 200;
-inline constexpr std::size_t max_chapters = 999;
 
 struct FileTags {
     std::string title;
