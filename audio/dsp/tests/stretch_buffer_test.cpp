@@ -1,5 +1,6 @@
 #include "audio/dsp/stretch_buffer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -95,6 +96,20 @@ TEST(StretchBuffer, TargetsBelowTwiceTheLatencyAreTooShort) {
     const auto shortest = stretch_buffer(input, 5292, 0.0f);
     ASSERT_TRUE(shortest);
     EXPECT_EQ(shortest->frames(), 5292u);
+}
+
+TEST(StretchBuffer, RatesTooLowForTheEngineAreRefused) {
+    for (const std::uint32_t rate : {1u, 20u, 33u}) {
+        const AudioBuffer input = buffer_of(rate, {sine(1.0, rate, 8 * rate)});
+        const auto result = stretch_buffer(input, 12 * rate, 0.0f);
+        ASSERT_FALSE(result) << rate;
+        EXPECT_EQ(result.error(), AudioError::invalid("sample rate too low to stretch")) << rate;
+    }
+    const AudioBuffer lowest = buffer_of(34, {sine(1.0, 34, 272)});
+    const auto result = stretch_buffer(lowest, 408, 0.0f);
+    ASSERT_TRUE(result) << result.error().fmt();
+    EXPECT_EQ(result->frames(), 408u);
+    EXPECT_TRUE(std::ranges::all_of(result->channel(0), [](float x) { return std::isfinite(x); }));
 }
 
 TEST(StretchBuffer, NoChannelsOrNoFramesNeedNoEngine) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -81,6 +82,15 @@ TEST(Stretcher, LatenciesFollowTheRate) {
         EXPECT_EQ(stretch_input_latency(engine.get()), c.input_latency) << c.rate;
         EXPECT_EQ(stretch_output_latency(engine.get()), c.output_latency) << c.rate;
     }
+}
+
+TEST(Stretcher, NoEngineForRatesWithoutAFrameBetweenBlocks) {
+    for (const float rate : {0.0f, -48000.0f, 33.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_EQ(stretch_create(1, rate, 1), nullptr) << rate;
+    }
+    const UniqueHandle lowest(stretch_create(1, 34.0f, 1));
+    ASSERT_NE(lowest, nullptr);
+    EXPECT_EQ(stretch_output_latency(lowest.get()), 2);
 }
 
 TEST(Stretcher, WholeBufferNeedsTwiceTheOutputLatency) {
