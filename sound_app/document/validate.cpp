@@ -47,20 +47,13 @@ AudioError too_many(std::string_view what) {
     return AudioError::limit(fmt::format("too many {}", what));
 }
 
-IdSet media_ids(const Session& session) {
+// The ids of a list of shared records (media or buses).
+template <class List>
+IdSet ids_of(const List& list) {
     std::vector<std::uint64_t> ids;
-    ids.reserve(session.media->size());
-    for (const auto& entry : *session.media) {
+    ids.reserve(list.size());
+    for (const auto& entry : list) {
         ids.push_back(entry->id);
-    }
-    return IdSet(ids);
-}
-
-IdSet bus_ids(const Session& session) {
-    std::vector<std::uint64_t> ids;
-    ids.reserve(session.buses->size());
-    for (const auto& bus : *session.buses) {
-        ids.push_back(bus->id);
     }
     return IdSet(ids);
 }
@@ -275,8 +268,8 @@ Check Session::validate(const Limits& limits) const {
     if (auto counts = check_counts(*this, limits); !counts) {
         return counts;
     }
-    const IdSet media_set = media_ids(*this);
-    const IdSet bus_set = bus_ids(*this);
+    const IdSet media_set = ids_of(*media);
+    const IdSet bus_set = ids_of(*buses);
     if (bus_set.size() < buses->size()) {
         return std::unexpected(AudioError::damaged("two buses share an id"));
     }
