@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +16,13 @@
 
 #include "audio/codecs/decode_file.hpp"
 #include "audio/codecs/system_decoder.hpp"
+#include "base/tests/tool_output.hpp"
 
 namespace codec {
 namespace {
 
 namespace fs = std::filesystem;
+using base::testing_support::command_output;
 
 // A temporary folder in which fixtures are made with the encoders' tools.
 class Workshop {
@@ -50,21 +51,6 @@ private:
     fs::path dir_;
 };
 
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    std::array<char, 65536> chunk;
-    std::size_t count;
-    while ((count = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        out.append(chunk.data(), count);
-    }
-    ::pclose(pipe);
-    return out;
-}
-
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -87,13 +73,13 @@ struct Reference {
 
 Reference reference(const fs::path& path) {
     Reference ref;
-    const std::string facts = capture(fmt::format(
+    const std::string facts = command_output(fmt::format(
         "ffprobe -v error -select_streams a:0 -show_entries stream=channels,sample_rate "
         "-of default=nw=1:nk=1 '{}'",
         path.string()));
     std::sscanf(facts.c_str(), "%u %lu", &ref.sample_rate, &ref.channels);
     const std::string raw =
-        capture(fmt::format("ffmpeg -v error -i '{}' -f f32le -", path.string()));
+        command_output(fmt::format("ffmpeg -v error -i '{}' -f f32le -", path.string()));
     ref.interleaved.resize(raw.size() / sizeof(float));
     std::memcpy(ref.interleaved.data(), raw.data(), ref.interleaved.size() * sizeof(float));
     return ref;
