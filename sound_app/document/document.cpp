@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/utf8.hpp"
+#include "sound_app/document/check.hpp"
 #include "sound_app/document/session_json.hpp"
 #include "sound_app/document/validate.hpp"
 
@@ -23,9 +24,6 @@ using session::Session;
 
 constexpr std::string_view audio_kind = "f32";
 constexpr std::string_view picture_kind = "picture";
-constexpr std::uint32_t min_sample_rate = session::DecodeLimits::STANDARD.min_sample_rate;
-constexpr std::uint32_t max_sample_rate = session::DecodeLimits::STANDARD.max_sample_rate;
-constexpr std::uint64_t max_samples = session::DecodeLimits::STANDARD.max_samples;
 constexpr std::uint64_t max_id = (std::uint64_t{1} << 63) - 2;
 
 // The first `count` characters (Unicode scalar values) of UTF-8 text.
@@ -97,13 +95,7 @@ std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_
     return *number;
 }
 
-struct FileShape {
-    std::uint32_t sample_rate = 0;
-    std::uint64_t channels = 0;
-    std::uint64_t frames = 0;
-};
-
-std::expected<FileShape, DocError> read_shape(const Value& file) {
+std::expected<AudioShape, DocError> read_shape(const Value& file) {
     auto rate = read_size(file, "sample_rate");
     if (!rate) {
         return std::unexpected(std::move(rate.error()));
@@ -119,23 +111,16 @@ std::expected<FileShape, DocError> read_shape(const Value& file) {
     if (!frames) {
         return std::unexpected(std::move(frames.error()));
     }
-    const FileShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
-    if (shape.sample_rate < min_sample_rate || shape.sample_rate > max_sample_rate) {
-        return std::unexpected(DocError::limit(fmt::format("sample rate {}", shape.sample_rate)));
-    }
-    if (shape.channels < 1 || shape.channels > MAX_CHANNELS) {
-        return std::unexpected(DocError::limit(fmt::format("{} channels", shape.channels)));
-    }
-    std::uint64_t samples = 0;
-    if (__builtin_mul_overflow(shape.frames, shape.channels, &samples) || samples > max_samples) {
-        return std::unexpected(DocError::limit("too much audio"));
+    const AudioShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
+    if (auto excess = shape_over_limits(shape)) {
+        return std::unexpected(DocError::limit(std::move(*excess)));
     }
     return shape;
 }
 
 // Every block is checked before any sample is decoded.
 std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
-    const Value& file, const FileShape& shape, const project::ChunkMap& chunks) {
+    const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
     const auto blocks = file.find("blocks");
     if (blocks == file.end() || !blocks->is_array()) {
         return std::unexpected(DocError::damaged("no blocks"));
@@ -184,7 +169,7 @@ float take_sample(const std::byte* at) {
 }
 
 AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
-                                 const FileShape& shape) {
+                                 const AudioShape& shape) {
     AudioData::Channels channels(shape.channels, std::vector<float>(shape.frames));
     std::uint64_t frame = 0;
     for (const project::ChunkData* block : blocks) {
