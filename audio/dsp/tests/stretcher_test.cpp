@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "audio/dsp/stretch/stretch.hpp"
+#include "audio/dsp/tests/stretch_noise.hpp"
 #include "base/testing/allocation_counter.hpp"
 
 namespace dsp::stretch {
@@ -27,16 +27,6 @@ std::vector<float> tone(double frequency, double rate, std::size_t frames,
         std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(i * channels), channels, value);
     }
     return samples;
-}
-
-std::vector<float> noise(std::size_t n, std::uint32_t seed = 3) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> values(n);
-    for (float& v : values) {
-        v = uniform(random);
-    }
-    return values;
 }
 
 double rms_difference(std::span<const float> a, std::span<const float> b) {
@@ -149,7 +139,7 @@ TEST(Stretcher, LongStreamingSilenceIsCopiedThrough) {
 }
 
 TEST(Stretcher, OnlyTimeFactorsAboveTwoDrawRandomNumbers) {
-    const std::vector<float> input = noise(2 * 4800);
+    const std::vector<float> input = test_signals::uniform_noise(2 * 4800, 3, 0.5f);
     // Twice the length: every input advance is exactly half the interval.
     EXPECT_EQ(process_all(2, 48000.0f, input, 9600, 1), process_all(2, 48000.0f, input, 9600, 2));
     const std::vector<float> jittered = process_all(2, 48000.0f, input, 12000, 1);
