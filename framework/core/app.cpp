@@ -129,6 +129,7 @@ void App::quit() {
         for (auto& hook : hooks) {
             co_await hook(cx.app());
         }
+        cx.app().close_all_windows();
         cx.app().stop();
     }).detach();
 }
@@ -236,6 +237,7 @@ void App::apply(Effect& effect) {
         App& app;
         void operator()(NotifyEffect& e) const {
             app.pending_notifies_.erase(e.entity);
+            app.refresh_windows_showing(e.entity);
             app.observers_.each(e.entity, [this](Observer& observer) { observer(app); });
         }
         void operator()(EmitEffect& e) const {
@@ -294,6 +296,7 @@ bool App::drop_everything() {
         task->self.destroy();
         dropped = true;
     }
+    dropped |= drop_windows_and_listeners();
     dropped |= !globals_.empty() || !effects_.empty() || !cells_.empty() || !observers_.empty() ||
                !event_subscribers_.empty() || !global_observers_.empty();
     std::exchange(globals_, {}).clear();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -13,16 +14,20 @@
 #include <variant>
 #include <vector>
 
+#include "framework/core/action.hpp"
 #include "framework/core/background.hpp"
 #include "framework/core/channel.hpp"
 #include "framework/core/entity.hpp"
 #include "framework/core/error.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/core/foreground.hpp"
+#include "framework/core/key_map.hpp"
+#include "framework/core/menu.hpp"
 #include "framework/core/platform.hpp"
 #include "framework/core/subscription.hpp"
 #include "framework/core/task.hpp"
 #include "framework/core/timer.hpp"
+#include "framework/core/window.hpp"
 
 namespace fw {
 
@@ -118,9 +123,58 @@ public:
     // Hooks run in the order added, each awaited before the next, when the
     // app quits.
     void on_app_quit(Fn<Task<>(App&)> hook);
-    // Awaits the quit hooks, stops the executors and ends the event loop.
+    // Awaits the quit hooks, closes the windows, stops the executors and ends
+    // the event loop.
     void quit();
     bool is_quitting() const { return quitting_; }
+
+    // ---- Windows (definitions of the templates in app_windows.hpp)
+
+    // build(Window&, App&) returns the root view's Entity<V>; it runs inside
+    // an update of the new window. Error::AppQuitting once quitting; the
+    // platform's error when it cannot open the window.
+    template <class F>
+    auto open_window(WindowOptions options, F&& build);
+    // In the order opened.
+    std::vector<AnyWindowHandle> windows() const;
+    std::optional<AnyWindowHandle> active_window() const;
+    // The first window whose last frame rendered the view.
+    std::optional<AnyWindowHandle> window_showing(EntityId view) const;
+    void refresh_windows();
+    // Runs after any window closed, once it is gone from windows().
+    Subscription on_window_closed(Fn<void(App&, WindowId)> hook);
+
+    // Called by the platform on the UI thread, between updates. The user
+    // asks to close the window: it closes unless its should-close handler
+    // says no; true when it closed.
+    bool request_window_close(WindowId id);
+    // The window's size, scale or activation changed.
+    void window_changed(WindowId id);
+    void window_appearance_changed(WindowId id);
+
+    // ---- System dialogs
+
+    Task<PathsAnswer> prompt_for_paths(PathPrompt prompt);
+    Task<NewPathAnswer> prompt_for_new_path(NewPathPrompt prompt);
+
+    // ---- Actions, key bindings and menus
+
+    ActionRegistry& actions() { return actions_; }
+    // Listens to actions of type A that no element handled; the listener
+    // added last hears them.
+    template <class A>
+    void on_action(Fn<void(const A&, App&)> listener);
+    // Hands the action to the app's listener of its type; false when there
+    // is none.
+    bool dispatch_action(const Action& action);
+
+    // Appends the bindings, in order, and redraws the windows.
+    void bind_keys(std::vector<KeyBinding> bindings);
+    const KeyMap& key_map() const { return key_map_; }
+
+    // Replaces the application menus and redraws the windows.
+    void set_menus(std::vector<Menu> menus);
+    const std::vector<Menu>& menus() const { return menus_; }
 
     // Called by the platform's event loop on the UI thread, between updates.
     std::size_t run_foreground();
@@ -135,6 +189,10 @@ private:
     friend class WeakEntity;
     template <class>
     friend class Context;
+    friend class Window;
+    friend class AnyWindowHandle;
+    template <class>
+    friend class WindowHandle;
     friend void detail::release_strong(detail::EntityCell* cell);
 
     // Counts an update; the outermost one flushes the effects when it ends.
@@ -201,6 +259,28 @@ private:
     void shut_down();
     bool drop_everything();
 
+    using ActionListener = Fn<void(const Action&, App&)>;
+    using WindowObserver = Fn<void(Window&, App&)>;
+    using WindowClosedHook = Fn<void(App&, WindowId)>;
+
+    Window* find_window(WindowId id) const;
+    // Error::AppQuitting once quitting; the window centred on the primary
+    // display.
+    Result<std::unique_ptr<PlatformWindow>> open_platform_window(WindowId id,
+                                                                 const WindowOptions& options);
+    void add_window(WindowId id, std::string title, std::unique_ptr<PlatformWindow> platform);
+    // f(Window&) with the window leased to it; Error::WindowNotFound when
+    // it is closed.
+    template <class F>
+    Result<std::invoke_result_t<F, Window&>> update_window(WindowId id, F&& f);
+    void close_window(WindowId id);
+    void close_all_windows();
+    void refresh_windows_showing(EntityId view);
+    void add_action_listener(std::type_index type, ActionListener listener);
+    // Drops windows, their observers and the listeners; true when there was
+    // something to drop.
+    bool drop_windows_and_listeners();
+
     Platform& platform_;
     std::shared_ptr<detail::AppToken> token_;
     detail::TaskRuntime runtime_;
@@ -220,6 +300,16 @@ private:
     detail::SubscriberSet<std::type_index, EntityId, Observer> global_observers_;
 
     std::vector<Fn<Task<>(App&)>> quit_hooks_;
+
+    std::map<WindowId, std::unique_ptr<Window>> windows_;
+    std::uint64_t next_window_id_ = 1;
+    detail::SubscriberSet<WindowId, EntityId, WindowObserver> appearance_observers_;
+    detail::SubscriberSet<std::uint8_t, EntityId, WindowClosedHook> window_closed_hooks_;
+    std::unordered_map<std::type_index, std::vector<ActionListener>> action_listeners_;
+    ActionRegistry actions_;
+    KeyMap key_map_;
+    std::vector<Menu> menus_;
+
     std::uint32_t pending_updates_ = 0;
     bool flushing_ = false;
     bool running_foreground_ = false;
@@ -445,3 +535,5 @@ void Context<T>::defer(Fn<void(T&, Context<T>&)> f) {
 }
 
 }  // namespace fw
+
+#include "framework/core/app_windows.hpp"

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "framework/core/error.hpp"
 #include "framework/core/fn.hpp"
+#include "framework/core/geometry.hpp"
+#include "framework/core/image_codec.hpp"
+#include "framework/core/platform_window.hpp"
+#include "framework/core/prompts.hpp"
 
 namespace fw {
 
@@ -31,6 +41,39 @@ public:
 
     // The app finished quitting: end the event loop.
     virtual void quit() = 0;
+
+    // ---- Windows and system services, on the UI thread.
+
+    virtual Result<std::unique_ptr<PlatformWindow>> open_window(WindowId id,
+                                                                const WindowOptions& options,
+                                                                Bounds bounds) = 0;
+    virtual Bounds primary_display_bounds() const = 0;
+
+    // Dialogs that never block: the answer comes through `answer` later;
+    // dropping it unsent counts as cancelled.
+    virtual void prompt_for_paths(PathPrompt prompt, OneshotSender<PathsAnswer> answer) = 0;
+    virtual void prompt_for_new_path(NewPathPrompt prompt,
+                                     OneshotSender<NewPathAnswer> answer) = 0;
+
+    virtual std::optional<std::string> read_clipboard_text() = 0;
+    virtual void write_clipboard_text(std::string text) = 0;
+
+    // Opens https and mailto addresses only, so that no address coming from
+    // outside can start a program or open a local file.
+    Result<void> open_url(std::string_view url);
+    virtual void open_folder(const std::filesystem::path& folder) = 0;
+    // Shows the file selected in the file manager, or else opens its folder.
+    virtual void reveal_path(const std::filesystem::path& path) = 0;
+
+    // The system's colour scheme and its wish for less motion.
+    virtual Appearance appearance() const = 0;
+    virtual bool reduced_motion() const = 0;
+
+    virtual const ImageCodec& image_codec() const = 0;
+
+protected:
+    // `url` has been checked by open_url.
+    virtual void open_checked_url(std::string_view url) = 0;
 };
 
 }  // namespace fw

@@ -82,7 +82,9 @@ bool TestPlatform::wait_for_wake(const App& app, std::chrono::steady_clock::time
     return woken_.wait_until(lock, deadline, [&] { return wakes_ != seen; });
 }
 
-TestApp::TestApp(BackgroundMode mode) : detail::TestPlatformHolder(mode), App(held_platform) {}
+TestApp::TestApp(BackgroundMode mode) : detail::TestPlatformHolder(mode), App(held_platform) {
+    prompts().set_settle([this] { run_until_parked(); });
+}
 
 bool TestApp::run_one_step() {
     if (run_foreground() > 0 || fire_due_timers() > 0) {

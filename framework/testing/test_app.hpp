@@ -10,6 +10,7 @@
 
 #include "framework/core/app.hpp"
 #include "framework/core/thread_pool.hpp"
+#include "framework/testing/test_services.hpp"
 
 namespace fw::testing {
 
@@ -31,6 +32,21 @@ public:
     void dispatch_background(Fn<void()> job) override;
     void quit() override { quit_ = true; }
 
+    // Windows and system services, faked (test_services.cpp).
+    Result<std::unique_ptr<PlatformWindow>> open_window(WindowId id, const WindowOptions& options,
+                                                        Bounds bounds) override;
+    Bounds primary_display_bounds() const override;
+    void prompt_for_paths(PathPrompt prompt, OneshotSender<PathsAnswer> answer) override;
+    void prompt_for_new_path(NewPathPrompt prompt, OneshotSender<NewPathAnswer> answer) override;
+    std::optional<std::string> read_clipboard_text() override;
+    void write_clipboard_text(std::string text) override;
+    void open_folder(const std::filesystem::path& folder) override;
+    void reveal_path(const std::filesystem::path& path) override;
+    Appearance appearance() const override;
+    bool reduced_motion() const override;
+    const ImageCodec& image_codec() const override;
+    TestServices& services() { return services_; }
+
     BackgroundMode mode() const { return mode_; }
     void set_now(Instant now) { now_ = now; }
     bool has_quit() const { return quit_; }
@@ -47,6 +63,9 @@ public:
     // false when it passed.
     bool wait_for_wake(const App& app, std::chrono::steady_clock::time_point deadline);
 
+protected:
+    void open_checked_url(std::string_view url) override;
+
 private:
     BackgroundMode mode_;
     Instant now_{};
@@ -56,6 +75,7 @@ private:
     std::uint64_t wakes_ = 0;
     std::deque<Fn<void()>> queued_;
     std::size_t in_flight_ = 0;
+    TestServices services_;
     std::optional<ThreadPool> pool_;  // last: its threads use the members above
 };
 
@@ -65,6 +85,9 @@ struct TestPlatformHolder {
     TestPlatform held_platform;
 };
 }  // namespace detail
+
+template <class V>
+class TestWindow;
 
 // A real App on a TestPlatform, with no threads unless asked for.
 class TestApp : private detail::TestPlatformHolder, public App {
@@ -84,6 +107,24 @@ public:
     std::size_t run_background(std::size_t count = 1);
     std::size_t queued_background_jobs() const;
     bool has_quit() const;
+
+    // Opens a window on the test platform (test_window.hpp); a failure to
+    // open is fatal. The fw::App form gives the Result instead.
+    template <class F>
+    auto open_window(WindowOptions options, F&& build);
+    template <class F>
+    auto open_window(Size size, F&& build);
+
+    // The faked system services.
+    TestPrompts& prompts() { return test_platform().services().prompts; }
+    const std::optional<std::string>& clipboard_text() { return test_platform().services().clipboard; }
+    const std::vector<std::string>& opened_urls() { return test_platform().services().opened_urls; }
+    const std::vector<std::filesystem::path>& revealed_paths() {
+        return test_platform().services().revealed_paths;
+    }
+    // Tells every window that follows the system's appearance.
+    void set_system_appearance(Appearance appearance);
+    void set_reduced_motion(bool reduced);
 
     // Runs until the task is done, waiting (in real time, up to `patience`)
     // for other threads when the app parks before it; fatal past that.
@@ -120,3 +161,5 @@ T TestApp::block_on(Task<T> task, std::chrono::steady_clock::duration patience) 
 }
 
 }  // namespace fw::testing
+
+#include "framework/testing/test_window.hpp"

@@ -22,7 +22,6 @@ Complex unit(double angle) {
 // Four floats processed as one, so the radix kernels run four lanes at a
 // time on any target; memcpy keeps the loads and stores unaligned-safe.
 using Vec = float __attribute__((vector_size(16)));
-using Mask = int __attribute__((vector_size(16)));
 constexpr std::size_t lanes = 4;
 
 template <typename T>
@@ -58,18 +57,30 @@ struct Lanes4 {
     std::array<T, 4> im;
 };
 
+// Lanes I0..I3 of the eight lanes of a then b. GCC and clang spell the
+// builtin differently; the fuzzing build uses clang.
+template <int I0, int I1, int I2, int I3>
+inline Vec shuffle(Vec a, Vec b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, I0, I1, I2, I3);
+#else
+    using Mask = int __attribute__((vector_size(16)));
+    return __builtin_shuffle(a, b, Mask{I0, I1, I2, I3});
+#endif
+}
+
 // Rows of four values (row k holding x0..x3 of butterfly k) become the
 // columns x_q of four butterflies.
 inline std::array<Vec, 4> transpose(const float* rows) {
     const Vec r0 = load<Vec>(rows), r1 = load<Vec>(rows + 4);
     const Vec r2 = load<Vec>(rows + 8), r3 = load<Vec>(rows + 12);
-    const Vec t0 = __builtin_shuffle(r0, r1, Mask{0, 4, 1, 5});
-    const Vec t1 = __builtin_shuffle(r2, r3, Mask{0, 4, 1, 5});
-    const Vec t2 = __builtin_shuffle(r0, r1, Mask{2, 6, 3, 7});
-    const Vec t3 = __builtin_shuffle(r2, r3, Mask{2, 6, 3, 7});
+    const Vec t0 = shuffle<0, 4, 1, 5>(r0, r1);
+    const Vec t1 = shuffle<0, 4, 1, 5>(r2, r3);
+    const Vec t2 = shuffle<2, 6, 3, 7>(r0, r1);
+    const Vec t3 = shuffle<2, 6, 3, 7>(r2, r3);
     return {
-        __builtin_shuffle(t0, t1, Mask{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Mask{2, 3, 6, 7}),
-        __builtin_shuffle(t2, t3, Mask{0, 1, 4, 5}), __builtin_shuffle(t2, t3, Mask{2, 3, 6, 7})};
+        shuffle<0, 1, 4, 5>(t0, t1), shuffle<2, 3, 6, 7>(t0, t1),
+        shuffle<0, 1, 4, 5>(t2, t3), shuffle<2, 3, 6, 7>(t2, t3)};
 }
 
 // The 4-point DFT of (x0, w1 x1, w2 x2, w3 x3); the twiddles come

@@ -1,0 +1,67 @@
+#include "audio/dsp/pitch_shift_processor.hpp"
+
+#include <algorithm>
+
+#include "audio/dsp/live_params.hpp"
+
+namespace dsp {
+
+PitchShiftProcessor::PitchShiftProcessor(const session::PitchShift& settings, float sample_rate,
+                                         std::size_t channels)
+    : settings_(settings),
+      channels_(channels),
+      engine_(stretch::stretch_create(static_cast<std::int32_t>(channels), sample_rate)),
+      input_(channels * chunk_frames),
+      output_(channels * chunk_frames) {
+    retune();
+}
+
+void PitchShiftProcessor::retune() {
+    stretch::stretch_set_pitch_semitones(engine_.get(),
+                                         settings_.semitones + settings_.cents / 100.0f, 0.0f);
+}
+
+void PitchShiftProcessor::process_chunk(ChannelList channels, std::uint64_t start,
+                                        std::size_t frames) {
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t c = 0; c < channels_; ++c) {
+            input_[f * channels_ + c] = channels[c][start + f];
+        }
+    }
+    const auto count = static_cast<std::int32_t>(frames);
+    stretch::stretch_process(engine_.get(), input_.data(), count, output_.data(), count);
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t c = 0; c < channels_; ++c) {
+            channels[c][start + f] = output_[f * channels_ + c];
+        }
+    }
+}
+
+void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    if (channels.size() < channels_) {
+        return;
+    }
+    for (std::uint64_t at = start; at < end; at += chunk_frames) {
+        process_chunk(channels, at,
+                      static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, end - at)));
+    }
+}
+
+void PitchShiftProcessor::reset() {
+    stretch::stretch_reset(engine_.get());
+}
+
+std::uint64_t PitchShiftProcessor::latency() const {
+    return static_cast<std::uint64_t>(stretch::stretch_input_latency(engine_.get()) +
+                                      stretch::stretch_output_latency(engine_.get()));
+}
+
+bool PitchShiftProcessor::set_param(std::uint64_t index, float value) {
+    if (!set_live_param(settings_, index, value)) {
+        return false;
+    }
+    retune();
+    return true;
+}
+
+}  // namespace dsp

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace dsp {
+
+// The channels a processor transforms in place: entry i is channel i.
+// Callers guarantee that every channel holds at least `end` frames.
+using ChannelList = std::span<const std::span<float>>;
+
+// The most channels that kinds with per-channel state handle; later
+// channels pass through.
+inline constexpr std::size_t max_channels = 8;
+
+// A live effect: built with every buffer it will ever need on a preparing
+// thread, then owned by one user (the audio thread through an installed
+// graph, or an offline step) that calls it one operation at a time.
+// `process`, `reset` and `set_param` allocate nothing, take no lock and
+// never block.
+class Processor {
+public:
+    virtual ~Processor() = default;
+
+    // Transforms frames start..end (end exclusive) in place. Consecutive
+    // calls over consecutive ranges behave like one call over the joined
+    // range unless a kind says otherwise.
+    virtual void process(ChannelList channels, std::uint64_t start, std::uint64_t end) = 0;
+    // Clears signal memory (delay lines, filter states, envelopes); keeps
+    // parameters, write positions and oscillator phases.
+    virtual void reset() = 0;
+    // Frames of delay the processor adds.
+    virtual std::uint64_t latency() const { return 0; }
+    // Parameter `index` of the session setting the processor was built
+    // from, limited to its range and applied at once. False, changing
+    // nothing, for an index the setting does not have.
+    virtual bool set_param(std::uint64_t index, float value) = 0;
+};
+
+// 10^(dB/20), with -144 dB or less giving exactly 0.
+inline float db_to_gain(float db) {
+    return db <= -144.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+// The one-pole smoothing coefficient of a time constant in milliseconds.
+inline float time_coefficient(float milliseconds, float sample_rate) {
+    return std::exp(-1.0f / (sample_rate * std::max(milliseconds, 0.01f) * 0.001f));
+}
+
+// Moves `value` towards `target` by a one-pole smoother's coefficient.
+inline float smooth_towards(float value, float target, float coefficient) {
+    return (value - target) * coefficient + target;
+}
+
+// The largest magnitude among the first `count` channels at `frame`,
+// ignoring samples that are not a number; 0 when none is left.
+inline float frame_peak(ChannelList channels, std::size_t count, std::uint64_t frame) {
+    float peak = 0.0f;
+    for (std::size_t c = 0; c < count; ++c) {
+        const float magnitude = std::abs(channels[c][frame]);
+        if (magnitude > peak) {
+            peak = magnitude;
+        }
+    }
+    return peak;
+}
+
+// The channels a kind with per-channel state processes.
+inline std::size_t processed_channels(ChannelList channels) {
+    return std::min(channels.size(), max_channels);
+}
+
+}  // namespace dsp

@@ -1,0 +1,126 @@
+#pragma once
+
+// The window templates of App and the window handles. Included at the end of
+// app.hpp, where App is complete.
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace fw {
+
+namespace detail {
+
+template <class E>
+struct EntityValue;
+template <class V>
+struct EntityValue<Entity<V>> {
+    using type = V;
+};
+
+template <class T>
+Task<std::optional<T>> receive_once(OneshotReceiver<T> receiver) {
+    co_return co_await receiver.recv();
+}
+
+}  // namespace detail
+
+template <class F>
+auto App::open_window(WindowOptions options, F&& build) {
+    using V = typename detail::EntityValue<std::invoke_result_t<F&, Window&, App&>>::type;
+    using Opened = Result<WindowHandle<V>>;
+    WindowId id{next_window_id_++};
+    auto platform = open_platform_window(id, options);
+    if (!platform) {
+        return Opened(std::unexpected(std::move(platform.error())));
+    }
+    add_window(id, std::move(options.title), std::move(*platform));
+    (void)update_window(id, [&](Window& window) {
+        window.refresh();
+        window.root_ =
+            std::make_unique<detail::TypedRootView<V>>(std::invoke(build, window, *this));
+    });
+    return Opened(WindowHandle<V>(id));
+}
+
+template <class F>
+Result<std::invoke_result_t<F, Window&>> App::update_window(WindowId id, F&& f) {
+    Window* window = find_window(id);
+    if (window == nullptr) {
+        return std::unexpected(Error(Error::WindowNotFound));
+    }
+    UpdateScope scope(*this);
+    Window::Lease lease(*window);
+    if constexpr (std::is_void_v<std::invoke_result_t<F, Window&>>) {
+        std::invoke(std::forward<F>(f), *window);
+        return {};
+    } else {
+        return std::invoke(std::forward<F>(f), *window);
+    }
+}
+
+template <class A>
+void App::on_action(Fn<void(const A&, App&)> listener) {
+    add_action_listener(typeid(A),
+                        [listener = std::move(listener)](const Action& action, App& app) mutable {
+                            listener(static_cast<const A&>(action), app);
+                        });
+}
+
+template <class F>
+Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(App& app, F&& f) const {
+    return app.update_window(id_, [&](Window& window) -> decltype(auto) {
+        return std::invoke(std::forward<F>(f), window, app);
+    });
+}
+
+template <class F>
+Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(const AsyncApp& cx,
+                                                                       F&& f) const {
+    App* app = cx.try_app();
+    if (app == nullptr) {
+        return std::unexpected(Error(Error::AppReleased));
+    }
+    return update(*app, std::forward<F>(f));
+}
+
+template <class V>
+template <class F>
+Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(App& app,
+                                                                                  F&& f) const {
+    return app.update_window(id(), [&](Window& window) -> decltype(auto) {
+        auto* root = dynamic_cast<detail::TypedRootView<V>*>(window.root_.get());
+        if (root == nullptr) {
+            FW_FATAL("the window's root view is not yet built");
+        }
+        return root->entity.update(app, [&](V& view, Context<V>& cx) -> decltype(auto) {
+            return std::invoke(std::forward<F>(f), view, window, cx);
+        });
+    });
+}
+
+template <class V>
+template <class F>
+Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(
+    const AsyncApp& cx, F&& f) const {
+    App* app = cx.try_app();
+    if (app == nullptr) {
+        return std::unexpected(Error(Error::AppReleased));
+    }
+    return update(*app, std::forward<F>(f));
+}
+
+template <class V>
+Result<Entity<V>> WindowHandle<V>::root_view(const App& app) const {
+    Window* window = app.find_window(id());
+    if (window == nullptr) {
+        return std::unexpected(Error(Error::WindowNotFound));
+    }
+    auto* root = dynamic_cast<detail::TypedRootView<V>*>(window->root_.get());
+    if (root == nullptr) {
+        FW_FATAL("the window's root view is not yet built");
+    }
+    return root->entity;
+}
+
+}  // namespace fw

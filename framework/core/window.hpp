@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/core/entity.hpp"
+#include "framework/core/error.hpp"
+#include "framework/core/fn.hpp"
+#include "framework/core/geometry.hpp"
+#include "framework/core/platform_window.hpp"
+#include "framework/core/prompts.hpp"
+#include "framework/core/subscription.hpp"
+#include "framework/core/task.hpp"
+
+namespace fw {
+
+class App;
+class AsyncApp;
+class AnyWindowHandle;
+
+namespace detail {
+
+// The window's root view with its type erased.
+struct RootView {
+    virtual ~RootView() = default;
+    virtual EntityId id() const = 0;
+};
+
+template <class V>
+struct TypedRootView final : RootView {
+    explicit TypedRootView(Entity<V> view) : entity(std::move(view)) {}
+    EntityId id() const override { return entity.id(); }
+    Entity<V> entity;
+};
+
+}  // namespace detail
+
+// An open window of the app, reached inside window updates. It owns its root
+// view and its system window.
+class Window {
+public:
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    WindowId id() const { return id_; }
+    AnyWindowHandle handle() const;
+
+    // The content area, at the origin.
+    Bounds viewport() const;
+    float scale_factor() const;
+    float rem_size() const { return 16; }
+    Appearance appearance() const;
+    bool is_active() const;
+    bool is_maximized() const;
+
+    const std::string& title() const { return title_; }
+    // Only a change reaches the system window.
+    void set_title(std::string title);
+    void minimize();
+    // Toggles between maximized and normal.
+    void zoom();
+    void activate();
+
+    // Draws the window again at the next frame.
+    void refresh();
+    bool is_dirty() const { return dirty_; }
+    // Called once a frame is drawn, with the views it rendered.
+    void frame_drawn(std::unordered_set<EntityId> rendered_views);
+    // Whether the last frame rendered the view; the root view always counts.
+    bool shows(EntityId view) const;
+
+    // Closes the window once the current update has ended.
+    void remove_window();
+    // Asked when the user (or the system) wants to close the window; false
+    // keeps it open. The last handler set is the one asked.
+    void on_should_close(Fn<bool(Window&, App&)> handler);
+    Subscription observe_appearance(Fn<void(Window&, App&)> observer);
+
+    // Shows a question over the window and gives the chosen answer's index,
+    // or nullopt when it is dismissed, also by the window closing.
+    Task<std::optional<std::size_t>> prompt(PromptLevel level, std::string message,
+                                            std::string detail, std::vector<std::string> answers,
+                                            PromptKeys keys = {});
+
+private:
+    friend class App;
+    friend class AnyWindowHandle;
+    template <class>
+    friend class WindowHandle;
+
+    Window(App& app, WindowId id, std::string title, std::unique_ptr<PlatformWindow> platform);
+
+    // Marks the window as being updated for the scope; a second update of
+    // it inside is fatal.
+    class Lease {
+    public:
+        explicit Lease(Window& window);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+    private:
+        Window& window_;
+    };
+
+    App& app_;
+    WindowId id_;
+    std::string title_;
+    std::unique_ptr<PlatformWindow> platform_;
+    std::unique_ptr<detail::RootView> root_;
+    std::unordered_set<EntityId> rendered_views_;
+    Fn<bool(Window&, App&)> should_close_;
+    bool dirty_ = false;
+    bool updating_ = false;
+};
+
+// Names an open window of any root view type; copies freely and outlives the
+// window.
+class AnyWindowHandle {
+public:
+    explicit AnyWindowHandle(WindowId id) : id_(id) {}
+
+    WindowId id() const { return id_; }
+
+    // f(Window&, App&). Error::WindowNotFound once the window is closed.
+    template <class F>
+    Result<std::invoke_result_t<F, Window&, App&>> update(App& app, F&& f) const;
+    // Also Error::AppReleased once the app is gone.
+    template <class F>
+    Result<std::invoke_result_t<F, Window&, App&>> update(const AsyncApp& cx, F&& f) const;
+
+    friend bool operator==(const AnyWindowHandle&, const AnyWindowHandle&) = default;
+
+private:
+    WindowId id_;
+};
+
+// A window whose root view has type V.
+template <class V>
+class WindowHandle : public AnyWindowHandle {
+public:
+    explicit WindowHandle(WindowId id) : AnyWindowHandle(id) {}
+
+    // f(V&, Window&, Context<V>&), with the root view leased.
+    // Error::WindowNotFound once the window is closed.
+    template <class F>
+    Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> update(App& app, F&& f) const;
+    template <class F>
+    Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> update(const AsyncApp& cx,
+                                                                     F&& f) const;
+    // The window's root view, while it is open.
+    Result<Entity<V>> root_view(const App& app) const;
+};
+
+}  // namespace fw
