@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/dsp/tests/stretch_noise.hpp"
+#include "audio/dsp/tests/signals.hpp"
 
 namespace dsp::stretch {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using Reference = std::complex<double>;
 
 std::vector<float> noise(std::size_t n, std::uint32_t seed) {
-    return test_signals::uniform_noise(n, seed);
+    return dsp::testing::noise(n, seed, 1.0f);
 }
 
 // Every bin of small transforms; an even spread (with both ends) of large

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/dsp/tests/stretch_noise.hpp"
+#include "audio/dsp/tests/signals.hpp"
 
 namespace dsp::stretch {
 namespace {
@@ -23,7 +23,7 @@ Stft configured(std::size_t channels = 1) {
 }
 
 std::vector<float> noise(std::size_t n) {
-    return test_signals::uniform_noise(n, 5);
+    return dsp::testing::noise(n, 5, 1.0f);
 }
 
 TEST(StretchStft, FftSizeIsFourTimesAFastSizeForAQuarterBlock) {
