@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "audio/codecs/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace codec {
 namespace {
-
-constexpr std::size_t kMaxChapters = 999;
-constexpr std::size_t kMaxTitleChars = 200;
 
 std::uint64_t frames_to_ms(std::uint64_t frames, std::uint32_t sample_rate) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -24,8 +21,8 @@ bool is_control(char32_t c) {
 std::string chapter_title(std::string_view name) {
     std::string title;
     std::size_t kept = 0;
-    utf8::for_each_char(name, [&](char32_t c, std::string_view bytes) {
-        if (kept < kMaxTitleChars && !is_control(c)) {
+    base::utf8::for_each_char(name, [&](char32_t c, std::string_view bytes) {
+        if (kept < max_chapter_name_chars && !is_control(c)) {
             title += bytes;
             ++kept;
         }
@@ -49,7 +46,7 @@ std::vector<Chapter> chapters_from_markers(std::span<const Marker> markers,
     std::ranges::stable_sort(kept, {}, &Marker::start);
     const auto repeats = std::ranges::unique(kept, {}, &Marker::start);
     kept.erase(repeats.begin(), repeats.end());
-    kept.resize(std::min(kept.size(), kMaxChapters));
+    kept.resize(std::min(kept.size(), max_chapters));
 
     std::vector<Chapter> chapters;
     chapters.reserve(kept.size());

@@ -2,29 +2,24 @@
 // What decoding an audio file gives: the samples and the metadata that
 // travels with them.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "audio/sample_buffer.hpp"
+#include "sound_app/document/picture.hpp"
 
 namespace codec {
 
 using audio::AudioBuffer;
+using document::Picture;
+using document::PictureFormat;
 
-enum class PictureFormat : std::uint8_t { Jpeg, Png };
-
-// An embedded cover picture, its encoded bytes shared.
-struct Picture {
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
-    PictureFormat format;
-
-    // A JPEG or PNG picture of 3 bytes to 8 MiB, told by its signature.
-    static std::optional<Picture> from_bytes(std::span<const std::uint8_t> bytes);
-};
+// The chapter lists of files, as they are read and written.
+inline constexpr std::size_t max_chapters = 999;
+inline constexpr std::size_t max_chapter_name_chars = 200;
 
 // A chapter of the container, as a marker.
 struct ChapterMark {

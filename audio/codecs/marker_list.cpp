@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "audio/codecs/utf8.hpp"
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "sound_app/document/document.hpp"
 
 namespace codec {
 namespace {
@@ -46,8 +46,6 @@ namespace codec::markers {
 namespace {
 
 constexpr double kMaxSeconds = 10'000'000.0;
-constexpr std::size_t kMaxNameChars = 1000;
-constexpr std::size_t kMaxNoteChars = 4000;
 
 // A decimal floating-point number: optional sign, digits with an optional
 // fraction and exponent. Words such as "inf" read as non-finite numbers and
@@ -94,9 +92,11 @@ std::optional<session::Marker> read_line(std::string_view line, std::uint32_t sa
         return std::nullopt;
     }
     const auto length = fields.size() > 2 ? parse_time(fields[2], sample_rate) : std::nullopt;
-    const auto note = fields.size() >= 6 ? utf8::first_chars(fields[5], kMaxNoteChars) : "";
-    return session::Marker{std::string(utf8::first_chars(fields[0], kMaxNameChars)), *start,
-                           length.value_or(0), std::string(note)};
+    const auto note =
+        fields.size() >= 6 ? base::utf8::first_chars(fields[5], document::MARKER_NOTE_CHARS) : "";
+    return session::Marker{
+        std::string(base::utf8::first_chars(fields[0], document::MARKER_NAME_CHARS)), *start,
+        length.value_or(0), std::string(note)};
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
     std::vector<session::Marker> markers;
     const auto lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (utf8::trim(lines[i]).empty() || (i == 0 && lines[i].starts_with("Name"))) {
+        if (base::utf8::trim(lines[i]).empty() || (i == 0 && lines[i].starts_with("Name"))) {
             continue;
         }
         auto marker = read_line(lines[i], sample_rate);
@@ -157,8 +157,8 @@ std::vector<std::string_view> split_fields(std::string_view line, char separator
 
 std::optional<std::uint64_t> parse_time(std::string_view text, std::uint32_t sample_rate) {
     double seconds = 0.0;
-    for (const auto part : split_fields(utf8::trim(text), ':')) {
-        const auto value = parse_decimal(utf8::trim(part));
+    for (const auto part : split_fields(base::utf8::trim(text), ':')) {
+        const auto value = parse_decimal(base::utf8::trim(part));
         if (!value || !std::isfinite(*value) || *value < 0.0) {
             return std::nullopt;
         }

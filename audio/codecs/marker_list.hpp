@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sound_app/document/session.hpp"
+#include "sound_app/document/validate.hpp"
 
 // Marker lists: tab-separated text that carries a document's markers out of
 // the program and back in, one line per marker.
@@ -33,7 +34,8 @@ struct ImportError {
 
 // Files of this size or larger are refused.
 constexpr std::uint64_t kMaxListBytes = 4 * 1024 * 1024;
-constexpr std::size_t kMaxMarkers = 20'000;
+// As many as a document holds.
+constexpr std::size_t kMaxMarkers = session::Limits::STANDARD.max_markers;
 
 // Reads a marker list (tab- or comma-separated lines, the first line skipped
 // as a header when it begins with "Name") at the given rate. A line with fewer

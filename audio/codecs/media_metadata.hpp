@@ -14,11 +14,6 @@
 namespace codec {
 
 inline constexpr std::size_t max_tag_chars = 4000;
-inline constexpr std::size_t max_chapter_name_chars = 200;
-inline constexpr std::size_t max_chapters = 999;
-
-// The first `max_chars` Unicode characters of UTF-8 text.
-std::string cut_text(std::string_view text, std::size_t max_chars);
 
 struct FileTags {
     std::string title;

@@ -45,6 +45,9 @@ std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
 
     const stretch::UniqueHandle engine = make_engine(
         static_cast<std::int32_t>(channels), static_cast<float>(buffer.sample_rate()), seed);
+    if (!engine) {
+        return std::unexpected(AudioError::invalid("sample rate too low to stretch"));
+    }
     // A NaN pitch is not 0 and is applied as it is.
     if (semitones != 0.0f) {
         stretch::stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);

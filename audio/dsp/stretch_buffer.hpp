@@ -17,9 +17,10 @@ using audio::AudioError;
 // first; any factor and pitch are taken.
 //
 // Fails with "audio too short to stretch" when the target is below twice
-// the engine's output latency (5760 frames at 48 kHz), and with "audio too
-// long to stretch" for inputs or targets of 2^31 frames or more, which the
-// engine cannot count. A `seed` replaces the engine's random seed, so that a
+// the engine's output latency (5760 frames at 48 kHz), with "sample rate too
+// low to stretch" for rates the engine cannot run at (below 34 Hz), and with
+// "audio too long to stretch" for inputs or targets of 2^31 frames or more,
+// which the engine cannot count. A `seed` replaces the engine's random seed, so that a
 // run can be repeated exactly.
 std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
                                                       std::uint64_t target_frames, float semitones,

@@ -4,36 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "base/fingerprint.hpp"
 #include "base/hash.hpp"
 #include "base/tests/scratch_folder.hpp"
+#include "base/tests/tool_output.hpp"
 
 namespace base::hash {
 namespace {
 
+using testing_support::b3sum_of;
 using testing_support::patterned_bytes;
 using testing_support::ScratchFolder;
 using testing_support::write_bytes;
-
-std::string b3sum_of(const std::filesystem::path& path) {
-    std::string command = "b3sum --no-names --num-threads 1 '" + path.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) {
-        return "b3sum could not start";
-    }
-    std::string output;
-    char buffer[128];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        output += buffer;
-    }
-    if (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-    return output;
-}
 
 Hash hashed_in_pieces(std::span<const std::byte> bytes) {
     // Odd sizes that straddle every block and chunk boundary sooner or later.

@@ -7,27 +7,16 @@
 #include <span>
 #include <string_view>
 
+#include "sound_app/document/document.hpp"
 #include "sound_app/document/validate.hpp"
 
 namespace document {
 
 namespace {
 
-// A single file is held whole in memory and written back in its own format.
-constexpr std::uint64_t max_channels = 8;
-
 std::optional<std::string> single_file_detail(const AudioShape& audio, std::size_t markers) {
-    const auto& limits = session::DecodeLimits::STANDARD;
-    if (audio.sample_rate < limits.min_sample_rate || audio.sample_rate > limits.max_sample_rate) {
-        return fmt::format("sample rate {}", audio.sample_rate);
-    }
-    if (audio.channels < 1 || audio.channels > max_channels) {
-        return fmt::format("{} channels", audio.channels);
-    }
-    std::uint64_t samples = 0;
-    if (__builtin_mul_overflow(audio.frames, audio.channels, &samples) ||
-        samples > limits.max_samples) {
-        return std::string("too much audio");
+    if (auto excess = shape_over_limits(audio)) {
+        return excess;
     }
     if (markers > session::Limits::STANDARD.max_markers) {
         return std::string("too many markers");
@@ -64,6 +53,22 @@ std::expected<void, Refusal> refuse(std::optional<std::string> detail, const Che
 }
 
 }  // namespace
+
+std::optional<std::string> shape_over_limits(const AudioShape& audio) {
+    const auto& limits = session::DecodeLimits::STANDARD;
+    if (audio.sample_rate < limits.min_sample_rate || audio.sample_rate > limits.max_sample_rate) {
+        return fmt::format("sample rate {}", audio.sample_rate);
+    }
+    if (audio.channels < 1 || audio.channels > MAX_CHANNELS) {
+        return fmt::format("{} channels", audio.channels);
+    }
+    std::uint64_t samples = 0;
+    if (__builtin_mul_overflow(audio.frames, audio.channels, &samples) ||
+        samples > limits.max_samples) {
+        return std::string("too much audio");
+    }
+    return std::nullopt;
+}
 
 std::expected<void, Refusal> check_invariants(const AudioShape& audio,
                                               const session::SharedList<session::Marker>& markers,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "sound_app/document/session.hpp"
@@ -16,6 +17,10 @@ struct AudioShape {
     std::uint64_t channels = 0;
     std::uint64_t frames = 0;
 };
+
+// What of a single file's audio is over the limits a document holds, as
+// "sample rate {}", "{} channels" or "too much audio"; none when it fits.
+std::optional<std::string> shape_over_limits(const AudioShape& audio);
 
 // The two sentences a refused state is answered with, in the interface
 // language: "A track holds at most {n} effects. Remove one to add another."

@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "base/utf8.hpp"
+#include "sound_app/document/check.hpp"
 #include "sound_app/document/session_json.hpp"
 #include "sound_app/document/validate.hpp"
 
@@ -23,21 +24,11 @@ using session::Session;
 
 constexpr std::string_view audio_kind = "f32";
 constexpr std::string_view picture_kind = "picture";
-constexpr std::uint32_t min_sample_rate = session::DecodeLimits::STANDARD.min_sample_rate;
-constexpr std::uint32_t max_sample_rate = session::DecodeLimits::STANDARD.max_sample_rate;
-constexpr std::uint64_t max_samples = session::DecodeLimits::STANDARD.max_samples;
 constexpr std::uint64_t max_id = (std::uint64_t{1} << 63) - 2;
 
 // The first `count` characters (Unicode scalar values) of UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const bool starts_char = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-        if (starts_char && seen++ == count) {
-            return std::string(text.substr(0, at));
-        }
-    }
-    return std::string(text);
+    return std::string(base::utf8::first_chars(text, count));
 }
 
 template <class... F>
@@ -104,13 +95,7 @@ std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_
     return *number;
 }
 
-struct FileShape {
-    std::uint32_t sample_rate = 0;
-    std::uint64_t channels = 0;
-    std::uint64_t frames = 0;
-};
-
-std::expected<FileShape, DocError> read_shape(const Value& file) {
+std::expected<AudioShape, DocError> read_shape(const Value& file) {
     auto rate = read_size(file, "sample_rate");
     if (!rate) {
         return std::unexpected(std::move(rate.error()));
@@ -126,23 +111,16 @@ std::expected<FileShape, DocError> read_shape(const Value& file) {
     if (!frames) {
         return std::unexpected(std::move(frames.error()));
     }
-    const FileShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
-    if (shape.sample_rate < min_sample_rate || shape.sample_rate > max_sample_rate) {
-        return std::unexpected(DocError::limit(fmt::format("sample rate {}", shape.sample_rate)));
-    }
-    if (shape.channels < 1 || shape.channels > MAX_CHANNELS) {
-        return std::unexpected(DocError::limit(fmt::format("{} channels", shape.channels)));
-    }
-    std::uint64_t samples = 0;
-    if (__builtin_mul_overflow(shape.frames, shape.channels, &samples) || samples > max_samples) {
-        return std::unexpected(DocError::limit("too much audio"));
+    const AudioShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
+    if (auto excess = shape_over_limits(shape)) {
+        return std::unexpected(DocError::limit(std::move(*excess)));
     }
     return shape;
 }
 
 // Every block is checked before any sample is decoded.
 std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
-    const Value& file, const FileShape& shape, const project::ChunkMap& chunks) {
+    const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
     const auto blocks = file.find("blocks");
     if (blocks == file.end() || !blocks->is_array()) {
         return std::unexpected(DocError::damaged("no blocks"));
@@ -191,7 +169,7 @@ float take_sample(const std::byte* at) {
 }
 
 AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
-                                 const FileShape& shape) {
+                                 const AudioShape& shape) {
     AudioData::Channels channels(shape.channels, std::vector<float>(shape.frames));
     std::uint64_t frame = 0;
     for (const project::ChunkData* block : blocks) {
@@ -270,30 +248,6 @@ std::expected<Document::Content, DocError> read_content(std::string_view kind, V
 }
 
 }  // namespace
-
-std::optional<Picture> Picture::from_bytes(project::SharedBytes bytes) {
-    constexpr std::array<std::uint8_t, 3> jpeg{0xFF, 0xD8, 0xFF};
-    constexpr std::array<std::uint8_t, 8> png{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (!bytes || bytes->size() < jpeg.size() || bytes->size() > PICTURE_LIMIT) {
-        return std::nullopt;
-    }
-    const auto begins_with = [&bytes](std::span<const std::uint8_t> signature) {
-        return bytes->size() >= signature.size() &&
-               std::equal(signature.begin(), signature.end(), bytes->begin(),
-                          [](std::uint8_t a, std::byte b) { return std::byte{a} == b; });
-    };
-    if (begins_with(jpeg)) {
-        return Picture{std::move(bytes), PictureFormat::Jpeg};
-    }
-    if (begins_with(png)) {
-        return Picture{std::move(bytes), PictureFormat::Png};
-    }
-    return std::nullopt;
-}
-
-bool operator==(const Picture& a, const Picture& b) {
-    return a.format == b.format && (a.bytes == b.bytes || *a.bytes == *b.bytes);
-}
 
 bool operator==(const File& a, const File& b) {
     return *a.audio == *b.audio && a.markers == b.markers;

@@ -21,28 +21,17 @@
 #include "base/json.hpp"
 #include "sound_app/document/audio_data.hpp"
 #include "sound_app/document/package.hpp"
+#include "sound_app/document/picture.hpp"
 #include "sound_app/document/session.hpp"
 
 namespace document {
 
-inline constexpr std::uint64_t PICTURE_LIMIT = 8388608;  // bytes
-inline constexpr std::uint64_t MAX_CHANNELS = 8;         // of a single file
+// The channels of a single file, which is held whole in memory and written
+// back in its own format.
+inline constexpr std::uint64_t MAX_CHANNELS = 8;
 inline constexpr std::size_t MARKER_NAME_CHARS = 1000;
 inline constexpr std::size_t MARKER_NOTE_CHARS = 4000;
 inline constexpr std::size_t TAG_CHARS = 16384;
-
-enum class PictureFormat : std::uint8_t { Jpeg, Png };
-
-struct Picture {
-    project::SharedBytes bytes;  // the encoded image; never null
-    PictureFormat format = PictureFormat::Jpeg;
-
-    // None for fewer than 3 or more than PICTURE_LIMIT bytes, and for
-    // anything that does not begin like a JPEG or a PNG file.
-    static std::optional<Picture> from_bytes(project::SharedBytes bytes);
-
-    friend bool operator==(const Picture& a, const Picture& b);
-};
 
 // The four texts of the tag set, kept in the document's `extra` as "tags".
 struct Tags {

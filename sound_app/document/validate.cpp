@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "sound_app/document/bus_order.hpp"
 
 namespace session {
@@ -37,35 +38,22 @@ bool all_points(const Automation& lane, Test&& test) {
                                [&test](const AutoPoint& point) { return test(point.value); });
 }
 
-// Name lengths in code points, counted as the bytes that are not UTF-8
-// continuation bytes; a name no longer in bytes passes uncounted.
+// Name lengths in code points; a name no longer in bytes passes uncounted.
 bool name_too_long(std::string_view name, std::uint64_t max_chars) {
-    if (name.size() <= max_chars) {
-        return false;
-    }
-    const auto chars = std::ranges::count_if(
-        name, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
-    return static_cast<std::uint64_t>(chars) > max_chars;
+    return name.size() > max_chars && base::utf8::count_chars(name) > max_chars;
 }
 
 AudioError too_many(std::string_view what) {
     return AudioError::limit(fmt::format("too many {}", what));
 }
 
-IdSet media_ids(const Session& session) {
+// The ids of a list of shared records (media or buses).
+template <class List>
+IdSet ids_of(const List& list) {
     std::vector<std::uint64_t> ids;
-    ids.reserve(session.media->size());
-    for (const auto& entry : *session.media) {
+    ids.reserve(list.size());
+    for (const auto& entry : list) {
         ids.push_back(entry->id);
-    }
-    return IdSet(ids);
-}
-
-IdSet bus_ids(const Session& session) {
-    std::vector<std::uint64_t> ids;
-    ids.reserve(session.buses->size());
-    for (const auto& bus : *session.buses) {
-        ids.push_back(bus->id);
     }
     return IdSet(ids);
 }
@@ -280,8 +268,8 @@ Check Session::validate(const Limits& limits) const {
     if (auto counts = check_counts(*this, limits); !counts) {
         return counts;
     }
-    const IdSet media_set = media_ids(*this);
-    const IdSet bus_set = bus_ids(*this);
+    const IdSet media_set = ids_of(*media);
+    const IdSet bus_set = ids_of(*buses);
     if (bus_set.size() < buses->size()) {
         return std::unexpected(AudioError::damaged("two buses share an id"));
     }

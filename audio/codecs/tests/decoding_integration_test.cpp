@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -16,11 +16,13 @@
 
 #include "audio/codecs/decode_file.hpp"
 #include "audio/codecs/system_decoder.hpp"
+#include "base/tests/tool_output.hpp"
 
 namespace codec {
 namespace {
 
 namespace fs = std::filesystem;
+using base::testing_support::command_output;
 
 // A temporary folder in which fixtures are made with the encoders' tools.
 class Workshop {
@@ -49,24 +51,15 @@ private:
     fs::path dir_;
 };
 
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    std::array<char, 65536> chunk;
-    std::size_t count;
-    while ((count = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        out.append(chunk.data(), count);
-    }
-    ::pclose(pipe);
-    return out;
-}
-
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::byte> picture_file_bytes(const fs::path& path) {
+    const auto bytes = file_bytes(path);
+    const auto as_bytes = std::as_bytes(std::span(bytes));
+    return {as_bytes.begin(), as_bytes.end()};
 }
 
 // What the ffmpeg tool decodes the file to.
@@ -80,13 +73,13 @@ struct Reference {
 
 Reference reference(const fs::path& path) {
     Reference ref;
-    const std::string facts = capture(fmt::format(
+    const std::string facts = command_output(fmt::format(
         "ffprobe -v error -select_streams a:0 -show_entries stream=channels,sample_rate "
         "-of default=nw=1:nk=1 '{}'",
         path.string()));
     std::sscanf(facts.c_str(), "%u %lu", &ref.sample_rate, &ref.channels);
     const std::string raw =
-        capture(fmt::format("ffmpeg -v error -i '{}' -f f32le -", path.string()));
+        command_output(fmt::format("ffmpeg -v error -i '{}' -f f32le -", path.string()));
     ref.interleaved.resize(raw.size() / sizeof(float));
     std::memcpy(ref.interleaved.data(), raw.data(), ref.interleaved.size() * sizeof(float));
     return ref;
@@ -209,7 +202,7 @@ TEST(DecodeFile, ReadsFlacCoverPicture) {
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_TRUE(decoded->picture);
     EXPECT_EQ(decoded->picture->format, PictureFormat::Png);
-    EXPECT_EQ(*decoded->picture->bytes, file_bytes(workshop.path("cover.png")));
+    EXPECT_EQ(*decoded->picture->bytes, picture_file_bytes(workshop.path("cover.png")));
 }
 
 TEST(DecodeFile, ReadsMp3TagsAndPicture) {
@@ -227,7 +220,7 @@ TEST(DecodeFile, ReadsMp3TagsAndPicture) {
     EXPECT_EQ(decoded->comment, "A comment");
     ASSERT_TRUE(decoded->picture);
     EXPECT_EQ(decoded->picture->format, PictureFormat::Jpeg);
-    EXPECT_EQ(*decoded->picture->bytes, file_bytes(workshop.path("cover.jpg")));
+    EXPECT_EQ(*decoded->picture->bytes, picture_file_bytes(workshop.path("cover.jpg")));
 }
 
 TEST(DecodeFile, ReadsOggTags) {

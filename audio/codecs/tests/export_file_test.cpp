@@ -195,7 +195,7 @@ TEST_F(ExportFile, AiffFilesCarryNeitherMarkersNorTags) {
     meta.comment = "Comment";
     meta.markers = {{"Intro", 10, 5, "note"}};
     meta.picture = std::make_shared<Picture>(
-        Picture{std::make_shared<const std::vector<std::uint8_t>>(8, 1), PictureFormat::Jpeg});
+        Picture{std::make_shared<const std::vector<std::byte>>(8, std::byte{1}), PictureFormat::Jpeg});
     meta.chapters = true;
     const auto format = ExportFormat::aiff(PcmFormat::I16);
     EXPECT_EQ(in_memory(audio_, format, meta), in_memory(audio_, format));

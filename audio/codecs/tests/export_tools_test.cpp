@@ -14,38 +14,25 @@
 #include "audio/codecs/decode_file.hpp"
 #include "audio/codecs/export_file.hpp"
 #include "audio/codecs/tests/test_support.hpp"
+#include "base/tests/tool_output.hpp"
 
 namespace codec {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace codec::testing;
-
-std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return output;
-}
+using base::testing_support::command_output;
 
 nlohmann::json probe(const fs::path& file) {
-    return nlohmann::json::parse(
-        run(fmt::format("ffprobe -v error -show_streams -show_format -show_chapters -of json '{}'",
-                        file.string())));
+    return nlohmann::json::parse(command_output(
+        fmt::format("ffprobe -v error -show_streams -show_format -show_chapters -of json '{}'",
+                    file.string())));
 }
 
 // The file decoded by ffmpeg to interleaved 32-bit float samples.
 std::vector<float> decode(const fs::path& file) {
-    const std::string bytes =
-        run(fmt::format("ffmpeg -v error -i '{}' -f f32le -acodec pcm_f32le -", file.string()));
+    const std::string bytes = command_output(
+        fmt::format("ffmpeg -v error -i '{}' -f f32le -acodec pcm_f32le -", file.string()));
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;

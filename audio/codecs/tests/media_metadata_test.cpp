@@ -27,14 +27,6 @@ Bytes png(std::size_t size) {
 
 const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
 
-TEST(CutText, KeepsTheFirstCharacters) {
-    EXPECT_EQ(cut_text(std::string(5000, 'a'), 4000), std::string(4000, 'a'));
-    EXPECT_EQ(cut_text("short", 4000), "short");
-    EXPECT_EQ(cut_text("\xc3\xa9\xc3\xa9\xe2\x82\xac", 2), "\xc3\xa9\xc3\xa9");
-    EXPECT_EQ(cut_text("ab\xf0\x9f\x8e\xb5", 3), "ab\xf0\x9f\x8e\xb5");
-    EXPECT_EQ(cut_text("abc", 0), "");
-}
-
 TEST(FileTags, TheLastOfEachKindWinsAndIsCut) {
     FileTags tags;
     tags.apply("TITLE", "first");

@@ -177,7 +177,7 @@ TEST(WavWriter, TagsGoIntoAnInfoListInTheirOrder) {
 TEST(WavWriter, APictureAloneGivesAnEmptyInfoList) {
     ExportMeta meta;
     meta.picture = std::make_shared<Picture>(
-        Picture{std::make_shared<const std::vector<std::uint8_t>>(3, 7), PictureFormat::Png});
+        Picture{std::make_shared<const std::vector<std::byte>>(3, std::byte{7}), PictureFormat::Png});
     const Bytes file = written(buffer(8000, {{0.0f}}), PcmFormat::I16, meta);
     const auto chunks = chunks_of(file);
     ASSERT_EQ(chunks.size(), 3u);

@@ -14,8 +14,16 @@ struct Handle {
 
 namespace {
 
+constexpr double block_seconds = 0.12;
+constexpr double interval_seconds = 0.03;
+
 std::int32_t seconds_of(float sample_rate, double seconds) {
     return static_cast<std::int32_t>(static_cast<double>(sample_rate) * seconds);
+}
+
+// Blocks must lie at least one frame apart; NaN fails too.
+bool has_interval(float sample_rate) {
+    return static_cast<double>(sample_rate) * interval_seconds >= 1.0;
 }
 
 }  // namespace
@@ -26,9 +34,12 @@ Handle* stretch_create(std::int32_t channels, float sample_rate) {
 }
 
 Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t seed) {
+    if (!has_interval(sample_rate)) {
+        return nullptr;
+    }
     auto* handle = new Handle{Stretcher(seed), channels};
-    handle->engine.configure(channels, seconds_of(sample_rate, 0.12),
-                             seconds_of(sample_rate, 0.03));
+    handle->engine.configure(channels, seconds_of(sample_rate, block_seconds),
+                             seconds_of(sample_rate, interval_seconds));
     return handle;
 }
 

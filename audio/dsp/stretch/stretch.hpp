@@ -13,6 +13,8 @@ struct Handle;
 
 // An engine for `channels` channels at `sample_rate`, with a block of
 // 0.12 s and an interval of 0.03 s, seeded from the system's random source.
+// Null for a rate at which the interval is under one frame (below about
+// 34 Hz).
 Handle* stretch_create(std::int32_t channels, float sample_rate);
 // The same with a given seed, so a run can be repeated exactly.
 Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t seed);

@@ -1,55 +1,25 @@
 #include "audio/dsp/stretch_buffer.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "audio/dsp/tests/signals.hpp"
+
 namespace dsp {
 namespace {
-
-std::vector<float> sine(double frequency, std::uint32_t rate, std::size_t frames,
-                        float gain = 0.5f) {
-    std::vector<float> samples(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        samples[i] = gain * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency *
-                                                        static_cast<double>(i) / rate));
-    }
-    return samples;
-}
 
 AudioBuffer buffer_of(std::uint32_t rate, AudioBuffer::Channels channels) {
     return AudioBuffer::create(rate, std::move(channels)).value();
 }
 
-// Frequency from the upward zero crossings (linearly interpolated) of the
-// middle half, away from the edges.
+// The frequency of the middle half, away from the edges.
 double measured_frequency(std::span<const float> samples, std::uint32_t rate) {
     const std::size_t from = samples.size() / 4;
     const std::size_t to = samples.size() * 3 / 4;
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = from; i + 1 < to; ++i) {
-        if (samples[i] < 0.0f && samples[i + 1] >= 0.0f) {
-            const double at = static_cast<double>(i) + samples[i] / (samples[i] - samples[i + 1]);
-            if (first < 0.0) {
-                first = at;
-            }
-            last = at;
-            ++crossings;
-        }
-    }
-    return (crossings - 1) / (last - first) * rate;
-}
-
-double rms(std::span<const float> samples) {
-    double sum = 0.0;
-    for (const float s : samples) {
-        sum += static_cast<double>(s) * s;
-    }
-    return std::sqrt(sum / static_cast<double>(samples.size()));
+    return testing::frequency(samples.subspan(from, to - from), rate);
 }
 
 struct StretchCase {
@@ -60,7 +30,7 @@ struct StretchCase {
 
 TEST(StretchBuffer, StretchKeepsTheFrequencyAndPitchShiftMovesIt) {
     constexpr std::uint32_t rate = 48000;
-    const AudioBuffer input = buffer_of(rate, {sine(440.0, rate, rate)});
+    const AudioBuffer input = buffer_of(rate, {testing::sine(440.0, 0.5f, rate, rate)});
     const StretchCase cases[] = {
         {0.5, 0.0f, 1.0},
         {1.25, 0.0f, 1.0},
@@ -79,14 +49,14 @@ TEST(StretchBuffer, StretchKeepsTheFrequencyAndPitchShiftMovesIt) {
         EXPECT_NEAR(frequency / 440.0, c.frequency_ratio, 0.002 * c.frequency_ratio)
             << "factor " << c.factor << ", " << c.semitones << " semitones: " << frequency << " Hz";
         // The level stays that of the input sine.
-        EXPECT_NEAR(rms(result->channel(0).subspan(target / 4, target / 2)), 0.5 / std::sqrt(2.0),
-                    0.05)
+        EXPECT_NEAR(testing::rms(result->channel(0).subspan(target / 4, target / 2)),
+                    0.5 / std::sqrt(2.0), 0.05)
             << "factor " << c.factor << ", " << c.semitones << " semitones";
     }
 }
 
 TEST(StretchBuffer, TargetsBelowTwiceTheLatencyAreTooShort) {
-    const AudioBuffer input = buffer_of(44100, {sine(440.0, 44100, 1000)});
+    const AudioBuffer input = buffer_of(44100, {testing::sine(440.0, 0.5f, 1000, 44100)});
     for (const std::uint64_t target : {0u, 1u, 5291u}) {
         EXPECT_EQ(stretch_buffer(input, target, 0.0f).error().fmt(),
                   "invalid request: audio too short to stretch")
@@ -95,6 +65,20 @@ TEST(StretchBuffer, TargetsBelowTwiceTheLatencyAreTooShort) {
     const auto shortest = stretch_buffer(input, 5292, 0.0f);
     ASSERT_TRUE(shortest);
     EXPECT_EQ(shortest->frames(), 5292u);
+}
+
+TEST(StretchBuffer, RatesTooLowForTheEngineAreRefused) {
+    for (const std::uint32_t rate : {1u, 20u, 33u}) {
+        const AudioBuffer input = buffer_of(rate, {testing::sine(1.0, 0.5f, 8 * rate, rate)});
+        const auto result = stretch_buffer(input, 12 * rate, 0.0f);
+        ASSERT_FALSE(result) << rate;
+        EXPECT_EQ(result.error(), AudioError::invalid("sample rate too low to stretch")) << rate;
+    }
+    const AudioBuffer lowest = buffer_of(34, {testing::sine(1.0, 0.5f, 272, 34)});
+    const auto result = stretch_buffer(lowest, 408, 0.0f);
+    ASSERT_TRUE(result) << result.error().fmt();
+    EXPECT_EQ(result->frames(), 408u);
+    EXPECT_TRUE(std::ranges::all_of(result->channel(0), [](float x) { return std::isfinite(x); }));
 }
 
 TEST(StretchBuffer, NoChannelsOrNoFramesNeedNoEngine) {
@@ -110,7 +94,7 @@ TEST(StretchBuffer, NoChannelsOrNoFramesNeedNoEngine) {
 }
 
 TEST(StretchBuffer, LengthsTheEngineCannotCountAreOverALimit) {
-    const AudioBuffer input = buffer_of(48000, {sine(440.0, 48000, 100)});
+    const AudioBuffer input = buffer_of(48000, {testing::sine(440.0, 0.5f, 100, 48000)});
     const auto result = stretch_buffer(input, std::uint64_t{1} << 31, 0.0f);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), AudioError::limit("audio too long to stretch"));
@@ -119,7 +103,7 @@ TEST(StretchBuffer, LengthsTheEngineCannotCountAreOverALimit) {
 
 TEST(StretchBuffer, StereoPitchShiftKeepsTheChannelRelation) {
     constexpr std::uint32_t rate = 44100;
-    const std::vector<float> left = sine(330.0, rate, rate);
+    const std::vector<float> left = testing::sine(330.0, 0.5f, rate, rate);
     std::vector<float> right(left.size());
     for (std::size_t i = 0; i < left.size(); ++i) {
         right[i] = -0.5f * left[i];
@@ -137,7 +121,7 @@ TEST(StretchBuffer, StereoPitchShiftKeepsTheChannelRelation) {
 
 TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
     constexpr std::uint32_t rate = 44100;
-    const AudioBuffer input = buffer_of(rate, {sine(440.0, rate, rate)});
+    const AudioBuffer input = buffer_of(rate, {testing::sine(440.0, 0.5f, rate, rate)});
     // Factor 1.5: every input advance is 882 samples, a time factor of 1.5.
     EXPECT_EQ(stretch_buffer(input, 66150, 0.0f).value(),
               stretch_buffer(input, 66150, 0.0f).value());

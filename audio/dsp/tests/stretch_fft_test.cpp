@@ -3,10 +3,11 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "audio/dsp/tests/signals.hpp"
 
 namespace dsp::stretch {
 namespace {
@@ -14,13 +15,7 @@ namespace {
 using Reference = std::complex<double>;
 
 std::vector<float> noise(std::size_t n, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> values(n);
-    for (float& v : values) {
-        v = uniform(random);
-    }
-    return values;
+    return dsp::testing::noise(n, seed, 1.0f);
 }
 
 // Every bin of small transforms; an even spread (with both ends) of large
@@ -117,39 +112,33 @@ std::vector<Reference> reference_complex(const ComplexSignal& x,
     return ReferenceDft(std::move(input), sign).bins(bins, false);
 }
 
+// Both directions of a complex FFT of size n against the DFT.
+template <class Fft>
+void expect_complex_fft_matches_the_dft(std::size_t n) {
+    Fft fft;
+    fft.resize(n);
+    const ComplexSignal x(n, static_cast<std::uint32_t>(n));
+    const auto bins = bins_to_check(n);
+    ComplexSignal forward(n), inverse(n);
+    fft.forward(x.re.data(), x.im.data(), forward.re.data(), forward.im.data());
+    fft.inverse(x.re.data(), x.im.data(), inverse.re.data(), inverse.im.data());
+    expect_matches(
+        reference_complex(x, bins, -1.0), bins, [&](std::size_t k) { return forward.at(k); },
+        "forward " + std::to_string(n));
+    expect_matches(
+        reference_complex(x, bins, 1.0), bins, [&](std::size_t k) { return inverse.at(k); },
+        "inverse " + std::to_string(n));
+}
+
 TEST(StretchFft, PowerOfTwoFftEqualsTheDft) {
     for (std::size_t n = 1; n <= 65536; n *= 2) {
-        Pow2Fft fft;
-        fft.resize(n);
-        const ComplexSignal x(n, static_cast<std::uint32_t>(n));
-        const auto bins = bins_to_check(n);
-        ComplexSignal forward(n), inverse(n);
-        fft.forward(x.re.data(), x.im.data(), forward.re.data(), forward.im.data());
-        fft.inverse(x.re.data(), x.im.data(), inverse.re.data(), inverse.im.data());
-        expect_matches(
-            reference_complex(x, bins, -1.0), bins, [&](std::size_t k) { return forward.at(k); },
-            "forward " + std::to_string(n));
-        expect_matches(
-            reference_complex(x, bins, 1.0), bins, [&](std::size_t k) { return inverse.at(k); },
-            "inverse " + std::to_string(n));
+        expect_complex_fft_matches_the_dft<Pow2Fft>(n);
     }
 }
 
 TEST(StretchFft, SplitFftEqualsTheDftForEverySupportedOddPart) {
     for (const std::size_t n : complex_sizes(20480)) {
-        SplitFft fft;
-        fft.resize(n);
-        const ComplexSignal x(n, static_cast<std::uint32_t>(n));
-        const auto bins = bins_to_check(n);
-        ComplexSignal forward(n), inverse(n);
-        fft.forward(x.re.data(), x.im.data(), forward.re.data(), forward.im.data());
-        fft.inverse(x.re.data(), x.im.data(), inverse.re.data(), inverse.im.data());
-        expect_matches(
-            reference_complex(x, bins, -1.0), bins, [&](std::size_t k) { return forward.at(k); },
-            "forward " + std::to_string(n));
-        expect_matches(
-            reference_complex(x, bins, 1.0), bins, [&](std::size_t k) { return inverse.at(k); },
-            "inverse " + std::to_string(n));
+        expect_complex_fft_matches_the_dft<SplitFft>(n);
     }
 }
 

@@ -1,10 +1,11 @@
 #include "audio/dsp/stretch/stft.hpp"
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "audio/dsp/tests/signals.hpp"
 
 namespace dsp::stretch {
 namespace {
@@ -22,13 +23,7 @@ Stft configured(std::size_t channels = 1) {
 }
 
 std::vector<float> noise(std::size_t n) {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> values(n);
-    for (float& v : values) {
-        v = uniform(random);
-    }
-    return values;
+    return dsp::testing::noise(n, 5, 1.0f);
 }
 
 TEST(StretchStft, FftSizeIsFourTimesAFastSizeForAQuarterBlock) {

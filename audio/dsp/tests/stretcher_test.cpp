@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "audio/dsp/stretch/stretch.hpp"
+#include "audio/dsp/tests/signals.hpp"
 #include "base/testing/allocation_counter.hpp"
 
 namespace dsp::stretch {
@@ -28,26 +29,12 @@ std::vector<float> tone(double frequency, double rate, std::size_t frames,
     return samples;
 }
 
-std::vector<float> noise(std::size_t n, std::uint32_t seed = 3) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> values(n);
-    for (float& v : values) {
-        v = uniform(random);
-    }
-    return values;
-}
-
 double rms_difference(std::span<const float> a, std::span<const float> b) {
     double sum = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         sum += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
     }
     return std::sqrt(sum / static_cast<double>(a.size()));
-}
-
-double rms(std::span<const float> a) {
-    return rms_difference(a, std::vector<float>(a.size()));
 }
 
 std::vector<float> process_all(std::int32_t channels, float rate, const std::vector<float>& input,
@@ -83,6 +70,15 @@ TEST(Stretcher, LatenciesFollowTheRate) {
     }
 }
 
+TEST(Stretcher, NoEngineForRatesWithoutAFrameBetweenBlocks) {
+    for (const float rate : {0.0f, -48000.0f, 33.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_EQ(stretch_create(1, rate, 1), nullptr) << rate;
+    }
+    const UniqueHandle lowest(stretch_create(1, 34.0f, 1));
+    ASSERT_NE(lowest, nullptr);
+    EXPECT_EQ(stretch_output_latency(lowest.get()), 2);
+}
+
 TEST(Stretcher, WholeBufferNeedsTwiceTheOutputLatency) {
     const std::vector<float> input = tone(440.0, 44100.0, 3000);
     const UniqueHandle engine(stretch_create(1, 44100.0f, 1));
@@ -101,7 +97,8 @@ TEST(Stretcher, EqualLengthsReproduceTheInputCloselyButNotExactly) {
     const auto middle = [](const std::vector<float>& x) {
         return std::span(x).subspan(6000, 36000);
     };
-    EXPECT_LT(rms_difference(middle(output), middle(input)), 0.05 * rms(middle(input)));
+    EXPECT_LT(rms_difference(middle(output), middle(input)),
+              0.05 * dsp::testing::rms(middle(input)));
     EXPECT_NE(output, input);
 }
 
@@ -109,7 +106,7 @@ TEST(Stretcher, InputShorterThanItsLatencyGivesAFullOutput) {
     const std::vector<float> input = tone(440.0, 48000.0, 100);
     const std::vector<float> output = process_all(1, 48000.0f, input, 5760, 1);
     EXPECT_TRUE(std::ranges::all_of(output, [](float x) { return std::isfinite(x); }));
-    EXPECT_GT(rms(output), 0.0);
+    EXPECT_GT(dsp::testing::rms(output), 0.0);
 }
 
 TEST(Stretcher, WholeBufferOfSilenceGivesSilence) {
@@ -139,7 +136,7 @@ TEST(Stretcher, LongStreamingSilenceIsCopiedThrough) {
 }
 
 TEST(Stretcher, OnlyTimeFactorsAboveTwoDrawRandomNumbers) {
-    const std::vector<float> input = noise(2 * 4800);
+    const std::vector<float> input = dsp::testing::noise(2 * 4800, 3);
     // Twice the length: every input advance is exactly half the interval.
     EXPECT_EQ(process_all(2, 48000.0f, input, 9600, 1), process_all(2, 48000.0f, input, 9600, 2));
     const std::vector<float> jittered = process_all(2, 48000.0f, input, 12000, 1);
@@ -199,7 +196,7 @@ TEST(Stretcher, StreamingOutputLagsByTheSumOfTheLatencies) {
         return rms_difference(std::span(output).subspan(20000, 20000),
                               std::span(input).subspan(20000 - lag, 20000));
     };
-    const double signal = rms(std::span(input).subspan(20000, 20000));
+    const double signal = dsp::testing::rms(std::span(input).subspan(20000, 20000));
     EXPECT_LT(error_at_lag(5760), 0.05 * signal);
     EXPECT_GT(error_at_lag(5740), 0.2 * signal);
     EXPECT_GT(error_at_lag(5780), 0.2 * signal);

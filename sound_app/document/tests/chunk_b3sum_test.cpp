@@ -5,33 +5,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "base/tests/scratch_folder.hpp"
+#include "base/tests/tool_output.hpp"
 #include "sound_app/document/document.hpp"
 
 namespace {
 
+using base::testing_support::b3sum_of;
 using base::testing_support::ScratchFolder;
 using base::testing_support::write_bytes;
-
-std::string b3sum_of(const std::filesystem::path& path) {
-    const std::string command = "b3sum --no-names '" + path.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) {
-        return "b3sum could not start";
-    }
-    std::string output;
-    char buffer[128];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        output += buffer;
-    }
-    if (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-    return output;
-}
 
 TEST(ChunkB3sum, EveryAudioChunkIsNamedByTheHashOfItsBytes) {
     const std::uint64_t frames = 2 * document::BLOCK_FRAMES + 5;
