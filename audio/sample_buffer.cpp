@@ -127,6 +127,19 @@ std::expected<void, AudioError> AudioBuffer::insert_silence(std::uint64_t at,
     return splice(position, position, silent(sample_rate_, channels_.size(), count));
 }
 
+std::expected<AudioBuffer, AudioError> AudioBuffer::from_interleaved(
+    std::uint32_t sample_rate, std::size_t channels, std::span<const float> samples) {
+    const std::size_t length = channels == 0 ? 0 : samples.size() / channels;
+    Channels result(channels, std::vector<float>(length));
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::vector<float>& channel = result[c];
+        for (std::size_t i = 0; i < length; ++i) {
+            channel[i] = samples[i * channels + c];
+        }
+    }
+    return create(sample_rate, std::move(result));
+}
+
 std::vector<float> AudioBuffer::interleave() const {
     const std::size_t count = channels_.size();
     const auto length = static_cast<std::size_t>(frames());

@@ -27,6 +27,11 @@ public:
     // Zeroed channels; the rate is taken as it is.
     static AudioBuffer silent(std::uint32_t sample_rate, std::size_t channels,
                               std::uint64_t frames);
+    // The reverse of `interleave`: a trailing partial frame is left out, and
+    // no channels give an empty buffer. Fails like `create`.
+    static std::expected<AudioBuffer, AudioError> from_interleaved(std::uint32_t sample_rate,
+                                                                   std::size_t channels,
+                                                                   std::span<const float> samples);
 
     // No channels and no rate, like silent(0, 0, 0).
     AudioBuffer();

@@ -20,14 +20,7 @@ int main(int argc, char** argv) {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(samples.data()),
             static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    const std::size_t frames = samples.size() / channels;
-    audio::AudioBuffer::Channels planar(channels, std::vector<float>(frames));
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            planar[c][i] = samples[i * channels + c];
-        }
-    }
-    const auto audio = audio::AudioBuffer::create(rate, std::move(planar));
+    const auto audio = audio::AudioBuffer::from_interleaved(rate, channels, samples);
     if (!audio) {
         std::fprintf(stderr, "wav_export: %s\n", audio.error().fmt().c_str());
         return 1;

@@ -1,5 +1,6 @@
 #include "audio/dsp/stretch_buffer.hpp"
 
+#include <span>
 #include <vector>
 
 #include "audio/dsp/stretch/stretch.hpp"
@@ -13,18 +14,6 @@ stretch::UniqueHandle make_engine(std::int32_t channels, float rate,
                                   std::optional<std::uint32_t> seed) {
     return stretch::UniqueHandle(seed ? stretch::stretch_create(channels, rate, *seed)
                                       : stretch::stretch_create(channels, rate));
-}
-
-AudioBuffer::Channels deinterleave(const std::vector<float>& samples, std::size_t channels,
-                                   std::uint64_t frames) {
-    AudioBuffer::Channels result(channels, std::vector<float>(frames));
-    for (std::size_t c = 0; c < channels; ++c) {
-        std::vector<float>& channel = result[c];
-        for (std::uint64_t f = 0; f < frames; ++f) {
-            channel[f] = samples[f * channels + c];
-        }
-    }
-    return result;
 }
 
 }  // namespace
@@ -64,9 +53,8 @@ std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
             return std::unexpected(AudioError::invalid("audio too short to stretch"));
         }
     }
-    AudioBuffer::Channels result = deinterleave(output, channels, target_frames);
-    output = {};
-    return AudioBuffer::create(buffer.sample_rate(), std::move(result));
+    return AudioBuffer::from_interleaved(buffer.sample_rate(), channels,
+                                         std::span<const float>(output).first(channels * target_frames));
 }
 
 }  // namespace dsp

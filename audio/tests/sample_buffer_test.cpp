@@ -132,6 +132,21 @@ TEST(AudioBuffer, InterleaveGoesFrameByFrame) {
               (std::vector<float>{1, 3, 5, 2, 4, 6}));
 }
 
+TEST(AudioBuffer, FromInterleavedUndoesInterleave) {
+    const std::vector<float> samples{1, 3, 5, 2, 4, 6, 7};
+    const auto three = AudioBuffer::from_interleaved(44100, 3, samples).value();
+    EXPECT_EQ(three.sample_rate(), 44100u);
+    EXPECT_EQ(three.channels(), (AudioBuffer::Channels{{1, 2}, {3, 4}, {5, 6}}));
+    EXPECT_EQ(three.interleave(), (std::vector<float>{1, 3, 5, 2, 4, 6}));
+
+    EXPECT_EQ(AudioBuffer::from_interleaved(48000, 1, samples).value().channels(),
+              (AudioBuffer::Channels{samples}));
+    EXPECT_EQ(AudioBuffer::from_interleaved(48000, 0, samples).value().channel_count(), 0u);
+    EXPECT_EQ(AudioBuffer::from_interleaved(48000, 2, {}).value().channels(),
+              (AudioBuffer::Channels{{}, {}}));
+    EXPECT_FALSE(AudioBuffer::from_interleaved(0, 2, samples));
+}
+
 TEST(AudioBuffer, StereoPairHasExactlyTwoChannels) {
     const auto mono = AudioBuffer::create(22050, {{1, 2, 3}}).value().stereo_pair();
     EXPECT_EQ(mono.sample_rate(), 22050u);
