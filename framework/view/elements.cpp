@@ -8,17 +8,48 @@ namespace {
 
 const Style leaf_style{};
 
+// An element's id is in force while it records and paints itself.
+class IdScope {
+public:
+    IdScope(Window& window, const std::optional<ElementId>& id) : window_(window), id_(id) {
+        if (id_) {
+            frame_of(window_).push_id(*id_);
+        }
+    }
+    ~IdScope() {
+        if (id_) {
+            frame_of(window_).pop_id();
+        }
+    }
+    IdScope(const IdScope&) = delete;
+    IdScope& operator=(const IdScope&) = delete;
+
+private:
+    Window& window_;
+    const std::optional<ElementId>& id_;
+};
+
+// Hidden elements keep their layout and record but paint nothing.
+bool paints(const Style& style) {
+    return style.display != Display::None && style.visibility != Visibility::Hidden;
+}
+
+ElementRecord styled_record(ElementKind kind, const std::optional<ElementId>& id, Bounds bounds,
+                            const Style& style) {
+    ElementRecord record;
+    record.kind = kind;
+    record.id = id ? &*id : nullptr;
+    record.bounds = bounds;
+    record.style = &style;
+    return record;
+}
+
 // Records an element without children under its own id.
 std::uint32_t begin_leaf_record(Window& window, const std::optional<ElementId>& id,
                                 const ElementRecord& record) {
-    if (id) {
-        frame_of(window).push_id(*id);
-    }
+    IdScope scope(window, id);
     std::uint32_t index = frame_of(window).begin_record(record);
     frame_of(window).end_record();
-    if (id) {
-        frame_of(window).pop_id();
-    }
     return index;
 }
 
@@ -123,10 +154,7 @@ void Text::paint(Window& window, App&) {
 // The id and text style of a div are in force for itself and what is inside.
 class Div::Scope {
 public:
-    Scope(Window& window, const Div& div) : window_(window), div_(div) {
-        if (div_.id_) {
-            frame_of(window_).push_id(*div_.id_);
-        }
+    Scope(Window& window, const Div& div) : id_(window, div.id_), window_(window), div_(div) {
         if (!div_.style_.text.empty()) {
             frame_of(window_).push_text_style(div_.style_.text);
         }
@@ -135,14 +163,12 @@ public:
         if (!div_.style_.text.empty()) {
             frame_of(window_).pop_text_style();
         }
-        if (div_.id_) {
-            frame_of(window_).pop_id();
-        }
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
 private:
+    IdScope id_;
     Window& window_;
     const Div& div_;
 };
@@ -174,11 +200,7 @@ LayoutId Div::request_layout(Window& window, App& app) {
 void Div::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record;
-    record.kind = ElementKind::Div;
-    record.id = id_ ? &*id_ : nullptr;
-    record.bounds = bounds_;
-    record.style = &style_;
+    ElementRecord record = styled_record(ElementKind::Div, id_, bounds_, style_);
     record.a11y = a11y_ ? &*a11y_ : nullptr;
     record_ = frame_of(window).begin_record(record);
     for (AnyElement& child : children_) {
@@ -188,7 +210,7 @@ void Div::prepaint(Window& window, App& app) {
 }
 
 void Div::paint(Window& window, App& app) {
-    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+    if (!paints(style_)) {
         return;
     }
     Scope scope(window, *this);
@@ -231,17 +253,13 @@ LayoutId Img::request_layout(Window& window, App&) {
 
 void Img::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record;
-    record.kind = ElementKind::Image;
-    record.id = id_ ? &*id_ : nullptr;
-    record.bounds = bounds_;
-    record.style = &style_;
+    ElementRecord record = styled_record(ElementKind::Image, id_, bounds_, style_);
     record.a11y = &a11y_;
     record_ = begin_leaf_record(window, id_, record);
 }
 
 void Img::paint(Window& window, App&) {
-    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+    if (!paints(style_)) {
         return;
     }
     Canvas& canvas = window.canvas();
@@ -276,17 +294,13 @@ LayoutId Svg::request_layout(Window& window, App&) {
 
 void Svg::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record;
-    record.kind = ElementKind::Svg;
-    record.id = id_ ? &*id_ : nullptr;
-    record.bounds = bounds_;
-    record.style = &style_;
+    ElementRecord record = styled_record(ElementKind::Svg, id_, bounds_, style_);
     record.text_style = &text_style_;
     record_ = begin_leaf_record(window, id_, record);
 }
 
 void Svg::paint(Window& window, App&) {
-    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+    if (!paints(style_)) {
         return;
     }
     frame_of(window).mark_painted(record_);
@@ -309,40 +323,26 @@ LayoutId CanvasElement::request_layout(Window& window, App&) {
 
 void CanvasElement::prepaint(Window& window, App& app) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record;
-    record.kind = ElementKind::Canvas;
-    record.id = id_ ? &*id_ : nullptr;
-    record.bounds = bounds_;
-    record.style = &style_;
-    if (id_) {
-        frame_of(window).push_id(*id_);
-    }
+    ElementRecord record = styled_record(ElementKind::Canvas, id_, bounds_, style_);
+    IdScope scope(window, id_);
     record_ = frame_of(window).begin_record(record);
     if (prepaint_) {
         prepaint_(bounds_, window, app);
     }
     frame_of(window).end_record();
-    if (id_) {
-        frame_of(window).pop_id();
-    }
 }
 
 void CanvasElement::paint(Window& window, App& app) {
-    if (style_.display == Display::None || style_.visibility == Visibility::Hidden) {
+    if (!paints(style_)) {
         return;
     }
-    if (id_) {
-        frame_of(window).push_id(*id_);
-    }
+    IdScope scope(window, id_);
     window.canvas().push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     if (paint_) {
         paint_(bounds_, window, app);
     }
     window.canvas().pop_opacity();
-    if (id_) {
-        frame_of(window).pop_id();
-    }
 }
 
 // ---- Deferred
