@@ -452,21 +452,23 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
     }
 
     // Positions along the main axis, then across each line.
-    float content_main = 0;
-    for (const Line& line : lines) {
+    auto main_used = [&](const Line& line) {
         float used = main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
         for (std::size_t i = line.begin; i < line.end; ++i) {
             used += items[i].target + items[i].margins_main();
         }
-        content_main = std::max(content_main, used);
+        return used;
+    };
+    float content_main = 0;
+    for (const Line& line : lines) {
+        content_main = std::max(content_main, main_used(line));
     }
     const float container_main = inner_main.value_or(content_main);
     for (const Line& line : lines) {
         std::size_t count = line.end - line.begin;
-        float used = main_gap * static_cast<float>(std::max<std::size_t>(count, 1) - 1);
+        float used = main_used(line);
         int auto_margins = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
-            used += items[i].target + items[i].margins_main();
             auto_margins += int(items[i].auto_main_start) + int(items[i].auto_main_end);
         }
         float free = container_main - used;
