@@ -68,6 +68,14 @@ private:
     std::shared_ptr<TestWindowState> state_;
 };
 
+// A window builder whose root is a new entity holding a copy of `value`.
+template <class V>
+auto builds_root(V value = {}) {
+    return [value](Window&, App& app) {
+        return app.new_entity<V>([value](Context<V>&) { return value; });
+    };
+}
+
 template <class F>
 auto TestApp::open_window(WindowOptions options, F&& build) {
     auto opened = App::open_window(std::move(options), std::forward<F>(build));

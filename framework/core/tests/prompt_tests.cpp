@@ -17,6 +17,7 @@ using fw::AsyncApp;
 using fw::Context;
 using fw::Task;
 using fw::Window;
+using fw::testing::builds_root;
 using fw::testing::TestApp;
 using Log = std::vector<std::string>;
 using Paths = std::vector<std::filesystem::path>;
@@ -24,12 +25,6 @@ using Paths = std::vector<std::filesystem::path>;
 struct Editor {
     std::vector<std::string> saved;
 };
-
-auto build_editor() {
-    return [](Window&, App& app) {
-        return app.new_entity<Editor>([](Context<Editor>&) { return Editor{}; });
-    };
-}
 
 // The shape of a command that asks in its window: show the question from a
 // window update, await it without holding anything, then finish in the
@@ -64,7 +59,7 @@ void start_asking(TestApp& app, fw::WindowHandle<Editor> window, Log& log) {
 TEST(Prompts, AQuestionWaitsForTheTestsAnswer) {
     TestApp app;
     Log log;
-    auto window = app.open_window({800, 600}, build_editor());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     start_asking(app, window.handle(), log);
     EXPECT_TRUE(log.empty());
     fw::testing::QuestionPrompt& question = app.prompts().expect_question();
@@ -88,7 +83,7 @@ TEST(Prompts, AQuestionWaitsForTheTestsAnswer) {
 TEST(Prompts, AnAnswerGivenAfterTheWindowClosedIsDroppedQuietly) {
     TestApp app;
     Log log;
-    auto window = app.open_window({800, 600}, build_editor());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     start_asking(app, window.handle(), log);
     fw::testing::QuestionPrompt& question = app.prompts().expect_question();
     EXPECT_TRUE(question.window_open());
@@ -104,7 +99,7 @@ TEST(Prompts, AnAnswerGivenAfterTheWindowClosedIsDroppedQuietly) {
 TEST(Prompts, AnAnswerOutlivingItsWindowTaskIsDroppedQuietly) {
     TestApp app;
     Log log;
-    auto window = app.open_window({800, 600}, build_editor());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     {
         Task<> asking = app.spawn([handle = window.handle(), &log](AsyncApp cx) {
             return ask_to_save(cx, handle, &log);

@@ -23,6 +23,7 @@ using fw::Entity;
 using fw::Task;
 using fw::Window;
 using fw::WindowId;
+using fw::testing::builds_root;
 using fw::testing::TestApp;
 using Log = std::vector<std::string>;
 
@@ -32,16 +33,9 @@ struct Editor {
 
 struct Settings {};
 
-template <class V>
-auto builds(V value = {}) {
-    return [value](Window&, App& app) {
-        return app.new_entity<V>([value](Context<V>&) { return value; });
-    };
-}
-
 TEST(Windows, UpdatesReachTheRootViewUntilTheWindowHasClosed) {
     TestApp app;
-    auto window = app.open_window({800, 600}, builds<Editor>());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     auto handle = window.handle();
     auto edits = handle.update(app, [](Editor& editor, Window& w, Context<Editor>&) {
         ++editor.edits;
@@ -61,7 +55,7 @@ TEST(Windows, UpdatesReachTheRootViewUntilTheWindowHasClosed) {
 
 TEST(Windows, AClosedWindowReleasesItsRootView) {
     TestApp app;
-    auto window = app.open_window({800, 600}, builds<Editor>());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     fw::WeakEntity<Editor> editor = window.handle().root_view(app)->downgrade();
     EXPECT_TRUE(editor.upgrade(app));
     EXPECT_TRUE(window.request_close());
@@ -73,7 +67,7 @@ TEST(Windows, AnAsyncUpdateAfterTheAppIsGoneSaysSo) {
     std::optional<AnyWindowHandle> handle;
     {
         TestApp app;
-        handle = app.open_window({800, 600}, builds<Editor>()).handle();
+        handle = app.open_window({800, 600}, builds_root<Editor>()).handle();
         cx = app.to_async();
         EXPECT_TRUE(handle->update(*cx, [](Window&, App&) {}));
     }
@@ -84,8 +78,8 @@ TEST(Windows, AnAsyncUpdateAfterTheAppIsGoneSaysSo) {
 
 TEST(Windows, WindowShowingFindsTheWindowWhoseLastFrameRenderedTheView) {
     TestApp app;
-    auto main = app.open_window({800, 600}, builds<Editor>());
-    auto settings = app.open_window({400, 300}, builds<Settings>());
+    auto main = app.open_window({800, 600}, builds_root<Editor>());
+    auto settings = app.open_window({400, 300}, builds_root<Settings>());
     Entity<Editor> panel = app.new_entity<Editor>([](Context<Editor>&) { return Editor{}; });
     Entity<Editor> root = *main.handle().root_view(app);
     EXPECT_EQ(app.window_showing(root.id()), main.handle());
@@ -103,8 +97,8 @@ TEST(Windows, WindowShowingFindsTheWindowWhoseLastFrameRenderedTheView) {
 
 TEST(Windows, ANotifyRedrawsOnlyTheWindowsShowingTheView) {
     TestApp app;
-    auto main = app.open_window({800, 600}, builds<Editor>());
-    auto settings = app.open_window({400, 300}, builds<Settings>());
+    auto main = app.open_window({800, 600}, builds_root<Editor>());
+    auto settings = app.open_window({400, 300}, builds_root<Settings>());
     auto draw_all = [&] {
         for (const AnyWindowHandle& handle : app.windows()) {
             (void)handle.update(app, [](Window& w, App&) { w.frame_drawn({}); });
@@ -149,7 +143,7 @@ TEST(Windows, OpenCentredOnThePrimaryDisplayAndCutToIt) {
     for (const CentreCase& c : cases) {
         TestApp app;
         app.test_platform().services().display = c.display;
-        auto window = app.open_window(c.requested, builds<Editor>());
+        auto window = app.open_window(c.requested, builds_root<Editor>());
         EXPECT_EQ(window.surface().bounds, c.placed);
     }
 }
@@ -158,7 +152,7 @@ TEST(Windows, AWindowThePlatformCannotOpenIsAnErrorAndNotAWindow) {
     TestApp app;
     app.test_platform().services().window_failure = "no display";
     App& base = app;
-    auto opened = base.open_window(fw::WindowOptions{}, builds<Editor>());
+    auto opened = base.open_window(fw::WindowOptions{}, builds_root<Editor>());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message(), "no display");
     EXPECT_TRUE(app.windows().empty());
@@ -166,7 +160,7 @@ TEST(Windows, AWindowThePlatformCannotOpenIsAnErrorAndNotAWindow) {
 
 TEST(Windows, OnlyTitleChangesReachThePlatform) {
     TestApp app;
-    auto window = app.open_window(fw::WindowOptions{.title = "Vantro"}, builds<Editor>());
+    auto window = app.open_window(fw::WindowOptions{.title = "Vantro"}, builds_root<Editor>());
     for (const char* title : {"Vantro", "a.wav", "a.wav", "Vantro"}) {
         window.update([&](Editor&, Window& w, Context<Editor>&) { w.set_title(title); });
     }
@@ -175,8 +169,8 @@ TEST(Windows, OnlyTitleChangesReachThePlatform) {
 
 TEST(Windows, TheActiveWindowIsTheOneLastOpenedOrActivated) {
     TestApp app;
-    auto main = app.open_window({800, 600}, builds<Editor>());
-    auto settings = app.open_window({400, 300}, builds<Settings>());
+    auto main = app.open_window({800, 600}, builds_root<Editor>());
+    auto settings = app.open_window({400, 300}, builds_root<Settings>());
     EXPECT_EQ(app.active_window(), settings.handle());
     main.update([](Editor&, Window& w, Context<Editor>&) { w.activate(); });
     EXPECT_EQ(app.active_window(), main.handle());
@@ -188,8 +182,8 @@ TEST(Windows, TheActiveWindowIsTheOneLastOpenedOrActivated) {
 TEST(Windows, ShouldCloseDecidesAndClosedHooksSeeTheWindowGone) {
     TestApp app;
     Log log;
-    auto main = app.open_window({800, 600}, builds<Editor>());
-    auto settings = app.open_window({400, 300}, builds<Settings>());
+    auto main = app.open_window({800, 600}, builds_root<Editor>());
+    auto settings = app.open_window({400, 300}, builds_root<Settings>());
     bool may_close = false;
     main.update([&](Editor&, Window& w, Context<Editor>&) {
         w.on_should_close([&](Window& asked, App&) {
@@ -221,7 +215,7 @@ TEST(Windows, ShouldCloseDecidesAndClosedHooksSeeTheWindowGone) {
 TEST(Windows, QuitAwaitsTheHooksInOrderThenClosesTheWindows) {
     TestApp app;
     Log log;
-    auto window = app.open_window({800, 600}, builds<Editor>());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     app.on_window_closed([&](App&, WindowId) { log.push_back("window closed"); }).detach();
     app.on_app_quit([&](App& a) -> Task<> {
         log.push_back("first hook starts");
@@ -237,7 +231,7 @@ TEST(Windows, QuitAwaitsTheHooksInOrderThenClosesTheWindows) {
     EXPECT_TRUE(window.is_open());
     EXPECT_FALSE(app.has_quit());
     App& base = app;
-    auto refused = base.open_window(fw::WindowOptions{}, builds<Settings>());
+    auto refused = base.open_window(fw::WindowOptions{}, builds_root<Settings>());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), fw::Error::AppQuitting);
     app.advance_clock(1s);
@@ -249,8 +243,8 @@ TEST(Windows, QuitAwaitsTheHooksInOrderThenClosesTheWindows) {
 TEST(Windows, AppearanceIsTheSystemsUnlessTheWindowHasItsOwn) {
     TestApp app;
     Log log;
-    auto main = app.open_window({800, 600}, builds<Editor>());
-    auto other = app.open_window({400, 300}, builds<Settings>());
+    auto main = app.open_window({800, 600}, builds_root<Editor>());
+    auto other = app.open_window({400, 300}, builds_root<Settings>());
     auto watch = [&](auto& window, std::string name) {
         return window.update([&log, name](auto&, Window& w, auto&) {
             return w.observe_appearance([&log, name](Window& changed, App&) {
@@ -303,7 +297,7 @@ TEST(Platform, OpensOnlyHttpsAndMailtoAddresses) {
 
 TEST(WindowsDeathTest, UpdatingAWindowInsideItsOwnUpdateIsAProgrammingError) {
     TestApp app;
-    auto window = app.open_window({800, 600}, builds<Editor>());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     AnyWindowHandle handle = window.handle();
     EXPECT_DEATH((void)handle.update(
                      app, [&](Window&, App& a) { (void)handle.update(a, [](Window&, App&) {}); }),
@@ -312,7 +306,7 @@ TEST(WindowsDeathTest, UpdatingAWindowInsideItsOwnUpdateIsAProgrammingError) {
 
 TEST(WindowsDeathTest, APromptWithoutAnswersIsAProgrammingError) {
     TestApp app;
-    auto window = app.open_window({800, 600}, builds<Editor>());
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
     EXPECT_DEATH(window.update([](Editor&, Window& w, Context<Editor>&) {
         (void)w.prompt(fw::PromptLevel::Info, "Nothing to say", "", {});
     }),

@@ -193,9 +193,7 @@ TEST(Views, RenderInsideAnUpdateAndRedrawWhenNotified) {
 
 TEST(Views, AWindowsRootViewDrawsAndAnswersQueries) {
     TestApp app;
-    auto win = app.open_window({200, 50}, [](Window&, App& a) {
-        return a.new_entity<Label>([](Context<Label>&) { return Label{"root"}; });
-    });
+    auto win = app.open_window({200, 50}, testing::builds_root(Label{"root"}));
     EXPECT_EQ(win.find("label").text(), "root");
     EXPECT_EQ(win.find("label").bounds(), (Bounds{{0, 0}, {200, 17.5f}}));  // 14 px text, 1.25 lines
     EXPECT_FALSE(win.window().is_dirty());
