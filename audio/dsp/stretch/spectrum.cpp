@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "audio/dsp/stretch/stretcher.hpp"
 
@@ -17,43 +16,30 @@ constexpr float two_pi = 6.2831855f;
 constexpr float tiny = 1e-15f;
 constexpr std::uint64_t frequency_parts = 8;
 
-// Linear interpolation of a band field at a fractional band; bands outside
-// 0..bands-1 read as zero. The floor is taken by conversion where the
-// position is in range: without SSE4.1 std::floor is a library call, and
+// Where a fractional band position reads in a padded row: for positions in
+// -1..bands the two bands around it (the zeros beside the bands standing in
+// for the bands outside), else zeros. The floor is taken by conversion where
+// the position is in range: without SSE4.1 std::floor is a library call, and
 // this runs several times per band and block.
-template <typename Value, typename Get>
-[[gnu::always_inline]] inline Value read_at(const BandState* states, std::int32_t bands,
-                                            float position, Get get) {
-    Value low{};
-    Value high{};
-    float fraction = 0.0f;
-    if (position >= 0.0f && position < static_cast<float>(bands - 1)) {
-        const auto k = static_cast<std::int32_t>(position);
-        fraction = position - static_cast<float>(k);
-        low = get(states[k]);
-        high = get(states[k + 1]);
-    } else if (position >= -1.0f && position < static_cast<float>(bands)) {
+[[gnu::always_inline]] inline BandTap tap_at(float position, std::int32_t bands) {
+    if (position >= -1.0f && position < static_cast<float>(bands)) {
         const std::int32_t k = position >= 0.0f ? static_cast<std::int32_t>(position) : -1;
-        fraction = position - static_cast<float>(k);
-        if (k >= 0) {
-            low = get(states[k]);
-        }
-        if (k + 1 < bands) {
-            high = get(states[k + 1]);
-        }
-    } else {
-        fraction = position - std::floor(position);
+        return {k + 1, k + 2, position - static_cast<float>(k)};
     }
-    if constexpr (std::is_same_v<Value, Complex>) {
-        return {low.re + (high.re - low.re) * fraction, low.im + (high.im - low.im) * fraction};
-    } else {
-        return low + (high - low) * fraction;
-    }
+    return {0, 0, position - std::floor(position)};
 }
 
-[[gnu::always_inline]] inline Complex input_at(const BandState* states, std::int32_t bands,
-                                               float position) {
-    return read_at<Complex>(states, bands, position, [](const BandState& s) { return s.input; });
+// Linear interpolation of a padded row at a tap.
+[[gnu::always_inline]] inline float read_at(const float* row, const BandTap& tap) {
+    const float low = row[tap.low];
+    const float high = row[tap.high];
+    return low + (high - low) * tap.fraction;
+}
+
+[[gnu::always_inline]] inline Complex read_at(const Complex* row, const BandTap& tap) {
+    const Complex low = row[tap.low];
+    const Complex high = row[tap.high];
+    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
 }
 
 // ceil(x) as a band index limited to 0..bands.
@@ -93,6 +79,7 @@ void Stretcher::process_spectrum_step(std::uint64_t step) {
         } else {
             build_identity_map();
         }
+        tap_bin_map();
         return;
     }
     step -= 1;
@@ -108,34 +95,45 @@ void Stretcher::process_spectrum_step(std::uint64_t step) {
     shift_input();
 }
 
-// Advances the previous output and the previous input by each band centre's
-// phase change over one interval.
-void Stretcher::rotate(std::size_t channel) {
+// Each band centre's phase change over one interval, by the running product
+// the rotation is defined with.
+void Stretcher::build_rotations() {
     const auto size = static_cast<float>(stft_.fft_size());
     const auto interval = static_cast<float>(interval_);
     const float start = (0.5f / size) * interval * two_pi;
     const float delta = (1.5f / size - 0.5f / size) * interval * two_pi;
     Complex turn{std::cos(start), std::sin(start)};
     const Complex step{std::cos(delta), std::sin(delta)};
-    BandState* states = band_states_.data() + channel * static_cast<std::size_t>(bands_);
-    for (std::int32_t b = 0; b < bands_; ++b) {
-        states[b].output = states[b].output * turn;
-        states[b].previous_input = states[b].previous_input * turn;
+    rotations_.resize(static_cast<std::size_t>(bands_));
+    for (Complex& rotation : rotations_) {
+        rotation = turn;
         turn = turn * step;
+    }
+}
+
+// Advances the previous output and the previous input by each band centre's
+// phase change over one interval.
+void Stretcher::rotate(std::size_t channel) {
+    Complex* outputs = outputs_.data() + row(channel) + 1;
+    Complex* previous = previous_inputs_.data() + row(channel) + 1;
+    const Complex* rotations = rotations_.data();
+    for (std::size_t b = 0; b < static_cast<std::size_t>(bands_); ++b) {
+        outputs[b] = outputs[b] * rotations[b];
+        previous[b] = previous[b] * rotations[b];
     }
 }
 
 void Stretcher::smooth_energy(std::uint64_t pass) {
     const auto bands = static_cast<std::size_t>(bands_);
     if (pass == 0) {
-        for (std::size_t b = 0; b < bands; ++b) {
-            float sum = 0.0f;
-            for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-                BandState& state = band_states_[c * bands + b];
-                state.input_energy = norm(state.input);
-                sum += state.input_energy;
+        std::ranges::fill(energy_, 0.0f);
+        for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+            const Complex* inputs = inputs_.data() + row(c) + 1;
+            float* energies = input_energies_.data() + row(c) + 1;
+            for (std::size_t b = 0; b < bands; ++b) {
+                energies[b] = norm(inputs[b]);
+                energy_[b] += energies[b];
             }
-            energy_[b] = sum;
         }
         smoothed_energy_ = energy_;
         smoothing_carry_ = 0.0f;
@@ -217,11 +215,22 @@ void Stretcher::build_bin_map() {
 }
 
 void Stretcher::build_identity_map() {
-    for (BandState& state : band_states_) {
-        state.input_energy = norm(state.input);
+    const auto bands = static_cast<std::size_t>(bands_);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        const Complex* inputs = inputs_.data() + row(c) + 1;
+        float* energies = input_energies_.data() + row(c) + 1;
+        for (std::size_t b = 0; b < bands; ++b) {
+            energies[b] = norm(inputs[b]);
+        }
     }
     for (std::int32_t b = 0; b < bands_; ++b) {
         bin_map_[b] = {static_cast<float>(b), 1.0f};
+    }
+}
+
+void Stretcher::tap_bin_map() {
+    for (std::int32_t b = 0; b < bands_; ++b) {
+        map_taps_[b] = tap_at(bin_map_[b].input_bin, bands_);
     }
 }
 
@@ -229,32 +238,43 @@ void Stretcher::build_identity_map() {
 // its last two analyses, normalised by the larger of this block's and the
 // previous block's predicted energy.
 void Stretcher::predict_time(std::size_t channel) {
-    const auto bands = static_cast<std::size_t>(bands_);
-    BandState* states = band_states_.data() + channel * bands;
-    BandPrediction* predictions = predictions_.data() + channel * bands;
-    for (std::size_t b = 0; b < bands; ++b) {
-        const BinMapEntry& m = bin_map_[b];
-        const float previous_energy = predictions[b].energy;
-        const float energy = std::max(m.gradient, 0.0f) *
-                             read_at<float>(states, bands_, m.input_bin,
-                                            [](const BandState& s) { return s.input_energy; });
-        const Complex in = input_at(states, bands_, m.input_bin);
-        const Complex previous = read_at<Complex>(
-            states, bands_, m.input_bin, [](const BandState& s) { return s.previous_input; });
-        states[b].output =
-            states[b].output * (in * conj(previous)) / (std::max(energy, previous_energy) + tiny);
-        predictions[b] = {energy, in};
+    const std::size_t at = row(channel);
+    const Complex* inputs = inputs_.data() + at;
+    const Complex* previous = previous_inputs_.data() + at;
+    const float* energies = input_energies_.data() + at;
+    Complex* outputs = outputs_.data() + at + 1;
+    float* predicted_energies = predicted_energies_.data() + at + 1;
+    Complex* predicted_inputs = predicted_inputs_.data() + at + 1;
+    for (std::size_t b = 0; b < static_cast<std::size_t>(bands_); ++b) {
+        const BandTap& tap = map_taps_[b];
+        const float previous_energy = predicted_energies[b];
+        const float energy = std::max(bin_map_[b].gradient, 0.0f) * read_at(energies, tap);
+        const Complex in = read_at(inputs, tap);
+        const Complex before = read_at(previous, tap);
+        outputs[b] =
+            outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
+        predicted_energies[b] = energy;
+        predicted_inputs[b] = in;
     }
 }
 
 // Chains each band's phase from its neighbours (one and L bands away, below
 // already replaced, above still time-predicted) through the phase relation
 // the input shows over the same distance; the other channels keep their
-// input phase difference to the lead.
+// input phase difference to the lead. Everything but the products with the
+// replaced bands below is gathered first, so the chain itself stays short.
 void Stretcher::predict_frequency(std::uint64_t part) {
     const auto bands = static_cast<std::uint64_t>(bands_);
     const auto from = static_cast<std::int32_t>(part * bands / frequency_parts);
     const auto to = static_cast<std::int32_t>((part + 1) * bands / frequency_parts);
+    twist_neighbours(from, to);
+    chain_bands(from, to);
+}
+
+// Per band: the lead channel, the input's phase relation to the bands below
+// (to be applied to their replaced outputs), and the whole terms of the
+// bands above. Jitter draws come in band order, down before up.
+void Stretcher::twist_neighbours(std::int32_t from, std::int32_t to) {
     const float smoothing_bins =
         static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
     const auto long_step = static_cast<std::int32_t>(std::round(smoothing_bins));
@@ -263,70 +283,92 @@ void Stretcher::predict_frequency(std::uint64_t part) {
     const bool jittered = tau > 2.0f;
     const auto distance = [&] { return jittered ? jitter() : tau; };
     const auto channels = static_cast<std::size_t>(channels_);
-    const auto stride = static_cast<std::size_t>(bands_);
 
     for (std::int32_t b = from; b < to; ++b) {
         std::size_t lead = 0;
         for (std::size_t c = 1; c < channels; ++c) {
-            if (predictions_[c * stride + b].energy > predictions_[lead * stride + b].energy) {
+            if (predicted_energies_[row(c) + 1 + b] > predicted_energies_[row(lead) + 1 + b]) {
                 lead = c;
             }
         }
-        BandState* lead_states = band_states_.data() + lead * stride;
-        const BandPrediction* lead_predictions = predictions_.data() + lead * stride;
-        const BandPrediction& p = lead_predictions[b];
-
-        Complex sum{};
+        leads_[b] = static_cast<std::uint32_t>(lead);
+        const Complex* inputs = inputs_.data() + row(lead);
+        const Complex* predicted = predicted_inputs_.data() + row(lead) + 1;
+        const Complex* outputs = outputs_.data() + row(lead) + 1;
+        const Complex p = predicted[b];
+        const float position = bin_map_[b].input_bin;
         if (b > 0) {
             const float t = distance();
-            const Complex d = input_at(lead_states, bands_, bin_map_[b].input_bin - t);
-            sum += lead_states[b - 1].output * (p.input * conj(d));
+            down_twists_[b] = p * conj(read_at(inputs, tap_at(position - t, bands_)));
             if (b >= long_step) {
-                const Complex d2 =
-                    input_at(lead_states, bands_, bin_map_[b].input_bin - long_distance * t);
-                sum += lead_states[b - long_step].output * (p.input * conj(d2));
+                long_down_twists_[b] =
+                    p * conj(read_at(inputs, tap_at(position - long_distance * t, bands_)));
             }
         }
         if (b < bands_ - 1) {
             const float t = distance();
-            const BandPrediction& q = lead_predictions[b + 1];
-            const Complex u = input_at(lead_states, bands_, bin_map_[b + 1].input_bin - t);
-            sum += lead_states[b + 1].output * conj(q.input * conj(u));
+            const Complex u = read_at(inputs, tap_at(bin_map_[b + 1].input_bin - t, bands_));
+            up_terms_[b] = outputs[b + 1] * conj(predicted[b + 1] * conj(u));
             if (b < bands_ - long_step) {
-                const BandPrediction& r = lead_predictions[b + long_step];
-                const Complex u2 = input_at(lead_states, bands_,
-                                            bin_map_[b + long_step].input_bin - long_distance * t);
-                sum += lead_states[b + long_step].output * conj(r.input * conj(u2));
+                const Complex u2 = read_at(
+                    inputs, tap_at(bin_map_[b + long_step].input_bin - long_distance * t, bands_));
+                long_up_terms_[b] = outputs[b + long_step] * conj(predicted[b + long_step] * conj(u2));
+            }
+        }
+    }
+}
+
+void Stretcher::chain_bands(std::int32_t from, std::int32_t to) {
+    const float smoothing_bins =
+        static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
+    const auto long_step = static_cast<std::int32_t>(std::round(smoothing_bins));
+    const auto channels = static_cast<std::size_t>(channels_);
+
+    for (std::int32_t b = from; b < to; ++b) {
+        const std::size_t lead = leads_[b];
+        Complex* outputs = outputs_.data() + row(lead) + 1;
+        const std::size_t at = row(lead) + 1 + static_cast<std::size_t>(b);
+        const Complex p = predicted_inputs_[at];
+        Complex sum{};
+        if (b > 0) {
+            sum += outputs[b - 1] * down_twists_[b];
+            if (b >= long_step) {
+                sum += outputs[b - long_step] * long_down_twists_[b];
+            }
+        }
+        if (b < bands_ - 1) {
+            sum += up_terms_[b];
+            if (b < bands_ - long_step) {
+                sum += long_up_terms_[b];
             }
         }
         float n = norm(sum);
         if (n <= tiny) {
-            sum = p.input;
-            n = norm(p.input) + tiny;
+            sum = p;
+            n = norm(p) + tiny;
         }
-        const Complex lead_output = sum * std::sqrt(p.energy / n);
-        lead_states[b].output = lead_output;
+        const Complex lead_output = sum * std::sqrt(predicted_energies_[at] / n);
+        outputs[b] = lead_output;
 
         for (std::size_t k = 0; k < channels; ++k) {
             if (k == lead) {
                 continue;
             }
-            const BandPrediction& other = predictions_[k * stride + b];
-            Complex o = lead_output * (other.input * conj(p.input));
+            const std::size_t other = row(k) + 1 + static_cast<std::size_t>(b);
+            const Complex other_input = predicted_inputs_[other];
+            Complex o = lead_output * (other_input * conj(p));
             float on = norm(o);
             if (on <= tiny) {
-                o = other.input;
-                on = norm(other.input) + tiny;
+                o = other_input;
+                on = norm(other_input) + tiny;
             }
-            band_states_[k * stride + b].output = o * std::sqrt(other.energy / on);
+            outputs_[other] = o * std::sqrt(predicted_energies_[other] / on);
         }
     }
 }
 
 void Stretcher::shift_input() {
-    for (BandState& state : band_states_) {
-        state.previous_input = state.input;
-    }
+    std::ranges::copy(inputs_, previous_inputs_.begin());
 }
 
 // Uniform between 4 - tau and tau.

@@ -37,11 +37,24 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
     const auto bands = static_cast<std::size_t>(bands_);
     scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
-    band_states_.assign(count * bands, BandState{});
-    predictions_.assign(count * bands, BandPrediction{});
+    band_stride_ = bands + 2;
+    const std::size_t entries = count * band_stride_;
+    inputs_.assign(entries, Complex{});
+    previous_inputs_.assign(entries, Complex{});
+    outputs_.assign(entries, Complex{});
+    input_energies_.assign(entries, 0.0f);
+    predicted_energies_.assign(entries, 0.0f);
+    predicted_inputs_.assign(entries, Complex{});
     energy_.assign(bands, 0.0f);
     smoothed_energy_.assign(bands, 0.0f);
     bin_map_.assign(bands, BinMapEntry{});
+    map_taps_.assign(bands, BandTap{});
+    leads_.assign(bands, 0);
+    down_twists_.assign(bands, Complex{});
+    long_down_twists_.assign(bands, Complex{});
+    up_terms_.assign(bands, Complex{});
+    long_up_terms_.assign(bands, Complex{});
+    build_rotations();
     peaks_.clear();
     peaks_.reserve(bands / 2);
     clear_block_state();
@@ -58,8 +71,12 @@ void Stretcher::clear_block_state() {
 }
 
 void Stretcher::zero_band_states() {
-    std::ranges::fill(band_states_, BandState{});
-    std::ranges::fill(predictions_, BandPrediction{});
+    std::ranges::fill(inputs_, Complex{});
+    std::ranges::fill(previous_inputs_, Complex{});
+    std::ranges::fill(outputs_, Complex{});
+    std::ranges::fill(input_energies_, 0.0f);
+    std::ranges::fill(predicted_energies_, 0.0f);
+    std::ranges::fill(predicted_inputs_, Complex{});
 }
 
 // Only the newest block + interval samples can still be reached by a block;
@@ -171,13 +188,9 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
 void Stretcher::run_block_step(std::uint64_t step) {
     const auto channels = static_cast<std::uint64_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    const auto copy_spectra = [&](Complex BandState::*field) {
+    const auto copy_spectra = [&](std::vector<Complex>& field) {
         for (std::size_t c = 0; c < channels; ++c) {
-            const std::span<const Complex> spectrum = stft_.spectrum(c);
-            BandState* states = band_states_.data() + c * bands;
-            for (std::size_t b = 0; b < bands; ++b) {
-                states[b].*field = spectrum[b];
-            }
+            std::ranges::copy(stft_.spectrum(c), field.begin() + static_cast<std::ptrdiff_t>(row(c) + 1));
         }
     };
     if (new_spectrum_ && reanalyse_previous_) {
@@ -186,7 +199,7 @@ void Stretcher::run_block_step(std::uint64_t step) {
             return;
         }
         if (step == channels) {
-            copy_spectra(&BandState::previous_input);
+            copy_spectra(previous_inputs_);
             return;
         }
         step -= channels + 1;
@@ -197,7 +210,7 @@ void Stretcher::run_block_step(std::uint64_t step) {
             return;
         }
         if (step == channels) {
-            copy_spectra(&BandState::input);
+            copy_spectra(inputs_);
             return;
         }
         step -= channels + 1;
@@ -209,11 +222,8 @@ void Stretcher::run_block_step(std::uint64_t step) {
     step -= spectrum_steps_;
     if (step == 0) {
         for (std::size_t c = 0; c < channels; ++c) {
-            const std::span<Complex> spectrum = stft_.spectrum(c);
-            const BandState* states = band_states_.data() + c * bands;
-            for (std::size_t b = 0; b < bands; ++b) {
-                spectrum[b] = states[b].output;
-            }
+            const Complex* outputs = outputs_.data() + row(c) + 1;
+            std::copy_n(outputs, bands, stft_.spectrum(c).begin());
         }
         return;
     }
@@ -295,10 +305,8 @@ void Stretcher::finish_tail(float* output, std::int32_t frames) {
         }
     }
     stft_.reset(start_weight);
-    for (BandState& state : band_states_) {
-        state.previous_input = {};
-        state.output = {};
-    }
+    std::ranges::fill(previous_inputs_, Complex{});
+    std::ranges::fill(outputs_, Complex{});
 }
 
 void Stretcher::reset() {

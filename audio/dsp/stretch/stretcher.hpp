@@ -11,19 +11,13 @@
 
 namespace dsp::stretch {
 
-// Per channel and band: the newest analysed input, the input one interval
-// earlier, and the output (the previous block's until it is processed).
-struct BandState {
-    Complex input;
-    Complex previous_input;
-    Complex output;
-    float input_energy = 0.0f;
-};
-
-// Per channel and band, kept from one block to the next.
-struct BandPrediction {
-    float energy = 0.0f;
-    Complex input;
+// A fractional read of a band field: entries `low` and `high` of a padded
+// row (see `Stretcher`), mixed by `fraction`. Positions outside the band range
+// point both entries at the zero before the bands.
+struct BandTap {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    float fraction = 0.0f;
 };
 
 // Per output band: the fractional input band it takes its content from.
@@ -101,15 +95,22 @@ private:
 
     // Spectral processing, one numbered step at a time.
     void process_spectrum_step(std::uint64_t step);
+    void build_rotations();
     void rotate(std::size_t channel);
     void smooth_energy(std::uint64_t pass);
     void find_peaks();
     void build_bin_map();
     void build_identity_map();
+    void tap_bin_map();
     void predict_time(std::size_t channel);
     void predict_frequency(std::uint64_t part);
     void shift_input();
     float jitter();
+    void twist_neighbours(std::int32_t from, std::int32_t to);
+    void chain_bands(std::int32_t from, std::int32_t to);
+
+    // Start of channel c's padded row in the band arrays.
+    std::size_t row(std::size_t channel) const { return channel * band_stride_; }
 
     std::uint64_t samples_since_block_;
     std::uint64_t block_steps_ = 0;
@@ -129,18 +130,42 @@ private:
     std::int32_t previous_input_offset_ = -1;
     bool did_seek_ = false;
     float seek_time_factor_ = 1.0f;
-    std::vector<BandState> band_states_;
+    // Band states, one padded row of `band_stride_` = bands + 2 entries per
+    // channel: band b at 1 + b, between two zeros, so that fractional reads
+    // just outside the band range need no bounds checks. Per band: the newest
+    // analysed input, the input one interval earlier, the output (the
+    // previous block's until it is processed), and the input's energy.
+    std::size_t band_stride_ = 0;
+    std::vector<Complex> inputs_;
+    std::vector<Complex> previous_inputs_;
+    std::vector<Complex> outputs_;
+    std::vector<float> input_energies_;
     std::vector<SpectralPeak> peaks_;
     std::vector<float> energy_;
     std::vector<float> smoothed_energy_;
     std::vector<BinMapEntry> bin_map_;
-    std::vector<BandPrediction> predictions_;
+    // Predictions, kept from one block to the next, in the same rows.
+    std::vector<float> predicted_energies_;
+    std::vector<Complex> predicted_inputs_;
     std::mt19937 random_;
     std::uint64_t spectrum_steps_ = 0;
     float smoothing_carry_ = 0.0f;
 
     std::int32_t block_ = 0;
     std::int32_t interval_ = 0;
+
+    // Tables fixed by the sizes: each band centre's phase advance over one
+    // interval, built by the same running product the rotation would use.
+    std::vector<Complex> rotations_;
+    // Per block: the read of each band's mapped input position.
+    std::vector<BandTap> map_taps_;
+    // Per frequency prediction step: each band's lead channel and the terms
+    // of its sum that do not depend on the bands replaced before it.
+    std::vector<std::uint32_t> leads_;
+    std::vector<Complex> down_twists_;
+    std::vector<Complex> long_down_twists_;
+    std::vector<Complex> up_terms_;
+    std::vector<Complex> long_up_terms_;
 };
 
 }  // namespace dsp::stretch
