@@ -13,34 +13,7 @@ namespace dsp::stretch {
 namespace {
 
 constexpr float two_pi = 6.2831855f;
-constexpr float tiny = 1e-15f;
 constexpr std::uint64_t frequency_parts = 8;
-
-// Where a fractional band position reads in a padded row: for positions in
-// -1..bands the two bands around it (the zeros beside the bands standing in
-// for the bands outside), else zeros. The floor is taken by conversion where
-// the position is in range: without SSE4.1 std::floor is a library call, and
-// this runs several times per band and block.
-[[gnu::always_inline]] inline BandTap tap_at(float position, std::int32_t bands) {
-    if (position >= -1.0f && position < static_cast<float>(bands)) {
-        const std::int32_t k = position >= 0.0f ? static_cast<std::int32_t>(position) : -1;
-        return {k + 1, k + 2, position - static_cast<float>(k)};
-    }
-    return {0, 0, position - std::floor(position)};
-}
-
-// Linear interpolation of a padded row at a tap.
-[[gnu::always_inline]] inline float read_at(const float* row, const BandTap& tap) {
-    const float low = row[tap.low];
-    const float high = row[tap.high];
-    return low + (high - low) * tap.fraction;
-}
-
-[[gnu::always_inline]] inline Complex read_at(const Complex* row, const BandTap& tap) {
-    const Complex low = row[tap.low];
-    const Complex high = row[tap.high];
-    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
-}
 
 // ceil(x) as a band index limited to 0..bands.
 std::int32_t ceil_band(float x, std::int32_t bands) {
@@ -79,7 +52,7 @@ void Stretcher::process_spectrum_step(std::uint64_t step) {
         } else {
             build_identity_map();
         }
-        tap_bin_map();
+        tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
         return;
     }
     step -= 1;
@@ -114,8 +87,8 @@ void Stretcher::build_rotations() {
 // Advances the previous output and the previous input by each band centre's
 // phase change over one interval.
 void Stretcher::rotate(std::size_t channel) {
-    Complex* outputs = outputs_.data() + row(channel) + 1;
-    Complex* previous = previous_inputs_.data() + row(channel) + 1;
+    Complex* outputs = outputs_.data() + bands_at(channel);
+    Complex* previous = previous_inputs_.data() + bands_at(channel);
     const Complex* rotations = rotations_.data();
     for (std::size_t b = 0; b < static_cast<std::size_t>(bands_); ++b) {
         outputs[b] = outputs[b] * rotations[b];
@@ -128,8 +101,8 @@ void Stretcher::smooth_energy(std::uint64_t pass) {
     if (pass == 0) {
         std::ranges::fill(energy_, 0.0f);
         for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-            const Complex* inputs = inputs_.data() + row(c) + 1;
-            float* energies = input_energies_.data() + row(c) + 1;
+            const Complex* inputs = inputs_.data() + bands_at(c);
+            float* energies = input_energies_.data() + bands_at(c);
             for (std::size_t b = 0; b < bands; ++b) {
                 energies[b] = norm(inputs[b]);
                 energy_[b] += energies[b];
@@ -217,8 +190,8 @@ void Stretcher::build_bin_map() {
 void Stretcher::build_identity_map() {
     const auto bands = static_cast<std::size_t>(bands_);
     for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-        const Complex* inputs = inputs_.data() + row(c) + 1;
-        float* energies = input_energies_.data() + row(c) + 1;
+        const Complex* inputs = inputs_.data() + bands_at(c);
+        float* energies = input_energies_.data() + bands_at(c);
         for (std::size_t b = 0; b < bands; ++b) {
             energies[b] = norm(inputs[b]);
         }
@@ -228,34 +201,26 @@ void Stretcher::build_identity_map() {
     }
 }
 
-void Stretcher::tap_bin_map() {
-    for (std::int32_t b = 0; b < bands_; ++b) {
-        map_taps_[b] = tap_at(bin_map_[b].input_bin, bands_);
-    }
+
+BandRows Stretcher::band_rows() {
+    const std::size_t at = bands_at(0);
+    return {bands_,
+            static_cast<std::size_t>(channels_),
+            band_stride_,
+            inputs_.data() + at,
+            previous_inputs_.data() + at,
+            input_energies_.data() + at,
+            outputs_.data() + at,
+            predicted_energies_.data() + at,
+            predicted_inputs_.data() + at};
 }
 
 // The previous output advanced by the phase change the input shows between
 // its last two analyses, normalised by the larger of this block's and the
 // previous block's predicted energy.
 void Stretcher::predict_time(std::size_t channel) {
-    const std::size_t at = row(channel);
-    const Complex* inputs = inputs_.data() + at;
-    const Complex* previous = previous_inputs_.data() + at;
-    const float* energies = input_energies_.data() + at;
-    Complex* outputs = outputs_.data() + at + 1;
-    float* predicted_energies = predicted_energies_.data() + at + 1;
-    Complex* predicted_inputs = predicted_inputs_.data() + at + 1;
-    for (std::size_t b = 0; b < static_cast<std::size_t>(bands_); ++b) {
-        const BandTap& tap = map_taps_[b];
-        const float previous_energy = predicted_energies[b];
-        const float energy = std::max(bin_map_[b].gradient, 0.0f) * read_at(energies, tap);
-        const Complex in = read_at(inputs, tap);
-        const Complex before = read_at(previous, tap);
-        outputs[b] =
-            outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
-        predicted_energies[b] = energy;
-        predicted_inputs[b] = in;
-    }
+    dsp::stretch::predict_time(band_rows(), channel, bin_map_.data(),
+                               {map_tap_low_.data(), map_tap_fraction_.data()}, 0, bands_);
 }
 
 // Chains each band's phase from its neighbours (one and L bands away, below
@@ -267,104 +232,28 @@ void Stretcher::predict_frequency(std::uint64_t part) {
     const auto bands = static_cast<std::uint64_t>(bands_);
     const auto from = static_cast<std::int32_t>(part * bands / frequency_parts);
     const auto to = static_cast<std::int32_t>((part + 1) * bands / frequency_parts);
-    twist_neighbours(from, to);
-    chain_bands(from, to);
-}
-
-// Per band: the lead channel, the input's phase relation to the bands below
-// (to be applied to their replaced outputs), and the whole terms of the
-// bands above. Jitter draws come in band order, down before up.
-void Stretcher::twist_neighbours(std::int32_t from, std::int32_t to) {
     const float smoothing_bins =
         static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
-    const auto long_step = static_cast<std::int32_t>(std::round(smoothing_bins));
-    const auto long_distance = static_cast<float>(long_step);
-    const float tau = std::max(0.5f, time_factor_);
-    const bool jittered = tau > 2.0f;
-    const auto distance = [&] { return jittered ? jitter() : tau; };
-    const auto channels = static_cast<std::size_t>(channels_);
-
-    for (std::int32_t b = from; b < to; ++b) {
-        std::size_t lead = 0;
-        for (std::size_t c = 1; c < channels; ++c) {
-            if (predicted_energies_[row(c) + 1 + b] > predicted_energies_[row(lead) + 1 + b]) {
-                lead = c;
+    Distances distances{static_cast<std::int32_t>(std::round(smoothing_bins)),
+                        std::max(0.5f, time_factor_)};
+    // Draws come in band order, the downward one before the upward one.
+    if (distances.tau > 2.0f) {
+        for (std::int32_t b = from; b < to; ++b) {
+            if (b > 0) {
+                down_draws_[b] = jitter();
+            }
+            if (b < bands_ - 1) {
+                up_draws_[b] = jitter();
             }
         }
-        leads_[b] = static_cast<std::uint32_t>(lead);
-        const Complex* inputs = inputs_.data() + row(lead);
-        const Complex* predicted = predicted_inputs_.data() + row(lead) + 1;
-        const Complex* outputs = outputs_.data() + row(lead) + 1;
-        const Complex p = predicted[b];
-        const float position = bin_map_[b].input_bin;
-        if (b > 0) {
-            const float t = distance();
-            down_twists_[b] = p * conj(read_at(inputs, tap_at(position - t, bands_)));
-            if (b >= long_step) {
-                long_down_twists_[b] =
-                    p * conj(read_at(inputs, tap_at(position - long_distance * t, bands_)));
-            }
-        }
-        if (b < bands_ - 1) {
-            const float t = distance();
-            const Complex u = read_at(inputs, tap_at(bin_map_[b + 1].input_bin - t, bands_));
-            up_terms_[b] = outputs[b + 1] * conj(predicted[b + 1] * conj(u));
-            if (b < bands_ - long_step) {
-                const Complex u2 = read_at(
-                    inputs, tap_at(bin_map_[b + long_step].input_bin - long_distance * t, bands_));
-                long_up_terms_[b] = outputs[b + long_step] * conj(predicted[b + long_step] * conj(u2));
-            }
-        }
+        distances.down_draws = down_draws_.data();
+        distances.up_draws = up_draws_.data();
     }
-}
-
-void Stretcher::chain_bands(std::int32_t from, std::int32_t to) {
-    const float smoothing_bins =
-        static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
-    const auto long_step = static_cast<std::int32_t>(std::round(smoothing_bins));
-    const auto channels = static_cast<std::size_t>(channels_);
-
-    for (std::int32_t b = from; b < to; ++b) {
-        const std::size_t lead = leads_[b];
-        Complex* outputs = outputs_.data() + row(lead) + 1;
-        const std::size_t at = row(lead) + 1 + static_cast<std::size_t>(b);
-        const Complex p = predicted_inputs_[at];
-        Complex sum{};
-        if (b > 0) {
-            sum += outputs[b - 1] * down_twists_[b];
-            if (b >= long_step) {
-                sum += outputs[b - long_step] * long_down_twists_[b];
-            }
-        }
-        if (b < bands_ - 1) {
-            sum += up_terms_[b];
-            if (b < bands_ - long_step) {
-                sum += long_up_terms_[b];
-            }
-        }
-        float n = norm(sum);
-        if (n <= tiny) {
-            sum = p;
-            n = norm(p) + tiny;
-        }
-        const Complex lead_output = sum * std::sqrt(predicted_energies_[at] / n);
-        outputs[b] = lead_output;
-
-        for (std::size_t k = 0; k < channels; ++k) {
-            if (k == lead) {
-                continue;
-            }
-            const std::size_t other = row(k) + 1 + static_cast<std::size_t>(b);
-            const Complex other_input = predicted_inputs_[other];
-            Complex o = lead_output * (other_input * conj(p));
-            float on = norm(o);
-            if (on <= tiny) {
-                o = other_input;
-                on = norm(other_input) + tiny;
-            }
-            outputs_[other] = o * std::sqrt(predicted_energies_[other] / on);
-        }
-    }
+    const BandRows rows = band_rows();
+    const FrequencyTerms terms{leads_.data(), down_twists_.data(), long_down_twists_.data(),
+                               up_terms_.data(), long_up_terms_.data()};
+    twist(rows, bin_map_.data(), distances, terms, from, to);
+    chain(rows, distances.long_step, terms, from, to);
 }
 
 void Stretcher::shift_input() {

@@ -37,7 +37,7 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
     const auto bands = static_cast<std::size_t>(bands_);
     scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
-    band_stride_ = bands + 2;
+    band_stride_ = bands + 3;
     const std::size_t entries = count * band_stride_;
     inputs_.assign(entries, Complex{});
     previous_inputs_.assign(entries, Complex{});
@@ -48,7 +48,10 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     energy_.assign(bands, 0.0f);
     smoothed_energy_.assign(bands, 0.0f);
     bin_map_.assign(bands, BinMapEntry{});
-    map_taps_.assign(bands, BandTap{});
+    map_tap_low_.assign(bands, 0);
+    map_tap_fraction_.assign(bands, 0.0f);
+    down_draws_.assign(bands, 0.0f);
+    up_draws_.assign(bands, 0.0f);
     leads_.assign(bands, 0);
     down_twists_.assign(bands, Complex{});
     long_down_twists_.assign(bands, Complex{});
@@ -190,7 +193,7 @@ void Stretcher::run_block_step(std::uint64_t step) {
     const auto bands = static_cast<std::size_t>(bands_);
     const auto copy_spectra = [&](std::vector<Complex>& field) {
         for (std::size_t c = 0; c < channels; ++c) {
-            std::ranges::copy(stft_.spectrum(c), field.begin() + static_cast<std::ptrdiff_t>(row(c) + 1));
+            std::ranges::copy(stft_.spectrum(c), field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
         }
     };
     if (new_spectrum_ && reanalyse_previous_) {
@@ -222,7 +225,7 @@ void Stretcher::run_block_step(std::uint64_t step) {
     step -= spectrum_steps_;
     if (step == 0) {
         for (std::size_t c = 0; c < channels; ++c) {
-            const Complex* outputs = outputs_.data() + row(c) + 1;
+            const Complex* outputs = outputs_.data() + bands_at(c);
             std::copy_n(outputs, bands, stft_.spectrum(c).begin());
         }
         return;

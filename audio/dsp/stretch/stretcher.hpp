@@ -6,25 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "audio/dsp/stretch/band_kernels.hpp"
 #include "audio/dsp/stretch/complex.hpp"
 #include "audio/dsp/stretch/stft.hpp"
 
 namespace dsp::stretch {
-
-// A fractional read of a band field: entries `low` and `high` of a padded
-// row (see `Stretcher`), mixed by `fraction`. Positions outside the band range
-// point both entries at the zero before the bands.
-struct BandTap {
-    std::int32_t low = 0;
-    std::int32_t high = 0;
-    float fraction = 0.0f;
-};
-
-// Per output band: the fractional input band it takes its content from.
-struct BinMapEntry {
-    float input_bin = 0.0f;
-    float gradient = 0.0f;
-};
 
 struct SpectralPeak {
     float input_bin = 0.0f;
@@ -101,16 +87,14 @@ private:
     void find_peaks();
     void build_bin_map();
     void build_identity_map();
-    void tap_bin_map();
     void predict_time(std::size_t channel);
     void predict_frequency(std::uint64_t part);
     void shift_input();
     float jitter();
-    void twist_neighbours(std::int32_t from, std::int32_t to);
-    void chain_bands(std::int32_t from, std::int32_t to);
+    BandRows band_rows();
 
-    // Start of channel c's padded row in the band arrays.
-    std::size_t row(std::size_t channel) const { return channel * band_stride_; }
+    // Where band 0 of the channel's padded row sits in the band arrays.
+    std::size_t bands_at(std::size_t channel) const { return channel * band_stride_ + 2; }
 
     std::uint64_t samples_since_block_;
     std::uint64_t block_steps_ = 0;
@@ -130,9 +114,9 @@ private:
     std::int32_t previous_input_offset_ = -1;
     bool did_seek_ = false;
     float seek_time_factor_ = 1.0f;
-    // Band states, one padded row of `band_stride_` = bands + 2 entries per
-    // channel: band b at 1 + b, between two zeros, so that fractional reads
-    // just outside the band range need no bounds checks. Per band: the newest
+    // Band states, one padded row of `band_stride_` = bands + 3 entries per
+    // channel: two zeros, the bands, one zero, so that fractional reads
+    // outside the band range need no bounds checks. Per band: the newest
     // analysed input, the input one interval earlier, the output (the
     // previous block's until it is processed), and the input's energy.
     std::size_t band_stride_ = 0;
@@ -158,9 +142,13 @@ private:
     // interval, built by the same running product the rotation would use.
     std::vector<Complex> rotations_;
     // Per block: the read of each band's mapped input position.
-    std::vector<BandTap> map_taps_;
-    // Per frequency prediction step: each band's lead channel and the terms
-    // of its sum that do not depend on the bands replaced before it.
+    std::vector<std::int32_t> map_tap_low_;
+    std::vector<float> map_tap_fraction_;
+    // Per frequency prediction step: the jitter draws, each band's lead
+    // channel and the terms of its sum that do not depend on the bands
+    // replaced before it.
+    std::vector<float> down_draws_;
+    std::vector<float> up_draws_;
     std::vector<std::uint32_t> leads_;
     std::vector<Complex> down_twists_;
     std::vector<Complex> long_down_twists_;
