@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/dsp/stretch/complex.hpp"
 
@@ -38,6 +39,19 @@ inline void store(float* p, Vec v) {
 }
 inline void store(std::int32_t* p, IVec v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+// Scalar counterparts, so that one kernel serves four lanes and one.
+template <typename T>
+T load_as(const float* p) {
+    if constexpr (std::is_same_v<T, float>) {
+        return *p;
+    } else {
+        return load(p);
+    }
+}
+inline void store(float* p, float v) {
+    *p = v;
 }
 
 inline Vec splat(float x) {
