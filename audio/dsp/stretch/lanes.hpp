@@ -124,11 +124,15 @@ inline ComplexLanes load_lanes(const Complex* p) {
     const Vec high = load(p + 2);
     return {shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
 }
+// Four pairs of floats (first[j], second[j]) at p, one after the other.
+inline void store_pairs(void* p, Vec first, Vec second) {
+    const Vec low = shuffle<0, 4, 1, 5>(first, second);
+    const Vec high = shuffle<2, 6, 3, 7>(first, second);
+    std::memcpy(p, &low, sizeof low);
+    std::memcpy(static_cast<char*>(p) + sizeof low, &high, sizeof high);
+}
 inline void store_lanes(Complex* p, ComplexLanes v) {
-    const Vec low = shuffle<0, 4, 1, 5>(v.re, v.im);
-    const Vec high = shuffle<2, 6, 3, 7>(v.re, v.im);
-    std::memcpy(static_cast<void*>(p), &low, sizeof low);
-    std::memcpy(static_cast<void*>(p + 2), &high, sizeof high);
+    store_pairs(p, v.re, v.im);
 }
 
 // Lane j takes rows[j][0] and, as `next`, rows[j][1].

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/dsp/stretch/lanes.hpp"
 #include "audio/dsp/stretch/stretcher.hpp"
 
 namespace dsp::stretch {
@@ -77,9 +78,11 @@ void Stretcher::build_rotations() {
     const float delta = (1.5f / size - 0.5f / size) * interval * two_pi;
     Complex turn{std::cos(start), std::sin(start)};
     const Complex step{std::cos(delta), std::sin(delta)};
-    rotations_.resize(static_cast<std::size_t>(bands_));
-    for (Complex& rotation : rotations_) {
-        rotation = turn;
+    rotation_re_.resize(static_cast<std::size_t>(bands_));
+    rotation_im_.resize(static_cast<std::size_t>(bands_));
+    for (std::size_t b = 0; b < rotation_re_.size(); ++b) {
+        rotation_re_[b] = turn.re;
+        rotation_im_[b] = turn.im;
         turn = turn * step;
     }
 }
@@ -89,10 +92,17 @@ void Stretcher::build_rotations() {
 void Stretcher::rotate(std::size_t channel) {
     Complex* outputs = outputs_.data() + bands_at(channel);
     Complex* previous = previous_inputs_.data() + bands_at(channel);
-    const Complex* rotations = rotations_.data();
-    for (std::size_t b = 0; b < static_cast<std::size_t>(bands_); ++b) {
-        outputs[b] = outputs[b] * rotations[b];
-        previous[b] = previous[b] * rotations[b];
+    const auto bands = static_cast<std::size_t>(bands_);
+    std::size_t b = 0;
+    for (; b + lanes <= bands; b += lanes) {
+        const ComplexLanes turn{load(rotation_re_.data() + b), load(rotation_im_.data() + b)};
+        store_lanes(outputs + b, load_lanes(outputs + b) * turn);
+        store_lanes(previous + b, load_lanes(previous + b) * turn);
+    }
+    for (; b < bands; ++b) {
+        const Complex turn{rotation_re_[b], rotation_im_[b]};
+        outputs[b] = outputs[b] * turn;
+        previous[b] = previous[b] * turn;
     }
 }
 
@@ -128,30 +138,76 @@ void Stretcher::smooth_energy(std::uint64_t pass) {
 }
 
 // Every run of bands above the smoothed energy is one peak, at its
-// energy-weighted mean band, moved to its pitch-shifted band.
+// energy-weighted mean band, moved to its pitch-shifted band. Runs are a few
+// bands long, so their sums run without branching on where they end: each
+// band's sums are written over the next free peak, which only the end of a
+// run claims; the sums become peaks afterwards.
 void Stretcher::find_peaks() {
-    peaks_.clear();
+    const auto bands = static_cast<std::size_t>(bands_);
+    peaks_.resize(bands / 2 + 1);
+    std::size_t count = 0;
+    bool in_run = false;
+    // Lane 0 only: kept in vector registers, the selects need no branches.
+    Vec sum{};
+    Vec weighted{};
+    for (std::size_t b = 0; b < bands; ++b) {
+        const float energy = energy_[b];
+        const bool above = energy > smoothed_energy_[b];
+        peaks_[count] = {sum[0], weighted[0]};
+        count += static_cast<std::size_t>(in_run && !above);
+        const IVec kept = splat(in_run ? -1 : 0);
+        sum = select(kept, sum, Vec{}) + Vec{energy};
+        weighted = select(kept, weighted, Vec{}) + Vec{static_cast<float>(b) * energy};
+        in_run = above;
+    }
+    if (in_run) {
+        peaks_[count++] = {sum[0], weighted[0]};
+    }
+    peaks_.resize(count);
+
     const auto size = static_cast<float>(stft_.fft_size());
-    std::int32_t b = 0;
-    while (b < bands_) {
-        if (!(energy_[b] > smoothed_energy_[b])) {
-            ++b;
-            continue;
-        }
-        float sum = 0.0f;
-        float weighted = 0.0f;
-        for (; b < bands_ && energy_[b] > smoothed_energy_[b]; ++b) {
-            sum += energy_[b];
-            weighted += static_cast<float>(b) * energy_[b];
-        }
-        const float input_bin = weighted / sum;
+    for (SpectralPeak& peak : peaks_) {
+        const float input_bin = peak.output_bin / peak.input_bin;
         const float frequency = (input_bin + 0.5f) / size;
         const float mapped = frequency > tonality_limit_
                                  ? (pitch_factor_ - 1.0f) * tonality_limit_ + frequency
                                  : pitch_factor_ * frequency;
-        peaks_.push_back({input_bin, size * mapped - 0.5f});
+        peak = {input_bin, size * mapped - 0.5f};
     }
 }
+
+namespace {
+
+// The map between two peaks: the offset from output to input band moves
+// along a smoothstep from one peak's offset to the other's.
+struct Smoothstep {
+    float start;
+    float width;
+    float offset;
+    float change;
+
+    template <typename T>
+    [[gnu::always_inline]] void at(T band, T& input_bin, T& gradient) const {
+        const T t = (band - start) / width;
+        input_bin = band + offset + (3.0f - 2.0f * t) * (t * t) * change;
+        gradient = 1.0f + 6.0f * t * (1.0f - t) * change / width;
+    }
+
+    void map(BinMapEntry* entries, std::int32_t from, std::int32_t to) const {
+        std::int32_t b = from;
+        for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
+            Vec input_bins;
+            Vec gradients;
+            at(to_float(splat(b) + IVec{0, 1, 2, 3}), input_bins, gradients);
+            store_pairs(entries + b, input_bins, gradients);
+        }
+        for (; b < to; ++b) {
+            at(static_cast<float>(b), entries[b].input_bin, entries[b].gradient);
+        }
+    }
+};
+
+}  // namespace
 
 // Output bands below the first peak and above the last take the offset of
 // that peak; between two peaks the offset follows a smoothstep from one to
@@ -173,15 +229,11 @@ void Stretcher::build_bin_map() {
     for (std::size_t i = 0; i + 1 < peaks_.size(); ++i) {
         const SpectralPeak& p = peaks_[i];
         const SpectralPeak& q = peaks_[i + 1];
-        const float width = q.output_bin - p.output_bin;
         const float offset = p.input_bin - p.output_bin;
-        const float change = (q.input_bin - q.output_bin) - offset;
-        const std::int32_t to = std::min(ceil_band(q.output_bin, bands_), bands_);
-        for (std::int32_t b = std::max(0, ceil_band(p.output_bin, bands_)); b < to; ++b) {
-            const float t = (static_cast<float>(b) - p.output_bin) / width;
-            bin_map_[b] = {static_cast<float>(b) + offset + (3.0f - 2.0f * t) * (t * t) * change,
-                           1.0f + 6.0f * t * (1.0f - t) * change / width};
-        }
+        const Smoothstep step{p.output_bin, q.output_bin - p.output_bin, offset,
+                              (q.input_bin - q.output_bin) - offset};
+        step.map(bin_map_.data(), std::max(0, ceil_band(p.output_bin, bands_)),
+                 std::min(ceil_band(q.output_bin, bands_), bands_));
     }
     const SpectralPeak& last = peaks_.back();
     edge(last, std::max(0, ceil_band(last.output_bin, bands_)), bands_);

@@ -59,7 +59,8 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     long_up_terms_.assign(bands, Complex{});
     build_rotations();
     peaks_.clear();
-    peaks_.reserve(bands / 2);
+    // Room for the most runs there can be, and the sums of an unfinished one.
+    peaks_.reserve(bands / 2 + 1);
     clear_block_state();
 }
 
@@ -102,15 +103,7 @@ void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
 }
 
 void Stretcher::process(const InputView& input, float* output, std::int32_t output_frames) {
-    float squares = 0.0f;
-    const std::int64_t held = std::min<std::int64_t>(input.available - input.start, input.frames);
-    for (std::int64_t f = 0; f < held; ++f) {
-        for (std::int32_t c = 0; c < channels_; ++c) {
-            const float x = input.sample(f, c);
-            squares += x * x;
-        }
-    }
-    if (squares < silence_threshold) {
+    if (is_silent(input)) {
         if (silence_count_ >= 2 * static_cast<std::uint64_t>(block_)) {
             bypass(input, output, output_frames);
             return;
@@ -123,19 +116,40 @@ void Stretcher::process(const InputView& input, float* output, std::int32_t outp
 
     CopyCursor cursor{input};
     const auto channels = static_cast<std::size_t>(channels_);
-    for (std::int32_t i = 0; i < output_frames; ++i) {
-        if (samples_since_block_ >= static_cast<std::uint64_t>(interval_)) {
+    const auto interval = static_cast<std::uint64_t>(interval_);
+    // Output samples are read and retired a run at a time between block
+    // starts, as the block's work goes in before its first sample.
+    for (std::int32_t i = 0; i < output_frames;) {
+        if (samples_since_block_ >= interval) {
             start_block(cursor, i, output_frames);
         }
-        ++samples_since_block_;
-        float* frame = output + static_cast<std::size_t>(i) * channels;
-        for (std::size_t c = 0; c < channels; ++c) {
-            frame[c] = stft_.read_output_sample(c);
-        }
-        stft_.advance_output(1);
+        const auto run = static_cast<std::int32_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(output_frames - i), interval - samples_since_block_));
+        stft_.take_output(output + static_cast<std::size_t>(i) * channels,
+                          static_cast<std::size_t>(run));
+        samples_since_block_ += static_cast<std::uint64_t>(run);
+        i += run;
     }
     copy_input(cursor, input.frames);
     previous_input_offset_ -= input.frames;
+}
+
+// The sum of the squares of every sample in order, against the threshold.
+// The sum never falls as samples are added, so it stops once it reaches the
+// threshold.
+bool Stretcher::is_silent(const InputView& input) const {
+    float squares = 0.0f;
+    const std::int64_t held = std::min<std::int64_t>(input.available - input.start, input.frames);
+    for (std::int64_t f = 0; f < held; ++f) {
+        for (std::int32_t c = 0; c < channels_; ++c) {
+            const float x = input.sample(f, c);
+            squares += x * x;
+        }
+        if (squares >= silence_threshold) {
+            return false;
+        }
+    }
+    return squares < silence_threshold;
 }
 
 // Long silence passes straight through; the first bypass of a run forgets

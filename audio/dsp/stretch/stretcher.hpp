@@ -75,6 +75,7 @@ private:
     void copy_input(CopyCursor& cursor, std::int64_t to_index);
     void seek_input(const InputView& input, std::int32_t length, double rate);
     void finish_tail(float* output, std::int32_t frames);
+    bool is_silent(const InputView& input) const;
     void bypass(const InputView& input, float* output, std::int32_t output_frames);
     void start_block(CopyCursor& cursor, std::int32_t output_index, std::int32_t output_frames);
     void run_block_step(std::uint64_t step);
@@ -140,7 +141,8 @@ private:
 
     // Tables fixed by the sizes: each band centre's phase advance over one
     // interval, built by the same running product the rotation would use.
-    std::vector<Complex> rotations_;
+    std::vector<float> rotation_re_;
+    std::vector<float> rotation_im_;
     // Per block: the read of each band's mapped input position.
     std::vector<std::int32_t> map_tap_low_;
     std::vector<float> map_tap_fraction_;
