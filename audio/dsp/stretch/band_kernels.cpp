@@ -297,10 +297,10 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
         const Complex lead_output = sum * std::sqrt(energies[lead * stride + b] / n);
         out[b] = lead_output;
 
-        for (std::size_t k = 0; k < rows.channels; ++k) {
-            if (k == lead) {
-                continue;
-            }
+        // The other channels in turn after the lead, so that which ones they
+        // are takes no branch.
+        for (std::size_t j = 1; j < rows.channels; ++j) {
+            const std::size_t k = lead + j < rows.channels ? lead + j : lead + j - rows.channels;
             const std::size_t other = k * stride + static_cast<std::size_t>(b);
             const Complex other_input = predicted[other];
             Complex o = lead_output * (other_input * conj(p));
