@@ -164,13 +164,10 @@ void Stft::reset(float weight) {
 
 void Stft::write_input(std::size_t channel, std::size_t offset, std::span<const float> samples) {
     float* ring = input_ring_.data() + channel * ring_length_;
-    std::size_t position = (input_position_ + offset) % ring_length_;
-    for (const float sample : samples) {
-        ring[position] = sample;
-        if (++position == ring_length_) {
-            position = 0;
-        }
-    }
+    for_ring_runs(input_position_ + offset, ring_length_, 0, samples.size(),
+                  [&](std::size_t j, std::size_t at, std::size_t count) {
+                      std::copy_n(samples.data() + j, count, ring + at);
+                  });
 }
 
 void Stft::advance_input(std::size_t count) {

@@ -93,9 +93,7 @@ void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
     }
     const std::span<float> part(scratch_.data(), static_cast<std::size_t>(length));
     for (std::int32_t c = 0; c < channels_; ++c) {
-        for (std::int64_t j = 0; j < length; ++j) {
-            part[static_cast<std::size_t>(j)] = cursor.input.sample(to_index - length + j, c);
-        }
+        cursor.input.gather(to_index - length, length, c, part.data());
         stft_.write_input(static_cast<std::size_t>(c), 0, part);
     }
     stft_.advance_input(static_cast<std::size_t>(length));

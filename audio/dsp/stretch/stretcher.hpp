@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -30,6 +31,16 @@ struct InputView {
     float sample(std::int64_t frame, std::int32_t channel) const {
         const std::int64_t at = start + frame;
         return at < available ? samples[at * channels + channel] : 0.0f;
+    }
+    // sample(first + j, channel) into out[j] for j < count.
+    void gather(std::int64_t first, std::int64_t count, std::int32_t channel, float* out) const {
+        const std::int64_t at = start + first;
+        const std::int64_t held = std::clamp<std::int64_t>(available - at, 0, count);
+        const float* from = samples + at * channels + channel;
+        for (std::int64_t j = 0; j < held; ++j) {
+            out[j] = from[j * channels];
+        }
+        std::fill(out + held, out + count, 0.0f);
     }
 };
 
