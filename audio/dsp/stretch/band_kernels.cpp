@@ -36,7 +36,9 @@ struct TapLanes {
     const IVec in_range =
         (position >= splat(-1.0f)) & (position < splat(static_cast<float>(bands)));
     const Vec safe = select(in_range, position, splat(0.0f));
-    const IVec k = select(safe >= splat(0.0f), truncate(safe), splat(-1));
+    // The floor: truncation, one less where that rounded up (-1 < x < 0).
+    const IVec truncated = truncate(safe);
+    const IVec k = truncated + (safe < to_float(truncated));
     TapLanes taps{k, position - to_float(k)};
     if (!all(in_range)) {
         for (std::size_t j = 0; j < lanes; ++j) {

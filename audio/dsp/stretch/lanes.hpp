@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "audio/dsp/stretch/complex.hpp"
 
 // Four floats processed as one, so that the engine's loops run four lanes at
@@ -69,7 +73,11 @@ inline IVec select(IVec mask, IVec a, IVec b) {
     return (mask & a) | (~mask & b);
 }
 inline bool all(IVec mask) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(mask)) == 0xf;
+#else
     return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
 }
 
 // Toward zero; only for lanes within the int32 range.
