@@ -130,30 +130,36 @@ void Stretcher::smooth_energy(std::uint64_t pass) {
         v = v + (smoothed_energy_[b] - v) * x;
         smoothed_energy_[b] = v;
     }
-    for (std::size_t b = 0; b < bands; ++b) {
-        v = v + (smoothed_energy_[b] - v) * x;
-        smoothed_energy_[b] = v;
+    if (pass == 1) {
+        for (std::size_t b = 0; b < bands; ++b) {
+            v = v + (smoothed_energy_[b] - v) * x;
+            smoothed_energy_[b] = v;
+        }
+    } else {
+        v = smooth_up_summing_runs(v, x);
     }
     smoothing_carry_ = v;
 }
 
-// Every run of bands above the smoothed energy is one peak, at its
-// energy-weighted mean band, moved to its pitch-shifted band. Runs are a few
-// bands long, so their sums run without branching on where they end: each
-// band's sums are written over the next free peak, which only the end of a
-// run claims; the sums become peaks afterwards.
-void Stretcher::find_peaks() {
+// The last smoothing pass upward, which waits on each band before it, with
+// the sums of every run of bands above the smoothed energy (the peaks) taken
+// alongside. Runs are a few bands long, so they are summed without branching
+// on where they end: each band's sums are written over the next free entry,
+// which only the end of a run claims.
+float Stretcher::smooth_up_summing_runs(float v, float x) {
     const auto bands = static_cast<std::size_t>(bands_);
-    peaks_.resize(bands / 2 + 1);
+    run_sums_.resize(bands / 2 + 1);
     std::size_t count = 0;
     bool in_run = false;
     // Lane 0 only: kept in vector registers, the selects need no branches.
     Vec sum{};
     Vec weighted{};
     for (std::size_t b = 0; b < bands; ++b) {
+        v = v + (smoothed_energy_[b] - v) * x;
+        smoothed_energy_[b] = v;
         const float energy = energy_[b];
-        const bool above = energy > smoothed_energy_[b];
-        peaks_[count] = {sum[0], weighted[0]};
+        const bool above = energy > v;
+        run_sums_[count] = {sum[0], weighted[0]};
         count += static_cast<std::size_t>(in_run && !above);
         const IVec kept = splat(in_run ? -1 : 0);
         sum = select(kept, sum, Vec{}) + Vec{energy};
@@ -161,18 +167,24 @@ void Stretcher::find_peaks() {
         in_run = above;
     }
     if (in_run) {
-        peaks_[count++] = {sum[0], weighted[0]};
+        run_sums_[count++] = {sum[0], weighted[0]};
     }
-    peaks_.resize(count);
+    run_sums_.resize(count);
+    return v;
+}
 
+// Every run of bands above the smoothed energy is one peak, at its
+// energy-weighted mean band, moved to its pitch-shifted band.
+void Stretcher::find_peaks() {
+    peaks_.clear();
     const auto size = static_cast<float>(stft_.fft_size());
-    for (SpectralPeak& peak : peaks_) {
-        const float input_bin = peak.output_bin / peak.input_bin;
+    for (const RunSums& run : run_sums_) {
+        const float input_bin = run.weighted / run.energy;
         const float frequency = (input_bin + 0.5f) / size;
         const float mapped = frequency > tonality_limit_
                                  ? (pitch_factor_ - 1.0f) * tonality_limit_ + frequency
                                  : pitch_factor_ * frequency;
-        peak = {input_bin, size * mapped - 0.5f};
+        peaks_.push_back({input_bin, size * mapped - 0.5f});
     }
 }
 

@@ -59,8 +59,10 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     long_up_terms_.assign(bands, Complex{});
     build_rotations();
     peaks_.clear();
+    peaks_.reserve(bands / 2);
     // Room for the most runs there can be, and the sums of an unfinished one.
-    peaks_.reserve(bands / 2 + 1);
+    run_sums_.clear();
+    run_sums_.reserve(bands / 2 + 1);
     clear_block_state();
 }
 

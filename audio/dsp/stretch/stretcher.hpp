@@ -96,6 +96,7 @@ private:
     void build_rotations();
     void rotate(std::size_t channel);
     void smooth_energy(std::uint64_t pass);
+    float smooth_up_summing_runs(float v, float x);
     void find_peaks();
     void build_bin_map();
     void build_identity_map();
@@ -137,6 +138,13 @@ private:
     std::vector<Complex> outputs_;
     std::vector<float> input_energies_;
     std::vector<SpectralPeak> peaks_;
+    // Per run of bands above the smoothed energy: the sum of its energies
+    // and of band x energy, in band order.
+    struct RunSums {
+        float energy = 0.0f;
+        float weighted = 0.0f;
+    };
+    std::vector<RunSums> run_sums_;
     std::vector<float> energy_;
     std::vector<float> smoothed_energy_;
     std::vector<BinMapEntry> bin_map_;
