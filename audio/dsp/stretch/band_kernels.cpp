@@ -1,6 +1,7 @@
 #include "audio/dsp/stretch/band_kernels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "audio/dsp/stretch/lanes.hpp"
@@ -154,7 +155,114 @@ void twist_lanes(const BandRows& rows, const BinMapEntry* map, const Distances& 
                 far_output * conj(far_predicted * conj(read_lanes(rows.inputs, row, far_above))));
 }
 
+// ceil(x) as a band index limited to 0..bands.
+std::int32_t ceil_band(float x, std::int32_t bands) {
+    const float up = std::ceil(x);
+    if (!(up > 0.0f)) {
+        return 0;
+    }
+    return up >= static_cast<float>(bands) ? bands : static_cast<std::int32_t>(up);
+}
+
+// The map of a band between two peaks, from the start (the lower peak's
+// output band), the width to the upper one, the lower peak's offset and the
+// change of offset to the upper one.
+template <typename T>
+[[gnu::always_inline]] inline void smoothstep_at(T band, T start, T width, T offset, T change,
+                                                 T& input_bin, T& gradient) {
+    const T t = (band - start) / width;
+    input_bin = band + offset + (3.0f - 2.0f * t) * (t * t) * change;
+    gradient = 1.0f + 6.0f * t * (1.0f - t) * change / width;
+}
+
+// A segment's start, width, offset and change, from its two peaks.
+[[gnu::always_inline]] inline std::array<float, 4> segment_of(const SpectralPeak& p,
+                                                              const SpectralPeak& q) {
+    const float offset = p.input_bin - p.output_bin;
+    return {p.output_bin, q.output_bin - p.output_bin, offset,
+            (q.input_bin - q.output_bin) - offset};
+}
+
+void map_edge(const SpectralPeak& p, std::int32_t from, std::int32_t to, BinMapEntry* map) {
+    for (std::int32_t b = from; b < to; ++b) {
+        map[b] = {static_cast<float>(b) + p.input_bin - p.output_bin, 1.0f};
+    }
+}
+
+void map_segment(const std::array<float, 4>& segment, std::int32_t band, BinMapEntry& entry) {
+    const auto [start, width, offset, change] = segment;
+    smoothstep_at(static_cast<float>(band), start, width, offset, change, entry.input_bin,
+                  entry.gradient);
+}
+
 }  // namespace
+
+void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t bands,
+                    BinMapEntry* map) {
+    map_edge(peaks[0], 0, std::min(ceil_band(peaks[0].output_bin, bands), bands), map);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
+        const std::int32_t to = std::min(ceil_band(peaks[i + 1].output_bin, bands), bands);
+        for (std::int32_t b = std::max(0, ceil_band(peaks[i].output_bin, bands)); b < to; ++b) {
+            map_segment(segment, b, map[b]);
+        }
+    }
+    const SpectralPeak& last = peaks[count - 1];
+    map_edge(last, std::max(0, ceil_band(last.output_bin, bands)), bands, map);
+}
+
+// The segments between peaks are a few bands each, so rather than loop over
+// each, every band first learns its segment (the last one starting at or
+// below it) and then all bands between the first and last peak are mapped
+// in one pass. That needs the segments in band order, which they are unless
+// an output band is not a number; then the plain loop runs.
+void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, BinMapEntry* map,
+              std::int32_t* owners, float* segments) {
+    const std::int32_t low = ceil_band(peaks[0].output_bin, bands);
+    const std::int32_t high = ceil_band(peaks[count - 1].output_bin, bands);
+    std::fill(owners + low, owners + high, -1);
+    std::int32_t previous = low;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
+        if (start < previous) {
+            map_bins_plain(peaks, count, bands, map);
+            return;
+        }
+        previous = start;
+        if (start < high) {
+            owners[start] = static_cast<std::int32_t>(i);
+        }
+        const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
+        std::copy(segment.begin(), segment.end(), segments + 4 * i);
+    }
+    if (high < previous) {
+        map_bins_plain(peaks, count, bands, map);
+        return;
+    }
+    std::int32_t owner = 0;
+    for (std::int32_t b = low; b < high; ++b) {
+        owner = std::max(owner, owners[b]);
+        owners[b] = owner;
+    }
+
+    map_edge(peaks[0], 0, low, map);
+    std::int32_t b = low;
+    for (; b + static_cast<std::int32_t>(lanes) <= high; b += lanes) {
+        const auto [start, width, offset, change] =
+            transpose(load(segments + 4 * owners[b]), load(segments + 4 * owners[b + 1]),
+                      load(segments + 4 * owners[b + 2]), load(segments + 4 * owners[b + 3]));
+        Vec input_bins;
+        Vec gradients;
+        smoothstep_at(to_float(splat(b) + IVec{0, 1, 2, 3}), start, width, offset, change,
+                      input_bins, gradients);
+        store_pairs(map + b, input_bins, gradients);
+    }
+    for (; b < high; ++b) {
+        const float* segment = segments + 4 * owners[b];
+        map_segment({segment[0], segment[1], segment[2], segment[3]}, b, map[b]);
+    }
+    map_edge(peaks[count - 1], high, bands, map);
+}
 
 // For positions in -1..bands the band at or below it (-1 for the zero before
 // band 0), else the two zeros before that. The floor is taken by conversion

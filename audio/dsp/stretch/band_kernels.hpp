@@ -17,6 +17,22 @@ struct BinMapEntry {
     float gradient = 0.0f;
 };
 
+struct SpectralPeak {
+    float input_bin = 0.0f;
+    float output_bin = 0.0f;
+};
+
+// The bin map for the peaks (in increasing band order): bands below the
+// first peak and above the last take that peak's offset from output to
+// input band; between two peaks the offset follows a smoothstep from one to
+// the other. At least one peak.
+void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t bands,
+                    BinMapEntry* map);
+// The same, the bands between peaks four at a time. `owners` has room for
+// `bands` entries, `segments` for four floats per peak.
+void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, BinMapEntry* map,
+              std::int32_t* owners, float* segments);
+
 // A fractional read of a band field: bands `low` and `low` + 1 of a padded
 // row, mixed by `fraction`. Reads outside the band range take the zeros
 // beside the bands.

@@ -16,15 +16,6 @@ namespace {
 constexpr float two_pi = 6.2831855f;
 constexpr std::uint64_t frequency_parts = 8;
 
-// ceil(x) as a band index limited to 0..bands.
-std::int32_t ceil_band(float x, std::int32_t bands) {
-    const float up = std::ceil(x);
-    if (!(up > 0.0f)) {
-        return 0;
-    }
-    return up >= static_cast<float>(bands) ? bands : static_cast<std::int32_t>(up);
-}
-
 }  // namespace
 
 void Stretcher::process_spectrum_step(std::uint64_t step) {
@@ -188,42 +179,6 @@ void Stretcher::find_peaks() {
     }
 }
 
-namespace {
-
-// The map between two peaks: the offset from output to input band moves
-// along a smoothstep from one peak's offset to the other's.
-struct Smoothstep {
-    float start;
-    float width;
-    float offset;
-    float change;
-
-    template <typename T>
-    [[gnu::always_inline]] void at(T band, T& input_bin, T& gradient) const {
-        const T t = (band - start) / width;
-        input_bin = band + offset + (3.0f - 2.0f * t) * (t * t) * change;
-        gradient = 1.0f + 6.0f * t * (1.0f - t) * change / width;
-    }
-
-    void map(BinMapEntry* entries, std::int32_t from, std::int32_t to) const {
-        std::int32_t b = from;
-        for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
-            Vec input_bins;
-            Vec gradients;
-            at(to_float(splat(b) + IVec{0, 1, 2, 3}), input_bins, gradients);
-            store_pairs(entries + b, input_bins, gradients);
-        }
-        for (; b < to; ++b) {
-            at(static_cast<float>(b), entries[b].input_bin, entries[b].gradient);
-        }
-    }
-};
-
-}  // namespace
-
-// Output bands below the first peak and above the last take the offset of
-// that peak; between two peaks the offset follows a smoothstep from one to
-// the other.
 void Stretcher::build_bin_map() {
     if (peaks_.empty()) {
         for (std::int32_t b = 0; b < bands_; ++b) {
@@ -231,24 +186,8 @@ void Stretcher::build_bin_map() {
         }
         return;
     }
-    const auto edge = [&](const SpectralPeak& p, std::int32_t from, std::int32_t to) {
-        for (std::int32_t b = from; b < to; ++b) {
-            bin_map_[b] = {static_cast<float>(b) + p.input_bin - p.output_bin, 1.0f};
-        }
-    };
-    const SpectralPeak& first = peaks_.front();
-    edge(first, 0, std::min(ceil_band(first.output_bin, bands_), bands_));
-    for (std::size_t i = 0; i + 1 < peaks_.size(); ++i) {
-        const SpectralPeak& p = peaks_[i];
-        const SpectralPeak& q = peaks_[i + 1];
-        const float offset = p.input_bin - p.output_bin;
-        const Smoothstep step{p.output_bin, q.output_bin - p.output_bin, offset,
-                              (q.input_bin - q.output_bin) - offset};
-        step.map(bin_map_.data(), std::max(0, ceil_band(p.output_bin, bands_)),
-                 std::min(ceil_band(q.output_bin, bands_), bands_));
-    }
-    const SpectralPeak& last = peaks_.back();
-    edge(last, std::max(0, ceil_band(last.output_bin, bands_)), bands_);
+    map_bins(peaks_.data(), peaks_.size(), bands_, bin_map_.data(), band_segments_.data(),
+             segments_.data());
 }
 
 void Stretcher::build_identity_map() {

@@ -48,6 +48,8 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     energy_.assign(bands, 0.0f);
     smoothed_energy_.assign(bands, 0.0f);
     bin_map_.assign(bands, BinMapEntry{});
+    band_segments_.assign(bands, 0);
+    segments_.assign(4 * (bands / 2), 0.0f);
     map_tap_low_.assign(bands, 0);
     map_tap_fraction_.assign(bands, 0.0f);
     down_draws_.assign(bands, 0.0f);

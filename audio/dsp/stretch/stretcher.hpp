@@ -13,11 +13,6 @@
 
 namespace dsp::stretch {
 
-struct SpectralPeak {
-    float input_bin = 0.0f;
-    float output_bin = 0.0f;
-};
-
 // A call's input of `frames` frames over interleaved samples (frame f of
 // channel c at f * channels + c), beginning `start` frames into them. Frames
 // at or past the `available` ones in memory read as zeros.
@@ -148,6 +143,10 @@ private:
     std::vector<float> energy_;
     std::vector<float> smoothed_energy_;
     std::vector<BinMapEntry> bin_map_;
+    // Scratch of the bin map: each band's segment between two peaks, and
+    // each segment's start, width, offset and change.
+    std::vector<std::int32_t> band_segments_;
+    std::vector<float> segments_;
     // Predictions, kept from one block to the next, in the same rows.
     std::vector<float> predicted_energies_;
     std::vector<Complex> predicted_inputs_;

@@ -168,5 +168,42 @@ TEST(StretchBandKernels, FrequencyTermsInLanesEqualThePlainLoop) {
     }
 }
 
+// Peaks moved by a pitch factor, as the engine finds them: runs at least two
+// bands apart, a few of them close enough to share an output band when the
+// factor is below one, and the highest moved past the last band when above.
+std::vector<SpectralPeak> moved_peaks(float factor, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> gap(2.0f, 9.0f);
+    std::vector<SpectralPeak> peaks;
+    for (float at = 0.3f; at < static_cast<float>(bands) - 1.0f; at += gap(random)) {
+        peaks.push_back({at, factor * (at + 0.5f) - 0.5f});
+    }
+    return peaks;
+}
+
+TEST(StretchBandKernels, BinMapInLanesEqualsThePlainLoop) {
+    std::vector<std::vector<SpectralPeak>> cases;
+    for (const float factor : {0.5f, 0.84f, 1.19f, 2.0f}) {
+        cases.push_back(moved_peaks(factor, 4));
+    }
+    cases.push_back({{30.0f, 40.2f}});
+    // Out of order where an output band is not a number: the plain loop.
+    std::vector<SpectralPeak> broken = moved_peaks(1.19f, 5);
+    broken[3].output_bin = nan;
+    cases.push_back(broken);
+    for (const std::vector<SpectralPeak>& peaks : cases) {
+        std::vector<BinMapEntry> plain(bands, {-7.0f, -7.0f});
+        std::vector<BinMapEntry> laned = plain;
+        std::vector<std::int32_t> owners(bands);
+        std::vector<float> segments(4 * peaks.size());
+        map_bins_plain(peaks.data(), peaks.size(), bands, plain.data());
+        map_bins(peaks.data(), peaks.size(), bands, laned.data(), owners.data(), segments.data());
+        for (std::int32_t b = 0; b < bands; ++b) {
+            ASSERT_TRUE(same(plain[b].input_bin, laned[b].input_bin)) << peaks.size() << " " << b;
+            ASSERT_TRUE(same(plain[b].gradient, laned[b].gradient)) << peaks.size() << " " << b;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp::stretch
