@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "audio/dsp/stretch/lanes.hpp"
 
@@ -149,8 +150,8 @@ void twist_lanes(const BandRows& rows, const BinMapEntry* map, const Distances& 
     const ComplexLanes p = predicted.first;
     store_lanes(terms.down + b, p * conj(read_lanes(rows.inputs, row, near_below)));
     store_lanes(terms.long_down + b, p * conj(read_lanes(rows.inputs, row, far_below)));
-    store_lanes(terms.up + b,
-                next_output * conj(predicted.next * conj(read_lanes(rows.inputs, row, near_above))));
+    store_lanes(terms.up + b, next_output * conj(predicted.next *
+                                                 conj(read_lanes(rows.inputs, row, near_above))));
     store_lanes(terms.long_up + b,
                 far_output * conj(far_predicted * conj(read_lanes(rows.inputs, row, far_above))));
 }
@@ -218,26 +219,25 @@ void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t b
 // an output band is not a number; then the plain loop runs.
 void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, BinMapEntry* map,
               std::int32_t* owners, float* segments) {
-    const std::int32_t low = ceil_band(peaks[0].output_bin, bands);
-    const std::int32_t high = ceil_band(peaks[count - 1].output_bin, bands);
-    std::fill(owners + low, owners + high, -1);
-    std::int32_t previous = low;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
+    std::int32_t previous = 0;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
         if (start < previous) {
             map_bins_plain(peaks, count, bands, map);
             return;
         }
         previous = start;
+    }
+    const std::int32_t low = ceil_band(peaks[0].output_bin, bands);
+    const std::int32_t high = ceil_band(peaks[count - 1].output_bin, bands);
+    std::fill(owners + low, owners + high, -1);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
         if (start < high) {
             owners[start] = static_cast<std::int32_t>(i);
         }
         const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
         std::copy(segment.begin(), segment.end(), segments + 4 * i);
-    }
-    if (high < previous) {
-        map_bins_plain(peaks, count, bands, map);
-        return;
     }
     std::int32_t owner = 0;
     for (std::int32_t b = low; b < high; ++b) {
@@ -305,8 +305,7 @@ void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapE
         const float energy = std::max(map[b].gradient, 0.0f) * read_at(energies, tap);
         const Complex in = read_at(inputs, tap);
         const Complex before = read_at(previous, tap);
-        outputs[b] =
-            outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
+        outputs[b] = outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
         predicted_energies[b] = energy;
         predicted_inputs[b] = in;
     }

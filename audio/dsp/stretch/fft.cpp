@@ -91,10 +91,10 @@ template <bool Inverse, typename T>
 [[gnu::always_inline]] inline void column_butterfly4(const Column& c, std::size_t j,
                                                      const float (&wr)[3], const float (&wi)[3]) {
     const std::size_t a = c.in_step;
-    const Lanes4<T> x{{load_as<T>(c.in_re + j), load_as<T>(c.in_re + a + j), load_as<T>(c.in_re + 2 * a + j),
-                       load_as<T>(c.in_re + 3 * a + j)},
-                      {load_as<T>(c.in_im + j), load_as<T>(c.in_im + a + j), load_as<T>(c.in_im + 2 * a + j),
-                       load_as<T>(c.in_im + 3 * a + j)}};
+    const Lanes4<T> x{{load_as<T>(c.in_re + j), load_as<T>(c.in_re + a + j),
+                       load_as<T>(c.in_re + 2 * a + j), load_as<T>(c.in_re + 3 * a + j)},
+                      {load_as<T>(c.in_im + j), load_as<T>(c.in_im + a + j),
+                       load_as<T>(c.in_im + 2 * a + j), load_as<T>(c.in_im + 3 * a + j)}};
     const Lanes4<T> y = butterfly4<Inverse, T>(x, {T{} + wr[0], T{} + wr[1], T{} + wr[2]},
                                                {T{} + wi[0], T{} + wi[1], T{} + wi[2]});
     store_quad(c.out_re + j, c.out_step, y.re);
@@ -538,17 +538,17 @@ Pair<Vec> reversed(Pair<Vec> v) {
 
 void HalfBinRealFft::fold_forward(Complex* bins, std::size_t i) const {
     const std::size_t mirror = size_ / 2 - 1 - i;
-    const auto [low, high] = fold_forward_at<float>(
-        {freq_re_[i], freq_im_[i]}, {freq_re_[mirror], freq_im_[mirror]}, {post_re_[i], post_im_[i]});
+    const auto [low, high] =
+        fold_forward_at<float>({freq_re_[i], freq_im_[i]}, {freq_re_[mirror], freq_im_[mirror]},
+                               {post_re_[i], post_im_[i]});
     bins[i] = {low.re, low.im};
     bins[mirror] = {high.re, high.im};
 }
 
 void HalfBinRealFft::fold_inverse(const Complex* bins, std::size_t i) {
     const std::size_t mirror = size_ / 2 - 1 - i;
-    const auto [low, high] = fold_inverse_at<float>({bins[i].re, bins[i].im},
-                                                    {bins[mirror].re, bins[mirror].im},
-                                                    {post_re_[i], post_im_[i]});
+    const auto [low, high] = fold_inverse_at<float>(
+        {bins[i].re, bins[i].im}, {bins[mirror].re, bins[mirror].im}, {post_re_[i], post_im_[i]});
     freq_re_[i] = low.re;
     freq_im_[i] = low.im;
     freq_re_[mirror] = high.re;
@@ -593,9 +593,9 @@ void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     std::size_t i = 0;
     for (; apart(i, half); i += lanes) {
         const std::size_t mirror = half - lanes - i;
-        const auto [low, high] = fold_inverse_at<Vec>(
-            load_pairs(bins + i), reversed(load_pairs(bins + mirror)),
-            {load(post_re_.data() + i), load(post_im_.data() + i)});
+        const auto [low, high] =
+            fold_inverse_at<Vec>(load_pairs(bins + i), reversed(load_pairs(bins + mirror)),
+                                 {load(post_re_.data() + i), load(post_im_.data() + i)});
         store(freq_re_.data() + i, low.re);
         store(freq_im_.data() + i, low.im);
         store(freq_re_.data() + mirror, reversed(high.re));
@@ -613,8 +613,8 @@ void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
         store(samples + 2 * j + 4, shuffle<2, 6, 3, 7>(z.re, z.im));
     }
     for (; j < half; ++j) {
-        const Pair<float> z = Pair<float>{time_re_[j], time_im_[j]} *
-                              conj(Pair<float>{pre_re_[j], pre_im_[j]});
+        const Pair<float> z =
+            Pair<float>{time_re_[j], time_im_[j]} * conj(Pair<float>{pre_re_[j], pre_im_[j]});
         samples[2 * j] = z.re;
         samples[2 * j + 1] = z.im;
     }

@@ -204,7 +204,6 @@ void Stretcher::build_identity_map() {
     }
 }
 
-
 BandRows Stretcher::band_rows() {
     const std::size_t at = bands_at(0);
     return {bands_,

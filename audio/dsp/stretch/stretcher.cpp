@@ -209,7 +209,8 @@ void Stretcher::run_block_step(std::uint64_t step) {
     const auto bands = static_cast<std::size_t>(bands_);
     const auto copy_spectra = [&](std::vector<Complex>& field) {
         for (std::size_t c = 0; c < channels; ++c) {
-            std::ranges::copy(stft_.spectrum(c), field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
+            std::ranges::copy(stft_.spectrum(c),
+                              field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
         }
     };
     if (new_spectrum_ && reanalyse_previous_) {

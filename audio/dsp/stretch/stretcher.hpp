@@ -76,6 +76,13 @@ private:
         std::int64_t copied = 0;
     };
 
+    // Per run of bands above the smoothed energy: the sum of its energies
+    // and of band x energy, in band order.
+    struct RunSums {
+        float energy = 0.0f;
+        float weighted = 0.0f;
+    };
+
     void clear_block_state();
     void zero_band_states();
     void copy_input(CopyCursor& cursor, std::int64_t to_index);
@@ -133,12 +140,6 @@ private:
     std::vector<Complex> outputs_;
     std::vector<float> input_energies_;
     std::vector<SpectralPeak> peaks_;
-    // Per run of bands above the smoothed energy: the sum of its energies
-    // and of band x energy, in band order.
-    struct RunSums {
-        float energy = 0.0f;
-        float weighted = 0.0f;
-    };
     std::vector<RunSums> run_sums_;
     std::vector<float> energy_;
     std::vector<float> smoothed_energy_;

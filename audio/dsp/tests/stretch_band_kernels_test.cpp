@@ -140,13 +140,13 @@ TEST(StretchBandKernels, FrequencyTermsInLanesEqualThePlainLoop) {
                 std::vector<Complex> down = std::vector<Complex>(bands, {nan, 1.0f});
                 std::vector<Complex> long_down = down, up = down, long_up = down;
                 FrequencyTerms view() {
-                    return {leads.data(), down.data(), long_down.data(), up.data(),
-                            long_up.data()};
+                    return {leads.data(), down.data(), long_down.data(), up.data(), long_up.data()};
                 }
             } plain, laned;
             // Parts of the band range as the engine's steps take them, and
             // the whole range at once.
-            for (const auto& [from, to] : {std::pair{0, 9}, std::pair{9, 40}, std::pair{40, bands}}) {
+            for (const auto& [from, to] :
+                 {std::pair{0, 9}, std::pair{9, 40}, std::pair{40, bands}}) {
                 twist_plain(f.rows(), f.map.data(), distances, plain.view(), from, to);
                 twist(f.rows(), f.map.data(), distances, laned.view(), from, to);
             }
@@ -190,6 +190,9 @@ TEST(StretchBandKernels, BinMapInLanesEqualsThePlainLoop) {
     // Out of order where an output band is not a number: the plain loop.
     std::vector<SpectralPeak> broken = moved_peaks(1.19f, 5);
     broken[3].output_bin = nan;
+    cases.push_back(broken);
+    broken = moved_peaks(1.19f, 6);
+    broken.back().output_bin = nan;
     cases.push_back(broken);
     for (const std::vector<SpectralPeak>& peaks : cases) {
         std::vector<BinMapEntry> plain(bands, {-7.0f, -7.0f});
