@@ -467,70 +467,31 @@ Vec reversed(Vec v) {
     return shuffle<3, 2, 1, 0>(v, v);
 }
 
-template <typename T>
-struct Fold {
-    T re;
-    T im;
-};
-
-// Lanes of four complex values, or one.
-template <typename T>
-struct Pair {
-    T re;
-    T im;
-};
-
-template <typename T>
-[[gnu::always_inline]] inline Pair<T> operator+(Pair<T> a, Pair<T> b) {
-    return {a.re + b.re, a.im + b.im};
-}
-template <typename T>
-[[gnu::always_inline]] inline Pair<T> operator-(Pair<T> a, Pair<T> b) {
-    return {a.re - b.re, a.im - b.im};
-}
-template <typename T>
-[[gnu::always_inline]] inline Pair<T> operator*(Pair<T> a, Pair<T> b) {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <typename T>
-[[gnu::always_inline]] inline Pair<T> scaled(Pair<T> a, float scale) {
-    return {a.re * scale, a.im * scale};
-}
-template <typename T>
-[[gnu::always_inline]] inline Pair<T> conj(Pair<T> a) {
-    return {a.re, -a.im};
-}
-
 // The forward fold of bins at i and their mirrors: X[i] = E + w D and
 // X[mirror] = conj(E - w D) for E, D the even and odd parts.
 template <typename T>
-[[gnu::always_inline]] inline std::array<Pair<T>, 2> fold_forward_at(Pair<T> a, Pair<T> mirrored,
-                                                                     Pair<T> w) {
-    const Pair<T> b = conj(mirrored);
-    const Pair<T> even = scaled(a + b, 0.5f);
-    const Pair<T> odd = scaled(a - b, 0.5f);
-    const Pair<T> turned = w * odd;
+[[gnu::always_inline]] inline std::array<ComplexOf<T>, 2> fold_forward_at(ComplexOf<T> a,
+                                                                          ComplexOf<T> mirrored,
+                                                                          ComplexOf<T> w) {
+    const ComplexOf<T> b = conj(mirrored);
+    const ComplexOf<T> even = scaled(a + b, 0.5f);
+    const ComplexOf<T> odd = scaled(a - b, 0.5f);
+    const ComplexOf<T> turned = w * odd;
     return {even + turned, conj(even - turned)};
 }
 
 // The inverse: Z[i] = S + T and Z[mirror] = conj(S - T).
 template <typename T>
-[[gnu::always_inline]] inline std::array<Pair<T>, 2> fold_inverse_at(Pair<T> a, Pair<T> mirrored,
-                                                                     Pair<T> w) {
-    const Pair<T> b = conj(mirrored);
-    const Pair<T> sum = a + b;
-    const Pair<T> turned = conj(w) * (a - b);
+[[gnu::always_inline]] inline std::array<ComplexOf<T>, 2> fold_inverse_at(ComplexOf<T> a,
+                                                                          ComplexOf<T> mirrored,
+                                                                          ComplexOf<T> w) {
+    const ComplexOf<T> b = conj(mirrored);
+    const ComplexOf<T> sum = a + b;
+    const ComplexOf<T> turned = conj(w) * (a - b);
     return {sum + turned, conj(sum - turned)};
 }
 
-Pair<Vec> load_pairs(const Complex* p) {
-    const ComplexLanes v = load_lanes(p);
-    return {v.re, v.im};
-}
-void store_pairs(Complex* p, Pair<Vec> v) {
-    store_lanes(p, {v.re, v.im});
-}
-Pair<Vec> reversed(Pair<Vec> v) {
+ComplexOf<Vec> reversed(ComplexOf<Vec> v) {
     return {reversed(v.re), reversed(v.im)};
 }
 
@@ -561,14 +522,15 @@ void HalfBinRealFft::forward(const float* samples, Complex* bins) {
     for (; j + lanes <= half; j += lanes) {
         const Vec low = load(samples + 2 * j);
         const Vec high = load(samples + 2 * j + 4);
-        const Pair<Vec> x{shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
-        const Pair<Vec> z = x * Pair<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)};
+        const ComplexOf<Vec> x{shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
+        const ComplexOf<Vec> z =
+            x * ComplexOf<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)};
         store(time_re_.data() + j, z.re);
         store(time_im_.data() + j, z.im);
     }
     for (; j < half; ++j) {
-        const Pair<float> z =
-            Pair<float>{samples[2 * j], samples[2 * j + 1]} * Pair<float>{pre_re_[j], pre_im_[j]};
+        const ComplexOf<float> z = ComplexOf<float>{samples[2 * j], samples[2 * j + 1]} *
+                                   ComplexOf<float>{pre_re_[j], pre_im_[j]};
         time_re_[j] = z.re;
         time_im_[j] = z.im;
     }
@@ -576,12 +538,13 @@ void HalfBinRealFft::forward(const float* samples, Complex* bins) {
     std::size_t i = 0;
     for (; apart(i, half); i += lanes) {
         const std::size_t mirror = half - lanes - i;
-        const auto [low, high] = fold_forward_at<Vec>(
-            {load(freq_re_.data() + i), load(freq_im_.data() + i)},
-            reversed(Pair<Vec>{load(freq_re_.data() + mirror), load(freq_im_.data() + mirror)}),
-            {load(post_re_.data() + i), load(post_im_.data() + i)});
-        store_pairs(bins + i, low);
-        store_pairs(bins + mirror, reversed(high));
+        const auto [low, high] =
+            fold_forward_at<Vec>({load(freq_re_.data() + i), load(freq_im_.data() + i)},
+                                 reversed(ComplexOf<Vec>{load(freq_re_.data() + mirror),
+                                                         load(freq_im_.data() + mirror)}),
+                                 {load(post_re_.data() + i), load(post_im_.data() + i)});
+        store_lanes(bins + i, low);
+        store_lanes(bins + mirror, reversed(high));
     }
     for (; i <= half / 2; ++i) {
         fold_forward(bins, i);
@@ -594,7 +557,7 @@ void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     for (; apart(i, half); i += lanes) {
         const std::size_t mirror = half - lanes - i;
         const auto [low, high] =
-            fold_inverse_at<Vec>(load_pairs(bins + i), reversed(load_pairs(bins + mirror)),
+            fold_inverse_at<Vec>(load_lanes(bins + i), reversed(load_lanes(bins + mirror)),
                                  {load(post_re_.data() + i), load(post_im_.data() + i)});
         store(freq_re_.data() + i, low.re);
         store(freq_im_.data() + i, low.im);
@@ -607,14 +570,15 @@ void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     complex_fft_.inverse(freq_re_.data(), freq_im_.data(), time_re_.data(), time_im_.data());
     std::size_t j = 0;
     for (; j + lanes <= half; j += lanes) {
-        const Pair<Vec> z = Pair<Vec>{load(time_re_.data() + j), load(time_im_.data() + j)} *
-                            conj(Pair<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)});
+        const ComplexOf<Vec> z =
+            ComplexOf<Vec>{load(time_re_.data() + j), load(time_im_.data() + j)} *
+            conj(ComplexOf<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)});
         store(samples + 2 * j, shuffle<0, 4, 1, 5>(z.re, z.im));
         store(samples + 2 * j + 4, shuffle<2, 6, 3, 7>(z.re, z.im));
     }
     for (; j < half; ++j) {
-        const Pair<float> z =
-            Pair<float>{time_re_[j], time_im_[j]} * conj(Pair<float>{pre_re_[j], pre_im_[j]});
+        const ComplexOf<float> z = ComplexOf<float>{time_re_[j], time_im_[j]} *
+                                   conj(ComplexOf<float>{pre_re_[j], pre_im_[j]});
         samples[2 * j] = z.re;
         samples[2 * j + 1] = z.im;
     }

@@ -110,19 +110,33 @@ inline std::array<Vec, 4> transpose(Vec r0, Vec r1, Vec r2, Vec r3) {
             shuffle<2, 3, 6, 7>(t2, t3)};
 }
 
-// Four complex values, one per lane, with the products of `Complex`.
-struct ComplexLanes {
-    Vec re;
-    Vec im;
+// A complex value per lane (T = Vec) or a single one (T = float), with the
+// products of `Complex`, so that one kernel serves four lanes and one.
+template <typename T>
+struct ComplexOf {
+    T re;
+    T im;
 };
+using ComplexLanes = ComplexOf<Vec>;
 
-inline ComplexLanes operator+(ComplexLanes a, ComplexLanes b) {
+template <typename T>
+[[gnu::always_inline]] inline ComplexOf<T> operator+(ComplexOf<T> a, ComplexOf<T> b) {
     return {a.re + b.re, a.im + b.im};
 }
-inline ComplexLanes operator*(ComplexLanes a, ComplexLanes b) {
+template <typename T>
+[[gnu::always_inline]] inline ComplexOf<T> operator-(ComplexOf<T> a, ComplexOf<T> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <typename T>
+[[gnu::always_inline]] inline ComplexOf<T> operator*(ComplexOf<T> a, ComplexOf<T> b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
-inline ComplexLanes conj(ComplexLanes a) {
+template <typename T>
+[[gnu::always_inline]] inline ComplexOf<T> scaled(ComplexOf<T> a, float scale) {
+    return {a.re * scale, a.im * scale};
+}
+template <typename T>
+[[gnu::always_inline]] inline ComplexOf<T> conj(ComplexOf<T> a) {
     return {a.re, -a.im};
 }
 
