@@ -23,16 +23,20 @@ void PitchShiftProcessor::retune() {
 
 void PitchShiftProcessor::process_chunk(ChannelList channels, std::uint64_t start,
                                         std::size_t frames) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        for (std::size_t c = 0; c < channels_; ++c) {
-            input_[f * channels_ + c] = channels[c][start + f];
+    for (std::size_t c = 0; c < channels_; ++c) {
+        const float* samples = channels[c].data() + start;
+        float* interleaved = input_.data() + c;
+        for (std::size_t f = 0; f < frames; ++f) {
+            interleaved[f * channels_] = samples[f];
         }
     }
     const auto count = static_cast<std::int32_t>(frames);
     stretch::stretch_process(engine_.get(), input_.data(), count, output_.data(), count);
-    for (std::size_t f = 0; f < frames; ++f) {
-        for (std::size_t c = 0; c < channels_; ++c) {
-            channels[c][start + f] = output_[f * channels_ + c];
+    for (std::size_t c = 0; c < channels_; ++c) {
+        float* samples = channels[c].data() + start;
+        const float* interleaved = output_.data() + c;
+        for (std::size_t f = 0; f < frames; ++f) {
+            samples[f] = interleaved[f * channels_];
         }
     }
 }

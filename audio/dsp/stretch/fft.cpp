@@ -4,8 +4,8 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
+
+#include "audio/dsp/stretch/lanes.hpp"
 
 namespace dsp::stretch {
 namespace {
@@ -17,29 +17,6 @@ constexpr double two_pi = 6.283185307179586476925286766559;
 Complex unit(double angle) {
     const auto rounded = static_cast<float>(angle);
     return {std::cos(rounded), std::sin(rounded)};
-}
-
-// Four floats processed as one, so the radix kernels run four lanes at a
-// time on any target; memcpy keeps the loads and stores unaligned-safe.
-using Vec = float __attribute__((vector_size(16)));
-constexpr std::size_t lanes = 4;
-
-template <typename T>
-T load(const float* p) {
-    if constexpr (std::is_same_v<T, float>) {
-        return *p;
-    } else {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-}
-
-inline void store(float* p, float v) {
-    *p = v;
-}
-inline void store(float* p, Vec v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 template <typename T>
@@ -57,30 +34,10 @@ struct Lanes4 {
     std::array<T, 4> im;
 };
 
-// Lanes I0..I3 of the eight lanes of a then b. GCC and clang spell the
-// builtin differently; the fuzzing build uses clang.
-template <int I0, int I1, int I2, int I3>
-inline Vec shuffle(Vec a, Vec b) {
-#if defined(__clang__)
-    return __builtin_shufflevector(a, b, I0, I1, I2, I3);
-#else
-    using Mask = int __attribute__((vector_size(16)));
-    return __builtin_shuffle(a, b, Mask{I0, I1, I2, I3});
-#endif
-}
-
 // Rows of four values (row k holding x0..x3 of butterfly k) become the
 // columns x_q of four butterflies.
-inline std::array<Vec, 4> transpose(const float* rows) {
-    const Vec r0 = load<Vec>(rows), r1 = load<Vec>(rows + 4);
-    const Vec r2 = load<Vec>(rows + 8), r3 = load<Vec>(rows + 12);
-    const Vec t0 = shuffle<0, 4, 1, 5>(r0, r1);
-    const Vec t1 = shuffle<0, 4, 1, 5>(r2, r3);
-    const Vec t2 = shuffle<2, 6, 3, 7>(r0, r1);
-    const Vec t3 = shuffle<2, 6, 3, 7>(r2, r3);
-    return {
-        shuffle<0, 1, 4, 5>(t0, t1), shuffle<2, 3, 6, 7>(t0, t1),
-        shuffle<0, 1, 4, 5>(t2, t3), shuffle<2, 3, 6, 7>(t2, t3)};
+inline std::array<Vec, 4> transpose_rows(const float* rows) {
+    return transpose(load(rows), load(rows + 4), load(rows + 8), load(rows + 12));
 }
 
 // The 4-point DFT of (x0, w1 x1, w2 x2, w3 x3); the twiddles come
@@ -110,8 +67,8 @@ template <typename T>
 [[gnu::always_inline]] inline void butterfly2(const float* src_re, const float* src_im,
                                               float* dst_re, float* dst_im, std::size_t stride,
                                               std::size_t j) {
-    const T ar = load<T>(src_re + j), ai = load<T>(src_im + j);
-    const T br = load<T>(src_re + stride + j), bi = load<T>(src_im + stride + j);
+    const T ar = load_as<T>(src_re + j), ai = load_as<T>(src_im + j);
+    const T br = load_as<T>(src_re + stride + j), bi = load_as<T>(src_im + stride + j);
     store(dst_re + j, ar + br);
     store(dst_im + j, ai + bi);
     store(dst_re + stride + j, ar - br);
@@ -134,10 +91,10 @@ template <bool Inverse, typename T>
 [[gnu::always_inline]] inline void column_butterfly4(const Column& c, std::size_t j,
                                                      const float (&wr)[3], const float (&wi)[3]) {
     const std::size_t a = c.in_step;
-    const Lanes4<T> x{{load<T>(c.in_re + j), load<T>(c.in_re + a + j), load<T>(c.in_re + 2 * a + j),
-                       load<T>(c.in_re + 3 * a + j)},
-                      {load<T>(c.in_im + j), load<T>(c.in_im + a + j), load<T>(c.in_im + 2 * a + j),
-                       load<T>(c.in_im + 3 * a + j)}};
+    const Lanes4<T> x{{load_as<T>(c.in_re + j), load_as<T>(c.in_re + a + j),
+                       load_as<T>(c.in_re + 2 * a + j), load_as<T>(c.in_re + 3 * a + j)},
+                      {load_as<T>(c.in_im + j), load_as<T>(c.in_im + a + j),
+                       load_as<T>(c.in_im + 2 * a + j), load_as<T>(c.in_im + 3 * a + j)}};
     const Lanes4<T> y = butterfly4<Inverse, T>(x, {T{} + wr[0], T{} + wr[1], T{} + wr[2]},
                                                {T{} + wi[0], T{} + wi[1], T{} + wi[2]});
     store_quad(c.out_re + j, c.out_step, y.re);
@@ -155,8 +112,8 @@ struct Twiddled {
 template <bool Inverse, typename T>
 [[gnu::always_inline]] inline void twiddle(const Twiddled& t, std::size_t j) {
     const float sign = Inverse ? -1.0f : 1.0f;
-    const T wr = load<T>(t.w_re + j), wi = sign * load<T>(t.w_im + j);
-    const T xr = load<T>(t.re + j), xi = load<T>(t.im + j);
+    const T wr = load_as<T>(t.w_re + j), wi = sign * load_as<T>(t.w_im + j);
+    const T xr = load_as<T>(t.re + j), xi = load_as<T>(t.im + j);
     store(t.re + j, xr * wr - xi * wi);
     store(t.im + j, xr * wi + xi * wr);
 }
@@ -168,9 +125,9 @@ template <bool Inverse, typename T>
                                         std::size_t i) {
     const float sign = Inverse ? -1.0f : 1.0f;
     constexpr float half = 0.5f, sin60 = 0.8660254f;
-    const T x0r = load<T>(out_re + i), x0i = load<T>(out_im + i);
-    const T x1r = load<T>(out_re + i + n), x1i = load<T>(out_im + i + n);
-    const T x2r = load<T>(out_re + i + 2 * n), x2i = load<T>(out_im + i + 2 * n);
+    const T x0r = load_as<T>(out_re + i), x0i = load_as<T>(out_im + i);
+    const T x1r = load_as<T>(out_re + i + n), x1i = load_as<T>(out_im + i + n);
+    const T x2r = load_as<T>(out_re + i + 2 * n), x2i = load_as<T>(out_im + i + 2 * n);
     const T sr = x1r + x2r, si = x1i + x2i;
     const T dr = x1r - x2r, di = x1i - x2i;
     const T tr = x0r - half * sr, ti = x0i - half * si;
@@ -191,11 +148,11 @@ template <bool Inverse, typename T>
     const float sign = Inverse ? -1.0f : 1.0f;
     constexpr float c1 = 0.309017f, c2 = -0.809017f;
     constexpr float s1 = 0.95105654f, s2 = 0.58778524f;
-    const T x0r = load<T>(out_re + i), x0i = load<T>(out_im + i);
-    const T x1r = load<T>(out_re + i + n), x1i = load<T>(out_im + i + n);
-    const T x2r = load<T>(out_re + i + 2 * n), x2i = load<T>(out_im + i + 2 * n);
-    const T x3r = load<T>(out_re + i + 3 * n), x3i = load<T>(out_im + i + 3 * n);
-    const T x4r = load<T>(out_re + i + 4 * n), x4i = load<T>(out_im + i + 4 * n);
+    const T x0r = load_as<T>(out_re + i), x0i = load_as<T>(out_im + i);
+    const T x1r = load_as<T>(out_re + i + n), x1i = load_as<T>(out_im + i + n);
+    const T x2r = load_as<T>(out_re + i + 2 * n), x2i = load_as<T>(out_im + i + 2 * n);
+    const T x3r = load_as<T>(out_re + i + 3 * n), x3i = load_as<T>(out_im + i + 3 * n);
+    const T x4r = load_as<T>(out_re + i + 4 * n), x4i = load_as<T>(out_im + i + 4 * n);
     const T a1r = x1r + x4r, a1i = x1i + x4i;
     const T b1r = x1r - x4r, b1i = x1i - x4i;
     const T a2r = x2r + x3r, a2i = x2i + x3i;
@@ -319,12 +276,12 @@ void Pow2Fft::last_radix4(const float* __restrict src_re, const float* __restric
     const std::size_t quarter = size_ / 4;
     const float sign = Inverse ? -1.0f : 1.0f;
     for (std::size_t i = 0; i < quarter; i += lanes) {
-        const Lanes4<Vec> x{transpose(src_re + 4 * i), transpose(src_im + 4 * i)};
+        const Lanes4<Vec> x{transpose_rows(src_re + 4 * i), transpose_rows(src_im + 4 * i)};
         const float* wr = last_twiddle_re_.data() + 3 * i;
         const float* wi = last_twiddle_im_.data() + 3 * i;
         const Lanes4<Vec> y = butterfly4<Inverse, Vec>(
-            x, {load<Vec>(wr), load<Vec>(wr + lanes), load<Vec>(wr + 2 * lanes)},
-            {sign * load<Vec>(wi), sign * load<Vec>(wi + lanes), sign * load<Vec>(wi + 2 * lanes)});
+            x, {load(wr), load(wr + lanes), load(wr + 2 * lanes)},
+            {sign * load(wi), sign * load(wi + lanes), sign * load(wi + 2 * lanes)});
         store_quad(dst_re + i, quarter, y.re);
         store_quad(dst_im + i, quarter, y.im);
     }
@@ -399,12 +356,8 @@ void SplitFft::run_step(const Step& step, const float* in_re, const float* in_im
             inner_transform(in_re, in_im, out_re, out_im);
             break;
         case StepKind::Deinterleave:
-            for (std::uint64_t s = 0; s < outer_; ++s) {
-                for (std::uint64_t i = 0; i < inner_; ++i) {
-                    scratch_re_[s * inner_ + i] = in_re[outer_ * i + s];
-                    scratch_im_[s * inner_ + i] = in_im[outer_ * i + s];
-                }
-            }
+            deinterleave(in_re, scratch_re_.data());
+            deinterleave(in_im, scratch_im_.data());
             break;
         case StepKind::InnerFft:
             inner_transform(scratch_re_.data() + step.offset, scratch_im_.data() + step.offset,
@@ -416,6 +369,27 @@ void SplitFft::run_step(const Step& step, const float* in_re, const float* in_im
         case StepKind::FinalDfts:
             final_dfts<Inverse>(out_re, out_im);
             break;
+    }
+}
+
+// out[s * inner + i] = in[outer * i + s]; for three parts twelve values at a
+// time, shuffled.
+void SplitFft::deinterleave(const float* __restrict in, float* __restrict out) const {
+    std::uint64_t i = 0;
+    if (outer_ == 3) {
+        float* out1 = out + inner_;
+        float* out2 = out + 2 * inner_;
+        for (; i + lanes <= inner_; i += lanes) {
+            const Vec a = load(in + 3 * i), b = load(in + 3 * i + 4), c = load(in + 3 * i + 8);
+            store(out + i, shuffle<0, 1, 2, 5>(shuffle<0, 3, 6, 0>(a, b), c));
+            store(out1 + i, shuffle<0, 1, 2, 6>(shuffle<1, 4, 7, 0>(a, b), c));
+            store(out2 + i, shuffle<0, 1, 4, 7>(shuffle<2, 5, 0, 0>(a, b), c));
+        }
+    }
+    for (; i < inner_; ++i) {
+        for (std::uint64_t s = 0; s < outer_; ++s) {
+            out[s * inner_ + i] = in[outer_ * i + s];
+        }
     }
 }
 
@@ -464,55 +438,147 @@ void HalfBinRealFft::resize(std::size_t n) {
     time_re_.assign(half, 0.0f);
     time_im_.assign(half, 0.0f);
     const auto size = static_cast<double>(n);
-    post_twiddles_.resize(n / 4 + 1);
-    for (std::size_t i = 0; i < post_twiddles_.size(); ++i) {
-        post_twiddles_[i] = unit(-two_pi * (static_cast<double>(i) + 0.5) / size - two_pi / 4.0);
+    post_re_.resize(n / 4 + 1);
+    post_im_.resize(n / 4 + 1);
+    for (std::size_t i = 0; i < post_re_.size(); ++i) {
+        const Complex w = unit(-two_pi * (static_cast<double>(i) + 0.5) / size - two_pi / 4.0);
+        post_re_[i] = w.re;
+        post_im_[i] = w.im;
     }
-    pre_twiddles_.resize(half);
+    pre_re_.resize(half);
+    pre_im_.resize(half);
     for (std::size_t j = 0; j < half; ++j) {
-        pre_twiddles_[j] = unit(-two_pi * static_cast<double>(j) / size);
+        const Complex w = unit(-two_pi * static_cast<double>(j) / size);
+        pre_re_[j] = w.re;
+        pre_im_[j] = w.im;
     }
     complex_fft_.resize(half);
 }
 
+namespace {
+
+// Bins i.. of the half-bin spectrum and their mirrors n - 1 - i.. pair up;
+// four pairs at a time while the two groups cannot meet.
+bool apart(std::size_t i, std::size_t half) {
+    return 2 * i + 2 * lanes - 1 < half;
+}
+
+Vec reversed(Vec v) {
+    return shuffle<3, 2, 1, 0>(v, v);
+}
+
+// The forward fold of bins at i and their mirrors: X[i] = E + w D and
+// X[mirror] = conj(E - w D) for E, D the even and odd parts.
+template <typename T>
+[[gnu::always_inline]] inline std::array<ComplexOf<T>, 2> fold_forward_at(ComplexOf<T> a,
+                                                                          ComplexOf<T> mirrored,
+                                                                          ComplexOf<T> w) {
+    const ComplexOf<T> b = conj(mirrored);
+    const ComplexOf<T> even = scaled(a + b, 0.5f);
+    const ComplexOf<T> odd = scaled(a - b, 0.5f);
+    const ComplexOf<T> turned = w * odd;
+    return {even + turned, conj(even - turned)};
+}
+
+// The inverse: Z[i] = S + T and Z[mirror] = conj(S - T).
+template <typename T>
+[[gnu::always_inline]] inline std::array<ComplexOf<T>, 2> fold_inverse_at(ComplexOf<T> a,
+                                                                          ComplexOf<T> mirrored,
+                                                                          ComplexOf<T> w) {
+    const ComplexOf<T> b = conj(mirrored);
+    const ComplexOf<T> sum = a + b;
+    const ComplexOf<T> turned = conj(w) * (a - b);
+    return {sum + turned, conj(sum - turned)};
+}
+
+ComplexOf<Vec> reversed(ComplexOf<Vec> v) {
+    return {reversed(v.re), reversed(v.im)};
+}
+
+}  // namespace
+
+void HalfBinRealFft::fold_forward(Complex* bins, std::size_t i) const {
+    const std::size_t mirror = size_ / 2 - 1 - i;
+    const auto [low, high] =
+        fold_forward_at<float>({freq_re_[i], freq_im_[i]}, {freq_re_[mirror], freq_im_[mirror]},
+                               {post_re_[i], post_im_[i]});
+    bins[i] = {low.re, low.im};
+    bins[mirror] = {high.re, high.im};
+}
+
+void HalfBinRealFft::fold_inverse(const Complex* bins, std::size_t i) {
+    const std::size_t mirror = size_ / 2 - 1 - i;
+    const auto [low, high] = fold_inverse_at<float>(
+        {bins[i].re, bins[i].im}, {bins[mirror].re, bins[mirror].im}, {post_re_[i], post_im_[i]});
+    freq_re_[i] = low.re;
+    freq_im_[i] = low.im;
+    freq_re_[mirror] = high.re;
+    freq_im_[mirror] = high.im;
+}
+
 void HalfBinRealFft::forward(const float* samples, Complex* bins) {
     const std::size_t half = size_ / 2;
-    for (std::size_t j = 0; j < half; ++j) {
-        const Complex z = Complex{samples[2 * j], samples[2 * j + 1]} * pre_twiddles_[j];
+    std::size_t j = 0;
+    for (; j + lanes <= half; j += lanes) {
+        const Vec low = load(samples + 2 * j);
+        const Vec high = load(samples + 2 * j + 4);
+        const ComplexOf<Vec> x{shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
+        const ComplexOf<Vec> z =
+            x * ComplexOf<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)};
+        store(time_re_.data() + j, z.re);
+        store(time_im_.data() + j, z.im);
+    }
+    for (; j < half; ++j) {
+        const ComplexOf<float> z = ComplexOf<float>{samples[2 * j], samples[2 * j + 1]} *
+                                   ComplexOf<float>{pre_re_[j], pre_im_[j]};
         time_re_[j] = z.re;
         time_im_[j] = z.im;
     }
     complex_fft_.forward(time_re_.data(), time_im_.data(), freq_re_.data(), freq_im_.data());
-    for (std::size_t i = 0; i <= half / 2; ++i) {
-        const std::size_t mirror = half - 1 - i;
-        const Complex a{freq_re_[i], freq_im_[i]};
-        const Complex b = conj(Complex{freq_re_[mirror], freq_im_[mirror]});
-        const Complex even = (a + b) * 0.5f;
-        const Complex odd = (a - b) * 0.5f;
-        const Complex turned = post_twiddles_[i] * odd;
-        bins[i] = even + turned;
-        bins[mirror] = conj(even - turned);
+    std::size_t i = 0;
+    for (; apart(i, half); i += lanes) {
+        const std::size_t mirror = half - lanes - i;
+        const auto [low, high] =
+            fold_forward_at<Vec>({load(freq_re_.data() + i), load(freq_im_.data() + i)},
+                                 reversed(ComplexOf<Vec>{load(freq_re_.data() + mirror),
+                                                         load(freq_im_.data() + mirror)}),
+                                 {load(post_re_.data() + i), load(post_im_.data() + i)});
+        store_lanes(bins + i, low);
+        store_lanes(bins + mirror, reversed(high));
+    }
+    for (; i <= half / 2; ++i) {
+        fold_forward(bins, i);
     }
 }
 
 void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     const std::size_t half = size_ / 2;
-    for (std::size_t i = 0; i <= half / 2; ++i) {
-        const std::size_t mirror = half - 1 - i;
-        const Complex a = bins[i];
-        const Complex b = conj(bins[mirror]);
-        const Complex sum = a + b;
-        const Complex turned = conj(post_twiddles_[i]) * (a - b);
-        const Complex low = sum + turned;
-        const Complex high = conj(sum - turned);
-        freq_re_[i] = low.re;
-        freq_im_[i] = low.im;
-        freq_re_[mirror] = high.re;
-        freq_im_[mirror] = high.im;
+    std::size_t i = 0;
+    for (; apart(i, half); i += lanes) {
+        const std::size_t mirror = half - lanes - i;
+        const auto [low, high] =
+            fold_inverse_at<Vec>(load_lanes(bins + i), reversed(load_lanes(bins + mirror)),
+                                 {load(post_re_.data() + i), load(post_im_.data() + i)});
+        store(freq_re_.data() + i, low.re);
+        store(freq_im_.data() + i, low.im);
+        store(freq_re_.data() + mirror, reversed(high.re));
+        store(freq_im_.data() + mirror, reversed(high.im));
+    }
+    for (; i <= half / 2; ++i) {
+        fold_inverse(bins, i);
     }
     complex_fft_.inverse(freq_re_.data(), freq_im_.data(), time_re_.data(), time_im_.data());
-    for (std::size_t j = 0; j < half; ++j) {
-        const Complex z = Complex{time_re_[j], time_im_[j]} * conj(pre_twiddles_[j]);
+    std::size_t j = 0;
+    for (; j + lanes <= half; j += lanes) {
+        const ComplexOf<Vec> z =
+            ComplexOf<Vec>{load(time_re_.data() + j), load(time_im_.data() + j)} *
+            conj(ComplexOf<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)});
+        store(samples + 2 * j, shuffle<0, 4, 1, 5>(z.re, z.im));
+        store(samples + 2 * j + 4, shuffle<2, 6, 3, 7>(z.re, z.im));
+    }
+    for (; j < half; ++j) {
+        const ComplexOf<float> z = ComplexOf<float>{time_re_[j], time_im_[j]} *
+                                   conj(ComplexOf<float>{pre_re_[j], pre_im_[j]});
         samples[2 * j] = z.re;
         samples[2 * j + 1] = z.im;
     }

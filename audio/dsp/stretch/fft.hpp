@@ -62,6 +62,7 @@ private:
     template <bool Inverse>
     void run_step(const Step& step, const float* in_re, const float* in_im, float* out_re,
                   float* out_im);
+    void deinterleave(const float* in, float* out) const;
     template <bool Inverse>
     void apply_twiddles(float* out_re, float* out_im) const;
     template <bool Inverse>
@@ -90,15 +91,21 @@ public:
     void inverse(const Complex* bins, float* samples);
 
 private:
+    void fold_forward(Complex* bins, std::size_t i) const;
+    void fold_inverse(const Complex* bins, std::size_t i);
+
     std::size_t size_ = 0;
     std::vector<float> freq_re_;
     std::vector<float> freq_im_;
     std::vector<float> time_re_;
     std::vector<float> time_im_;
-    // Entry i = e^(i (-2 pi (i + 1/2) / N - pi/2)), N/4 + 1 entries.
-    std::vector<Complex> post_twiddles_;
+    // Entry i = e^(i (-2 pi (i + 1/2) / N - pi/2)), N/4 + 1 entries, real
+    // and imaginary parts apart.
+    std::vector<float> post_re_;
+    std::vector<float> post_im_;
     // Entry j = e^(-2 pi i j / N), N/2 entries.
-    std::vector<Complex> pre_twiddles_;
+    std::vector<float> pre_re_;
+    std::vector<float> pre_im_;
     SplitFft complex_fft_;
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "audio/dsp/stretch/lanes.hpp"
+
 namespace dsp::stretch {
 namespace {
 
@@ -75,6 +77,34 @@ void for_ring_runs(std::size_t start, std::size_t ring_length, std::size_t from,
     }
 }
 
+// The windowing loops, four samples at a time: out = w x, out = -(w x),
+// out += w x and out += -(w x).
+template <typename Op>
+[[gnu::always_inline]] inline void window_loop(float* __restrict out, const float* __restrict w,
+                                               const float* __restrict x, std::size_t count,
+                                               Op op) {
+    std::size_t k = 0;
+    for (; k + lanes <= count; k += lanes) {
+        store(out + k, op(load(out + k), load(w + k), load(x + k)));
+    }
+    for (; k < count; ++k) {
+        out[k] = op(out[k], w[k], x[k]);
+    }
+}
+
+void products(float* out, const float* w, const float* x, std::size_t count) {
+    window_loop(out, w, x, count, [](auto, auto a, auto b) { return a * b; });
+}
+void negated_products(float* out, const float* w, const float* x, std::size_t count) {
+    window_loop(out, w, x, count, [](auto, auto a, auto b) { return -(a * b); });
+}
+void add_products(float* out, const float* w, const float* x, std::size_t count) {
+    window_loop(out, w, x, count, [](auto o, auto a, auto b) { return o + a * b; });
+}
+void add_negated_products(float* out, const float* w, const float* x, std::size_t count) {
+    window_loop(out, w, x, count, [](auto o, auto a, auto b) { return o + -(a * b); });
+}
+
 }  // namespace
 
 std::size_t Stft::fft_size_for(std::size_t block) {
@@ -96,6 +126,7 @@ void Stft::configure(std::size_t input_channels, std::size_t output_channels, st
     window_sum_.assign(block, 0.0f);
     analysis_window_.assign(block, 0.0f);
     synthesis_window_.assign(block, 0.0f);
+    window_weights_.assign(block, 0.0f);
     spectrum_.assign(std::max(input_channels, output_channels) * bands_, Complex{});
     time_buffer_.assign(fft_size_, 0.0f);
     fft_.resize(fft_size_);
@@ -107,6 +138,10 @@ void Stft::set_interval(std::size_t interval) {
     synthesis_offset_ = block_ / 2;
     analysis_window_ = kaiser_window(block_, interval);
     synthesis_window_ = analysis_window_;
+    const auto size = static_cast<float>(fft_size_);
+    for (std::size_t i = 0; i < block_; ++i) {
+        window_weights_[i] = analysis_window_[i] * synthesis_window_[i] * size;
+    }
 }
 
 void Stft::reset(float weight) {
@@ -129,13 +164,10 @@ void Stft::reset(float weight) {
 
 void Stft::write_input(std::size_t channel, std::size_t offset, std::span<const float> samples) {
     float* ring = input_ring_.data() + channel * ring_length_;
-    std::size_t position = (input_position_ + offset) % ring_length_;
-    for (const float sample : samples) {
-        ring[position] = sample;
-        if (++position == ring_length_) {
-            position = 0;
-        }
-    }
+    for_ring_runs(input_position_ + offset, ring_length_, 0, samples.size(),
+                  [&](std::size_t j, std::size_t at, std::size_t count) {
+                      std::copy_n(samples.data() + j, count, ring + at);
+                  });
 }
 
 void Stft::advance_input(std::size_t count) {
@@ -152,15 +184,11 @@ void Stft::analyse(std::size_t channel, std::size_t offset) {
     // The block's sample a lands at time 0; the part before it wraps to the
     // end negated, as the half-bin transform is anti-periodic in N.
     for_ring_runs(start, ring_length_, 0, a, [&](std::size_t j, std::size_t at, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k) {
-            time[n - a + j + k] = -(window[j + k] * ring[at + k]);
-        }
+        negated_products(time + n - a + j, window + j, ring + at, count);
     });
     for_ring_runs(start, ring_length_, a, block_,
                   [&](std::size_t j, std::size_t at, std::size_t count) {
-                      for (std::size_t k = 0; k < count; ++k) {
-                          time[j - a + k] = window[j + k] * ring[at + k];
-                      }
+                      products(time + j - a, window + j, ring + at, count);
                   });
     std::fill(time + (block_ - a), time + (n - a), 0.0f);
     fft_.forward(time, spectrum_.data() + channel * bands_);
@@ -178,15 +206,11 @@ void Stft::synthesise(std::size_t channel) {
     const float* time = time_buffer_.data();
     for_ring_runs(output_position_, block_, 0, s,
                   [&](std::size_t j, std::size_t at, std::size_t count) {
-                      for (std::size_t k = 0; k < count; ++k) {
-                          ring[at + k] += -(window[j + k] * time[n - s + j + k]);
-                      }
+                      add_negated_products(ring + at, window + j, time + n - s + j, count);
                   });
     for_ring_runs(output_position_, block_, s, block_,
                   [&](std::size_t j, std::size_t at, std::size_t count) {
-                      for (std::size_t k = 0; k < count; ++k) {
-                          ring[at + k] += window[j + k] * time[j - s + k];
-                      }
+                      add_products(ring + at, window + j, time + j - s, count);
                   });
 }
 
@@ -200,6 +224,31 @@ void Stft::read_output(std::size_t channel, std::size_t offset,
             position = 0;
         }
     }
+}
+
+void Stft::take_output(float* frames, std::size_t count) {
+    const std::size_t channels = output_channels_;
+    for_ring_runs(output_position_, block_, 0, count,
+                  [&](std::size_t j, std::size_t at, std::size_t run) {
+                      const float* sums = window_sum_.data() + at;
+                      for (std::size_t c = 0; c < channels; ++c) {
+                          float* ring = output_ring_.data() + c * block_ + at;
+                          float* out = frames + j * channels + c;
+                          std::size_t k = 0;
+                          for (; k + lanes <= run; k += lanes) {
+                              const Vec v = load(ring + k) / load(sums + k);
+                              for (std::size_t l = 0; l < lanes; ++l) {
+                                  out[(k + l) * channels] = v[l];
+                              }
+                          }
+                          for (; k < run; ++k) {
+                              out[k * channels] = ring[k] / sums[k];
+                          }
+                          std::fill_n(ring, run, 0.0f);
+                      }
+                      std::fill_n(window_sum_.data() + at, run, 1e-30f);
+                  });
+    output_position_ = (output_position_ + count) % block_;
 }
 
 void Stft::advance_output(std::size_t count) {
@@ -223,14 +272,18 @@ void Stft::settle_window_sum(float strength, std::size_t offset) {
 }
 
 void Stft::add_window_weights() {
-    const auto size = static_cast<float>(fft_size_);
-    std::size_t position = output_position_;
-    for (std::size_t i = 0; i < block_; ++i) {
-        window_sum_[position] += analysis_window_[i] * synthesis_window_[i] * size;
-        if (++position == block_) {
-            position = 0;
-        }
-    }
+    for_ring_runs(output_position_, block_, 0, block_,
+                  [&](std::size_t i, std::size_t at, std::size_t count) {
+                      float* sums = window_sum_.data() + at;
+                      const float* weights = window_weights_.data() + i;
+                      std::size_t k = 0;
+                      for (; k + lanes <= count; k += lanes) {
+                          store(sums + k, load(sums + k) + load(weights + k));
+                      }
+                      for (; k < count; ++k) {
+                          sums[k] += weights[k];
+                      }
+                  });
 }
 
 }  // namespace dsp::stretch

@@ -40,9 +40,9 @@ public:
     void synthesise(std::size_t channel);
     // destination[j] = output ring / window sum at output position + offset + j.
     void read_output(std::size_t channel, std::size_t offset, std::span<float> destination) const;
-    float read_output_sample(std::size_t channel) const {
-        return output_ring_[channel * block_ + output_position_] / window_sum_[output_position_];
-    }
+    // read_output of every channel into interleaved frames (frame j at
+    // frames[j * output channels]), then advance_output by count.
+    void take_output(float* frames, std::size_t count);
     void advance_output(std::size_t count);
     // Lifts the window sum of a tail that will receive no more blocks, so no
     // position is divided by much less than the largest sum before it.
@@ -79,6 +79,9 @@ private:
     std::uint64_t interval_ = 0;
     std::vector<float> analysis_window_;
     std::vector<float> synthesis_window_;
+    // analysis window x synthesis window x fft size, what each block adds to
+    // the window sum.
+    std::vector<float> window_weights_;
     std::uint64_t analysis_offset_ = 0;
     std::uint64_t synthesis_offset_ = 0;
     std::vector<Complex> spectrum_;

@@ -37,13 +37,34 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
     const auto bands = static_cast<std::size_t>(bands_);
     scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
-    band_states_.assign(count * bands, BandState{});
-    predictions_.assign(count * bands, BandPrediction{});
+    band_stride_ = bands + 3;
+    const std::size_t entries = count * band_stride_;
+    inputs_.assign(entries, Complex{});
+    previous_inputs_.assign(entries, Complex{});
+    outputs_.assign(entries, Complex{});
+    input_energies_.assign(entries, 0.0f);
+    predicted_energies_.assign(entries, 0.0f);
+    predicted_inputs_.assign(entries, Complex{});
     energy_.assign(bands, 0.0f);
     smoothed_energy_.assign(bands, 0.0f);
     bin_map_.assign(bands, BinMapEntry{});
+    band_segments_.assign(bands, 0);
+    segments_.assign(4 * (bands / 2), 0.0f);
+    map_tap_low_.assign(bands, 0);
+    map_tap_fraction_.assign(bands, 0.0f);
+    down_draws_.assign(bands, 0.0f);
+    up_draws_.assign(bands, 0.0f);
+    leads_.assign(bands, 0);
+    down_twists_.assign(bands, Complex{});
+    long_down_twists_.assign(bands, Complex{});
+    up_terms_.assign(bands, Complex{});
+    long_up_terms_.assign(bands, Complex{});
+    build_rotations();
     peaks_.clear();
     peaks_.reserve(bands / 2);
+    // Room for the most runs there can be, and the sums of an unfinished one.
+    run_sums_.clear();
+    run_sums_.reserve(bands / 2 + 1);
     clear_block_state();
 }
 
@@ -58,8 +79,12 @@ void Stretcher::clear_block_state() {
 }
 
 void Stretcher::zero_band_states() {
-    std::ranges::fill(band_states_, BandState{});
-    std::ranges::fill(predictions_, BandPrediction{});
+    std::ranges::fill(inputs_, Complex{});
+    std::ranges::fill(previous_inputs_, Complex{});
+    std::ranges::fill(outputs_, Complex{});
+    std::ranges::fill(input_energies_, 0.0f);
+    std::ranges::fill(predicted_energies_, 0.0f);
+    std::ranges::fill(predicted_inputs_, Complex{});
 }
 
 // Only the newest block + interval samples can still be reached by a block;
@@ -72,9 +97,7 @@ void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
     }
     const std::span<float> part(scratch_.data(), static_cast<std::size_t>(length));
     for (std::int32_t c = 0; c < channels_; ++c) {
-        for (std::int64_t j = 0; j < length; ++j) {
-            part[static_cast<std::size_t>(j)] = cursor.input.sample(to_index - length + j, c);
-        }
+        cursor.input.gather(to_index - length, length, c, part.data());
         stft_.write_input(static_cast<std::size_t>(c), 0, part);
     }
     stft_.advance_input(static_cast<std::size_t>(length));
@@ -82,15 +105,7 @@ void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
 }
 
 void Stretcher::process(const InputView& input, float* output, std::int32_t output_frames) {
-    float squares = 0.0f;
-    const std::int64_t held = std::min<std::int64_t>(input.available - input.start, input.frames);
-    for (std::int64_t f = 0; f < held; ++f) {
-        for (std::int32_t c = 0; c < channels_; ++c) {
-            const float x = input.sample(f, c);
-            squares += x * x;
-        }
-    }
-    if (squares < silence_threshold) {
+    if (is_silent(input)) {
         if (silence_count_ >= 2 * static_cast<std::uint64_t>(block_)) {
             bypass(input, output, output_frames);
             return;
@@ -103,19 +118,40 @@ void Stretcher::process(const InputView& input, float* output, std::int32_t outp
 
     CopyCursor cursor{input};
     const auto channels = static_cast<std::size_t>(channels_);
-    for (std::int32_t i = 0; i < output_frames; ++i) {
-        if (samples_since_block_ >= static_cast<std::uint64_t>(interval_)) {
+    const auto interval = static_cast<std::uint64_t>(interval_);
+    // Output samples are read and retired a run at a time between block
+    // starts, as the block's work goes in before its first sample.
+    for (std::int32_t i = 0; i < output_frames;) {
+        if (samples_since_block_ >= interval) {
             start_block(cursor, i, output_frames);
         }
-        ++samples_since_block_;
-        float* frame = output + static_cast<std::size_t>(i) * channels;
-        for (std::size_t c = 0; c < channels; ++c) {
-            frame[c] = stft_.read_output_sample(c);
-        }
-        stft_.advance_output(1);
+        const auto run = static_cast<std::int32_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(output_frames - i), interval - samples_since_block_));
+        stft_.take_output(output + static_cast<std::size_t>(i) * channels,
+                          static_cast<std::size_t>(run));
+        samples_since_block_ += static_cast<std::uint64_t>(run);
+        i += run;
     }
     copy_input(cursor, input.frames);
     previous_input_offset_ -= input.frames;
+}
+
+// The sum of the squares of every sample in order, against the threshold.
+// The sum never falls as samples are added, so it stops once it reaches the
+// threshold.
+bool Stretcher::is_silent(const InputView& input) const {
+    float squares = 0.0f;
+    const std::int64_t held = std::min<std::int64_t>(input.available - input.start, input.frames);
+    for (std::int64_t f = 0; f < held; ++f) {
+        for (std::int32_t c = 0; c < channels_; ++c) {
+            const float x = input.sample(f, c);
+            squares += x * x;
+        }
+        if (squares >= silence_threshold) {
+            return false;
+        }
+    }
+    return squares < silence_threshold;
 }
 
 // Long silence passes straight through; the first bypass of a run forgets
@@ -171,13 +207,10 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
 void Stretcher::run_block_step(std::uint64_t step) {
     const auto channels = static_cast<std::uint64_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    const auto copy_spectra = [&](Complex BandState::*field) {
+    const auto copy_spectra = [&](std::vector<Complex>& field) {
         for (std::size_t c = 0; c < channels; ++c) {
-            const std::span<const Complex> spectrum = stft_.spectrum(c);
-            BandState* states = band_states_.data() + c * bands;
-            for (std::size_t b = 0; b < bands; ++b) {
-                states[b].*field = spectrum[b];
-            }
+            std::ranges::copy(stft_.spectrum(c),
+                              field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
         }
     };
     if (new_spectrum_ && reanalyse_previous_) {
@@ -186,7 +219,7 @@ void Stretcher::run_block_step(std::uint64_t step) {
             return;
         }
         if (step == channels) {
-            copy_spectra(&BandState::previous_input);
+            copy_spectra(previous_inputs_);
             return;
         }
         step -= channels + 1;
@@ -197,7 +230,7 @@ void Stretcher::run_block_step(std::uint64_t step) {
             return;
         }
         if (step == channels) {
-            copy_spectra(&BandState::input);
+            copy_spectra(inputs_);
             return;
         }
         step -= channels + 1;
@@ -209,11 +242,8 @@ void Stretcher::run_block_step(std::uint64_t step) {
     step -= spectrum_steps_;
     if (step == 0) {
         for (std::size_t c = 0; c < channels; ++c) {
-            const std::span<Complex> spectrum = stft_.spectrum(c);
-            const BandState* states = band_states_.data() + c * bands;
-            for (std::size_t b = 0; b < bands; ++b) {
-                spectrum[b] = states[b].output;
-            }
+            const Complex* outputs = outputs_.data() + bands_at(c);
+            std::copy_n(outputs, bands, stft_.spectrum(c).begin());
         }
         return;
     }
@@ -295,10 +325,8 @@ void Stretcher::finish_tail(float* output, std::int32_t frames) {
         }
     }
     stft_.reset(start_weight);
-    for (BandState& state : band_states_) {
-        state.previous_input = {};
-        state.output = {};
-    }
+    std::ranges::fill(previous_inputs_, Complex{});
+    std::ranges::fill(outputs_, Complex{});
 }
 
 void Stretcher::reset() {

@@ -180,6 +180,28 @@ TEST(Stretcher, PitchChangeTakesEffectAtTheNextBlockStart) {
     EXPECT_NE(early, stream_with_pitch_change(input, 1441));
 }
 
+// The engine reads its output a run at a time up to each block start and
+// copies the input it can still reach; neither may depend on where the
+// calls begin and end.
+TEST(Stretcher, StreamingDoesNotDependOnHowTheCallsAreCut) {
+    const std::vector<float> input = tone(440.0, 48000.0, 12000, 2);
+    const auto stream = [&](std::int32_t call) {
+        const UniqueHandle engine(stretch_create(2, 48000.0f, 1));
+        stretch_set_pitch_semitones(engine.get(), 3.0f, 0.0f);
+        std::vector<float> output(input.size());
+        for (std::int32_t at = 0; at < 12000; at += call) {
+            const std::int32_t count = std::min(call, 12000 - at);
+            stretch_process(engine.get(), input.data() + 2 * at, count, output.data() + 2 * at,
+                            count);
+        }
+        return output;
+    };
+    const std::vector<float> whole = stream(12000);
+    for (const std::int32_t call : {1024, 1440, 333, 1}) {
+        EXPECT_EQ(stream(call), whole) << call;
+    }
+}
+
 TEST(Stretcher, StreamingOutputLagsByTheSumOfTheLatencies) {
     const std::vector<float> input = tone(440.0, 48000.0, 48000);
     const UniqueHandle engine(stretch_create(1, 48000.0f, 1));
