@@ -98,7 +98,7 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
         return {};
     }
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
-        append_finite(channels_[c], std::span(block.channels[c], block.frames));
+        append_channel(channels_[c], block, c);
     }
     if (total_samples_ >= background_writing_samples) {
         writer_ = std::make_unique<ChannelWriter>(channels_);

@@ -65,7 +65,7 @@ public:
         const auto& decoded = std::get<Decoded>(current_.outcome);
         samples_.assign(decoded.frames, decoded.value);
         pointers_.assign(decoded.channels, samples_.data());
-        return Block{pointers_, decoded.frames, decoded.rate};
+        return Block{.channels = pointers_, .frames = decoded.frames, .sample_rate = decoded.rate};
     }
 
 private:
@@ -78,7 +78,7 @@ private:
     Entry current_{true, Decoded{}};
     bool pending_ = false;
     std::vector<float> samples_;
-    std::vector<const float*> pointers_;
+    std::vector<const void*> pointers_;
 };
 
 struct Result {
