@@ -1,23 +1,87 @@
 #include "audio/codecs/block.hpp"
 
 #include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace codec {
 namespace {
 
-bool is_finite(float sample) {
-    return (std::bit_cast<std::uint32_t>(sample) & 0x7F800000u) != 0x7F800000u;
+// Samples are converted this many at a time through small local arrays, a
+// shape the compiler turns into vector instructions.
+constexpr std::size_t group = 16;
+
+float finite_or_silence(float sample) {
+    const auto bits = std::bit_cast<std::uint32_t>(sample);
+    const std::uint32_t finite = (bits & 0x7F800000u) != 0x7F800000u;
+    return std::bit_cast<float>(bits & (0u - finite));
+}
+
+struct FloatSamples {
+    using Stored = float;
+    static float to_float(float sample) { return finite_or_silence(sample); }
+};
+
+template <typename Integer, int Bits>
+struct IntegerSamples {
+    using Stored = Integer;
+    static float to_float(Integer sample) {
+        return static_cast<float>(sample) * (1.0f / static_cast<float>(1ull << (Bits - 1)));
+    }
+};
+
+// `stride` is a constant 1 for planar samples, which lets the loads be
+// vector loads too.
+template <typename Samples, typename Stride>
+void convert(const typename Samples::Stored* in, Stride stride, std::uint64_t count, float* out) {
+    using Stored = typename Samples::Stored;
+    std::uint64_t i = 0;
+    for (; i + group <= count; i += group) {
+        Stored stored[group];
+        for (std::size_t k = 0; k < group; ++k) {
+            stored[k] = in[(i + k) * stride];
+        }
+        float converted[group];
+        for (std::size_t k = 0; k < group; ++k) {
+            converted[k] = Samples::to_float(stored[k]);
+        }
+        std::memcpy(out + i, converted, sizeof converted);
+    }
+    for (; i < count; ++i) {
+        out[i] = Samples::to_float(in[i * stride]);
+    }
+}
+
+template <typename Samples>
+void convert(const Block& block, std::size_t channel, std::uint64_t first, std::uint64_t count,
+             float* out) {
+    const auto* in =
+        static_cast<const typename Samples::Stored*>(block.channels[channel]) + first * block.stride;
+    if (block.stride == 1) {
+        convert<Samples>(in, std::integral_constant<std::size_t, 1>{}, count, out);
+    } else {
+        convert<Samples>(in, block.stride, count, out);
+    }
 }
 
 }  // namespace
 
-void append_finite(std::vector<float>& channel, std::span<const float> samples) {
-    const std::size_t start = channel.size();
-    channel.resize(start + samples.size());
-    float* out = channel.data() + start;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        out[i] = is_finite(samples[i]) ? samples[i] : 0.0f;
+void read_channel(const Block& block, std::size_t channel, std::uint64_t first,
+                  std::uint64_t count, float* out) {
+    switch (block.type) {
+        case SampleType::Float:
+            return convert<FloatSamples>(block, channel, first, count, out);
+        case SampleType::Int16:
+            return convert<IntegerSamples<std::int16_t, 16>>(block, channel, first, count, out);
+        case SampleType::Int32:
+            return convert<IntegerSamples<std::int32_t, 32>>(block, channel, first, count, out);
     }
+}
+
+void append_channel(std::vector<float>& out, const Block& block, std::size_t channel) {
+    const std::size_t start = out.size();
+    out.resize(start + block.frames);
+    read_channel(block, channel, 0, block.frames, out.data() + start);
 }
 
 }  // namespace codec

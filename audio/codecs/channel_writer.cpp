@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "audio/codecs/packet_decoding.hpp"
 
 namespace codec {
 namespace {
@@ -26,9 +25,8 @@ void ChannelWriter::write(const Block& block) {
     while (done < block.frames) {
         const std::uint64_t count = std::min(chunk_frames - filling_.frames, block.frames - done);
         for (std::size_t c = 0; c < channels_.size(); ++c) {
-            std::copy_n(block.channels[c] + done, count,
-                        filling_.samples.begin() +
-                            static_cast<std::ptrdiff_t>(c * chunk_frames + filling_.frames));
+            read_channel(block, c, done, count,
+                         filling_.samples.data() + c * chunk_frames + filling_.frames);
         }
         filling_.frames += count;
         done += count;
@@ -79,8 +77,9 @@ void ChannelWriter::run() {
             queued_.pop_front();
         }
         for (std::size_t c = 0; c < channels_.size(); ++c) {
-            append_finite(channels_[c],
-                          std::span(chunk.samples).subspan(c * chunk_frames, chunk.frames));
+            const auto start = chunk.samples.begin() + static_cast<std::ptrdiff_t>(c * chunk_frames);
+            channels_[c].insert(channels_[c].end(), start,
+                                start + static_cast<std::ptrdiff_t>(chunk.frames));
         }
         chunk.frames = 0;
         {

@@ -22,8 +22,8 @@ public:
     ChannelWriter(const ChannelWriter&) = delete;
     ChannelWriter& operator=(const ChannelWriter&) = delete;
 
-    // Copies the block's samples to be appended; waits while the writer is
-    // far behind.
+    // Copies the block's samples, converted to float, to be appended;
+    // waits while the writer is far behind.
     void write(const Block& block);
     // Returns once every sample written is in the channels.
     void finish();

@@ -65,6 +65,21 @@ Kind error_kind(int code) {
     return Kind::Decode;
 }
 
+// How a block holds samples of the format, none where the library converts
+// them.
+std::optional<SampleType> sample_type(AVSampleFormat format) {
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_FLT:
+            return SampleType::Float;
+        case AV_SAMPLE_FMT_S16:
+            return SampleType::Int16;
+        case AV_SAMPLE_FMT_S32:
+            return SampleType::Int32;
+        default:
+            return std::nullopt;
+    }
+}
+
 FacilityError unsupported(std::string_view text, int code) {
     return {Kind::Unsupported, std::string(text), {}, code};
 }
@@ -239,79 +254,93 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     return packet;
 }
 
+FrameBlocks::FrameBlocks() = default;
+
+FrameBlocks::~FrameBlocks() {
+    swr_free(&converter_);
+}
+
+std::expected<void, FacilityError> FrameBlocks::prepare_converter(int format, int channel_count,
+                                                                  int rate) {
+    if (converter_ != nullptr && format == converter_format_ &&
+        channel_count == converter_channels_ && rate == converter_rate_) {
+        return {};
+    }
+    swr_free(&converter_);
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channel_count);
+    const int made = swr_alloc_set_opts2(&converter_, &layout, AV_SAMPLE_FMT_FLTP, rate, &layout,
+                                         static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    if (made < 0) {
+        return std::unexpected(facility_error(made));
+    }
+    if (const int ready = swr_init(converter_); ready < 0) {
+        swr_free(&converter_);
+        return std::unexpected(facility_error(ready));
+    }
+    converter_format_ = format;
+    converter_channels_ = channel_count;
+    converter_rate_ = rate;
+    return {};
+}
+
+std::expected<Block, FacilityError> FrameBlocks::view(const AVFrame& frame) {
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const auto type = sample_type(format);
+    if (!type) {
+        return convert(frame);
+    }
+    const auto channel_count = static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
+    const bool planar = av_sample_fmt_is_planar(format);
+    const auto bytes = static_cast<std::size_t>(av_get_bytes_per_sample(format));
+    channels_.resize(channel_count);
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        channels_[c] = planar ? frame.extended_data[c] : frame.extended_data[0] + c * bytes;
+    }
+    return Block{.channels = channels_,
+                 .frames = static_cast<std::uint64_t>(std::max(frame.nb_samples, 0)),
+                 .sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0)),
+                 .type = *type,
+                 .stride = planar ? 1 : std::max<std::size_t>(channel_count, 1)};
+}
+
+std::expected<Block, FacilityError> FrameBlocks::convert(const AVFrame& frame) {
+    const int channel_count = frame.ch_layout.nb_channels;
+    int frames = frame.nb_samples;
+    channels_.resize(static_cast<std::size_t>(std::max(channel_count, 0)));
+    if (channel_count > 0 && frames > 0) {
+        if (auto ready = prepare_converter(frame.format, channel_count, frame.sample_rate);
+            !ready) {
+            return std::unexpected(ready.error());
+        }
+        scratch_.resize(static_cast<std::size_t>(channel_count) * frames);
+        converted_channels_.resize(static_cast<std::size_t>(channel_count));
+        for (int c = 0; c < channel_count; ++c) {
+            float* start = scratch_.data() + static_cast<std::size_t>(c) * frames;
+            converted_channels_[c] = reinterpret_cast<std::uint8_t*>(start);
+            channels_[c] = start;
+        }
+        frames = swr_convert(converter_, converted_channels_.data(), frames,
+                             const_cast<const std::uint8_t**>(frame.extended_data), frames);
+        if (frames < 0) {
+            return std::unexpected(facility_error(frames));
+        }
+    }
+    return Block{.channels = channels_,
+                 .frames = static_cast<std::uint64_t>(std::max(frames, 0)),
+                 .sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0))};
+}
+
 struct MediaDecoder::State {
     const MediaPackets& packets;
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
-    SwrContext* converter = nullptr;
-    // The input format the converter was set up for.
-    int converter_format = -1;
-    int converter_channels = 0;
-    int converter_rate = 0;
-    std::vector<float> scratch{};
-    std::vector<std::uint8_t*> converted_channels{};
-    std::vector<const float*> channels{};
+    FrameBlocks blocks{};
 
     ~State() {
-        swr_free(&converter);
         av_frame_free(&frame);
         avcodec_free_context(&context);
-    }
-
-    std::expected<void, FacilityError> prepare_converter(int format, int channel_count, int rate) {
-        if (converter != nullptr && format == converter_format &&
-            channel_count == converter_channels && rate == converter_rate) {
-            return {};
-        }
-        swr_free(&converter);
-        AVChannelLayout layout{};
-        av_channel_layout_default(&layout, channel_count);
-        const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate, &layout,
-                                             static_cast<AVSampleFormat>(format), rate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        if (made < 0) {
-            return std::unexpected(facility_error(made));
-        }
-        if (const int ready = swr_init(converter); ready < 0) {
-            swr_free(&converter);
-            return std::unexpected(facility_error(ready));
-        }
-        converter_format = format;
-        converter_channels = channel_count;
-        converter_rate = rate;
-        return {};
-    }
-
-    // Planar float views of the decoded frame, converted when needed.
-    std::expected<Block, FacilityError> to_block() {
-        const int channel_count = frame->ch_layout.nb_channels;
-        int frames = frame->nb_samples;
-        channels.resize(static_cast<std::size_t>(std::max(channel_count, 0)));
-        if (frame->format == AV_SAMPLE_FMT_FLTP) {
-            for (int c = 0; c < channel_count; ++c) {
-                channels[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
-            }
-        } else if (channel_count > 0 && frames > 0) {
-            if (auto ready = prepare_converter(frame->format, channel_count, frame->sample_rate);
-                !ready) {
-                return std::unexpected(ready.error());
-            }
-            scratch.resize(static_cast<std::size_t>(channel_count) * frames);
-            converted_channels.resize(static_cast<std::size_t>(channel_count));
-            for (int c = 0; c < channel_count; ++c) {
-                float* start = scratch.data() + static_cast<std::size_t>(c) * frames;
-                converted_channels[c] = reinterpret_cast<std::uint8_t*>(start);
-                channels[c] = start;
-            }
-            frames = swr_convert(converter, converted_channels.data(), frames,
-                                 const_cast<const std::uint8_t**>(frame->extended_data), frames);
-            if (frames < 0) {
-                return std::unexpected(facility_error(frames));
-            }
-        }
-        return Block{.channels = channels,
-                     .frames = static_cast<std::uint64_t>(std::max(frames, 0)),
-                     .sample_rate = static_cast<std::uint32_t>(std::max(frame->sample_rate, 0))};
     }
 };
 
@@ -360,7 +389,7 @@ std::expected<std::optional<Block>, FacilityError> MediaDecoder::receive() {
     if (received < 0) {
         return std::unexpected(facility_error(received));
     }
-    return state_->to_block();
+    return state_->blocks.view(*state_->frame);
 }
 
 }  // namespace codec

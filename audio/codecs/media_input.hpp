@@ -15,7 +15,9 @@
 
 struct AVCodecParameters;
 struct AVFormatContext;
+struct AVFrame;
 struct AVPacket;
+struct SwrContext;
 
 namespace codec {
 
@@ -65,7 +67,37 @@ private:
     AVPacket* packet_;
 };
 
-// A library decoder whose output is converted to planar float.
+// Decoded frames as blocks: float and 16- and 32-bit integer samples,
+// planar or interleaved, are read where the frame holds them; the library
+// converts other formats to planar float first.
+class FrameBlocks {
+public:
+    FrameBlocks();
+    ~FrameBlocks();
+    FrameBlocks(const FrameBlocks&) = delete;
+    FrameBlocks& operator=(const FrameBlocks&) = delete;
+
+    // The frame's samples; the block stays valid until the next call and
+    // while the frame is left as it is.
+    std::expected<Block, FacilityError> view(const AVFrame& frame);
+    // The frame converted by the library whatever its format, into a
+    // scratch buffer kept across calls.
+    std::expected<Block, FacilityError> convert(const AVFrame& frame);
+
+private:
+    std::expected<void, FacilityError> prepare_converter(int format, int channel_count, int rate);
+
+    SwrContext* converter_ = nullptr;
+    // The input format the converter was set up for.
+    int converter_format_ = -1;
+    int converter_channels_ = 0;
+    int converter_rate_ = 0;
+    std::vector<float> scratch_;
+    std::vector<std::uint8_t*> converted_channels_;
+    std::vector<const void*> channels_;
+};
+
+// A library decoder whose output becomes blocks.
 class MediaDecoder final : public BlockDecoder {
 public:
     // Decodes the packets that `packets` reads for its track.

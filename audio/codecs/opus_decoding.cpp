@@ -59,16 +59,14 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state, con
         return {};
     }
     const auto channels = static_cast<std::size_t>(channels_);
-    const std::uint64_t frames = end - start;
-    planar_.resize(channels * frames);
-    planar_channels_.resize(channels);
+    channel_starts_.resize(channels);
     for (std::size_t c = 0; c < channels; ++c) {
-        for (std::uint64_t frame = 0; frame < frames; ++frame) {
-            planar_[c * frames + frame] = scratch_[(start + frame) * channels + c];
-        }
-        planar_channels_[c] = planar_.data() + c * frames;
+        channel_starts_[c] = scratch_.data() + start * channels + c;
     }
-    return state.append_block(Block{planar_channels_, frames, opus_rate});
+    return state.append_block(Block{.channels = channel_starts_,
+                                    .frames = end - start,
+                                    .sample_rate = opus_rate,
+                                    .stride = channels});
 }
 
 }  // namespace codec

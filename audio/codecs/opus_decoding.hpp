@@ -35,9 +35,9 @@ private:
     std::unique_ptr<OpusDecoder, Release> decoder_;
     int channels_;
     std::uint32_t pre_skip_left_;
+    // Interleaved frames.
     std::vector<float> scratch_;
-    std::vector<float> planar_;
-    std::vector<const float*> planar_channels_;
+    std::vector<const void*> channel_starts_;
 };
 
 }  // namespace codec

@@ -1,6 +1,7 @@
 #include "audio/codecs/packet_decoding.hpp"
 
 #include "audio/codecs/channel_writer.hpp"
+#include "audio/codecs/page_prefaulter.hpp"
 
 #include <limits>
 
@@ -24,8 +25,9 @@ bool is_damage(const FacilityError& error) {
            error.kind == FacilityError::Kind::Decode;
 }
 
-// Below this many samples a file is appended on the decoding thread alone.
-constexpr std::uint64_t background_writing_samples = 1 << 20;
+// From this many samples on a file is long: worth a thread that prepares
+// its pages, or one that appends it.
+constexpr std::uint64_t long_file_samples = 1 << 20;
 
 }  // namespace
 
@@ -93,17 +95,33 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
         !accepted) {
         return accepted;
     }
+    if (!writer_ && channels_.front().size() + block.frames > channels_.front().capacity()) {
+        // Growing moves the channels away from the pages being prepared; a
+        // long file grows on the writer's thread.
+        prefaulter_.reset();
+        if (total_samples_ >= long_file_samples) {
+            writer_ = std::make_unique<ChannelWriter>(channels_);
+        }
+    }
     if (writer_) {
         writer_->write(block);
         return {};
     }
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
-        append_finite(channels_[c], std::span(block.channels[c], block.frames));
+        append_channel(channels_[c], block, c);
     }
-    if (total_samples_ >= background_writing_samples) {
-        writer_ = std::make_unique<ChannelWriter>(channels_);
-    }
+    prepare_room();
     return {};
+}
+
+void DecodeState::prepare_room() {
+    const auto& first = channels_.front();
+    if (!prefaulter_ && first.capacity() - first.size() >= long_file_samples / channels_.size()) {
+        prefaulter_ = std::make_unique<PagePrefaulter>(channels_);
+    }
+    if (prefaulter_) {
+        prefaulter_->written(first.size());
+    }
 }
 
 std::expected<void, AudioError> DecodeState::count_damaged() {
@@ -117,6 +135,7 @@ std::expected<void, AudioError> DecodeState::count_damaged() {
 
 std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
     writer_.reset();
+    prefaulter_.reset();
     if (channels_.empty()) {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }

@@ -77,6 +77,7 @@ public:
 
 // What the per-packet steps share while one file is decoded.
 class ChannelWriter;
+class PagePrefaulter;
 
 class DecodeState {
 public:
@@ -105,6 +106,8 @@ public:
     std::expected<AudioBuffer, AudioError> finish() &&;
 
 private:
+    void prepare_room();
+
     std::vector<std::vector<float>> channels_;
     const DecodeLimits& limits_;
     std::uint64_t total_samples_ = 0;
@@ -112,8 +115,10 @@ private:
     std::uint32_t damaged_in_all_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint64_t expected_frames_ = 0;
-    // Takes over appending once the file proves long; it works on
-    // `channels_`, so it is declared after them and goes first.
+    // Both work on `channels_`, so they are declared after them and go
+    // first. The prefaulter prepares the pages of a long file's reserved
+    // room; the writer takes over appending once a long file outgrows it.
+    std::unique_ptr<PagePrefaulter> prefaulter_;
     std::unique_ptr<ChannelWriter> writer_;
 };
 

@@ -110,6 +110,8 @@ void expect_matches_reference(const DecodedAudio& decoded, const fs::path& path,
 
 const std::string tone = "synth 0.5 sine 440 sine 660 gain -3";
 const std::string source = "sox -n -r 44100 -c 2 -b 16 source.wav " + tone;
+const std::string long_source =
+    "sox -n -r 44100 -c 2 -b 16 source.wav synth 15 pinknoise sine 100-8000 gain -6";
 
 struct Format {
     const char* name;
@@ -177,7 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"M4aAlac", source + " && ffmpeg -i source.wav -c:a alac f.m4a", "f.m4a", "alac", 16},
         Format{"Caf", source + " && ffmpeg -i source.wav f.caf", "f.caf", "pcm_s16be", 16},
         Format{"MatroskaFlac", source + " && ffmpeg -i source.wav -c:a flac f.mka", "f.mka", "flac",
-               16}),
+               16},
+        // Long enough for the pages of the stated length to be prepared
+        // ahead of the decoding.
+        Format{"FlacLong", long_source + " && flac -s source.wav -o f.flac", "f.flac", "flac", 16},
+        Format{"Mp3Long", long_source + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
+               std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeFile, OpusOfOneSecondIsExactlyFortyEightThousandFrames) {

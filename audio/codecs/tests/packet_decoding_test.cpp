@@ -5,6 +5,8 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace codec {
@@ -65,7 +67,7 @@ public:
         const auto& decoded = std::get<Decoded>(current_.outcome);
         samples_.assign(decoded.frames, decoded.value);
         pointers_.assign(decoded.channels, samples_.data());
-        return Block{pointers_, decoded.frames, decoded.rate};
+        return Block{.channels = pointers_, .frames = decoded.frames, .sample_rate = decoded.rate};
     }
 
 private:
@@ -78,7 +80,7 @@ private:
     Entry current_{true, Decoded{}};
     bool pending_ = false;
     std::vector<float> samples_;
-    std::vector<const float*> pointers_;
+    std::vector<const void*> pointers_;
 };
 
 struct Result {
@@ -86,8 +88,12 @@ struct Result {
     std::string text() const { return buffer ? "decoded" : buffer.error().message(); }
 };
 
-Result decode(ScriptedFile& file, const DecodeLimits& limits = DecodeLimits::STANDARD) {
+Result decode(ScriptedFile& file, const DecodeLimits& limits = DecodeLimits::STANDARD,
+              std::optional<std::uint64_t> stated_frames = std::nullopt) {
     DecodeState state(limits);
+    if (stated_frames) {
+        state.expect_frames(*stated_frames);
+    }
     auto read = read_packets(
         file, limits, [&](const Packet& packet) { return decode_packet(state, file, &packet); });
     if (!read) {
@@ -250,22 +256,31 @@ TEST(Finish, SilencesNonFiniteSamplesAndNeedsOneBlock) {
     EXPECT_EQ(decode(empty).text(), "no audio could be decoded");
 }
 
-TEST(Finish, KeepsTheOrderOfALongFileWrittenInTheBackground) {
+TEST(Finish, KeepsTheOrderOfALongFileWhateverLengthItStates) {
     constexpr int blocks = 300;
     constexpr std::uint64_t frames = 5000;  // 3 million samples in all
-    ScriptedFile file;
-    for (int i = 0; i < blocks; ++i) {
-        const float value = i == 250 ? std::numeric_limits<float>::quiet_NaN() : float(i);
-        file.add(Decoded{.frames = frames, .value = value});
-    }
-    const auto decoded = decode(file);
-    ASSERT_EQ(decoded.text(), "decoded");
-    ASSERT_EQ(decoded.buffer->frames(), blocks * frames);
-    for (const auto& channel : decoded.buffer->channels()) {
+    constexpr std::uint64_t total = blocks * frames;
+    // No statement, the true length, one too short (the room runs out
+    // halfway) and one too long.
+    const std::optional<std::uint64_t> stated[] = {std::nullopt, total, total / 2, total * 2};
+    for (const auto& length : stated) {
+        ScriptedFile file;
         for (int i = 0; i < blocks; ++i) {
-            const float expected = i == 250 ? 0.0f : float(i);
-            ASSERT_EQ(channel[i * frames], expected) << i;
-            ASSERT_EQ(channel[i * frames + frames - 1], expected) << i;
+            const float value = i == 250 ? std::numeric_limits<float>::quiet_NaN() : float(i);
+            file.add(Decoded{.frames = frames, .value = value});
+        }
+        const auto decoded = decode(file, DecodeLimits::STANDARD, length);
+        const std::string stated_text = length ? std::to_string(*length) : "none";
+        ASSERT_EQ(decoded.text(), "decoded") << stated_text;
+        ASSERT_EQ(decoded.buffer->frames(), total) << stated_text;
+        for (const auto& channel : decoded.buffer->channels()) {
+            EXPECT_LE(channel.capacity() - channel.size(), channel.size() / 8) << stated_text;
+            for (int i = 0; i < blocks; ++i) {
+                const float expected = i == 250 ? 0.0f : float(i);
+                ASSERT_EQ(channel[i * frames], expected) << stated_text << ", block " << i;
+                ASSERT_EQ(channel[i * frames + frames - 1], expected)
+                    << stated_text << ", block " << i;
+            }
         }
     }
 }
