@@ -17,6 +17,9 @@ PitchShiftProcessor::PitchShiftProcessor(const session::PitchShift& settings, fl
 }
 
 void PitchShiftProcessor::retune() {
+    if (!engine_) {
+        return;
+    }
     stretch::stretch_set_pitch_semitones(engine_.get(),
                                          settings_.semitones + settings_.cents / 100.0f, 0.0f);
 }
@@ -41,8 +44,10 @@ void PitchShiftProcessor::process_chunk(ChannelList channels, std::uint64_t star
     }
 }
 
+// The engine refuses rates far below any real device's (it is null then):
+// the audio passes through unchanged rather than crashing the graph.
 void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
-    if (channels.size() < channels_) {
+    if (!engine_ || channels.size() < channels_) {
         return;
     }
     for (std::uint64_t at = start; at < end; at += chunk_frames) {
@@ -52,10 +57,16 @@ void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std
 }
 
 void PitchShiftProcessor::reset() {
+    if (!engine_) {
+        return;
+    }
     stretch::stretch_reset(engine_.get());
 }
 
 std::uint64_t PitchShiftProcessor::latency() const {
+    if (!engine_) {
+        return 0;
+    }
     return static_cast<std::uint64_t>(stretch::stretch_input_latency(engine_.get()) +
                                       stretch::stretch_output_latency(engine_.get()));
 }

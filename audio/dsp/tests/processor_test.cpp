@@ -153,6 +153,28 @@ TEST(Processor, ChannelCountsOfThePerChannelKinds) {
     EXPECT_EQ(mono_tone[0], tone[0]);
 }
 
+TEST(Processor, EveryKindSurvivesARateTooLowForItsDesign) {
+    // A broken stream can report a rate of 0 or a few hertz; no processor may
+    // crash then (the pitch shifter's engine refuses such rates and passes
+    // the audio through).
+    for (const std::uint32_t rate : {0u, 1u, 20u}) {
+        for (const auto& effect : every_setting()) {
+            Samples samples = stereo_noise(4096);
+            const auto processor = make_processor(effect, rate, 2);
+            run_in_blocks(*processor, samples);
+            processor->reset();
+            (void)processor->latency();
+        }
+    }
+    const session::Effect pitch{session::PitchShift{.semitones = 5.0f}};
+    Samples tone = {sine(440, 0.5f, 8192)};
+    const Samples original = tone;
+    const auto shifter = make_processor(pitch, 20, 1);
+    run_in_blocks(*shifter, tone);
+    EXPECT_EQ(tone, original);
+    EXPECT_EQ(shifter->latency(), 0u);
+}
+
 struct HandledCase {
     std::string name;
     session::Effect effect;
