@@ -123,7 +123,10 @@ TEST(ReplaceUnderKill, KilledAtEachStep) {
     }
 }
 
-// Kills at arbitrary moments land anywhere, inside the replacement too.
+// Kills at arbitrary moments land anywhere, inside the replacement too. The
+// child reports each finished save, so that every round can wait for a given
+// number of them before its kill: how long a save takes depends on the disk
+// and the load, and a kill before the first save ends would prove nothing.
 TEST(ReplaceUnderKill, KilledAtRandomMomentsOfRepeatedSaves) {
     ScratchFolder scratch;
     Path target = scratch / "state.json";
@@ -132,17 +135,32 @@ TEST(ReplaceUnderKill, KilledAtRandomMomentsOfRepeatedSaves) {
     write_bytes(target, first);
     int saw_second = 0;
     for (int round = 0; round < 40; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(saved[0]);
             for (std::size_t i = 0;; ++i) {
                 if (!write_atomically(target, i % 2 == 0 ? second : first)) {
                     ::_exit(2);
                 }
+                const char done = 1;
+                if (::write(saved[1], &done, 1) != 1) {
+                    ::_exit(3);
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(250 * (round % 20) + 100));
+        ::close(saved[1]);
+        // Rounds wait for 0 to 3 finished saves, then kill at once or a little
+        // later, so kills land before, inside and after a rename.
+        for (int waited = 0; waited < round % 4; ++waited) {
+            char done = 0;
+            ASSERT_EQ(::read(saved[0], &done, 1), 1) << "the child stopped saving";
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250 * (round % 5)));
         kill_and_reap(child);
+        ::close(saved[0]);
         auto content = content_of(target);
         ASSERT_TRUE(content == first || content == second) << "round " << round;
         saw_second += content == second;
