@@ -31,9 +31,8 @@ struct InputView {
     void gather(std::int64_t first, std::int64_t count, std::int32_t channel, float* out) const {
         const std::int64_t at = start + first;
         const std::int64_t held = std::clamp<std::int64_t>(available - at, 0, count);
-        const float* from = samples + at * channels + channel;
         for (std::int64_t j = 0; j < held; ++j) {
-            out[j] = from[j * channels];
+            out[j] = samples[(at + j) * channels + channel];
         }
         std::fill(out + held, out + count, 0.0f);
     }
