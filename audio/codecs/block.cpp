@@ -2,13 +2,11 @@
 
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 namespace codec {
 namespace {
 
-// Samples are converted this many at a time through small local arrays, a
-// shape the compiler turns into vector instructions.
+// Frames converted at a time.
 constexpr std::size_t group = 16;
 
 float finite_or_silence(float sample) {
@@ -30,37 +28,48 @@ struct IntegerSamples {
     }
 };
 
-// `stride` is a constant 1 for planar samples, which lets the loads be
-// vector loads too.
-template <typename Samples, typename Stride>
-void convert(const typename Samples::Stored* in, Stride stride, std::uint64_t count, float* out) {
-    using Stored = typename Samples::Stored;
+// Samples `Stride` apart, a constant: a group of frames at a time is copied
+// into a small local array and converted there, a shape the compiler turns
+// into vector instructions.
+template <typename Samples, std::size_t Stride>
+void convert(const typename Samples::Stored* in, std::uint64_t count, float* out) {
     std::uint64_t i = 0;
     for (; i + group <= count; i += group) {
-        Stored stored[group];
-        for (std::size_t k = 0; k < group; ++k) {
-            stored[k] = in[(i + k) * stride];
-        }
+        typename Samples::Stored frames[(group - 1) * Stride + 1];
+        std::memcpy(frames, in + i * Stride, sizeof frames);
         float converted[group];
         for (std::size_t k = 0; k < group; ++k) {
-            converted[k] = Samples::to_float(stored[k]);
+            converted[k] = Samples::to_float(frames[k * Stride]);
         }
         std::memcpy(out + i, converted, sizeof converted);
     }
     for (; i < count; ++i) {
+        out[i] = Samples::to_float(in[i * Stride]);
+    }
+}
+
+template <typename Samples>
+void convert(const typename Samples::Stored* in, std::size_t stride, std::uint64_t count,
+             float* out) {
+    for (std::uint64_t i = 0; i < count; ++i) {
         out[i] = Samples::to_float(in[i * stride]);
     }
 }
 
+// Planar samples and interleaved stereo, by far the most common layouts,
+// have their own constant strides.
 template <typename Samples>
 void convert(const Block& block, std::size_t channel, std::uint64_t first, std::uint64_t count,
              float* out) {
     const auto* in =
         static_cast<const typename Samples::Stored*>(block.channels[channel]) + first * block.stride;
-    if (block.stride == 1) {
-        convert<Samples>(in, std::integral_constant<std::size_t, 1>{}, count, out);
-    } else {
-        convert<Samples>(in, block.stride, count, out);
+    switch (block.stride) {
+        case 1:
+            return convert<Samples, 1>(in, count, out);
+        case 2:
+            return convert<Samples, 2>(in, count, out);
+        default:
+            return convert<Samples>(in, block.stride, count, out);
     }
 }
 
