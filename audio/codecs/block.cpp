@@ -28,14 +28,16 @@ struct IntegerSamples {
     }
 };
 
-// Samples `Stride` apart, a constant: a group of frames at a time is copied
-// into a small local array and converted there, a shape the compiler turns
-// into vector instructions.
+// Samples `Stride` apart, a constant: a group of whole frames at a time is
+// copied into a small local array and converted there, a shape the compiler
+// turns into vector instructions. The group's last frame reaches past this
+// channel's sample into the frame's other channels, so a group is taken
+// whole only while those samples are part of the block.
 template <typename Samples, std::size_t Stride>
 void convert(const typename Samples::Stored* in, std::uint64_t count, float* out) {
     std::uint64_t i = 0;
-    for (; i + group <= count; i += group) {
-        typename Samples::Stored frames[(group - 1) * Stride + 1];
+    for (; (i + group) * Stride + Stride - 1 <= count * Stride; i += group) {
+        typename Samples::Stored frames[group * Stride];
         std::memcpy(frames, in + i * Stride, sizeof frames);
         float converted[group];
         for (std::size_t k = 0; k < group; ++k) {
