@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace codec {
 namespace {
@@ -20,11 +21,13 @@ struct FloatSamples {
     static float to_float(float sample) { return finite_or_silence(sample); }
 };
 
-template <typename Integer, int Bits>
+template <typename Integer>
 struct IntegerSamples {
     using Stored = Integer;
     static float to_float(Integer sample) {
-        return static_cast<float>(sample) * (1.0f / static_cast<float>(1ull << (Bits - 1)));
+        constexpr float scale =
+            1.0f / static_cast<float>(1ull << std::numeric_limits<Integer>::digits);
+        return static_cast<float>(sample) * scale;
     }
 };
 
@@ -63,8 +66,8 @@ void convert(const typename Samples::Stored* in, std::size_t stride, std::uint64
 template <typename Samples>
 void convert(const Block& block, std::size_t channel, std::uint64_t first, std::uint64_t count,
              float* out) {
-    const auto* in =
-        static_cast<const typename Samples::Stored*>(block.channels[channel]) + first * block.stride;
+    const auto* in = static_cast<const typename Samples::Stored*>(block.channels[channel]) +
+                     first * block.stride;
     switch (block.stride) {
         case 1:
             return convert<Samples, 1>(in, count, out);
@@ -77,15 +80,15 @@ void convert(const Block& block, std::size_t channel, std::uint64_t first, std::
 
 }  // namespace
 
-void read_channel(const Block& block, std::size_t channel, std::uint64_t first,
-                  std::uint64_t count, float* out) {
+void read_channel(const Block& block, std::size_t channel, std::uint64_t first, std::uint64_t count,
+                  float* out) {
     switch (block.type) {
         case SampleType::Float:
             return convert<FloatSamples>(block, channel, first, count, out);
         case SampleType::Int16:
-            return convert<IntegerSamples<std::int16_t, 16>>(block, channel, first, count, out);
+            return convert<IntegerSamples<std::int16_t>>(block, channel, first, count, out);
         case SampleType::Int32:
-            return convert<IntegerSamples<std::int32_t, 32>>(block, channel, first, count, out);
+            return convert<IntegerSamples<std::int32_t>>(block, channel, first, count, out);
     }
 }
 
