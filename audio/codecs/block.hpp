@@ -26,8 +26,8 @@ struct Block {
 // Writes `count` frames of one channel, from frame `first` on, as float:
 // integers scaled to -1..1 exactly as the library's own conversion scales
 // them, NaN and infinity replaced by silence.
-void read_channel(const Block& block, std::size_t channel, std::uint64_t first,
-                  std::uint64_t count, float* out);
+void read_channel(const Block& block, std::size_t channel, std::uint64_t first, std::uint64_t count,
+                  float* out);
 
 // Appends all of the block's frames of one channel.
 void append_channel(std::vector<float>& out, const Block& block, std::size_t channel);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace codec {
 namespace {
 
@@ -77,7 +76,8 @@ void ChannelWriter::run() {
             queued_.pop_front();
         }
         for (std::size_t c = 0; c < channels_.size(); ++c) {
-            const auto start = chunk.samples.begin() + static_cast<std::ptrdiff_t>(c * chunk_frames);
+            const auto start =
+                chunk.samples.begin() + static_cast<std::ptrdiff_t>(c * chunk_frames);
             channels_[c].insert(channels_[c].end(), start,
                                 start + static_cast<std::ptrdiff_t>(chunk.frames));
         }

@@ -365,7 +365,10 @@ std::expected<std::unique_ptr<MediaDecoder>, FacilityError> MediaDecoder::open(
     if (const int copied = avcodec_parameters_to_context(state->context, &parameters); copied < 0) {
         return std::unexpected(facility_error(copied));
     }
-    state->context->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
+    // Decoders that can give float give it planar. FLAC gives integers, in
+    // the smallest size that holds them, and interleaves them fastest.
+    state->context->request_sample_fmt =
+        parameters.codec_id == AV_CODEC_ID_FLAC ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     if (const int opened = avcodec_open2(state->context, codec, nullptr); opened < 0) {
         return std::unexpected(facility_error(opened));
     }

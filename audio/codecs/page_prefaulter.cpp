@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,15 +31,22 @@ bool prepare(const float* channel, std::uint64_t first, std::uint64_t end) {
 
 PagePrefaulter::PagePrefaulter(const std::vector<std::vector<float>>& channels) {
     for (const auto& channel : channels) {
+        room_ = starts_.empty() ? channel.capacity() : std::min(room_, channel.capacity());
         starts_.push_back(channel.data());
-        room_ = starts_.size() == 1 ? channel.capacity() : std::min(room_, channel.capacity());
     }
-    worker_ = std::thread([this] { run(); });
+    // Without a thread the decoding takes the first touches itself, as it
+    // would anyway.
+    try {
+        worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 PagePrefaulter::~PagePrefaulter() {
     stopping_.store(true, std::memory_order_relaxed);
-    worker_.join();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
 }
 
 void PagePrefaulter::run() {

@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"Aiff", "sox -n -r 44100 -c 2 -b 16 f.aiff " + tone, "f.aiff", "pcm_s16be", 16},
         Format{"AiffC", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.aifc " + tone, "f.aifc",
                "pcm_f32be", 32},
+        Format{"Flac8", "sox -n -r 44100 -c 2 -b 8 f.flac " + tone, "f.flac", "flac", 8},
+        Format{"Flac16", "sox -n -r 44100 -c 2 -b 16 f.flac " + tone, "f.flac", "flac", 16},
         Format{"Flac24", "sox -n -r 44100 -c 2 -b 24 f.flac " + tone, "f.flac", "flac", 24},
         Format{"Mp3", source + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
                std::nullopt},

@@ -104,9 +104,9 @@ std::vector<std::vector<std::uint32_t>> appended_bits(const Block& block) {
 }
 
 TEST(FrameBlocks, ReadsEveryFormatAsTheLibraryConvertsIt) {
-    const AVSampleFormat formats[] = {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S32,
-                                      AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP,
-                                      AV_SAMPLE_FMT_U8, AV_SAMPLE_FMT_DBL};
+    const AVSampleFormat formats[] = {AV_SAMPLE_FMT_S16,  AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S32,
+                                      AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_FLT,  AV_SAMPLE_FMT_FLTP,
+                                      AV_SAMPLE_FMT_U8,   AV_SAMPLE_FMT_DBL};
     for (AVSampleFormat format : formats) {
         for (int channels : {1, 2, 3}) {
             // Long enough for whole groups of samples and a ragged end.

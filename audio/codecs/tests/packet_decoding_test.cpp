@@ -285,6 +285,17 @@ TEST(Finish, KeepsTheOrderOfALongFileWhateverLengthItStates) {
     }
 }
 
+TEST(Finish, ALongFileThatFailsHalfwayLeavesNothingRunning) {
+    constexpr std::uint64_t frames = 5000;
+    ScriptedFile file;
+    for (int i = 0; i < 300; ++i) {
+        file.add(Decoded{.frames = frames});
+    }
+    file.add(Decoded{.rate = 44100, .frames = frames});
+    EXPECT_EQ(decode(file, DecodeLimits::STANDARD, 600 * frames).text(),
+              "channel count or sample rate changes inside the file");
+}
+
 TEST(MapDecodeError, SortsLibraryFailuresIntoAudioErrors) {
     const std::error_code denied = std::make_error_code(std::errc::permission_denied);
     const struct {
