@@ -12,6 +12,8 @@
 #include <new>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
 
 namespace base::fs_util {
@@ -71,8 +73,8 @@ std::string limit_subject(const Path& path) {
 
 // Reads until end of file, at most `cap` bytes; `bytes` already holds the
 // expected size and grows when the file turns out longer.
-std::expected<std::size_t, ProjectError> read_to_end(int fd, std::vector<std::byte>& bytes,
-                                                     std::uint64_t cap) {
+std::expected<std::size_t, IoError> read_to_end(int fd, std::vector<std::byte>& bytes,
+                                                std::uint64_t cap) {
     std::size_t filled = 0;
     while (filled < cap) {
         if (filled == bytes.size()) {
@@ -81,8 +83,7 @@ std::expected<std::size_t, ProjectError> read_to_end(int fd, std::vector<std::by
                 bytes.resize(
                     static_cast<std::size_t>(std::min<std::uint64_t>(cap, filled + growth)));
             } catch (const std::bad_alloc&) {
-                return std::unexpected(
-                    ProjectError{ProjectError::Io{IoError::of(std::errc::not_enough_memory)}});
+                return std::unexpected(IoError::of(std::errc::not_enough_memory));
             }
         }
         ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
@@ -90,7 +91,7 @@ std::expected<std::size_t, ProjectError> read_to_end(int fd, std::vector<std::by
             continue;
         }
         if (got < 0) {
-            return std::unexpected(ProjectError{ProjectError::Io{IoError::last()}});
+            return std::unexpected(IoError::last());
         }
         if (got == 0) {
             break;
@@ -109,7 +110,7 @@ ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, bool 
     if (replace) {
         // The target existed when the save began; if it has gone since, the
         // save fails rather than silently creating it.
-        struct stat facts {};
+        struct stat facts{};
         if (::stat(target.c_str(), &facts) != 0) {
             return {false, failed_call<void>()};
         }
@@ -152,7 +153,7 @@ std::expected<UniqueFd, IoError> open_regular_file(const Path& path) {
     auto not_regular = [] {
         return IoError::of(std::errc::invalid_argument, "not a regular file");
     };
-    struct stat facts {};
+    struct stat facts{};
     if (::stat(path.c_str(), &facts) != 0) {
         return failed_call<UniqueFd>();
     }
@@ -186,20 +187,17 @@ Path backup_path(const Path& target) {
     return target.parent_path() / backup;
 }
 
-std::expected<std::vector<std::byte>, ProjectError> read_limited(const Path& path,
-                                                                 std::uint64_t limit) {
-    auto io_error = [](IoError error) {
-        return std::unexpected(ProjectError{ProjectError::Io{std::move(error)}});
-    };
+std::expected<std::vector<std::byte>, IoError> read_limited(const Path& path, std::uint64_t limit) {
+    auto io_error = [](IoError error) { return std::unexpected(std::move(error)); };
     auto over_limit = [](std::string text) {
-        return std::unexpected(ProjectError{ProjectError::Limit{std::move(text)}});
+        return std::unexpected(IoError::of(std::errc::file_too_large, "over a limit: " + text));
     };
 
     auto fd = open_regular_file(path);
     if (!fd) {
         return io_error(fd.error());
     }
-    struct stat facts {};
+    struct stat facts{};
     if (::fstat(fd->get(), &facts) != 0) {
         return io_error(IoError::last());
     }
@@ -294,7 +292,7 @@ std::expected<void, IoError> TempFile::replace(const Path& target, bool replace)
 
 std::expected<void, IoError> write_atomically(const Path& target,
                                               std::span<const std::byte> bytes) {
-    struct stat facts {};
+    struct stat facts{};
     bool existed = ::stat(target.c_str(), &facts) == 0;
     auto file = TempFile::create_in(folder_of(target));
     if (!file) {

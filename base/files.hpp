@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "base/io_error.hpp"
-#include "base/project_error.hpp"
 
 namespace base::fs_util {
 
@@ -57,9 +56,9 @@ std::expected<void, IoError> replace_file(const Path& temporary, const Path& tar
 // the target's folder. A name whose only "." is its first is all stem.
 Path backup_path(const Path& target);
 
-// The whole file, when its size is at most `limit` bytes.
-std::expected<std::vector<std::byte>, ProjectError> read_limited(const Path& path,
-                                                                 std::uint64_t limit);
+// The whole file, when its size is at most `limit` bytes. A file over the
+// limit fails with `file_too_large` and a text that says so.
+std::expected<std::vector<std::byte>, IoError> read_limited(const Path& path, std::uint64_t limit);
 
 // Whole seconds since 1970; 0 when the clock is set earlier.
 std::uint64_t unix_time_now();

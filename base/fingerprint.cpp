@@ -87,7 +87,7 @@ std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path
     if (!file) {
         return std::unexpected(file.error());
     }
-    struct stat facts {};
+    struct stat facts{};
     if (::fstat(file->get(), &facts) != 0) {
         return std::unexpected(IoError::last());
     }

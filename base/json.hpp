@@ -137,8 +137,8 @@ Result<std::size_t> find_name(std::string_view name, std::span<const std::string
 Result<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names);
 
 template <class E>
-requires std::is_enum_v<E> Result<E> read_enum(const Value& value,
-                                               std::span<const std::string_view> names) {
+    requires std::is_enum_v<E>
+Result<E> read_enum(const Value& value, std::span<const std::string_view> names) {
     auto index = read_unit_variant(value, names);
     if (!index) {
         return std::unexpected(std::move(index.error()));
@@ -153,7 +153,8 @@ Value write_f64(double value);
 Value write_f32(float value);
 
 template <class E>
-requires std::is_enum_v<E> Value write_enum(E variant, std::span<const std::string_view> names) {
+    requires std::is_enum_v<E>
+Value write_enum(E variant, std::span<const std::string_view> names) {
     return Value(names[static_cast<std::size_t>(variant)]);
 }
 

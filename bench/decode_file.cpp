@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "audio/codecs/decode_file.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "sound_app/document/document.hpp"
+#include "sound/document/document.hpp"
 
 namespace {
 

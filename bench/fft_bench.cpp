@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/dsp/real_fft.hpp"
+#include "sound/dsp/fft/real_fft.hpp"
 
 namespace {
 
@@ -22,7 +22,8 @@ double transforms_per_second(std::size_t size, Transform transform) {
         const auto start = Clock::now();
         double elapsed = 0.0;
         while (elapsed < 0.2) {
-            for (std::size_t i = 0; i < batch; ++i) transform();
+            for (std::size_t i = 0; i < batch; ++i)
+                transform();
             done += batch;
             elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         }
@@ -39,7 +40,8 @@ int main() {
         const auto fft = dsp::RealFft::create(size).value();
         auto time = fft->make_time_buffer();
         auto bins = fft->make_bin_buffer();
-        for (std::size_t i = 0; i < size; ++i) time[i] = static_cast<float>(i % 97) / 97.0f - 0.5f;
+        for (std::size_t i = 0; i < size; ++i)
+            time[i] = static_cast<float>(i % 97) / 97.0f - 0.5f;
         bool ok = true;
         const double forward =
             transforms_per_second(size, [&] { ok = fft->forward(time, bins) && ok; });
@@ -55,7 +57,8 @@ int main() {
             return 1;
         }
         std::printf("fft %5zu points: forward %.0f/s, inverse %.0f/s\n", size, forward, inverse);
-        if (size == 2048) at_2048 = forward;
+        if (size == 2048)
+            at_2048 = forward;
     }
     std::printf("fft: %.0f transforms/s (forward, 2048 points)\n", at_2048);
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/dsp/processor_factory.hpp"
-#include "audio/dsp/synth_voice.hpp"
+#include "sound/dsp/effects/processor_factory.hpp"
+#include "sound/dsp/synth_voice.hpp"
 
 namespace {
 

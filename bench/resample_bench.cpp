@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/codecs/decode_file.hpp"
-#include "audio/codecs/export_file.hpp"
-#include "audio/dsp/resample.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/export/export_file.hpp"
+#include "sound/dsp/resample.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

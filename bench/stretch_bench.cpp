@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/codecs/decode_file.hpp"
-#include "audio/codecs/export_file.hpp"
-#include "audio/dsp/stretch_buffer.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/export/export_file.hpp"
+#include "sound/dsp/stretch/stretch_buffer.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

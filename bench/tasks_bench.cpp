@@ -50,7 +50,8 @@ double background(long count) {
             total += co_await cx.background().spawn([i] { return i & 1; });
         }
         co_return total;
-    }), std::chrono::minutes(5));
+    }),
+                            std::chrono::minutes(5));
     double elapsed = seconds_since(start);
     if (sum != count / 2) {
         std::fprintf(stderr, "background results were lost\n");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sound_app/document/session.hpp"
-#include "sound_app/document/validate.hpp"
+#include "sound/document/session.hpp"
+#include "sound/document/validate.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "audio/codecs/export_file.hpp"
+#include "sound/codecs/export/export_file.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
     }
     codec::ExportMeta meta;
     meta.dither = true;
-    const auto written =
-        codec::export_file(*audio, codec::ExportFormat::wav(codec::PcmFormat::I24), meta, {},
-                           argv[4]);
+    const auto written = codec::export_file(*audio, codec::ExportFormat::wav(codec::PcmFormat::I24),
+                                            meta, {}, argv[4]);
     if (!written) {
         std::fprintf(stderr, "wav_export: %s\n", written.error().fmt().c_str());
         return 1;

@@ -8,8 +8,8 @@
 
 #include "base/fingerprint.hpp"
 #include "base/hash.hpp"
+#include "base/testing/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
-#include "base/tests/tool_output.hpp"
 
 namespace base::hash {
 namespace {

@@ -1,5 +1,6 @@
 #include "base/files.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,7 +32,7 @@ std::vector<std::string> names_in(const Path& folder) {
 }
 
 mode_t mode_of(const Path& path) {
-    struct stat facts {};
+    struct stat facts{};
     EXPECT_EQ(::stat(path.c_str(), &facts), 0) << path;
     return facts.st_mode & 07777;
 }
@@ -176,7 +177,8 @@ TEST(ReadLimited, SizeAgainstTheLimit) {
     EXPECT_EQ(read_limited(scratch / "f", 1000).value(), content);
     auto over = read_limited(scratch / "f", 999);
     ASSERT_FALSE(over.has_value());
-    EXPECT_EQ(over.error().text(),
+    EXPECT_EQ(over.error().code, std::errc::file_too_large);
+    EXPECT_EQ(over.error().message(),
               fmt::format("over a limit: {} is 1000 bytes", (scratch / "f").string()));
     write_text(scratch / "empty", "");
     EXPECT_TRUE(read_limited(scratch / "empty", 0).value().empty());
@@ -186,11 +188,11 @@ TEST(ReadLimited, FilesLongerThanTheirMetadataSays) {
     // Files under /proc report size 0 and then deliver their content, like a
     // file that grew after its size was read.
     auto whole = read_limited("/proc/self/status", 1 << 20);
-    ASSERT_TRUE(whole.has_value()) << whole.error().text();
+    ASSERT_TRUE(whole.has_value()) << whole.error().message();
     EXPECT_GT(whole->size(), 100u);
     auto grew = read_limited("/proc/self/status", 10);
     ASSERT_FALSE(grew.has_value());
-    EXPECT_EQ(grew.error().text(), "over a limit: /proc/self/status grew while read");
+    EXPECT_EQ(grew.error().message(), "over a limit: /proc/self/status grew while read");
 }
 
 TEST(ReadLimited, IoErrors) {
@@ -208,8 +210,7 @@ TEST(ReadLimited, IoErrors) {
     for (const auto& [path, text] : cases) {
         auto read = read_limited(path, 100);
         ASSERT_FALSE(read.has_value()) << path;
-        EXPECT_TRUE(std::holds_alternative<ProjectError::Io>(read.error().value)) << path;
-        EXPECT_EQ(read.error().text(), text) << path;
+        EXPECT_EQ(read.error().message(), text) << path;
     }
 }
 

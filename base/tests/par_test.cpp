@@ -15,8 +15,7 @@ std::uint64_t recursive_sum(const std::vector<std::uint64_t>& values, std::size_
                             std::size_t end) {
     if (end - begin <= 4) {
         return std::accumulate(values.begin() + static_cast<std::ptrdiff_t>(begin),
-                               values.begin() + static_cast<std::ptrdiff_t>(end),
-                               std::uint64_t{0});
+                               values.begin() + static_cast<std::ptrdiff_t>(end), std::uint64_t{0});
     }
     const std::size_t middle = begin + (end - begin) / 2;
     std::uint64_t left = 0;

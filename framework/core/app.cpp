@@ -73,9 +73,13 @@ App& AsyncApp::app() const {
     return *token_->app;
 }
 
-BackgroundExecutor& AsyncApp::background() const { return app().background(); }
+BackgroundExecutor& AsyncApp::background() const {
+    return app().background();
+}
 
-Task<> AsyncApp::timer(Duration delay) const { return app().timer(delay); }
+Task<> AsyncApp::timer(Duration delay) const {
+    return app().timer(delay);
+}
 
 // ---- App
 
@@ -92,7 +96,9 @@ App::App(Platform& platform)
     detail::set_current_runtime(&runtime_);
 }
 
-App::~App() { shut_down(); }
+App::~App() {
+    shut_down();
+}
 
 App::UpdateScope::UpdateScope(App& app) : app_(app) {
     detail::assert_ui_thread();
@@ -113,11 +119,17 @@ App::GlobalLease::~GlobalLease() {
     app_.notify_global(type_);
 }
 
-void App::defer(Fn<void(App&)> f) { queue(DeferEffect{std::move(f)}); }
+void App::defer(Fn<void(App&)> f) {
+    queue(DeferEffect{std::move(f)});
+}
 
-Task<> App::timer(Duration delay) { return detail::sleep_until(timers_, now() + delay); }
+Task<> App::timer(Duration delay) {
+    return detail::sleep_until(timers_, now() + delay);
+}
 
-void App::on_app_quit(Fn<Task<>(App&)> hook) { quit_hooks_.push_back(std::move(hook)); }
+void App::on_app_quit(Fn<Task<>(App&)> hook) {
+    quit_hooks_.push_back(std::move(hook));
+}
 
 void App::quit() {
     if (quitting_) {
@@ -182,7 +194,9 @@ void App::notify_global(std::type_index type) {
     }
 }
 
-void App::queue_release(EntityId entity) { queue(ReleaseEffect{entity}); }
+void App::queue_release(EntityId entity) {
+    queue(ReleaseEffect{entity});
+}
 
 Subscription App::observe_entity(EntityId observed, EntityId owner, Observer observer) {
     std::uint64_t id = observers_.insert(observed, owner, std::move(observer));

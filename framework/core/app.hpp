@@ -514,17 +514,16 @@ template <class T>
 template <class E, class U>
 Subscription Context<T>::subscribe(const Entity<U>& emitter,
                                    std::type_identity_t<Fn<void(T&, const E&, Context<T>&)>> f) {
-    return app_.subscribe_events(
-        emitter.id(), cell_->id,
-        [self = weak_self(), f = std::move(f)](App& app, std::type_index type,
-                                               const void* event) mutable {
-            if (type != typeid(E)) {
-                return;
-            }
-            (void)self.update(app, [&](T& value, Context<T>& cx) {
-                f(value, *static_cast<const E*>(event), cx);
-            });
-        });
+    return app_.subscribe_events(emitter.id(), cell_->id,
+                                 [self = weak_self(), f = std::move(f)](
+                                     App& app, std::type_index type, const void* event) mutable {
+                                     if (type != typeid(E)) {
+                                         return;
+                                     }
+                                     (void)self.update(app, [&](T& value, Context<T>& cx) {
+                                         f(value, *static_cast<const E*>(event), cx);
+                                     });
+                                 });
 }
 
 template <class T>

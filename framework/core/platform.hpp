@@ -52,8 +52,7 @@ public:
     // Dialogs that never block: the answer comes through `answer` later;
     // dropping it unsent counts as cancelled.
     virtual void prompt_for_paths(PathPrompt prompt, OneshotSender<PathsAnswer> answer) = 0;
-    virtual void prompt_for_new_path(NewPathPrompt prompt,
-                                     OneshotSender<NewPathAnswer> answer) = 0;
+    virtual void prompt_for_new_path(NewPathPrompt prompt, OneshotSender<NewPathAnswer> answer) = 0;
 
     virtual std::optional<std::string> read_clipboard_text() = 0;
     virtual void write_clipboard_text(std::string text) = 0;

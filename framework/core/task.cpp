@@ -49,11 +49,17 @@ TaskRuntime& current_runtime() {
     return *runtime_of_thread;
 }
 
-bool has_current_runtime() { return runtime_of_thread != nullptr; }
+bool has_current_runtime() {
+    return runtime_of_thread != nullptr;
+}
 
-void set_current_runtime(TaskRuntime* runtime) { runtime_of_thread = runtime; }
+void set_current_runtime(TaskRuntime* runtime) {
+    runtime_of_thread = runtime;
+}
 
-void PromiseBase::unhandled_exception() const noexcept { FW_FATAL("a task let an exception escape"); }
+void PromiseBase::unhandled_exception() const noexcept {
+    FW_FATAL("a task let an exception escape");
+}
 
 std::coroutine_handle<> FinalAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
     PromiseBase& frame = *promise;

@@ -8,14 +8,18 @@
 
 namespace fw::qt {
 
-QtSvgRenderer::QtSvgRenderer() { ensure_gui_app(); }
+QtSvgRenderer::QtSvgRenderer() {
+    ensure_gui_app();
+}
 
-std::optional<Image> QtSvgRenderer::render(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+std::optional<Image> QtSvgRenderer::render(std::string_view svg, std::uint32_t width,
+                                           std::uint32_t height) {
     QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
     if (!renderer.isValid() || width == 0 || height == 0) {
         return std::nullopt;
     }
-    QImage canvas(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(static_cast<int>(width), static_cast<int>(height),
+                  QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);

@@ -8,7 +8,8 @@ namespace fw::qt {
 class QtSvgRenderer final : public SvgRenderer {
 public:
     QtSvgRenderer();
-    std::optional<Image> render(std::string_view svg, std::uint32_t width, std::uint32_t height) override;
+    std::optional<Image> render(std::string_view svg, std::uint32_t width,
+                                std::uint32_t height) override;
 };
 
 }  // namespace fw::qt

@@ -47,7 +47,9 @@ QFont qt_font(const Font& font, float size) {
     return q;
 }
 
-QtTextSystem::QtTextSystem() { ensure_gui_app(); }
+QtTextSystem::QtTextSystem() {
+    ensure_gui_app();
+}
 
 ShapedLine QtTextSystem::shape(std::string_view text, const Font& font, float size) {
     QFont q = qt_font(font, size);

@@ -17,7 +17,9 @@ QColor qt_color(Hsla color) {
     return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
 }
 
-QRectF qt_rect(const Bounds& b) { return {b.left(), b.top(), b.width(), b.height()}; }
+QRectF qt_rect(const Bounds& b) {
+    return {b.left(), b.top(), b.width(), b.height()};
+}
 
 QPainterPath rounded_rect(const Bounds& b, const Corners& radii) {
     QPainterPath path;
@@ -34,7 +36,8 @@ QPainterPath rounded_rect(const Bounds& b, const Corners& radii) {
     path.lineTo(x + w - r.top_right, y);
     path.arcTo(x + w - 2 * r.top_right, y, 2 * r.top_right, 2 * r.top_right, 90, -90);
     path.lineTo(x + w, y + h - r.bottom_right);
-    path.arcTo(x + w - 2 * r.bottom_right, y + h - 2 * r.bottom_right, 2 * r.bottom_right, 2 * r.bottom_right, 0, -90);
+    path.arcTo(x + w - 2 * r.bottom_right, y + h - 2 * r.bottom_right, 2 * r.bottom_right,
+               2 * r.bottom_right, 0, -90);
     path.lineTo(x + r.bottom_left, y + h);
     path.arcTo(x, y + h - 2 * r.bottom_left, 2 * r.bottom_left, 2 * r.bottom_left, -90, -90);
     path.lineTo(x, y + r.top_left);
@@ -58,8 +61,8 @@ QPainterPath qt_path(const Path& path) {
                 ++at;
                 break;
             case Path::Verb::CubicTo:
-                out.cubicTo(points[at].x, points[at].y, points[at + 1].x, points[at + 1].y, points[at + 2].x,
-                            points[at + 2].y);
+                out.cubicTo(points[at].x, points[at].y, points[at + 1].x, points[at + 1].y,
+                            points[at + 2].x, points[at + 2].y);
                 at += 3;
                 break;
             case Path::Verb::Close:
@@ -119,7 +122,8 @@ QImage blurred_shape(const QPainterPath& shape, QRectF area, float blur) {
         p.fillPath(shape, Qt::white);
     }
     const float sigma = blur / 2;
-    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int radius =
+        std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
     std::vector<float> v(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -132,7 +136,8 @@ QImage blurred_shape(const QPainterPath& shape, QRectF area, float blur) {
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            alpha.scanLine(y)[x] = static_cast<uchar>(std::clamp(v[static_cast<std::size_t>(y * width + x)], 0.0f, 255.0f));
+            alpha.scanLine(y)[x] = static_cast<uchar>(
+                std::clamp(v[static_cast<std::size_t>(y * width + x)], 0.0f, 255.0f));
         }
     }
     return alpha;
@@ -180,9 +185,11 @@ private:
         if (std::max({w.top, w.right, w.bottom, w.left}) <= 0) {
             return;
         }
-        if (quad.border_style == BorderStyle::Dashed && w.top == w.right && w.top == w.bottom && w.top == w.left) {
+        if (quad.border_style == BorderStyle::Dashed && w.top == w.right && w.top == w.bottom &&
+            w.top == w.left) {
             QPen pen(qt_color(quad.border_color), w.top, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
-            painter_.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2), quad.radii.clamped_to(quad.bounds.size)),
+            painter_.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2),
+                                             quad.radii.clamped_to(quad.bounds.size)),
                                 pen);
             return;
         }
@@ -194,7 +201,8 @@ private:
                             std::max(r.top_right - std::max(w.right, w.top), 0.0f),
                             std::max(r.bottom_right - std::max(w.right, w.bottom), 0.0f),
                             std::max(r.bottom_left - std::max(w.left, w.bottom), 0.0f)};
-        painter_.fillPath(outer.subtracted(rounded_rect(inner, inner_radii)), qt_color(quad.border_color));
+        painter_.fillPath(outer.subtracted(rounded_rect(inner, inner_radii)),
+                          qt_color(quad.border_color));
     }
 
     void draw(const Shadow& s) {
@@ -202,9 +210,9 @@ private:
         Corners radii{s.radii.top_left + shadow.spread, s.radii.top_right + shadow.spread,
                       s.radii.bottom_right + shadow.spread, s.radii.bottom_left + shadow.spread};
         Bounds shape_bounds = s.box.dilated(shadow.spread).translated(shadow.offset);
-        QPainterPath shape = rounded_rect(shape_bounds, {std::max(radii.top_left, 0.0f), std::max(radii.top_right, 0.0f),
-                                                         std::max(radii.bottom_right, 0.0f),
-                                                         std::max(radii.bottom_left, 0.0f)});
+        QPainterPath shape = rounded_rect(
+            shape_bounds, {std::max(radii.top_left, 0.0f), std::max(radii.top_right, 0.0f),
+                           std::max(radii.bottom_right, 0.0f), std::max(radii.bottom_left, 0.0f)});
         // A shadow shows only outside its box.
         QPainterPath outside;
         outside.addRect(qt_rect(shape_bounds.dilated(shadow.blur * 2 + 2)).united(qt_rect(s.box)));
@@ -214,8 +222,10 @@ private:
             return;
         }
         QRectF area = qt_rect(shape_bounds.dilated(std::ceil(shadow.blur * 1.5f) + 1));
-        area = QRectF(std::floor(area.left()), std::floor(area.top()), std::ceil(area.width()), std::ceil(area.height()));
-        painter_.drawImage(area.topLeft(), tinted(blurred_shape(shape, area, shadow.blur), qt_color(shadow.color)));
+        area = QRectF(std::floor(area.left()), std::floor(area.top()), std::ceil(area.width()),
+                      std::ceil(area.height()));
+        painter_.drawImage(area.topLeft(),
+                           tinted(blurred_shape(shape, area, shadow.blur), qt_color(shadow.color)));
     }
 
     void draw(const PathPrimitive& p) {
@@ -224,7 +234,8 @@ private:
             path.setFillRule(Qt::OddEvenFill);
             painter_.fillPath(path, qt_color(p.color));
         } else {
-            painter_.strokePath(path, QPen(qt_color(p.color), p.stroke_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter_.strokePath(path, QPen(qt_color(p.color), p.stroke_width, Qt::SolidLine,
+                                           Qt::RoundCap, Qt::RoundJoin));
         }
     }
 
@@ -254,17 +265,22 @@ private:
 }  // namespace
 
 QImage qt_image(const Image& image) {
-    QImage::Format format = image.format() == PixelFormat::Alpha8         ? QImage::Format_Alpha8
-                            : image.format() == PixelFormat::Bgra8        ? QImage::Format_ARGB32
-                                                                          : QImage::Format_ARGB32_Premultiplied;
-    return QImage(image.pixels().data(), static_cast<int>(image.width()), static_cast<int>(image.height()),
+    QImage::Format format = image.format() == PixelFormat::Alpha8 ? QImage::Format_Alpha8
+                            : image.format() == PixelFormat::Bgra8
+                                ? QImage::Format_ARGB32
+                                : QImage::Format_ARGB32_Premultiplied;
+    return QImage(image.pixels().data(), static_cast<int>(image.width()),
+                  static_cast<int>(image.height()),
                   static_cast<qsizetype>(image.width() * image.bytes_per_pixel()), format);
 }
 
-void paint_scene(const Scene& scene, QPainter& painter) { Replay(scene, painter).run(); }
+void paint_scene(const Scene& scene, QPainter& painter) {
+    Replay(scene, painter).run();
+}
 
 QImage render_scene(const Scene& scene) {
-    QImage image(static_cast<int>(std::ceil(scene.viewport.width)), static_cast<int>(std::ceil(scene.viewport.height)),
+    QImage image(static_cast<int>(std::ceil(scene.viewport.width)),
+                 static_cast<int>(std::ceil(scene.viewport.height)),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

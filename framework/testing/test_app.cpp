@@ -131,7 +131,9 @@ std::size_t TestApp::queued_background_jobs() const {
     return held_platform.queued_jobs();
 }
 
-bool TestApp::has_quit() const { return held_platform.has_quit(); }
+bool TestApp::has_quit() const {
+    return held_platform.has_quit();
+}
 
 void TestApp::wait_for_other_threads(std::chrono::steady_clock::time_point deadline) {
     if (!test_platform().wait_for_wake(*this, deadline)) {

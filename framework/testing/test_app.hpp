@@ -117,7 +117,9 @@ public:
 
     // The faked system services.
     TestPrompts& prompts() { return test_platform().services().prompts; }
-    const std::optional<std::string>& clipboard_text() { return test_platform().services().clipboard; }
+    const std::optional<std::string>& clipboard_text() {
+        return test_platform().services().clipboard;
+    }
     const std::vector<std::string>& opened_urls() { return test_platform().services().opened_urls; }
     const std::vector<std::filesystem::path>& revealed_paths() {
         return test_platform().services().revealed_paths;
@@ -129,7 +131,8 @@ public:
     // Runs until the task is done, waiting (in real time, up to `patience`)
     // for other threads when the app parks before it; fatal past that.
     template <class T>
-    T block_on(Task<T> task, std::chrono::steady_clock::duration patience = std::chrono::seconds(10));
+    T block_on(Task<T> task,
+               std::chrono::steady_clock::duration patience = std::chrono::seconds(10));
 
 private:
     bool run_one_step();

@@ -22,7 +22,8 @@ private:
 // asked size, so tests see where icons go without a real renderer.
 class SolidSvgRenderer final : public SvgRenderer {
 public:
-    std::optional<Image> render(std::string_view svg, std::uint32_t width, std::uint32_t height) override;
+    std::optional<Image> render(std::string_view svg, std::uint32_t width,
+                                std::uint32_t height) override;
     int renders() const { return renders_; }
 
 private:

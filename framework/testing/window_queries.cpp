@@ -69,8 +69,9 @@ ElementRef::ElementRef(const WindowFrame& window, std::uint32_t record)
         text_ += (text_.empty() ? "" : " ") + *inner.text;
         if (lines_.empty()) {
             for (const TextLine& line : *inner.lines) {
-                lines_.push_back(line.is_truncated() ? line.truncated
-                                                     : inner.text->substr(line.start, line.end - line.start));
+                lines_.push_back(line.is_truncated()
+                                     ? line.truncated
+                                     : inner.text->substr(line.start, line.end - line.start));
             }
         }
     }
@@ -173,11 +174,18 @@ const WindowFrame& WindowQueries::frame() const {
     return *frame;
 }
 
-TestViewServices& WindowQueries::services() const { return app_->global<TestViewServices>(); }
-TextSystem& WindowQueries::text_system() const { return *app_->global<WindowServices>().text_system; }
-MemoryAssets& WindowQueries::assets() const { return services().assets; }
-SolidSvgRenderer& WindowQueries::svg_renderer() const { return services().svg; }
-
+TestViewServices& WindowQueries::services() const {
+    return app_->global<TestViewServices>();
+}
+TextSystem& WindowQueries::text_system() const {
+    return *app_->global<WindowServices>().text_system;
+}
+MemoryAssets& WindowQueries::assets() const {
+    return services().assets;
+}
+SolidSvgRenderer& WindowQueries::svg_renderer() const {
+    return services().svg;
+}
 
 void WindowQueries::draw() {
     app_->run_until_parked();
@@ -196,7 +204,8 @@ std::vector<std::uint32_t> WindowQueries::matches(const ElementPath& path) const
     std::vector<std::uint32_t> found;
     auto records = frame().records();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
-        if (records[i].id != nullptr && *records[i].id == path.back() && ends_with(frame().path_of(i), path)) {
+        if (records[i].id != nullptr && *records[i].id == path.back() &&
+            ends_with(frame().path_of(i), path)) {
             found.push_back(i);
         }
     }
@@ -212,7 +221,8 @@ ElementRef WindowQueries::find_path(const ElementPath& path) {
     std::string candidates;
     auto records = frame().records();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
-        if (records[i].id != nullptr && (found.empty() || std::find(found.begin(), found.end(), i) != found.end())) {
+        if (records[i].id != nullptr &&
+            (found.empty() || std::find(found.begin(), found.end(), i) != found.end())) {
             candidates += "\n  " + path_text(frame().path_of(i));
         }
     }
@@ -220,9 +230,13 @@ ElementRef WindowQueries::find_path(const ElementPath& path) {
                          found.empty() ? "the ids are" : "they are", candidates));
 }
 
-ElementRef WindowQueries::find(const ElementId& id) { return find_path({id}); }
+ElementRef WindowQueries::find(const ElementId& id) {
+    return find_path({id});
+}
 
-ElementRef WindowQueries::find(std::initializer_list<ElementId> path) { return find_path(path); }
+ElementRef WindowQueries::find(std::initializer_list<ElementId> path) {
+    return find_path(path);
+}
 
 std::optional<ElementRef> WindowQueries::try_find(std::initializer_list<ElementId> path) {
     draw();
@@ -260,7 +274,8 @@ std::string WindowQueries::dump() const {
         if (r.id != nullptr) {
             out += " #" + r.id->text();
         }
-        out += fmt::format(" ({} {} {}x{})", r.bounds.left(), r.bounds.top(), r.bounds.width(), r.bounds.height());
+        out += fmt::format(" ({} {} {}x{})", r.bounds.left(), r.bounds.top(), r.bounds.width(),
+                           r.bounds.height());
         if (r.text != nullptr) {
             out += " \"" + *r.text + "\"";
         }

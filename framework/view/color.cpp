@@ -74,7 +74,9 @@ Hsla Hsla::from_rgba(Rgba c) {
     return {h / 6, s, l, c.a};
 }
 
-Hsla rgb(std::uint32_t rrggbb) { return rgba((rrggbb << 8) | 0xFF); }
+Hsla rgb(std::uint32_t rrggbb) {
+    return rgba((rrggbb << 8) | 0xFF);
+}
 
 Hsla rgba(std::uint32_t rrggbbaa) {
     auto channel = [&](int shift) { return static_cast<float>((rrggbbaa >> shift) & 0xFF) / 255; };

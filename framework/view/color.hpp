@@ -31,7 +31,9 @@ struct Hsla {
     friend bool operator==(const Hsla&, const Hsla&) = default;
 };
 
-constexpr Hsla hsla(float h, float s, float l, float a) { return {h, s, l, a}; }
+constexpr Hsla hsla(float h, float s, float l, float a) {
+    return {h, s, l, a};
+}
 // 0xRRGGBB, opaque.
 Hsla rgb(std::uint32_t rrggbb);
 // 0xRRGGBBAA.
@@ -41,8 +43,14 @@ std::optional<Hsla> parse_hex(std::string_view text);
 // Like parse_hex, for colours written in code: a bad text is fatal.
 Hsla hex(std::string_view text);
 
-constexpr Hsla black() { return {0, 0, 0, 1}; }
-constexpr Hsla white() { return {0, 0, 1, 1}; }
-constexpr Hsla transparent_black() { return {0, 0, 0, 0}; }
+constexpr Hsla black() {
+    return {0, 0, 0, 1};
+}
+constexpr Hsla white() {
+    return {0, 0, 1, 1};
+}
+constexpr Hsla transparent_black() {
+    return {0, 0, 0, 0};
+}
 
 }  // namespace fw

@@ -26,7 +26,9 @@ class AnyElement {
 public:
     explicit AnyElement(std::unique_ptr<Element> element) : element_(std::move(element)) {}
 
-    LayoutId request_layout(Window& window, App& app) { return element_->request_layout(window, app); }
+    LayoutId request_layout(Window& window, App& app) {
+        return element_->request_layout(window, app);
+    }
     void prepaint(Window& window, App& app) { element_->prepaint(window, app); }
     void paint(Window& window, App& app) { element_->paint(window, app); }
     Element& get() { return *element_; }

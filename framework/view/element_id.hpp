@@ -12,10 +12,10 @@ namespace fw {
 // ({"marker-flag", 2}). The text forms are "sheet-ok", "3" and "marker-flag-2".
 class ElementId {
 public:
-    ElementId(const char* name) : name_(name) {}  // NOLINT: ids are written as literals
+    ElementId(const char* name) : name_(name) {}             // NOLINT: ids are written as literals
     ElementId(std::string name) : name_(std::move(name)) {}  // NOLINT
     ElementId(std::uint64_t number) : number_(number), kind_(Kind::Number) {}  // NOLINT
-    ElementId(int number) : ElementId(static_cast<std::uint64_t>(number)) {}  // NOLINT
+    ElementId(int number) : ElementId(static_cast<std::uint64_t>(number)) {}   // NOLINT
     ElementId(std::string name, std::uint64_t index)
         : name_(std::move(name)), number_(index), kind_(Kind::NameIndex) {}
 

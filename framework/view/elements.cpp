@@ -55,9 +55,13 @@ std::uint32_t begin_leaf_record(Window& window, const std::optional<ElementId>& 
 
 }  // namespace
 
-AnyElement into_any_element(std::string content) { return into_any_element(Text(std::move(content))); }
+AnyElement into_any_element(std::string content) {
+    return into_any_element(Text(std::move(content)));
+}
 
-AnyElement into_any_element(const char* content) { return into_any_element(std::string(content)); }
+AnyElement into_any_element(const char* content) {
+    return into_any_element(std::string(content));
+}
 
 // ---- Text
 
@@ -68,10 +72,9 @@ LayoutId Text::request_layout(Window& window, App&) {
     ascent_ = shaped_->ascent;
     descent_ = shaped_->descent;
     layout_ = frame_of(window).layout().add_leaf(
-        leaf_style, [this, &texts](std::optional<float> known_width, std::optional<float>,
-                                   AvailableSpace width, AvailableSpace) {
-            return measure(texts, known_width, width);
-        });
+        leaf_style,
+        [this, &texts](std::optional<float> known_width, std::optional<float>, AvailableSpace width,
+                       AvailableSpace) { return measure(texts, known_width, width); });
     return layout_;
 }
 
@@ -135,8 +138,8 @@ void Text::paint(Window& window, App&) {
     const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const TextLine& line = lines_[i];
-        std::string shown = line.is_truncated() ? line.truncated
-                                                : text_.substr(line.start, line.end - line.start);
+        std::string shown =
+            line.is_truncated() ? line.truncated : text_.substr(line.start, line.end - line.start);
         float x = bounds_.left();
         if (style_.align == TextAlign::Center) {
             x += (bounds_.width() - line.width) / 2;
@@ -144,8 +147,12 @@ void Text::paint(Window& window, App&) {
             x += bounds_.width() - line.width;
         }
         float y = bounds_.top() + line_height * static_cast<float>(i) + baseline;
-        window.canvas().glyphs(
-            {{x, y}, std::move(shown), {style_.family, style_.weight}, style_.size, style_.color, line.width});
+        window.canvas().glyphs({{x, y},
+                                std::move(shown),
+                                {style_.family, style_.weight},
+                                style_.size,
+                                style_.color,
+                                line.width});
     }
 }
 
@@ -235,10 +242,12 @@ void Div::paint(Window& window, App& app) {
 // ---- Img
 
 LayoutId Img::request_layout(Window& window, App&) {
-    const auto natural = Size{static_cast<float>(image_.width()), static_cast<float>(image_.height())};
+    const auto natural =
+        Size{static_cast<float>(image_.width()), static_cast<float>(image_.height())};
     layout_ = frame_of(window).layout().add_leaf(
-        style_, [natural](std::optional<float> known_width, std::optional<float> known_height,
-                          AvailableSpace, AvailableSpace) -> Measured {
+        style_,
+        [natural](std::optional<float> known_width, std::optional<float> known_height,
+                  AvailableSpace, AvailableSpace) -> Measured {
             float ratio = natural.height > 0 ? natural.width / natural.height : 1;
             if (known_width && !known_height) {
                 return {{*known_width, ratio > 0 ? *known_width / ratio : 0}, std::nullopt};
@@ -246,7 +255,8 @@ LayoutId Img::request_layout(Window& window, App&) {
             if (known_height && !known_width) {
                 return {{*known_height * ratio, *known_height}, std::nullopt};
             }
-            return {{known_width.value_or(natural.width), known_height.value_or(natural.height)}, std::nullopt};
+            return {{known_width.value_or(natural.width), known_height.value_or(natural.height)},
+                    std::nullopt};
         });
     return layout_;
 }
@@ -272,7 +282,8 @@ void Img::paint(Window& window, App&) {
         float sx = bounds_.width() / static_cast<float>(std::max(image_.width(), 1u));
         float sy = bounds_.height() / static_cast<float>(std::max(image_.height(), 1u));
         float scale = fit_ == ObjectFit::Contain ? std::min(sx, sy) : std::max(sx, sy);
-        Size size{static_cast<float>(image_.width()) * scale, static_cast<float>(image_.height()) * scale};
+        Size size{static_cast<float>(image_.width()) * scale,
+                  static_cast<float>(image_.height()) * scale};
         Bounds dest{{bounds_.left() + (bounds_.width() - size.width) / 2,
                      bounds_.top() + (bounds_.height() - size.height) / 2},
                     size};
@@ -347,9 +358,13 @@ void CanvasElement::paint(Window& window, App& app) {
 
 // ---- Deferred
 
-LayoutId Deferred::request_layout(Window& window, App& app) { return child_.request_layout(window, app); }
+LayoutId Deferred::request_layout(Window& window, App& app) {
+    return child_.request_layout(window, app);
+}
 
-void Deferred::prepaint(Window& window, App&) { frame_of(window).defer_draw(child_, priority_); }
+void Deferred::prepaint(Window& window, App&) {
+    frame_of(window).defer_draw(child_, priority_);
+}
 
 // ---- Anchored
 

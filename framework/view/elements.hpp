@@ -32,7 +32,9 @@ concept ComponentType = !ElementType<C> && requires(std::remove_cvref_t<C>&& c, 
     std::move(c).render(w, a);
 };
 
-inline AnyElement into_any_element(AnyElement element) { return element; }
+inline AnyElement into_any_element(AnyElement element) {
+    return element;
+}
 template <ElementType E>
 AnyElement into_any_element(E&& element) {
     return AnyElement(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element)));
@@ -105,8 +107,12 @@ public:
         return std::move(*this);
     }
 
-    Div&& role(Role role) && { return a11y([&](A11y& a) { a.role = role; }); }
-    Div&& a11y_name(std::string name) && { return a11y([&](A11y& a) { a.name = std::move(name); }); }
+    Div&& role(Role role) && {
+        return a11y([&](A11y& a) { a.role = role; });
+    }
+    Div&& a11y_name(std::string name) && {
+        return a11y([&](A11y& a) { a.name = std::move(name); });
+    }
     Div&& a11y_description(std::string text) && {
         return a11y([&](A11y& a) { a.description = std::move(text); });
     }
@@ -116,9 +122,15 @@ public:
     Div&& a11y_value(double value, double min, double max) && {
         return a11y([&](A11y& a) { a.value = NumericValue{value, min, max}; });
     }
-    Div&& a11y_selected(bool on) && { return a11y([&](A11y& a) { a.selected = on; }); }
-    Div&& a11y_checked(bool on) && { return a11y([&](A11y& a) { a.checked = on; }); }
-    Div&& a11y_disabled(bool on) && { return a11y([&](A11y& a) { a.disabled = on; }); }
+    Div&& a11y_selected(bool on) && {
+        return a11y([&](A11y& a) { a.selected = on; });
+    }
+    Div&& a11y_checked(bool on) && {
+        return a11y([&](A11y& a) { a.checked = on; });
+    }
+    Div&& a11y_disabled(bool on) && {
+        return a11y([&](A11y& a) { a.disabled = on; });
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
@@ -365,18 +377,29 @@ AnyElement into_any_element(C&& component) {
 }
 
 template <class V>
-std::unordered_set<EntityId> detail::draw_root_view(Window& window, App& app, const Entity<V>& view) {
+std::unordered_set<EntityId> detail::draw_root_view(Window& window, App& app,
+                                                    const Entity<V>& view) {
     return frame_of(window).draw(app, into_any_element(view));
 }
 
 // ---- builders
 
-inline Div div() { return Div(); }
+inline Div div() {
+    return Div();
+}
 // Takes no space and paints nothing.
-inline Div empty() { return Div().hidden(); }
-inline Text text(std::string content) { return Text(std::move(content)); }
-inline Img img(Image image) { return Img(std::move(image)); }
-inline Svg svg(std::string path) { return Svg(std::move(path)); }
+inline Div empty() {
+    return Div().hidden();
+}
+inline Text text(std::string content) {
+    return Text(std::move(content));
+}
+inline Img img(Image image) {
+    return Img(std::move(image));
+}
+inline Svg svg(std::string path) {
+    return Svg(std::move(path));
+}
 inline CanvasElement canvas(CanvasCallback prepaint, CanvasCallback paint) {
     return CanvasElement(std::move(prepaint), std::move(paint));
 }
@@ -384,6 +407,8 @@ template <IntoElement E>
 Deferred deferred(E&& element) {
     return Deferred(into_any_element(std::forward<E>(element)));
 }
-inline Anchored anchored() { return Anchored(); }
+inline Anchored anchored() {
+    return Anchored();
+}
 
 }  // namespace fw

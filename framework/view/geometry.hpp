@@ -24,7 +24,9 @@ struct Corners {
     float bottom_left = 0;
 
     static Corners all(float r) { return {r, r, r, r}; }
-    bool any() const { return top_left > 0 || top_right > 0 || bottom_right > 0 || bottom_left > 0; }
+    bool any() const {
+        return top_left > 0 || top_right > 0 || bottom_right > 0 || bottom_left > 0;
+    }
     // Radii that fit the size: 9999 means fully round.
     Corners clamped_to(Size size) const {
         float most = std::max(std::min(size.width, size.height) / 2, 0.0f);

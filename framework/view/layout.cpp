@@ -6,7 +6,9 @@
 namespace fw {
 namespace {
 
-bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool is_row(FlexDirection d) {
+    return d == FlexDirection::Row || d == FlexDirection::RowReverse;
+}
 
 bool is_reverse(FlexDirection d) {
     return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
@@ -28,7 +30,8 @@ std::optional<float> minus(std::optional<float> v, float amount) {
 }
 
 AvailableSpace room(std::optional<float> known, AvailableSpace avail, float margins) {
-    return known ? AvailableSpace::definite(std::max(*known - margins, 0.0f)) : avail.minus(margins);
+    return known ? AvailableSpace::definite(std::max(*known - margins, 0.0f))
+                 : avail.minus(margins);
 }
 
 }  // namespace
@@ -106,22 +109,26 @@ void LayoutEngine::clear() {
 LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> kids) {
     auto first = static_cast<std::uint32_t>(children_.size());
     children_.insert(children_.end(), kids.begin(), kids.end());
-    nodes_.push_back(Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}, 0, {}, 0});
+    nodes_.push_back(
+        Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}, 0, {}, 0});
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
 LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure) {
     measures_.push_back(std::move(measure));
-    nodes_.push_back(Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}, 0, {}, 0});
+    nodes_.push_back(
+        Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}, 0, {}, 0});
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
-Edges<float> LayoutEngine::padding_and_border(const Style& s, std::optional<float> parent_width) const {
+Edges<float> LayoutEngine::padding_and_border(const Style& s,
+                                              std::optional<float> parent_width) const {
     auto side = [&](const Length& l, float border) {
         return resolve(l, parent_width).value_or(0) + border;
     };
     return {side(s.padding.top, s.border_widths.top), side(s.padding.right, s.border_widths.right),
-            side(s.padding.bottom, s.border_widths.bottom), side(s.padding.left, s.border_widths.left)};
+            side(s.padding.bottom, s.border_widths.bottom),
+            side(s.padding.left, s.border_widths.left)};
 }
 
 void LayoutEngine::compute(LayoutId root, Size viewport) {
@@ -250,7 +257,8 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         it.max_main = resolve(row ? cs.max_width : cs.max_height, inner_main);
         it.min_cross = resolve(row ? cs.min_height : cs.min_width, inner_cross);
         it.max_cross = resolve(row ? cs.max_height : cs.max_width, inner_cross);
-        it.align = block ? Align::Stretch : (cs.align_self == Align::Auto ? s.align_items : cs.align_self);
+        it.align =
+            block ? Align::Stretch : (cs.align_self == Align::Auto ? s.align_items : cs.align_self);
         if (!row && it.align == Align::Baseline) {
             it.align = Align::Start;
         }
@@ -258,9 +266,11 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         it.cross_known = it.size_cross;
         bool stretched = it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
         if (!it.cross_known && stretched && inner_cross && !wraps) {
-            it.cross_known = clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross);
+            it.cross_known =
+                clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross);
             if (cs.aspect_ratio && *cs.aspect_ratio > 0 && !it.size_main) {
-                it.size_main = row ? *it.cross_known * *cs.aspect_ratio : *it.cross_known / *cs.aspect_ratio;
+                it.size_main =
+                    row ? *it.cross_known * *cs.aspect_ratio : *it.cross_known / *cs.aspect_ratio;
             }
         }
 
@@ -300,7 +310,8 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
     // Flexible lengths, line by line.
     if (inner_main && !block) {
         for (const Line& line : lines) {
-            float gaps = main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+            float gaps =
+                main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
             float used = gaps;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 used += items[i].hypothetical + items[i].margins_main();
@@ -309,13 +320,14 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 Item& it = items[i];
                 float factor = growing ? it.style->grow : it.style->shrink;
-                it.frozen = factor == 0 || used == *inner_main || (growing && it.basis > it.hypothetical) ||
+                it.frozen = factor == 0 || used == *inner_main ||
+                            (growing && it.basis > it.hypothetical) ||
                             (!growing && it.basis < it.hypothetical);
                 const Overflow main_overflow = row ? it.style->overflow_x : it.style->overflow_y;
                 if (!growing && !it.frozen && !it.min_main && main_overflow == Overflow::Visible) {
                     // The automatic minimum: a flex item shrinks no further than its content.
-                    float content = main_of(measure(it, std::nullopt, it.cross_known,
-                                                    AvailableSpace::min_content()));
+                    float content = main_of(
+                        measure(it, std::nullopt, it.cross_known, AvailableSpace::min_content()));
                     it.min_main = it.size_main ? std::min(content, *it.size_main) : content;
                 }
             }
@@ -385,11 +397,12 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             it.cross = *it.cross_known;
         } else if (it.style->aspect_ratio && *it.style->aspect_ratio > 0) {
             float ratio = *it.style->aspect_ratio;
-            it.cross = clamp_size(row ? it.target / ratio : it.target * ratio, it.min_cross, it.max_cross);
+            it.cross =
+                clamp_size(row ? it.target / ratio : it.target * ratio, it.min_cross, it.max_cross);
         } else {
-            it.cross = clamp_size(cross_of(measure(it, it.target, std::nullopt,
-                                                   AvailableSpace::definite(it.target))),
-                                  it.min_cross, it.max_cross);
+            it.cross = clamp_size(
+                cross_of(measure(it, it.target, std::nullopt, AvailableSpace::definite(it.target))),
+                it.min_cross, it.max_cross);
         }
         if (row && it.align == Align::Baseline) {
             arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, inner_w);
@@ -404,13 +417,15 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             const Item& it = items[i];
             if (row && it.align == Align::Baseline) {
                 above = std::max(above, it.margin_cross_start + it.baseline);
-                below = std::max(below, it.cross + it.margins_cross() - it.margin_cross_start - it.baseline);
+                below = std::max(
+                    below, it.cross + it.margins_cross() - it.margin_cross_start - it.baseline);
             } else {
                 tallest = std::max(tallest, it.cross + it.margins_cross());
             }
         }
         line.baseline = above;
-        line.cross = (lines.size() == 1 && inner_cross) ? *inner_cross : std::max(tallest, above + below);
+        line.cross =
+            (lines.size() == 1 && inner_cross) ? *inner_cross : std::max(tallest, above + below);
     }
 
     // Lines across the cross axis.
@@ -453,7 +468,8 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
 
     // Positions along the main axis, then across each line.
     auto main_used = [&](const Line& line) {
-        float used = main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+        float used =
+            main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
         for (std::size_t i = line.begin; i < line.end; ++i) {
             used += items[i].target + items[i].margins_main();
         }
@@ -500,7 +516,8 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             Item& it = items[i];
             pos += it.margin_main_start + (it.auto_main_start ? share : 0);
             it.main_pos = is_reverse(dir) ? container_main - pos - it.target : pos;
-            pos += it.target + it.margin_main_end + (it.auto_main_end ? share : 0) + main_gap + extra;
+            pos +=
+                it.target + it.margin_main_end + (it.auto_main_end ? share : 0) + main_gap + extra;
 
             bool stretched = it.align == Align::Stretch && !it.size_cross && !it.auto_cross_start &&
                              !it.auto_cross_end;
@@ -568,10 +585,12 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
         }
     }
     auto margins_x = [&](const Style& cs) {
-        return resolve(cs.margin.left, inner_w).value_or(0) + resolve(cs.margin.right, inner_w).value_or(0);
+        return resolve(cs.margin.left, inner_w).value_or(0) +
+               resolve(cs.margin.right, inner_w).value_or(0);
     };
     auto margins_y = [&](const Style& cs) {
-        return resolve(cs.margin.top, inner_w).value_or(0) + resolve(cs.margin.bottom, inner_w).value_or(0);
+        return resolve(cs.margin.top, inner_w).value_or(0) +
+               resolve(cs.margin.bottom, inner_w).value_or(0);
     };
 
     float cell_w = 0;
@@ -579,8 +598,10 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
         cell_w = std::max((*inner_w - gaps) / static_cast<float>(columns), 0.0f);
     } else {
         for (LayoutId cell : cells) {
-            Input ci{std::nullopt, std::nullopt, in.avail_width, AvailableSpace::max_content(), inner_w};
-            cell_w = std::max(cell_w, compute_node(cell, ci, false).width + margins_x(*nodes_[cell].style));
+            Input ci{std::nullopt, std::nullopt, in.avail_width, AvailableSpace::max_content(),
+                     inner_w};
+            cell_w = std::max(cell_w,
+                              compute_node(cell, ci, false).width + margins_x(*nodes_[cell].style));
         }
     }
     auto cell_width = [&](const Style& cs) {
@@ -599,7 +620,8 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
                 h = w / *cs.aspect_ratio;
             }
             if (!h) {
-                Input ci{w, std::nullopt, AvailableSpace::definite(w), AvailableSpace::max_content(), inner_w};
+                Input ci{w, std::nullopt, AvailableSpace::definite(w),
+                         AvailableSpace::max_content(), inner_w};
                 h = compute_node(cells[i], ci, false).height;
             }
             row_h = std::max(row_h, *h + margins_y(cs));
@@ -615,19 +637,24 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
                 float x = pad.left + static_cast<float>(i - row_start) * (cell_w + column_gap) +
                           resolve(cs.margin.left, inner_w).value_or(0);
                 float top = pad.top + y + resolve(cs.margin.top, inner_w).value_or(0);
-                arrange_child(cells[i], {{x, top}, {w, h.value_or(row_h - margins_y(cs))}}, inner_w);
+                arrange_child(cells[i], {{x, top}, {w, h.value_or(row_h - margins_y(cs))}},
+                              inner_w);
             }
         }
         y += row_h + (row_end < cells.size() ? row_gap : 0);
     }
     if (arrange) {
-        nodes_[id].baseline = cells.empty() ? in.height.value_or(y) : nodes_[cells[0]].frame.top() + nodes_[cells[0]].baseline;
+        nodes_[id].baseline = cells.empty()
+                                  ? in.height.value_or(y)
+                                  : nodes_[cells[0]].frame.top() + nodes_[cells[0]].baseline;
     }
     float content_w = cell_w * static_cast<float>(columns) + gaps;
-    return {in.width.value_or(content_w + pad.left + pad.right), in.height.value_or(y + pad.top + pad.bottom)};
+    return {in.width.value_or(content_w + pad.left + pad.right),
+            in.height.value_or(y + pad.top + pad.bottom)};
 }
 
-void LayoutEngine::arrange_child(LayoutId child, Bounds frame, std::optional<float> parent_inner_width) {
+void LayoutEngine::arrange_child(LayoutId child, Bounds frame,
+                                 std::optional<float> parent_inner_width) {
     Input ci{frame.width(), frame.height(), AvailableSpace::definite(frame.width()),
              AvailableSpace::definite(frame.height()), parent_inner_width};
     compute_node(child, ci, true);
@@ -654,9 +681,10 @@ void LayoutEngine::arrange_child(LayoutId child, Bounds frame, std::optional<flo
 void LayoutEngine::place_absolute(LayoutId id, Size size) {
     const Node& node = nodes_[id];
     const Style& s = *node.style;
-    const Bounds block{{s.border_widths.left, s.border_widths.top},
-                       {std::max(size.width - s.border_widths.left - s.border_widths.right, 0.0f),
-                        std::max(size.height - s.border_widths.top - s.border_widths.bottom, 0.0f)}};
+    const Bounds block{
+        {s.border_widths.left, s.border_widths.top},
+        {std::max(size.width - s.border_widths.left - s.border_widths.right, 0.0f),
+         std::max(size.height - s.border_widths.top - s.border_widths.bottom, 0.0f)}};
     const Edges<float> pad = padding_and_border(s, std::nullopt);
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
@@ -691,8 +719,10 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         }
         if (!w || !h) {
             Input ci{w, h,
-                     AvailableSpace::definite(std::max(cb_w - left.value_or(0) - right.value_or(0) - ml - mr, 0.0f)),
-                     AvailableSpace::definite(std::max(cb_h - top.value_or(0) - bottom.value_or(0) - mt - mb, 0.0f)),
+                     AvailableSpace::definite(
+                         std::max(cb_w - left.value_or(0) - right.value_or(0) - ml - mr, 0.0f)),
+                     AvailableSpace::definite(
+                         std::max(cb_h - top.value_or(0) - bottom.value_or(0) - mt - mb, 0.0f)),
                      cb_w};
             Size measured = compute_node(child, ci, false);
             w = w.value_or(measured.width);
@@ -701,10 +731,12 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         *w = clamp_size(*w, resolve(cs.min_width, cb_w), resolve(cs.max_width, cb_w));
         *h = clamp_size(*h, resolve(cs.min_height, cb_h), resolve(cs.max_height, cb_h));
 
-        float x = left ? block.left() + *left + ml
-                       : right ? block.right() - *right - *w - mr : pad.left + ml;
-        float y = top ? block.top() + *top + mt
-                      : bottom ? block.bottom() - *bottom - *h - mb : pad.top + mt;
+        float x = left    ? block.left() + *left + ml
+                  : right ? block.right() - *right - *w - mr
+                          : pad.left + ml;
+        float y = top      ? block.top() + *top + mt
+                  : bottom ? block.bottom() - *bottom - *h - mb
+                           : pad.top + mt;
         Input ci{*w, *h, AvailableSpace::definite(*w), AvailableSpace::definite(*h), cb_w};
         compute_node(child, ci, true);
         nodes_[child].frame = {{x, y}, {*w, *h}};

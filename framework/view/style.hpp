@@ -52,12 +52,22 @@ private:
     float value_ = 0;
 };
 
-constexpr Length px(float v) { return Length::px(v); }
-constexpr Length rems(float v) { return Length::rems(v); }
+constexpr Length px(float v) {
+    return Length::px(v);
+}
+constexpr Length rems(float v) {
+    return Length::rems(v);
+}
 // A fraction of the parent's content box: relative(0.5) is 50 %.
-constexpr Length relative(float fraction) { return Length::fraction(fraction); }
-constexpr Length percent(float p) { return Length::fraction(p / 100); }
-constexpr Length auto_length() { return Length::auto_(); }
+constexpr Length relative(float fraction) {
+    return Length::fraction(fraction);
+}
+constexpr Length percent(float p) {
+    return Length::fraction(p / 100);
+}
+constexpr Length auto_length() {
+    return Length::auto_();
+}
 
 enum class Display : std::uint8_t { Block, Flex, Grid, None };
 enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse };
@@ -127,8 +137,8 @@ struct TextStyleRefinement {
     std::optional<TextAlign> align;
 
     bool empty() const {
-        return !family && !size && !line_height && !weight && !color && !white_space &&
-               !overflow && !align;
+        return !family && !size && !line_height && !weight && !color && !white_space && !overflow &&
+               !align;
     }
     void apply_to(TextStyle& style, float rem) const;
 };
@@ -179,7 +189,9 @@ struct Style {
 
     TextStyleRefinement text;
 
-    bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
+    bool clips() const {
+        return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible;
+    }
 };
 
 }  // namespace fw

@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::size_t cache_limit = 20000;
 
-Font font_of(const TextStyle& style) { return {style.family, style.weight}; }
+Font font_of(const TextStyle& style) {
+    return {style.family, style.weight};
+}
 
 }  // namespace
 

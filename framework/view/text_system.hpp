@@ -87,7 +87,9 @@ private:
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(const KeyView& key) const;
-        std::size_t operator()(const Key& key) const { return (*this)(KeyView{key.text, key.font, key.size}); }
+        std::size_t operator()(const Key& key) const {
+            return (*this)(KeyView{key.text, key.font, key.size});
+        }
     };
     struct KeyEqual {
         using is_transparent = void;

@@ -29,7 +29,8 @@ private:
     std::vector<Point> offsets_;
 };
 
-WindowFrame::WindowFrame(Window& window, WindowServices services) : window_(window), services_(services) {
+WindowFrame::WindowFrame(Window& window, WindowServices services)
+    : window_(window), services_(services) {
     if (services_.text_system == nullptr) {
         FW_FATAL("windows draw only with a text system in the app's WindowServices");
     }
@@ -53,11 +54,17 @@ const WindowFrame* find_frame(const Window& window) {
     return static_cast<const WindowFrame*>(window.extension());
 }
 
-TextSystem& Window::text_system() { return frame_of(*this).text_system(); }
+TextSystem& Window::text_system() {
+    return frame_of(*this).text_system();
+}
 
-const TextStyle& Window::text_style() { return frame_of(*this).text_style(); }
+const TextStyle& Window::text_style() {
+    return frame_of(*this).text_style();
+}
 
-Canvas& Window::canvas() { return frame_of(*this).canvas(); }
+Canvas& Window::canvas() {
+    return frame_of(*this).canvas();
+}
 
 ElementPath WindowFrame::path_of(std::uint32_t record) const {
     ElementPath path;
@@ -97,8 +104,8 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
         const ElementRecord& r = records_[i];
         std::uint32_t up = r.parent;
         std::uint32_t enclosing = up == ElementRecord::none ? ElementRecord::none
-                                  : nodes[up]                ? up
-                                                             : owner[up];
+                                  : nodes[up]               ? up
+                                                            : owner[up];
         if (r.a11y != nullptr && r.a11y->role) {
             nodes[i] = AccessNode{*r.a11y, r.bounds, path_of(i), {}};
             order.push_back(i);
@@ -109,7 +116,8 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         AccessNode node = std::move(*nodes[*it]);
         std::uint32_t parent = owner[*it];
-        std::vector<AccessNode>& siblings = parent == ElementRecord::none ? roots : nodes[parent]->children;
+        std::vector<AccessNode>& siblings =
+            parent == ElementRecord::none ? roots : nodes[parent]->children;
         siblings.insert(siblings.begin(), std::move(node));
     }
     return roots;
@@ -158,7 +166,7 @@ std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {
 }
 
 std::optional<Image> WindowFrame::svg_mask(const std::string& path, std::uint32_t width,
-                                      std::uint32_t height) {
+                                           std::uint32_t height) {
     IconKey key{path, width, height};
     if (auto found = icons_.find(key); found != icons_.end()) {
         return found->second;

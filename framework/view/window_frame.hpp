@@ -45,8 +45,8 @@ struct ElementRecord {
     std::uint32_t parent = none;
     Bounds bounds;
     const Style* style = nullptr;
-    const TextStyle* text_style = nullptr;  // text and icons: as inherited
-    const std::string* text = nullptr;      // text: the whole text
+    const TextStyle* text_style = nullptr;         // text and icons: as inherited
+    const std::string* text = nullptr;             // text: the whole text
     const std::vector<TextLine>* lines = nullptr;  // text: as painted
     const A11y* a11y = nullptr;
     bool painted = false;
@@ -101,7 +101,9 @@ public:
     // ---- for elements
     LayoutEngine& layout() { return layout_; }
     // Layout bounds moved by the offsets in force (anchored elements).
-    Bounds layout_bounds(LayoutId id) const { return layout_.bounds(id).translated(offsets_.back()); }
+    Bounds layout_bounds(LayoutId id) const {
+        return layout_.bounds(id).translated(offsets_.back());
+    }
     void push_offset(Point by) { offsets_.push_back(offsets_.back() + by); }
     void pop_offset() { offsets_.pop_back(); }
     void push_id(const ElementId& id) { id_stack_.push_back(id); }
@@ -119,7 +121,8 @@ public:
     void defer_draw(AnyElement& element, int priority);
     void note_rendered_view(EntityId view) { rendered_views_.insert(view); }
     // An icon's mask at a device-pixel size, cached; none when missing.
-    std::optional<Image> svg_mask(const std::string& path, std::uint32_t width, std::uint32_t height);
+    std::optional<Image> svg_mask(const std::string& path, std::uint32_t width,
+                                  std::uint32_t height);
 
 private:
     struct StateKey {
@@ -209,7 +212,8 @@ decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
             window.next_states_[std::move(key)] = std::move(slot);
         }
     } put_back{*this, key, slot};
-    return std::invoke(std::forward<F>(f), static_cast<detail::Value<std::optional<S>>&>(*slot).value);
+    return std::invoke(std::forward<F>(f),
+                       static_cast<detail::Value<std::optional<S>>&>(*slot).value);
 }
 
 template <class S, class F>

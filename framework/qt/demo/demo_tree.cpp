@@ -26,8 +26,9 @@ public:
         return path == "icons/play.svg" ? std::optional<std::string>(play_icon) : std::nullopt;
     }
     std::vector<std::string> list(std::string_view prefix) const override {
-        return std::string_view("icons/play.svg").starts_with(prefix) ? std::vector<std::string>{"icons/play.svg"}
-                                                                       : std::vector<std::string>{};
+        return std::string_view("icons/play.svg").starts_with(prefix)
+                   ? std::vector<std::string>{"icons/play.svg"}
+                   : std::vector<std::string>{};
     }
 };
 
@@ -38,7 +39,8 @@ Image gradient(std::uint32_t width, std::uint32_t height) {
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             auto t = static_cast<float>(x) / static_cast<float>(width - 1);
-            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(235 - 180 * t), static_cast<std::uint8_t>(99 + 80 * t),
+            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(235 - 180 * t),
+                                         static_cast<std::uint8_t>(99 + 80 * t),
                                          static_cast<std::uint8_t>(37 + 200 * t), 255});
         }
     }
@@ -46,16 +48,30 @@ Image gradient(std::uint32_t width, std::uint32_t height) {
 }
 
 Div card_box(const char* id) {
-    return div().id(id).bg(card).rounded(10).border(1).border_color(line).p(14)
-        .shadow({BoxShadow{black().opacity(0.12f), {0, 6}, 18, 0}, BoxShadow{black().opacity(0.05f), {}, 0, 1}});
+    return div().id(id).bg(card).rounded(10).border(1).border_color(line).p(14).shadow(
+        {BoxShadow{black().opacity(0.12f), {0, 6}, 18, 0},
+         BoxShadow{black().opacity(0.05f), {}, 0, 1}});
 }
 
 Div slider_track(float fraction) {
-    return div().id("track").relative().w_full().h(18)
+    return div()
+        .id("track")
+        .relative()
+        .w_full()
+        .h(18)
         .child(div().absolute().left(0).right(0).top(7).h(4).rounded(4).bg(line))
         .child(div().absolute().left(0).w(relative(fraction)).top(7).h(4).rounded(4).bg(primary))
-        .child(div().id("thumb").absolute().left(relative(fraction)).ml(-8).top(1).size(16).rounded_full().bg(card)
-                   .shadow({BoxShadow{line, {}, 0, 1}, BoxShadow{black().opacity(0.25f), {0, 1}, 3, 0}}));
+        .child(div()
+                   .id("thumb")
+                   .absolute()
+                   .left(relative(fraction))
+                   .ml(-8)
+                   .top(1)
+                   .size(16)
+                   .rounded_full()
+                   .bg(card)
+                   .shadow({BoxShadow{line, {}, 0, 1},
+                            BoxShadow{black().opacity(0.25f), {0, 1}, 3, 0}}));
 }
 
 void paint_wave(Bounds b, Window& window, App&) {
@@ -70,7 +86,8 @@ void paint_wave(Bounds b, Window& window, App&) {
         outline.push_back(b.at(t, 0.5f - amp * 0.45f));
     }
     for (int i = steps; i >= 0; --i) {
-        outline.push_back({outline[static_cast<std::size_t>(i)].x, b.at(0, 1).y - (outline[static_cast<std::size_t>(i)].y - b.top())});
+        outline.push_back({outline[static_cast<std::size_t>(i)].x,
+                           b.at(0, 1).y - (outline[static_cast<std::size_t>(i)].y - b.top())});
     }
     c.fill_path(Path::polyline(outline), hex("#22A55A"));
     c.stroke_path(Path().move_to(b.at(0.62f, 0)).line_to(b.at(0.62f, 1)), 2, primary);
@@ -81,30 +98,79 @@ void paint_wave(Bounds b, Window& window, App&) {
 
 AnyElement demo_tree(Window&, App&) {
     return into_any_element(
-        div().id("demo").size_full().bg(page).p(20).flex_col().gap(16).text_color(ink).text_size(13)
-            .child(div().flex().items_baseline().gap(10)
+        div()
+            .id("demo")
+            .size_full()
+            .bg(page)
+            .p(20)
+            .flex_col()
+            .gap(16)
+            .text_color(ink)
+            .text_size(13)
+            .child(div()
+                       .flex()
+                       .items_baseline()
+                       .gap(10)
                        .child(div().id("title").text_size(22).font_weight(700).child("Vantro"))
-                       .child(div().text_color(muted).child("elements, layout and the recorded scene")))
-            .child(div().flex().gap(16).h(120)
-                       .child(card_box("card").flex_1().flex_col().gap(8)
-                                  .child(div().font_weight(600).child("Export"))
-                                  .child(div().text_color(muted).child("Rounded boxes with borders and soft shadows."))
-                                  .child(slider_track(0.6f)))
-                       .child(card_box("swatches").w(170).flex().flex_wrap().gap(10).content_start()
-                                  .child(div().id("round").size(40).rounded_full().bg(primary))
-                                  .child(div().id("dashed").size(40).rounded(8).border(2).border_dashed().border_color(primary))
-                                  .child(div().id("faded").size(40).rounded(8).bg(primary).opacity(0.4f))
-                                  .child(img(gradient(64, 40)).id("picture").w(88).h(40).rounded(8))))
-            .child(div().flex().gap(16).flex_1()
-                       .child(canvas(nullptr, paint_wave).id("wave").flex_1())
-                       .child(div().flex_col().gap(10).w(170)
-                                  .child(div().id("button").flex().items_center().justify_center().gap(6).h(34)
-                                             .rounded(6).bg(primary).text_color(white()).font_weight(600)
-                                             .shadow({BoxShadow{primary.opacity(0.35f), {0, 4}, 10, 0}})
-                                             .child(svg("icons/play.svg").size(14))
-                                             .child("Play"))
-                                  .child(div().id("cut").w_full().truncate().text_color(muted)
-                                             .child("A label too long for its box is cut short")))));
+                       .child(div().text_color(muted).child(
+                           "elements, layout and the recorded scene")))
+            .child(
+                div()
+                    .flex()
+                    .gap(16)
+                    .h(120)
+                    .child(card_box("card")
+                               .flex_1()
+                               .flex_col()
+                               .gap(8)
+                               .child(div().font_weight(600).child("Export"))
+                               .child(div().text_color(muted).child(
+                                   "Rounded boxes with borders and soft shadows."))
+                               .child(slider_track(0.6f)))
+                    .child(
+                        card_box("swatches")
+                            .w(170)
+                            .flex()
+                            .flex_wrap()
+                            .gap(10)
+                            .content_start()
+                            .child(div().id("round").size(40).rounded_full().bg(primary))
+                            .child(div()
+                                       .id("dashed")
+                                       .size(40)
+                                       .rounded(8)
+                                       .border(2)
+                                       .border_dashed()
+                                       .border_color(primary))
+                            .child(div().id("faded").size(40).rounded(8).bg(primary).opacity(0.4f))
+                            .child(img(gradient(64, 40)).id("picture").w(88).h(40).rounded(8))))
+            .child(
+                div()
+                    .flex()
+                    .gap(16)
+                    .flex_1()
+                    .child(canvas(nullptr, paint_wave).id("wave").flex_1())
+                    .child(
+                        div()
+                            .flex_col()
+                            .gap(10)
+                            .w(170)
+                            .child(div()
+                                       .id("button")
+                                       .flex()
+                                       .items_center()
+                                       .justify_center()
+                                       .gap(6)
+                                       .h(34)
+                                       .rounded(6)
+                                       .bg(primary)
+                                       .text_color(white())
+                                       .font_weight(600)
+                                       .shadow({BoxShadow{primary.opacity(0.35f), {0, 4}, 10, 0}})
+                                       .child(svg("icons/play.svg").size(14))
+                                       .child("Play"))
+                            .child(div().id("cut").w_full().truncate().text_color(muted).child(
+                                "A label too long for its box is cut short")))));
 }
 
 void use_qt_services(App& app) {

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "framework/view/elements.hpp"
 
 namespace fw::demo {

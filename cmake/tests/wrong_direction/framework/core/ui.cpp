@@ -1,0 +1,1 @@
+int ui() { return 3; }

@@ -1,0 +1,351 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/testing/element_window.hpp"
+#include "framework/view/elements.hpp"
+
+namespace fw {
+namespace {
+
+using testing::TestApp;
+
+TEST(ElementId, TextForms) {
+    EXPECT_EQ(ElementId("sheet-ok").text(), "sheet-ok");
+    EXPECT_EQ(ElementId(3).text(), "3");
+    EXPECT_EQ(ElementId("marker-flag", 2).text(), "marker-flag-2");
+    // The same text from different parts is a different id: hand-built
+    // texts stay what they are.
+    EXPECT_NE(ElementId("doc-0"), ElementId("doc", 0));
+    EXPECT_EQ(ElementId("doc", 0), ElementId("doc", 0));
+}
+
+// Counts its renders in element state under its id.
+struct Counter {
+    ElementId id;
+    std::vector<int>* seen;
+
+    Div render(Window& window, App&) && {
+        int count = window.with_element_state<int>(id, [](std::optional<int>& state) {
+            state = state.value_or(0) + 1;
+            return *state;
+        });
+        seen->push_back(count);
+        return div();
+    }
+};
+
+TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap) {
+    TestApp app;
+    bool shown = true;
+    std::vector<int> left;
+    std::vector<int> right;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
+        return div()
+            .child(div().id("left").when(
+                shown, [&](Div d) { return std::move(d).child(Counter{"n", &left}); }))
+            .child(div().id("right").child(Counter{"n", &right}));
+    });
+    auto frame = [&] {
+        win.window().refresh();
+        win.draw();
+    };
+    frame();
+    frame();
+    shown = false;
+    frame();  // the gap: "left" is not rendered in this frame
+    shown = true;
+    frame();
+    frame();
+    EXPECT_EQ(left, (std::vector<int>{1, 2, 1, 2}));
+    // The same id under another parent is other state, kept all along.
+    EXPECT_EQ(right, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(ElementState, IsKeyedByTypeToo) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
+        w.with_element_state<int>("k", [&](std::optional<int>& n) {
+            n = 7;
+            w.with_element_state<std::string>("k",
+                                              [](std::optional<std::string>& s) { s = "other"; });
+        });
+        int kept = w.with_element_state<int>("k", [](std::optional<int>& n) { return *n; });
+        return div().id("out").child(std::to_string(kept));
+    });
+    EXPECT_EQ(win.find("out").text(), "7");
+}
+
+TEST(ElementState, MayOwnAnEntityThatGoesWithTheState) {
+    TestApp app;
+    bool shown = true;
+    WeakEntity<int> held;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App& a) {
+        if (shown) {
+            w.with_element_state<Entity<int>>(
+                "slider-state", [&](std::optional<Entity<int>>& state) {
+                    if (!state) {
+                        state = a.new_entity<int>([](Context<int>&) { return 0; });
+                    }
+                    held = state->downgrade();
+                });
+        }
+        return div();
+    });
+    win.draw();
+    EXPECT_TRUE(held.upgrade(app));
+    shown = false;
+    win.window().refresh();
+    win.draw();
+    EXPECT_FALSE(held.upgrade(app));
+}
+
+TEST(ElementStateDeathTest, ReentrantCallForTheSameTypeAndIdAborts) {
+    EXPECT_DEATH(
+        {
+            TestApp app;
+            auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
+                w.with_element_state<int>("k", [&](std::optional<int>&) {
+                    w.with_element_state<int>("k", [](std::optional<int>&) {});
+                });
+                return div();
+            });
+            win.draw();
+        },
+        "reentrant call to with_element_state for the same state type and element id");
+}
+
+TEST(ElementIdDeathTest, EqualSiblingIdsAreAProgrammingError) {
+    EXPECT_DEATH(
+        {
+            TestApp app;
+            auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
+                return div().id("list").child(div().id("row")).child(div().id("row"));
+            });
+            win.draw();
+        },
+        "two elements have the id path list/row");
+}
+
+TEST(FindDeathTest, NoMatchListsTheCandidates) {
+    EXPECT_DEATH(
+        {
+            TestApp app;
+            auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
+                return div().id("sheet").child(div().id("ok")).child(div().id("cancel"));
+            });
+            win.find("apply");
+        },
+        "0 elements match apply; the ids are:\n  sheet\n  sheet/ok\n  sheet/cancel");
+}
+
+TEST(Builders, ADivBuiltUpInALoopKeepsEveryChild) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
+        Div list = div().id("list");
+        for (std::uint64_t i = 0; i < 3; ++i) {
+            list = std::move(list).child(div().id(ElementId{"row", i}));
+        }
+        return list;
+    });
+    EXPECT_EQ(win.find("list").children().size(), 3u);
+}
+
+TEST(Find, MatchesTheTailOfIdPaths) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div()
+            .child(div().id("gain").child(div().id("track").h(18)))
+            .child(div().id("pan").child(div().id("track").h(18)))
+            .child(div().id("wave").child(div().id(ElementId{"marker-flag", 2}).h(5)));
+    });
+    EXPECT_EQ(win.find({"gain", "track"}).bounds().top(), 0);
+    EXPECT_EQ(win.find({"pan", "track"}).bounds().top(), 18);
+    EXPECT_EQ(win.find({"wave", ElementId{"marker-flag", 2}}).path(),
+              (ElementPath{"wave", ElementId{"marker-flag", 2}}));
+    EXPECT_EQ(win.find_all({"track"}).size(), 2u);
+    EXPECT_FALSE(win.try_find({"track"}));
+}
+
+struct Label {
+    std::string text;
+    int renders = 0;
+
+    Div render(Window&, Context<Label>&) {
+        ++renders;
+        return div().id("label").child(text);
+    }
+};
+
+TEST(Views, RenderInsideAnUpdateAndRedrawWhenNotified) {
+    TestApp app;
+    Entity<Label> label = app.new_entity<Label>([](Context<Label>&) { return Label{"first"}; });
+    auto win = testing::open_element_window(app, {200, 50},
+                                            [&](Window&, App&) { return div().child(label); });
+    EXPECT_EQ(win.find("label").text(), "first");
+    label.update(app, [](Label& l, Context<Label>& cx) {
+        l.text = "second";
+        cx.notify();
+    });
+    EXPECT_TRUE(win.window().is_dirty());
+    EXPECT_EQ(win.find("label").text(), "second");
+    EXPECT_EQ(label.read(app).renders, 2);
+    win.draw();  // nothing changed: no frame
+    EXPECT_EQ(label.read(app).renders, 2);
+}
+
+TEST(Views, AWindowsRootViewDrawsAndAnswersQueries) {
+    TestApp app;
+    auto win = app.open_window({200, 50}, testing::builds_root(Label{"root"}));
+    EXPECT_EQ(win.find("label").text(), "root");
+    EXPECT_EQ(win.find("label").bounds(),
+              (Bounds{{0, 0}, {200, 17.5f}}));  // 14 px text, 1.25 lines
+    EXPECT_FALSE(win.window().is_dirty());
+}
+
+TEST(Views, ANotifyOfAnEntityTheFrameDidNotRenderLeavesTheWindowClean) {
+    TestApp app;
+    Entity<Label> shown = app.new_entity<Label>([](Context<Label>&) { return Label{"shown"}; });
+    Entity<Label> other = app.new_entity<Label>([](Context<Label>&) { return Label{"other"}; });
+    auto win = testing::open_element_window(app, {200, 50},
+                                            [&](Window&, App&) { return div().child(shown); });
+    win.draw();
+    other.update(app, [](Label&, Context<Label>& cx) { cx.notify(); });
+    EXPECT_FALSE(win.window().is_dirty());
+}
+
+// A canvas that, like a view measuring itself, stores its bounds in
+// prepaint and asks for another frame when they change.
+TEST(Frames, PrepaintCanAskForTheNextFrame) {
+    TestApp app;
+    std::optional<Bounds> measured;
+    std::vector<float> rendered_widths;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        rendered_widths.push_back(measured ? measured->width() : 800);
+        return div().size_full().child(canvas(
+                                           [&](Bounds bounds, Window& w, App&) {
+                                               if (measured != bounds) {
+                                                   measured = bounds;
+                                                   w.refresh();
+                                               }
+                                           },
+                                           nullptr)
+                                           .size_full());
+    });
+    win.draw();
+    EXPECT_EQ(rendered_widths, (std::vector<float>{800, 300}));
+    win.resize({500, 100});
+    win.draw();
+    EXPECT_EQ(rendered_widths, (std::vector<float>{800, 300, 300, 500}));
+}
+
+TEST(Components, RenderWithinTheEnclosingIdPath) {
+    TestApp app;
+    std::vector<int> seen;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window&, App&) {
+        return div().id("outer").child(Counter{"inner", &seen});
+    });
+    win.draw();
+    bool found = false;
+    // The component's state is under outer/inner: reading it from there
+    // finds the count.
+    WindowFrame& frame = frame_of(win.window());
+    frame.push_id("outer");
+    frame.with_element_state<int>("inner", [&](std::optional<int>& n) { found = n == 1; });
+    frame.pop_id();
+    EXPECT_TRUE(found);
+}
+
+TEST(Deferred, PaintsAfterTheMainTreeByPriorityKeepingItsIdPath) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
+        return div()
+            .id("root")
+            .child(deferred(div().id("high").size(10).bg(rgb(0x0000ff))).priority(2))
+            .child(deferred(div().id("low").size(10).bg(rgb(0x00ff00))).priority(1))
+            .child(div().id("main").size(10).bg(rgb(0xff0000)));
+    });
+    const Scene& scene = win.scene().scene();
+    ASSERT_EQ(scene.primitives.size(), 3u);
+    std::vector<std::string> order;
+    for (const Primitive& p : scene.primitives) {
+        order.push_back(path_text(win.frame().path_of(p.element)));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"root/main", "root/low", "root/high"}));
+    // Laid out where they stand.
+    EXPECT_EQ(win.find({"root", "low"}).bounds().top(), 10);
+}
+
+TEST(Anchored, StaysInsideTheWindowAndFlipsWhenAsked) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div()
+            .child(anchored().position({190, 50}).child(div().id("snapped").w(40).h(20)))
+            .child(anchored()
+                       .position({190, 90})
+                       .fit(AnchoredFit::SwitchAnchor)
+                       .child(div().id("flipped").w(40).h(20)))
+            .child(anchored()
+                       .position({30, 30})
+                       .anchor(Corner::BottomRight)
+                       .child(div().id("corner").w(20).h(10)));
+    });
+    EXPECT_EQ(win.find("snapped").bounds(), (Bounds{{160, 50}, {40, 20}}));
+    EXPECT_EQ(win.find("flipped").bounds(), (Bounds{{150, 70}, {40, 20}}));
+    EXPECT_EQ(win.find("corner").bounds(), (Bounds{{10, 20}, {20, 10}}));
+}
+
+TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .id("gain")
+            .role(Role::Group)
+            .a11y_name("Gain")
+            .child(div().child(div().id("reset").role(Role::Button).a11y_name("Reset").size(22)))
+            .child(div()
+                       .id("track")
+                       .role(Role::Slider)
+                       .a11y_name("Gain")
+                       .a11y_value_text("50 %")
+                       .a11y_value(50, 0, 100)
+                       .h(18));
+    });
+    std::vector<AccessNode> tree = win.a11y_tree();
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].a11y.role, Role::Group);
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    EXPECT_EQ(tree[0].children[0].a11y.name, "Reset");
+    const AccessNode& slider = tree[0].children[1];
+    EXPECT_EQ(slider.path, (ElementPath{"gain", "track"}));
+    EXPECT_EQ(slider.a11y.value_text, "50 %");
+    EXPECT_EQ(slider.a11y.value, (NumericValue{50, 0, 100}));
+    EXPECT_EQ(slider.bounds, (Bounds{{0, 22}, {300, 18}}));
+    EXPECT_EQ(win.find("track").a11y()->role, Role::Slider);
+}
+
+TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .text_size(13)
+            .text_color(rgb(0x112233))
+            .font_family("Cascadia Mono")
+            .child(div().id("inner").font_weight(600).child("Export"));
+    });
+    TextStyle style = win.find("inner").text_style();
+    EXPECT_EQ(style.size, 13);
+    EXPECT_EQ(style.weight, 600);
+    EXPECT_EQ(style.family, "Cascadia Mono");
+    EXPECT_EQ(style.color, rgb(0x112233));
+    // "Export" at 13 px with the fixed measurer.
+    EXPECT_EQ(win.text_system().line_width("Export", style), 39);
+    std::vector<GlyphRun> runs = win.scene().text_in({"inner"});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].font, (Font{"Cascadia Mono", 600}));
+    EXPECT_EQ(runs[0].color, rgb(0x112233));
+}
+
+}  // namespace
+}  // namespace fw

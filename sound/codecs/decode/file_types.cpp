@@ -1,0 +1,48 @@
+#include "sound/codecs/decode/file_types.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/utf8.hpp"
+
+namespace codec {
+namespace {
+
+constexpr std::array<std::string_view, 8> system_decoder_extensions = {"m4a", "m4b", "aac", "mp4",
+                                                                       "m4v", "mov", "3gp", "caf"};
+
+constexpr std::array<std::string_view, 18> accepted_extensions = {
+    "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
+    "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
+
+}  // namespace
+
+std::optional<std::string> file_extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    if (name.empty() || name == "..") {
+        return std::nullopt;
+    }
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return std::nullopt;
+    }
+    std::string extension = name.substr(dot + 1);
+    if (!base::utf8::is_valid(extension)) {
+        return std::nullopt;
+    }
+    std::ranges::transform(extension, extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return extension;
+}
+
+bool prefers_system_decoder(std::string_view extension) {
+    return std::ranges::find(system_decoder_extensions, extension) !=
+           system_decoder_extensions.end();
+}
+
+std::span<const std::string_view> open_extensions() {
+    return accepted_extensions;
+}
+
+}  // namespace codec

@@ -1,0 +1,212 @@
+#include "sound/codecs/decode/general_decoder.hpp"
+
+#include <bit>
+#include <limits>
+#include <string>
+
+#include "sound/codecs/decode/media_input.hpp"
+#include "sound/codecs/decode/media_metadata.hpp"
+#include "sound/codecs/decode/opus_decoding.hpp"
+#include "sound/codecs/decode/packet_decoding.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace codec {
+namespace {
+
+// The channel count the track's description gives, none without one.
+std::optional<std::uint64_t> described_channels(const AVChannelLayout& layout) {
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE) {
+        return static_cast<std::uint64_t>(std::popcount(layout.u.mask));
+    }
+    if (layout.nb_channels > 0) {
+        return static_cast<std::uint64_t>(layout.nb_channels);
+    }
+    return std::nullopt;
+}
+
+// The frame count the container states in its headers; estimates made from
+// the bit rate are no statement.
+std::optional<std::uint64_t> declared_frames(const AVFormatContext& context,
+                                             const AVStream& track) {
+    if (track.duration <= 0 || track.duration == AV_NOPTS_VALUE ||
+        track.codecpar->sample_rate <= 0 ||
+        context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return std::nullopt;
+    }
+    const auto frames =
+        av_rescale_q(track.duration, track.time_base, AVRational{1, track.codecpar->sample_rate});
+    if (frames < 0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(frames);
+}
+
+std::expected<void, AudioError> check_declared_format(const AVFormatContext& context,
+                                                      const AVStream& track,
+                                                      const DecodeLimits& limits) {
+    const auto channels = described_channels(track.codecpar->ch_layout);
+    const int rate = track.codecpar->sample_rate;
+    if (!channels || rate <= 0) {
+        return {};
+    }
+    if (auto format = limits.check_format(static_cast<std::uint32_t>(rate), *channels); !format) {
+        return format;
+    }
+    const auto frames = declared_frames(context, track);
+    if (frames && *frames > limits.max_samples / *channels) {
+        return std::unexpected(too_much_audio());
+    }
+    return {};
+}
+
+// A float PCM source keeps "float" in its name, also where the library's
+// name for it says only "f64", "f24" or "f16".
+std::string codec_name(AVCodecID id) {
+    std::string name = avcodec_get_name(id);
+    const bool float_pcm = name.starts_with("pcm_f") && !name.contains("f32");
+    return float_pcm ? "pcm_float" + name.substr(5) : name;
+}
+
+// Containers give lossy codecs a nominal sample size, which declares nothing.
+std::optional<std::uint32_t> bits_per_sample(const AVCodecParameters& parameters) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters.codec_id);
+    if (descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSY)) {
+        return std::nullopt;
+    }
+    const int bits = parameters.bits_per_raw_sample > 0 ? parameters.bits_per_raw_sample
+                                                        : parameters.bits_per_coded_sample;
+    return bits > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(bits)) : std::nullopt;
+}
+
+void apply_tags(FileTags& tags, const AVDictionary* dictionary) {
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+        tags.apply(entry->key, entry->value);
+    }
+}
+
+bool is_front_cover(const AVStream& stream) {
+    const AVDictionaryEntry* kind = av_dict_get(stream.metadata, "comment", nullptr, 0);
+    return kind != nullptr && std::string_view(kind->value) == "Cover (front)";
+}
+
+// The file's tags first, then those of its audio tracks; pictures in track
+// order. (A picture track's own tags describe the picture, not the sound.)
+void read_tags(const AVFormatContext& context, DecodedAudio& decoded) {
+    FileTags tags;
+    PictureChoice picture;
+    apply_tags(tags, context.metadata);
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream& stream = *context.streams[i];
+        if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
+            picture.offer(
+                {stream.attached_pic.data, static_cast<std::size_t>(stream.attached_pic.size)},
+                is_front_cover(stream));
+        } else if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            apply_tags(tags, stream.metadata);
+        }
+    }
+    decoded.title = std::move(tags.title);
+    decoded.artist = std::move(tags.artist);
+    decoded.album = std::move(tags.album);
+    decoded.comment = std::move(tags.comment);
+    decoded.picture = std::move(picture).take();
+}
+
+void read_chapters(const AVFormatContext& context, DecodedAudio& decoded) {
+    ChapterList chapters;
+    for (unsigned i = 0; i < context.nb_chapters; ++i) {
+        const AVChapter& chapter = *context.chapters[i];
+        if (chapter.time_base.den == 0) {
+            continue;
+        }
+        const double seconds =
+            static_cast<double>(chapter.start) * chapter.time_base.num / chapter.time_base.den;
+        const AVDictionaryEntry* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
+        chapters.add(seconds, title ? std::optional<std::string_view>(title->value) : std::nullopt);
+    }
+    decoded.chapters = std::move(chapters).take();
+}
+
+std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPackets& packets,
+                                                  DecodeState& state) {
+    const auto channels = described_channels(track.codecpar->ch_layout);
+    if (!channels) {
+        return std::unexpected(AudioError::damaged("Opus track without channels"));
+    }
+    if (*channels != 1 && *channels != 2) {
+        return std::unexpected(AudioError::unsupported("Opus files with more than two channels"));
+    }
+    const int delay = track.codecpar->initial_padding;
+    auto opus = OpusTrack::create(static_cast<int>(*channels),
+                                  delay > 0 ? static_cast<std::uint32_t>(delay) : 0);
+    if (!opus) {
+        return std::unexpected(opus.error());
+    }
+    return read_packets(packets, state.limits(),
+                        [&](const Packet& packet) { return opus->decode_packet(state, packet); });
+}
+
+std::expected<void, AudioError> decode_library_track(const AVStream& track, MediaPackets& packets,
+                                                     DecodeState& state) {
+    auto decoder = MediaDecoder::open(*track.codecpar, packets);
+    if (!decoder) {
+        return std::unexpected(map_decode_error(decoder.error()));
+    }
+    auto read = read_packets(packets, state.limits(), [&](const Packet& packet) {
+        return decode_packet(state, **decoder, &packet);
+    });
+    if (!read) {
+        return read;
+    }
+    return decode_packet(state, **decoder, nullptr);
+}
+
+}  // namespace
+
+std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
+    std::unique_ptr<ByteSource> source, std::optional<std::string_view> extension,
+    const DecodeLimits& limits) {
+    auto input = MediaInput::open(*source, extension);
+    if (!input) {
+        return std::unexpected(map_decode_error(input.error()));
+    }
+    const AVFormatContext& context = *input->context();
+    const int index = av_find_best_stream(input->context(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        return std::unexpected(AudioError::unsupported("no audio track"));
+    }
+    const AVStream& track = *context.streams[index];
+    if (auto format = check_declared_format(context, track, limits); !format) {
+        return std::unexpected(format.error());
+    }
+
+    const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
+    MediaPackets packets(*input, index);
+    DecodeState state(limits);
+    if (const auto frames = declared_frames(context, track)) {
+        state.expect_frames(*frames);
+    }
+    auto decoded = is_opus ? decode_opus_track(track, packets, state)
+                           : decode_library_track(track, packets, state);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    auto buffer = std::move(state).finish();
+    if (!buffer) {
+        return std::unexpected(buffer.error());
+    }
+    DecodedAudio result{
+        .buffer = std::move(*buffer),
+        .codec = is_opus ? std::string("opus") : codec_name(track.codecpar->codec_id),
+        .bits_per_sample = bits_per_sample(*track.codecpar)};
+    read_tags(context, result);
+    read_chapters(context, result);
+    return result;
+}
+
+}  // namespace codec

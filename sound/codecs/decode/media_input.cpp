@@ -1,0 +1,398 @@
+#include "sound/codecs/decode/media_input.hpp"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string>
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/intreadwrite.h>
+#include <libswresample/swresample.h>
+}
+
+namespace codec {
+namespace {
+
+using Kind = FacilityError::Kind;
+
+// The containers of the audio formats the program reads, by the names the
+// library gives its readers. Anything else (playlists, image sequences,
+// network formats) is refused before it can reach further files.
+constexpr std::array<std::string_view, 10> audio_containers = {
+    "wav", "w64",          "aiff", "caf", "flac", "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2",
+    "aac", "matroska,webm"};
+
+constexpr int io_buffer_bytes = 1 << 16;
+
+constexpr std::string_view unrecognised = "the container format was not recognised";
+
+std::string error_text(int code) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(code, text.data(), text.size());
+    return text.data();
+}
+
+void silence_library_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+Kind error_kind(int code) {
+    if (code == AVERROR_EOF) {
+        return Kind::EarlyEnd;
+    }
+    if (code == AVERROR_INPUT_CHANGED) {
+        return Kind::ResetRequired;
+    }
+    if (code == AVERROR(ENOMEM)) {
+        return Kind::Limit;
+    }
+    if (code == AVERROR_PATCHWELCOME || code == AVERROR_DECODER_NOT_FOUND ||
+        code == AVERROR_DEMUXER_NOT_FOUND || code == AVERROR_STREAM_NOT_FOUND ||
+        code == AVERROR(ENOSYS)) {
+        return Kind::Unsupported;
+    }
+    return Kind::Decode;
+}
+
+// How a block holds samples of the format, none where the library converts
+// them.
+std::optional<SampleType> sample_type(AVSampleFormat format) {
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_FLT:
+            return SampleType::Float;
+        case AV_SAMPLE_FMT_S16:
+            return SampleType::Int16;
+        case AV_SAMPLE_FMT_S32:
+            return SampleType::Int32;
+        default:
+            return std::nullopt;
+    }
+}
+
+FacilityError unsupported(std::string_view text, int code) {
+    return {Kind::Unsupported, std::string(text), {}, code};
+}
+
+}  // namespace
+
+FacilityError facility_error(int code) {
+    return {error_kind(code), error_text(code), {}, code};
+}
+
+// What the library's reading callbacks need: the source and where it stands.
+struct MediaInput::Bridge {
+    ByteSource* source;
+    std::uint64_t position = 0;
+    AVIOContext* io = nullptr;
+    // The source's own failure, which the library reports only as a number.
+    std::error_code source_error{};
+
+    static int read(void* opaque, std::uint8_t* into, int size) {
+        auto& self = *static_cast<Bridge*>(opaque);
+        auto count = self.source->read({into, static_cast<std::size_t>(size)});
+        if (!count) {
+            self.source_error = count.error();
+            return AVERROR(count.error().value());
+        }
+        if (*count == 0) {
+            return AVERROR_EOF;
+        }
+        self.position += *count;
+        return static_cast<int>(*count);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        auto& self = *static_cast<Bridge*>(opaque);
+        const auto size = self.source->size();
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE) {
+            return size ? static_cast<std::int64_t>(*size) : AVERROR(ENOSYS);
+        }
+        std::int64_t base = 0;
+        if (whence == SEEK_CUR) {
+            base = static_cast<std::int64_t>(self.position);
+        } else if (whence == SEEK_END) {
+            if (!size) {
+                return AVERROR(ENOSYS);
+            }
+            base = static_cast<std::int64_t>(*size);
+        } else if (whence != SEEK_SET) {
+            return AVERROR(EINVAL);
+        }
+        if (offset < -base || (offset > 0 && base > INT64_MAX - offset)) {
+            return AVERROR(EINVAL);
+        }
+        const auto target = static_cast<std::uint64_t>(base + offset);
+        if (auto moved = self.source->seek(target); !moved) {
+            self.source_error = moved.error();
+            return AVERROR(moved.error().value());
+        }
+        self.position = target;
+        return static_cast<std::int64_t>(target);
+    }
+};
+
+MediaInput::MediaInput(std::unique_ptr<Bridge> bridge, AVFormatContext* context)
+    : bridge_(std::move(bridge)), context_(context) {}
+
+MediaInput::MediaInput(MediaInput&& other) noexcept
+    : bridge_(std::move(other.bridge_)), context_(std::exchange(other.context_, nullptr)) {}
+
+MediaInput::~MediaInput() {
+    if (context_ != nullptr) {
+        avformat_close_input(&context_);
+    }
+    if (bridge_ && bridge_->io != nullptr) {
+        av_freep(&bridge_->io->buffer);
+        avio_context_free(&bridge_->io);
+    }
+}
+
+FacilityError MediaInput::failure(int code) const {
+    if (bridge_ && bridge_->source_error) {
+        return {Kind::Io, bridge_->source_error.message(), bridge_->source_error, code};
+    }
+    return facility_error(code);
+}
+
+std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
+                                                          std::optional<std::string_view> hint) {
+    silence_library_log();
+    auto bridge = std::make_unique<Bridge>(Bridge{&source});
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(io_buffer_bytes));
+    if (buffer != nullptr) {
+        bridge->io = avio_alloc_context(buffer, io_buffer_bytes, 0, bridge.get(), &Bridge::read,
+                                        nullptr, &Bridge::seek);
+    }
+    if (bridge->io == nullptr) {
+        av_free(buffer);
+        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+    }
+    // From here on the input owns the reading context and frees it.
+    MediaInput input(std::move(bridge), nullptr);
+
+    // The name only carries the extension hint into the probe.
+    const std::string name = hint ? fmt::format("input.{}", *hint) : std::string("input");
+    const AVInputFormat* format = nullptr;
+    const int score =
+        av_probe_input_buffer2(input.bridge_->io, &format, name.c_str(), nullptr, 0, 0);
+    if (score == AVERROR_INVALIDDATA) {
+        return std::unexpected(unsupported(unrecognised, score));
+    }
+    if (score < 0) {
+        return std::unexpected(input.failure(score));
+    }
+    if (std::ranges::find(audio_containers, std::string_view(format->name)) ==
+        audio_containers.end()) {
+        return std::unexpected(unsupported(fmt::format("{} files are not read", format->name),
+                                           AVERROR_DEMUXER_NOT_FOUND));
+    }
+
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) {
+        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+    }
+    context->pb = input.bridge_->io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->io_open = &refuse_nested_open;
+    if (const int opened = avformat_open_input(&context, name.c_str(), format, nullptr);
+        opened < 0) {
+        FacilityError error = input.failure(opened);
+        // Bytes that matched the format only by their extension are no
+        // damaged file of that format.
+        if (error.kind == Kind::Decode && score <= AVPROBE_SCORE_EXTENSION) {
+            return std::unexpected(unsupported(unrecognised, opened));
+        }
+        return std::unexpected(std::move(error));
+    }
+    input.context_ = context;
+    if (const int found = avformat_find_stream_info(context, nullptr); found < 0) {
+        return std::unexpected(input.failure(found));
+    }
+    return input;
+}
+
+MediaPackets::MediaPackets(const MediaInput& input, int track)
+    : input_(input), track_(track), packet_(av_packet_alloc()) {}
+
+MediaPackets::~MediaPackets() {
+    av_packet_free(&packet_);
+}
+
+std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
+    if (packet_ == nullptr) {
+        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+    }
+    av_packet_unref(packet_);
+    const int read = av_read_frame(input_.context(), packet_);
+    if (read == AVERROR_EOF) {
+        return std::nullopt;
+    }
+    if (read < 0) {
+        return std::unexpected(input_.failure(read));
+    }
+    Packet packet{.of_chosen_track = packet_->stream_index == track_,
+                  .data = {packet_->data, static_cast<std::size_t>(packet_->size)}};
+    std::size_t skip_bytes = 0;
+    if (const std::uint8_t* skip =
+            av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &skip_bytes);
+        skip != nullptr && skip_bytes >= 8) {
+        packet.trim_start = AV_RL32(skip);
+        packet.trim_end = AV_RL32(skip + 4);
+    }
+    return packet;
+}
+
+FrameBlocks::FrameBlocks() = default;
+
+FrameBlocks::~FrameBlocks() {
+    swr_free(&converter_);
+}
+
+std::expected<void, FacilityError> FrameBlocks::prepare_converter(int format, int channel_count,
+                                                                  int rate) {
+    if (converter_ != nullptr && format == converter_format_ &&
+        channel_count == converter_channels_ && rate == converter_rate_) {
+        return {};
+    }
+    swr_free(&converter_);
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channel_count);
+    const int made = swr_alloc_set_opts2(&converter_, &layout, AV_SAMPLE_FMT_FLTP, rate, &layout,
+                                         static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    if (made < 0) {
+        return std::unexpected(facility_error(made));
+    }
+    if (const int ready = swr_init(converter_); ready < 0) {
+        swr_free(&converter_);
+        return std::unexpected(facility_error(ready));
+    }
+    converter_format_ = format;
+    converter_channels_ = channel_count;
+    converter_rate_ = rate;
+    return {};
+}
+
+std::expected<Block, FacilityError> FrameBlocks::view(const AVFrame& frame) {
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const auto type = sample_type(format);
+    if (!type) {
+        return convert(frame);
+    }
+    const auto channel_count = static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
+    const bool planar = av_sample_fmt_is_planar(format);
+    const auto bytes = static_cast<std::size_t>(av_get_bytes_per_sample(format));
+    channels_.resize(channel_count);
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        channels_[c] = planar ? frame.extended_data[c] : frame.extended_data[0] + c * bytes;
+    }
+    return Block{.channels = channels_,
+                 .frames = static_cast<std::uint64_t>(std::max(frame.nb_samples, 0)),
+                 .sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0)),
+                 .type = *type,
+                 .stride = planar ? 1 : std::max<std::size_t>(channel_count, 1)};
+}
+
+std::expected<Block, FacilityError> FrameBlocks::convert(const AVFrame& frame) {
+    const int channel_count = frame.ch_layout.nb_channels;
+    int frames = frame.nb_samples;
+    channels_.resize(static_cast<std::size_t>(std::max(channel_count, 0)));
+    if (channel_count > 0 && frames > 0) {
+        if (auto ready = prepare_converter(frame.format, channel_count, frame.sample_rate);
+            !ready) {
+            return std::unexpected(ready.error());
+        }
+        scratch_.resize(static_cast<std::size_t>(channel_count) * frames);
+        converted_channels_.resize(static_cast<std::size_t>(channel_count));
+        for (int c = 0; c < channel_count; ++c) {
+            float* start = scratch_.data() + static_cast<std::size_t>(c) * frames;
+            converted_channels_[c] = reinterpret_cast<std::uint8_t*>(start);
+            channels_[c] = start;
+        }
+        frames = swr_convert(converter_, converted_channels_.data(), frames,
+                             const_cast<const std::uint8_t**>(frame.extended_data), frames);
+        if (frames < 0) {
+            return std::unexpected(facility_error(frames));
+        }
+    }
+    return Block{.channels = channels_,
+                 .frames = static_cast<std::uint64_t>(std::max(frames, 0)),
+                 .sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0))};
+}
+
+struct MediaDecoder::State {
+    const MediaPackets& packets;
+    AVCodecContext* context = nullptr;
+    AVFrame* frame = nullptr;
+    FrameBlocks blocks{};
+
+    ~State() {
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    }
+};
+
+MediaDecoder::MediaDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+MediaDecoder::~MediaDecoder() = default;
+
+std::expected<std::unique_ptr<MediaDecoder>, FacilityError> MediaDecoder::open(
+    const AVCodecParameters& parameters, const MediaPackets& packets) {
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    if (codec == nullptr) {
+        return std::unexpected(
+            unsupported(fmt::format("no decoder for {}", avcodec_get_name(parameters.codec_id)),
+                        AVERROR_DECODER_NOT_FOUND));
+    }
+    std::unique_ptr<State> state(new State{.packets = packets});
+    state->context = avcodec_alloc_context3(codec);
+    state->frame = av_frame_alloc();
+    if (state->context == nullptr || state->frame == nullptr) {
+        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+    }
+    if (const int copied = avcodec_parameters_to_context(state->context, &parameters); copied < 0) {
+        return std::unexpected(facility_error(copied));
+    }
+    // Decoders that can give float give it planar. FLAC gives integers, in
+    // the smallest size that holds them, and interleaves them fastest.
+    state->context->request_sample_fmt =
+        parameters.codec_id == AV_CODEC_ID_FLAC ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+    if (const int opened = avcodec_open2(state->context, codec, nullptr); opened < 0) {
+        return std::unexpected(facility_error(opened));
+    }
+    return std::unique_ptr<MediaDecoder>(new MediaDecoder(std::move(state)));
+}
+
+std::expected<void, FacilityError> MediaDecoder::send(const Packet* packet) {
+    const int sent =
+        avcodec_send_packet(state_->context, packet ? &state_->packets.current() : nullptr);
+    if (sent < 0 && sent != AVERROR_EOF) {
+        return std::unexpected(facility_error(sent));
+    }
+    return {};
+}
+
+std::expected<std::optional<Block>, FacilityError> MediaDecoder::receive() {
+    const int received = avcodec_receive_frame(state_->context, state_->frame);
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+        return std::nullopt;
+    }
+    if (received < 0) {
+        return std::unexpected(facility_error(received));
+    }
+    return state_->blocks.view(*state_->frame);
+}
+
+}  // namespace codec

@@ -1,0 +1,119 @@
+#pragma once
+// The demuxing and decoding library (FFmpeg) behind the decoders' seam: a
+// container opened over a byte source, its packets, and a decoder that turns
+// them into planar float blocks.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sound/codecs/decode/byte_source.hpp"
+#include "sound/codecs/decode/packet_decoding.hpp"
+
+struct AVCodecParameters;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace codec {
+
+// A library error code as a failure of its kind, with the library's text.
+FacilityError facility_error(int code);
+
+class MediaInput {
+public:
+    // Probes the bytes (the extension, when given, is a hint) and opens the
+    // container. Only the audio containers the program reads are accepted,
+    // and a container can never open other files or addresses.
+    static std::expected<MediaInput, FacilityError> open(ByteSource& source,
+                                                         std::optional<std::string_view> hint);
+    MediaInput(MediaInput&&) noexcept;
+    MediaInput& operator=(MediaInput&&) = delete;
+    ~MediaInput();
+
+    AVFormatContext* context() const { return context_; }
+    // A library error code of this input as a failure, an input/output
+    // failure where the byte source failed.
+    FacilityError failure(int code) const;
+
+private:
+    struct Bridge;
+    MediaInput(std::unique_ptr<Bridge> bridge, AVFormatContext* context);
+
+    std::unique_ptr<Bridge> bridge_;
+    AVFormatContext* context_ = nullptr;
+};
+
+// The container's packets in file order, marked by whether they belong to
+// the chosen track; trims come from the container's skip counts.
+class MediaPackets final : public PacketSource {
+public:
+    MediaPackets(const MediaInput& input, int track);
+    ~MediaPackets() override;
+    MediaPackets(const MediaPackets&) = delete;
+    MediaPackets& operator=(const MediaPackets&) = delete;
+
+    std::expected<std::optional<Packet>, FacilityError> next() override;
+    // The packet last read, as the library holds it.
+    const AVPacket& current() const { return *packet_; }
+
+private:
+    const MediaInput& input_;
+    int track_;
+    AVPacket* packet_;
+};
+
+// Decoded frames as blocks: float and 16- and 32-bit integer samples,
+// planar or interleaved, are read where the frame holds them; the library
+// converts other formats to planar float first.
+class FrameBlocks {
+public:
+    FrameBlocks();
+    ~FrameBlocks();
+    FrameBlocks(const FrameBlocks&) = delete;
+    FrameBlocks& operator=(const FrameBlocks&) = delete;
+
+    // The frame's samples; the block stays valid until the next call and
+    // while the frame is left as it is.
+    std::expected<Block, FacilityError> view(const AVFrame& frame);
+    // The frame converted by the library whatever its format, into a
+    // scratch buffer kept across calls.
+    std::expected<Block, FacilityError> convert(const AVFrame& frame);
+
+private:
+    std::expected<void, FacilityError> prepare_converter(int format, int channel_count, int rate);
+
+    SwrContext* converter_ = nullptr;
+    // The input format the converter was set up for.
+    int converter_format_ = -1;
+    int converter_channels_ = 0;
+    int converter_rate_ = 0;
+    std::vector<float> scratch_;
+    std::vector<std::uint8_t*> converted_channels_;
+    std::vector<const void*> channels_;
+};
+
+// A library decoder whose output becomes blocks.
+class MediaDecoder final : public BlockDecoder {
+public:
+    // Decodes the packets that `packets` reads for its track.
+    static std::expected<std::unique_ptr<MediaDecoder>, FacilityError> open(
+        const AVCodecParameters& parameters, const MediaPackets& packets);
+    ~MediaDecoder() override;
+    MediaDecoder(const MediaDecoder&) = delete;
+    MediaDecoder& operator=(const MediaDecoder&) = delete;
+
+    std::expected<void, FacilityError> send(const Packet* packet) override;
+    std::expected<std::optional<Block>, FacilityError> receive() override;
+
+private:
+    struct State;
+    explicit MediaDecoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace codec

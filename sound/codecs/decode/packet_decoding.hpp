@@ -1,0 +1,137 @@
+#pragma once
+// The packet loop of the general decoder, written against a small seam so
+// that the damaged-packet budget, format changes and limits do not depend on
+// any one container library.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "sound/buffer/audio_error.hpp"
+#include "sound/buffer/sample_buffer.hpp"
+#include "sound/codecs/decode/block.hpp"
+#include "sound/document/validate.hpp"
+
+namespace codec {
+
+using audio::AudioBuffer;
+using audio::AudioError;
+using session::DecodeLimits;
+
+// A failure of the demuxing and decoding library, sorted by kind.
+struct FacilityError {
+    enum class Kind {
+        Io,             // an input/output failure; `io` says which
+        EarlyEnd,       // the input ended in the middle of something
+        Decode,         // malformed data
+        Unsupported,    // a format or codec the library does not read
+        Limit,          // a bound of the library itself
+        ResetRequired,  // the stream's layout changed
+    };
+    Kind kind;
+    std::string text{};
+    std::error_code io{};
+    // The library's own error number, 0 where the failure is ours.
+    int code = 0;
+};
+
+AudioError map_decode_error(const FacilityError& error);
+
+// More samples than the limits let a decode hold.
+AudioError too_much_audio();
+
+// One packet read from the container.
+struct Packet {
+    bool of_chosen_track = true;
+    std::span<const std::uint8_t> data{};
+    // Frames the container asks to drop at the start and at the end of what
+    // this packet decodes to.
+    std::uint32_t trim_start = 0;
+    std::uint32_t trim_end = 0;
+};
+
+class PacketSource {
+public:
+    virtual ~PacketSource() = default;
+    // The next packet in file order; none at the end of the stream. The
+    // packet's bytes stay valid until the next call.
+    virtual std::expected<std::optional<Packet>, FacilityError> next() = 0;
+};
+
+class BlockDecoder {
+public:
+    virtual ~BlockDecoder() = default;
+    // Hands a packet to the decoder; none means the stream has ended and the
+    // decoder gives up what it still holds.
+    virtual std::expected<void, FacilityError> send(const Packet* packet) = 0;
+    // The next decoded block, or none when the decoder needs more input. The
+    // block stays valid until the next call.
+    virtual std::expected<std::optional<Block>, FacilityError> receive() = 0;
+};
+
+// What the per-packet steps share while one file is decoded.
+class ChannelWriter;
+class PagePrefaulter;
+
+class DecodeState {
+public:
+    explicit DecodeState(const DecodeLimits& limits);
+    ~DecodeState();
+    DecodeState(const DecodeState&) = delete;
+    DecodeState& operator=(const DecodeState&) = delete;
+
+    const DecodeLimits& limits() const { return limits_; }
+    // Room to make in each channel for the length the container states;
+    // called before the first block is appended.
+    void expect_frames(std::uint64_t frames);
+
+    // Fixes the format with the first block and refuses later blocks of
+    // another format, and any block that takes the total over the limit.
+    std::expected<void, AudioError> accept_block(std::uint32_t sample_rate, std::uint64_t channels,
+                                                 std::uint64_t frames);
+    // Accepts a block (one without channels or frames adds nothing) and
+    // appends its samples.
+    std::expected<void, AudioError> append_block(const Block& block);
+    // Counts one damaged packet; fails once the budget is spent.
+    std::expected<void, AudioError> count_damaged();
+    void count_good() { damaged_in_row_ = 0; }
+
+    // The decoded audio; samples that are not finite were silenced on the way.
+    std::expected<AudioBuffer, AudioError> finish() &&;
+
+private:
+    void prepare_room();
+
+    std::vector<std::vector<float>> channels_;
+    const DecodeLimits& limits_;
+    std::uint64_t total_samples_ = 0;
+    std::uint32_t damaged_in_row_ = 0;
+    std::uint32_t damaged_in_all_ = 0;
+    std::uint32_t sample_rate_ = 0;
+    std::uint64_t expected_frames_ = 0;
+    // Both work on `channels_`, so they are declared after them and go
+    // first. The prefaulter prepares the pages of a long file's reserved
+    // room; the writer takes over appending once a long file outgrows it.
+    std::unique_ptr<PagePrefaulter> prefaulter_;
+    std::unique_ptr<ChannelWriter> writer_;
+};
+
+using PacketStep = std::function<std::expected<void, AudioError>(const Packet&)>;
+
+// Reads packets until the end of the stream, counting every packet against
+// the packet limit and handing those of the chosen track to `step`.
+std::expected<void, AudioError> read_packets(PacketSource& source, const DecodeLimits& limits,
+                                             const PacketStep& step);
+
+// Decodes one packet (none: the end of the stream) and appends its blocks;
+// a damaged packet is skipped while the budget lasts.
+std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& decoder,
+                                              const Packet* packet);
+
+}  // namespace codec

@@ -1,0 +1,71 @@
+#include "sound/codecs/decode/page_prefaulter.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace codec {
+namespace {
+
+// How far ahead of the decoding pages are prepared, and how many frames of
+// each channel one request covers. Staying close keeps the fresh pages in
+// the caches and bounds what a length stated too long makes the system hand
+// out.
+constexpr std::uint64_t lead_frames = 1 << 19;
+constexpr std::uint64_t step_frames = 1 << 16;
+constexpr auto pause = std::chrono::microseconds(500);
+
+// Makes the pages of frames first..end present and writable without writing
+// to them; false when the system cannot.
+bool prepare(const float* channel, std::uint64_t first, std::uint64_t end) {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(channel + first) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(channel + end);
+    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
+}  // namespace
+
+PagePrefaulter::PagePrefaulter(const std::vector<std::vector<float>>& channels) {
+    for (const auto& channel : channels) {
+        room_ = starts_.empty() ? channel.capacity() : std::min(room_, channel.capacity());
+        starts_.push_back(channel.data());
+    }
+    // Without a thread the decoding takes the first touches itself, as it
+    // would anyway.
+    try {
+        worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+}
+
+PagePrefaulter::~PagePrefaulter() {
+    stopping_.store(true, std::memory_order_relaxed);
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void PagePrefaulter::run() {
+    std::uint64_t prepared = 0;
+    while (prepared < room_ && !stopping_.load(std::memory_order_relaxed)) {
+        const std::uint64_t wanted =
+            std::min(written_.load(std::memory_order_relaxed) + lead_frames, room_);
+        if (prepared >= wanted) {
+            std::this_thread::sleep_for(pause);
+            continue;
+        }
+        const std::uint64_t end = std::min(prepared + step_frames, wanted);
+        for (const float* start : starts_) {
+            if (!prepare(start, prepared, end)) {
+                return;
+            }
+        }
+        prepared = end;
+    }
+}
+
+}  // namespace codec

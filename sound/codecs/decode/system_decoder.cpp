@@ -1,0 +1,137 @@
+#include "sound/codecs/decode/system_decoder.hpp"
+
+#include <fmt/format.h>
+
+#include "sound/codecs/decode/byte_source.hpp"
+#include "sound/codecs/decode/file_types.hpp"
+#include "sound/codecs/decode/media_input.hpp"
+#include "sound/codecs/decode/packet_decoding.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace codec {
+namespace {
+
+AudioError decoder_failed() {
+    return AudioError::damaged("the system decoder failed");
+}
+
+int first_audio_stream(const AVFormatContext& context) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream& stream = *context.streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The container's stated duration in frames at `rate`, 0 when it states none.
+std::uint64_t estimated_frames(const AVFormatContext& context, std::uint32_t rate) {
+    if (context.duration <= 0 || context.duration == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    const std::int64_t frames = av_rescale_rnd(context.duration, rate, AV_TIME_BASE, AV_ROUND_DOWN);
+    // The library answers an overflow with the lowest value.
+    return frames < 0 ? UINT64_MAX : static_cast<std::uint64_t>(frames);
+}
+
+// Appends every block the decoder has ready.
+std::expected<void, AudioError> drain_blocks(MediaDecoder& decoder, DecodeState& state) {
+    while (true) {
+        auto block = decoder.receive();
+        if (!block) {
+            return std::unexpected(decoder_failed());
+        }
+        if (!*block) {
+            return {};
+        }
+        if (auto appended = state.append_block(**block); !appended) {
+            return appended;
+        }
+    }
+}
+
+std::expected<void, AudioError> decode_stream(MediaPackets& packets, MediaDecoder& decoder,
+                                              DecodeState& state) {
+    while (true) {
+        auto packet = packets.next();
+        if (!packet) {
+            return std::unexpected(system_codec_error("decode", packet.error().code));
+        }
+        if (*packet && !(*packet)->of_chosen_track) {
+            continue;
+        }
+        const Packet* sent = *packet ? &**packet : nullptr;
+        if (!decoder.send(sent)) {
+            return std::unexpected(decoder_failed());
+        }
+        if (auto drained = drain_blocks(decoder, state); !drained) {
+            return drained;
+        }
+        if (sent == nullptr) {
+            return {};
+        }
+    }
+}
+
+}  // namespace
+
+AudioError system_codec_error(std::string_view step, int code) {
+    return AudioError::unsupported(fmt::format("system codec could not {} ({:#010x})", step,
+                                               static_cast<std::uint32_t>(code)));
+}
+
+std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
+    const std::filesystem::path& path, const DecodeLimits& limits) {
+    auto file = FileSource::open(path);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    const auto extension = file_extension(path);
+    auto input = MediaInput::open(**file, extension);
+    if (!input) {
+        return std::unexpected(system_codec_error("open the file", input.error().code));
+    }
+    const AVFormatContext& context = *input->context();
+    const int index = first_audio_stream(context);
+    if (index < 0) {
+        return std::unexpected(
+            AudioError::unsupported("the file has no sound the system can read"));
+    }
+    const AVCodecParameters& parameters = *context.streams[index]->codecpar;
+    const auto rate = static_cast<std::uint32_t>(std::max(parameters.sample_rate, 0));
+    const auto channels = static_cast<std::uint64_t>(std::max(parameters.ch_layout.nb_channels, 0));
+
+    // Fixing the stream's own format first checks it, and a stream that
+    // decodes to nothing still gives its channels.
+    DecodeState state(limits);
+    if (auto format = state.accept_block(rate, channels, 0); !format) {
+        return std::unexpected(format.error());
+    }
+    MediaPackets packets(*input, index);
+    auto decoder = MediaDecoder::open(parameters, packets);
+    if (!decoder) {
+        return std::unexpected(AudioError::codec("the system has no decoder for this sound"));
+    }
+    const std::uint64_t estimate = estimated_frames(context, rate);
+    if (estimate > limits.max_samples / channels) {
+        return std::unexpected(too_much_audio());
+    }
+    state.expect_frames(estimate);
+    if (auto decoded = decode_stream(packets, **decoder, state); !decoded) {
+        return std::unexpected(decoded.error());
+    }
+    auto buffer = std::move(state).finish();
+    if (!buffer) {
+        return std::unexpected(buffer.error());
+    }
+    return DecodedAudio{.buffer = std::move(*buffer),
+                        .codec = parameters.codec_id == AV_CODEC_ID_AAC ? "aac" : "system"};
+}
+
+}  // namespace codec

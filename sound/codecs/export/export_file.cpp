@@ -1,0 +1,226 @@
+#include "sound/codecs/export/export_file.hpp"
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "sound/codecs/export/aiff_writer.hpp"
+#include "sound/codecs/export/marker_list.hpp"
+#include "sound/codecs/export/sample_stream.hpp"
+#include "sound/codecs/export/wav_writer.hpp"
+
+namespace codec {
+namespace {
+
+namespace fs = std::filesystem;
+using audio::AudioError;
+
+class TargetErrorCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "export target"; }
+    std::string message(int code) const override {
+        switch (static_cast<TargetError>(code)) {
+            case TargetError::IsFolder:
+                return "the target is a folder";
+            case TargetError::ReadOnly:
+                return "the file is read-only";
+        }
+        return "the target cannot be written";
+    }
+    std::error_condition default_error_condition(int code) const noexcept override {
+        return static_cast<TargetError>(code) == TargetError::IsFolder
+                   ? std::errc::is_a_directory
+                   : std::errc::permission_denied;
+    }
+};
+
+AudioError file_error(const base::IoError& error) {
+    return AudioError::file(error.code);
+}
+
+// The temporary file behind an 8192-byte buffer; larger blocks go straight
+// through.
+class TempFileSink final : public ByteSink {
+public:
+    explicit TempFileSink(base::fs_util::TempFile& file) : file_(file) { buffer_.reserve(kSize); }
+
+    std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes) override {
+        if (buffer_.size() + bytes.size() > kSize) {
+            if (auto flushed = flush(); !flushed) {
+                return flushed;
+            }
+        }
+        if (bytes.size() >= kSize) {
+            return pass_on(bytes);
+        }
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+
+    std::expected<void, std::error_code> flush() {
+        auto written = pass_on(buffer_);
+        buffer_.clear();
+        return written;
+    }
+
+private:
+    static constexpr std::size_t kSize = 8192;
+
+    std::expected<void, std::error_code> pass_on(std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) {
+            return {};
+        }
+        if (auto written = file_.write_all(std::as_bytes(bytes)); !written) {
+            return std::unexpected(written.error().code);
+        }
+        return {};
+    }
+
+    base::fs_util::TempFile& file_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// A link is replaced by what it points to, so that the link stays a link.
+std::expected<fs::path, AudioError> resolve_target(const fs::path& path) {
+    std::error_code error;
+    const auto own = fs::symlink_status(path, error);
+    if (error || !fs::is_symlink(own)) {
+        return path;
+    }
+    auto resolved = fs::canonical(path, error);
+    if (error) {
+        return std::unexpected(AudioError::file(error));
+    }
+    return resolved;
+}
+
+// Whether the target exists, or why it cannot be replaced.
+std::expected<bool, AudioError> check_target(const fs::path& target) {
+    struct stat facts{};
+    if (::stat(target.c_str(), &facts) != 0) {
+        return false;
+    }
+    if (S_ISDIR(facts.st_mode)) {
+        return std::unexpected(AudioError::file(make_error_code(TargetError::IsFolder)));
+    }
+    if ((facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return std::unexpected(AudioError::file(make_error_code(TargetError::ReadOnly)));
+    }
+    return true;
+}
+
+AudioError missing_writer(const ExportFormat& format) {
+    const std::string_view names[] = {"WAV", "AIFF", "FLAC", "Opus", "MP3", "AAC"};
+    return AudioError::codec(
+        fmt::format("{} files cannot be written yet", names[static_cast<int>(format.kind)]));
+}
+
+}  // namespace
+
+std::error_code make_error_code(TargetError error) {
+    static const TargetErrorCategory category;
+    return {static_cast<int>(error), category};
+}
+
+std::expected<void, AudioError> write_replacing(const fs::path& path,
+                                                const BodyWriter& write_body) {
+    const auto target = resolve_target(path);
+    if (!target) {
+        return std::unexpected(target.error());
+    }
+    const auto exists = check_target(*target);
+    if (!exists) {
+        return std::unexpected(exists.error());
+    }
+    auto temporary = base::fs_util::TempFile::create_in(target->parent_path());
+    if (!temporary) {
+        return std::unexpected(file_error(temporary.error()));
+    }
+    TempFileSink sink(*temporary);
+    if (auto written = write_body(sink); !written) {
+        return written;
+    }
+    if (auto flushed = sink.flush(); !flushed) {
+        return std::unexpected(AudioError::file(flushed.error()));
+    }
+    if (auto synced = temporary->sync(); !synced) {
+        return std::unexpected(file_error(synced.error()));
+    }
+    if (auto replaced = temporary->replace(*target, *exists); !replaced) {
+        return std::unexpected(file_error(replaced.error()));
+    }
+    return {};
+}
+
+std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::AudioBuffer& audio,
+                                                 const ExportFormat& format,
+                                                 const ExportMeta& meta) {
+    switch (format.kind) {
+        case ExportKind::Wav:
+            return wav::write_wav(sink, audio, format.pcm, meta, {});
+        case ExportKind::Aiff:
+            return aiff::write_aiff(sink, audio, format.pcm, meta.dither);
+        case ExportKind::Aac:
+            return std::unexpected(AudioError::invalid("AAC is written with export_file"));
+        case ExportKind::Flac:
+        case ExportKind::Opus:
+        case ExportKind::Mp3:
+            // These writers embed `chapters_from_markers` when meta.chapters is on.
+            break;
+    }
+    return std::unexpected(missing_writer(format));
+}
+
+std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
+                                            const ExportFormat& format, const ExportMeta& meta,
+                                            std::span<const CarriedChunk> kept,
+                                            const fs::path& path) {
+    if (audio.channel_count() == 0) {
+        return std::unexpected(AudioError::invalid("no channels to write"));
+    }
+    if (format.kind == ExportKind::Aac) {
+        return std::unexpected(missing_writer(format));
+    }
+    return write_replacing(path, [&](ByteSink& sink) {
+        if (format.kind == ExportKind::Wav) {
+            return wav::write_wav(sink, audio, format.pcm, meta, kept);
+        }
+        return write_audio_file(sink, audio, format, meta);
+    });
+}
+
+std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
+                                                                 const ExportRequest& request,
+                                                                 const fs::path& path) {
+    const ExportMeta meta{request.title,   request.artist,  request.album, request.comment,
+                          request.picture, request.markers, true,          request.chapters};
+    if (auto written = export_file(audio, request.format, meta, {}, path); !written) {
+        return std::unexpected(written.error());
+    }
+    std::vector<fs::path> paths = {path};
+    if (!request.markers_file || request.markers.empty()) {
+        return paths;
+    }
+    const auto list_path = output_name(path, "", "txt");
+    const std::string text = write_marker_list(request.markers, audio.sample_rate());
+    const auto written = write_replacing(list_path, [&](ByteSink& sink) {
+        return write_bytes(
+            sink, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    });
+    if (!written) {
+        return std::unexpected(written.error());
+    }
+    paths.push_back(list_path);
+    return paths;
+}
+
+fs::path output_name(const fs::path& path, std::string_view suffix, std::string_view extension) {
+    std::string name = path.filename().stem().string();
+    name += suffix;
+    name += '.';
+    name += extension;
+    return path.parent_path() / name;
+}
+
+}  // namespace codec

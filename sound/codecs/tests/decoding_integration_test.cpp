@@ -1,0 +1,358 @@
+// Files made by real encoders, decoded by us and by the ffmpeg tool.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/testing/tool_output.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/system_decoder.hpp"
+
+namespace codec {
+namespace {
+
+namespace fs = std::filesystem;
+using base::testing_support::command_output;
+
+// A temporary folder in which fixtures are made with the encoders' tools.
+class Workshop {
+public:
+    Workshop() {
+        std::string pattern = (fs::temp_directory_path() / "vantro-decode-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("no temporary folder");
+        }
+        dir_ = pattern;
+    }
+    ~Workshop() { fs::remove_all(dir_); }
+    Workshop(const Workshop&) = delete;
+    Workshop& operator=(const Workshop&) = delete;
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+    // Runs a shell command in the folder; true when it succeeded.
+    bool run(const std::string& command) const {
+        const std::string line =
+            fmt::format("cd '{}' && ({}) >/dev/null 2>&1", dir_.string(), command);
+        return std::system(line.c_str()) == 0;
+    }
+
+private:
+    fs::path dir_;
+};
+
+std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::byte> picture_file_bytes(const fs::path& path) {
+    const auto bytes = file_bytes(path);
+    const auto as_bytes = std::as_bytes(std::span(bytes));
+    return {as_bytes.begin(), as_bytes.end()};
+}
+
+// What the ffmpeg tool decodes the file to.
+struct Reference {
+    std::uint64_t channels = 0;
+    std::uint32_t sample_rate = 0;
+    std::vector<float> interleaved;
+
+    std::uint64_t frames() const { return channels ? interleaved.size() / channels : 0; }
+};
+
+Reference reference(const fs::path& path) {
+    Reference ref;
+    const std::string facts = command_output(fmt::format(
+        "ffprobe -v error -select_streams a:0 -show_entries stream=channels,sample_rate "
+        "-of default=nw=1:nk=1 '{}'",
+        path.string()));
+    std::sscanf(facts.c_str(), "%u %lu", &ref.sample_rate, &ref.channels);
+    const std::string raw =
+        command_output(fmt::format("ffmpeg -v error -i '{}' -f f32le -", path.string()));
+    ref.interleaved.resize(raw.size() / sizeof(float));
+    std::memcpy(ref.interleaved.data(), raw.data(), ref.interleaved.size() * sizeof(float));
+    return ref;
+}
+
+// The largest difference between our samples and the reference's.
+float largest_difference(const DecodedAudio& decoded, const Reference& ref) {
+    float largest = 0.0f;
+    const auto& channels = decoded.buffer.channels();
+    for (std::uint64_t frame = 0; frame < decoded.frames(); ++frame) {
+        for (std::uint64_t c = 0; c < decoded.channels(); ++c) {
+            const float difference =
+                std::fabs(channels[c][frame] - ref.interleaved[frame * ref.channels + c]);
+            largest = std::max(largest, difference);
+        }
+    }
+    return largest;
+}
+
+void expect_matches_reference(const DecodedAudio& decoded, const fs::path& path, float tolerance) {
+    const Reference ref = reference(path);
+    ASSERT_GT(ref.frames(), 0u);
+    EXPECT_EQ(decoded.channels(), ref.channels);
+    EXPECT_EQ(decoded.sample_rate(), ref.sample_rate);
+    ASSERT_EQ(decoded.frames(), ref.frames());
+    EXPECT_LE(largest_difference(decoded, ref), tolerance);
+}
+
+const std::string tone = "synth 0.5 sine 440 sine 660 gain -3";
+const std::string source = "sox -n -r 44100 -c 2 -b 16 source.wav " + tone;
+const std::string long_source =
+    "sox -n -r 44100 -c 2 -b 16 source.wav synth 15 pinknoise sine 100-8000 gain -6";
+
+struct Format {
+    const char* name;
+    std::string make;
+    const char* file;
+    std::string codec;
+    std::optional<std::uint32_t> bits;
+    float tolerance = 0.0f;
+};
+
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
+
+class DecodesLikeFfmpeg : public ::testing::TestWithParam<Format> {};
+
+TEST_P(DecodesLikeFfmpeg, FramesChannelsRateAndSamples) {
+    const Format& format = GetParam();
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run(format.make)) << format.make;
+    const fs::path path = workshop.path(format.file);
+    const auto decoded = decode_file(path, DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    EXPECT_EQ(decoded->codec, format.codec);
+    EXPECT_EQ(decoded->bits_per_sample, format.bits);
+    expect_matches_reference(*decoded, path, format.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecodesLikeFfmpeg,
+    ::testing::Values(
+        Format{"Wav8", "sox -n -r 44100 -c 2 -b 8 -e unsigned-integer f.wav " + tone, "f.wav",
+               "pcm_u8", 8},
+        Format{"Wav16", "sox -n -r 44100 -c 2 -b 16 f.wav " + tone, "f.wav", "pcm_s16le", 16},
+        Format{"Wav24Extensible", "sox -n -r 44100 -c 2 -b 24 f.wav " + tone, "f.wav", "pcm_s24le",
+               24},
+        Format{"Wav32", "sox -n -r 44100 -c 2 -b 32 -e signed-integer f.wav " + tone, "f.wav",
+               "pcm_s32le", 32},
+        Format{"WavFloat", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.wav " + tone, "f.wav",
+               "pcm_f32le", 32},
+        Format{"WavDouble", "sox -n -r 44100 -c 2 -b 64 -e floating-point f.wav " + tone, "f.wav",
+               "pcm_float64le", 64},
+        Format{"Rf64", source + " && ffmpeg -i source.wav -rf64 always f.wav", "f.wav", "pcm_s16le",
+               16},
+        Format{"WavSixChannels",
+               "ffmpeg -f lavfi -i sine=f=440:d=0.5:r=44100 -af 'pan=5.1|c0=c0|c1=0.5*c0|"
+               "c2=0.1*c0|c3=0.2*c0|c4=-1*c0|c5=0.3*c0' f.wav",
+               "f.wav", "pcm_s16le", 16},
+        Format{"Aiff", "sox -n -r 44100 -c 2 -b 16 f.aiff " + tone, "f.aiff", "pcm_s16be", 16},
+        Format{"AiffC", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.aifc " + tone, "f.aifc",
+               "pcm_f32be", 32},
+        Format{"Flac8", "sox -n -r 44100 -c 2 -b 8 f.flac " + tone, "f.flac", "flac", 8},
+        Format{"Flac16", "sox -n -r 44100 -c 2 -b 16 f.flac " + tone, "f.flac", "flac", 16},
+        Format{"Flac24", "sox -n -r 44100 -c 2 -b 24 f.flac " + tone, "f.flac", "flac", 24},
+        Format{"Mp3", source + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
+               std::nullopt},
+        Format{"Vorbis", source + " && oggenc -Q source.wav -o f.ogg", "f.ogg", "vorbis",
+               std::nullopt},
+        Format{"Opus",
+               "sox -n -r 48000 -c 2 -b 16 source.wav " + tone +
+                   " && opusenc --quiet source.wav f.opus",
+               "f.opus", "opus", std::nullopt, 0.002f},
+        Format{"M4aAac", source + " && ffmpeg -i source.wav -c:a aac f.m4a", "f.m4a", "aac",
+               std::nullopt},
+        Format{"Adts", source + " && ffmpeg -i source.wav -c:a aac f.aac", "f.aac", "aac",
+               std::nullopt},
+        Format{"M4aAlac", source + " && ffmpeg -i source.wav -c:a alac f.m4a", "f.m4a", "alac", 16},
+        Format{"Caf", source + " && ffmpeg -i source.wav f.caf", "f.caf", "pcm_s16be", 16},
+        Format{"MatroskaFlac", source + " && ffmpeg -i source.wav -c:a flac f.mka", "f.mka", "flac",
+               16},
+        // Long enough for the pages of the stated length to be prepared
+        // ahead of the decoding.
+        Format{"FlacLong", long_source + " && flac -s source.wav -o f.flac", "f.flac", "flac", 16},
+        Format{"Mp3Long", long_source + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
+               std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeFile, OpusOfOneSecondIsExactlyFortyEightThousandFrames) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 1 sine 440 && "
+                     "opusenc --quiet s.wav f.opus && "
+                     "ffmpeg -i s.wav -c:a libopus f.mka && ffmpeg -i s.wav -c:a libopus f.webm"));
+    for (const char* name : {"f.opus", "f.mka", "f.webm"}) {
+        const auto decoded = decode_file(workshop.path(name), DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded) << name << ": " << decoded.error().fmt();
+        EXPECT_EQ(decoded->frames(), 48000u) << name;
+        EXPECT_EQ(decoded->sample_rate(), 48000u) << name;
+    }
+}
+
+TEST(DecodeFile, ReadsFlacCoverPicture) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=red:s=16x16 -frames:v 1 cover.png && " +
+                             source + " && flac -s --picture=cover.png -o f.flac source.wav"));
+    const auto decoded = decode_file(workshop.path("f.flac"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    ASSERT_TRUE(decoded->picture);
+    EXPECT_EQ(decoded->picture->format, PictureFormat::Png);
+    EXPECT_EQ(*decoded->picture->bytes, picture_file_bytes(workshop.path("cover.png")));
+}
+
+TEST(DecodeFile, ReadsMp3TagsAndPicture) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=blue:s=16x16 -frames:v 1 cover.jpg && " +
+                             source +
+                             " && lame --silent --id3v2-only --id3v2-latin1 --tt 'A Title' --ta "
+                             "'An Artist' --tl 'An Album' "
+                             "--tc 'A comment' --ti cover.jpg source.wav f.mp3"));
+    const auto decoded = decode_file(workshop.path("f.mp3"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    EXPECT_EQ(decoded->title, "A Title");
+    EXPECT_EQ(decoded->artist, "An Artist");
+    EXPECT_EQ(decoded->album, "An Album");
+    EXPECT_EQ(decoded->comment, "A comment");
+    ASSERT_TRUE(decoded->picture);
+    EXPECT_EQ(decoded->picture->format, PictureFormat::Jpeg);
+    EXPECT_EQ(*decoded->picture->bytes, picture_file_bytes(workshop.path("cover.jpg")));
+}
+
+TEST(DecodeFile, ReadsOggTags) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 0.5 sine 440 && "
+                     "opusenc --quiet --title 'Opus Title' --artist 'Opus Artist' s.wav f.opus && "
+                     "oggenc -Q -t 'Vorbis Title' -l 'Vorbis Album' s.wav -o f.ogg"));
+    const auto opus = decode_file(workshop.path("f.opus"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(opus) << opus.error().fmt();
+    EXPECT_EQ(opus->title, "Opus Title");
+    EXPECT_EQ(opus->artist, "Opus Artist");
+    const auto vorbis = decode_file(workshop.path("f.ogg"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(vorbis) << vorbis.error().fmt();
+    EXPECT_EQ(vorbis->title, "Vorbis Title");
+    EXPECT_EQ(vorbis->album, "Vorbis Album");
+}
+
+// A Matroska file with `count` chapters, the i-th at i x 10 ms and named
+// "Chapter i", except the second, which has no title.
+bool make_chapters(const Workshop& workshop, int count) {
+    std::ofstream list(workshop.path("chapters.txt"));
+    list << ";FFMETADATA1\n";
+    for (int i = 0; i < count; ++i) {
+        list << fmt::format("[CHAPTER]\nTIMEBASE=1/1000\nSTART={}\nEND={}\n", i * 10, i * 10 + 10);
+        if (i != 1) {
+            list << fmt::format("title=Chapter {}\n", i);
+        }
+    }
+    list.close();
+    return workshop.run(source +
+                        " && ffmpeg -i source.wav -i chapters.txt -map 0 -map_metadata 1 "
+                        "-map_chapters 1 -c:a flac f.mka");
+}
+
+TEST(DecodeFile, ReadsMatroskaChapters) {
+    Workshop workshop;
+    ASSERT_TRUE(make_chapters(workshop, 3));
+    const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    const std::vector<ChapterMark> expected = {{0.0, "Chapter 0"}, {0.01, ""}, {0.02, "Chapter 2"}};
+    EXPECT_EQ(decoded->chapters, expected);
+}
+
+TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChapters) {
+    Workshop workshop;
+    ASSERT_TRUE(make_chapters(workshop, 1200));
+    const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    ASSERT_EQ(decoded->chapters.size(), 999u);
+    EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Chapter 998"}));
+}
+
+TEST(DecodeFile, FallsBackToTheSystemDecoderForMpeg4Extensions) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run(
+        "ffmpeg -f lavfi -i sine=f=440:d=0.5:r=48000 -ac 6 -c:a libopus -f mp4 six.m4a && "
+        "cp six.m4a six.m4b && cp six.m4a six.3gp && cp six.m4a six.wav"));
+    for (const char* name : {"six.m4a", "six.m4b", "six.3gp"}) {
+        const auto decoded = decode_file(workshop.path(name), DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded) << name << ": " << decoded.error().fmt();
+        EXPECT_EQ(decoded->codec, "system") << name;
+        EXPECT_EQ(decoded->bits_per_sample, std::nullopt) << name;
+        expect_matches_reference(*decoded, workshop.path(name), 0.0f);
+    }
+    const auto refused = decode_file(workshop.path("six.wav"), DecodeLimits::STANDARD);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), AudioError::unsupported("Opus files with more than two channels"));
+}
+
+TEST(SystemDecoder, NamesAacAndNothingElse) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run(source + " && ffmpeg -i source.wav -c:a aac aac.m4a && "
+                                      "ffmpeg -i source.wav -c:a alac alac.m4a"));
+    const auto aac = decode_with_system_decoder(workshop.path("aac.m4a"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(aac) << aac.error().fmt();
+    EXPECT_EQ(aac->codec, "aac");
+    expect_matches_reference(*aac, workshop.path("aac.m4a"), 0.0f);
+    const auto alac = decode_with_system_decoder(workshop.path("alac.m4a"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(alac) << alac.error().fmt();
+    EXPECT_EQ(alac->codec, "system");
+    EXPECT_TRUE(alac->title.empty() && alac->chapters.empty() && !alac->picture);
+    expect_matches_reference(*alac, workshop.path("alac.m4a"), 0.0f);
+}
+
+TEST(SystemDecoder, RefusesFilesWithoutSound) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=red:s=16x16:d=0.2 -c:v mpeg4 video.mp4"));
+    const auto refused =
+        decode_with_system_decoder(workshop.path("video.mp4"), DecodeLimits::STANDARD);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              AudioError::unsupported("the file has no sound the system can read"));
+    const auto general = decode_file(workshop.path("video.mp4"), DecodeLimits::STANDARD);
+    ASSERT_FALSE(general);
+    EXPECT_EQ(general.error().kind(), AudioError::Kind::Unsupported);
+}
+
+TEST(DecodeFile, CutFilesEndCleanly) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run(source +
+                     " && flac -s source.wav -o f.flac && "
+                     "lame --silent source.wav f.mp3 && oggenc -Q source.wav -o f.ogg && "
+                     "ffmpeg -i source.wav -c:a aac f.m4a && opusenc --quiet source.wav f.opus"));
+    for (const char* name : {"source.wav", "f.flac", "f.mp3", "f.ogg", "f.m4a", "f.opus"}) {
+        const auto whole = file_bytes(workshop.path(name));
+        const auto full = decode_file(workshop.path(name), DecodeLimits::STANDARD);
+        ASSERT_TRUE(full) << name;
+        for (std::size_t cut : {whole.size() / 3, whole.size() / 2, whole.size() - 7}) {
+            const fs::path part = workshop.path(fmt::format("cut-{}-{}", cut, name));
+            std::ofstream(part, std::ios::binary)
+                .write(reinterpret_cast<const char*>(whole.data()),
+                       static_cast<std::streamsize>(cut));
+            const auto decoded = decode_file(part, DecodeLimits::STANDARD);
+            if (decoded) {
+                EXPECT_LE(decoded->frames(), full->frames()) << part;
+            } else {
+                EXPECT_NE(decoded.error().kind(), AudioError::Kind::File) << part;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace codec

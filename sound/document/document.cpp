@@ -1,0 +1,414 @@
+#include "sound/document/document.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/utf8.hpp"
+#include "sound/document/check.hpp"
+#include "sound/document/session_json.hpp"
+#include "sound/document/validate.hpp"
+
+namespace document {
+
+namespace {
+
+namespace json = base::json;
+using json::Value;
+using session::Marker;
+using session::Session;
+
+constexpr std::string_view audio_kind = "f32";
+constexpr std::string_view picture_kind = "picture";
+constexpr std::uint64_t max_id = (std::uint64_t{1} << 63) - 2;
+
+// The first `count` characters (Unicode scalar values) of UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t count) {
+    return std::string(base::utf8::first_chars(text, count));
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// --- writing ---------------------------------------------------------------
+
+project::ChunkData audio_chunk(const SharedAudio& audio, std::size_t block) {
+    return {std::string(audio_kind),
+            project::ChunkBytes(audio->block_size(block), [audio, block](std::span<std::byte> out) {
+                audio->write_block(block, out);
+            })};
+}
+
+Value write_file(const File& file, project::ChunkMap& chunks) {
+    const AudioData& audio = *file.audio;
+    Value blocks = Value::array();
+    const auto hashes = audio.block_hashes();
+    for (std::size_t block = 0; block < hashes.size(); ++block) {
+        chunks.insert(hashes[block], audio_chunk(file.audio, block));
+        blocks.push_back(base::hash::hash_to_hex(hashes[block]));
+    }
+    Value object = Value::object();
+    object["sample_rate"] = audio.sample_rate();
+    object["channels"] = audio.channel_count();
+    object["frames"] = audio.frames();
+    object["blocks"] = std::move(blocks);
+    Value markers = Value::array();
+    for (const auto& marker : *file.markers) {
+        markers.push_back(session::write_marker(*marker));
+    }
+    object["markers"] = std::move(markers);
+    return object;
+}
+
+// --- reading ---------------------------------------------------------------
+
+std::optional<Picture> read_picture(const std::optional<Value>& member,
+                                    const project::ChunkMap& chunks) {
+    if (!member || !member->is_object()) {
+        return std::nullopt;
+    }
+    const auto data = member->find("data");
+    if (data == member->end()) {
+        return std::nullopt;
+    }
+    const auto id = parse_chunk_id(*data);
+    const project::ChunkData* chunk = id ? chunks.get(*id) : nullptr;
+    if (chunk == nullptr || chunk->kind != picture_kind || chunk->bytes.size() > PICTURE_LIMIT) {
+        return std::nullopt;
+    }
+    return Picture::from_bytes(chunk->bytes.load());
+}
+
+std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_view key) {
+    const auto member = file.find(key);
+    auto number =
+        member == file.end() ? json::Result<std::uint64_t>(std::unexpect) : json::read_u64(*member);
+    if (!number) {
+        return std::unexpected(DocError::damaged(fmt::format("{} is missing", key)));
+    }
+    return *number;
+}
+
+std::expected<AudioShape, DocError> read_shape(const Value& file) {
+    auto rate = read_size(file, "sample_rate");
+    if (!rate) {
+        return std::unexpected(std::move(rate.error()));
+    }
+    if (*rate > std::numeric_limits<std::uint32_t>::max()) {
+        return std::unexpected(DocError::damaged("sample rate"));
+    }
+    auto channels = read_size(file, "channels");
+    if (!channels) {
+        return std::unexpected(std::move(channels.error()));
+    }
+    auto frames = read_size(file, "frames");
+    if (!frames) {
+        return std::unexpected(std::move(frames.error()));
+    }
+    const AudioShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
+    if (auto excess = shape_over_limits(shape)) {
+        return std::unexpected(DocError::limit(std::move(*excess)));
+    }
+    return shape;
+}
+
+// Every block is checked before any sample is decoded.
+std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
+    const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
+    const auto blocks = file.find("blocks");
+    if (blocks == file.end() || !blocks->is_array()) {
+        return std::unexpected(DocError::damaged("no blocks"));
+    }
+    if (blocks->size() != (shape.frames + BLOCK_FRAMES - 1) / BLOCK_FRAMES) {
+        return std::unexpected(DocError::damaged("the blocks do not cover the audio"));
+    }
+    const std::uint64_t frame_bytes = shape.channels * sizeof(float);
+    std::vector<const project::ChunkData*> found;
+    found.reserve(blocks->size());
+    std::uint64_t total = 0;
+    for (const Value& entry : *blocks) {
+        const auto id = parse_chunk_id(entry);
+        if (!id) {
+            return std::unexpected(DocError::damaged("a block id"));
+        }
+        const project::ChunkData* chunk = chunks.get(*id);
+        if (chunk == nullptr) {
+            return std::unexpected(DocError::damaged("a block is missing"));
+        }
+        const std::uint64_t size = chunk->bytes.size();
+        if (chunk->kind != audio_kind || size % frame_bytes != 0) {
+            return std::unexpected(DocError::damaged("a block has the wrong size"));
+        }
+        total = size > std::numeric_limits<std::uint64_t>::max() - total
+                    ? std::numeric_limits<std::uint64_t>::max()
+                    : total + size;
+        found.push_back(chunk);
+    }
+    if (total != shape.frames * frame_bytes) {
+        return std::unexpected(DocError::damaged("the blocks do not hold the audio"));
+    }
+    return found;
+}
+
+// A sample that is not a finite number would poison every mix and analysis
+// it enters: it reads as silence.
+float take_sample(const std::byte* at) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, at, sizeof bits);
+    if constexpr (std::endian::native == std::endian::big) {
+        bits = std::byteswap(bits);
+    }
+    const float sample = std::bit_cast<float>(bits);
+    return std::isfinite(sample) ? sample : 0.0f;
+}
+
+AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
+                                 const AudioShape& shape) {
+    AudioData::Channels channels(shape.channels, std::vector<float>(shape.frames));
+    std::uint64_t frame = 0;
+    for (const project::ChunkData* block : blocks) {
+        const project::SharedBytes bytes = block->bytes.load();
+        const std::byte* at = bytes->data();
+        const std::uint64_t count = bytes->size() / (shape.channels * sizeof(float));
+        for (std::uint64_t i = 0; i < count; ++i, ++frame) {
+            for (auto& channel : channels) {
+                channel[frame] = take_sample(at);
+                at += sizeof(float);
+            }
+        }
+    }
+    return channels;
+}
+
+std::expected<File, DocError> read_file(const Value& member, const project::ChunkMap& chunks) {
+    // A "file" that is not an object reads as if all its members were missing.
+    static const Value no_members = Value::object();
+    const Value& file = member.is_object() ? member : no_members;
+    auto shape = read_shape(file);
+    if (!shape) {
+        return std::unexpected(std::move(shape.error()));
+    }
+    auto blocks = find_blocks(file, *shape, chunks);
+    if (!blocks) {
+        return std::unexpected(std::move(blocks.error()));
+    }
+    auto audio = AudioData::create(shape->sample_rate, deinterleave(*blocks, *shape));
+    if (!audio) {
+        return std::unexpected(DocError::damaged(audio.error().fmt()));
+    }
+    const auto markers_member = file.find("markers");
+    auto markers =
+        read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape->frames);
+    if (!markers) {
+        return std::unexpected(std::move(markers.error()));
+    }
+    return File{std::move(*audio), session::markers::into_shared(std::move(*markers))};
+}
+
+std::uint64_t largest_id(const Session& session) {
+    std::uint64_t largest = 0;
+    for (const auto& track : *session.tracks) {
+        largest = std::max(largest, track->id);
+        for (const auto& clip : *track->clips) {
+            largest = std::max(largest, clip->id);
+        }
+    }
+    for (const auto& bus : *session.buses) {
+        largest = std::max(largest, bus->id);
+    }
+    for (const auto& media : *session.media) {
+        largest = std::max(largest, media->id);
+    }
+    return largest;
+}
+
+std::expected<Document::Content, DocError> read_content(std::string_view kind, Value& object,
+                                                        const project::ChunkMap& chunks) {
+    if (kind == "file") {
+        const auto file = json::remove(object, "file");
+        if (!file) {
+            return std::unexpected(DocError::damaged("no file"));
+        }
+        return read_file(*file, chunks);
+    }
+    if (kind == "session") {
+        const auto session = json::remove(object, "session");
+        if (!session) {
+            return std::unexpected(DocError::damaged("no session"));
+        }
+        return read_session(*session);
+    }
+    return std::unexpected(DocError::damaged("unknown kind"));
+}
+
+}  // namespace
+
+bool operator==(const File& a, const File& b) {
+    return *a.audio == *b.audio && a.markers == b.markers;
+}
+
+std::string DocError::fmt() const {
+    return fmt::format("{}: {}", kind == Kind::Damaged ? "damaged" : "over a limit", message);
+}
+
+project::Package Document::to_json(const project::Manifest& manifest) const {
+    project::Package package;
+    package.manifest = manifest;
+    // `extra` is an object unless a caller broke it; the document still saves.
+    Value object = extra.is_object() ? extra : Value::object();
+    if (picture) {
+        const auto id = store_chunk(package.chunks, std::string(picture_kind), picture->bytes);
+        Value reference = Value::object();
+        reference["data"] = base::hash::hash_to_hex(id);
+        object["picture"] = std::move(reference);
+    }
+    std::visit(Overloaded{
+                   [&](const File& file) {
+                       object["kind"] = "file";
+                       object["file"] = write_file(file, package.chunks);
+                   },
+                   [&](const Session& session) {
+                       object["kind"] = "session";
+                       object["session"] = session.to_json();
+                   },
+               },
+               content);
+    package.document = std::move(object);
+    return package;
+}
+
+std::expected<Document, DocError> Document::from_json(const project::Package& package) {
+    if (!package.document.is_object()) {
+        return std::unexpected(DocError::damaged("the document is not an object"));
+    }
+    Value object = package.document;
+    const auto kind = json::remove(object, "kind");
+    auto picture = read_picture(json::remove(object, "picture"), package.chunks);
+    const bool named = kind && kind->is_string();
+    auto content =
+        read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks);
+    if (!content) {
+        return std::unexpected(std::move(content.error()));
+    }
+    Document document(std::move(*content));
+    document.extra = std::move(object);
+    document.picture = std::move(picture);
+    return document;
+}
+
+void Document::set_metadata(const Tags& tags, const std::optional<Picture>& new_picture) {
+    const bool fits =
+        new_picture && new_picture->bytes && new_picture->bytes->size() <= PICTURE_LIMIT;
+    picture = fits ? new_picture : std::nullopt;
+    const bool any =
+        !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() || !tags.comment.empty();
+    if (!any) {
+        json::remove(extra, "tags");
+        return;
+    }
+    Value texts = Value::object();
+    texts["title"] = first_chars(tags.title, TAG_CHARS);
+    texts["artist"] = first_chars(tags.artist, TAG_CHARS);
+    texts["album"] = first_chars(tags.album, TAG_CHARS);
+    texts["comment"] = first_chars(tags.comment, TAG_CHARS);
+    extra["tags"] = std::move(texts);
+}
+
+base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
+                             project::SharedBytes bytes) {
+    project::ChunkBytes chunk_bytes(std::move(bytes));
+    const auto hash = base::hash::blake3_bytes(*chunk_bytes.load());
+    chunks.insert(hash, {std::move(kind), std::move(chunk_bytes)});
+    return hash;
+}
+
+std::expected<Session, DocError> read_session(const Value& value) {
+    auto session = Session::from_json(value);
+    if (!session) {
+        return std::unexpected(
+            DocError::damaged(audio::AudioError::damaged(session.error().message).fmt()));
+    }
+    if (auto valid = session->validate(session::Limits::STANDARD); !valid) {
+        const audio::AudioError& error = valid.error();
+        return std::unexpected(error.kind() == audio::AudioError::Kind::Limit
+                                   ? DocError::limit(error.message())
+                                   : DocError::damaged(error.fmt()));
+    }
+    const std::uint64_t largest = largest_id(*session);
+    if (largest > max_id) {
+        return std::unexpected(DocError::damaged("ids near the end of the range"));
+    }
+    session->next_id = std::max(session->next_id, largest + 1);
+    return std::move(*session);
+}
+
+std::expected<std::vector<Marker>, DocError> read_file_markers(const Value* value,
+                                                               std::uint64_t frames) {
+    if (value == nullptr) {
+        return std::vector<Marker>{};
+    }
+    if (!value->is_array()) {
+        return std::unexpected(DocError::damaged("markers is not a list"));
+    }
+    if (value->size() > session::Limits::STANDARD.max_markers) {
+        return std::unexpected(DocError::limit("too many markers"));
+    }
+    std::vector<Marker> markers;
+    markers.reserve(value->size());
+    for (const Value& entry : *value) {
+        auto marker = session::read_marker(entry);
+        if (!marker) {
+            return std::unexpected(DocError::damaged("a marker: " + marker.error().message));
+        }
+        marker->name = first_chars(marker->name, MARKER_NAME_CHARS);
+        marker->note = first_chars(marker->note, MARKER_NOTE_CHARS);
+        marker->start = std::min(marker->start, frames);
+        marker->length = std::min(marker->length, frames - marker->start);
+        markers.push_back(std::move(*marker));
+    }
+    std::ranges::stable_sort(markers, {}, &Marker::start);
+    return markers;
+}
+
+std::expected<base::hash::Hash, std::string> parse_chunk_id(const Value& value) {
+    const auto hash = value.is_string()
+                          ? base::hash::hex_to_hash(value.get_ref<const std::string&>())
+                          : std::nullopt;
+    if (!hash) {
+        return std::unexpected(std::string("not a chunk id"));
+    }
+    return *hash;
+}
+
+std::expected<Value, std::string> wrap_session_value(Value value) {
+    if (!value.is_object()) {
+        return std::unexpected(std::string("the document is not an object"));
+    }
+    Value document = Value::object();
+    document["kind"] = "session";
+    document["session"] = std::move(value);
+    return document;
+}
+
+std::string read_tags(const Value& extra, std::string_view key) {
+    if (!extra.is_object()) {
+        return {};
+    }
+    const auto tags = extra.find("tags");
+    if (tags == extra.end() || !tags->is_object()) {
+        return {};
+    }
+    const auto text = tags->find(key);
+    if (text == tags->end() || !text->is_string()) {
+        return {};
+    }
+    return first_chars(text->get_ref<const std::string&>(), TAG_CHARS);
+}
+
+}  // namespace document

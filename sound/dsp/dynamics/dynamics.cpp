@@ -1,0 +1,249 @@
+#include "sound/dsp/dynamics/dynamics.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sound/dsp/effects/live_params.hpp"
+
+namespace dsp {
+
+namespace {
+
+// Detector levels at or below a magnitude of 1e-8 read as -160 dB.
+float level_db(float peak) {
+    return peak > 1e-8f ? 20.0f * std::log10(peak) : -160.0f;
+}
+
+float coefficient_of_seconds(float seconds, float sample_rate) {
+    return std::exp(-1.0f / (seconds * sample_rate));
+}
+
+void apply_gain(ChannelList channels, std::size_t count, std::uint64_t frame, float gain) {
+    for (std::size_t c = 0; c < count; ++c) {
+        channels[c][frame] *= gain;
+    }
+}
+
+constexpr float rested_envelope_db = -120.0f;
+
+}  // namespace
+
+CompressorProcessor::CompressorProcessor(const session::Compressor& settings, float sample_rate)
+    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {}
+
+float CompressorProcessor::gain_db(float envelope_db) const {
+    const float over = envelope_db - settings_.threshold_db;
+    const float knee = std::max(settings_.knee_db, 0.0f);
+    const float slope = 1.0f / std::max(settings_.ratio, 1.0f) - 1.0f;
+    if (2.0f * over < -knee) {
+        return settings_.makeup_db;
+    }
+    if (knee > 0.0f && 2.0f * std::abs(over) <= knee) {
+        const float into_knee = over + knee / 2.0f;
+        return slope * into_knee * into_knee / (2.0f * knee) + settings_.makeup_db;
+    }
+    return slope * over + settings_.makeup_db;
+}
+
+void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = processed_channels(channels);
+    const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
+    const float release = time_coefficient(settings_.release_ms, sample_rate_);
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        const float level = level_db(frame_peak(channels, count, frame));
+        envelope_db_ = smooth_towards(envelope_db_, level, envelope_db_ < level ? attack : release);
+        apply_gain(channels, count, frame, db_to_gain(gain_db(envelope_db_)));
+    }
+}
+
+void CompressorProcessor::reset() {
+    envelope_db_ = rested_envelope_db;
+}
+
+bool CompressorProcessor::set_param(std::uint64_t index, float value) {
+    return set_live_param(settings_, index, value);
+}
+
+SlidingMinimum::SlidingMinimum(std::uint64_t window) : entries_(window), next_serial_(window) {
+    fill(1.0f);
+}
+
+void SlidingMinimum::fill(float value) {
+    head_ = 0;
+    size_ = 1;
+    entries_[0] = {next_serial_ - 1, value};
+}
+
+void SlidingMinimum::push(float value) {
+    const std::uint64_t serial = next_serial_++;
+    const std::uint64_t window = entries_.size();
+    while (size_ > 0 && entries_[head_].serial + window <= serial) {
+        head_ = (head_ + 1) % window;
+        --size_;
+    }
+    while (size_ > 0 && at(size_ - 1).value >= value) {
+        --size_;
+    }
+    at(size_) = {serial, value};
+    ++size_;
+}
+
+LimiterProcessor::LimiterProcessor(const session::Limiter& settings, float sample_rate)
+    : settings_(settings),
+      sample_rate_(sample_rate),
+      lookahead_(lookahead_for(sample_rate)),
+      delay_(lookahead_),
+      needs_(lookahead_, 1.0f),
+      least_need_(lookahead_ + 1) {}
+
+std::uint64_t LimiterProcessor::lookahead_for(float sample_rate) {
+    const float frames = std::floor(5.0f * sample_rate / 1000.0f);
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(frames));
+}
+
+void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = processed_channels(channels);
+    const float ceiling = db_to_gain(std::min(settings_.ceiling_db, 0.0f));
+    const float input_gain = db_to_gain(settings_.input_db);
+    const float attack = coefficient_of_seconds(0.002f, sample_rate_);
+    const float release = time_coefficient(settings_.release_ms, sample_rate_);
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        std::array<float, max_channels> pushed{};
+        float peak = 0.0f;
+        for (std::size_t c = 0; c < count; ++c) {
+            pushed[c] = channels[c][frame] * input_gain;
+            peak = std::max(peak, std::abs(pushed[c]));
+        }
+        const float need = peak > ceiling ? ceiling / peak : 1.0f;
+        least_need_.push(need);
+        const float target = least_need_.minimum();
+        const float old = needs_[position_];
+        needs_[position_] = need;
+        smoothed_gain_ =
+            smooth_towards(smoothed_gain_, target, smoothed_gain_ > target ? attack : release);
+        const std::array<float, max_channels> delayed = delay_[position_];
+        delay_[position_] = pushed;
+        position_ = (position_ + 1) % lookahead_;
+        const float applied = std::fmin(smoothed_gain_, old);
+        for (std::size_t c = 0; c < count; ++c) {
+            channels[c][frame] = std::clamp(delayed[c] * applied, -ceiling, ceiling);
+        }
+    }
+}
+
+void LimiterProcessor::reset() {
+    std::ranges::fill(delay_, std::array<float, max_channels>{});
+    std::ranges::fill(needs_, 1.0f);
+    least_need_.fill(1.0f);
+    smoothed_gain_ = 1.0f;
+}
+
+bool LimiterProcessor::set_param(std::uint64_t index, float value) {
+    return set_live_param(settings_, index, value);
+}
+
+GateProcessor::GateProcessor(const session::Gate& settings, float sample_rate)
+    : settings_(settings), sample_rate_(sample_rate) {}
+
+void GateProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = processed_channels(channels);
+    const float threshold = db_to_gain(settings_.threshold_db);
+    const float floor = db_to_gain(std::min(settings_.reduction_db, 0.0f));
+    const float fall = coefficient_of_seconds(0.0050000004f, sample_rate_);
+    const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
+    const float release = time_coefficient(settings_.release_ms, sample_rate_);
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        const float peak = frame_peak(channels, count, frame);
+        envelope_ = envelope_ < peak ? peak : smooth_towards(envelope_, peak, fall);
+        const float target = envelope_ >= threshold ? 1.0f : floor;
+        gain_ = smooth_towards(gain_, target, gain_ < target ? attack : release);
+        apply_gain(channels, count, frame, gain_);
+    }
+}
+
+void GateProcessor::reset() {
+    envelope_ = 0.0f;
+    gain_ = 1.0f;
+}
+
+bool GateProcessor::set_param(std::uint64_t index, float value) {
+    return set_live_param(settings_, index, value);
+}
+
+DeEsserProcessor::DeEsserProcessor(const session::DeEsser& settings, float sample_rate)
+    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {
+    side_chain_.coefficients = fixed_width_high_pass(settings_.freq_hz, sample_rate_);
+}
+
+void DeEsserProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = processed_channels(channels);
+    const float rise = coefficient_of_seconds(0.001f, sample_rate_);
+    const float fall = coefficient_of_seconds(0.0600000024f, sample_rate_);
+    const float most = std::max(settings_.max_reduction_db, 0.0f);
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        std::array<float, max_channels> band{};
+        float peak = 0.0f;
+        for (std::size_t c = 0; c < count; ++c) {
+            band[c] = static_cast<float>(side_chain_.tick(channels[c][frame], c));
+            peak = std::max(peak, std::abs(band[c]));
+        }
+        const float level = level_db(peak);
+        envelope_db_ = smooth_towards(envelope_db_, level, level > envelope_db_ ? rise : fall);
+        const float reduction =
+            std::min(most, std::max(envelope_db_ - settings_.threshold_db, 0.0f));
+        const float band_gain = db_to_gain(-reduction) - 1.0f;
+        for (std::size_t c = 0; c < count; ++c) {
+            channels[c][frame] += band[c] * band_gain;
+        }
+    }
+}
+
+void DeEsserProcessor::reset() {
+    side_chain_.clear();
+    envelope_db_ = rested_envelope_db;
+}
+
+bool DeEsserProcessor::set_param(std::uint64_t index, float value) {
+    if (!set_live_param(settings_, index, value)) {
+        return false;
+    }
+    side_chain_.coefficients = fixed_width_high_pass(settings_.freq_hz, sample_rate_);
+    return true;
+}
+
+LevelerProcessor::LevelerProcessor(const session::Leveler& settings, float sample_rate)
+    : settings_(settings), sample_rate_(sample_rate) {}
+
+void LevelerProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = processed_channels(channels);
+    const float divisor =
+        static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, max_channels));
+    const float response = std::clamp(settings_.response_ms, 50.0f, 5000.0f);
+    const float power_coefficient = time_coefficient(0.25f * response, sample_rate_);
+    const float gain_coefficient = time_coefficient(response, sample_rate_);
+    const float most_lift = std::max(settings_.max_gain_db, 0.0f);
+    for (std::uint64_t frame = start; frame < end; ++frame) {
+        float squares = 0.0f;
+        for (std::size_t c = 0; c < count; ++c) {
+            squares += channels[c][frame] * channels[c][frame];
+        }
+        mean_power_ = smooth_towards(mean_power_, squares / divisor, power_coefficient);
+        const float level = 10.0f * std::log10(std::max(mean_power_, 1e-12f));
+        const float desired =
+            level < -55.0f ? 0.0f
+                           : std::min(most_lift, std::max(-24.0f, settings_.target_db - level));
+        gain_db_ = smooth_towards(gain_db_, desired, gain_coefficient);
+        apply_gain(channels, count, frame, db_to_gain(gain_db_));
+    }
+}
+
+void LevelerProcessor::reset() {
+    mean_power_ = 0.0f;
+    gain_db_ = 0.0f;
+}
+
+bool LevelerProcessor::set_param(std::uint64_t index, float value) {
+    return set_live_param(settings_, index, value);
+}
+
+}  // namespace dsp

@@ -1,0 +1,426 @@
+#include "sound/dsp/stretch/band_kernels.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "sound/dsp/stretch/lanes.hpp"
+
+namespace dsp::stretch {
+namespace {
+
+constexpr float tiny = 1e-15f;
+
+// Linear interpolation at a tap of a band field.
+[[gnu::always_inline]] inline float read_at(const float* bands, const BandTap& tap) {
+    const float low = bands[tap.low];
+    const float high = bands[tap.low + 1];
+    return low + (high - low) * tap.fraction;
+}
+
+[[gnu::always_inline]] inline Complex read_at(const Complex* bands, const BandTap& tap) {
+    const Complex low = bands[tap.low];
+    const Complex high = bands[tap.low + 1];
+    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
+}
+
+// ------------------------------------------------------------ four lanes
+
+struct TapLanes {
+    IVec low;
+    Vec fraction;
+};
+
+// tap_at lane by lane; positions outside the band range are rare and take
+// the plain path.
+[[gnu::always_inline]] inline TapLanes taps_at(Vec position, std::int32_t bands) {
+    const IVec in_range =
+        (position >= splat(-1.0f)) & (position < splat(static_cast<float>(bands)));
+    const Vec safe = select(in_range, position, splat(0.0f));
+    // The floor: truncation, one less where that rounded up (-1 < x < 0).
+    const IVec truncated = truncate(safe);
+    const IVec k = truncated + (safe < to_float(truncated));
+    TapLanes taps{k, position - to_float(k)};
+    if (!all(in_range)) {
+        for (std::size_t j = 0; j < lanes; ++j) {
+            if (in_range[j] == 0) {
+                const BandTap tap = tap_at(position[j], bands);
+                taps.low[j] = tap.low;
+                taps.fraction[j] = tap.fraction;
+            }
+        }
+    }
+    return taps;
+}
+
+struct MapLanes {
+    Vec input_bins;
+    Vec gradients;
+};
+
+[[gnu::always_inline]] inline MapLanes map_lanes(const BinMapEntry* map) {
+    Vec low;
+    Vec high;
+    std::memcpy(&low, map, sizeof low);
+    std::memcpy(&high, map + 2, sizeof high);
+    return {shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
+}
+
+// Lane j: band `first` + j of row rows[j], and the band after it.
+[[gnu::always_inline]] inline ComplexPairs gather_at(const Complex* base,
+                                                     const std::size_t (&rows)[lanes],
+                                                     std::int32_t first) {
+    return gather_pairs(base + rows[0] + first, base + rows[1] + first + 1,
+                        base + rows[2] + first + 2, base + rows[3] + first + 3);
+}
+
+[[gnu::always_inline]] inline ComplexLanes read_lanes(const Complex* base,
+                                                      const std::size_t (&rows)[lanes],
+                                                      const TapLanes& taps) {
+    const ComplexPairs at =
+        gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
+                     base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
+    return {at.first.re + (at.next.re - at.first.re) * taps.fraction,
+            at.first.im + (at.next.im - at.first.im) * taps.fraction};
+}
+
+[[gnu::always_inline]] inline Vec read_lanes(const float* base, const TapLanes& taps) {
+    const Vec low{base[taps.low[0]], base[taps.low[1]], base[taps.low[2]], base[taps.low[3]]};
+    const Vec high{base[taps.low[0] + 1], base[taps.low[1] + 1], base[taps.low[2] + 1],
+                   base[taps.low[3] + 1]};
+    return low + (high - low) * taps.fraction;
+}
+
+// std::max(a, b) lane by lane: b only where a < b.
+[[gnu::always_inline]] inline Vec larger(Vec a, Vec b) {
+    return select(a < b, b, a);
+}
+
+void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
+                        const MapTaps& taps, std::int32_t b) {
+    const std::size_t at = channel * rows.stride;
+    const std::size_t row[lanes] = {at, at, at, at};
+    const TapLanes tap{load(taps.low + b), load(taps.fraction + b)};
+    const Vec energy = larger(map_lanes(map + b).gradients, splat(0.0f)) *
+                       read_lanes(rows.input_energies + at, tap);
+    const ComplexLanes in = read_lanes(rows.inputs, row, tap);
+    const ComplexLanes before = read_lanes(rows.previous_inputs, row, tap);
+    float* predicted_energies = rows.predicted_energies + at + b;
+    const Vec limit = larger(energy, load(predicted_energies)) + splat(tiny);
+    Complex* outputs = rows.outputs + at + b;
+    const ComplexLanes turned = load_lanes(outputs) * (in * conj(before));
+    store_lanes(outputs, {turned.re / limit, turned.im / limit});
+    store(predicted_energies, energy);
+    store_lanes(rows.predicted_inputs + at + b, in);
+}
+
+void twist_lanes(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
+                 const FrequencyTerms& terms, std::int32_t b) {
+    const std::int32_t step = distances.long_step;
+    const float* energies = rows.predicted_energies;
+    Vec loudest = load(energies + b);
+    IVec lead = splat(0);
+    for (std::size_t c = 1; c < rows.channels; ++c) {
+        const Vec energy = load(energies + c * rows.stride + b);
+        const IVec louder = energy > loudest;
+        loudest = select(louder, energy, loudest);
+        lead = select(louder, splat(static_cast<std::int32_t>(c)), lead);
+    }
+    std::memcpy(terms.leads + b, &lead, sizeof lead);
+    std::size_t row[lanes];
+    for (std::size_t j = 0; j < lanes; ++j) {
+        row[j] = static_cast<std::size_t>(lead[j]) * rows.stride;
+    }
+
+    const Vec down = distances.down_draws ? load(distances.down_draws + b) : splat(distances.tau);
+    const Vec up = distances.up_draws ? load(distances.up_draws + b) : splat(distances.tau);
+    const Vec far = splat(static_cast<float>(step));
+    const Vec bins = map_lanes(map + b).input_bins;
+    const TapLanes near_below = taps_at(bins - down, rows.bands);
+    const TapLanes far_below = taps_at(bins - far * down, rows.bands);
+    const TapLanes near_above = taps_at(map_lanes(map + b + 1).input_bins - up, rows.bands);
+    const TapLanes far_above = taps_at(map_lanes(map + b + step).input_bins - far * up, rows.bands);
+
+    const ComplexPairs predicted = gather_at(rows.predicted_inputs, row, b);
+    const ComplexLanes next_output = gather_at(rows.outputs, row, b).next;
+    const ComplexLanes far_predicted = gather_at(rows.predicted_inputs, row, b + step).first;
+    const ComplexLanes far_output = gather_at(rows.outputs, row, b + step).first;
+
+    const ComplexLanes p = predicted.first;
+    store_lanes(terms.down + b, p * conj(read_lanes(rows.inputs, row, near_below)));
+    store_lanes(terms.long_down + b, p * conj(read_lanes(rows.inputs, row, far_below)));
+    store_lanes(terms.up + b, next_output * conj(predicted.next *
+                                                 conj(read_lanes(rows.inputs, row, near_above))));
+    store_lanes(terms.long_up + b,
+                far_output * conj(far_predicted * conj(read_lanes(rows.inputs, row, far_above))));
+}
+
+// ceil(x) as a band index limited to 0..bands.
+std::int32_t ceil_band(float x, std::int32_t bands) {
+    const float up = std::ceil(x);
+    if (!(up > 0.0f)) {
+        return 0;
+    }
+    return up >= static_cast<float>(bands) ? bands : static_cast<std::int32_t>(up);
+}
+
+// The map of a band between two peaks, from the start (the lower peak's
+// output band), the width to the upper one, the lower peak's offset and the
+// change of offset to the upper one.
+template <typename T>
+[[gnu::always_inline]] inline void smoothstep_at(T band, T start, T width, T offset, T change,
+                                                 T& input_bin, T& gradient) {
+    const T t = (band - start) / width;
+    input_bin = band + offset + (3.0f - 2.0f * t) * (t * t) * change;
+    gradient = 1.0f + 6.0f * t * (1.0f - t) * change / width;
+}
+
+// A segment's start, width, offset and change, from its two peaks.
+[[gnu::always_inline]] inline std::array<float, 4> segment_of(const SpectralPeak& p,
+                                                              const SpectralPeak& q) {
+    const float offset = p.input_bin - p.output_bin;
+    return {p.output_bin, q.output_bin - p.output_bin, offset,
+            (q.input_bin - q.output_bin) - offset};
+}
+
+void map_edge(const SpectralPeak& p, std::int32_t from, std::int32_t to, BinMapEntry* map) {
+    for (std::int32_t b = from; b < to; ++b) {
+        map[b] = {static_cast<float>(b) + p.input_bin - p.output_bin, 1.0f};
+    }
+}
+
+void map_segment(const std::array<float, 4>& segment, std::int32_t band, BinMapEntry& entry) {
+    const auto [start, width, offset, change] = segment;
+    smoothstep_at(static_cast<float>(band), start, width, offset, change, entry.input_bin,
+                  entry.gradient);
+}
+
+}  // namespace
+
+void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t bands,
+                    BinMapEntry* map) {
+    map_edge(peaks[0], 0, std::min(ceil_band(peaks[0].output_bin, bands), bands), map);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
+        const std::int32_t to = std::min(ceil_band(peaks[i + 1].output_bin, bands), bands);
+        for (std::int32_t b = std::max(0, ceil_band(peaks[i].output_bin, bands)); b < to; ++b) {
+            map_segment(segment, b, map[b]);
+        }
+    }
+    const SpectralPeak& last = peaks[count - 1];
+    map_edge(last, std::max(0, ceil_band(last.output_bin, bands)), bands, map);
+}
+
+// The segments between peaks are a few bands each, so rather than loop over
+// each, every band first learns its segment (the last one starting at or
+// below it) and then all bands between the first and last peak are mapped
+// in one pass. That needs the segments in band order, which they are unless
+// an output band is not a number; then the plain loop runs.
+void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, BinMapEntry* map,
+              std::int32_t* owners, float* segments) {
+    std::int32_t previous = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
+        if (start < previous) {
+            map_bins_plain(peaks, count, bands, map);
+            return;
+        }
+        previous = start;
+    }
+    const std::int32_t low = ceil_band(peaks[0].output_bin, bands);
+    const std::int32_t high = ceil_band(peaks[count - 1].output_bin, bands);
+    std::fill(owners + low, owners + high, -1);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
+        if (start < high) {
+            owners[start] = static_cast<std::int32_t>(i);
+        }
+        const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
+        std::copy(segment.begin(), segment.end(), segments + 4 * i);
+    }
+    std::int32_t owner = 0;
+    for (std::int32_t b = low; b < high; ++b) {
+        owner = std::max(owner, owners[b]);
+        owners[b] = owner;
+    }
+
+    map_edge(peaks[0], 0, low, map);
+    std::int32_t b = low;
+    for (; b + static_cast<std::int32_t>(lanes) <= high; b += lanes) {
+        const auto [start, width, offset, change] =
+            transpose(load(segments + 4 * owners[b]), load(segments + 4 * owners[b + 1]),
+                      load(segments + 4 * owners[b + 2]), load(segments + 4 * owners[b + 3]));
+        Vec input_bins;
+        Vec gradients;
+        smoothstep_at(to_float(splat(b) + IVec{0, 1, 2, 3}), start, width, offset, change,
+                      input_bins, gradients);
+        store_pairs(map + b, input_bins, gradients);
+    }
+    for (; b < high; ++b) {
+        const float* segment = segments + 4 * owners[b];
+        map_segment({segment[0], segment[1], segment[2], segment[3]}, b, map[b]);
+    }
+    map_edge(peaks[count - 1], high, bands, map);
+}
+
+// For positions in -1..bands the band at or below it (-1 for the zero before
+// band 0), else the two zeros before that. The floor is taken by conversion
+// where the position is in range: without SSE4.1 std::floor is a library
+// call, and this runs several times per band and block.
+BandTap tap_at(float position, std::int32_t bands) {
+    if (position >= -1.0f && position < static_cast<float>(bands)) {
+        const std::int32_t k = position >= 0.0f ? static_cast<std::int32_t>(position) : -1;
+        return {k, position - static_cast<float>(k)};
+    }
+    return {-2, position - std::floor(position)};
+}
+
+void tap_map(const BinMapEntry* map, std::int32_t bands, const MapTaps& taps) {
+    std::int32_t b = 0;
+    for (; b + static_cast<std::int32_t>(lanes) <= bands; b += lanes) {
+        const TapLanes tap = taps_at(map_lanes(map + b).input_bins, bands);
+        store(taps.low + b, tap.low);
+        store(taps.fraction + b, tap.fraction);
+    }
+    for (; b < bands; ++b) {
+        const BandTap tap = tap_at(map[b].input_bin, bands);
+        taps.low[b] = tap.low;
+        taps.fraction[b] = tap.fraction;
+    }
+}
+
+void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
+                        const MapTaps& taps, std::int32_t from, std::int32_t to) {
+    const std::size_t at = channel * rows.stride;
+    const Complex* inputs = rows.inputs + at;
+    const Complex* previous = rows.previous_inputs + at;
+    const float* energies = rows.input_energies + at;
+    Complex* outputs = rows.outputs + at;
+    float* predicted_energies = rows.predicted_energies + at;
+    Complex* predicted_inputs = rows.predicted_inputs + at;
+    for (std::int32_t b = from; b < to; ++b) {
+        const BandTap tap{taps.low[b], taps.fraction[b]};
+        const float previous_energy = predicted_energies[b];
+        const float energy = std::max(map[b].gradient, 0.0f) * read_at(energies, tap);
+        const Complex in = read_at(inputs, tap);
+        const Complex before = read_at(previous, tap);
+        outputs[b] = outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
+        predicted_energies[b] = energy;
+        predicted_inputs[b] = in;
+    }
+}
+
+void predict_time(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
+                  const MapTaps& taps, std::int32_t from, std::int32_t to) {
+    std::int32_t b = from;
+    for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
+        predict_time_lanes(rows, channel, map, taps, b);
+    }
+    predict_time_plain(rows, channel, map, taps, b, to);
+}
+
+void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
+                 const FrequencyTerms& terms, std::int32_t from, std::int32_t to) {
+    const std::int32_t bands = rows.bands;
+    const std::int32_t step = distances.long_step;
+    const auto far = static_cast<float>(step);
+    const std::size_t stride = rows.stride;
+    const float* energies = rows.predicted_energies;
+    for (std::int32_t b = from; b < to; ++b) {
+        std::size_t lead = 0;
+        for (std::size_t c = 1; c < rows.channels; ++c) {
+            if (energies[c * stride + b] > energies[lead * stride + b]) {
+                lead = c;
+            }
+        }
+        terms.leads[b] = static_cast<std::uint32_t>(lead);
+        const Complex* in = rows.inputs + lead * stride;
+        const Complex* p = rows.predicted_inputs + lead * stride;
+        const Complex* out = rows.outputs + lead * stride;
+        if (b > 0) {
+            const float t = distances.down_draws ? distances.down_draws[b] : distances.tau;
+            const float position = map[b].input_bin;
+            terms.down[b] = p[b] * conj(read_at(in, tap_at(position - t, bands)));
+            if (b >= step) {
+                terms.long_down[b] = p[b] * conj(read_at(in, tap_at(position - far * t, bands)));
+            }
+        }
+        if (b < bands - 1) {
+            const float t = distances.up_draws ? distances.up_draws[b] : distances.tau;
+            const Complex u = read_at(in, tap_at(map[b + 1].input_bin - t, bands));
+            terms.up[b] = out[b + 1] * conj(p[b + 1] * conj(u));
+            if (b < bands - step) {
+                const Complex u2 = read_at(in, tap_at(map[b + step].input_bin - far * t, bands));
+                terms.long_up[b] = out[b + step] * conj(p[b + step] * conj(u2));
+            }
+        }
+    }
+}
+
+// Four bands at a time where every neighbour exists.
+void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
+           const FrequencyTerms& terms, std::int32_t from, std::int32_t to) {
+    const std::int32_t start = std::max({from, distances.long_step, 1});
+    const std::int32_t end = std::min(to, rows.bands - distances.long_step);
+    if (start >= end) {
+        twist_plain(rows, map, distances, terms, from, to);
+        return;
+    }
+    twist_plain(rows, map, distances, terms, from, start);
+    std::int32_t b = start;
+    for (; b + static_cast<std::int32_t>(lanes) <= end; b += lanes) {
+        twist_lanes(rows, map, distances, terms, b);
+    }
+    twist_plain(rows, map, distances, terms, b, to);
+}
+
+void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& terms,
+           std::int32_t from, std::int32_t to) {
+    const std::int32_t bands = rows.bands;
+    const std::size_t stride = rows.stride;
+    const float* energies = rows.predicted_energies;
+    const Complex* predicted = rows.predicted_inputs;
+    for (std::int32_t b = from; b < to; ++b) {
+        const std::size_t lead = terms.leads[b];
+        Complex* out = rows.outputs + lead * stride;
+        const Complex p = predicted[lead * stride + b];
+        Complex sum{};
+        if (b > 0) {
+            sum += out[b - 1] * terms.down[b];
+            if (b >= long_step) {
+                sum += out[b - long_step] * terms.long_down[b];
+            }
+        }
+        if (b < bands - 1) {
+            sum += terms.up[b];
+            if (b < bands - long_step) {
+                sum += terms.long_up[b];
+            }
+        }
+        float n = norm(sum);
+        if (n <= tiny) {
+            sum = p;
+            n = norm(p) + tiny;
+        }
+        const Complex lead_output = sum * std::sqrt(energies[lead * stride + b] / n);
+        out[b] = lead_output;
+
+        // The other channels in turn after the lead, so that which ones they
+        // are takes no branch.
+        for (std::size_t j = 1; j < rows.channels; ++j) {
+            const std::size_t k = lead + j < rows.channels ? lead + j : lead + j - rows.channels;
+            const std::size_t other = k * stride + static_cast<std::size_t>(b);
+            const Complex other_input = predicted[other];
+            Complex o = lead_output * (other_input * conj(p));
+            float on = norm(o);
+            if (on <= tiny) {
+                o = other_input;
+                on = norm(other_input) + tiny;
+            }
+            rows.outputs[other] = o * std::sqrt(energies[other] / on);
+        }
+    }
+}
+
+}  // namespace dsp::stretch

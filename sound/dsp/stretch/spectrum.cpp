@@ -1,0 +1,272 @@
+// The spectral phase processing of the stretch engine: for each block it
+// turns the analysed input spectra of all channels into output spectra.
+// Magnitudes come from the input (moved in frequency for a pitch change);
+// phases are predicted along time from the previous output block and across
+// frequency from neighbouring bands, led per band by the loudest channel.
+
+#include <algorithm>
+#include <cmath>
+
+#include "sound/dsp/stretch/lanes.hpp"
+#include "sound/dsp/stretch/stretcher.hpp"
+
+namespace dsp::stretch {
+namespace {
+
+constexpr float two_pi = 6.2831855f;
+constexpr std::uint64_t frequency_parts = 8;
+
+}  // namespace
+
+void Stretcher::process_spectrum_step(std::uint64_t step) {
+    const auto channels = static_cast<std::uint64_t>(channels_);
+    if (new_spectrum_) {
+        if (step < channels) {
+            rotate(step);
+            return;
+        }
+        step -= channels;
+    }
+    if (mapped_frequencies_) {
+        if (step < 3) {
+            smooth_energy(step);
+            return;
+        }
+        if (step == 3) {
+            find_peaks();
+            return;
+        }
+        step -= 4;
+    }
+    if (step == 0) {
+        if (mapped_frequencies_) {
+            build_bin_map();
+        } else {
+            build_identity_map();
+        }
+        tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
+        return;
+    }
+    step -= 1;
+    if (step < channels) {
+        predict_time(step);
+        return;
+    }
+    step -= channels;
+    if (step < frequency_parts) {
+        predict_frequency(step);
+        return;
+    }
+    shift_input();
+}
+
+// Each band centre's phase change over one interval, by the running product
+// the rotation is defined with.
+void Stretcher::build_rotations() {
+    const auto size = static_cast<float>(stft_.fft_size());
+    const auto interval = static_cast<float>(interval_);
+    const float start = (0.5f / size) * interval * two_pi;
+    const float delta = (1.5f / size - 0.5f / size) * interval * two_pi;
+    Complex turn{std::cos(start), std::sin(start)};
+    const Complex step{std::cos(delta), std::sin(delta)};
+    rotation_re_.resize(static_cast<std::size_t>(bands_));
+    rotation_im_.resize(static_cast<std::size_t>(bands_));
+    for (std::size_t b = 0; b < rotation_re_.size(); ++b) {
+        rotation_re_[b] = turn.re;
+        rotation_im_[b] = turn.im;
+        turn = turn * step;
+    }
+}
+
+// Advances the previous output and the previous input by each band centre's
+// phase change over one interval.
+void Stretcher::rotate(std::size_t channel) {
+    Complex* outputs = outputs_.data() + bands_at(channel);
+    Complex* previous = previous_inputs_.data() + bands_at(channel);
+    const auto bands = static_cast<std::size_t>(bands_);
+    std::size_t b = 0;
+    for (; b + lanes <= bands; b += lanes) {
+        const ComplexLanes turn{load(rotation_re_.data() + b), load(rotation_im_.data() + b)};
+        store_lanes(outputs + b, load_lanes(outputs + b) * turn);
+        store_lanes(previous + b, load_lanes(previous + b) * turn);
+    }
+    for (; b < bands; ++b) {
+        const Complex turn{rotation_re_[b], rotation_im_[b]};
+        outputs[b] = outputs[b] * turn;
+        previous[b] = previous[b] * turn;
+    }
+}
+
+void Stretcher::smooth_energy(std::uint64_t pass) {
+    const auto bands = static_cast<std::size_t>(bands_);
+    if (pass == 0) {
+        std::ranges::fill(energy_, 0.0f);
+        for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+            const Complex* inputs = inputs_.data() + bands_at(c);
+            float* energies = input_energies_.data() + bands_at(c);
+            for (std::size_t b = 0; b < bands; ++b) {
+                energies[b] = norm(inputs[b]);
+                energy_[b] += energies[b];
+            }
+        }
+        smoothed_energy_ = energy_;
+        smoothing_carry_ = 0.0f;
+        return;
+    }
+    const float smoothing_bins =
+        static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
+    const float x = 1.0f / (smoothing_bins * 0.5f + 1.0f);
+    float v = smoothing_carry_;
+    for (std::size_t b = bands; b-- > 0;) {
+        v = v + (smoothed_energy_[b] - v) * x;
+        smoothed_energy_[b] = v;
+    }
+    if (pass == 1) {
+        for (std::size_t b = 0; b < bands; ++b) {
+            v = v + (smoothed_energy_[b] - v) * x;
+            smoothed_energy_[b] = v;
+        }
+    } else {
+        v = smooth_up_summing_runs(v, x);
+    }
+    smoothing_carry_ = v;
+}
+
+// The last smoothing pass upward, which waits on each band before it, with
+// the sums of every run of bands above the smoothed energy (the peaks) taken
+// alongside. Runs are a few bands long, so they are summed without branching
+// on where they end: each band's sums are written over the next free entry,
+// which only the end of a run claims.
+float Stretcher::smooth_up_summing_runs(float v, float x) {
+    const auto bands = static_cast<std::size_t>(bands_);
+    run_sums_.resize(bands / 2 + 1);
+    std::size_t count = 0;
+    bool in_run = false;
+    // Lane 0 only: kept in vector registers, the selects need no branches.
+    Vec sum{};
+    Vec weighted{};
+    for (std::size_t b = 0; b < bands; ++b) {
+        v = v + (smoothed_energy_[b] - v) * x;
+        smoothed_energy_[b] = v;
+        const float energy = energy_[b];
+        const bool above = energy > v;
+        run_sums_[count] = {sum[0], weighted[0]};
+        count += static_cast<std::size_t>(in_run && !above);
+        const IVec kept = splat(in_run ? -1 : 0);
+        sum = select(kept, sum, Vec{}) + Vec{energy};
+        weighted = select(kept, weighted, Vec{}) + Vec{static_cast<float>(b) * energy};
+        in_run = above;
+    }
+    if (in_run) {
+        run_sums_[count++] = {sum[0], weighted[0]};
+    }
+    run_sums_.resize(count);
+    return v;
+}
+
+// Every run of bands above the smoothed energy is one peak, at its
+// energy-weighted mean band, moved to its pitch-shifted band.
+void Stretcher::find_peaks() {
+    peaks_.clear();
+    const auto size = static_cast<float>(stft_.fft_size());
+    for (const RunSums& run : run_sums_) {
+        const float input_bin = run.weighted / run.energy;
+        const float frequency = (input_bin + 0.5f) / size;
+        const float mapped = frequency > tonality_limit_
+                                 ? (pitch_factor_ - 1.0f) * tonality_limit_ + frequency
+                                 : pitch_factor_ * frequency;
+        peaks_.push_back({input_bin, size * mapped - 0.5f});
+    }
+}
+
+void Stretcher::build_bin_map() {
+    if (peaks_.empty()) {
+        for (std::int32_t b = 0; b < bands_; ++b) {
+            bin_map_[b] = {static_cast<float>(b), 1.0f};
+        }
+        return;
+    }
+    map_bins(peaks_.data(), peaks_.size(), bands_, bin_map_.data(), band_segments_.data(),
+             segments_.data());
+}
+
+void Stretcher::build_identity_map() {
+    const auto bands = static_cast<std::size_t>(bands_);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        const Complex* inputs = inputs_.data() + bands_at(c);
+        float* energies = input_energies_.data() + bands_at(c);
+        for (std::size_t b = 0; b < bands; ++b) {
+            energies[b] = norm(inputs[b]);
+        }
+    }
+    for (std::int32_t b = 0; b < bands_; ++b) {
+        bin_map_[b] = {static_cast<float>(b), 1.0f};
+    }
+}
+
+BandRows Stretcher::band_rows() {
+    const std::size_t at = bands_at(0);
+    return {bands_,
+            static_cast<std::size_t>(channels_),
+            band_stride_,
+            inputs_.data() + at,
+            previous_inputs_.data() + at,
+            input_energies_.data() + at,
+            outputs_.data() + at,
+            predicted_energies_.data() + at,
+            predicted_inputs_.data() + at};
+}
+
+// The previous output advanced by the phase change the input shows between
+// its last two analyses, normalised by the larger of this block's and the
+// previous block's predicted energy.
+void Stretcher::predict_time(std::size_t channel) {
+    dsp::stretch::predict_time(band_rows(), channel, bin_map_.data(),
+                               {map_tap_low_.data(), map_tap_fraction_.data()}, 0, bands_);
+}
+
+// Chains each band's phase from its neighbours (one and L bands away, below
+// already replaced, above still time-predicted) through the phase relation
+// the input shows over the same distance; the other channels keep their
+// input phase difference to the lead. Everything but the products with the
+// replaced bands below is gathered first, so the chain itself stays short.
+void Stretcher::predict_frequency(std::uint64_t part) {
+    const auto bands = static_cast<std::uint64_t>(bands_);
+    const auto from = static_cast<std::int32_t>(part * bands / frequency_parts);
+    const auto to = static_cast<std::int32_t>((part + 1) * bands / frequency_parts);
+    const float smoothing_bins =
+        static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
+    Distances distances{static_cast<std::int32_t>(std::round(smoothing_bins)),
+                        std::max(0.5f, time_factor_)};
+    // Draws come in band order, the downward one before the upward one.
+    if (distances.tau > 2.0f) {
+        for (std::int32_t b = from; b < to; ++b) {
+            if (b > 0) {
+                down_draws_[b] = jitter();
+            }
+            if (b < bands_ - 1) {
+                up_draws_[b] = jitter();
+            }
+        }
+        distances.down_draws = down_draws_.data();
+        distances.up_draws = up_draws_.data();
+    }
+    const BandRows rows = band_rows();
+    const FrequencyTerms terms{leads_.data(), down_twists_.data(), long_down_twists_.data(),
+                               up_terms_.data(), long_up_terms_.data()};
+    twist(rows, bin_map_.data(), distances, terms, from, to);
+    chain(rows, distances.long_step, terms, from, to);
+}
+
+void Stretcher::shift_input() {
+    std::ranges::copy(inputs_, previous_inputs_.begin());
+}
+
+// Uniform between 4 - tau and tau.
+float Stretcher::jitter() {
+    const float tau = std::max(0.5f, time_factor_);
+    const std::uint32_t u = random_();
+    return (4.0f - tau) + static_cast<float>(u >> 8) * 0x1p-24f * (tau - (4.0f - tau));
+}
+
+}  // namespace dsp::stretch

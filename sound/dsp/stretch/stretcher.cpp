@@ -1,0 +1,346 @@
+#include "sound/dsp/stretch/stretcher.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace dsp::stretch {
+namespace {
+
+constexpr float silence_threshold = 1e-15f;
+constexpr float start_weight = 0.1f;
+
+std::int32_t rounded_offset(float value) {
+    const float rounded = std::round(value);
+    if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+Stretcher::Stretcher(std::uint32_t seed)
+    : samples_since_block_(std::numeric_limits<std::uint64_t>::max()), random_(seed) {}
+
+void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_t interval) {
+    channels_ = channels;
+    block_ = block;
+    interval_ = interval;
+    const auto count = static_cast<std::size_t>(channels);
+    stft_.configure(count, count, static_cast<std::size_t>(block),
+                    static_cast<std::size_t>(interval) + 1);
+    stft_.set_interval(static_cast<std::size_t>(interval));
+    stft_.reset(start_weight);
+
+    bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
+    const auto bands = static_cast<std::size_t>(bands_);
+    scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
+    band_stride_ = bands + 3;
+    const std::size_t entries = count * band_stride_;
+    inputs_.assign(entries, Complex{});
+    previous_inputs_.assign(entries, Complex{});
+    outputs_.assign(entries, Complex{});
+    input_energies_.assign(entries, 0.0f);
+    predicted_energies_.assign(entries, 0.0f);
+    predicted_inputs_.assign(entries, Complex{});
+    energy_.assign(bands, 0.0f);
+    smoothed_energy_.assign(bands, 0.0f);
+    bin_map_.assign(bands, BinMapEntry{});
+    band_segments_.assign(bands, 0);
+    segments_.assign(4 * (bands / 2), 0.0f);
+    map_tap_low_.assign(bands, 0);
+    map_tap_fraction_.assign(bands, 0.0f);
+    down_draws_.assign(bands, 0.0f);
+    up_draws_.assign(bands, 0.0f);
+    leads_.assign(bands, 0);
+    down_twists_.assign(bands, Complex{});
+    long_down_twists_.assign(bands, Complex{});
+    up_terms_.assign(bands, Complex{});
+    long_up_terms_.assign(bands, Complex{});
+    build_rotations();
+    peaks_.clear();
+    peaks_.reserve(bands / 2);
+    // Room for the most runs there can be, and the sums of an unfinished one.
+    run_sums_.clear();
+    run_sums_.reserve(bands / 2 + 1);
+    clear_block_state();
+}
+
+void Stretcher::clear_block_state() {
+    samples_since_block_ = std::numeric_limits<std::uint64_t>::max();
+    block_steps_ = 0;
+    block_step_ = 0;
+    new_spectrum_ = false;
+    reanalyse_previous_ = false;
+    mapped_frequencies_ = false;
+    time_factor_ = 0.0f;
+}
+
+void Stretcher::zero_band_states() {
+    std::ranges::fill(inputs_, Complex{});
+    std::ranges::fill(previous_inputs_, Complex{});
+    std::ranges::fill(outputs_, Complex{});
+    std::ranges::fill(input_energies_, 0.0f);
+    std::ranges::fill(predicted_energies_, 0.0f);
+    std::ranges::fill(predicted_inputs_, Complex{});
+}
+
+// Only the newest block + interval samples can still be reached by a block;
+// older input is skipped.
+void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
+    const std::int64_t length =
+        std::min<std::int64_t>(to_index - cursor.copied, block_ + interval_);
+    if (length <= 0) {
+        return;
+    }
+    const std::span<float> part(scratch_.data(), static_cast<std::size_t>(length));
+    for (std::int32_t c = 0; c < channels_; ++c) {
+        cursor.input.gather(to_index - length, length, c, part.data());
+        stft_.write_input(static_cast<std::size_t>(c), 0, part);
+    }
+    stft_.advance_input(static_cast<std::size_t>(length));
+    cursor.copied = to_index;
+}
+
+void Stretcher::process(const InputView& input, float* output, std::int32_t output_frames) {
+    if (is_silent(input)) {
+        if (silence_count_ >= 2 * static_cast<std::uint64_t>(block_)) {
+            bypass(input, output, output_frames);
+            return;
+        }
+        silence_count_ += static_cast<std::uint64_t>(std::max(input.frames, 0));
+    } else {
+        silence_first_ = true;
+        silence_count_ = 0;
+    }
+
+    CopyCursor cursor{input};
+    const auto channels = static_cast<std::size_t>(channels_);
+    const auto interval = static_cast<std::uint64_t>(interval_);
+    // Output samples are read and retired a run at a time between block
+    // starts, as the block's work goes in before its first sample.
+    for (std::int32_t i = 0; i < output_frames;) {
+        if (samples_since_block_ >= interval) {
+            start_block(cursor, i, output_frames);
+        }
+        const auto run = static_cast<std::int32_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(output_frames - i), interval - samples_since_block_));
+        stft_.take_output(output + static_cast<std::size_t>(i) * channels,
+                          static_cast<std::size_t>(run));
+        samples_since_block_ += static_cast<std::uint64_t>(run);
+        i += run;
+    }
+    copy_input(cursor, input.frames);
+    previous_input_offset_ -= input.frames;
+}
+
+// The sum of the squares of every sample in order, against the threshold.
+// The sum never falls as samples are added, so it stops once it reaches the
+// threshold.
+bool Stretcher::is_silent(const InputView& input) const {
+    float squares = 0.0f;
+    const std::int64_t held = std::min<std::int64_t>(input.available - input.start, input.frames);
+    for (std::int64_t f = 0; f < held; ++f) {
+        for (std::int32_t c = 0; c < channels_; ++c) {
+            const float x = input.sample(f, c);
+            squares += x * x;
+        }
+        if (squares >= silence_threshold) {
+            return false;
+        }
+    }
+    return squares < silence_threshold;
+}
+
+// Long silence passes straight through; the first bypass of a run forgets
+// the phases, so sound after it starts a fresh block.
+void Stretcher::bypass(const InputView& input, float* output, std::int32_t output_frames) {
+    if (silence_first_) {
+        silence_first_ = false;
+        clear_block_state();
+        zero_band_states();
+    }
+    const auto channels = static_cast<std::size_t>(channels_);
+    for (std::int32_t f = 0; f < output_frames; ++f) {
+        for (std::int32_t c = 0; c < channels_; ++c) {
+            output[static_cast<std::size_t>(f) * channels + static_cast<std::size_t>(c)] =
+                input.frames < 1 ? 0.0f : input.sample(f % input.frames, c);
+        }
+    }
+    CopyCursor cursor{input};
+    copy_input(cursor, input.frames);
+}
+
+void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
+                            std::int32_t output_frames) {
+    samples_since_block_ = 0;
+    const std::int32_t input_offset =
+        rounded_offset(static_cast<float>(output_index) * static_cast<float>(cursor.input.frames) /
+                       static_cast<float>(output_frames));
+    const std::int64_t input_advance =
+        static_cast<std::int64_t>(input_offset) - previous_input_offset_;
+    previous_input_offset_ = input_offset;
+    copy_input(cursor, input_offset);
+
+    new_spectrum_ = did_seek_ || input_advance > 0;
+    mapped_frequencies_ = pitch_factor_ != 1.0f;
+    if (new_spectrum_) {
+        reanalyse_previous_ = did_seek_ || std::abs(input_advance - interval_) > 1;
+    }
+    time_factor_ = did_seek_ ? seek_time_factor_
+                             : static_cast<float>(interval_) /
+                                   static_cast<float>(std::max<std::int64_t>(1, input_advance));
+    did_seek_ = false;
+
+    const auto channels = static_cast<std::uint64_t>(channels_);
+    spectrum_steps_ = (new_spectrum_ ? channels : 0) + (mapped_frequencies_ ? 4 : 0) + 1 +
+                      channels + 8 + (new_spectrum_ ? 1 : 0);
+    block_steps_ = (new_spectrum_ && reanalyse_previous_ ? channels + 1 : 0) +
+                   (new_spectrum_ ? channels + 1 : 0) + spectrum_steps_ + 1 + channels;
+    for (block_step_ = 0; block_step_ < block_steps_; ++block_step_) {
+        run_block_step(block_step_);
+    }
+}
+
+void Stretcher::run_block_step(std::uint64_t step) {
+    const auto channels = static_cast<std::uint64_t>(channels_);
+    const auto bands = static_cast<std::size_t>(bands_);
+    const auto copy_spectra = [&](std::vector<Complex>& field) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            std::ranges::copy(stft_.spectrum(c),
+                              field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
+        }
+    };
+    if (new_spectrum_ && reanalyse_previous_) {
+        if (step < channels) {
+            stft_.analyse(step, static_cast<std::size_t>(interval_));
+            return;
+        }
+        if (step == channels) {
+            copy_spectra(previous_inputs_);
+            return;
+        }
+        step -= channels + 1;
+    }
+    if (new_spectrum_) {
+        if (step < channels) {
+            stft_.analyse(step, 0);
+            return;
+        }
+        if (step == channels) {
+            copy_spectra(inputs_);
+            return;
+        }
+        step -= channels + 1;
+    }
+    if (step < spectrum_steps_) {
+        process_spectrum_step(step);
+        return;
+    }
+    step -= spectrum_steps_;
+    if (step == 0) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            const Complex* outputs = outputs_.data() + bands_at(c);
+            std::copy_n(outputs, bands, stft_.spectrum(c).begin());
+        }
+        return;
+    }
+    stft_.synthesise(step - 1);
+}
+
+bool Stretcher::process_all(const float* input, std::int32_t input_frames, float* output,
+                            std::int32_t output_frames) {
+    const auto latency = static_cast<std::int32_t>(output_latency());
+    if (output_frames < 2 * latency) {
+        return false;
+    }
+    const auto lead_in = static_cast<std::int32_t>(input_latency());
+    const float rate = static_cast<float>(input_frames) / static_cast<float>(output_frames);
+    const InputView whole{input, input_frames, input_frames, channels_, 0};
+    seek_input(whole, lead_in, static_cast<double>(rate));
+    // The view keeps the input's length, so its last frames are zeros past
+    // the end and the ratio of the call is the ratio asked for.
+    process(InputView{input, input_frames, input_frames, channels_, lead_in}, output,
+            output_frames);
+
+    const auto channels = static_cast<std::size_t>(channels_);
+    const auto l = static_cast<std::size_t>(latency);
+    const auto frames = static_cast<std::size_t>(output_frames);
+    // Output before the start mirrors back over it, negated.
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (std::size_t j = 0; j < std::min(l, frames - l); ++j) {
+            output[(l + j) * channels + c] -= output[(l - 1 - j) * channels + c];
+        }
+    }
+    std::memmove(output, output + l * channels, (frames - l) * channels * sizeof(float));
+    finish_tail(output + (frames - l) * channels, latency);
+    return true;
+}
+
+void Stretcher::seek_input(const InputView& input, std::int32_t length, double rate) {
+    const std::size_t n = static_cast<std::size_t>(block_) + static_cast<std::size_t>(interval_);
+    scratch_.assign(n, 0.0f);
+    float squares = 0.0f;
+    const std::int64_t first =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(length) - static_cast<std::int64_t>(n));
+    for (std::int32_t c = 0; c < channels_; ++c) {
+        for (std::int64_t j = first; j < length; ++j) {
+            const float x = input.sample(j, c);
+            scratch_[static_cast<std::size_t>(static_cast<std::int64_t>(n) - length + j)] = x;
+            squares += x * x;
+        }
+        stft_.write_input(static_cast<std::size_t>(c), 0, scratch_);
+    }
+    stft_.advance_input(n);
+    if (squares >= silence_threshold) {
+        silence_count_ = 0;
+        silence_first_ = true;
+    }
+    did_seek_ = true;
+    seek_time_factor_ = static_cast<float>(
+        static_cast<double>(interval_) * rate > 1.0 ? 1.0 / rate : static_cast<double>(interval_));
+}
+
+// The last frames take what the output ring still holds; the part of the
+// ring beyond them mirrors back, negated, as at the start.
+void Stretcher::finish_tail(float* output, std::int32_t frames) {
+    stft_.settle_window_sum(1.0f, 0);
+    const auto n = static_cast<std::size_t>(frames);
+    const auto block = static_cast<std::size_t>(block_);
+    const std::size_t plain = std::min(block, n);
+    const std::size_t folded = std::min(block - plain, n);
+    const auto channels = static_cast<std::size_t>(channels_);
+    for (std::size_t c = 0; c < channels; ++c) {
+        const std::span<float> head(scratch_.data(), plain);
+        stft_.read_output(c, 0, head);
+        for (std::size_t j = 0; j < plain; ++j) {
+            output[j * channels + c] = head[j];
+        }
+        const std::span<float> tail(scratch_.data(), folded);
+        stft_.read_output(c, plain, tail);
+        for (std::size_t j = 0; j < folded; ++j) {
+            output[(n - 1 - j) * channels + c] -= tail[j];
+        }
+    }
+    stft_.reset(start_weight);
+    std::ranges::fill(previous_inputs_, Complex{});
+    std::ranges::fill(outputs_, Complex{});
+}
+
+void Stretcher::reset() {
+    stft_.reset(start_weight);
+    previous_input_offset_ = -1;
+    zero_band_states();
+    silence_count_ = 0;
+    did_seek_ = false;
+    clear_block_state();
+}
+
+void Stretcher::set_pitch_factor(float factor, float limit) {
+    pitch_factor_ = factor;
+    tonality_limit_ = limit > 0.0f ? limit / std::sqrt(factor) : 1.0f;
+}
+
+}  // namespace dsp::stretch

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "sound/dsp/stretch/band_kernels.hpp"
+#include "sound/dsp/stretch/complex.hpp"
+#include "sound/dsp/stretch/stft.hpp"
+
+namespace dsp::stretch {
+
+// A call's input of `frames` frames over interleaved samples (frame f of
+// channel c at f * channels + c), beginning `start` frames into them. Frames
+// at or past the `available` ones in memory read as zeros.
+struct InputView {
+    const float* samples = nullptr;
+    std::int64_t available = 0;
+    std::int32_t frames = 0;
+    std::int32_t channels = 0;
+    std::int64_t start = 0;
+
+    float sample(std::int64_t frame, std::int32_t channel) const {
+        const std::int64_t at = start + frame;
+        return at < available ? samples[at * channels + channel] : 0.0f;
+    }
+    // sample(first + j, channel) into out[j] for j < count.
+    void gather(std::int64_t first, std::int64_t count, std::int32_t channel, float* out) const {
+        const std::int64_t at = start + first;
+        const std::int64_t held = std::clamp<std::int64_t>(available - at, 0, count);
+        for (std::int64_t j = 0; j < held; ++j) {
+            out[j] = samples[(at + j) * channels + channel];
+        }
+        std::fill(out + held, out + count, 0.0f);
+    }
+};
+
+// A phase vocoder that changes duration, pitch or both. Input blocks are
+// analysed at the spacing the input/output ratio asks for; each output block
+// takes the input's magnitudes (moved in frequency for a pitch change) with
+// phases predicted along time and across frequency, and the blocks are
+// overlap-added one interval apart.
+//
+// Everything is sized by `configure`; processing allocates nothing.
+class Stretcher {
+public:
+    explicit Stretcher(std::uint32_t seed);
+
+    void configure(std::int32_t channels, std::int32_t block, std::int32_t interval);
+    // Streams one call: output_frames of output from the input's frames.
+    void process(const InputView& input, float* output, std::int32_t output_frames);
+    // The whole input at once, aligned with its start; false (output
+    // untouched) when the output is shorter than twice the output latency.
+    bool process_all(const float* input, std::int32_t input_frames, float* output,
+                     std::int32_t output_frames);
+    void reset();
+    void set_pitch_factor(float factor, float limit);
+
+    std::int64_t input_latency() const { return block_ - block_ / 2; }
+    std::int64_t output_latency() const { return block_ / 2; }
+
+    // What the last block computed, for tests of the spectral processing.
+    std::uint64_t spectrum_steps() const { return spectrum_steps_; }
+    std::uint64_t block_steps() const { return block_steps_; }
+    std::span<const BinMapEntry> bin_map() const { return bin_map_; }
+    std::span<const SpectralPeak> peaks() const { return peaks_; }
+
+private:
+    // One call's count of input already copied into the transform's ring.
+    struct CopyCursor {
+        const InputView& input;
+        std::int64_t copied = 0;
+    };
+
+    // Per run of bands above the smoothed energy: the sum of its energies
+    // and of band x energy, in band order.
+    struct RunSums {
+        float energy = 0.0f;
+        float weighted = 0.0f;
+    };
+
+    void clear_block_state();
+    void zero_band_states();
+    void copy_input(CopyCursor& cursor, std::int64_t to_index);
+    void seek_input(const InputView& input, std::int32_t length, double rate);
+    void finish_tail(float* output, std::int32_t frames);
+    bool is_silent(const InputView& input) const;
+    void bypass(const InputView& input, float* output, std::int32_t output_frames);
+    void start_block(CopyCursor& cursor, std::int32_t output_index, std::int32_t output_frames);
+    void run_block_step(std::uint64_t step);
+
+    // Spectral processing, one numbered step at a time.
+    void process_spectrum_step(std::uint64_t step);
+    void build_rotations();
+    void rotate(std::size_t channel);
+    void smooth_energy(std::uint64_t pass);
+    float smooth_up_summing_runs(float v, float x);
+    void find_peaks();
+    void build_bin_map();
+    void build_identity_map();
+    void predict_time(std::size_t channel);
+    void predict_frequency(std::uint64_t part);
+    void shift_input();
+    float jitter();
+    BandRows band_rows();
+
+    // Where band 0 of the channel's padded row sits in the band arrays.
+    std::size_t bands_at(std::size_t channel) const { return channel * band_stride_ + 2; }
+
+    std::uint64_t samples_since_block_;
+    std::uint64_t block_steps_ = 0;
+    std::uint64_t block_step_ = 0;
+    bool new_spectrum_ = false;
+    bool reanalyse_previous_ = false;
+    bool mapped_frequencies_ = false;
+    float time_factor_ = 0.0f;
+    std::uint64_t silence_count_ = 0;
+    bool silence_first_ = true;
+    float pitch_factor_ = 1.0f;
+    float tonality_limit_ = 0.5f;
+    Stft stft_;
+    std::vector<float> scratch_;
+    std::int32_t channels_ = 0;
+    std::int32_t bands_ = 0;
+    std::int32_t previous_input_offset_ = -1;
+    bool did_seek_ = false;
+    float seek_time_factor_ = 1.0f;
+    // Band states, one padded row of `band_stride_` = bands + 3 entries per
+    // channel: two zeros, the bands, one zero, so that fractional reads
+    // outside the band range need no bounds checks. Per band: the newest
+    // analysed input, the input one interval earlier, the output (the
+    // previous block's until it is processed), and the input's energy.
+    std::size_t band_stride_ = 0;
+    std::vector<Complex> inputs_;
+    std::vector<Complex> previous_inputs_;
+    std::vector<Complex> outputs_;
+    std::vector<float> input_energies_;
+    std::vector<SpectralPeak> peaks_;
+    std::vector<RunSums> run_sums_;
+    std::vector<float> energy_;
+    std::vector<float> smoothed_energy_;
+    std::vector<BinMapEntry> bin_map_;
+    // Scratch of the bin map: each band's segment between two peaks, and
+    // each segment's start, width, offset and change.
+    std::vector<std::int32_t> band_segments_;
+    std::vector<float> segments_;
+    // Predictions, kept from one block to the next, in the same rows.
+    std::vector<float> predicted_energies_;
+    std::vector<Complex> predicted_inputs_;
+    std::mt19937 random_;
+    std::uint64_t spectrum_steps_ = 0;
+    float smoothing_carry_ = 0.0f;
+
+    std::int32_t block_ = 0;
+    std::int32_t interval_ = 0;
+
+    // Tables fixed by the sizes: each band centre's phase advance over one
+    // interval, built by the same running product the rotation would use.
+    std::vector<float> rotation_re_;
+    std::vector<float> rotation_im_;
+    // Per block: the read of each band's mapped input position.
+    std::vector<std::int32_t> map_tap_low_;
+    std::vector<float> map_tap_fraction_;
+    // Per frequency prediction step: the jitter draws, each band's lead
+    // channel and the terms of its sum that do not depend on the bands
+    // replaced before it.
+    std::vector<float> down_draws_;
+    std::vector<float> up_draws_;
+    std::vector<std::uint32_t> leads_;
+    std::vector<Complex> down_twists_;
+    std::vector<Complex> long_down_twists_;
+    std::vector<Complex> up_terms_;
+    std::vector<Complex> long_up_terms_;
+};
+
+}  // namespace dsp::stretch

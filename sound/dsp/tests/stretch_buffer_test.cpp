@@ -1,0 +1,135 @@
+#include "sound/dsp/stretch/stretch_buffer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sound/dsp/tests/signals.hpp"
+
+namespace dsp {
+namespace {
+
+AudioBuffer buffer_of(std::uint32_t rate, AudioBuffer::Channels channels) {
+    return AudioBuffer::create(rate, std::move(channels)).value();
+}
+
+// The frequency of the middle half, away from the edges.
+double measured_frequency(std::span<const float> samples, std::uint32_t rate) {
+    const std::size_t from = samples.size() / 4;
+    const std::size_t to = samples.size() * 3 / 4;
+    return testing::frequency(samples.subspan(from, to - from), rate);
+}
+
+struct StretchCase {
+    double factor;
+    float semitones;
+    double frequency_ratio;
+};
+
+TEST(StretchBuffer, StretchKeepsTheFrequencyAndPitchShiftMovesIt) {
+    constexpr std::uint32_t rate = 48000;
+    const AudioBuffer input = buffer_of(rate, {testing::sine(440.0, 0.5f, rate, rate)});
+    const StretchCase cases[] = {
+        {0.5, 0.0f, 1.0},
+        {1.25, 0.0f, 1.0},
+        {2.0, 0.0f, 1.0},
+        {1.0, 12.0f, 2.0},
+        {1.0, -7.0f, std::pow(2.0, -7.0 / 12.0)},
+    };
+    for (const auto& c : cases) {
+        const auto target = static_cast<std::uint64_t>(input.frames() * c.factor);
+        const auto result = stretch_buffer(input, target, c.semitones);
+        ASSERT_TRUE(result) << result.error().fmt();
+        EXPECT_EQ(result->frames(), target);
+        EXPECT_EQ(result->sample_rate(), rate);
+        ASSERT_EQ(result->channel_count(), 1u);
+        const double frequency = measured_frequency(result->channel(0), rate);
+        EXPECT_NEAR(frequency / 440.0, c.frequency_ratio, 0.002 * c.frequency_ratio)
+            << "factor " << c.factor << ", " << c.semitones << " semitones: " << frequency << " Hz";
+        // The level stays that of the input sine.
+        EXPECT_NEAR(testing::rms(result->channel(0).subspan(target / 4, target / 2)),
+                    0.5 / std::sqrt(2.0), 0.05)
+            << "factor " << c.factor << ", " << c.semitones << " semitones";
+    }
+}
+
+TEST(StretchBuffer, TargetsBelowTwiceTheLatencyAreTooShort) {
+    const AudioBuffer input = buffer_of(44100, {testing::sine(440.0, 0.5f, 1000, 44100)});
+    for (const std::uint64_t target : {0u, 1u, 5291u}) {
+        EXPECT_EQ(stretch_buffer(input, target, 0.0f).error().fmt(),
+                  "invalid request: audio too short to stretch")
+            << target;
+    }
+    const auto shortest = stretch_buffer(input, 5292, 0.0f);
+    ASSERT_TRUE(shortest);
+    EXPECT_EQ(shortest->frames(), 5292u);
+}
+
+TEST(StretchBuffer, RatesTooLowForTheEngineAreRefused) {
+    for (const std::uint32_t rate : {1u, 20u, 33u}) {
+        const AudioBuffer input = buffer_of(rate, {testing::sine(1.0, 0.5f, 8 * rate, rate)});
+        const auto result = stretch_buffer(input, 12 * rate, 0.0f);
+        ASSERT_FALSE(result) << rate;
+        EXPECT_EQ(result.error(), AudioError::invalid("sample rate too low to stretch")) << rate;
+    }
+    const AudioBuffer lowest = buffer_of(34, {testing::sine(1.0, 0.5f, 272, 34)});
+    const auto result = stretch_buffer(lowest, 408, 0.0f);
+    ASSERT_TRUE(result) << result.error().fmt();
+    EXPECT_EQ(result->frames(), 408u);
+    EXPECT_TRUE(std::ranges::all_of(result->channel(0), [](float x) { return std::isfinite(x); }));
+}
+
+TEST(StretchBuffer, NoChannelsOrNoFramesNeedNoEngine) {
+    const auto none = stretch_buffer(buffer_of(22050, {}), 100000, 3.0f);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->channel_count(), 0u);
+    EXPECT_EQ(none->sample_rate(), 22050u);
+
+    // Even a target the engine would refuse as too short.
+    const auto silence = stretch_buffer(buffer_of(22050, {{}, {}}), 10, 0.0f);
+    ASSERT_TRUE(silence);
+    EXPECT_EQ(*silence, AudioBuffer::silent(22050, 2, 10));
+}
+
+TEST(StretchBuffer, LengthsTheEngineCannotCountAreOverALimit) {
+    const AudioBuffer input = buffer_of(48000, {testing::sine(440.0, 0.5f, 100, 48000)});
+    const auto result = stretch_buffer(input, std::uint64_t{1} << 31, 0.0f);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), AudioError::limit("audio too long to stretch"));
+    EXPECT_TRUE(stretch_buffer(input, 200000, 0.0f));
+}
+
+TEST(StretchBuffer, StereoPitchShiftKeepsTheChannelRelation) {
+    constexpr std::uint32_t rate = 44100;
+    const std::vector<float> left = testing::sine(330.0, 0.5f, rate, rate);
+    std::vector<float> right(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        right[i] = -0.5f * left[i];
+    }
+    const auto result = stretch_buffer(buffer_of(rate, {left, right}), rate, 12.0f);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->frames(), rate);
+    const auto l = result->channel(0);
+    const auto r = result->channel(1);
+    for (std::size_t i = 0; i < rate; ++i) {
+        ASSERT_NEAR(r[i], -0.5f * l[i], 1e-3f) << i;
+    }
+    EXPECT_NEAR(measured_frequency(l, rate), 660.0, 1.5);
+}
+
+TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
+    constexpr std::uint32_t rate = 44100;
+    const AudioBuffer input = buffer_of(rate, {testing::sine(440.0, 0.5f, rate, rate)});
+    // Factor 1.5: every input advance is 882 samples, a time factor of 1.5.
+    EXPECT_EQ(stretch_buffer(input, 66150, 0.0f).value(),
+              stretch_buffer(input, 66150, 0.0f).value());
+    // Factor 2: advances of 661 and 662 alternate, and 1323 / 661 > 2.
+    const AudioBuffer doubled = stretch_buffer(input, 88200, 0.0f, 1u).value();
+    EXPECT_NE(doubled, stretch_buffer(input, 88200, 0.0f, 2u).value());
+    EXPECT_EQ(doubled, stretch_buffer(input, 88200, 0.0f, 1u).value());
+}
+
+}  // namespace
+}  // namespace dsp

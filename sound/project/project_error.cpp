@@ -1,0 +1,131 @@
+#include "sound/project/project_error.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace project {
+
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// A text in double quotes, with quotes, backslashes and control characters
+// escaped by backslashes.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+struct Field {
+    std::string_view name;  // empty for the content of a tuple variant
+    std::string value;
+};
+
+std::string debug_form(std::string_view variant, const std::vector<Field>& fields, bool pretty) {
+    if (fields.empty()) {
+        return std::string(variant);
+    }
+    bool named = !fields.front().name.empty();
+    std::string out(variant);
+    out += named ? (pretty ? " {\n" : " { ") : (pretty ? "(\n" : "(");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string item =
+            named ? fmt::format("{}: {}", fields[i].name, fields[i].value) : fields[i].value;
+        if (pretty) {
+            out += fmt::format("    {},\n", item);
+        } else {
+            out += (i > 0 ? ", " : "") + item;
+        }
+    }
+    out += named ? (pretty ? "}" : " }") : ")";
+    return out;
+}
+
+}  // namespace
+
+std::string ProjectError::text() const {
+    return std::visit(
+        Overloaded{
+            [](const Io& io) { return io.error.message(); },
+            [](const NotAContainer&) { return std::string("not a project file"); },
+            [](const WrongFormat& wrong) {
+                return fmt::format("a project file of {}, not {}", quoted(wrong.found),
+                                   quoted(wrong.expected));
+            },
+            [](const TooNew& too_new) {
+                return fmt::format("needs a newer version (format {})", too_new.needs);
+            },
+            [](const Damaged& damaged) { return fmt::format("damaged: {}", damaged.text); },
+            [](const Limit& limit) { return fmt::format("over a limit: {}", limit.text); },
+            [](const Migration& migration) {
+                return fmt::format("could not upgrade from format {}: {}", migration.from,
+                                   migration.message);
+            },
+        },
+        value);
+}
+
+std::string ProjectError::debug_text(bool pretty) const {
+    return std::visit(
+        Overloaded{
+            [&](const Io& io) {
+                return debug_form("Io", {{"", quoted(io.error.message())}}, pretty);
+            },
+            [&](const NotAContainer&) { return debug_form("NotAContainer", {}, pretty); },
+            [&](const WrongFormat& wrong) {
+                return debug_form(
+                    "WrongFormat",
+                    {{"found", quoted(wrong.found)}, {"expected", quoted(wrong.expected)}}, pretty);
+            },
+            [&](const TooNew& too_new) {
+                return debug_form("TooNew", {{"needs", std::to_string(too_new.needs)}}, pretty);
+            },
+            [&](const Damaged& damaged) {
+                return debug_form("Damaged", {{"", quoted(damaged.text)}}, pretty);
+            },
+            [&](const Limit& limit) {
+                return debug_form("Limit", {{"", quoted(limit.text)}}, pretty);
+            },
+            [&](const Migration& migration) {
+                return debug_form("Migration",
+                                  {{"from", std::to_string(migration.from)},
+                                   {"message", quoted(migration.message)}},
+                                  pretty);
+            },
+        },
+        value);
+}
+
+}  // namespace project
