@@ -16,6 +16,7 @@
 
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/file_types.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -407,6 +408,12 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
         EXPECT_LT(decoded->frames(), whole->frames()) << label;
         EXPECT_GT(decoded->frames(), whole->frames() / 3) << label;
         EXPECT_EQ(decoded->frames(), reference(damaged).frames()) << label;
+        if (prefers_system_decoder(damaged.extension().string().substr(1))) {
+            // The fallback counts damaged packets the same way.
+            const auto fallback = decode_with_system_decoder(damaged, DecodeLimits::STANDARD);
+            ASSERT_TRUE(fallback) << label << ": " << fallback.error().fmt();
+            EXPECT_EQ(fallback->frames(), decoded->frames()) << label;
+        }
     }
 }
 

@@ -173,6 +173,13 @@ TEST(WavWriter, ChunkLayoutPerCase) {
     const auto empty = buffer(8000, {{}, {}});
     const std::vector<Case> cases = {
         {"integer", stereo, PcmFormat::I16, {}, {"fmt ", "data"}, 16, {}},
+        {"integer, three channels",
+         buffer(8000, {{0.0f}, {0.0f}, {0.0f}}),
+         PcmFormat::I24,
+         {},
+         {"fmt ", "fact", "data"},
+         40,
+         {}},
         {"float", stereo, PcmFormat::F32, {}, {"fmt ", "fact", "data"}, 18, {}},
         {"float, three channels",
          buffer(8000, {{0.0f}, {0.0f}, {0.0f}}),
