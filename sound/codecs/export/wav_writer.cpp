@@ -25,10 +25,14 @@ std::uint32_t saturate_u32(std::uint64_t value) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kMaxChunkSize));
 }
 
+bool is_extensible(const audio::AudioBuffer& audio) {
+    return audio.channel_count() > 2;
+}
+
 Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
     const auto channels = static_cast<std::uint16_t>(audio.channel_count());
     const std::uint16_t bits = bits_per_sample(pcm);
-    const bool extensible = channels > 2;
+    const bool extensible = is_extensible(audio);
     const std::uint16_t tag =
         extensible ? kFormatExtensible : (pcm == PcmFormat::F32 ? kFormatFloat : kFormatPcm);
     const auto block_align =
@@ -55,8 +59,8 @@ Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
     return chunk;
 }
 
-// Float samples are no integer PCM, whose readers expect the frame count in
-// a "fact" chunk.
+// Files whose format tag is not plain integer PCM (float, extensible) carry
+// the frame count in a "fact" chunk, which their readers expect.
 void push_fact(Bytes& out, const audio::AudioBuffer& audio) {
     Bytes data;
     riff::push_u32_le(data, saturate_u32(audio.frames()));
@@ -66,7 +70,7 @@ void push_fact(Bytes& out, const audio::AudioBuffer& audio) {
 std::expected<Bytes, AudioError> head_part(const audio::AudioBuffer& audio, PcmFormat pcm,
                                            std::span<const CarriedChunk> kept) {
     Bytes head = fmt_chunk(audio, pcm);
-    if (pcm == PcmFormat::F32) {
+    if (pcm == PcmFormat::F32 || is_extensible(audio)) {
         push_fact(head, audio);
     }
     for (const auto& chunk : kept) {
