@@ -1,6 +1,7 @@
 #include "sound/codecs/export/pcm.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -80,16 +81,125 @@ void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, D
     out.insert(out.end(), bytes, bytes + length);
 }
 
+namespace {
+
+// Samples quantized per block. The block's dither is drawn first, in the
+// generator's own order (frame by frame, channels in order), and kept per
+// channel; each channel is then quantized in one loop without the
+// generator's chain of dependent steps, and the results are interleaved.
+constexpr std::size_t kBlockSamples = 2048;
+
+void draw_noise(Dither& dither, std::size_t frames, std::size_t width, float* noise) {
+    std::uint32_t state = dither.state;
+    constexpr float kUnit = 1.0f / 16777216.0f;
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t c = 0; c < width; ++c) {
+            const std::uint32_t s1 = xorshift32(state);
+            const std::uint32_t s2 = xorshift32(s1);
+            state = s2;
+            noise[c * frames + f] =
+                static_cast<float>(s1 >> 8) * kUnit - static_cast<float>(s2 >> 8) * kUnit;
+        }
+    }
+    dither.state = state;
+}
+
+// `quantize` for up to 24 bits, where every clamped value fits 32 bits.
+void quantize_channel(const float* samples, const float* noise, std::size_t count, int bits,
+                      std::int32_t* out) {
+    const auto half_range = std::int32_t{1} << (bits - 1);
+    const auto scale = static_cast<double>(half_range);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float sample = samples[i];
+        // Not a number or infinite: silence. (Their exponent bits are all set.)
+        const bool finite = (std::bit_cast<std::uint32_t>(sample) & 0x7f800000u) != 0x7f800000u;
+        double y =
+            static_cast<double>(finite ? sample : 0.0f) * scale + static_cast<double>(noise[i]);
+        y = std::clamp(y, -2.0 * scale, 2.0 * scale);
+        const auto whole = static_cast<std::int32_t>(y);
+        const double fraction = y - static_cast<double>(whole);
+        const std::int32_t rounded = whole + static_cast<std::int32_t>(fraction >= 0.5) -
+                                     static_cast<std::int32_t>(fraction <= -0.5);
+        out[i] = std::clamp(rounded, -half_range, half_range - 1);
+    }
+}
+
+template <std::uint32_t Bytes, bool BigEndian>
+void store_fixed(std::uint8_t* out, std::uint32_t value) {
+    for (std::uint32_t i = 0; i < Bytes; ++i) {
+        const std::uint32_t shift = 8 * (BigEndian ? Bytes - 1 - i : i);
+        out[i] = static_cast<std::uint8_t>(value >> shift);
+    }
+}
+
+template <std::uint32_t Bytes, bool BigEndian>
+void encode_up_to_24_bits(std::span<const std::vector<float>> channels, std::size_t first,
+                          std::size_t count, Dither& dither, std::uint8_t* out) {
+    const std::size_t width = channels.size();
+    const bool dithered = dither.on;
+    const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
+    std::vector<float> noise(block_frames * width, 0.0f);
+    std::vector<std::int32_t> quantized(block_frames * width);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t frames = std::min(block_frames, count - done);
+        if (dithered) {
+            draw_noise(dither, frames, width, noise.data());
+        }
+        for (std::size_t c = 0; c < width; ++c) {
+            quantize_channel(channels[c].data() + first + done, noise.data() + c * frames, frames,
+                             dither.bits, quantized.data() + c * frames);
+        }
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (std::size_t c = 0; c < width; ++c) {
+                store_fixed<Bytes, BigEndian>(
+                    out, static_cast<std::uint32_t>(quantized[c * frames + f]));
+                out += Bytes;
+            }
+        }
+        done += frames;
+    }
+}
+
+// 32-bit integers are never dithered.
+void encode_32_bits(std::span<const std::vector<float>> channels, std::size_t first,
+                    std::size_t count, Dither& dither, bool big_endian, std::uint8_t* out) {
+    for (std::size_t frame = first; frame < first + count; ++frame) {
+        for (const auto& channel : channels) {
+            store(out, static_cast<std::uint32_t>(quantize(dither, channel[frame])), 4, big_endian);
+            out += 4;
+        }
+    }
+}
+
+void encode_floats(std::span<const std::vector<float>> channels, std::size_t first,
+                   std::size_t count, bool big_endian, std::uint8_t* out) {
+    for (std::size_t frame = first; frame < first + count; ++frame) {
+        for (const auto& channel : channels) {
+            store(out, std::bit_cast<std::uint32_t>(finite_or_zero(channel[frame])), 4, big_endian);
+            out += 4;
+        }
+    }
+}
+
+}  // namespace
+
 void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
                    std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
                    std::uint8_t* out) {
-    const std::uint32_t length = bytes_per_sample(pcm);
-    const bool is_float = pcm == PcmFormat::F32;
-    for (std::size_t frame = first; frame < first + count; ++frame) {
-        for (const auto& channel : channels) {
-            store(out, sample_value(channel[frame], is_float, dither), length, big_endian);
-            out += length;
-        }
+    if (channels.empty()) {
+        return;
+    }
+    switch (pcm) {
+        case PcmFormat::F32:
+            return encode_floats(channels, first, count, big_endian, out);
+        case PcmFormat::I16:
+            return big_endian ? encode_up_to_24_bits<2, true>(channels, first, count, dither, out)
+                              : encode_up_to_24_bits<2, false>(channels, first, count, dither, out);
+        case PcmFormat::I24:
+            return big_endian ? encode_up_to_24_bits<3, true>(channels, first, count, dither, out)
+                              : encode_up_to_24_bits<3, false>(channels, first, count, dither, out);
+        case PcmFormat::I32:
+            return encode_32_bits(channels, first, count, dither, big_endian, out);
     }
 }
 
