@@ -1,8 +1,10 @@
 // Exports raw interleaved 32-bit float samples as a 24-bit WAV file through
-// the export pipeline, dithered as the export job does:
+// the export pipeline, dithered as the export job does, and prints the
+// seconds the export took:
 //   wav_export RATE CHANNELS INPUT.f32 OUTPUT.wav
-// The input is read in blocks straight into the channels, so that the
-// figure is that of the export rather than of holding the input twice.
+// The program exports a document already in memory, so reading the input
+// into its channels is not timed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,15 +16,18 @@ namespace {
 
 audio::AudioBuffer::Channels read_channels(std::ifstream& in, std::size_t channel_count,
                                            std::size_t frames) {
-    audio::AudioBuffer::Channels channels(channel_count, std::vector<float>(frames));
+    audio::AudioBuffer::Channels channels(channel_count);
+    for (auto& channel : channels) {
+        channel.reserve(frames);
+    }
     std::vector<float> block(channel_count * 65536);
     for (std::size_t first = 0; first < frames; first += 65536) {
         const std::size_t count = std::min<std::size_t>(65536, frames - first);
         in.read(reinterpret_cast<char*>(block.data()),
                 static_cast<std::streamsize>(count * channel_count * sizeof(float)));
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t c = 0; c < channel_count; ++c) {
-                channels[c][first + i] = block[i * channel_count + c];
+        for (std::size_t c = 0; c < channel_count; ++c) {
+            for (std::size_t i = 0; i < count; ++i) {
+                channels[c].push_back(block[i * channel_count + c]);
             }
         }
     }
@@ -53,11 +58,14 @@ int main(int argc, char** argv) {
     }
     codec::ExportMeta meta;
     meta.dither = true;
+    const auto start = std::chrono::steady_clock::now();
     const auto written = codec::export_file(*audio, codec::ExportFormat::wav(codec::PcmFormat::I24),
                                             meta, {}, argv[4]);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!written) {
         std::fprintf(stderr, "wav_export: %s\n", written.error().fmt().c_str());
         return 1;
     }
+    std::printf("%.6f\n", took.count());
     return 0;
 }

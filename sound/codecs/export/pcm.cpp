@@ -8,22 +8,70 @@
 namespace codec::pcm {
 namespace {
 
-std::uint32_t xorshift32(std::uint32_t x) {
+constexpr std::uint32_t xorshift32(std::uint32_t x) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     return x;
 }
 
-// Triangular noise of up to one least significant bit either way.
-double triangular_noise(Dither& dither) {
-    const std::uint32_t s1 = xorshift32(dither.state);
-    const std::uint32_t s2 = xorshift32(s1);
-    dither.state = s2;
-    constexpr float kUnit = 1.0f / 16777216.0f;
-    const float r1 = static_cast<float>(s1 >> 8) * kUnit;
-    const float r2 = static_cast<float>(s2 >> 8) * kUnit;
-    return static_cast<double>(r1 - r2);
+// xorshift32 is linear over the bits of its state, so a jump of many steps
+// is a 32 x 32 bit matrix, kept as the images of the 32 unit vectors.
+using BitMatrix = std::array<std::uint32_t, 32>;
+
+constexpr std::uint32_t apply(const BitMatrix& m, std::uint32_t x) {
+    std::uint32_t y = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if ((x >> bit) & 1u) {
+            y ^= m[bit];
+        }
+    }
+    return y;
+}
+
+constexpr BitMatrix squared(const BitMatrix& m) {
+    BitMatrix out{};
+    for (int bit = 0; bit < 32; ++bit) {
+        out[bit] = apply(m, m[bit]);
+    }
+    return out;
+}
+
+constexpr BitMatrix jump_matrix(unsigned log2_steps) {
+    BitMatrix jump{};
+    for (int bit = 0; bit < 32; ++bit) {
+        jump[bit] = xorshift32(1u << bit);
+    }
+    for (unsigned i = 0; i < log2_steps; ++i) {
+        jump = squared(jump);
+    }
+    return jump;
+}
+
+// The lanes' starting points, 2^29 steps apart: a whole cycle (2^32 - 1
+// steps) spread over eight lanes.
+constexpr std::array<std::uint32_t, Dither::kLanes> lane_starts = [] {
+    const BitMatrix jump = jump_matrix(29);
+    std::array<std::uint32_t, Dither::kLanes> starts{};
+    starts[0] = Dither::kSeed;
+    for (std::size_t lane = 1; lane < starts.size(); ++lane) {
+        starts[lane] = apply(jump, starts[lane - 1]);
+    }
+    return starts;
+}();
+
+constexpr float kUnit = 1.0f / 16777216.0f;
+
+// One turn: each lane draws twice and gives the difference of the draws'
+// top 24 bits as a fraction. Written lane-wise so that the lanes step
+// together.
+void draw_turn(std::array<std::uint32_t, Dither::kLanes>& lanes, float* noise) {
+    for (std::size_t lane = 0; lane < Dither::kLanes; ++lane) {
+        const std::uint32_t s1 = xorshift32(lanes[lane]);
+        const std::uint32_t s2 = xorshift32(s1);
+        lanes[lane] = s2;
+        noise[lane] = static_cast<float>(s1 >> 8) * kUnit - static_cast<float>(s2 >> 8) * kUnit;
+    }
 }
 
 float finite_or_zero(float sample) {
@@ -52,12 +100,51 @@ std::int64_t round_half_away(double y) {
 
 }  // namespace
 
+std::uint32_t dither_lane_start(std::size_t lane) {
+    return lane_starts[lane];
+}
+
+std::uint32_t xorshift32_jump(std::uint32_t state, unsigned log2_steps) {
+    return apply(jump_matrix(log2_steps), state);
+}
+
+Dither Dither::start(PcmFormat pcm, bool on) {
+    Dither dither;
+    dither.lanes = lane_starts;
+    dither.bits = bits_per_sample(pcm);
+    dither.on = on;
+    return dither;
+}
+
+void Dither::draw(std::span<float> noise) {
+    std::size_t done = 0;
+    while (done < noise.size() && used < kLanes) {
+        noise[done++] = turn[used++];
+    }
+    for (; noise.size() - done >= kLanes; done += kLanes) {
+        draw_turn(lanes, noise.data() + done);
+    }
+    if (done < noise.size()) {
+        draw_turn(lanes, turn.data());
+        used = 0;
+        while (done < noise.size()) {
+            noise[done++] = turn[used++];
+        }
+    }
+}
+
+float Dither::draw_one() {
+    float noise = 0.0f;
+    draw(std::span(&noise, 1));
+    return noise;
+}
+
 std::int32_t quantize(Dither& dither, float sample) {
     const auto half_range = std::int64_t{1} << (dither.bits - 1);
     const auto scale = static_cast<double>(half_range);
     double y = static_cast<double>(finite_or_zero(sample)) * scale;
     if (dither.on && dither.bits <= 31) {
-        y += triangular_noise(dither);
+        y += static_cast<double>(dither.draw_one());
     }
     y = std::clamp(y, -2.0 * scale, 2.0 * scale);
     return static_cast<std::int32_t>(std::clamp(round_half_away(y), -half_range, half_range - 1));
@@ -83,25 +170,20 @@ void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, D
 
 namespace {
 
-// Samples quantized per block. The block's dither is drawn first, in the
-// generator's own order (frame by frame, channels in order), and kept per
-// channel; each channel is then quantized in one loop without the
-// generator's chain of dependent steps, and the results are interleaved.
+// Samples quantized per block. The block's dither is drawn first, in sample
+// order (frame by frame, channels in order), and kept per channel; each
+// channel is then quantized in one loop, and the results are interleaved.
 constexpr std::size_t kBlockSamples = 2048;
 
-void draw_noise(Dither& dither, std::size_t frames, std::size_t width, float* noise) {
-    std::uint32_t state = dither.state;
-    constexpr float kUnit = 1.0f / 16777216.0f;
+// The block's noise in sample order, then kept per channel.
+void draw_noise(Dither& dither, std::size_t frames, std::size_t width, float* in_order,
+                float* by_channel) {
+    dither.draw(std::span(in_order, frames * width));
     for (std::size_t f = 0; f < frames; ++f) {
         for (std::size_t c = 0; c < width; ++c) {
-            const std::uint32_t s1 = xorshift32(state);
-            const std::uint32_t s2 = xorshift32(s1);
-            state = s2;
-            noise[c * frames + f] =
-                static_cast<float>(s1 >> 8) * kUnit - static_cast<float>(s2 >> 8) * kUnit;
+            by_channel[c * frames + f] = in_order[f * width + c];
         }
     }
-    dither.state = state;
 }
 
 // `quantize` for up to 24 bits, where every clamped value fits 32 bits.
@@ -138,12 +220,13 @@ void encode_up_to_24_bits(std::span<const std::vector<float>> channels, std::siz
     const std::size_t width = channels.size();
     const bool dithered = dither.on;
     const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
+    std::vector<float> in_order(block_frames * width);
     std::vector<float> noise(block_frames * width, 0.0f);
     std::vector<std::int32_t> quantized(block_frames * width);
     for (std::size_t done = 0; done < count;) {
         const std::size_t frames = std::min(block_frames, count - done);
         if (dithered) {
-            draw_noise(dither, frames, width, noise.data());
+            draw_noise(dither, frames, width, in_order.data(), noise.data());
         }
         for (std::size_t c = 0; c < width; ++c) {
             quantize_channel(channels[c].data() + first + done, noise.data() + c * frames, frames,
