@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/general_decoder.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <string>
@@ -187,9 +189,14 @@ std::expected<void, AudioError> look_for_damaged_pages(ByteSource& source, const
     return {};
 }
 
-// A file whose track states no length and decodes to nothing opens as empty
-// audio of the track's format; without a stated format there is nothing to
-// open.
+// Containers whose headers say exactly how much they hold, so that one
+// without packets is an empty file rather than one whose audio is missing.
+constexpr std::array<std::string_view, 6> exact_containers = {"wav", "w64",  "aiff",
+                                                              "caf", "flac", "ogg"};
+
+// A well-formed file of such a container whose track states no length and
+// decodes to nothing opens as empty audio of the track's format. Without a
+// stated format, or in another container, there is nothing to open.
 std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
                                                  const AVStream& track, DecodeState& state) {
     if (state.has_format()) {
@@ -200,7 +207,10 @@ std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
     const auto channels = described_channels(track.codecpar->ch_layout);
-    if (!channels || track.codecpar->sample_rate <= 0) {
+    const bool exact =
+        std::ranges::find(exact_containers, std::string_view(context.iformat->name)) !=
+        exact_containers.end();
+    if (!exact || !channels || track.codecpar->sample_rate <= 0) {
         return std::unexpected(AudioError::damaged("the file holds no audio"));
     }
     return state.accept_block(static_cast<std::uint32_t>(track.codecpar->sample_rate), *channels,
