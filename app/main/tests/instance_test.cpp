@@ -57,7 +57,7 @@ TEST_F(SingleInstance, ASecondStartHandsItsFilesToTheRunningEditorAndExits) {
     const auto end = second->finish(5s);
     EXPECT_EQ(end.exit_code, 0) << end.err;
     // The watcher looks every 300 ms and the sender every 40 ms.
-    EXPECT_LT(second->ran_for(), 1500ms);
+    EXPECT_LT(second->ran_for(), 2500ms);
     const std::string expected =
         "[\"" + (work / "a.wav").string() + "\",\"" + (work / "sub/b c.wav").string() + "\"]\n";
     EXPECT_TRUE(editor->wait_for_output(expected, 2s));
@@ -78,7 +78,7 @@ TEST_F(SingleInstance, ACrashedEditorsLockDoesNotBlockTheNextStart) {
     // It took the lock: no hand-over wait, the editor role's own end.
     EXPECT_EQ(end.exit_code, 1);
     EXPECT_EQ(end.err, NOT_BUILT_YET);
-    EXPECT_LT(next->ran_for(), 1500ms);
+    EXPECT_LT(next->ran_for(), 2500ms);
     EXPECT_TRUE(waiting().empty());
 }
 

@@ -40,3 +40,15 @@ TEST_F(Roles, TheCommandLinePicksTheRole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Roles, WithoutAUsableDataFolderTheEditorStillStarts) {
+    base::testing_support::write_text(data(), "a file where the data folder belongs");
+    const auto end = start(VANTRO, {"/etc/hostname"})->finish(5s);
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_EQ(end.err, NOT_BUILT_YET);
+    EXPECT_TRUE(std::filesystem::is_regular_file(data()));
+}
+
+}  // namespace

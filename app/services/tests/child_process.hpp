@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -25,6 +26,7 @@ struct ChildEnd {
 inline ChildEnd run_in_child(const std::function<void()>& body) {
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
+    std::fflush(nullptr);  // or the child would write our buffered output again
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(err[1], 2);
