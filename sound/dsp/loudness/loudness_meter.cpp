@@ -166,8 +166,9 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
                                                                std::uint32_t sample_rate,
                                                                MeterCaps caps) {
     const auto refused = [&] {
-        return std::unexpected(AudioError::invalid(fmt::format(
-            "the loudness meter cannot measure {} channels at {} Hz", channels, sample_rate)));
+        return std::unexpected(AudioError::invalid(
+            fmt::format("the loudness meter cannot measure {} channel{} at {} Hz", channels,
+                        channels == 1 ? "" : "s", sample_rate)));
     };
     auto state = std::make_unique<State>();
     state->channels = channels;
