@@ -20,21 +20,12 @@ std::uint64_t analysis_block(std::uint32_t rate) {
 // Frames of a chunk in `measure_loudness`.
 constexpr std::uint64_t measure_chunk = 48000;
 
-// Feeds frames 0..frames of every channel in blocks of `block` frames.
+// Feeds every frame of every channel in blocks of `block` frames.
 std::expected<void, AudioError> feed(LoudnessMeter& meter, const AudioBuffer& buffer,
                                      std::uint64_t block) {
-    const std::uint64_t frames = buffer.frames();
-    std::vector<std::span<const float>> slices(buffer.channel_count());
-    for (std::uint64_t start = 0; start < frames; start += block) {
-        const std::uint64_t length = std::min(block, frames - start);
-        for (std::size_t c = 0; c < slices.size(); ++c) {
-            slices[c] = buffer.channel(c).subspan(start, length);
-        }
-        if (auto added = meter.add_frames(slices); !added) {
-            return added;
-        }
-    }
-    return {};
+    const std::vector<std::span<const float>> slices(buffer.channels().begin(),
+                                                     buffer.channels().end());
+    return meter.add_frames(slices, block);
 }
 
 std::vector<ChannelSums> all_channel_sums(const AudioBuffer& buffer) {

@@ -128,33 +128,53 @@ struct LoudnessMeter::State {
     std::vector<float> interleaved;
     std::vector<std::vector<float>> cleaned;
 
-    std::expected<void, AudioError> add_loudness(std::span<const std::span<const float>> slices);
-    std::expected<void, AudioError> add_peaks(std::size_t channel, std::span<const float> slice);
+    std::expected<void, AudioError> add_loudness(std::span<const std::span<const float>> slices,
+                                                 std::uint64_t block_frames);
+    std::expected<void, AudioError> add_peaks(std::size_t channel, std::span<const float> slice,
+                                              std::uint64_t block_frames);
 };
 
 std::expected<void, AudioError> LoudnessMeter::State::add_loudness(
-    std::span<const std::span<const float>> slices) {
+    std::span<const std::span<const float>> slices, std::uint64_t block_frames) {
     const std::size_t frames = slices.front().size();
-    interleaved.resize(frames * channels);
-    for (std::size_t c = 0; c < channels; ++c) {
-        const auto slice = slices[c];
-        for (std::size_t i = 0; i < frames; ++i) {
-            interleaved[i * channels + c] = finite_or_silent(slice[i]);
+    for (std::size_t start = 0; start < frames; start += block_frames) {
+        const std::size_t length = std::min<std::size_t>(block_frames, frames - start);
+        interleaved.resize(length * channels);
+        for (std::size_t c = 0; c < channels; ++c) {
+            const auto slice = slices[c].subspan(start, length);
+            for (std::size_t i = 0; i < length; ++i) {
+                interleaved[i * channels + c] = finite_or_silent(slice[i]);
+            }
+        }
+        if (auto added =
+                checked(ebur128_add_frames_float(loudness.get(), interleaved.data(), length));
+            !added) {
+            return added;
         }
     }
-    return checked(ebur128_add_frames_float(loudness.get(), interleaved.data(), frames));
+    return {};
 }
 
 std::expected<void, AudioError> LoudnessMeter::State::add_peaks(std::size_t channel,
-                                                                std::span<const float> slice) {
-    const float* samples = slice.data();
-    if (!std::ranges::all_of(slice, [](float s) { return std::isfinite(s); })) {
-        auto& copy = cleaned[channel];
-        copy.resize(slice.size());
-        std::ranges::transform(slice, copy.begin(), finite_or_silent);
-        samples = copy.data();
+                                                                std::span<const float> slice,
+                                                                std::uint64_t block_frames) {
+    for (std::size_t start = 0; start < slice.size(); start += block_frames) {
+        const auto block =
+            slice.subspan(start, std::min<std::size_t>(block_frames, slice.size() - start));
+        const float* samples = block.data();
+        if (!std::ranges::all_of(block, [](float s) { return std::isfinite(s); })) {
+            auto& copy = cleaned[channel];
+            copy.resize(block.size());
+            std::ranges::transform(block, copy.begin(), finite_or_silent);
+            samples = copy.data();
+        }
+        if (auto added =
+                checked(ebur128_add_frames_float(peaks[channel].get(), samples, block.size()));
+            !added) {
+            return added;
+        }
     }
-    return checked(ebur128_add_frames_float(peaks[channel].get(), samples, slice.size()));
+    return {};
 }
 
 LoudnessMeter::LoudnessMeter(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -202,7 +222,7 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
 }
 
 std::expected<void, AudioError> LoudnessMeter::add_frames(
-    std::span<const std::span<const float>> channels) {
+    std::span<const std::span<const float>> channels, std::uint64_t block_frames) {
     State& state = *state_;
     if (channels.size() != state.channels) {
         return std::unexpected(AudioError::invalid(fmt::format(
@@ -212,6 +232,8 @@ std::expected<void, AudioError> LoudnessMeter::add_frames(
         return {};
     }
     const std::size_t frames = channels.front().size();
+    // Blocks of no frames would add nothing: the span goes in as one.
+    block_frames = block_frames == 0 ? std::max<std::size_t>(frames, 1) : block_frames;
     if (std::ranges::any_of(channels, [&](auto slice) { return slice.size() != frames; })) {
         return std::unexpected(AudioError::invalid("channels differ in length"));
     }
@@ -222,10 +244,10 @@ std::expected<void, AudioError> LoudnessMeter::add_frames(
     base::par::for_each(0, tasks, [&](std::size_t task) {
         if (task == 0) {
             if (state.loudness != nullptr) {
-                results[0] = state.add_loudness(channels);
+                results[0] = state.add_loudness(channels, block_frames);
             }
         } else {
-            results[task] = state.add_peaks(task - 1, channels[task - 1]);
+            results[task] = state.add_peaks(task - 1, channels[task - 1], block_frames);
         }
     });
     for (auto& result : results) {

@@ -35,7 +35,7 @@ struct MeterCaps {
 // Loudness is measured over all channels together, weighted by where each
 // channel's speaker stands (`speaker_layout`); peaks are measured by one
 // meter per channel, so the costly true-peak oversampling of the channels
-// runs side by side on the work-stealing pool while a block is added.
+// runs side by side on the work-stealing pool.
 // Samples that are not finite are measured as silence: one stray NaN must
 // not make the rest of the audio unmeasurable.
 class LoudnessMeter {
@@ -50,8 +50,13 @@ public:
     LoudnessMeter& operator=(LoudnessMeter&&) noexcept;
     ~LoudnessMeter();
 
-    // One slice per channel, all of one length.
-    std::expected<void, AudioError> add_frames(std::span<const std::span<const float>> channels);
+    // One slice per channel, all of one length, added in blocks of
+    // `block_frames` (the last may be shorter; 0 adds the span as one block) as if each block were
+    // added by itself, in order. The measurements of the whole span run side by side on the pool,
+    // one for the loudness and one per channel's peaks, so that the pool is entered once and not
+    // once per block.
+    std::expected<void, AudioError> add_frames(std::span<const std::span<const float>> channels,
+                                               std::uint64_t block_frames);
 
     // LUFS; minus infinity when nothing was loud enough to be gated in.
     std::expected<double, AudioError> integrated_loudness() const;

@@ -186,7 +186,7 @@ TEST(LoudnessMeter, RefusesSlicesOfDifferentLengths) {
     ASSERT_TRUE(meter.has_value());
     const std::vector<float> longer(100), shorter(99);
     const std::vector<std::span<const float>> slices{longer, shorter};
-    const auto added = meter->add_frames(slices);
+    const auto added = meter->add_frames(slices, 4800);
     ASSERT_FALSE(added.has_value());
     EXPECT_EQ(added.error(), AudioError::invalid("channels differ in length"));
 }
