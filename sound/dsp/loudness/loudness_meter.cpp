@@ -19,6 +19,10 @@ struct StateDeleter {
 };
 using MeterState = std::unique_ptr<ebur128_state, StateDeleter>;
 
+// The most channels the meter's loudness takes; the per-channel peak
+// meters are held to it too, so that every reading has the same limit.
+constexpr std::size_t most_channels = 64;
+
 // The one table of the layouts by channel count, positions as in the header.
 std::vector<Speaker> layout_table(std::size_t channels) {
     using enum Speaker;
@@ -190,6 +194,9 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
             fmt::format("the loudness meter cannot measure {} channel{} at {} Hz", channels,
                         channels == 1 ? "" : "s", sample_rate)));
     };
+    if (channels > most_channels) {
+        return refused();
+    }
     auto state = std::make_unique<State>();
     state->channels = channels;
     state->caps = caps;

@@ -181,6 +181,27 @@ TEST(AnalyzeLoudness, ChannelsAreWeighedByWhereTheirSpeakerStands) {
     }
 }
 
+TEST(LoudnessMeter, RefusesWhatItCannotMeasure) {
+    struct Case {
+        std::size_t channels;
+        std::uint32_t rate;
+        MeterCaps caps;
+    };
+    for (const auto& [channels, sample_rate, caps] : {
+             Case{65, rate, MeterCaps::all()},
+             Case{65, rate, MeterCaps::true_peak_only()},
+             Case{2, 15, MeterCaps::integrated_only()},
+             Case{2, 15, MeterCaps::true_peak_only()},
+             Case{2, 2822401, MeterCaps::all()},
+         }) {
+        SCOPED_TRACE(::testing::Message() << channels << " channels at " << sample_rate);
+        const auto meter = LoudnessMeter::create(channels, sample_rate, caps);
+        ASSERT_FALSE(meter.has_value());
+        EXPECT_EQ(meter.error().kind(), AudioError::Kind::Invalid);
+    }
+    EXPECT_TRUE(LoudnessMeter::create(64, 16, MeterCaps::all()).has_value());
+}
+
 TEST(LoudnessMeter, RefusesSlicesOfDifferentLengths) {
     auto meter = LoudnessMeter::create(2, rate, MeterCaps::all());
     ASSERT_TRUE(meter.has_value());
