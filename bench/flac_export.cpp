@@ -1,6 +1,9 @@
 // Exports raw interleaved 32-bit float samples as a FLAC file through the
-// export pipeline, without dither, so that integer input comes out unchanged:
+// export pipeline, without dither, so that integer input comes out unchanged,
+// and prints the seconds the export took (the samples are in memory first, as
+// the editor holds them):
 //   flac_export RATE CHANNELS BITS INPUT.f32 OUTPUT.flac
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,11 +29,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "flac_export: %s\n", audio.error().fmt().c_str());
         return 1;
     }
+    const auto start = std::chrono::steady_clock::now();
     const auto written =
         codec::export_file(*audio, codec::ExportFormat::flac(bits), {}, {}, argv[5]);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!written) {
         std::fprintf(stderr, "flac_export: %s\n", written.error().fmt().c_str());
         return 1;
     }
+    std::printf("%.6f\n", took.count());
     return 0;
 }
