@@ -26,6 +26,7 @@ constexpr std::uint32_t kMaxBlockLength = 0xFFFFFF;  // the 24-bit length of met
 constexpr std::uint32_t kMaxSampleRate = 0xFFFFF;    // the 20-bit rate of STREAMINFO
 constexpr std::size_t kStreamInfoLength = 34;
 constexpr std::size_t kStreamInfoOffset = 8;  // after "fLaC" and its block header
+constexpr std::uint8_t kLastBlock = 0x80;     // added to the type of the last metadata block
 
 enum class BlockType : std::uint8_t { VorbisComment = 4, Picture = 6 };
 
@@ -65,9 +66,9 @@ std::vector<MetadataBlock> metadata_blocks(const ExportMeta& meta,
     return blocks;
 }
 
-void push_block_header(std::vector<std::uint8_t>& out, std::uint8_t type, bool last,
-                       std::size_t length) {
-    out.push_back(static_cast<std::uint8_t>(type | (last ? 0x80 : 0)));
+// `lead` is the block type, with `kLastBlock` added on the last block.
+void push_block_header(std::vector<std::uint8_t>& out, std::uint8_t lead, std::size_t length) {
+    out.push_back(lead);
     out.push_back(static_cast<std::uint8_t>(length >> 16));
     out.push_back(static_cast<std::uint8_t>(length >> 8));
     out.push_back(static_cast<std::uint8_t>(length));
@@ -118,11 +119,13 @@ std::array<std::uint8_t, kStreamInfoLength> stream_info(const StreamFacts& facts
 std::vector<std::uint8_t> stream_head(const StreamFacts& facts,
                                       std::span<const MetadataBlock> blocks) {
     std::vector<std::uint8_t> head = {'f', 'L', 'a', 'C'};
-    push_block_header(head, 0, blocks.empty(), kStreamInfoLength);
+    push_block_header(head, blocks.empty() ? kLastBlock : 0, kStreamInfoLength);
     const auto info = stream_info(facts);
     head.insert(head.end(), info.begin(), info.end());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        push_block_header(head, static_cast<std::uint8_t>(blocks[i].type), i + 1 == blocks.size(),
+        const auto type = static_cast<std::uint8_t>(blocks[i].type);
+        const bool last = i + 1 == blocks.size();
+        push_block_header(head, static_cast<std::uint8_t>(type | (last ? kLastBlock : 0)),
                           blocks[i].body.size());
         head.insert(head.end(), blocks[i].body.begin(), blocks[i].body.end());
     }
