@@ -161,7 +161,8 @@ TEST(FlacWriter, SilenceIsConstantZeroAndStaysIndependent) {
 }
 
 TEST(FlacWriter, IdenticalVaryingChannelsAreCodedAsLeftAndSide) {
-    auto left = test_signal(48000, 1, 4096).channel(0);
+    const auto mono = test_signal(48000, 1, 4096);
+    const auto left = mono.channel(0);
     const auto audio = buffer(48000, {{left.begin(), left.end()}, {left.begin(), left.end()}});
     EXPECT_EQ(flac_bytes(audio)[kFramesStart + 3], 0x88);
     EXPECT_EQ(flac_bytes(audio, 24)[kFramesStart + 3], 0x8C);
