@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "sound/codecs/export/flac_frame.hpp"
@@ -168,7 +169,7 @@ TEST(FlacWriter, IdenticalVaryingChannelsAreCodedAsLeftAndSide) {
     EXPECT_EQ(flac_bytes(audio, 24)[kFramesStart + 3], 0x8C);
 }
 
-TEST(FlacWriter, FullScaleBecomesTheExtremeIntegers) {
+TEST(FlacWriter, FullScaleBecomesTheExtremeIntegersAndNonFiniteZero) {
     struct Case {
         float value;
         std::uint16_t bits;
@@ -179,6 +180,8 @@ TEST(FlacWriter, FullScaleBecomesTheExtremeIntegers) {
              Case{-1.0f, 16, {0x00, 0x80, 0x00}},
              Case{1.0f, 24, {0x00, 0x7F, 0xFF, 0xFF}},
              Case{-1.0f, 24, {0x00, 0x80, 0x00, 0x00}},
+             Case{std::nanf(""), 16, {0x00, 0x00, 0x00}},
+             Case{-INFINITY, 24, {0x00, 0x00, 0x00, 0x00}},
          }) {
         const Bytes file = flac_bytes(constant(44100, 1, 4096, value), bits);
         EXPECT_EQ((Bytes(file.begin() + kFramesStart + 6, file.end() - 2)), subframe)
