@@ -227,91 +227,119 @@ unsigned mean_bits(std::uint64_t sum, std::uint64_t count) {
     return static_cast<unsigned>(std::bit_width(sum / std::max<std::uint64_t>(count, 1)));
 }
 
-// Searches partition orders 0 up to the finest for the fewest bits, each
-// partition taking the best of the parameters near the bit length of its
-// mean. The sums of u >> k are counted once per finest partition and added
-// up for the coarser ones: a coarser partition's mean lies between those of
-// its parts, so its candidate parameters are among theirs.
-RicePlan plan_rice(std::span<const std::uint32_t> u, std::size_t n, unsigned order,
-                   FlacScratch& scratch) {
-    const unsigned finest = finest_partition_order(n, order);
-    const std::size_t parts = std::size_t{1} << finest;
-    const std::size_t size = n >> finest;
-    auto& sums = scratch.sums;
-    auto& counts = scratch.counts;
-    sums.assign(parts, 0);
-    counts.assign(parts, 0);
+// The residuals of partition j when a partition spans `size` samples: the
+// first one is short by the predictor's warm-up samples.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+Span partition(std::size_t j, std::size_t size, unsigned order) {
+    return {j == 0 ? 0 : j * size - order, (j + 1) * size - order};
+}
+
+// Sums, counts and the sums of u >> k for every k from `k_low` on, per
+// partition of one level, kept in the scratch arrays.
+struct PartitionTable {
+    unsigned finest = 0;
+    unsigned k_low = 0;
+    std::size_t width = 0;  // parameters counted per partition
+};
+
+// Counts the finest level's partitions. A coarser partition's mean lies
+// between those of its parts, so its candidate parameters are among theirs,
+// and its sums are those of its two halves.
+PartitionTable count_finest(std::span<const std::uint32_t> u, std::size_t n, unsigned order,
+                            FlacScratch& scratch) {
+    PartitionTable table;
+    table.finest = finest_partition_order(n, order);
+    const std::size_t parts = std::size_t{1} << table.finest;
+    const std::size_t size = n >> table.finest;
+    scratch.sums.assign(parts, 0);
+    scratch.counts.assign(parts, 0);
     unsigned low_bits = 64, high_bits = 0;
     for (std::size_t j = 0; j < parts; ++j) {
-        const std::size_t begin = j == 0 ? 0 : j * size - order;
-        const std::size_t end = (j + 1) * size - order;
+        const auto [begin, end] = partition(j, size, order);
         std::uint64_t sum = 0;
         for (std::size_t i = begin; i < end; ++i) {
             sum += u[i];
         }
-        sums[j] = sum;
-        counts[j] = end - begin;
+        scratch.sums[j] = sum;
+        scratch.counts[j] = end - begin;
         const unsigned bits = mean_bits(sum, end - begin);
         low_bits = std::min(low_bits, bits);
         high_bits = std::max(high_bits, bits);
     }
-    const unsigned k_low = lowest_parameter(low_bits);
-    const unsigned k_high = highest_parameter(high_bits);
-    const std::size_t width = k_high - k_low + 1;
-    auto& shifted = scratch.shifted;
-    shifted.assign(parts * width, 0);
+    table.k_low = lowest_parameter(low_bits);
+    table.width = highest_parameter(high_bits) - table.k_low + 1;
+    scratch.shifted.assign(parts * table.width, 0);
     for (std::size_t j = 0; j < parts; ++j) {
-        const std::size_t begin = j == 0 ? 0 : j * size - order;
-        const std::size_t end = (j + 1) * size - order;
-        for (unsigned k = k_low; k <= k_high; ++k) {
+        const auto [begin, end] = partition(j, size, order);
+        for (std::size_t k = 0; k < table.width; ++k) {
+            const unsigned shift = table.k_low + static_cast<unsigned>(k);
             std::uint64_t sum = 0;
             for (std::size_t i = begin; i < end; ++i) {
-                sum += u[i] >> k;
+                sum += u[i] >> shift;
             }
-            shifted[j * width + (k - k_low)] = sum;
+            scratch.shifted[j * table.width + k] = sum;
         }
     }
+    return table;
+}
 
+// Turns the table of one level into that of the next coarser one.
+void merge_halves(FlacScratch& scratch, std::size_t parts, std::size_t width) {
+    for (std::size_t j = 0; j < parts; ++j) {
+        scratch.sums[j] = scratch.sums[2 * j] + scratch.sums[2 * j + 1];
+        scratch.counts[j] = scratch.counts[2 * j] + scratch.counts[2 * j + 1];
+        for (std::size_t k = 0; k < width; ++k) {
+            scratch.shifted[j * width + k] =
+                scratch.shifted[2 * j * width + k] + scratch.shifted[(2 * j + 1) * width + k];
+        }
+    }
+}
+
+// Each partition of level p takes the parameter with the fewest bits among
+// those near the bit length of its mean, the smaller one on a tie.
+RicePlan plan_level(unsigned p, const PartitionTable& table, const FlacScratch& scratch) {
+    RicePlan level;
+    level.partition_order = p;
+    const std::size_t parts = std::size_t{1} << p;
+    for (std::size_t j = 0; j < parts; ++j) {
+        const unsigned bits = mean_bits(scratch.sums[j], scratch.counts[j]);
+        unsigned chosen = lowest_parameter(bits);
+        std::uint64_t fewest = UINT64_MAX;
+        for (unsigned k = lowest_parameter(bits); k <= highest_parameter(bits); ++k) {
+            const std::uint64_t size =
+                scratch.shifted[j * table.width + (k - table.k_low)] + (k + 1) * scratch.counts[j];
+            if (size < fewest) {
+                fewest = size;
+                chosen = k;
+            }
+        }
+        level.parameters[j] = static_cast<std::uint8_t>(chosen);
+        level.bits += fewest;
+        if (chosen >= 15) {
+            level.parameter_bits = 5;
+        }
+    }
+    level.bits += level.parameter_bits * parts;
+    return level;
+}
+
+// The partition order from 0 up to the finest with the fewest bits, the
+// smaller order on a tie.
+RicePlan plan_rice(std::span<const std::uint32_t> u, std::size_t n, unsigned order,
+                   FlacScratch& scratch) {
+    const PartitionTable table = count_finest(u, n, order, scratch);
     RicePlan best;
     best.bits = UINT64_MAX;
-    std::uint64_t best_cost = UINT64_MAX;
-    RicePlan level;
-    for (unsigned p = finest + 1; p-- > 0;) {
-        const std::size_t level_parts = std::size_t{1} << p;
-        if (p < finest) {  // each partition is its two halves of the level below
-            for (std::size_t j = 0; j < level_parts; ++j) {
-                sums[j] = sums[2 * j] + sums[2 * j + 1];
-                counts[j] = counts[2 * j] + counts[2 * j + 1];
-                for (std::size_t k = 0; k < width; ++k) {
-                    shifted[j * width + k] =
-                        shifted[2 * j * width + k] + shifted[(2 * j + 1) * width + k];
-                }
-            }
+    for (unsigned p = table.finest + 1; p-- > 0;) {
+        if (p < table.finest) {
+            merge_halves(scratch, std::size_t{1} << p, table.width);
         }
-        level.partition_order = p;
-        level.parameter_bits = 4;
-        level.bits = 0;
-        for (std::size_t j = 0; j < level_parts; ++j) {
-            const unsigned bits = mean_bits(sums[j], counts[j]);
-            unsigned chosen = lowest_parameter(bits);
-            std::uint64_t fewest = UINT64_MAX;
-            for (unsigned k = lowest_parameter(bits); k <= highest_parameter(bits); ++k) {
-                const std::uint64_t size_k = shifted[j * width + (k - k_low)] + (k + 1) * counts[j];
-                if (size_k < fewest) {
-                    fewest = size_k;
-                    chosen = k;
-                }
-            }
-            level.parameters[j] = static_cast<std::uint8_t>(chosen);
-            level.bits += fewest;
-            if (chosen >= 15) {
-                level.parameter_bits = 5;
-            }
-        }
-        level.bits += level.parameter_bits * level_parts;
-        // Going from fine to coarse, an equal cost moves to the smaller order.
-        if (level.bits <= best_cost) {
-            best_cost = level.bits;
+        const RicePlan level = plan_level(p, table, scratch);
+        // Going from fine to coarse, an equal count moves to the smaller order.
+        if (level.bits <= best.bits) {
             best = level;
         }
     }
@@ -343,8 +371,7 @@ void write_fixed(BitWriter& out, std::span<const std::int32_t> x, unsigned depth
     for (std::size_t j = 0; j < parts; ++j) {
         const unsigned k = plan.parameters[j];
         out.put(k, plan.parameter_bits);
-        const std::size_t begin = j == 0 ? 0 : j * size - order;
-        const std::size_t end = (j + 1) * size - order;
+        const auto [begin, end] = partition(j, size, order);
         for (std::size_t i = begin; i < end; ++i) {
             out.put_rice(u[i], k);
         }
