@@ -110,6 +110,22 @@ TEST_F(FlacTools, EveryShapeDecodesToTheSamplesWritten) {
     }
 }
 
+TEST_F(FlacTools, StreamsAroundOneBlockDecodeToTheSamplesWritten) {
+    for (const std::size_t frames : {1u, 2u, 100u, 4095u, 4096u, 4097u}) {
+        for (const std::size_t channels : {1u, 2u}) {
+            const auto audio = make_signal(Signal::Sines, 44100, channels, frames);
+            const auto path = folder_ / "short.flac";
+            ASSERT_TRUE(export_file(audio, ExportFormat::flac(16), {}, {}, path));
+            test_with_flac(path);
+            ASSERT_EQ(decoded_samples(path), expected_samples(audio, 16, false))
+                << frames << " frames, " << channels << " ch";
+            const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+            ASSERT_TRUE(ours) << ours.error().fmt();
+            EXPECT_EQ(ours->frames(), frames);
+        }
+    }
+}
+
 TEST_F(FlacTools, DitheredLongStereoDecodesToTheDitheredSamples) {
     // Several pool windows, so that frames from many tasks meet in order.
     const auto audio = make_signal(Signal::Sines, 48000, 2, 1'500'001);
