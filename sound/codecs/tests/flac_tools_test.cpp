@@ -76,9 +76,10 @@ std::string decoded_samples(const fs::path& file) {
         "flac -d -s -c --force-raw-format --endian=little --sign=signed '{}'", file.string()));
 }
 
-// `flac -t` fails the command, and so the test, on a bad CRC or MD5.
+// `flac -t` fails the command, and so the test, on a bad CRC or MD5 and on
+// anything it would only warn about.
 void test_with_flac(const fs::path& file) {
-    command_output(fmt::format("flac -t -s '{}' 2>&1", file.string()));
+    command_output(fmt::format("flac -t -s -w '{}' 2>&1", file.string()));
 }
 
 class FlacTools : public ::testing::Test {
