@@ -88,14 +88,21 @@ void store(std::uint8_t* out, std::uint32_t value, std::uint32_t bytes, bool big
 // The sample's bits: the float's own, or the quantized integer.
 std::uint32_t sample_value(float sample, bool is_float, Dither& dither);
 
-// Rounds half away from zero. Callers bring y within the 64-bit integer range,
-// where truncation is one instruction and y minus its truncation is exact.
-std::int64_t round_half_away(double y) {
-    const auto whole = static_cast<std::int64_t>(y);
+// The scaled (and dithered) value as a sample: held within twice the range,
+// rounded half away from zero, clamped to the range. `Int` must hold twice the
+// range, where truncation is one instruction and y minus its truncation is
+// exact; 32 bits serve up to 24-bit samples, and loops over them vectorise.
+template <typename Int>
+[[gnu::always_inline]] inline std::int32_t to_sample(double y, std::int64_t half_range) {
+    const auto scale = static_cast<double>(half_range);
+    y = std::clamp(y, -2.0 * scale, 2.0 * scale);
+    const auto whole = static_cast<Int>(y);
     const double fraction = y - static_cast<double>(whole);
     // Without branches: for noise-like audio they are mispredicted half the time.
-    return whole + static_cast<std::int64_t>(fraction >= 0.5) -
-           static_cast<std::int64_t>(fraction <= -0.5);
+    const Int rounded =
+        whole + static_cast<Int>(fraction >= 0.5) - static_cast<Int>(fraction <= -0.5);
+    return static_cast<std::int32_t>(
+        std::clamp(rounded, static_cast<Int>(-half_range), static_cast<Int>(half_range - 1)));
 }
 
 }  // namespace
@@ -108,12 +115,15 @@ std::uint32_t xorshift32_jump(std::uint32_t state, unsigned log2_steps) {
     return apply(jump_matrix(log2_steps), state);
 }
 
-Dither Dither::start(PcmFormat pcm, bool on) {
+Dither Dither::start(std::uint16_t bits, bool on) {
     Dither dither;
-    dither.lanes = lane_starts;
-    dither.bits = bits_per_sample(pcm);
+    dither.bits = bits;
     dither.on = on;
     return dither;
+}
+
+std::array<std::uint32_t, Dither::kLanes> Dither::fresh_lanes() {
+    return lane_starts;
 }
 
 void Dither::draw(std::span<float> noise) {
@@ -141,13 +151,11 @@ float Dither::draw_one() {
 
 std::int32_t quantize(Dither& dither, float sample) {
     const auto half_range = std::int64_t{1} << (dither.bits - 1);
-    const auto scale = static_cast<double>(half_range);
-    double y = static_cast<double>(finite_or_zero(sample)) * scale;
+    double y = static_cast<double>(finite_or_zero(sample)) * static_cast<double>(half_range);
     if (dither.on && dither.bits <= 31) {
         y += static_cast<double>(dither.draw_one());
     }
-    y = std::clamp(y, -2.0 * scale, 2.0 * scale);
-    return static_cast<std::int32_t>(std::clamp(round_half_away(y), -half_range, half_range - 1));
+    return to_sample<std::int64_t>(y, half_range);
 }
 
 namespace {
@@ -172,7 +180,7 @@ namespace {
 
 // Samples quantized per block. The block's dither is drawn first, in sample
 // order (frame by frame, channels in order), and kept per channel; each
-// channel is then quantized in one loop, and the results are interleaved.
+// channel is then quantized in one loop.
 constexpr std::size_t kBlockSamples = 2048;
 
 // The block's noise in sample order, then kept per channel.
@@ -187,22 +195,16 @@ void draw_noise(Dither& dither, std::size_t frames, std::size_t width, float* in
 }
 
 // `quantize` for up to 24 bits, where every clamped value fits 32 bits.
-void quantize_channel(const float* samples, const float* noise, std::size_t count, int bits,
-                      std::int32_t* out) {
-    const auto half_range = std::int32_t{1} << (bits - 1);
+void quantize_channel(const float* samples, const float* noise, std::size_t count,
+                      std::int64_t half_range, std::int32_t* out) {
     const auto scale = static_cast<double>(half_range);
     for (std::size_t i = 0; i < count; ++i) {
         const float sample = samples[i];
         // Not a number or infinite: silence. (Their exponent bits are all set.)
         const bool finite = (std::bit_cast<std::uint32_t>(sample) & 0x7f800000u) != 0x7f800000u;
-        double y =
+        const double y =
             static_cast<double>(finite ? sample : 0.0f) * scale + static_cast<double>(noise[i]);
-        y = std::clamp(y, -2.0 * scale, 2.0 * scale);
-        const auto whole = static_cast<std::int32_t>(y);
-        const double fraction = y - static_cast<double>(whole);
-        const std::int32_t rounded = whole + static_cast<std::int32_t>(fraction >= 0.5) -
-                                     static_cast<std::int32_t>(fraction <= -0.5);
-        out[i] = std::clamp(rounded, -half_range, half_range - 1);
+        out[i] = to_sample<std::int32_t>(y, half_range);
     }
 }
 
@@ -218,20 +220,15 @@ template <std::uint32_t Bytes, bool BigEndian>
 void encode_up_to_24_bits(std::span<const std::vector<float>> channels, std::size_t first,
                           std::size_t count, Dither& dither, std::uint8_t* out) {
     const std::size_t width = channels.size();
-    const bool dithered = dither.on;
     const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
-    std::vector<float> in_order(block_frames * width);
-    std::vector<float> noise(block_frames * width, 0.0f);
     std::vector<std::int32_t> quantized(block_frames * width);
+    std::vector<std::int32_t*> per_channel(width);
     for (std::size_t done = 0; done < count;) {
         const std::size_t frames = std::min(block_frames, count - done);
-        if (dithered) {
-            draw_noise(dither, frames, width, in_order.data(), noise.data());
-        }
         for (std::size_t c = 0; c < width; ++c) {
-            quantize_channel(channels[c].data() + first + done, noise.data() + c * frames, frames,
-                             dither.bits, quantized.data() + c * frames);
+            per_channel[c] = quantized.data() + c * frames;
         }
+        quantize_frames(channels, first + done, frames, dither, per_channel);
         for (std::size_t f = 0; f < frames; ++f) {
             for (std::size_t c = 0; c < width; ++c) {
                 store_fixed<Bytes, BigEndian>(
@@ -265,6 +262,35 @@ void encode_floats(std::span<const std::vector<float>> channels, std::size_t fir
 }
 
 }  // namespace
+
+void quantize_frames(std::span<const std::vector<float>> channels, std::size_t first,
+                     std::size_t count, Dither& dither, std::span<std::int32_t* const> out) {
+    if (dither.bits > 24) {
+        // 32 bits: never dithered, and wider than the block loop holds.
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t c = 0; c < channels.size(); ++c) {
+                out[c][i] = quantize(dither, channels[c][first + i]);
+            }
+        }
+        return;
+    }
+    const auto half_range = std::int64_t{1} << (dither.bits - 1);
+    const std::size_t width = std::max<std::size_t>(channels.size(), 1);
+    const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
+    std::vector<float> in_order(dither.on ? block_frames * width : 0);
+    std::vector<float> noise(block_frames * width, 0.0f);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t frames = std::min(block_frames, count - done);
+        if (dither.on) {
+            draw_noise(dither, frames, width, in_order.data(), noise.data());
+        }
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            quantize_channel(channels[c].data() + first + done, noise.data() + c * frames, frames,
+                             half_range, out[c] + done);
+        }
+        done += frames;
+    }
+}
 
 void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
                    std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,

@@ -22,14 +22,17 @@ struct Dither {
     static constexpr std::uint32_t kSeed = 0x9e3779b9u;
     static constexpr std::size_t kLanes = 8;
 
-    std::array<std::uint32_t, kLanes> lanes{};  // xorshift32 states
+    std::array<std::uint32_t, kLanes> lanes = fresh_lanes();  // xorshift32 states
     std::uint16_t bits = 16;  // 16, 24 or 32 (32 also for float, where it is unused)
     bool on = false;          // triangular dither wanted
     // Noise drawn for the current turn of the lanes; `used` of it is taken.
     std::array<float, kLanes> turn{};
     std::size_t used = kLanes;
 
-    static Dither start(PcmFormat pcm, bool on);
+    static Dither start(PcmFormat pcm, bool on) { return start(bits_per_sample(pcm), on); }
+    static Dither start(std::uint16_t bits, bool on);
+    // The lanes' states at the start of every file.
+    static std::array<std::uint32_t, kLanes> fresh_lanes();
 
     // The noise of the next samples, one value each, in order: each in
     // [-1, 1) least significant bits with a triangular distribution.
@@ -45,6 +48,12 @@ std::uint32_t xorshift32_jump(std::uint32_t state, unsigned log2_steps);
 // The integer sample for the dither's bit depth: scaled, dithered below 32
 // bits when asked, rounded half away from zero and clamped to the range.
 std::int32_t quantize(Dither& dither, float sample);
+
+// Quantizes `count` frames from `first` on as `quantize` does sample by
+// sample, frame by frame and channels in order, into one integer array per
+// channel: out[c][i] is frame first + i of channel c.
+void quantize_frames(std::span<const std::vector<float>> channels, std::size_t first,
+                     std::size_t count, Dither& dither, std::span<std::int32_t* const> out);
 
 // Appends one sample's bytes. Not-a-number and infinite samples are written as
 // 0.0; float samples are written unchanged and never clipped.

@@ -336,6 +336,28 @@ TEST_F(ExportTools, EmptyExportsWithMarkersAndTagsReopenEmpty) {
     }
 }
 
+TEST_F(ExportTools, FlacFilesPassLibsndfileAndSox) {
+    for (const std::uint16_t bits : {16, 24}) {
+        for (const std::size_t channels : {1, 2, 6}) {
+            const auto label = fmt::format("{} bits, {} channels", bits, channels);
+            const auto path = folder_ / "x.flac";
+            ExportMeta meta;
+            meta.dither = true;
+            meta.title = "Song";
+            ASSERT_TRUE(export_file(noise(44100, channels, 10001), ExportFormat::flac(bits), meta,
+                                    {}, path))
+                << label;
+            const auto sndfile = sndfile_info(path);
+            EXPECT_EQ(sndfile.warnings, std::vector<std::string>{}) << label << "\n"
+                                                                    << sndfile.text;
+            EXPECT_TRUE(sndfile.text.contains("Frames      : 10001\n")) << label << "\n"
+                                                                        << sndfile.text;
+            EXPECT_EQ(sox_warnings(path), "") << label;
+            EXPECT_EQ(sox_samples(path), 10001u) << label;
+        }
+    }
+}
+
 TEST_F(ExportTools, KeptChunksDoNotDisturbReaders) {
     const std::vector<CarriedChunk> kept = {
         {riff::chunk_id("bext"), std::vector<std::uint8_t>(603, 1)},
