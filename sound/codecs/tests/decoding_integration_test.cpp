@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/file_types.hpp"
+#include "sound/codecs/decode/media_input.hpp"
+#include "sound/codecs/decode/ogg_pages.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -415,6 +418,68 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
             EXPECT_EQ(fallback->frames(), decoded->frames()) << label;
         }
     }
+}
+
+TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 1 -b 16 s.wav synth 1 sine 440 && "
+                     "ffmpeg -i s.wav -c:a libopus -page_duration 20000 f.opus"));
+    const auto bytes = file_bytes(workshop.path("f.opus"));
+    const auto pages = ogg_pages(bytes);
+    ASSERT_GT(pages.size(), 20u);
+    // Pages 0 and 1 hold the headers, then one packet a page.
+    const std::size_t damaged_page = 10;
+
+    struct Read {
+        std::vector<std::string> events;  // "packet" or "damage", in order
+        std::string failure;
+    };
+    const auto read = [&](OggPageScan scan) {
+        MemorySource source(bytes);
+        auto input = MediaInput::open(source, "opus");
+        EXPECT_TRUE(input);
+        Read result;
+        if (!input) {
+            return result;
+        }
+        const std::uint32_t serial = scan.last_sound_page.begin()->first;
+        MediaPackets packets(*input, 0);
+        packets.tell_damage(std::move(scan), serial);
+        while (true) {
+            auto packet = packets.next();
+            if (!packet) {
+                result.failure = packet.error().text;
+                return result;
+            }
+            if (!*packet) {
+                return result;
+            }
+            result.events.emplace_back((*packet)->damaged ? "damage" : "packet");
+        }
+    };
+
+    MemorySource whole(bytes);
+    const auto scan = scan_ogg_pages(whole, 100);
+    ASSERT_TRUE(scan);
+    ASSERT_TRUE(scan->damaged_at.empty());
+    ASSERT_EQ(scan->last_sound_page.size(), 1u);
+    EXPECT_EQ(scan->last_sound_page.begin()->second, pages.back().first);
+
+    auto told = *scan;
+    told.damaged_at = {pages[damaged_page].first};
+    const auto with_damage = read(told);
+    EXPECT_EQ(with_damage.failure, "");
+    const auto at = std::ranges::find(with_damage.events, "damage");
+    ASSERT_NE(at, with_damage.events.end());
+    // Told before the first packet past the damaged page's start: here, where
+    // the page itself is sound, after its own packet.
+    EXPECT_EQ(at - with_damage.events.begin(), static_cast<std::ptrdiff_t>(damaged_page - 1));
+    EXPECT_EQ(std::ranges::count(with_damage.events, "damage"), 1);
+
+    auto beyond = *scan;
+    beyond.last_sound_page.begin()->second = bytes.size() + 1;
+    EXPECT_EQ(read(beyond).failure, "the audio stops at a damaged page before the end of the file");
 }
 
 TEST(DecodeFile, CutFilesEndCleanly) {
