@@ -15,6 +15,7 @@
 
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/codecs/tests/test_support.hpp"
 
@@ -318,6 +319,14 @@ TEST_F(ExportTools, EmptyExportsWithMarkersAndTagsReopenEmpty) {
             EXPECT_EQ(ours->channels(), channels) << label;
             EXPECT_EQ(ours->title, "Nothing yet") << label;
             EXPECT_EQ(ours->chapters.size(), 2u) << label;
+            const auto opened = open_audio_file(path, "Chapter {n}");
+            ASSERT_TRUE(opened) << label << ": " << opened.error().fmt();
+            EXPECT_EQ(opened->audio.frames(), 0u) << label;
+            EXPECT_EQ(opened->tags.title, "Nothing yet") << label;
+            ASSERT_EQ(opened->markers.size(), 2u) << label;
+            EXPECT_EQ(opened->markers[0].name, "Start") << label;
+            EXPECT_EQ(opened->markers[0].note, "a note") << label;
+            EXPECT_EQ(opened->markers[1].name, "Later") << label;
 
             EXPECT_EQ(decode(path).size(), 0u) << label;
             const auto info = probe(path);
