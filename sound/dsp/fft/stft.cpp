@@ -8,6 +8,12 @@
 namespace dsp {
 namespace {
 
+bool valid_shape(std::uint64_t size, std::uint64_t hop) {
+    return size >= 64 && size <= 32768 && std::has_single_bit(size) && hop != 0 && hop <= size / 2;
+}
+
+}  // namespace
+
 std::vector<float> periodic_hann(std::uint64_t size) {
     std::vector<float> window(static_cast<std::size_t>(size));
     const auto length = static_cast<float>(size);
@@ -16,12 +22,6 @@ std::vector<float> periodic_hann(std::uint64_t size) {
     }
     return window;
 }
-
-bool valid_shape(std::uint64_t size, std::uint64_t hop) {
-    return size >= 64 && size <= 32768 && std::has_single_bit(size) && hop != 0 && hop <= size / 2;
-}
-
-}  // namespace
 
 Stft::Stft(std::vector<float> window, std::shared_ptr<const RealFft> fft, std::uint64_t size,
            std::uint64_t hop)

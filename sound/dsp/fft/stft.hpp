@@ -10,6 +10,10 @@
 
 namespace dsp {
 
+// The periodic Hann window of `size` points in single precision:
+// 0.5 - 0.5 cos(2 pi i / size).
+std::vector<float> periodic_hann(std::uint64_t size);
+
 // One worker's buffers for the frames of an `Stft`: the windowed samples of
 // a frame and its bins. Workers make their own and reuse them frame by frame.
 struct StftBuffers {
