@@ -63,8 +63,10 @@ float raw_gain(float magnitude, float noise, const Shaping& shaping) {
     if (magnitude <= scaled_noise) {
         return shaping.floor;
     }
+    // fmax: a noise value that is not a number gives the floor, not a gain
+    // that would spread through the frame.
     const float ratio = scaled_noise / magnitude;
-    return std::max(std::sqrt(1.0f - ratio * ratio), shaping.floor);
+    return std::fmax(std::sqrt(1.0f - ratio * ratio), shaping.floor);
 }
 
 // The reduction of one channel, run as one job of the pool.

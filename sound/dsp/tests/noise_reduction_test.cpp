@@ -1,5 +1,6 @@
 #include "sound/dsp/repair/noise_reduction.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -160,6 +161,14 @@ TEST(NoiseReduction, ANotANumberSampleStaysWhereItIs) {
             ASSERT_TRUE(std::isfinite(output[i])) << i;
         }
     }
+}
+
+TEST(NoiseReduction, APrintHoldingNotANumberGivesTheFloorThere) {
+    std::vector<float> print(noise_bins, 0.0f);
+    print[100] = std::numeric_limits<float>::quiet_NaN();
+    AudioBuffer buffer = mono(noise(20000, 4));
+    ASSERT_TRUE(reduce_noise(buffer, {}, 0.0f, fixed_noise(print)).has_value());
+    EXPECT_TRUE(std::ranges::all_of(buffer.channel(0), [](float s) { return std::isfinite(s); }));
 }
 
 TEST(NoiseReduction, ShortAndEmptyBuffersPass) {
