@@ -84,4 +84,33 @@ private:
     std::vector<float> weight_;
 };
 
+// The same overlap-add, written into the channel it reads as it goes: a
+// sample is resynthesised as soon as no later frame can read or touch it, so
+// only one frame's span of accumulators is held, whatever the length. Frames
+// must be analysed in order (a frame may be left out); call `reach` before
+// analysing each frame. The results equal those of `OverlapAdd`.
+class RollingOverlapAdd {
+public:
+    RollingOverlapAdd(const Stft& stft, std::span<float> channel);
+
+    // Writes back every sample that frame `frame` and later frames do not
+    // cover.
+    void reach(std::uint64_t frame);
+    // As `OverlapAdd::add`.
+    [[nodiscard]] bool add(std::uint64_t frame, StftBuffers& buffers);
+    // Writes back the rest of the channel.
+    void finish();
+
+private:
+    void write_back_before(std::uint64_t index);
+
+    const Stft& stft_;
+    std::span<float> channel_;
+    std::uint64_t mask_;
+    // Accumulator index j stands for sample j - size / 2, held at j & mask_.
+    std::uint64_t written_ = 0;
+    std::vector<float> out_;
+    std::vector<float> weight_;
+};
+
 }  // namespace dsp

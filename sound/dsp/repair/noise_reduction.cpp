@@ -82,9 +82,12 @@ public:
           noise_(stft.bins(), 0.0f) {}
 
     void run(std::span<float> samples, const NoiseRows& rows) {
-        OverlapAdd synthesis(stft_, samples.size());
+        // Written back as it goes, so a channel costs one frame's span of
+        // accumulators rather than two floats a sample.
+        RollingOverlapAdd synthesis(stft_, samples);
         const std::uint64_t frames = stft_.frame_count(samples.size());
         for (std::uint64_t frame = 0; frame < frames; ++frame) {
+            synthesis.reach(frame);
             // A frame the transform refused, or one holding a value that is
             // not finite, adds nothing: its neighbours rebuild the samples
             // around it, and the noise floor does not learn from it.
@@ -101,7 +104,7 @@ public:
             std::swap(previous_, gains_);
             (void)synthesis.add(frame, buffers_);
         }
-        synthesis.finish(samples, samples);
+        synthesis.finish();
     }
 
 private:
