@@ -172,10 +172,10 @@ std::expected<void, base::IoError> Writer::finish() {
     bool any_zip64 = false;
     for (const Record& record : records_) {
         const bool far = record.offset >= ZIP64_MARK_32;
-        // A large-file entry names all three values in its ZIP64 field, so
-        // that its directory record reads the same as its local header.
+        // The sizes of a large-file entry stand in the ZIP64 field as they do
+        // in its local header; the offset only when it needs 64 bits.
         const bool sizes = record.large_file;
-        const bool offset = record.large_file || far;
+        const bool offset = far;
         any_zip64 = any_zip64 || sizes || offset;
         Header header;
         header.u32(CENTRAL_SIGNATURE);
