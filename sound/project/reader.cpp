@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/par.hpp"
 #include "base/utf8.hpp"
 #include "sound/project/zip/reader.hpp"
 
@@ -116,28 +117,53 @@ std::expected<void, ProjectError> take_parts(CollectedEntries& entries, const Ma
     return {};
 }
 
+// The hashes of the chunks are worked out on the pool; the failures are
+// told in the order of the manifest's keys all the same.
 std::expected<void, ProjectError> take_chunks(CollectedEntries& entries, const Manifest& manifest,
                                               Package& package) {
+    struct Listed {
+        const std::string* hex;
+        const ChunkInfo* info;
+        base::hash::Hash hash;
+        const CollectedEntries::Chunk* chunk;
+        bool matches = false;
+    };
+    std::vector<Listed> listed;
+    std::optional<ProjectError> failure;
     for (const auto& [hex, info] : manifest.chunks) {
         const auto hash = base::hash::hex_to_hash(hex);
         if (!hash) {
-            return damaged(fmt::format("chunk id {}", quote(hex)));
+            failure = ProjectError{ProjectError::Damaged{fmt::format("chunk id {}", quote(hex))}};
+            break;
         }
         const auto found = entries.chunks.find(*hash);
         if (found == entries.chunks.end()) {
-            return damaged(fmt::format("chunk {} is missing", hex));
+            failure = ProjectError{ProjectError::Damaged{fmt::format("chunk {} is missing", hex)}};
+            break;
         }
         const CollectedEntries::Chunk& chunk = found->second;
         if (chunk.kind != info.kind || chunk.bytes->size() != info.size) {
-            return damaged(fmt::format("chunk {} is not what the manifest says", hex));
+            failure = ProjectError{
+                ProjectError::Damaged{fmt::format("chunk {} is not what the manifest says", hex)}};
+            break;
         }
-        if (base::hash::blake3_bytes(*chunk.bytes) != *hash) {
-            return damaged(fmt::format("chunk {} does not match its content", hex));
+        listed.push_back({&hex, &info, *hash, &chunk});
+    }
+    base::par::for_each(0, listed.size(), [&listed](std::size_t i) {
+        listed[i].matches = base::hash::blake3_bytes(*listed[i].chunk->bytes) == listed[i].hash;
+    });
+    for (const Listed& chunk : listed) {
+        if (!chunk.matches) {
+            return damaged(fmt::format("chunk {} does not match its content", *chunk.hex));
         }
-        package.chunks.insert(*hash, ChunkData{chunk.kind, ChunkBytes(chunk.bytes)});
-        if (info.extra.is_object() && !info.extra.empty()) {
-            package.chunk_extra.emplace(*hash, info.extra);
+        package.chunks.insert(chunk.hash,
+                              ChunkData{chunk.chunk->kind, ChunkBytes(chunk.chunk->bytes)});
+        if (chunk.info->extra.is_object() && !chunk.info->extra.empty()) {
+            package.chunk_extra.emplace(chunk.hash, chunk.info->extra);
         }
+    }
+    if (failure) {
+        return std::unexpected(std::move(*failure));
     }
     return {};
 }
@@ -177,6 +203,112 @@ std::expected<std::vector<std::byte>, ProjectError> read_entry_data(zip::EntryRe
     return bytes;
 }
 
+namespace {
+
+// A chunk entry whose checks passed, read on the pool with a few others.
+struct PendingRead {
+    zip::EntryReader reader;
+    zip::Entry entry;
+    EntryName kind;
+    std::expected<std::vector<std::byte>, ProjectError> bytes{};
+};
+
+// Reads the chunks of one directory record after the other, the data of a
+// few at a time on the pool. A failure is the first in entry order, as if
+// every entry had been read in turn.
+class Collector {
+public:
+    Collector(const zip::Source& source, const ReadLimits& limits)
+        : source_(source), limits_(limits), window_(2 * base::par::thread_count()) {}
+
+    std::expected<void, ProjectError> take(std::uint64_t index, const zip::Entry& entry) {
+        auto taken = check_and_read(index, entry);
+        if (!taken) {
+            return fail_after_pending(std::move(taken.error()));
+        }
+        return pending_.size() >= window_ ? read_pending() : std::expected<void, ProjectError>{};
+    }
+
+    std::expected<CollectedEntries, ProjectError> finish() {
+        if (auto read = read_pending(); !read) {
+            return std::unexpected(std::move(read.error()));
+        }
+        return std::move(entries_);
+    }
+
+    std::unexpected<ProjectError> fail_after_pending(ProjectError error) {
+        if (auto read = read_pending(); !read) {
+            return std::unexpected(std::move(read.error()));
+        }
+        return std::unexpected(std::move(error));
+    }
+
+private:
+    std::expected<void, ProjectError> check_and_read(std::uint64_t index, const zip::Entry& entry) {
+        auto reader = zip::EntryReader::open(source_, entry);
+        if (!reader) {
+            return damaged(reader.error().text);
+        }
+        auto kind = classify_entry_name(entry.name);
+        if (!kind) {
+            return std::unexpected(std::move(kind.error()));
+        }
+        if (index == 0 && (kind->kind != EntryClass::Mimetype ||
+                           entry.method != static_cast<std::uint16_t>(zip::Method::Stored))) {
+            return not_a_container();
+        }
+        if (!seen_.insert(entry.name).second) {
+            return damaged(fmt::format("{} twice", quote(entry.name)));
+        }
+        if (kind->kind == EntryClass::Folder) {
+            return {};
+        }
+        if (auto fits = check_entry_size(entry.name, kind->kind, entry.unpacked_size,
+                                         entry.packed_size, limits_);
+            !fits) {
+            return fits;
+        }
+        if (auto fits = add_to_total(total_, entry.unpacked_size, limits_); !fits) {
+            return fits;
+        }
+        if (kind->kind == EntryClass::Chunk) {
+            pending_.push_back(PendingRead{std::move(*reader), entry, std::move(*kind)});
+            return {};
+        }
+        auto bytes = read_entry_data(*reader, entry.name, entry.unpacked_size);
+        if (!bytes) {
+            return std::unexpected(std::move(bytes.error()));
+        }
+        keep(entries_, *kind, entry.name, std::move(*bytes));
+        return {};
+    }
+
+    std::expected<void, ProjectError> read_pending() {
+        std::vector<PendingRead> pending = std::exchange(pending_, {});
+        base::par::for_each(0, pending.size(), [&pending](std::size_t i) {
+            PendingRead& read = pending[i];
+            read.bytes = read_entry_data(read.reader, read.entry.name, read.entry.unpacked_size);
+        });
+        for (PendingRead& read : pending) {
+            if (!read.bytes) {
+                return std::unexpected(std::move(read.bytes.error()));
+            }
+            keep(entries_, read.kind, read.entry.name, std::move(*read.bytes));
+        }
+        return {};
+    }
+
+    const zip::Source& source_;
+    const ReadLimits& limits_;
+    std::size_t window_;
+    CollectedEntries entries_;
+    std::unordered_set<std::string> seen_;
+    std::uint64_t total_ = 0;
+    std::vector<PendingRead> pending_;
+};
+
+}  // namespace
+
 std::expected<CollectedEntries, ProjectError> collect_entries(const zip::Source& source,
                                                               const ReadLimits& limits) {
     auto directory = zip::Directory::open(source);
@@ -190,48 +322,18 @@ std::expected<CollectedEntries, ProjectError> collect_entries(const zip::Source&
     if (count > limits.entries) {
         return over_limit(fmt::format("{} entries", count));
     }
-    CollectedEntries entries;
-    std::unordered_set<std::string> seen;
-    std::uint64_t total = 0;
+    Collector collector(source, limits);
     for (std::uint64_t index = 0; index < count; ++index) {
         auto next = directory->next();
         if (!next || !*next) {
-            return damaged(next ? "the central directory ends early" : next.error().text);
+            return collector.fail_after_pending(ProjectError{ProjectError::Damaged{
+                next ? "the central directory ends early" : next.error().text}});
         }
-        const zip::Entry& entry = **next;
-        auto reader = zip::EntryReader::open(source, entry);
-        if (!reader) {
-            return damaged(reader.error().text);
+        if (auto taken = collector.take(index, **next); !taken) {
+            return std::unexpected(std::move(taken.error()));
         }
-        auto kind = classify_entry_name(entry.name);
-        if (!kind) {
-            return std::unexpected(std::move(kind.error()));
-        }
-        if (index == 0 && (kind->kind != EntryClass::Mimetype ||
-                           entry.method != static_cast<std::uint16_t>(zip::Method::Stored))) {
-            return not_a_container();
-        }
-        if (!seen.insert(entry.name).second) {
-            return damaged(fmt::format("{} twice", quote(entry.name)));
-        }
-        if (kind->kind == EntryClass::Folder) {
-            continue;
-        }
-        if (auto fits = check_entry_size(entry.name, kind->kind, entry.unpacked_size,
-                                         entry.packed_size, limits);
-            !fits) {
-            return std::unexpected(std::move(fits.error()));
-        }
-        if (auto fits = add_to_total(total, entry.unpacked_size, limits); !fits) {
-            return std::unexpected(std::move(fits.error()));
-        }
-        auto bytes = read_entry_data(*reader, entry.name, entry.unpacked_size);
-        if (!bytes) {
-            return std::unexpected(std::move(bytes.error()));
-        }
-        keep(entries, *kind, entry.name, std::move(*bytes));
     }
-    return entries;
+    return collector.finish();
 }
 
 std::expected<Package, ProjectError> check_package(CollectedEntries entries, MimetypeRule rule) {

@@ -15,6 +15,7 @@
 
 #include "base/files.hpp"
 #include "base/json.hpp"
+#include "base/par.hpp"
 #include "sound/project/container_format.hpp"
 
 namespace project {
@@ -73,8 +74,7 @@ EntryMethod chunk_entry_method(const ChunkData& chunk) {
                                                                                : EntryMethod::Zstd;
 }
 
-std::expected<std::vector<Planned>, ProjectError> plan_entries(const Package& package,
-                                                               const Manifest& manifest) {
+std::vector<Planned> plan_entries(const Package& package, const Manifest& manifest) {
     std::vector<Planned> plan;
     plan.push_back({std::string(MIMETYPE_NAME),
                     EntryClass::Mimetype,
@@ -147,13 +147,81 @@ std::expected<void, ProjectError> check_plan(const std::vector<Planned>& plan) {
     return {};
 }
 
-std::expected<void, ProjectError> write_planned(zip::Writer& archive, const Planned& entry) {
-    if (entry.chunk != nullptr) {
-        const SharedBytes bytes = entry.chunk->bytes.load();
-        return write_entry(archive, entry.name, entry.method, *bytes);
+// A chunk loaded and packed, waiting for its turn to be written.
+struct PackedChunk {
+    SharedBytes bytes;
+    std::expected<zip::Packed, ProjectError> packed;
+};
+
+std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
+                                                    std::span<const std::byte> bytes);
+
+std::expected<void, ProjectError> add_packed(zip::Writer& archive, std::string_view name,
+                                             const zip::Packed& packed,
+                                             std::span<const std::byte> bytes) {
+    if (auto added = archive.add(name, packed, bytes); !added) {
+        return io_failure(std::move(added.error()));
     }
-    return write_entry(archive, entry.name, entry.method,
-                       entry.text.empty() ? entry.bytes : bytes_of(entry.text));
+    return {};
+}
+
+// Chunks are made and packed on the pool, a few per thread at a time, and
+// written in their order; the others one by one.
+std::expected<void, ProjectError> write_entries(zip::Writer& archive,
+                                                const std::vector<Planned>& plan) {
+    const std::size_t window = 2 * base::par::thread_count();
+    for (std::size_t first = 0; first < plan.size();) {
+        const Planned& entry = plan[first];
+        if (entry.chunk == nullptr) {
+            auto written = write_entry(archive, entry.name, entry.method,
+                                       entry.text.empty() ? entry.bytes : bytes_of(entry.text));
+            if (!written) {
+                return written;
+            }
+            ++first;
+            continue;
+        }
+        std::size_t last = first;
+        while (last < plan.size() && plan[last].chunk != nullptr && last - first < window) {
+            ++last;
+        }
+        std::vector<PackedChunk> packed(last - first);
+        base::par::for_each(first, last, [&](std::size_t index) {
+            PackedChunk& chunk = packed[index - first];
+            chunk.bytes = plan[index].chunk->bytes.load();
+            chunk.packed = pack_entry(plan[index].method, *chunk.bytes);
+        });
+        for (std::size_t index = first; index < last; ++index) {
+            const PackedChunk& chunk = packed[index - first];
+            if (!chunk.packed) {
+                return std::unexpected(chunk.packed.error());
+            }
+            if (auto added = add_packed(archive, plan[index].name, *chunk.packed, *chunk.bytes);
+                !added) {
+                return added;
+            }
+        }
+        first = last;
+    }
+    return {};
+}
+
+std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
+                                                    std::span<const std::byte> bytes) {
+    constexpr zip::Method methods[] = {zip::Method::Stored, zip::Method::Deflate,
+                                       zip::Method::Zstd};
+    constexpr int levels[] = {0, DEFLATE_LEVEL, ZSTD_LEVEL};
+    const auto index = static_cast<std::size_t>(method);
+    auto packed = zip::pack(methods[index], levels[index], bytes);
+    if (!packed) {
+        return io_failure(std::move(packed.error()));
+    }
+    if (packed->method != zip::Method::Stored &&
+        breaks_ratio(bytes.size(), packed->bytes.size(), ReadLimits::STANDARD)) {
+        packed->method = zip::Method::Stored;
+        packed->bytes = {};
+    }
+    return std::move(*packed);
 }
 
 struct Target {
@@ -271,23 +339,11 @@ std::expected<Manifest, ProjectError> build_manifest(const Package& package,
 std::expected<void, ProjectError> write_entry(zip::Writer& archive, std::string_view name,
                                               EntryMethod method,
                                               std::span<const std::byte> bytes) {
-    constexpr zip::Method methods[] = {zip::Method::Stored, zip::Method::Deflate,
-                                       zip::Method::Zstd};
-    constexpr int levels[] = {0, DEFLATE_LEVEL, ZSTD_LEVEL};
-    const auto index = static_cast<std::size_t>(method);
-    auto packed = zip::pack(methods[index], levels[index], bytes);
+    auto packed = pack_entry(method, bytes);
     if (!packed) {
-        return io_failure(std::move(packed.error()));
+        return std::unexpected(std::move(packed.error()));
     }
-    if (packed->method != zip::Method::Stored &&
-        breaks_ratio(bytes.size(), packed->bytes.size(), ReadLimits::STANDARD)) {
-        packed->method = zip::Method::Stored;
-        packed->bytes.clear();
-    }
-    if (auto added = archive.add(name, *packed, bytes); !added) {
-        return io_failure(std::move(added.error()));
-    }
-    return {};
+    return add_packed(archive, name, *packed, bytes);
 }
 
 std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::path& backup) {
@@ -330,11 +386,8 @@ std::expected<void, ProjectError> write_package(const fs::path& given, Package p
     if (!manifest) {
         return std::unexpected(std::move(manifest.error()));
     }
-    auto plan = plan_entries(package, *manifest);
-    if (!plan) {
-        return std::unexpected(std::move(plan.error()));
-    }
-    if (auto fits = check_plan(*plan); !fits) {
+    const std::vector<Planned> plan = plan_entries(package, *manifest);
+    if (auto fits = check_plan(plan); !fits) {
         return fits;
     }
     auto file = fs_util::TempFile::create_in(target->path.parent_path());
@@ -343,10 +396,8 @@ std::expected<void, ProjectError> write_package(const fs::path& given, Package p
     }
     zip::Writer archive(
         [&file](std::span<const std::byte> bytes) { return file->write_all(bytes); });
-    for (const Planned& entry : *plan) {
-        if (auto written = write_planned(archive, entry); !written) {
-            return written;
-        }
+    if (auto written = write_entries(archive, plan); !written) {
+        return written;
     }
     if (auto finished = archive.finish(); !finished) {
         return io_failure(std::move(finished.error()));
