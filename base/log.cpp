@@ -1,54 +1,40 @@
 #include "base/log.hpp"
 
-#include <cstdio>
-#include <mutex>
-#include <utility>
-
-#include <fmt/format.h>
+#include <algorithm>
+#include <atomic>
 
 namespace base::log {
 
 namespace {
 
-std::mutex sink_lock;
-
-Sink& installed_sink() {
-    static Sink sink;
-    return sink;
-}
+std::atomic<Logger*> installed{nullptr};
+std::atomic<Level> filter{Level::Off};
 
 }  // namespace
 
 std::string_view level_name(Level level) {
-    switch (level) {
-        case Level::Error:
-            return "ERROR";
-        case Level::Warn:
-            return "WARN";
-        case Level::Info:
-            return "INFO";
-        case Level::Debug:
-            return "DEBUG";
-        case Level::Trace:
-            break;
-    }
-    return "TRACE";
+    const auto* found = std::ranges::find(LEVEL_NAMES, level, &LevelName::level);
+    return found == LEVEL_NAMES.end() ? std::string_view() : found->name;
+}
+
+bool install(Logger& logger) {
+    Logger* none = nullptr;
+    return installed.compare_exchange_strong(none, &logger, std::memory_order_acq_rel);
+}
+
+void set_max_level(Level level) {
+    filter.store(level, std::memory_order_relaxed);
+}
+
+Level max_level() {
+    return filter.load(std::memory_order_relaxed);
 }
 
 void write(Level level, std::string_view target, std::string_view message) {
-    std::lock_guard guard(sink_lock);
-    if (installed_sink()) {
-        installed_sink()(level, target, message);
-        return;
+    Logger* logger = installed.load(std::memory_order_acquire);
+    if (logger != nullptr && passes(level) && logger->enabled(level, target)) {
+        logger->log({level, target, message});
     }
-    if (level <= Level::Warn) {
-        fmt::print(stderr, "[{} {}] {}\n", level_name(level), target, message);
-    }
-}
-
-Sink set_sink(Sink sink) {
-    std::lock_guard guard(sink_lock);
-    return std::exchange(installed_sink(), std::move(sink));
 }
 
 }  // namespace base::log

@@ -9,8 +9,7 @@ namespace project {
 namespace {
 
 OpenError refused(std::string_view lead, const std::string& detail) {
-    base::log::write(base::log::Level::Info, DOCUMENT_LOG_TARGET,
-                     fmt::format("{}{}", lead, detail));
+    base::log::info(DOCUMENT_LOG_TARGET, "{}{}", lead, detail);
     return {OpenError::Damaged{}};
 }
 

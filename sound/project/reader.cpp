@@ -415,9 +415,8 @@ std::expected<OpenedProject, OpenError> read_package(const std::filesystem::path
     }
     auto document = document::Document::from_json(*package);
     if (!document) {
-        base::log::write(
-            base::log::Level::Info, DOCUMENT_LOG_TARGET,
-            fmt::format("a session does not hold together: {}", document.error().fmt()));
+        base::log::info(DOCUMENT_LOG_TARGET, "a session does not hold together: {}",
+                        document.error().fmt());
         const bool limit = document.error().kind == document::DocError::Kind::Limit;
         return std::unexpected(limit ? OpenError{OpenError::TooLarge{}}
                                      : OpenError{OpenError::Damaged{}});

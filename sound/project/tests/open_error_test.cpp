@@ -8,21 +8,23 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/testing/captured_log.hpp"
 
 namespace project {
 namespace {
 
+// The records logged while it lives, as "LEVEL target message".
 struct CapturedLog {
-    std::vector<std::string> lines;
-    base::log::Sink previous;
+    CapturedLog() { base::testing_support::start_capturing_log(); }
 
-    CapturedLog() {
-        previous = base::log::set_sink([this](base::log::Level level, std::string_view target,
-                                              std::string_view message) {
-            lines.push_back(fmt::format("{} {} {}", base::log::level_name(level), target, message));
-        });
+    std::vector<std::string> lines() const {
+        std::vector<std::string> lines;
+        for (const auto& record : base::testing_support::take_captured_log()) {
+            lines.push_back(fmt::format("{} {} {}", base::log::level_name(record.level),
+                                        record.target, record.message));
+        }
+        return lines;
     }
-    ~CapturedLog() { base::log::set_sink(std::move(previous)); }
 };
 
 TEST(OpenError, FromProjectErrors) {
@@ -52,7 +54,7 @@ TEST(OpenError, FromProjectErrors) {
     for (const auto& [error, debug, log] : cases) {
         CapturedLog captured;
         EXPECT_EQ(OpenError::from_project_error(error).debug_text(), debug);
-        EXPECT_EQ(captured.lines, log) << debug;
+        EXPECT_EQ(captured.lines(), log) << debug;
     }
 }
 
@@ -79,7 +81,7 @@ TEST(OpenError, FromAudioErrors) {
     for (const auto& [error, debug, log] : cases) {
         CapturedLog captured;
         EXPECT_EQ(OpenError::from_audio_error(error).debug_text(), debug);
-        EXPECT_EQ(captured.lines, log) << debug;
+        EXPECT_EQ(captured.lines(), log) << debug;
     }
 }
 

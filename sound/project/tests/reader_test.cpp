@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/testing/captured_log.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
 namespace project {
@@ -321,17 +322,18 @@ TEST(ReadLimits, EntryCountIsTestedBeforeAnyEntryIsRead) {
     EXPECT_EQ(error_of(zip), "over a limit: 200001 entries");
 }
 
+// The records logged while it lives, as "LEVEL target message".
 struct CapturedLog {
-    std::vector<std::string> lines;
-    base::log::Sink previous;
+    CapturedLog() { base::testing_support::start_capturing_log(); }
 
-    CapturedLog() {
-        previous = base::log::set_sink([this](base::log::Level level, std::string_view target,
-                                              std::string_view message) {
-            lines.push_back(fmt::format("{} {} {}", base::log::level_name(level), target, message));
-        });
+    std::vector<std::string> lines() const {
+        std::vector<std::string> lines;
+        for (const auto& record : base::testing_support::take_captured_log()) {
+            lines.push_back(fmt::format("{} {} {}", base::log::level_name(record.level),
+                                        record.target, record.message));
+        }
+        return lines;
     }
-    ~CapturedLog() { base::log::set_sink(std::move(previous)); }
 };
 
 TEST(ReadPackage, ErrorsBecomeOpenErrorsWithTheirLogLines) {
@@ -389,7 +391,7 @@ TEST(ReadPackage, ErrorsBecomeOpenErrorsWithTheirLogLines) {
         auto opened = read_package(path);
         ASSERT_FALSE(opened) << what;
         EXPECT_EQ(opened.error(), error) << what << ": " << opened.error().debug_text();
-        EXPECT_EQ(captured.lines, log) << what;
+        EXPECT_EQ(captured.lines(), log) << what;
     }
     auto opened = read_package(write("good.zsound", container()));
     ASSERT_TRUE(opened);
