@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     {
         const document::Document document(document::File{document::AudioData::of(shared), {}});
         const auto start = std::chrono::steady_clock::now();
-        auto written =
-            project::write_package(argv[3], document.to_json(project::Manifest{}), project::Backup::No);
+        auto written = project::write_package(argv[3], document.to_json(project::Manifest{}),
+                                              project::Backup::No);
         if (!written) {
             std::fprintf(stderr, "project_bench: %s\n", written.error().text().c_str());
             return 1;
