@@ -46,7 +46,6 @@ public:
     BufferedReader(const Source& source, std::uint64_t offset, std::uint64_t size)
         : source_(&source), position_(offset), end_(offset + size) {}
 
-    std::uint64_t remaining() const { return end_ - position_ + (filled_ - used_); }
     // Exactly out.size() bytes, else "unexpected end of archive".
     Result<void> read_exact(std::span<std::byte> out);
     // Up to out.size() bytes; 0 at the end.

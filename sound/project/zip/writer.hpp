@@ -59,8 +59,6 @@ public:
     // Writes the central directory and the end records.
     std::expected<void, base::IoError> finish();
 
-    std::uint64_t written() const { return offset_; }
-
 private:
     struct Record {
         std::string name;
