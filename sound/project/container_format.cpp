@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
+
 namespace project {
 
 namespace json = base::json;
@@ -84,6 +86,16 @@ std::expected<EntryName, ProjectError> classify_chunk(std::string_view name) {
 
 std::string mimetype_text() {
     return fmt::format("{}{}{}", MIMETYPE_PREFIX, APP_KEY, MIMETYPE_SUFFIX);
+}
+
+std::optional<std::string_view> mimetype_key(std::string_view text) {
+    if (!base::utf8::is_valid(text) ||
+        text.size() < MIMETYPE_PREFIX.size() + MIMETYPE_SUFFIX.size() ||
+        !text.starts_with(MIMETYPE_PREFIX) || !text.ends_with(MIMETYPE_SUFFIX)) {
+        return std::nullopt;
+    }
+    return text.substr(MIMETYPE_PREFIX.size(),
+                       text.size() - MIMETYPE_PREFIX.size() - MIMETYPE_SUFFIX.size());
 }
 
 bool is_part_name(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,9 @@ inline constexpr std::string_view MIMETYPE_PREFIX = "application/x-suite-";
 inline constexpr std::string_view MIMETYPE_SUFFIX = "+zip";
 // "application/x-suite-sound+zip"
 std::string mimetype_text();
+// The application key of a suite's mimetype text (UTF-8, the prefix and the
+// suffix not overlapping, nothing trimmed); none for any other text.
+std::optional<std::string_view> mimetype_key(std::string_view text);
 
 inline constexpr std::string_view APP_VERSION = "1.2.1";
 inline constexpr std::uint32_t FORMAT_VERSION = 2;

@@ -9,7 +9,6 @@
 
 #include "base/log.hpp"
 #include "base/par.hpp"
-#include "base/utf8.hpp"
 #include "sound/project/zip/reader.hpp"
 
 namespace project {
@@ -75,17 +74,13 @@ std::expected<void, ProjectError> check_mimetype(
     if (!bytes) {
         return not_a_container();
     }
-    const std::string_view text = as_text(*bytes);
-    if (!base::utf8::is_valid(text) ||
-        text.size() < MIMETYPE_PREFIX.size() + MIMETYPE_SUFFIX.size() ||
-        !text.starts_with(MIMETYPE_PREFIX) || !text.ends_with(MIMETYPE_SUFFIX)) {
+    const auto key = mimetype_key(as_text(*bytes));
+    if (!key) {
         return not_a_container();
     }
-    const std::string_view key = text.substr(
-        MIMETYPE_PREFIX.size(), text.size() - MIMETYPE_PREFIX.size() - MIMETYPE_SUFFIX.size());
-    if (key != APP_KEY) {
+    if (*key != APP_KEY) {
         return std::unexpected(
-            ProjectError{ProjectError::WrongFormat{std::string(key), std::string(APP_KEY)}});
+            ProjectError{ProjectError::WrongFormat{std::string(*key), std::string(APP_KEY)}});
     }
     return {};
 }

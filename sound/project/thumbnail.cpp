@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.hpp"
 #include "sound/project/reader.hpp"
 #include "sound/project/zip/reader.hpp"
 
@@ -58,10 +57,7 @@ std::expected<void, ProjectError> check_first_entry(const zip::Source& source,
         }
         filled += *got;
     }
-    const std::string_view mimetype(text.data(), filled);
-    if (!base::utf8::is_valid(mimetype) ||
-        mimetype.size() < MIMETYPE_PREFIX.size() + MIMETYPE_SUFFIX.size() ||
-        !mimetype.starts_with(MIMETYPE_PREFIX) || !mimetype.ends_with(MIMETYPE_SUFFIX)) {
+    if (!mimetype_key(std::string_view(text.data(), filled))) {
         return not_a_container();
     }
     return {};
