@@ -57,16 +57,14 @@ struct Planned {
     std::string name;
     EntryClass kind;
     EntryMethod method;
-    std::string text;                  // serialised JSON, the mimetype text
+    std::optional<std::string> text;   // serialised JSON, the mimetype text
     const ChunkData* chunk;            // the chunk to load when it is written
     std::span<const std::byte> bytes;  // thumbnail and foreign entries
 
-    std::uint64_t size() const {
-        if (chunk != nullptr) {
-            return chunk->bytes.size();
-        }
-        return text.empty() ? bytes.size() : text.size();
-    }
+    // The data of an entry that is not a chunk.
+    std::span<const std::byte> data() const { return text ? bytes_of(*text) : bytes; }
+
+    std::uint64_t size() const { return chunk != nullptr ? chunk->bytes.size() : data().size(); }
 };
 
 EntryMethod chunk_entry_method(const ChunkData& chunk) {
@@ -173,8 +171,7 @@ std::expected<void, ProjectError> write_entries(zip::Writer& archive,
     for (std::size_t first = 0; first < plan.size();) {
         const Planned& entry = plan[first];
         if (entry.chunk == nullptr) {
-            auto written = write_entry(archive, entry.name, entry.method,
-                                       entry.text.empty() ? entry.bytes : bytes_of(entry.text));
+            auto written = write_entry(archive, entry.name, entry.method, entry.data());
             if (!written) {
                 return written;
             }
