@@ -240,6 +240,25 @@ TEST(ReadContainer, MismatchesOfTheDataAreDamage) {
               "damaged: Invalid local file header");
 }
 
+// Chunks are read a few at a time on the pool; failures are still told in
+// the order of the entries.
+TEST(ReadContainer, FailuresKeepTheOrderOfTheEntries) {
+    const auto first = bytes_of(std::string(5000, 'a'));
+    const auto second = bytes_of(std::string(5000, 'b'));
+    RawEntry damaged_chunk = RawEntry::zstd(chunk_name(first, "f32"), first);
+    damaged_chunk.crc ^= 1;
+    EXPECT_EQ(error_of(container(manifest_with(),
+                                 {damaged_chunk, RawEntry::zstd(chunk_name(second, "f32"), second),
+                                  RawEntry::stored("bad name", "")})),
+              "damaged: \"" + chunk_name(first, "f32") + "\": Invalid checksum");
+    RawEntry damaged_later = RawEntry::zstd(chunk_name(second, "f32"), second);
+    damaged_later.crc ^= 1;
+    EXPECT_EQ(
+        error_of(container(manifest_with(), {RawEntry::zstd(chunk_name(first, "f32"), first),
+                                             RawEntry::stored("bad name", ""), damaged_later})),
+        R"(damaged: entry name "bad name")");
+}
+
 // Entries whose central record claims sizes that their data never had:
 // every size limit is met before any of it is allocated.
 TEST(ReadLimits, LyingDirectoriesMeetEveryLimit) {
