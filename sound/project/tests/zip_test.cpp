@@ -116,6 +116,18 @@ TEST(Zip, ReadsZip64RecordsOfAnotherWriter) {
     EXPECT_EQ(*read_all(source, entries[1]), bytes_of("world world world"));
 }
 
+TEST(Zip, SixteenBitCountsThatLookLikeZip64MarksAreCounts) {
+    RawZip zip;
+    for (int i = 0; i < 65535; ++i) {
+        zip.entries.push_back(RawEntry::stored(std::to_string(i), ""));
+    }
+    const auto bytes = zip.build();
+    MemorySource source(bytes);
+    auto directory = Directory::open(source);
+    ASSERT_TRUE(directory) << directory.error().text;
+    EXPECT_EQ(directory->entry_count(), 65535u);
+}
+
 TEST(Zip, DuplicateNamesAndBadLevelsAreRefused) {
     std::vector<std::byte> bytes;
     Writer writer = writer_into(bytes);

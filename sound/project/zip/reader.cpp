@@ -107,11 +107,8 @@ Result<void> apply_zip64_extra(std::span<const std::byte> extra, Zip64Fields fie
         }
         at += 4 + length;
     }
-    for (const std::uint64_t* value : {fields.unpacked, fields.packed, fields.offset}) {
-        if (value != nullptr && *value == ZIP64_MARK_32) {
-            return fail("Missing zip64 extra field");
-        }
-    }
+    // Without the field, a marked value is the value itself, as other
+    // readers take it.
     return {};
 }
 
@@ -251,10 +248,8 @@ Result<Directory> Directory::open(const Source& source) {
     const std::uint16_t directory_disk = le16(end, 6);
     const std::uint16_t disk_entries = le16(end, 8);
     EndFacts facts{le16(end, 10), le32(end, 12), le32(end, 16), end_offset};
-    const bool marked = disk == ZIP64_MARK_16 || directory_disk == ZIP64_MARK_16 ||
-                        disk_entries == ZIP64_MARK_16 || facts.count == ZIP64_MARK_16 ||
-                        facts.directory_size == ZIP64_MARK_32 ||
-                        facts.directory_offset == ZIP64_MARK_32;
+    // Without a ZIP64 locator, values that look like its marks are values:
+    // an archive of exactly 65535 entries says so in 16 bits.
     std::array<std::byte, 4> locator_signature{};
     const bool has_locator =
         end_offset >= ZIP64_LOCATOR_SIZE + ZIP64_END_SIZE &&
@@ -266,10 +261,6 @@ Result<Directory> Directory::open(const Source& source) {
             return std::unexpected(zip64.error());
         }
         facts = *zip64;
-    } else if (marked &&
-               (disk == ZIP64_MARK_16 || facts.count == ZIP64_MARK_16 ||
-                facts.directory_size == ZIP64_MARK_32 || facts.directory_offset == ZIP64_MARK_32)) {
-        return fail("Invalid Zip archive: zip64 end locator missing");
     } else if (disk != 0 || directory_disk != 0 || disk_entries != facts.count) {
         return fail("Multi-disk archives are not supported");
     }
