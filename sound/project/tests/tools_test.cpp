@@ -1,6 +1,9 @@
 // Our archives checked by other programs (unzip, zipinfo, Python's zipfile,
 // the zstd tool), and archives of other programs read by ours.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,6 +136,93 @@ TEST(ZipTools, Zip64EntriesAreReadByEveryTool) {
     const std::string tested = command_output("unzip -t " + shell_path(path) + "; test $? = 81");
     EXPECT_NE(tested.find("testing: stored.txt               OK"), std::string::npos) << tested;
     EXPECT_NE(tested.find("testing: deflated.txt             OK"), std::string::npos) << tested;
+}
+
+// An archive past 4 GiB without writing gigabytes: the large entry's data
+// is a hole of a sparse file (zeros, as its source is), so the automatic
+// ZIP64 sizes, the 64-bit offset of the entry after it and the ZIP64 end
+// records are all real, and every tool reads them.
+TEST(ZipTools, ArchivesPastFourGibibytesUseZip64WhereTheyMust) {
+    TempFolder folder("vantro-zip64-sparse");
+    const fs::path path = folder / "sparse.zip";
+    constexpr std::size_t large = 4294967296 + 100;
+    void* zeros =
+        ::mmap(nullptr, large, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(zeros, MAP_FAILED);
+    const std::span<const std::byte> zero_bytes(static_cast<const std::byte*>(zeros), large);
+    {
+        auto file = base::fs_util::TempFile::create_at(path);
+        ASSERT_TRUE(file);
+        zip::Writer writer(
+            [&](std::span<const std::byte> bytes) -> std::expected<void, base::IoError> {
+                if (bytes.data() == zero_bytes.data()) {
+                    if (::lseek(file->fd(), static_cast<off_t>(bytes.size()), SEEK_CUR) < 0) {
+                        return std::unexpected(base::IoError::last());
+                    }
+                    return {};
+                }
+                return file->write_all(bytes);
+            });
+        auto add = [&](std::string_view name, zip::Method method, std::span<const std::byte> data) {
+            auto packed = zip::pack(method, 6, data);
+            ASSERT_TRUE(packed);
+            ASSERT_TRUE(writer.add(name, *packed, data));
+        };
+        add("first.txt", zip::Method::Deflate, bytes_of("before the large entry"));
+        // The CRC-32 of the zeros, worked out from a small buffer: the mapping
+        // itself is never touched.
+        const std::vector<std::byte> block(1 << 20);
+        zip::Packed packed{zip::Method::Stored, 0, large, {}};
+        for (std::size_t done = 0; done < large; done += block.size()) {
+            const std::size_t size = std::min(block.size(), large - done);
+            packed.crc32 = static_cast<std::uint32_t>(
+                crc32_z(packed.crc32, reinterpret_cast<const Bytef*>(block.data()), size));
+        }
+        ASSERT_TRUE(writer.add("zeros.bin", packed, zero_bytes));
+        add("last.txt", zip::Method::Stored, bytes_of("after 4 GiB"));
+        ASSERT_TRUE(writer.finish());
+        ASSERT_TRUE(file->replace(path, false));
+    }
+    ::munmap(zeros, large);
+
+    auto source = zip::FileSource::open(path);
+    ASSERT_TRUE(source);
+    auto directory = zip::Directory::open(*source);
+    ASSERT_TRUE(directory) << directory.error().text;
+    std::vector<zip::Entry> entries;
+    while (auto next = directory->next()) {
+        if (!*next) {
+            break;
+        }
+        entries.push_back(**next);
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].unpacked_size, large);
+    EXPECT_GT(entries[2].local_offset, 4294967296u);
+    auto reader = zip::EntryReader::open(*source, entries[2]);
+    ASSERT_TRUE(reader);
+    std::vector<std::byte> last(11);
+    EXPECT_EQ(*reader->read(last), 11u);
+    EXPECT_EQ(last, bytes_of("after 4 GiB"));
+
+    const std::string python = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for info in z.infolist():
+        print(info.filename, info.file_size, info.header_offset > 2**32)
+    print(z.read("first.txt").decode(), "|", z.read("last.txt").decode())
+)";
+    testing::write_bytes(folder / "check.py", bytes_of(python));
+    EXPECT_EQ(
+        lines_of(
+            command_output("python3 " + shell_path(folder / "check.py") + " " + shell_path(path))),
+        (std::vector<std::string>{"first.txt 22 False", "zeros.bin 4294967396 False",
+                                  "last.txt 11 True", "before the large entry | after 4 GiB"}));
+    // The entries around the large one; testing the zeros would read 4 GiB.
+    const std::string tested =
+        command_output("unzip -t " + shell_path(path) + " first.txt last.txt");
+    EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
+    EXPECT_NE(command_output("zipinfo " + shell_path(path)).find("4294967396"), std::string::npos);
 }
 
 // mimetype, manifest and document as files of a folder, for other programs
