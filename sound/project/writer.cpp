@@ -221,15 +221,37 @@ std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
     return std::move(*packed);
 }
 
-struct Target {
-    fs::path path;
-    std::optional<struct stat> facts;  // when it exists
-};
+std::expected<void, IoError> copy_contents(int from, int to) {
+    std::vector<std::byte> buffer(1 << 20);
+    while (true) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(IoError::last());
+        }
+        if (got == 0) {
+            return {};
+        }
+        std::span<const std::byte> rest(buffer.data(), static_cast<std::size_t>(got));
+        while (!rest.empty()) {
+            const ssize_t put = ::write(to, rest.data(), rest.size());
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put < 0) {
+                return std::unexpected(IoError::last());
+            }
+            rest = rest.subspan(static_cast<std::size_t>(put));
+        }
+    }
+}
 
-// Steps 2 to 4 of a save: the link's file in place of a link, and what is
-// there now.
-std::expected<Target, ProjectError> look_at_target(const fs::path& given) {
-    Target target{given, std::nullopt};
+}  // namespace
+
+std::expected<WriteTarget, ProjectError> look_at_target(const fs::path& given) {
+    WriteTarget target{given, std::nullopt};
     struct stat facts{};
     if (::lstat(given.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode)) {
         std::error_code error;
@@ -260,35 +282,6 @@ std::expected<Target, ProjectError> look_at_target(const fs::path& given) {
     target.facts = facts;
     return target;
 }
-
-std::expected<void, IoError> copy_contents(int from, int to) {
-    std::vector<std::byte> buffer(1 << 20);
-    while (true) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::unexpected(IoError::last());
-        }
-        if (got == 0) {
-            return {};
-        }
-        std::span<const std::byte> rest(buffer.data(), static_cast<std::size_t>(got));
-        while (!rest.empty()) {
-            const ssize_t put = ::write(to, rest.data(), rest.size());
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put < 0) {
-                return std::unexpected(IoError::last());
-            }
-            rest = rest.subspan(static_cast<std::size_t>(put));
-        }
-    }
-}
-
-}  // namespace
 
 std::expected<Manifest, ProjectError> build_manifest(const Package& package,
                                                      std::int64_t save_time) {
