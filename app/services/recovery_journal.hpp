@@ -28,9 +28,9 @@ std::optional<std::filesystem::path> recovery_root();
 
 // The info record of a kept document.
 struct Info {
-    std::string name;                             // as the editor shows it
+    std::string name;                               // as the editor shows it
     std::optional<std::filesystem::path> original;  // the file it came from or was saved to
-    std::int64_t saved_at = 0;                    // Unix seconds
+    std::int64_t saved_at = 0;                      // Unix seconds
 };
 
 // A kept document found in a session folder of an earlier process.

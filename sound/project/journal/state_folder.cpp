@@ -149,7 +149,8 @@ struct StateValues {
 std::expected<StateValues, std::string> state_from_array(json::Value& array) {
     auto& items = array.get_ref<json::Value::array_t&>();
     if (items.size() < 2 || items.size() > 3) {
-        return std::unexpected(json::wrong_length(items.size(), "struct State with 3 elements").message);
+        return std::unexpected(
+            json::wrong_length(items.size(), "struct State with 3 elements").message);
     }
     StateValues state{std::move(items[0]), std::move(items[1])};
     if (items.size() == 3) {
@@ -254,11 +255,13 @@ std::expected<project::CollectedEntries, ProjectError> collect_state(const fs::p
         const fs::path path = dir / CHUNKS_FOLDER_NAME / chunk_file_name(*hash, info.kind);
         auto chunk = VANTRO_TRY(read_bounded(path, std::min(info.size, STATE_LIMITS.chunk_file)));
         if (chunk.size() != info.size) {
-            return damaged(fmt::format("chunk {} is {} bytes, not {}", key, chunk.size(), info.size));
+            return damaged(
+                fmt::format("chunk {} is {} bytes, not {}", key, chunk.size(), info.size));
         }
         entries.chunks.emplace(
-            *hash, project::CollectedEntries::Chunk{
-                       info.kind, std::make_shared<const std::vector<std::byte>>(std::move(chunk))});
+            *hash,
+            project::CollectedEntries::Chunk{
+                info.kind, std::make_shared<const std::vector<std::byte>>(std::move(chunk))});
     }
     return entries;
 }
@@ -271,8 +274,8 @@ std::string text_member(const json::Value& object, std::string_view key) {
     if (found == object.end() || !found->is_string()) {
         return {};
     }
-    return std::string(base::utf8::first_chars(found->get_ref<const std::string&>(),
-                                               document::TAG_CHARS));
+    return std::string(
+        base::utf8::first_chars(found->get_ref<const std::string&>(), document::TAG_CHARS));
 }
 
 std::vector<CarriedChunk> carried_chunks(const json::Value& list, const project::ChunkMap& chunks) {

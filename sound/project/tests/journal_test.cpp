@@ -27,7 +27,8 @@ document::Document blocks_document(const std::vector<int>& seeds) {
     std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
     for (std::uint64_t i = 0; i < frames; ++i) {
         const int seed = seeds[i / document::BLOCK_FRAMES];
-        channels[0][i] = static_cast<float>((i * 7 + static_cast<std::uint64_t>(seed)) % 1000) / 1000.0f;
+        channels[0][i] =
+            static_cast<float>((i * 7 + static_cast<std::uint64_t>(seed)) % 1000) / 1000.0f;
         channels[1][i] = static_cast<float>(seed) / 100.0f;
     }
     auto audio = document::AudioData::create(48000, std::move(channels));
