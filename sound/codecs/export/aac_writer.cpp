@@ -19,7 +19,7 @@ extern "C" {
 
 #include <fmt/format.h>
 
-#include "sound/dsp/resample.hpp"
+#include "sound/codecs/export/encoder_input.hpp"
 
 namespace codec::aac {
 namespace {
@@ -131,15 +131,6 @@ struct Session {
     AVStream* stream = nullptr;
     std::unique_ptr<AVFrame, FrameDeleter> frame;
 };
-
-std::expected<audio::AudioBuffer, AudioError> working_audio(const audio::AudioBuffer& audio) {
-    audio::AudioBuffer pair = audio.channel_count() > 2 ? audio.stereo_pair() : audio;
-    const std::uint32_t rate = encoding_rate(pair.sample_rate());
-    if (rate == pair.sample_rate()) {
-        return pair;
-    }
-    return dsp::resample(pair, rate);
-}
 
 std::expected<void, AudioError> open_encoder(Session& session, int channels, int rate,
                                              std::uint32_t kbps) {
@@ -337,25 +328,26 @@ std::expected<void, AudioError> write_m4a(ByteSink& sink, const audio::AudioBuff
     // FFmpeg's notes go to standard error; failures come back as values.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    const auto working = working_audio(audio);
-    if (!working) {
-        return std::unexpected(working.error());
+    const auto input = EncoderInput::prepare(audio, encoding_rate(audio.sample_rate()));
+    if (!input) {
+        return std::unexpected(input.error());
     }
+    const audio::AudioBuffer& working = input->audio();
     SinkOutput output(sink);
     Session session;
     session.frame.reset(av_frame_alloc());
     if (!session.frame) {
         return std::unexpected(ffmpeg_failure("start", AVERROR(ENOMEM)));
     }
-    if (auto opened = open_encoder(session, static_cast<int>(working->channel_count()),
-                                   static_cast<int>(working->sample_rate()), kbps);
+    if (auto opened = open_encoder(session, static_cast<int>(working.channel_count()),
+                                   static_cast<int>(working.sample_rate()), kbps);
         !opened) {
         return opened;
     }
     if (auto opened = open_muxer(session, output); !opened) {
         return opened;
     }
-    if (auto encoded = encode_frames(session, output, *working); !encoded) {
+    if (auto encoded = encode_frames(session, output, working); !encoded) {
         return encoded;
     }
     if (const int finished = av_write_trailer(session.format.get()); finished < 0) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "sound/codecs/export/encoder_input.hpp"
 #include "sound/codecs/export/id3_tag.hpp"
 #include "sound/codecs/export/lame_search.hpp"
-#include "sound/dsp/resample.hpp"
 
 namespace codec {
 namespace {
@@ -36,15 +36,6 @@ private:
     const lame::EntryPoints& entry_;
     lame::Handle state_;
 };
-
-std::expected<audio::AudioBuffer, AudioError> working_audio(const audio::AudioBuffer& audio) {
-    audio::AudioBuffer pair = audio.channel_count() > 2 ? audio.stereo_pair() : audio;
-    const std::uint32_t rate = lame::encoding_rate(pair.sample_rate());
-    if (rate == pair.sample_rate()) {
-        return pair;
-    }
-    return dsp::resample(pair, rate);
-}
 
 AudioError lame_error(int code) {
     return AudioError::encoder("LAME error " + std::to_string(code));
@@ -137,20 +128,21 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
     if (tag.size() > id3::max_frames_size + 10) {
         return std::unexpected(AudioError::limit("the MP3 tags are over 256 MiB"));
     }
-    const auto working = working_audio(audio);
-    if (!working) {
-        return std::unexpected(working.error());
+    const auto input = EncoderInput::prepare(audio, encoding_rate(audio.sample_rate()));
+    if (!input) {
+        return std::unexpected(input.error());
     }
+    const audio::AudioBuffer& working = input->audio();
     const EntryPoints& entry = library.entry();
     Handle state = entry.init();
     if (state == nullptr) {
         return std::unexpected(AudioError::encoder("LAME could not start"));
     }
     const Encoder encoder(entry, state);
-    if (auto configured = configure(entry, state, *working, kbps); !configured) {
+    if (auto configured = configure(entry, state, working, kbps); !configured) {
         return configured;
     }
-    auto stream = encode_stream(entry, state, *working);
+    auto stream = encode_stream(entry, state, working);
     if (!stream) {
         return std::unexpected(stream.error());
     }

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "sound/codecs/export/encoder_input.hpp"
 #include "sound/codecs/export/ogg_pages.hpp"
 #include "sound/codecs/export/vorbis_comments.hpp"
-#include "sound/dsp/resample.hpp"
 
 namespace codec {
 namespace {
@@ -33,18 +33,6 @@ AudioError opus_failure(std::string_view call, int code) {
 
 AudioError sink_failure(std::error_code error) {
     return AudioError::file(error);
-}
-
-// One or two channels at 48 kHz.
-std::expected<audio::AudioBuffer, AudioError> working_audio(const audio::AudioBuffer& audio) {
-    audio::AudioBuffer pair = audio.channel_count() > 2 ? audio.stereo_pair() : audio;
-    if (pair.channel_count() < 1 || pair.channel_count() > 2) {
-        return std::unexpected(AudioError::unsupported("Opus files with more than two channels"));
-    }
-    if (pair.sample_rate() == kOpusRate) {
-        return pair;
-    }
-    return dsp::resample(pair, kOpusRate);
 }
 
 struct Setup {
@@ -80,7 +68,6 @@ std::expected<void, AudioError> write_audio_packets(ogg::PageWriter& pages, Opus
                                                     const audio::AudioBuffer& working,
                                                     std::uint16_t pre_skip) {
     const std::size_t channels = working.channel_count();
-    const std::vector<float> samples = working.interleave();
     const std::uint64_t frames = working.frames();
     const std::uint64_t total = frames + pre_skip;
     const std::uint64_t packets =
@@ -92,8 +79,12 @@ std::expected<void, AudioError> write_audio_packets(ogg::PageWriter& pages, Opus
         const std::uint64_t from = std::min(start, frames);
         const std::uint64_t to = std::min(start + kPacketFrames, frames);
         std::ranges::fill(input, 0.0f);
-        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(from * channels),
-                  samples.begin() + static_cast<std::ptrdiff_t>(to * channels), input.begin());
+        for (std::size_t c = 0; c < channels; ++c) {
+            const auto samples = working.channel(c);
+            for (std::uint64_t i = from; i < to; ++i) {
+                input[(i - start) * channels + c] = samples[i];
+            }
+        }
         const opus_int32 length =
             opus_encode_float(&encoder, input.data(), static_cast<int>(kPacketFrames),
                               output.data(), static_cast<opus_int32>(output.size()));
@@ -140,17 +131,18 @@ std::array<std::uint8_t, 19> opus_head(std::uint8_t channels, std::uint16_t pre_
 std::expected<void, AudioError> write_opus(ByteSink& sink, const audio::AudioBuffer& audio,
                                            std::uint32_t kbps, const ExportMeta& meta,
                                            std::span<const Chapter> chapters) {
-    const auto working = working_audio(audio);
-    if (!working) {
-        return std::unexpected(working.error());
+    const auto input = EncoderInput::prepare(audio, kOpusRate);
+    if (!input) {
+        return std::unexpected(input.error());
     }
-    auto setup = create_encoder(static_cast<int>(working->channel_count()), kbps);
+    const audio::AudioBuffer& working = input->audio();
+    auto setup = create_encoder(static_cast<int>(working.channel_count()), kbps);
     if (!setup) {
         return std::unexpected(setup.error());
     }
     ogg::PageWriter pages(sink, opus_stream_serial);
-    const auto head = opus_head(static_cast<std::uint8_t>(working->channel_count()),
-                                setup->pre_skip, audio.sample_rate());
+    const auto head = opus_head(static_cast<std::uint8_t>(working.channel_count()), setup->pre_skip,
+                                audio.sample_rate());
     if (auto written = pages.write_packet(head, 0, ogg::PacketEnd::EndPage); !written) {
         return std::unexpected(sink_failure(written.error()));
     }
@@ -158,7 +150,7 @@ std::expected<void, AudioError> write_opus(ByteSink& sink, const audio::AudioBuf
     if (auto written = pages.write_packet(tags, 0, ogg::PacketEnd::EndPage); !written) {
         return std::unexpected(sink_failure(written.error()));
     }
-    return write_audio_packets(pages, *setup->encoder, *working, setup->pre_skip);
+    return write_audio_packets(pages, *setup->encoder, working, setup->pre_skip);
 }
 
 }  // namespace codec

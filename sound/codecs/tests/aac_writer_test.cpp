@@ -57,6 +57,14 @@ TEST(AacWriter, TheFileStartsWithTheM4aBrandAndEndsWithItsSizesFilledIn) {
     EXPECT_NE(std::ranges::find(boxes, "moov"), boxes.end());
 }
 
+TEST(AacWriter, ABufferWithoutChannelsIsRefusedBeforeAnyByte) {
+    MemorySink sink;
+    const auto written = write_m4a(sink, buffer(44100, {}), 256);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().fmt(), "invalid request: no channels to write");
+    EXPECT_TRUE(sink.bytes().empty());
+}
+
 TEST(AacWriter, ASinkFailureIsAFileError) {
     FailingSink sink(5000);
     const auto written = write_m4a(sink, test_signal(48000, 2, 480000), 256);

@@ -160,6 +160,14 @@ TEST(OpusWriter, BitRateIsClampedToWhatOpusTakes) {
     EXPECT_NEAR(average_bytes(600), 510000.0 / 400, 200);
 }
 
+TEST(OpusWriter, ABufferWithoutChannelsIsRefusedBeforeAnyByte) {
+    MemorySink sink;
+    const auto written = write_opus(sink, buffer(48000, {}), 96, {}, {});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().fmt(), "invalid request: no channels to write");
+    EXPECT_TRUE(sink.bytes().empty());
+}
+
 TEST(OpusWriter, ASinkFailureIsAFileError) {
     FailingSink sink(100);
     const auto written = write_opus(sink, sweep(48000, 1, 48000), 96, {}, {});
