@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ std::expected<void, AudioError> configure(const lame::EntryPoints& entry, lame::
     return {};
 }
 
+// One block of a channel for the library; a NaN or infinity would stay in
+// its filters and spoil the rest of the stream, so it becomes silence.
+void copy_finite(std::span<const float> samples, std::vector<float>& block) {
+    block.resize(samples.size());
+    std::ranges::transform(samples, block.begin(),
+                           [](float sample) { return std::isfinite(sample) ? sample : 0.0f; });
+}
+
 std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
     const lame::EntryPoints& entry, lame::Handle state, const audio::AudioBuffer& working) {
     const auto left = working.channel(0);
@@ -69,17 +78,21 @@ std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
         stream.insert(stream.end(), output.begin(), output.begin() + length);
         return {};
     };
+    std::vector<float> left_block;
+    std::vector<float> right_block;
     for (std::size_t start = 0; start < left.size(); start += kBlockFrames) {
         const std::size_t count = std::min(kBlockFrames, left.size() - start);
+        copy_finite(left.subspan(start, count), left_block);
+        copy_finite(right.subspan(start, count), right_block);
         const int length = entry.encode_buffer_ieee_float(
-            state, left.data() + start, right.data() + start, static_cast<int>(count),
-            output.data(), static_cast<int>(output.size()));
+            state, left_block.data(), right_block.data(), static_cast<int>(count), output.data(),
+            static_cast<int>(output.size()));
         if (auto appended = append(length); !appended) {
             return std::unexpected(appended.error());
         }
     }
-    if (auto appended = append(entry.encode_flush(state, output.data(), output.size()));
-        !appended) {
+    const int flushed = entry.encode_flush(state, output.data(), static_cast<int>(output.size()));
+    if (auto appended = append(flushed); !appended) {
         return std::unexpected(appended.error());
     }
     return stream;

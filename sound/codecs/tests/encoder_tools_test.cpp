@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include <fmt/format.h>
@@ -241,6 +242,19 @@ TEST_F(EncoderTools, Mp3RatesChannelsAndBitRateLimits) {
         EXPECT_EQ(audio["channels"], c.encoded_channels) << c.channels;
         EXPECT_EQ(audio["bit_rate"], std::to_string(c.encoded_kbps * 1000)) << c.kbps;
     }
+}
+
+TEST_F(EncoderTools, NonFiniteSamplesDoNotSpoilTheRestOfAnMp3) {
+    auto input = sweep(44100, 2, 44100);
+    input.channel_mut(0)[1000] = std::numeric_limits<float>::quiet_NaN();
+    input.channel_mut(1)[1001] = std::numeric_limits<float>::infinity();
+    const auto path = exported(input, ExportFormat::mp3(192), {}, "n.mp3");
+    const auto decoded = decode(path);
+    ASSERT_EQ(decoded.size(), input.frames() * 2);
+    const auto later = input.slice(4410, input.frames());
+    EXPECT_LT(
+        relative_error(later, std::vector<float>(decoded.begin() + 4410 * 2, decoded.end()), 2),
+        0.01);
 }
 
 TEST_F(EncoderTools, WithoutTagsTheMp3FileStartsWithTheStream) {

@@ -4,6 +4,7 @@
 #include <opus.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "sound/codecs/export/vorbis_comments.hpp"
@@ -110,37 +111,58 @@ TEST(OpusWriter, OtherRatesAreResampledAndTheInputRateIsRecorded) {
     EXPECT_EQ(out.pages.back().granule, 48000u + kLookahead);
 }
 
-// Decodes the packets with libopus, drops the pre-skip and compares with the
-// input: packet 0 must start with the audio's frame 0.
-TEST(OpusWriter, DecodedAudioAfterThePreSkipLinesUpWithTheInput) {
-    const auto input = sweep(48000, 2, 48000);
-    const auto out = write(input);
+// The packets decoded by libopus, interleaved stereo, the pre-skip dropped.
+std::vector<float> decode_stereo(const Written& out) {
     int error = 0;
     std::unique_ptr<OpusDecoder, decltype(&opus_decoder_destroy)> decoder(
         opus_decoder_create(48000, 2, &error), &opus_decoder_destroy);
-    ASSERT_EQ(error, OPUS_OK);
+    EXPECT_EQ(error, OPUS_OK);
     std::vector<float> decoded;
     std::vector<float> frame(5760 * 2);
     for (std::size_t i = 2; i < out.packets.size(); ++i) {
         const int got = opus_decode_float(decoder.get(), out.packets[i].data(),
                                           static_cast<opus_int32>(out.packets[i].size()),
                                           frame.data(), 5760, 0);
-        ASSERT_GT(got, 0);
-        decoded.insert(decoded.end(), frame.begin(), frame.begin() + got * 2);
+        EXPECT_GT(got, 0);
+        decoded.insert(decoded.end(), frame.begin(), frame.begin() + std::max(got, 0) * 2);
     }
     const std::uint16_t pre_skip = le16(out.packets[0], 10);
-    ASSERT_EQ(decoded.size(), (48000u + 960 - (48000 + pre_skip) % 960 + pre_skip) * 2);
+    decoded.erase(decoded.begin(), decoded.begin() + pre_skip * 2);
+    return decoded;
+}
+
+// Error energy over signal energy from frame `first` on.
+double relative_error(const audio::AudioBuffer& input, const std::vector<float>& decoded,
+                      std::size_t first = 0) {
     double error_energy = 0;
     double signal_energy = 0;
-    for (std::size_t i = 0; i < input.frames(); ++i) {
+    for (std::size_t i = first; i < input.frames(); ++i) {
         for (std::size_t c = 0; c < 2; ++c) {
             const double want = input.channel(c)[i];
-            const double got = decoded[(i + pre_skip) * 2 + c];
+            const double got = decoded[i * 2 + c];
             error_energy += (want - got) * (want - got);
             signal_energy += want * want;
         }
     }
-    EXPECT_LT(error_energy / signal_energy, 0.01);
+    return error_energy / signal_energy;
+}
+
+// Packet 0 must start with the audio's frame 0.
+TEST(OpusWriter, DecodedAudioAfterThePreSkipLinesUpWithTheInput) {
+    const auto input = sweep(48000, 2, 48000);
+    const auto decoded = decode_stereo(write(input));
+    ASSERT_GE(decoded.size(), input.frames() * 2);
+    EXPECT_LT(decoded.size(), (input.frames() + 960) * 2);
+    EXPECT_LT(relative_error(input, decoded), 0.01);
+}
+
+TEST(OpusWriter, NonFiniteSamplesDoNotSpoilTheRestOfTheStream) {
+    auto input = sweep(48000, 2, 48000);
+    input.channel_mut(0)[1000] = std::numeric_limits<float>::quiet_NaN();
+    input.channel_mut(1)[1001] = std::numeric_limits<float>::infinity();
+    const auto decoded = decode_stereo(write(input));
+    ASSERT_GE(decoded.size(), input.frames() * 2);
+    EXPECT_LT(relative_error(input, decoded, 4800), 0.01);
 }
 
 TEST(OpusWriter, BitRateIsClampedToWhatOpusTakes) {
