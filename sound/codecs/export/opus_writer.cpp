@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "sound/codecs/export/encoder_input.hpp"
-#include "sound/codecs/export/ogg_pages.hpp"
+#include "sound/codecs/export/ogg_page_writer.hpp"
 #include "sound/codecs/export/vorbis_comments.hpp"
 
 namespace codec {

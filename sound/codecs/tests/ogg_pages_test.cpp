@@ -1,109 +1,135 @@
-#include "sound/codecs/export/ogg_pages.hpp"
+#include "sound/codecs/decode/ogg_pages.hpp"
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include <cstdint>
+#include <vector>
 
-#include "sound/codecs/tests/ogg_test_pages.hpp"
-#include "sound/codecs/tests/test_support.hpp"
-
-namespace codec::ogg {
+namespace codec {
 namespace {
 
-using namespace codec::testing;
+using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t kNoGranule = ~std::uint64_t{0};
-
-std::vector<std::uint8_t> packet_of(std::size_t length, std::uint8_t fill) {
-    return std::vector<std::uint8_t>(length, fill);
-}
-
-TEST(OggPages, ChecksumIsTheUnreflectedCrcWithoutFinalXor) {
-    constexpr std::string_view check = "123456789";
-    EXPECT_EQ(
-        page_crc(std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())),
-        0x89A1897Fu);
-    EXPECT_EQ(page_crc({}), 0u);
-}
-
-TEST(OggPages, PacketsTakeLacingValuesOf255AndARemainderThatMayBeZero) {
-    MemorySink sink;
-    PageWriter pages(sink, 7);
-    ASSERT_TRUE(pages.write_packet(packet_of(600, 1), 10, PacketEnd::EndPage));
-    ASSERT_TRUE(pages.write_packet(packet_of(510, 2), 20, PacketEnd::EndStream));
-    const auto read = read_pages(sink.bytes());
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0].lacing, (std::vector<std::uint8_t>{255, 255, 90}));
-    EXPECT_EQ(read[0].flags, 0x02);
-    EXPECT_EQ(read[0].granule, 10u);
-    EXPECT_EQ(read[0].serial, 7u);
-    EXPECT_EQ(read[1].lacing, (std::vector<std::uint8_t>{255, 255, 0}));
-    EXPECT_EQ(read[1].flags, 0x04);
-    EXPECT_EQ(read[1].sequence, 1u);
-    EXPECT_EQ(read_packets(read), (std::vector<Bytes>{packet_of(600, 1), packet_of(510, 2)}));
-}
-
-TEST(OggPages, ALongPacketContinuesOnPagesWithoutGranule) {
-    MemorySink sink;
-    PageWriter pages(sink, 1);
-    // 255 * 255 bytes fill one page's lacing table; the closing 0 goes on the next.
-    const auto large = packet_of(255 * 255 + 255 * 255 + 3, 9);
-    ASSERT_TRUE(pages.write_packet(large, 0, PacketEnd::EndPage));
-    const auto read = read_pages(sink.bytes());
-    ASSERT_EQ(read.size(), 3u);
-    EXPECT_EQ(read[0].flags, 0x02);
-    EXPECT_EQ(read[0].granule, kNoGranule);
-    EXPECT_EQ(read[1].flags, 0x01);
-    EXPECT_EQ(read[1].granule, kNoGranule);
-    EXPECT_EQ(read[2].flags, 0x01);
-    EXPECT_EQ(read[2].lacing, std::vector<std::uint8_t>{3});
-    EXPECT_EQ(read[2].granule, 0u);
-    EXPECT_EQ(read_packets(read), std::vector<Bytes>{large});
-}
-
-TEST(OggPages, NormalPacketsFillPagesToTheLacingLimit) {
-    MemorySink sink;
-    PageWriter pages(sink, 1);
-    std::vector<std::vector<std::uint8_t>> sent;
-    // 300 packets of one lacing value each: the page closes at 255 and the
-    // next one does not start inside a packet.
-    for (std::uint64_t i = 0; i < 300; ++i) {
-        sent.push_back(packet_of(100, static_cast<std::uint8_t>(i)));
-        ASSERT_TRUE(pages.write_packet(sent.back(), 960 * (i + 1),
-                                       i + 1 == 300 ? PacketEnd::EndStream : PacketEnd::Normal));
+// The page checksum bit by bit, as the format describes it.
+std::uint32_t checksum(const Bytes& page) {
+    std::uint32_t crc = 0;
+    for (std::uint8_t byte : page) {
+        crc ^= static_cast<std::uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
     }
-    const auto read = read_pages(sink.bytes());
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0].lacing.size(), 255u);
-    EXPECT_EQ(read[0].granule, 960u * 255);
-    EXPECT_EQ(read[1].flags, 0x04);
-    EXPECT_EQ(read[1].lacing.size(), 45u);
-    EXPECT_EQ(read[1].granule, 960u * 300);
-    EXPECT_EQ(read_packets(read), sent);
+    return crc;
 }
 
-TEST(OggPages, APacketThatSpillsOverCarriesTheContinuedFlag) {
-    MemorySink sink;
-    PageWriter pages(sink, 1);
-    for (int i = 0; i < 254; ++i) {
-        ASSERT_TRUE(pages.write_packet(packet_of(1, 0), 5, PacketEnd::Normal));
+struct PageSpec {
+    std::int64_t granule = 1000;
+    std::vector<std::uint8_t> lacing = {100};
+    bool continued = false;
+    std::uint32_t serial = 7;
+};
+
+Bytes page(const PageSpec& spec) {
+    Bytes bytes = {'O', 'g', 'g', 'S', 0, static_cast<std::uint8_t>(spec.continued ? 1 : 0)};
+    for (int i = 0; i < 8; ++i) {
+        bytes.push_back(
+            static_cast<std::uint8_t>(static_cast<std::uint64_t>(spec.granule) >> (8 * i)));
     }
-    ASSERT_TRUE(pages.write_packet(packet_of(300, 1), 6, PacketEnd::EndStream));
-    const auto read = read_pages(sink.bytes());
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0].granule, 5u);  // the spilling packet does not end here
-    EXPECT_EQ(read[1].flags, 0x01 | 0x04);
-    EXPECT_EQ(read[1].lacing, std::vector<std::uint8_t>{45});
-    EXPECT_EQ(read[1].granule, 6u);
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(spec.serial >> (8 * i)));
+    }
+    bytes.insert(bytes.end(), {0, 0, 0, 0});  // sequence number
+    bytes.insert(bytes.end(), {0, 0, 0, 0});  // checksum, filled below
+    bytes.push_back(static_cast<std::uint8_t>(spec.lacing.size()));
+    bytes.insert(bytes.end(), spec.lacing.begin(), spec.lacing.end());
+    std::size_t body = 0;
+    for (auto lace : spec.lacing) {
+        body += lace;
+    }
+    for (std::size_t i = 0; i < body; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 7 + 1));  // never 'O'
+    }
+    const std::uint32_t crc = checksum(bytes);
+    for (int i = 0; i < 4; ++i) {
+        bytes[22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return bytes;
 }
 
-TEST(OggPages, ASinkFailureIsReturned) {
-    FailingSink sink(30);
-    PageWriter pages(sink, 1);
-    const auto written = pages.write_packet(packet_of(100, 0), 0, PacketEnd::EndPage);
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), std::errc::no_space_on_device);
+TEST(OggPageScan, FindsDamagedPagesAndTheLastSoundPage) {
+    const Bytes good = page({});
+    const std::uint64_t size = good.size();
+    Bytes flipped = good;
+    flipped[40] ^= 0x10;
+    const Bytes garbage(50, 0x55);
+    const Bytes header = page({.granule = 0});
+    const Bytes tail_only = page({.lacing = {255, 255}, .continued = true});
+    const Bytes other_stream = page({.serial = 9});
+
+    const struct {
+        const char* label;
+        std::vector<Bytes> pieces;
+        std::vector<std::uint64_t> damaged_at;
+        std::map<std::uint32_t, std::uint64_t> last_sound_page;
+    } cases[] = {
+        {"good pages", {header, good, good}, {}, {{7, 2 * size}}},
+        {"one damaged page", {good, flipped, good}, {size}, {{7, 2 * size}}},
+        {"two damaged pages in a row",
+         {good, flipped, flipped, good},
+         {size, 2 * size},
+         {{7, 3 * size}}},
+        {"bytes that are no page", {good, garbage, good}, {size}, {{7, size + 50}}},
+        {"a damaged last page", {good, good, flipped}, {2 * size}, {{7, size}}},
+        {"a last page cut off",
+         {good, good, Bytes(good.begin(), good.begin() + 60)},
+         {},
+         {{7, size}}},
+        {"a header cut off", {good, Bytes(good.begin(), good.begin() + 20)}, {}, {{7, 0}}},
+        {"headers and continued packets are no sound pages",
+         {good, header, tail_only},
+         {},
+         {{7, 0}}},
+        {"streams apart", {good, other_stream, good}, {}, {{7, 2 * size}, {9, size}}},
+    };
+    for (const auto& c : cases) {
+        Bytes file;
+        for (const auto& piece : c.pieces) {
+            file.insert(file.end(), piece.begin(), piece.end());
+        }
+        MemorySource source(file);
+        const auto scan = scan_ogg_pages(source, 100);
+        ASSERT_TRUE(scan) << c.label;
+        EXPECT_EQ(scan->damaged_at, c.damaged_at) << c.label;
+        EXPECT_EQ(scan->last_sound_page, c.last_sound_page) << c.label;
+    }
+}
+
+TEST(OggPageScan, StopsCountingOnceTheBudgetIsSpent) {
+    Bytes file;
+    Bytes flipped = page({});
+    flipped[40] ^= 0x10;
+    for (int i = 0; i < 50; ++i) {
+        file.insert(file.end(), flipped.begin(), flipped.end());
+    }
+    MemorySource source(file);
+    const auto scan = scan_ogg_pages(source, 10);
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->damaged_at.size(), 11u);
+}
+
+TEST(OggPageScan, ReadsPagesAcrossItsReadingWindow) {
+    // Pages of 64 KiB, more than one read's worth.
+    const Bytes big = page({.lacing = std::vector<std::uint8_t>(255, 255)});
+    Bytes file;
+    for (int i = 0; i < 40; ++i) {
+        file.insert(file.end(), big.begin(), big.end());
+    }
+    file[big.size() * 33 + 100] ^= 1;
+    MemorySource source(file);
+    const auto scan = scan_ogg_pages(source, 100);
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->damaged_at, (std::vector<std::uint64_t>{big.size() * 33}));
 }
 
 }  // namespace
-}  // namespace codec::ogg
+}  // namespace codec

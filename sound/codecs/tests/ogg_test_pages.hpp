@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/codecs/export/ogg_pages.hpp"
+#include "sound/codecs/export/ogg_page_writer.hpp"
 
 namespace codec::testing {
 

@@ -1,4 +1,4 @@
-#include "sound/codecs/export/ogg_pages.hpp"
+#include "sound/codecs/export/ogg_page_writer.hpp"
 
 #include <algorithm>
 
