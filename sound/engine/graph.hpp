@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "sound/document/media_cache.hpp"
@@ -34,6 +35,13 @@ struct GraphInsert {
     bool enabled = true;
 };
 
+using ChannelBuffers = std::vector<std::vector<float>>;
+
+struct GraphBus;
+
+// Whether a strip renders silenced (its mute ramp moving towards 0).
+enum class Muted : std::uint8_t { No, Yes };
+
 struct GraphStrip {
     std::vector<GraphPoint> volume_automation;
     std::vector<GraphPoint> pan_automation;
@@ -43,6 +51,13 @@ struct GraphStrip {
     bool mute = false;
     bool solo = false;
     session::PanLaw pan_law = session::PanLaw::ConstantPower;
+
+    // Volume, pan and the mute ramp from `input` (1 or 2 channels) into
+    // `out_left` and `out_right`, n frames from timeline frame `position`;
+    // the scratch buffers take the automation values.
+    void render(const ChannelBuffers& input, Muted muted, std::uint64_t position, std::uint64_t n,
+                std::span<float> volume_scratch, std::span<float> pan_scratch,
+                std::span<float> out_left, std::span<float> out_right);
 };
 
 struct GraphSend {
@@ -50,6 +65,11 @@ struct GraphSend {
     std::uint64_t bus = 0;
     float level_db = 0.0f;
     bool pre_fader = false;
+
+    // Adds `input` (1 or 2 channels) at the send level times `gain` into
+    // the target among `buses`; a target that is not there takes nothing.
+    void render(const ChannelBuffers& input, std::span<GraphBus> buses, std::uint64_t position,
+                std::uint64_t n, std::span<float> scratch, float gain) const;
 };
 
 struct GraphClip {
@@ -63,8 +83,6 @@ struct GraphClip {
     std::uint64_t offset = 0;  // frames into `audio`
     float gain = 1.0f;
 };
-
-using ChannelBuffers = std::vector<std::vector<float>>;
 
 struct GraphTrack {
     bool output_is_bus = false;
@@ -95,24 +113,34 @@ struct GraphBus {
     ChannelBuffers buffers;  // 2 channels of `block` frames
 };
 
-// The peaks of every track, then every bus, then the master. The audio
-// thread raises them; the UI takes each pair by exchanging it with 0.
+// The peaks and RMS levels of every track, then every bus, then the
+// master. The audio thread raises the peaks and stores the RMS of each
+// block; the UI takes each peak pair by exchanging it with 0 and reads the
+// RMS pair as it stands.
 class Meters {
 public:
-    explicit Meters(std::size_t entries) : peaks_(entries) {}
+    explicit Meters(std::size_t entries) : peaks_(entries), rms_(entries) {}
 
     std::size_t size() const { return peaks_.size(); }
     // Raises entry k's peaks to at least the magnitudes given.
     void raise_peak(std::size_t k, float left, float right);
     // The peaks since the last take, which start again from 0.
     std::pair<float, float> take_peak(std::size_t k);
+    void store_rms(std::size_t k, float left, float right);
+    // The RMS levels of the last block rendered.
+    std::pair<float, float> rms(std::size_t k) const;
 
 private:
     struct PeakPair {
         std::atomic<std::uint32_t> left{0};
         std::atomic<std::uint32_t> right{0};
     };
+    struct RmsPair {
+        std::atomic<float> left{0.0f};
+        std::atomic<float> right{0.0f};
+    };
     std::vector<PeakPair> peaks_;
+    std::vector<RmsPair> rms_;
 };
 
 struct Graph {
@@ -134,12 +162,29 @@ struct Graph {
     float duck_follower = 0.0f;
     float duck_level = 0.0f;
     bool any_solo = false;
+    // Whether anything was rendered since the graph was built or last
+    // reset; a graph at rest needs no reset, so installing a freshly built
+    // one costs the audio thread nothing.
+    bool holds_signal = false;
 
+    // Mixes n = min(frames, block) frames from timeline frame `position`
+    // and adds the master's output into output[c][offset..offset + n] for
+    // the first two channels. The caller zeroes the output.
+    void render(std::uint64_t position, std::uint64_t frames,
+                std::span<const std::span<float>> output, std::uint64_t offset);
     // Signal memory from silence: processors reset, delay lines zeroed,
     // ducking at rest. Delay positions, meters and mute ramps stay.
     void reset();
+    // `reset` when something was rendered since the graph was at rest.
+    void settle();
     // Whether some track's strip has solo set.
     void recompute_solo();
+
+private:
+    void render_duck_envelope(std::uint64_t n);
+    void render_track(std::size_t k, std::uint64_t position, std::uint64_t n);
+    void render_bus(std::size_t b, std::uint64_t position, std::uint64_t n);
+    void route(bool to_bus, std::uint64_t target, std::uint64_t self, std::uint64_t n);
 };
 
 }  // namespace engine
