@@ -26,12 +26,12 @@ struct GraphPoint {
 
 struct ParamLane {
     std::uint64_t param = 0;
-    std::vector<GraphPoint> points;
+    std::vector<GraphPoint> points{};
 };
 
 struct GraphInsert {
-    std::vector<ParamLane> lanes;
-    std::unique_ptr<dsp::Processor> processor;
+    std::vector<ParamLane> lanes{};
+    std::unique_ptr<dsp::Processor> processor{};
     bool enabled = true;
 };
 
@@ -43,8 +43,8 @@ struct GraphBus;
 enum class Muted : std::uint8_t { No, Yes };
 
 struct GraphStrip {
-    std::vector<GraphPoint> volume_automation;
-    std::vector<GraphPoint> pan_automation;
+    std::vector<GraphPoint> volume_automation{};
+    std::vector<GraphPoint> pan_automation{};
     float volume_db = 0.0f;
     float pan = 0.0f;
     float mute_ramp = 1.0f;  // the mute gain reached at the end of the last block
@@ -61,7 +61,7 @@ struct GraphStrip {
 };
 
 struct GraphSend {
-    std::vector<GraphPoint> level_automation;  // dB
+    std::vector<GraphPoint> level_automation{};  // dB
     std::uint64_t bus = 0;
     float level_db = 0.0f;
     bool pre_fader = false;
@@ -77,7 +77,7 @@ struct GraphClip {
     session::FadeShape fade_in_shape = session::FadeShape::EqualPower;
     std::uint64_t fade_out_length = 0;
     session::FadeShape fade_out_shape = session::FadeShape::EqualPower;
-    session::SharedBuffer audio;  // at the graph rate, stretched and pitched
+    session::SharedBuffer audio{};  // at the graph rate, stretched and pitched
     std::uint64_t start = 0;
     std::uint64_t length = 0;
     std::uint64_t offset = 0;  // frames into `audio`
@@ -87,14 +87,14 @@ struct GraphClip {
 struct GraphTrack {
     bool output_is_bus = false;
     std::uint64_t output_bus = 0;
-    std::vector<GraphClip> clips;  // by start
-    GraphStrip strip;
-    std::vector<GraphSend> sends;
-    std::vector<GraphInsert> inserts;
-    ChannelBuffers buffers;  // 1 or 2 channels of `block` frames
+    std::vector<GraphClip> clips{};  // by start
+    GraphStrip strip{};
+    std::vector<GraphSend> sends{};
+    std::vector<GraphInsert> inserts{};
+    ChannelBuffers buffers{};  // 1 or 2 channels of `block` frames
     // Latency compensation, one line per channel; empty when the track's
     // latency is the graph's.
-    ChannelBuffers delay_lines;
+    ChannelBuffers delay_lines{};
     std::uint64_t delay_index = 0;
     bool ducked = false;
     float duck_gain = 1.0f;
@@ -107,10 +107,10 @@ struct GraphTrack {
 struct GraphBus {
     bool output_is_bus = false;
     std::uint64_t output_bus = 0;
-    GraphStrip strip;
-    std::vector<GraphSend> sends;
-    std::vector<GraphInsert> inserts;
-    ChannelBuffers buffers;  // 2 channels of `block` frames
+    GraphStrip strip{};
+    std::vector<GraphSend> sends{};
+    std::vector<GraphInsert> inserts{};
+    ChannelBuffers buffers{};  // 2 channels of `block` frames
 };
 
 // The peaks and RMS levels of every track, then every bus, then the
@@ -144,17 +144,17 @@ private:
 };
 
 struct Graph {
-    std::vector<GraphTrack> tracks;        // session order
-    std::vector<GraphBus> buses;           // session order
-    std::vector<std::uint64_t> bus_order;  // every bus after those feeding it
-    GraphStrip master;
-    std::vector<GraphInsert> master_inserts;
-    ChannelBuffers master_buffers;
-    ChannelBuffers post_fader;
-    std::vector<float> volume_scratch;
-    std::vector<float> pan_scratch;
-    std::vector<float> duck_envelope;
-    std::shared_ptr<Meters> meters;
+    std::vector<GraphTrack> tracks{};        // session order
+    std::vector<GraphBus> buses{};           // session order
+    std::vector<std::uint64_t> bus_order{};  // every bus after those feeding it
+    GraphStrip master{};
+    std::vector<GraphInsert> master_inserts{};
+    ChannelBuffers master_buffers{};
+    ChannelBuffers post_fader{};
+    std::vector<float> volume_scratch{};
+    std::vector<float> pan_scratch{};
+    std::vector<float> duck_envelope{};
+    std::shared_ptr<Meters> meters{};
     std::uint64_t block = 0;
     std::uint64_t end_frame = 0;
     std::uint64_t latency = 0;
