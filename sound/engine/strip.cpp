@@ -37,6 +37,26 @@ float interpolated(const GraphPoint& a, const GraphPoint& b, std::uint64_t frame
     return a.value + (b.value - a.value) * static_cast<float>(t);
 }
 
+// Frames frame.. frame + out.size() - 1, all between a and b.
+void fill_segment(const GraphPoint& a, const GraphPoint& b, std::uint64_t frame,
+                  std::span<float> out) {
+    if (a.curve == session::Curve::Hold) {
+        std::ranges::fill(out, a.value);
+        return;
+    }
+    // One division per run instead of one per frame.
+    const double per_frame = 1.0 / static_cast<double>(b.at - a.at);
+    const double from = static_cast<double>(frame - a.at);
+    const bool smooth = a.curve == session::Curve::Smooth;
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        double t = (from + static_cast<double>(j)) * per_frame;
+        if (smooth) {
+            t = t * t * (3.0 - 2.0 * t);
+        }
+        out[j] = a.value + (b.value - a.value) * static_cast<float>(t);
+    }
+}
+
 // `next` is the index of the first point after `frame`.
 float value_before(std::span<const GraphPoint> points, std::size_t next, std::uint64_t frame) {
     if (next == points.size()) {
@@ -63,6 +83,14 @@ void run_automated(GraphInsert& insert, dsp::ChannelList buffers, std::uint64_t 
             }
         }
         insert.processor->process(buffers, step, std::min(step + insert_control_frames, n));
+    }
+}
+
+// The per-frame gains of an automated volume or send level, in place of
+// the dB values.
+void gains_from_db(std::span<float> values) {
+    for (float& value : values) {
+        value = dsp::db_to_gain(value);
     }
 }
 
@@ -95,12 +123,26 @@ bool evaluate_automation(std::span<const GraphPoint> points, std::uint64_t first
         return false;
     }
     std::size_t next = first_after(points, first);
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    std::size_t i = 0;
+    // Run by run: the frames up to the next point share one segment.
+    while (i < out.size()) {
         const std::uint64_t frame = saturating_add(first, i);
         while (next < points.size() && points[next].at <= frame) {
             ++next;
         }
-        out[i] = value_before(points, next, frame);
+        if (next == points.size()) {
+            std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), points.back().value);
+            break;
+        }
+        const std::size_t run = static_cast<std::size_t>(
+            std::min<std::uint64_t>(out.size() - i, points[next].at - frame));
+        const std::span<float> part = out.subspan(i, run);
+        if (next == 0) {
+            std::ranges::fill(part, points.front().value);
+        } else {
+            fill_segment(points[next - 1], points[next], frame, part);
+        }
+        i += run;
     }
     return true;
 }
@@ -131,28 +173,41 @@ void GraphStrip::render(const ChannelBuffers& input, Muted muted, std::uint64_t 
                         std::span<float> pan_scratch, std::span<float> out_left,
                         std::span<float> out_right) {
     const bool stereo = input.size() >= 2;
-    const bool volume_automated =
-        evaluate_automation(volume_automation, position, volume_scratch.first(n));
-    const bool pan_automated = evaluate_automation(pan_automation, position, pan_scratch.first(n));
-    const float static_gain = dsp::db_to_gain(volume_db);
-    const session::PanLaw law = stereo ? session::PanLaw::Balance : pan_law;
-    const PanGains static_pan = pan_gains(law, pan);
+    const std::span<float> gains = volume_scratch.first(n);
+    if (evaluate_automation(volume_automation, position, gains)) {
+        gains_from_db(gains);
+    } else {
+        std::ranges::fill(gains, dsp::db_to_gain(volume_db));
+    }
     const float target = muted == Muted::Yes ? 0.0f : 1.0f;
     const float m0 = mute_ramp;
-    const bool ramping = m0 != target;
-    const std::span<const float> in_left = input[0];
-    const std::span<const float> in_right = stereo ? input[1] : input[0];
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const float gain = volume_automated ? dsp::db_to_gain(volume_scratch[i]) : static_gain;
-        const PanGains gains = pan_automated ? pan_gains(law, pan_scratch[i]) : static_pan;
-        const float ramp =
-            ramping ? m0 + static_cast<float>(i + 1) * (target - m0) / static_cast<float>(n)
-                    : target;
-        const float m = ramp * gain;
-        out_left[i] = gains.left * in_left[i] * m;
-        out_right[i] = gains.right * in_right[i] * m;
+    if (m0 != target) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            gains[i] *= m0 + static_cast<float>(i + 1) * (target - m0) / static_cast<float>(n);
+        }
+    } else {
+        for (float& gain : gains) {
+            gain *= target;
+        }
     }
     mute_ramp = target;
+    const session::PanLaw law = stereo ? session::PanLaw::Balance : pan_law;
+    const std::span<const float> in_left = input[0];
+    const std::span<const float> in_right = stereo ? input[1] : input[0];
+    const std::span<float> pans = pan_scratch.first(n);
+    if (evaluate_automation(pan_automation, position, pans)) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const PanGains pair = pan_gains(law, pans[i]);
+            out_left[i] = pair.left * in_left[i] * gains[i];
+            out_right[i] = pair.right * in_right[i] * gains[i];
+        }
+        return;
+    }
+    const PanGains pair = pan_gains(law, pan);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        out_left[i] = pair.left * in_left[i] * gains[i];
+        out_right[i] = pair.right * in_right[i] * gains[i];
+    }
 }
 
 void GraphSend::render(const ChannelBuffers& input, std::span<GraphBus> buses,
@@ -162,19 +217,18 @@ void GraphSend::render(const ChannelBuffers& input, std::span<GraphBus> buses,
         return;
     }
     ChannelBuffers& target = buses[bus].buffers;
-    const bool automated = evaluate_automation(level_automation, position, scratch.first(n));
-    const float static_level = dsp::db_to_gain(level_db);
-    const bool stereo = input.size() >= 2;
+    const std::span<float> levels = scratch.first(n);
+    if (evaluate_automation(level_automation, position, levels)) {
+        gains_from_db(levels);
+    } else {
+        std::ranges::fill(levels, dsp::db_to_gain(level_db));
+    }
+    const std::span<const float> in_left = input[0];
+    const std::span<const float> in_right = input.size() >= 2 ? input[1] : input[0];
     for (std::uint64_t i = 0; i < n; ++i) {
-        const float level = (automated ? dsp::db_to_gain(scratch[i]) : static_level) * gain;
-        if (stereo) {
-            target[0][i] += input[0][i] * level;
-            target[1][i] += input[1][i] * level;
-        } else {
-            const float x = level * input[0][i];
-            target[0][i] += x;
-            target[1][i] += x;
-        }
+        const float level = levels[i] * gain;
+        target[0][i] += in_left[i] * level;
+        target[1][i] += in_right[i] * level;
     }
 }
 
