@@ -137,6 +137,24 @@ TEST(EngineProcess, OutputIsClampedAndChunkedByTheBlock) {
     EXPECT_EQ(rig.engine.position(), 5000u);
 }
 
+TEST(EngineProcess, AGraphOfASmallerBlockIsRenderedInPieces) {
+    session::Session session(rate);
+    session::MediaCache cache;
+    add_media(session, cache, 1, ramp(4096));
+    session::Track track = track_with(1);
+    track.clips = session::clips::into_shared({clip_of(1, 0, 4096)});
+    session.tracks = session::into_shared(std::vector<session::Track>{track});
+    auto graph = render::prepare(session, cache, rate, 256);
+    ASSERT_TRUE(graph);
+    Rig rig;
+    rig.install(std::move(*graph));
+    rig.send(command::Play{});
+    const auto out = rig.process(1024);
+    for (std::uint64_t f = 0; f < 1024; ++f) {
+        ASSERT_FLOAT_EQ(out[2 * f], static_cast<float>(f) * 1e-6f) << f;
+    }
+}
+
 TEST(EngineProcess, LoopWrapsWithinAChunk) {
     auto parts = Engine::create(rate, 512);
     ASSERT_TRUE(parts.controller.swap_graph(graph_playing(ramp(4000))));
