@@ -97,7 +97,7 @@ std::vector<DeviceEntry> list_devices(host::Host& host, Direction direction,
         return entries;
     }
     for (const auto& device : *devices) {
-        if (device->flow() != flow_of(direction)) {
+        if (device->flow() != flow_of(direction) || device->is_monitor()) {
             continue;
         }
         const auto endpoint = device->endpoint_id();

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace audio::host {
@@ -76,6 +79,44 @@ struct HostError {
 template <class T>
 using Result = std::expected<T, HostError>;
 
+struct StreamConfig {
+    std::uint16_t channels = 2;
+    std::uint32_t sample_rate = 48000;
+    std::optional<std::uint32_t> buffer_frames = std::nullopt;  // none: the host's default
+    SampleFormat format = SampleFormat::F32;
+};
+
+// The instants of one period on the stream's clock, in nanoseconds: when
+// the callback runs, and when its samples reach the speaker (output) or
+// reached the microphone (input).
+struct StreamTimes {
+    std::uint64_t callback_ns = 0;
+    std::uint64_t device_ns = 0;
+};
+
+// A device buffer: interleaved samples of the stream's format, a whole
+// number of frames.
+using OutputSamples =
+    std::variant<std::span<float>, std::span<std::int32_t>, std::span<std::int16_t>>;
+using InputSamples = std::variant<std::span<const float>, std::span<const std::int32_t>,
+                                  std::span<const std::int16_t>>;
+
+// Run on the stream's own thread, once a period; they own what they
+// capture, which the stream drops with them.
+using OutputCallback = std::move_only_function<void(OutputSamples, StreamTimes)>;
+using InputCallback = std::move_only_function<void(InputSamples, StreamTimes)>;
+using ErrorCallback = std::move_only_function<void(const HostError&)>;
+
+// A built stream: its thread waits until `start`; dropping it stops the
+// device, ends the thread and drops both callbacks.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual Result<void> start() = 0;
+};
+
+using StreamPtr = std::unique_ptr<Stream>;
+
 // One audio endpoint of the system. Every query asks the system afresh.
 class Device {
 public:
@@ -83,10 +124,18 @@ public:
     virtual Result<std::string> endpoint_id() const = 0;
     virtual Result<std::string> name() const = 0;
     virtual DataFlow flow() const = 0;
+    // An input that replays what an output plays: it can be recorded from
+    // when named or chosen by the system, but device lists leave it out.
+    virtual bool is_monitor() const { return false; }
     // The ranges of the device's own direction.
     virtual Result<std::vector<ConfigRange>> supported_configs() const = 0;
     // The default configuration of the device's own direction.
     virtual Result<DefaultConfig> default_config() const = 0;
+
+    virtual Result<StreamPtr> build_output_stream(const StreamConfig& config, OutputCallback data,
+                                                  ErrorCallback error) const = 0;
+    virtual Result<StreamPtr> build_input_stream(const StreamConfig& config, InputCallback data,
+                                                 ErrorCallback error) const = 0;
 };
 
 using DevicePtr = std::shared_ptr<const Device>;

@@ -1,7 +1,8 @@
 #pragma once
 // The host over the PulseAudio client API (PipeWire serves it too). Sinks
 // are the output devices and sources the input devices; the monitor
-// sources, which replay what a sink plays, are left out of the inputs.
+// sources, which replay what a sink plays, are inputs that device lists
+// leave out.
 // Endpoint ids are the sink and source names, which the server keeps
 // across restarts.
 

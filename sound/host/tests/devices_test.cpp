@@ -56,9 +56,16 @@ TEST(DeviceList, KeepsTheDirectionAndSkipsWhatCannotBeRead) {
     // Listed under its id text when the name cannot be read.
     EXPECT_EQ(outputs[2].label, "pulse:hdmi");
 
+    auto monitor = microphone("analog.monitor", "Monitor of Speakers");
+    monitor.monitor = true;
+    host.devices_present.push_back(monitor);
     const auto inputs = list_devices(host, Direction::Input, system_choice);
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[1].id, "pulse:mic");
+    // Left out of lists, a monitor is still found by its id.
+    const auto found = choose_device(host, "pulse:analog.monitor", Direction::Input);
+    ASSERT_TRUE(found);
+    EXPECT_EQ((*found)->endpoint_id().value(), "analog.monitor");
 }
 
 TEST(DeviceList, NoDevicesOrAFailedEnumerationLeaveTheSystemChoiceOnly) {
