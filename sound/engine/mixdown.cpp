@@ -83,6 +83,9 @@ std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& se
     for (auto& channel : channels) {
         channel.erase(channel.begin(),
                       channel.begin() + static_cast<std::ptrdiff_t>(graph->latency));
+        // As in playback: a sample that is not a number (from the media or
+        // an insert) is silence, so that it reaches no file and no meter.
+        std::ranges::replace_if(channel, [](float x) { return !std::isfinite(x); }, 0.0f);
     }
     return audio::AudioBuffer::create(rate, std::move(channels));
 }

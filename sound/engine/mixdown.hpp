@@ -24,7 +24,8 @@ struct MixdownOptions {
 // Called with the fraction done (0..1] after every chunk; false cancels.
 using MixdownProgress = std::function<bool(float)>;
 
-// The caller holds the cache's lock; media not loaded into it is silent.
+// The caller holds the cache's lock; media not loaded into it is silent,
+// and so is every sample of the mix that is not finite.
 // Fails as `prepare` does, with "too much audio to hold in memory" past
 // 1,500,000,000 samples, and as cancelled when the progress says so.
 std::expected<audio::AudioBuffer, audio::AudioError> mixdown(const session::Session& session,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -238,6 +239,25 @@ TEST(Mixdown, LatencyIsRemovedSoTheMixLinesUpWithTheTimeline) {
     EXPECT_EQ(mix->frames(), 8000u);
     EXPECT_FLOAT_EQ(mix->channel(0)[3000], 1.0f);
     EXPECT_EQ(mix->channel(0)[2999], 0.0f);
+}
+
+TEST(Mixdown, SamplesThatAreNotFiniteBecomeSilence) {
+    session::Session session(rate);
+    session::MediaCache cache;
+    std::vector<float> samples(1000, 0.25f);
+    samples[10] = std::numeric_limits<float>::quiet_NaN();
+    samples[20] = std::numeric_limits<float>::infinity();
+    add_media(
+        session, cache, 1,
+        std::make_shared<audio::AudioBuffer>(audio::AudioBuffer::create(rate, {samples}).value()));
+    session::Track track = track_with(1);
+    track.clips = session::clips::into_shared({clip_of(1, 0, 1000)});
+    session.tracks = session::into_shared(std::vector<session::Track>{track});
+    const auto mix = mixdown(session, cache, {}, keep_going);
+    ASSERT_TRUE(mix);
+    EXPECT_EQ(mix->channel(0)[10], 0.0f);
+    EXPECT_EQ(mix->channel(1)[20], 0.0f);
+    EXPECT_FLOAT_EQ(mix->channel(0)[30], 0.25f);
 }
 
 TEST(Mixdown, RefusesTooMuchAudioBeforePreparing) {
