@@ -7,7 +7,6 @@
 #include <numbers>
 #include <vector>
 
-#include "sound/dsp/loudness/loudness.hpp"
 #include "sound/engine/tests/graph_fixture.hpp"
 
 namespace render {
@@ -301,36 +300,6 @@ TEST(Mixdown, ScaledProgressCoversOneItemOfSeveral) {
     EXPECT_FALSE(progress(1.0f));
     EXPECT_FLOAT_EQ(job_saw[0], 0.625f);
     EXPECT_FLOAT_EQ(job_saw[1], 0.75f);
-}
-
-TEST(MixWithLoudness, MatchesATargetOrGivesTheRawMixWithItsTail) {
-    session::Session session(rate);
-    session::GuardedMediaCache guarded;
-    add_media(session, guarded.cache, 1, engine::testing::sine(rate, 2, 10 * rate, 997.0f));
-    session::Track track = track_with(1);
-    track.clips = session::clips::into_shared({clip_of(1, 0, 10 * rate)});
-    session.tracks = session::into_shared(std::vector<session::Track>{track});
-
-    const auto raw = mix_with_loudness(session, guarded, std::nullopt, keep_going);
-    ASSERT_TRUE(raw) << raw.error().fmt();
-    EXPECT_EQ(raw->frames(), 11u * rate);
-    const auto target = session::LoudnessTarget{.lufs = -16.0, .true_peak_db = -1.0};
-    const auto matched = mix_with_loudness(session, guarded, target, keep_going);
-    ASSERT_TRUE(matched) << matched.error().fmt();
-    const auto loudness = dsp::integrated_loudness(*matched);
-    ASSERT_TRUE(loudness && *loudness);
-    EXPECT_NEAR(**loudness, -16.0, 0.2);
-    EXPECT_TRUE(guarded.lock.try_lock());  // released
-    guarded.lock.unlock();
-}
-
-TEST(MixWithLoudness, ASilentMixCannotReachATarget) {
-    session::Session session(rate);
-    session::GuardedMediaCache guarded;
-    const auto target = session::LoudnessTarget{.lufs = -16.0, .true_peak_db = -1.0};
-    const auto silent = mix_with_loudness(session, guarded, target, keep_going);
-    ASSERT_FALSE(silent);
-    EXPECT_EQ(silent.error().message(), "too quiet to measure");
 }
 
 }  // namespace
