@@ -34,12 +34,6 @@ std::uint64_t scrub_length_at(std::uint32_t sample_rate) {
     return static_cast<std::uint64_t>(frames);
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
-}
-
 // The monitor never lags the output by more than this many chunks.
 constexpr std::uint64_t monitor_lag_chunks = 3;
 

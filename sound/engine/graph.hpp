@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,6 +17,13 @@
 #include "sound/dsp/processor.hpp"
 
 namespace engine {
+
+// Frame arithmetic that stops at the largest frame instead of wrapping.
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
 
 struct GraphPoint {
     std::uint64_t at = 0;

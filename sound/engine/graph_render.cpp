@@ -20,12 +20,6 @@ constexpr float duck_threshold = 0.0056f;
 // The `self` of a track's routing: no bus is the track itself.
 constexpr std::uint64_t not_a_bus = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
-}
-
 float fade_shape(session::FadeShape shape, float u) {
     switch (shape) {
         case session::FadeShape::Linear:

@@ -23,12 +23,6 @@ constexpr std::uint64_t most_samples = 1'500'000'000;
 constexpr double most_tail_seconds = 60.0;
 constexpr double session_tail_seconds = 1.0;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
-}
-
 std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
     const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, most_tail_seconds);
     return static_cast<std::uint64_t>(clamped * rate);
@@ -62,7 +56,7 @@ std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& se
     const RatePair rates(rate, session.sample_rate);
     const Window window = window_of(session, options, rates);
     const std::uint64_t total =
-        saturating_add(window.end - window.start, tail_frames(options.tail_seconds, rate));
+        engine::saturating_add(window.end - window.start, tail_frames(options.tail_seconds, rate));
     // Checked before anything is prepared or allocated.
     if (total > most_samples / 2) {
         return std::unexpected(AudioError::limit("too much audio to hold in memory"));

@@ -12,12 +12,6 @@ namespace {
 constexpr std::uint64_t insert_control_frames = 32;
 constexpr float half_pi = std::numbers::pi_v<float> / 2.0f;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
-}
-
 // Between point a and the next point b, at a frame in [a.at, b.at).
 float interpolated(const GraphPoint& a, const GraphPoint& b, std::uint64_t frame) {
     double t = 0.0;
