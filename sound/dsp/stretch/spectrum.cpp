@@ -18,46 +18,32 @@ constexpr std::uint64_t frequency_parts = 8;
 
 }  // namespace
 
-void Stretcher::process_spectrum_step(std::uint64_t step) {
-    const auto channels = static_cast<std::uint64_t>(channels_);
+void Stretcher::process_spectrum() {
+    const auto channels = static_cast<std::size_t>(channels_);
     if (new_spectrum_) {
-        if (step < channels) {
-            rotate(step);
-            return;
+        for (std::size_t c = 0; c < channels; ++c) {
+            rotate(c);
         }
-        step -= channels;
     }
     if (mapped_frequencies_) {
-        if (step < 3) {
-            smooth_energy(step);
-            return;
+        for (std::uint64_t pass = 0; pass < 3; ++pass) {
+            smooth_energy(pass);
         }
-        if (step == 3) {
-            find_peaks();
-            return;
-        }
-        step -= 4;
+        find_peaks();
+        build_bin_map();
+    } else {
+        build_identity_map();
     }
-    if (step == 0) {
-        if (mapped_frequencies_) {
-            build_bin_map();
-        } else {
-            build_identity_map();
-        }
-        tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
-        return;
+    tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
+    for (std::size_t c = 0; c < channels; ++c) {
+        predict_time(c);
     }
-    step -= 1;
-    if (step < channels) {
-        predict_time(step);
-        return;
+    for (std::uint64_t part = 0; part < frequency_parts; ++part) {
+        predict_frequency(part);
     }
-    step -= channels;
-    if (step < frequency_parts) {
-        predict_frequency(step);
-        return;
+    if (new_spectrum_) {
+        shift_input();
     }
-    shift_input();
 }
 
 // Each band centre's phase change over one interval, by the running product

@@ -63,8 +63,6 @@ public:
     std::int64_t output_latency() const { return block_ / 2; }
 
     // What the last block computed, for tests of the spectral processing.
-    std::uint64_t spectrum_steps() const { return spectrum_steps_; }
-    std::uint64_t block_steps() const { return block_steps_; }
     std::span<const BinMapEntry> bin_map() const { return bin_map_; }
     std::span<const SpectralPeak> peaks() const { return peaks_; }
 
@@ -90,10 +88,11 @@ private:
     bool is_silent(const InputView& input) const;
     void bypass(const InputView& input, float* output, std::int32_t output_frames);
     void start_block(CopyCursor& cursor, std::int32_t output_index, std::int32_t output_frames);
-    void run_block_step(std::uint64_t step);
+    void analyse_into(std::vector<Complex>& field, std::size_t back);
+    void synthesise_outputs();
 
-    // Spectral processing, one numbered step at a time.
-    void process_spectrum_step(std::uint64_t step);
+    // Spectral processing of one block.
+    void process_spectrum();
     void build_rotations();
     void rotate(std::size_t channel);
     void smooth_energy(std::uint64_t pass);
@@ -111,8 +110,6 @@ private:
     std::size_t bands_at(std::size_t channel) const { return channel * band_stride_ + 2; }
 
     std::uint64_t samples_since_block_;
-    std::uint64_t block_steps_ = 0;
-    std::uint64_t block_step_ = 0;
     bool new_spectrum_ = false;
     bool reanalyse_previous_ = false;
     bool mapped_frequencies_ = false;
@@ -151,7 +148,6 @@ private:
     std::vector<float> predicted_energies_;
     std::vector<Complex> predicted_inputs_;
     std::mt19937 random_;
-    std::uint64_t spectrum_steps_ = 0;
     float smoothing_carry_ = 0.0f;
 
     std::int32_t block_ = 0;
