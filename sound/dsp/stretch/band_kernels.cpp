@@ -377,25 +377,34 @@ void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distan
 
 void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& terms,
            std::int32_t from, std::int32_t to) {
+    // Locals, so that the stores to the outputs cannot be taken to change
+    // the rows or the terms.
     const std::int32_t bands = rows.bands;
     const std::size_t stride = rows.stride;
+    const std::size_t channels = rows.channels;
     const float* energies = rows.predicted_energies;
     const Complex* predicted = rows.predicted_inputs;
+    Complex* outputs = rows.outputs;
+    const std::uint32_t* leads = terms.leads;
+    const Complex* down = terms.down;
+    const Complex* long_down = terms.long_down;
+    const Complex* up = terms.up;
+    const Complex* long_up = terms.long_up;
     for (std::int32_t b = from; b < to; ++b) {
-        const std::size_t lead = terms.leads[b];
-        Complex* out = rows.outputs + lead * stride;
+        const std::size_t lead = leads[b];
+        Complex* out = outputs + lead * stride;
         const Complex p = predicted[lead * stride + b];
         Complex sum{};
         if (b > 0) {
-            sum += out[b - 1] * terms.down[b];
+            sum += out[b - 1] * down[b];
             if (b >= long_step) {
-                sum += out[b - long_step] * terms.long_down[b];
+                sum += out[b - long_step] * long_down[b];
             }
         }
         if (b < bands - 1) {
-            sum += terms.up[b];
+            sum += up[b];
             if (b < bands - long_step) {
-                sum += terms.long_up[b];
+                sum += long_up[b];
             }
         }
         float n = norm(sum);
@@ -408,8 +417,8 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
 
         // The other channels in turn after the lead, so that which ones they
         // are takes no branch.
-        for (std::size_t j = 1; j < rows.channels; ++j) {
-            const std::size_t k = lead + j < rows.channels ? lead + j : lead + j - rows.channels;
+        for (std::size_t j = 1; j < channels; ++j) {
+            const std::size_t k = lead + j < channels ? lead + j : lead + j - channels;
             const std::size_t other = k * stride + static_cast<std::size_t>(b);
             const Complex other_input = predicted[other];
             Complex o = lead_output * (other_input * conj(p));
@@ -418,7 +427,7 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
                 o = other_input;
                 on = norm(other_input) + tiny;
             }
-            rows.outputs[other] = o * std::sqrt(energies[other] / on);
+            outputs[other] = o * std::sqrt(energies[other] / on);
         }
     }
 }
