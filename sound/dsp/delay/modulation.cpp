@@ -130,9 +130,10 @@ ModDelayProcessor::ModDelayProcessor(const Settings& settings, float sample_rate
       sample_rate_(sample_rate) {}
 
 void ModDelayProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
+    limit_input(channels, count, start, end);
     const Sweep sweep =
         std::visit([this](const auto& s) { return sweep_of(s, sample_rate_); }, settings_);
-    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
     // Channels one after the other, each replaying the same LFO phases, so
     // that a channel's line and memory stay at hand through its frames.
     float phase = phase_;
@@ -171,6 +172,7 @@ float PhaserProcessor::coefficient_at_phase() const {
 }
 
 void PhaserProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::uint32_t stages = std::clamp<std::uint32_t>(settings_.stages, 2, 12);
     const float feedback = std::clamp(settings_.feedback, 0.0f, 0.95f);
     const float mix = std::clamp(settings_.mix, 0.0f, 1.0f);

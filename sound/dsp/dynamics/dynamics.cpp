@@ -46,6 +46,7 @@ float CompressorProcessor::gain_db(float envelope_db) const {
 }
 
 void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
     const float release = time_coefficient(settings_.release_ms, sample_rate_);
@@ -102,6 +103,7 @@ std::uint64_t LimiterProcessor::lookahead_for(float sample_rate) {
 }
 
 void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float ceiling = db_to_gain(std::min(settings_.ceiling_db, 0.0f));
     const float input_gain = db_to_gain(settings_.input_db);
@@ -146,6 +148,7 @@ GateProcessor::GateProcessor(const session::Gate& settings, float sample_rate)
     : settings_(settings), sample_rate_(sample_rate) {}
 
 void GateProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float threshold = db_to_gain(settings_.threshold_db);
     const float floor = db_to_gain(std::min(settings_.reduction_db, 0.0f));
@@ -176,6 +179,7 @@ DeEsserProcessor::DeEsserProcessor(const session::DeEsser& settings, float sampl
 }
 
 void DeEsserProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float rise = coefficient_of_seconds(0.001f, sample_rate_);
     const float fall = coefficient_of_seconds(0.0600000024f, sample_rate_);
@@ -215,6 +219,7 @@ LevelerProcessor::LevelerProcessor(const session::Leveler& settings, float sampl
     : settings_(settings), sample_rate_(sample_rate) {}
 
 void LevelerProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float divisor =
         static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, max_channels));

@@ -241,6 +241,7 @@ void design_filter(FilterChain& chain) {
 }
 
 void FilterChain::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const std::uint64_t frames = end - start;
     std::size_t c = 0;
