@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "sound/dsp/effects/processor_factory.hpp"
-#include "sound/dsp/filters/filters.hpp"
 #include "sound/dsp/tests/signals.hpp"
 
 namespace dsp {
@@ -82,19 +83,40 @@ double first_sound(std::span<const float> samples) {
     return static_cast<double>(found - samples.begin());
 }
 
-// The part of the output the de-esser took away, measured against the high
-// band its side chain hears: 20 log10(|band + change| / |band|).
-double high_band_change_db(const Samples& in, const Samples& out) {
-    Biquad side_chain;
-    side_chain.coefficients = fixed_width_high_pass(6000.0, rate);
-    std::vector<float> band = in[0];
-    side_chain.run(band, 0);
-    std::vector<float> kept(band.size());
-    for (std::size_t i = 0; i < band.size(); ++i) {
-        kept[i] = band[i] + (out[0][i] - in[0][i]);
+// The level change of one frequency in channel 0 over its last half, in dB.
+double tone_change_db(const Samples& in, const Samples& out, double hz) {
+    const auto level = [hz](std::span<const float> samples) {
+        double re = 0.0;
+        double im = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+            re += samples[i] * std::cos(phase);
+            im += samples[i] * std::sin(phase);
+        }
+        return std::hypot(re, im);
+    };
+    const std::size_t half = in[0].size() / 2;
+    return db(level(std::span(out[0]).subspan(half)) / level(std::span(in[0]).subspan(half)));
+}
+
+Measure tone_change_at(double hz) {
+    return [hz](const Samples& in, const Samples& out) { return tone_change_db(in, out, hz); };
+}
+
+std::vector<float> sum_of(std::initializer_list<std::vector<float>> parts) {
+    std::vector<float> total(parts.begin()->size(), 0.0f);
+    for (const auto& part : parts) {
+        for (std::size_t i = 0; i < total.size(); ++i) {
+            total[i] += part[i];
+        }
     }
-    const std::size_t half = band.size() / 2;
-    return db(rms(std::span(kept).subspan(half)) / rms(std::span(band).subspan(half)));
+    return total;
+}
+
+// Sibilance: loud tones spread over the band from 9 to 15 kHz.
+std::vector<float> sibilance(std::uint64_t frames) {
+    return sum_of({sine(9000, 0.25f, frames), sine(10500, 0.25f, frames),
+                   sine(12500, 0.25f, frames), sine(15000, 0.25f, frames)});
 }
 
 std::vector<float> quiet_then_loud(std::uint64_t onset, std::uint64_t frames) {
@@ -180,10 +202,26 @@ std::vector<Behaviour> behaviours() {
          [] { return mono(quiet_then_loud(second, 2 * second)); },
          [](const Samples&, const Samples& out) { return out[0][second + 5 * 96] / 0.5; },
          at_least(0.99)},
-        {"de-esser passes a low tone untouched", Effect{session::DeEsser{}},
-         [] { return mono(sine(200, 1.0f, second)); }, largest_change, near(0.0, 0.0)},
-        {"de-esser turns a sharp band down by its most reduction", Effect{session::DeEsser{}},
-         [] { return mono(sine(8000, 1.0f, second)); }, high_band_change_db, near(-10.0, 0.05)},
+        {"de-esser leaves a low tone's level", Effect{session::DeEsser{}},
+         [] { return mono(sine(200, 1.0f, second)); }, gain_db, near(0.0, 0.01)},
+        {"de-esser turns an 8 kHz tone down by its most reduction",
+         Effect{session::DeEsser{}},
+         [] { return mono(sine(8000, 1.0f, second)); },
+         gain_db,
+         {-10.5, -9.0}},
+        {"de-esser turns sibilance down by its most reduction",
+         Effect{session::DeEsser{}},
+         [] { return mono(sibilance(second)); },
+         gain_db,
+         {-10.5, -9.0}},
+        {"de-esser turns a sibilant tone down by its reduction beside a voice",
+         Effect{session::DeEsser{.max_reduction_db = 6.0f}},
+         [] { return mono(sum_of({sine(10000, 0.5f, second), sine(2500, 0.3f, second)})); },
+         tone_change_at(10000),
+         {-6.5, -5.0}},
+        {"de-esser keeps the voice's level beside sibilance", Effect{session::DeEsser{}},
+         [] { return mono(sum_of({sine(10000, 0.5f, second), sine(3000, 0.3f, second)})); },
+         tone_change_at(3000), near(0.0, 0.5)},
         {"leveler lifts a steady quiet signal to its target",
          Effect{session::Leveler{.target_db = -20.0f, .max_gain_db = 12.0f}},
          // Single-precision smoothing stops a little short of the target.
