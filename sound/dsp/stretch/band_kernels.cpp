@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "sound/dsp/stretch/lanes.hpp"
 
@@ -194,6 +195,20 @@ void map_segment(const std::array<float, 4>& segment, std::int32_t band, BinMapE
     const auto [start, width, offset, change] = segment;
     smoothstep_at(static_cast<float>(band), start, width, offset, change, entry.input_bin,
                   entry.gradient);
+}
+
+// The phase difference of `a` to `b` (a times b conjugated) as a unit
+// turn; none where either is zero. In double precision, so that the
+// product of two quiet values does not vanish below single precision.
+std::optional<Complex> unit_difference(Complex a, Complex b) {
+    const double re = static_cast<double>(a.re) * b.re + static_cast<double>(a.im) * b.im;
+    const double im = static_cast<double>(a.im) * b.re - static_cast<double>(a.re) * b.im;
+    const double size = re * re + im * im;
+    if (!(size > 0.0)) {
+        return std::nullopt;
+    }
+    const double scale = 1.0 / std::sqrt(size);
+    return Complex{static_cast<float>(re * scale), static_cast<float>(im * scale)};
 }
 
 }  // namespace
@@ -412,22 +427,26 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
             sum = p;
             n = norm(p) + tiny;
         }
-        const Complex lead_output = sum * std::sqrt(energies[lead * stride + b] / n);
+        const float lead_energy = energies[lead * stride + b];
+        const Complex lead_output = sum * std::sqrt(lead_energy / n);
         out[b] = lead_output;
 
         // The other channels in turn after the lead, so that which ones they
-        // are takes no branch.
+        // are takes no branch. Each keeps its input's phase difference to
+        // the lead, taken as a unit turn, and its level relative to the
+        // lead's: neither depends on how loud the channels are, so
+        // identical channels give identical output however quiet they are.
         for (std::size_t j = 1; j < channels; ++j) {
             const std::size_t k = lead + j < channels ? lead + j : lead + j - channels;
             const std::size_t other = k * stride + static_cast<std::size_t>(b);
             const Complex other_input = predicted[other];
-            Complex o = lead_output * (other_input * conj(p));
-            float on = norm(o);
-            if (on <= tiny) {
-                o = other_input;
-                on = norm(other_input) + tiny;
+            const auto turn = unit_difference(other_input, p);
+            if (turn && lead_energy > 0.0f) {
+                outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
+            } else {
+                outputs[other] =
+                    other_input * std::sqrt(energies[other] / (norm(other_input) + tiny));
             }
-            outputs[other] = o * std::sqrt(energies[other] / on);
         }
     }
 }
