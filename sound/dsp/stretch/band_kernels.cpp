@@ -106,7 +106,10 @@ void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapE
     const Vec energy = larger(map_lanes(map + b).gradients, splat(0.0f)) *
                        read_lanes(rows.input_energies + at, tap);
     const ComplexLanes in = read_lanes(rows.inputs, row, tap);
-    const ComplexLanes before = read_lanes(rows.previous_inputs, row, tap);
+    ComplexLanes before = read_lanes(rows.previous_inputs, row, tap);
+    if (taps.turn_re != nullptr) {
+        before = before * ComplexLanes{load(taps.turn_re + b), load(taps.turn_im + b)};
+    }
     float* predicted_energies = rows.predicted_energies + at + b;
     const Vec limit = larger(energy, load(predicted_energies)) + splat(tiny);
     Complex* outputs = rows.outputs + at + b;
@@ -319,7 +322,10 @@ void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapE
         const float previous_energy = predicted_energies[b];
         const float energy = std::max(map[b].gradient, 0.0f) * read_at(energies, tap);
         const Complex in = read_at(inputs, tap);
-        const Complex before = read_at(previous, tap);
+        Complex before = read_at(previous, tap);
+        if (taps.turn_re != nullptr) {
+            before = before * Complex{taps.turn_re[b], taps.turn_im[b]};
+        }
         outputs[b] = outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
         predicted_energies[b] = energy;
         predicted_inputs[b] = in;

@@ -52,6 +52,8 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     segments_.assign(4 * (bands / 2), 0.0f);
     map_tap_low_.assign(bands, 0);
     map_tap_fraction_.assign(bands, 0.0f);
+    map_turn_re_.assign(bands, 1.0f);
+    map_turn_im_.assign(bands, 0.0f);
     down_draws_.assign(bands, 0.0f);
     up_draws_.assign(bands, 0.0f);
     leads_.assign(bands, 0);

@@ -95,6 +95,7 @@ private:
     void process_spectrum();
     void build_rotations();
     void rotate(std::size_t channel);
+    void build_read_turns();
     void smooth_energy(std::uint64_t pass);
     float smooth_up_summing_runs(float v, float x);
     void find_peaks();
@@ -157,9 +158,15 @@ private:
     // interval, built by the same running product the rotation would use.
     std::vector<float> rotation_re_;
     std::vector<float> rotation_im_;
+    // The angle between neighbouring bands' rotations, and the rotation of
+    // the band below band 0.
+    float rotation_delta_ = 0.0f;
+    Complex rotation_below_;
     // Per block: the read of each band's mapped input position.
     std::vector<std::int32_t> map_tap_low_;
     std::vector<float> map_tap_fraction_;
+    std::vector<float> map_turn_re_;
+    std::vector<float> map_turn_im_;
     // Per frequency prediction step: the jitter draws, each band's lead
     // channel and the terms of its sum that do not depend on the bands
     // replaced before it.

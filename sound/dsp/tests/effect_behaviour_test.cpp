@@ -2,9 +2,12 @@
 // the effect's live processor at 48 kHz in blocks of 1024 frames and
 // measures one figure of the output.
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -117,6 +120,38 @@ std::vector<float> sum_of(std::initializer_list<std::vector<float>> parts) {
 std::vector<float> sibilance(std::uint64_t frames) {
     return sum_of({sine(9000, 0.25f, frames), sine(10500, 0.25f, frames),
                    sine(12500, 0.25f, frames), sine(15000, 0.25f, frames)});
+}
+
+// How far the tone of the output's last second lies from `hz`, in cents:
+// the output is turned down by `hz`, summed over 10 ms pieces, and the
+// phase the pieces turn by from one to the next gives the rest.
+Measure cents_from(double hz) {
+    return [hz](const Samples&, const Samples& out) {
+        constexpr std::size_t piece = 480;
+        const std::span<const float> tail = std::span(out[0]).last(second);
+        std::complex<double> previous{};
+        std::complex<double> turns{};
+        for (std::size_t at = 0; at + piece <= tail.size(); at += piece) {
+            std::complex<double> sum{};
+            for (std::size_t i = at; i < at + piece; ++i) {
+                sum +=
+                    static_cast<double>(tail[i]) *
+                    std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+            }
+            turns += sum * std::conj(previous);
+            previous = sum;
+        }
+        const double measured =
+            hz + std::arg(turns) / (2.0 * std::numbers::pi * static_cast<double>(piece) / rate);
+        return 1200.0 * std::log2(measured / hz);
+    };
+}
+
+Behaviour pitch_accuracy(float semitones, double tolerance_cents) {
+    return {"pitch shift of a 1 kHz tone by " + std::to_string(semitones) + " semitones",
+            Effect{session::PitchShift{.semitones = semitones}},
+            [] { return mono(sine(1000, 0.5f, 3 * second)); },
+            cents_from(1000.0 * std::pow(2.0, semitones / 12.0)), near(0.0, tolerance_cents)};
 }
 
 std::vector<float> quiet_then_loud(std::uint64_t onset, std::uint64_t frames) {
@@ -299,8 +334,19 @@ std::vector<Behaviour> behaviours() {
     };
 }
 
+// Tones moved by a fraction of a band keep their frequency. Downward shifts
+// stay a little flat: the bands between a tone's main lobe and its side
+// lobes are mapped with the offsets of both.
+std::vector<Behaviour> pitch_accuracies() {
+    return {pitch_accuracy(1.0f, 0.1),  pitch_accuracy(-1.0f, 0.1), pitch_accuracy(7.0f, 0.1),
+            pitch_accuracy(-7.0f, 0.3), pitch_accuracy(12.0f, 0.1), pitch_accuracy(-12.0f, 0.7),
+            pitch_accuracy(3.0f, 0.1)};
+}
+
 TEST(EffectBehaviour, EachEffectDoesWhatItIsFor) {
-    for (const Behaviour& b : behaviours()) {
+    std::vector<Behaviour> cases = behaviours();
+    std::ranges::move(pitch_accuracies(), std::back_inserter(cases));
+    for (const Behaviour& b : cases) {
         const Samples input = b.input();
         Samples output = input;
         const auto processor = make_processor(b.effect, 48000, output.size());
