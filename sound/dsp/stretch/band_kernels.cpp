@@ -12,6 +12,9 @@ namespace dsp::stretch {
 namespace {
 
 constexpr float tiny = 1e-15f;
+// Phase differences at least this large are taken in single precision;
+// smaller ones, from quiet bands, in double precision before they vanish.
+constexpr float smallest_size = 1e-30f;
 
 // Linear interpolation at a tap of a band field.
 [[gnu::always_inline]] inline float read_at(const float* bands, const BandTap& tap) {
@@ -446,8 +449,13 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
             const std::size_t k = lead + j < channels ? lead + j : lead + j - channels;
             const std::size_t other = k * stride + static_cast<std::size_t>(b);
             const Complex other_input = predicted[other];
-            const auto turn = unit_difference(other_input, p);
-            if (turn && lead_energy > 0.0f) {
+            const Complex difference = other_input * conj(p);
+            const float size = norm(difference);
+            if (size > smallest_size && lead_energy > 0.0f) {
+                outputs[other] = lead_output * difference *
+                                 std::sqrt(energies[other] / (lead_energy * size));
+            } else if (const auto turn = unit_difference(other_input, p);
+                       turn && lead_energy > 0.0f) {
                 outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
             } else {
                 outputs[other] =

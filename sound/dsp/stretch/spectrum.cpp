@@ -109,12 +109,18 @@ void Stretcher::rotate(std::size_t channel) {
 // rotations with their magnitudes, and a tone moved by a fraction of a band
 // would come out a little off its frequency.
 void Stretcher::build_read_turns() {
-    for (std::int32_t b = 0; b < bands_; ++b) {
+    const auto bands = static_cast<std::size_t>(bands_);
+    for (std::size_t b = 0; b < bands; ++b) {
+        const Complex part = unit_turn(map_tap_fraction_[b] * rotation_delta_);
+        map_turn_re_[b] = part.re;
+        map_turn_im_[b] = part.im;
+    }
+    for (std::size_t b = 0; b < bands; ++b) {
         const std::int32_t low = map_tap_low_[b];
         const Complex base = low >= 0    ? Complex{rotation_re_[low], rotation_im_[low]}
                              : low == -1 ? rotation_below_
                                          : Complex{1.0f, 0.0f};
-        const Complex turn = base * unit_turn(map_tap_fraction_[b] * rotation_delta_);
+        const Complex turn = base * Complex{map_turn_re_[b], map_turn_im_[b]};
         map_turn_re_[b] = turn.re;
         map_turn_im_[b] = turn.im;
     }
