@@ -414,13 +414,23 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
     const Complex* long_down = terms.long_down;
     const Complex* up = terms.up;
     const Complex* long_up = terms.long_up;
+    // The band below's output in the lead's row, kept at hand while the lead
+    // stays the same, so that the chain does not wait for it in memory.
+    std::size_t previous_lead = channels;
+    Complex previous_output{};
     for (std::int32_t b = from; b < to; ++b) {
         const std::size_t lead = leads[b];
         Complex* out = outputs + lead * stride;
         const Complex p = predicted[lead * stride + b];
         Complex sum{};
         if (b > 0) {
-            sum += out[b - 1] * down[b];
+            Complex below;
+            if (lead == previous_lead) [[likely]] {
+                below = previous_output;
+            } else {
+                below = out[b - 1];
+            }
+            sum += below * down[b];
             if (b >= long_step) {
                 sum += out[b - long_step] * long_down[b];
             }
@@ -439,6 +449,8 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
         const float lead_energy = energies[lead * stride + b];
         const Complex lead_output = sum * std::sqrt(lead_energy / n);
         out[b] = lead_output;
+        previous_lead = lead;
+        previous_output = lead_output;
 
         // The other channels in turn after the lead, so that which ones they
         // are takes no branch. Each keeps its input's phase difference to
@@ -452,8 +464,8 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
             const Complex difference = other_input * conj(p);
             const float size = norm(difference);
             if (size > smallest_size && lead_energy > 0.0f) {
-                outputs[other] = lead_output * difference *
-                                 std::sqrt(energies[other] / (lead_energy * size));
+                outputs[other] =
+                    lead_output * difference * std::sqrt(energies[other] / (lead_energy * size));
             } else if (const auto turn = unit_difference(other_input, p);
                        turn && lead_energy > 0.0f) {
                 outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
