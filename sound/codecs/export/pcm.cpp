@@ -118,11 +118,31 @@ void encode_frames(std::span<const std::vector<float>> channels, std::size_t fir
                    std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
                    std::uint8_t* out) {
     const std::uint32_t length = bytes_per_sample(pcm);
-    const bool is_float = pcm == PcmFormat::F32;
-    for (std::size_t frame = first; frame < first + count; ++frame) {
-        for (const auto& channel : channels) {
-            store(out, sample_value(channel[frame], is_float, dither), length, big_endian);
-            out += length;
+    if (pcm == PcmFormat::F32) {
+        for (std::size_t frame = first; frame < first + count; ++frame) {
+            for (const auto& channel : channels) {
+                store(out, sample_value(channel[frame], true, dither), length, big_endian);
+                out += length;
+            }
+        }
+        return;
+    }
+    // Integers are quantized a chunk at a time, where the quantizer's loops
+    // keep their state in registers, then stored frame by frame.
+    constexpr std::size_t chunk_frames = 1024;
+    std::vector<std::int32_t> values(channels.size() * chunk_frames);
+    std::vector<std::int32_t*> rows;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        rows.push_back(values.data() + c * chunk_frames);
+    }
+    for (std::size_t done = 0; done < count; done += chunk_frames) {
+        const std::size_t frames = std::min(chunk_frames, count - done);
+        quantize_frames(channels, first + done, frames, dither, rows);
+        for (std::size_t i = 0; i < frames; ++i) {
+            for (const std::int32_t* row : rows) {
+                store(out, static_cast<std::uint32_t>(row[i]), length, big_endian);
+                out += length;
+            }
         }
     }
 }
