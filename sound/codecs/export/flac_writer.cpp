@@ -148,7 +148,7 @@ struct Window {
 class Quantizer {
 public:
     Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither)
-        : audio_(audio), dither_{pcm::Dither::kSeed, bits, dither} {}
+        : audio_(audio), dither_(pcm::Dither::start(bits, dither)) {}
 
     void fill(Window& window) {
         const std::size_t channels = audio_.channel_count();

@@ -57,7 +57,7 @@ audio::AudioBuffer make_signal(Signal signal, std::uint32_t rate, std::size_t ch
 // The integers the file must hold: interleaved little-endian, as `flac -d`
 // writes raw samples.
 std::string expected_samples(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither) {
-    pcm::Dither state{pcm::Dither::kSeed, bits, dither};
+    auto state = pcm::Dither::start(bits, dither);
     std::string bytes;
     for (std::size_t i = 0; i < audio.frames(); ++i) {
         for (std::size_t c = 0; c < audio.channel_count(); ++c) {
