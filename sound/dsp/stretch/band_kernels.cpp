@@ -463,9 +463,10 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
             const Complex other_input = predicted[other];
             const Complex difference = other_input * conj(p);
             const float size = norm(difference);
-            if (size > smallest_size && lead_energy > 0.0f) {
+            const float scale_below = lead_energy * size;
+            if (size > smallest_size && scale_below > smallest_size) {
                 outputs[other] =
-                    lead_output * difference * std::sqrt(energies[other] / (lead_energy * size));
+                    lead_output * difference * std::sqrt(energies[other] / scale_below);
             } else if (const auto turn = unit_difference(other_input, p);
                        turn && lead_energy > 0.0f) {
                 outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
