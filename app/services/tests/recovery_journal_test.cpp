@@ -282,6 +282,19 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
     }
 }
 
+TEST(RecoveryJournal, AWriteAfterTheSessionFolderWentDoesNotMakeItAgain) {
+    Folder root("gone");
+    auto end = run_in_child([&] {
+        journal::start_session(root.path());
+        const fs::path folder = *shell::recovery_session();
+        journal::finish_quit(KeepStatus::Nothing);
+        std::optional<journal::StateFolder> state;
+        const auto status = journal::write_document(state, 1, state_package(0), {"a", {}, 1});
+        std::_Exit(status == KeepStatus::Failed && !fs::exists(folder) ? 0 : 1);
+    });
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+}
+
 // --- between processes -------------------------------------------------------
 
 // A child that keeps state `k` and reports its session folder on a pipe,

@@ -307,6 +307,22 @@ std::vector<CarriedChunk> carried_chunks(const json::Value& list, const project:
     return taken;
 }
 
+// Makes "N.journal/chunks", only inside a session folder that exists: made
+// again after it was removed, that folder would hold no lock and pass for
+// the folder of an ended run.
+void make_state_folder(const fs::path& root, const fs::path& dir, std::error_code& error) {
+    if (!fs::is_directory(root, error)) {
+        if (!error) {
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+        }
+        return;
+    }
+    fs::create_directory(dir, error);
+    if (!error) {
+        fs::create_directory(dir / CHUNKS_FOLDER_NAME, error);
+    }
+}
+
 }  // namespace
 
 std::string state_folder_name(std::uint32_t document_id) {
@@ -321,8 +337,11 @@ std::optional<StateFolder> open_in(const fs::path& root, std::uint32_t document_
     StateFolder folder{root / state_folder_name(document_id), {}};
     const fs::path chunks_dir = folder.dir / CHUNKS_FOLDER_NAME;
     std::error_code error;
-    fs::create_directories(chunks_dir, error);
-    fs::directory_iterator items(chunks_dir, error);
+    make_state_folder(root, folder.dir, error);
+    fs::directory_iterator items;
+    if (!error) {
+        items = fs::directory_iterator(chunks_dir, error);
+    }
     if (error) {
         base::log::warn(EDITOR_LOG_TARGET, "no autosave journal: {}", error.message());
         return std::nullopt;
