@@ -395,7 +395,16 @@ Leftovers look_at(const fs::path& state_dir, const project::Package& read_back) 
 TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
     constexpr int TRIALS = 60;
     std::mt19937 random(29);
-    std::uniform_int_distribution<int> delay_us(0, 40000);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    constexpr int STATES = 6;
+    // Made once, before any child starts, so that the time between a child's
+    // reports is all spent writing files.
+    std::vector<document::Document> documents;
+    std::vector<project::Package> packages;
+    for (int k = 0; k <= STATES; ++k) {
+        documents.push_back(state_document(k));
+        packages.push_back(documents.back().to_json(project::Manifest{}));
+    }
     std::array<int, 3> phases{};  // chunk temporaries, state temporaries, unused chunks
     int in_flight_recovered = 0;
     for (int trial = 0; trial < TRIALS; ++trial) {
@@ -409,16 +418,25 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
             journal::start_session(root.path());
             std::optional<journal::StateFolder> folder;
             for (int k = 0;; ++k) {
-                keep_state(folder, k);
+                journal::Info info{fmt::format("take {}", k), std::nullopt, k};
+                if (journal::write_document(folder, 1, packages[k % STATES], info) !=
+                    KeepStatus::Written) {
+                    std::_Exit(3);
+                }
                 if (::write(report[1], &k, sizeof k) != sizeof k) {
                     std::_Exit(4);
                 }
             }
         }
         ::close(report[1]);
+        // Two reports give the time of one whole write; the kill falls
+        // anywhere within the next one.
         int last = -1;
         ASSERT_EQ(::read(report[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        const auto first = std::chrono::steady_clock::now();
+        ASSERT_EQ(::read(report[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
+        const auto period = std::chrono::steady_clock::now() - first;
+        std::this_thread::sleep_for(period * fraction(random));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -435,8 +453,8 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         const auto& entry = entries[0];
         auto state = journal::read_state(entry.state);
         ASSERT_TRUE(state) << "trial " << trial << ": " << state.error().debug_text();
-        const bool is_last = state->document == state_document(last);
-        const bool is_next = !is_last && state->document == state_document(last + 1);
+        const bool is_last = state->document == documents[last % STATES];
+        const bool is_next = !is_last && state->document == documents[(last + 1) % STATES];
         ASSERT_TRUE(is_last || is_next) << "trial " << trial << ": a state that was never written";
         EXPECT_TRUE(entry.record.saved_at == last || entry.record.saved_at == last + 1);
         in_flight_recovered += is_next ? 1 : 0;
@@ -449,10 +467,10 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         // A reopened journal writes on from what the killed run left.
         auto reopened = journal::open_in(entry.session, 1);
         ASSERT_TRUE(reopened);
-        ASSERT_TRUE(journal::write_state(*reopened, state_package(last + 5)));
+        ASSERT_TRUE(journal::write_state(*reopened, packages[STATES]));
         auto again = journal::read_state(entry.state);
         ASSERT_TRUE(again);
-        EXPECT_EQ(again->document, state_document(last + 5));
+        EXPECT_EQ(again->document, documents[STATES]);
     }
     std::printf(
         "killed %d writes: %d inside a chunk file, %d inside the state file, %d between "
