@@ -8,41 +8,51 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace base::json {
 
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<Value>;
-
-// Builds the tree through the library's own builder and stops at the first
-// array or object that would nest deeper than the limit. The library's parser
-// works with an explicit stack, so only the tree's depth needs a bound.
+// Builds the tree and stops at the first array or object that would nest
+// deeper than the limit. The library's parser works with an explicit stack,
+// so only the tree's depth needs a bound. The library's own builder looks
+// each key up by a linear search of its object, which a crafted object of
+// many keys turns quadratic; here each open object has a hash index of its
+// keys. A repeated key keeps its first place and takes the later value, as
+// the library's builder does.
 class LimitedBuilder {
 public:
-    LimitedBuilder(Value& root, std::size_t depth_limit)
-        : builder_(root, false), depth_limit_(depth_limit) {}
+    LimitedBuilder(Value& root, std::size_t depth_limit) : root_(root), depth_limit_(depth_limit) {}
 
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(Value::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(Value::number_unsigned_t value) { return builder_.number_unsigned(value); }
-    bool number_float(Value::number_float_t value, const Value::string_t& text) {
-        return builder_.number_float(value, text);
+    bool null() { return put(Value(nullptr)); }
+    bool boolean(bool value) { return put(Value(value)); }
+    bool number_integer(Value::number_integer_t value) { return put(Value(value)); }
+    bool number_unsigned(Value::number_unsigned_t value) { return put(Value(value)); }
+    bool number_float(Value::number_float_t value, const Value::string_t&) {
+        return put(Value(value));
     }
-    bool string(Value::string_t& value) { return builder_.string(value); }
-    bool binary(Value::binary_t& value) { return builder_.binary(value); }
-    bool key(Value::string_t& value) { return builder_.key(value); }
-    bool start_object(std::size_t size) { return enter() && builder_.start_object(size); }
-    bool end_object() {
-        --depth_;
-        return builder_.end_object();
+    bool string(Value::string_t& value) { return put(Value(std::move(value))); }
+    bool binary(Value::binary_t& value) { return put(Value(std::move(value))); }
+    bool key(Value::string_t& name) {
+        Open& object = open_.back();
+        auto& members = static_cast<Members&>(object.value->get_ref<Value::object_t&>());
+        const std::size_t at = find_key(object, members, name);
+        if (at == members.size()) {
+            if (!object.keys.empty()) {
+                object.keys.emplace(name, at);
+            }
+            members.emplace_back(std::move(name), nullptr);
+        }
+        slot_ = &members[at].second;
+        return true;
     }
-    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
-    bool end_array() {
-        --depth_;
-        return builder_.end_array();
-    }
+    bool start_object(std::size_t) { return enter(Value::object()); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(Value::array()); }
+    bool end_array() { return leave(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
         return fail(ErrorKind::Syntax, without_library_prefix(error.what()));
     }
@@ -50,11 +60,65 @@ public:
     const std::optional<Error>& error() const { return error_; }
 
 private:
-    bool enter() {
-        if (++depth_ > depth_limit_) {
+    using Members = Value::object_t::Container;
+
+    struct Open {
+        Value* value;
+        std::unordered_map<std::string, std::size_t> keys;  // of large objects only
+    };
+
+    // Small objects are searched in place; from SEARCHED_KEYS members on an
+    // object gets its index.
+    static constexpr std::size_t SEARCHED_KEYS = 16;
+
+    // The member's position, or the object's size when it has no such key.
+    static std::size_t find_key(Open& object, const Members& members, const std::string& name) {
+        if (members.size() < SEARCHED_KEYS) {
+            auto found = std::ranges::find(
+                members, name, [](const auto& member) -> const auto& { return member.first; });
+            return static_cast<std::size_t>(found - members.begin());
+        }
+        if (object.keys.empty()) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                object.keys.emplace(members[i].first, i);
+            }
+        }
+        auto found = object.keys.find(name);
+        return found == object.keys.end() ? members.size() : found->second;
+    }
+
+    // Places a value in the open array or at the last key of the open object.
+    Value* place(Value value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Value& container = *open_.back().value;
+        if (container.is_array()) {
+            auto& items = container.get_ref<Value::array_t&>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *slot_ = std::move(value);
+        return slot_;
+    }
+
+    bool put(Value value) {
+        place(std::move(value));
+        return true;
+    }
+
+    bool enter(Value empty) {
+        if (open_.size() + 1 > depth_limit_) {
             return fail(ErrorKind::TooDeep,
                         fmt::format("nesting deeper than {} levels", depth_limit_));
         }
+        open_.push_back({place(std::move(empty)), {}});
+        return true;
+    }
+
+    bool leave() {
+        open_.pop_back();
         return true;
     }
 
@@ -73,9 +137,10 @@ private:
         return std::string(text);
     }
 
-    DomBuilder builder_;
+    Value& root_;
     std::size_t depth_limit_;
-    std::size_t depth_ = 0;
+    std::vector<Open> open_;
+    Value* slot_ = nullptr;
     std::optional<Error> error_;
 };
 

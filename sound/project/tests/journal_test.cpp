@@ -305,4 +305,24 @@ TEST_F(JournalTest, AStateFileOverItsLimitIsTooLargeBeforeItIsRead) {
     EXPECT_EQ(read.error(), OpenError{OpenError::TooLarge{}});
 }
 
+TEST_F(JournalTest, MoreChunksThanAProjectHoldsAreTooLarge) {
+    for (const int count : {200000, 200001}) {
+        std::string chunks = "{";
+        for (int i = 0; i < count; ++i) {
+            chunks += fmt::format(R"({}"{:064x}":{{"kind":"f32","size":1}})", i == 0 ? "" : ",", i);
+        }
+        chunks += "}";
+        const fs::path dir = root / std::to_string(count);
+        fs::create_directories(dir / "chunks");
+        write_text(dir / "state.json", session_state(chunks));
+        auto read = journal::read_state(dir);
+        ASSERT_FALSE(read);
+        // 200000 are listed and looked for; one more is refused unread.
+        const OpenError expected =
+            count == 200000 ? OpenError{OpenError::Unreadable{"No such file or directory"}}
+                            : OpenError{OpenError::TooLarge{}};
+        EXPECT_EQ(read.error(), expected) << count << ": " << read.error().debug_text();
+    }
+}
+
 }  // namespace
