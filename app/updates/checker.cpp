@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/services/app_info.hpp"
+#include "app/updates/leftovers.hpp"
 #include "app/updates/strict_json.hpp"
 #include "base/files.hpp"
 #include "base/log.hpp"
@@ -170,6 +171,17 @@ fw::Entity<Updates> create_updates(fw::App& app, CheckerServices services) {
     });
     app.set_global(GlobalUpdates{entity});
     return entity;
+}
+
+fw::Entity<Updates> start_update_checks(fw::App& app, CheckerServices services) {
+    if (services.load_config()) {
+        // Runs to its end on its own; nothing waits for it.
+        (void)app.background().spawn([] { remove_leftover_update_folders(); });
+    }
+    std::shared_ptr<UpdateShell> shell = services.shell;
+    fw::Entity<Updates> updates = create_updates(app, std::move(services));
+    listen_for_check_action(app, std::move(shell));
+    return updates;
 }
 
 void start_check(Updates& updates, fw::Context<Updates>& cx, CheckKind kind) {

@@ -93,6 +93,11 @@ struct GlobalUpdates {
 // information, and sets GlobalUpdates.
 fw::Entity<Updates> create_updates(fw::App& app, CheckerServices services);
 
+// What the shell's run function does once, before the main window opens:
+// with update information, the removal of leftover update folders in the
+// background; then the checker and the listener of its action.
+fw::Entity<Updates> start_update_checks(fw::App& app, CheckerServices services);
+
 // Starts a check, replacing any running one; nothing without update
 // information.
 void start_check(Updates& updates, fw::Context<Updates>& cx, CheckKind kind);

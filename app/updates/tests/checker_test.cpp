@@ -55,8 +55,19 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "update-checker-XXXXXX").string();
         data_ = mkdtemp(pattern.data());
         clock_start_ = app_.now();
+        // The start-up clean-up works in the temporary folder: a test's own.
+        temp_ = data_ / "tmp";
+        fs::create_directory(temp_);
+        setenv("TMPDIR", temp_.c_str(), 1);
     }
-    ~Checker() override { fs::remove_all(data_); }
+    ~Checker() override {
+        if (saved_tmpdir_) {
+            setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        fs::remove_all(data_);
+    }
 
     CheckerServices services() {
         CheckerServices s{.shell = shell_};
@@ -91,12 +102,7 @@ protected:
         return text.str();
     }
 
-    // As the shell's run function does: the checker, then the action's listener.
-    fw::Entity<Updates> create() {
-        auto updates = create_updates(app_, services());
-        listen_for_check_action(app_, shell_);
-        return updates;
-    }
+    fw::Entity<Updates> create() { return start_update_checks(app_, services()); }
 
     void open_main_window() {
         auto window = fw::testing::open_element_window(
@@ -113,8 +119,12 @@ protected:
     // Moves the virtual clock to `at` after the checker's creation.
     void advance_to(std::chrono::seconds at) { app_.advance_clock(clock_start_ + at - app_.now()); }
 
+    std::optional<std::string> saved_tmpdir_ =
+        std::getenv("TMPDIR") != nullptr ? std::optional<std::string>(std::getenv("TMPDIR"))
+                                         : std::nullopt;
     TestApp app_;
     fs::path data_;
+    fs::path temp_;
     fw::Instant clock_start_;
     std::shared_ptr<FakeShell> shell_ = std::make_shared<FakeShell>();
     bool has_config_ = true;
@@ -319,6 +329,13 @@ TEST_F(Checker, WithoutAMainWindowTheActionDoesNothing) {
 class HeldChecker : public Checker {
 protected:
     HeldChecker() : Checker(BackgroundMode::Held) {}
+
+    // The checker, with the start-up clean-up already run.
+    fw::Entity<Updates> create() {
+        auto updates = Checker::create();
+        app_.run_background(1);
+        return updates;
+    }
 };
 
 TEST_F(HeldChecker, TheActionDuringACheckStartsNoSecondOneAndNoPrompt) {
@@ -354,6 +371,25 @@ TEST_F(HeldChecker, ADueAutomaticCheckReplacesARunningOne) {
     EXPECT_EQ(app_.prompts().pending(), 0u);
     EXPECT_EQ(read_stamp(services()), static_cast<std::uint64_t>(START + 8));
 }
+
+// The start-up step removes leftover update folders only where the build
+// has update information.
+class StartUp : public Checker, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartUp, RemovesLeftoversOnlyWithUpdateInformation) {
+    bool with_information = GetParam();
+    fs::path leftover = temp_ / "zelm-sound-update-0123456789abcdef";
+    fs::create_directories(leftover);
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - 1h);
+    has_config_ = with_information;
+    auto updates = create();
+    app_.run_until_parked();
+    EXPECT_EQ(fs::exists(leftover), !with_information);
+    EXPECT_EQ(updates.read(app_).schedule_task.has_value(), with_information);
+    EXPECT_NE(app_.try_global<GlobalUpdates>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutInformation, StartUp, ::testing::Bool());
 
 }  // namespace
 }  // namespace update
