@@ -1,7 +1,6 @@
 #include "app/updates/https_client.hpp"
 
 #include <curl/curl.h>
-#include <fmt/format.h>
 
 #include <memory>
 #include <mutex>
@@ -86,16 +85,15 @@ std::expected<Response, std::string> get(const Agent& agent, const std::string& 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
 
     CURLcode code = curl_easy_perform(c);
-    if (sink.over_limit) {
-        return std::unexpected(fmt::format("the response is larger than {} bytes", body_limit));
-    }
-    if (code != CURLE_OK) {
+    if (code != CURLE_OK && !sink.over_limit) {
         return std::unexpected(error_text[0] != '\0' ? std::string(error_text)
                                                      : std::string(curl_easy_strerror(code)));
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    return Response{.status = static_cast<std::uint16_t>(status), .body = std::move(sink.body)};
+    return Response{.status = static_cast<std::uint16_t>(status),
+                    .body = std::move(sink.body),
+                    .over_limit = sink.over_limit};
 }
 
 }  // namespace net

@@ -35,11 +35,14 @@ Agent make_agent(std::string user_agent, Loopback loopback);
 struct Response {
     std::uint16_t status = 0;
     std::string body;
+    // The body ran past the limit: the transfer ended there and `body` holds
+    // what came before.
+    bool over_limit = false;
 };
 
-// GETs `url` with the headers ("Name: value"). A body longer than
-// `body_limit` fails; so does every transport, TLS or redirect failure, with
-// the client's text.
+// GETs `url` with the headers ("Name: value"), reading at most `body_limit`
+// bytes of the body. Every transport, TLS or redirect failure fails, with the
+// client's text.
 std::expected<Response, std::string> get(const Agent& agent, const std::string& url,
                                          std::span<const std::string_view> headers,
                                          std::size_t body_limit);

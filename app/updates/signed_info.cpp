@@ -436,6 +436,10 @@ CheckResult fetch_and_verify(const UpdateConfig& config, const net::Agent& agent
     if (response->status != 200) {
         return std::unexpected(download::Error{download::Status{response->status}});
     }
+    if (response->over_limit) {
+        return std::unexpected(download::Error{
+            download::Network{fmt::format("the response is larger than {} bytes", BODY_LIMIT)}});
+    }
     if (!base::utf8::is_valid(response->body)) {
         return std::unexpected(download::Error{download::Network{"the response is not UTF-8"}});
     }

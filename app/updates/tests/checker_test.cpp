@@ -320,6 +320,20 @@ TEST_F(Checker, WithoutUpdateInformationTheActionSaysSo) {
     EXPECT_FALSE(fs::exists(stamp_path()));
 }
 
+TEST_F(Checker, AClosedMainWindowIsLogged) {
+    base::testing_support::start_capturing_log();
+    open_main_window();
+    auto updates = create();
+    app_.request_window_close(shell_->window->id());
+    app_.run_until_parked();
+    press_check();
+    EXPECT_EQ(fetches_, 0);
+    EXPECT_EQ(base::testing_support::take_captured_log(),
+              (std::vector<base::testing_support::CapturedRecord>{
+                  {base::log::Level::Warn, "shell::update",
+                   "checking for updates found no main window: window not found"}}));
+}
+
 TEST_F(Checker, WithoutAMainWindowTheActionDoesNothing) {
     auto updates = create();
     press_check();
