@@ -229,11 +229,7 @@ Error wrong_length(std::size_t found, std::string_view expected) {
 
 Result<std::uint32_t> read_u32(const Value& value) {
     constexpr auto max = std::numeric_limits<std::uint32_t>::max();
-    auto number = read_unsigned(value, max, unsigned_width(max));
-    if (!number) {
-        return std::unexpected(std::move(number.error()));
-    }
-    return static_cast<std::uint32_t>(*number);
+    return static_cast<std::uint32_t>(VANTRO_TRY(read_unsigned(value, max, unsigned_width(max))));
 }
 
 Result<std::uint64_t> read_u64(const Value& value) {
@@ -243,11 +239,7 @@ Result<std::uint64_t> read_u64(const Value& value) {
 
 Result<std::size_t> read_count(const Value& value) {
     constexpr auto max = std::numeric_limits<std::size_t>::max();
-    auto number = read_unsigned(value, max, "a count");
-    if (!number) {
-        return std::unexpected(std::move(number.error()));
-    }
-    return static_cast<std::size_t>(*number);
+    return static_cast<std::size_t>(VANTRO_TRY(read_unsigned(value, max, "a count")));
 }
 
 Result<std::int64_t> read_i64(const Value& value) {
@@ -317,13 +309,10 @@ Result<std::size_t> find_name(std::string_view name, std::span<const std::string
 }
 
 Result<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names) {
-    auto variant = read_variant(value);
-    if (!variant) {
-        return std::unexpected(std::move(variant.error()));
-    }
-    auto index = find_name(variant->name, names);
-    if (index && !variant->payload->is_null()) {
-        return std::unexpected(wrong_type(*variant->payload, "unit variant"));
+    const Variant variant = VANTRO_TRY(read_variant(value));
+    auto index = find_name(variant.name, names);
+    if (index && !variant.payload->is_null()) {
+        return std::unexpected(wrong_type(*variant.payload, "unit variant"));
     }
     return index;
 }

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/expected.hpp"
+
 namespace base::json {
 
 using Value = nlohmann::ordered_json;
@@ -96,11 +98,7 @@ Result<std::vector<ReadType<Reader>>> read_list(const Value& value, Reader&& rea
     std::vector<ReadType<Reader>> list;
     list.reserve(value.size());
     for (const Value& element : value) {
-        auto item = read_element(element);
-        if (!item) {
-            return std::unexpected(std::move(item.error()));
-        }
-        list.push_back(std::move(*item));
+        list.push_back(VANTRO_TRY(read_element(element)));
     }
     return list;
 }
@@ -111,11 +109,7 @@ Result<std::optional<ReadType<Reader>>> read_optional(const Value& value, Reader
     if (value.is_null()) {
         return std::optional<ReadType<Reader>>{};
     }
-    auto item = read(value);
-    if (!item) {
-        return std::unexpected(std::move(item.error()));
-    }
-    return std::optional<ReadType<Reader>>{std::move(*item)};
+    return std::optional<ReadType<Reader>>{VANTRO_TRY(read(value))};
 }
 
 // An enumeration variant as written: a name, or an object with exactly one
@@ -139,11 +133,7 @@ Result<std::size_t> read_unit_variant(const Value& value, std::span<const std::s
 template <class E>
     requires std::is_enum_v<E>
 Result<E> read_enum(const Value& value, std::span<const std::string_view> names) {
-    auto index = read_unit_variant(value, names);
-    if (!index) {
-        return std::unexpected(std::move(index.error()));
-    }
-    return static_cast<E>(*index);
+    return static_cast<E>(VANTRO_TRY(read_unit_variant(value, names)));
 }
 
 // --- value writers ---------------------------------------------------------

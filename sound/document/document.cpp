@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/expected.hpp"
 #include "base/utf8.hpp"
 #include "sound/document/check.hpp"
 #include "sound/document/session_json.hpp"
@@ -96,22 +97,13 @@ std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_
 }
 
 std::expected<AudioShape, DocError> read_shape(const Value& file) {
-    auto rate = read_size(file, "sample_rate");
-    if (!rate) {
-        return std::unexpected(std::move(rate.error()));
-    }
-    if (*rate > std::numeric_limits<std::uint32_t>::max()) {
+    const std::uint64_t rate = VANTRO_TRY(read_size(file, "sample_rate"));
+    if (rate > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(DocError::damaged("sample rate"));
     }
-    auto channels = read_size(file, "channels");
-    if (!channels) {
-        return std::unexpected(std::move(channels.error()));
-    }
-    auto frames = read_size(file, "frames");
-    if (!frames) {
-        return std::unexpected(std::move(frames.error()));
-    }
-    const AudioShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
+    const std::uint64_t channels = VANTRO_TRY(read_size(file, "channels"));
+    const std::uint64_t frames = VANTRO_TRY(read_size(file, "frames"));
+    const AudioShape shape{static_cast<std::uint32_t>(rate), channels, frames};
     if (auto excess = shape_over_limits(shape)) {
         return std::unexpected(DocError::limit(std::move(*excess)));
     }
@@ -190,25 +182,16 @@ std::expected<File, DocError> read_file(const Value& member, const project::Chun
     // A "file" that is not an object reads as if all its members were missing.
     static const Value no_members = Value::object();
     const Value& file = member.is_object() ? member : no_members;
-    auto shape = read_shape(file);
-    if (!shape) {
-        return std::unexpected(std::move(shape.error()));
-    }
-    auto blocks = find_blocks(file, *shape, chunks);
-    if (!blocks) {
-        return std::unexpected(std::move(blocks.error()));
-    }
-    auto audio = AudioData::create(shape->sample_rate, deinterleave(*blocks, *shape));
+    const AudioShape shape = VANTRO_TRY(read_shape(file));
+    const auto blocks = VANTRO_TRY(find_blocks(file, shape, chunks));
+    auto audio = AudioData::create(shape.sample_rate, deinterleave(blocks, shape));
     if (!audio) {
         return std::unexpected(DocError::damaged(audio.error().fmt()));
     }
     const auto markers_member = file.find("markers");
-    auto markers =
-        read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape->frames);
-    if (!markers) {
-        return std::unexpected(std::move(markers.error()));
-    }
-    return File{std::move(*audio), session::markers::into_shared(std::move(*markers))};
+    auto markers = VANTRO_TRY(
+        read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape.frames));
+    return File{std::move(*audio), session::markers::into_shared(std::move(markers))};
 }
 
 std::uint64_t largest_id(const Session& session) {
@@ -291,12 +274,8 @@ std::expected<Document, DocError> Document::from_json(const project::Package& pa
     const auto kind = json::remove(object, "kind");
     auto picture = read_picture(json::remove(object, "picture"), package.chunks);
     const bool named = kind && kind->is_string();
-    auto content =
-        read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks);
-    if (!content) {
-        return std::unexpected(std::move(content.error()));
-    }
-    Document document(std::move(*content));
+    Document document(VANTRO_TRY(
+        read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks)));
     document.extra = std::move(object);
     document.picture = std::move(picture);
     return document;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/expected.hpp"
 #include "base/utf8.hpp"
 
 namespace session {
@@ -38,11 +39,7 @@ constexpr bool optional = false;
 
 template <auto member, auto reader>
 Result<void> into(typename MemberOf<decltype(member)>::Record& record, const Value& value) {
-    auto read = reader(value);
-    if (!read) {
-        return std::unexpected(std::move(read.error()));
-    }
-    record.*member = std::move(*read);
+    record.*member = VANTRO_TRY(reader(value));
     return {};
 }
 
@@ -67,32 +64,25 @@ Result<void> read_key(R& record, const std::array<Key<R>, N>& keys, std::string_
 template <class R, std::size_t N>
 Result<R> read_record(const Value& value, const json::RecordForm& form,
                       const std::array<Key<R>, N>& keys, R record) {
-    auto fields = json::Fields::take(value, form);
-    if (!fields) {
-        return std::unexpected(std::move(fields.error()));
-    }
+    const json::Fields fields = VANTRO_TRY(json::Fields::take(value, form));
     if (value.is_object()) {
         for (const auto& [name, member] : value.get_ref<const Value::object_t&>()) {
-            if (auto read = read_key(record, keys, name, member); !read) {
-                return std::unexpected(std::move(read.error()));
-            }
+            VANTRO_TRY(read_key(record, keys, name, member));
         }
     } else {
         for (const Key<R>& key : keys) {
-            if (const Value* member = fields->find(key.name)) {
-                if (auto read = key.read(record, *member); !read) {
-                    return std::unexpected(std::move(read.error()));
-                }
+            if (const Value* member = fields.find(key.name)) {
+                VANTRO_TRY(key.read(record, *member));
             }
         }
     }
     for (const Key<R>& key : keys) {
-        if (key.required && fields->find(key.name) == nullptr) {
+        if (key.required && fields.find(key.name) == nullptr) {
             return std::unexpected(json::missing_key(key.name));
         }
     }
     if constexpr (requires { record.extra; }) {
-        record.extra = fields->unknown_members();
+        record.extra = fields.unknown_members();
     }
     return record;
 }
@@ -106,11 +96,7 @@ auto list_of(const Value& value) {
 
 template <auto reader>
 auto shared_list_of(const Value& value) -> Result<SharedList<json::ReadType<decltype(reader)>>> {
-    auto list = json::read_list(value, reader);
-    if (!list) {
-        return std::unexpected(std::move(list.error()));
-    }
-    return into_shared(std::move(*list));
+    return into_shared(VANTRO_TRY(json::read_list(value, reader)));
 }
 
 template <auto reader>
@@ -124,20 +110,13 @@ Result<E> enum_of(const Value& value) {
 }
 
 Result<std::filesystem::path> read_path(const Value& value) {
-    auto text = json::read_string(value);
-    if (!text) {
-        return std::unexpected(std::move(text.error()));
-    }
-    return std::filesystem::path(std::move(*text));
+    return std::filesystem::path(VANTRO_TRY(json::read_string(value)));
 }
 
 Result<std::filesystem::path> read_relative_path(const Value& value) {
-    auto text = json::read_string(value);
-    if (!text) {
-        return std::unexpected(std::move(text.error()));
-    }
-    std::ranges::replace(*text, '\\', '/');
-    return std::filesystem::path(std::move(*text));
+    std::string text = VANTRO_TRY(json::read_string(value));
+    std::ranges::replace(text, '\\', '/');
+    return std::filesystem::path(std::move(text));
 }
 
 bool is_digit(char c) {
@@ -162,15 +141,8 @@ Result<std::map<std::uint64_t, Automation>> read_insert_lanes(const Value& value
     }
     std::map<std::uint64_t, Automation> lanes;
     for (const auto& [key, member] : value.get_ref<const Value::object_t&>()) {
-        auto index = read_parameter_index(key);
-        if (!index) {
-            return std::unexpected(std::move(index.error()));
-        }
-        auto lane = read_automation(member);
-        if (!lane) {
-            return std::unexpected(std::move(lane.error()));
-        }
-        lanes.insert_or_assign(*index, std::move(*lane));
+        const std::uint64_t index = VANTRO_TRY(read_parameter_index(key));
+        lanes.insert_or_assign(index, VANTRO_TRY(read_automation(member)));
     }
     return lanes;
 }
@@ -458,28 +430,17 @@ Value write_strip(const Strip& strip) {
 }
 
 Result<Output> read_output(const Value& value) {
-    auto variant = json::read_variant(value);
-    if (!variant) {
-        return std::unexpected(std::move(variant.error()));
-    }
-    auto index = json::find_name(variant->name, output_names);
-    if (!index) {
-        return std::unexpected(std::move(index.error()));
-    }
-    if (*index == 0) {
-        if (!variant->payload->is_null()) {
-            return std::unexpected(json::wrong_type(*variant->payload, "unit variant"));
+    const json::Variant variant = VANTRO_TRY(json::read_variant(value));
+    if (VANTRO_TRY(json::find_name(variant.name, output_names)) == 0) {
+        if (!variant.payload->is_null()) {
+            return std::unexpected(json::wrong_type(*variant.payload, "unit variant"));
         }
         return Output::master();
     }
-    if (variant->payload->is_null()) {
-        return std::unexpected(json::wrong_type(*variant->payload, "a bus id"));
+    if (variant.payload->is_null()) {
+        return std::unexpected(json::wrong_type(*variant.payload, "a bus id"));
     }
-    auto bus = json::read_u64(*variant->payload);
-    if (!bus) {
-        return std::unexpected(std::move(bus.error()));
-    }
-    return Output::to_bus(*bus);
+    return Output::to_bus(VANTRO_TRY(json::read_u64(*variant.payload)));
 }
 
 Value write_output(const Output& output) {

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/export_file.hpp"
 
+#include "base/expected.hpp"
+
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -125,15 +127,9 @@ std::error_code make_error_code(TargetError error) {
 
 std::expected<void, AudioError> write_replacing(const fs::path& path,
                                                 const BodyWriter& write_body) {
-    const auto target = resolve_target(path);
-    if (!target) {
-        return std::unexpected(target.error());
-    }
-    const auto exists = check_target(*target);
-    if (!exists) {
-        return std::unexpected(exists.error());
-    }
-    auto temporary = base::fs_util::TempFile::create_in(target->parent_path());
+    const auto target = VANTRO_TRY(resolve_target(path));
+    const auto exists = VANTRO_TRY(check_target(target));
+    auto temporary = base::fs_util::TempFile::create_in(target.parent_path());
     if (!temporary) {
         return std::unexpected(file_error(temporary.error()));
     }
@@ -147,7 +143,7 @@ std::expected<void, AudioError> write_replacing(const fs::path& path,
     if (auto synced = temporary->sync(); !synced) {
         return std::unexpected(file_error(synced.error()));
     }
-    if (auto replaced = temporary->replace(*target, *exists); !replaced) {
+    if (auto replaced = temporary->replace(target, exists); !replaced) {
         return std::unexpected(file_error(replaced.error()));
     }
     return {};
@@ -195,9 +191,7 @@ std::expected<std::vector<fs::path>, AudioError> export_document(const audio::Au
                                                                  const fs::path& path) {
     const ExportMeta meta{request.title,   request.artist,  request.album, request.comment,
                           request.picture, request.markers, true,          request.chapters};
-    if (auto written = export_file(audio, request.format, meta, {}, path); !written) {
-        return std::unexpected(written.error());
-    }
+    VANTRO_TRY(export_file(audio, request.format, meta, {}, path));
     std::vector<fs::path> paths = {path};
     if (!request.markers_file || request.markers.empty()) {
         return paths;

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/wav_writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -155,14 +157,11 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
     if (audio.channel_count() > std::numeric_limits<std::uint16_t>::max()) {
         return std::unexpected(AudioError::invalid("too many channels"));
     }
-    auto head = head_part(audio, pcm, kept);
-    if (!head) {
-        return std::unexpected(head.error());
-    }
+    auto head = VANTRO_TRY(head_part(audio, pcm, kept));
     const std::uint64_t data_size = audio.channel_count() * audio.frames() * bytes_per_sample(pcm);
     const bool odd = data_size % 2 != 0;
     const Bytes tail = tail_part(meta);
-    const std::uint64_t riff_size = 4 + head->size() + 8 + data_size + (odd ? 1 : 0) + tail.size();
+    const std::uint64_t riff_size = 4 + head.size() + 8 + data_size + (odd ? 1 : 0) + tail.size();
     if (riff_size > kMaxChunkSize) {
         return std::unexpected(
             AudioError::limit("WAV files cannot pass 4 GB; choose FLAC or a shorter range"));
@@ -172,7 +171,7 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
     riff::push_id(start, riff::chunk_id("RIFF"));
     riff::push_u32_le(start, static_cast<std::uint32_t>(riff_size));
     riff::push_id(start, riff::chunk_id("WAVE"));
-    start.insert(start.end(), head->begin(), head->end());
+    start.insert(start.end(), head.begin(), head.end());
     riff::push_id(start, riff::chunk_id("data"));
     riff::push_u32_le(start, static_cast<std::uint32_t>(data_size));
     if (auto written = write_bytes(sink, start); !written) {
