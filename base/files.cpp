@@ -106,8 +106,8 @@ struct ReplaceOutcome {
     std::expected<void, IoError> result;
 };
 
-ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, bool replace) {
-    if (replace) {
+ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, TargetWas target_was) {
+    if (target_was == TargetWas::Present) {
         // The target existed when the save began; if it has gone since, the
         // save fails rather than silently creating it.
         struct stat facts{};
@@ -174,8 +174,9 @@ std::expected<UniqueFd, IoError> open_regular_file(const Path& path) {
     return fd;
 }
 
-std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace) {
-    return replace_in_steps(temporary, target, replace).result;
+std::expected<void, IoError> replace_file(const Path& temporary, const Path& target,
+                                          TargetWas target_was) {
+    return replace_in_steps(temporary, target, target_was).result;
 }
 
 Path backup_path(const Path& target) {
@@ -279,11 +280,11 @@ std::expected<void, IoError> TempFile::sync() {
     return {};
 }
 
-std::expected<void, IoError> TempFile::replace(const Path& target, bool replace) {
+std::expected<void, IoError> TempFile::replace(const Path& target, TargetWas target_was) {
     if (auto closed = fd_.close(); !closed) {
         return closed;
     }
-    auto outcome = replace_in_steps(path_, target, replace);
+    auto outcome = replace_in_steps(path_, target, target_was);
     // Once renamed, the temporary name is gone, even when flushing the folder
     // failed afterwards.
     kept_ = outcome.renamed;
@@ -304,7 +305,7 @@ std::expected<void, IoError> write_atomically(const Path& target,
     if (auto synced = file->sync(); !synced) {
         return synced;
     }
-    return file->replace(target, existed);
+    return file->replace(target, existed ? TargetWas::Present : TargetWas::Absent);
 }
 
 }  // namespace base::fs_util

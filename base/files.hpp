@@ -46,11 +46,15 @@ private:
 // device.
 std::expected<UniqueFd, IoError> open_regular_file(const Path& path);
 
-// Puts `temporary` in place of `target` in one step. `replace` says whether
-// the target existed when the caller began; then the target must still exist,
-// and the temporary file takes over its permission bits. The temporary file
-// is never deleted here: after a failure the caller deletes it.
-std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace);
+// Whether the target of a save existed when the save began.
+enum class TargetWas { Absent, Present };
+
+// Puts `temporary` in place of `target` in one step. A target that was
+// present must still exist, and the temporary file takes over its permission
+// bits. The temporary file is never deleted here: after a failure the caller
+// deletes it.
+std::expected<void, IoError> replace_file(const Path& temporary, const Path& target,
+                                          TargetWas target_was);
 
 // "{stem}.bak.{extension}", or "{stem}.bak" for a name without extension, in
 // the target's folder. A name whose only "." is its first is all stem.
@@ -88,7 +92,7 @@ public:
     std::expected<void, IoError> sync();
     // Closes the file and puts it in place of `target` (see `replace_file`).
     // On failure the temporary file is deleted when this object is dropped.
-    std::expected<void, IoError> replace(const Path& target, bool replace);
+    std::expected<void, IoError> replace(const Path& target, TargetWas target_was);
 
 private:
     TempFile(Path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}

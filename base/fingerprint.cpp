@@ -57,7 +57,9 @@ std::array<std::byte, 8> little_endian(std::uint64_t value) {
 }
 
 constexpr std::array<std::string_view, 3> fingerprint_keys{"size", "modified_ns", "hash"};
-constexpr json::RecordForm fingerprint_form{"Fingerprint", fingerprint_keys, true, 3};
+constexpr json::RecordForm fingerprint_form{.name = "Fingerprint",
+                                            .keys = fingerprint_keys,
+                                            .array_form = json::ArrayForm{.required_values = 3}};
 
 // Stored hashes are read more leniently than chunk names: either case.
 json::Result<hash::Hash> read_stored_hash(const json::Value& value) {

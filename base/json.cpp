@@ -343,12 +343,12 @@ Result<Fields> Fields::take(const Value& value, const RecordForm& form) {
         return fields;
     }
     if (value.is_array() && form.array_form) {
-        std::size_t count = value.size();
-        if (count < form.required_values || count > form.keys.size()) {
-            std::string expected =
-                form.required_values == form.keys.size()
-                    ? fmt::format("{} values", form.keys.size())
-                    : fmt::format("{} to {} values", form.required_values, form.keys.size());
+        const std::size_t count = value.size();
+        const std::size_t required = form.array_form->required_values;
+        if (count < required || count > form.keys.size()) {
+            std::string expected = required == form.keys.size()
+                                       ? fmt::format("{} values", form.keys.size())
+                                       : fmt::format("{} to {} values", required, form.keys.size());
             return std::unexpected(wrong_length(count, expected));
         }
         for (std::size_t i = 0; i < count; ++i) {

@@ -164,14 +164,18 @@ Value write_optional(const std::optional<T>& item, Writer&& write) {
 
 // --- records ---------------------------------------------------------------
 
-// How a record appears in JSON: always as an object; where the record has an
-// array form, also as an array of its values in key order, of which the
-// first `required_values` may not be left out.
+// The array form of a record: its values in key order, of which the first
+// `required_values` may not be left out.
+struct ArrayForm {
+    std::size_t required_values = 0;
+};
+
+// How a record appears in JSON: always as an object, and as an array where
+// the record has an array form.
 struct RecordForm {
     std::string_view name;
     std::span<const std::string_view> keys;
-    bool array_form = false;
-    std::size_t required_values = 0;
+    std::optional<ArrayForm> array_form;
 };
 
 // The values of one record, taken from its object or array form. Repeated

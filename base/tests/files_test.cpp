@@ -79,7 +79,7 @@ TEST(ReplaceFile, NewTargetIsRenamedIntoPlaceEvenIfOneAppeared) {
     ScratchFolder scratch;
     write_text(scratch / "tmp", "new");
     write_text(scratch / "target", "appeared meanwhile");
-    ASSERT_TRUE(replace_file(scratch / "tmp", scratch / "target", false).has_value());
+    ASSERT_TRUE(replace_file(scratch / "tmp", scratch / "target", TargetWas::Absent).has_value());
     EXPECT_EQ(read_text(scratch / "target"), "new");
     EXPECT_FALSE(std::filesystem::exists(scratch / "tmp"));
 }
@@ -92,7 +92,7 @@ TEST(ReplaceFile, ExistingTargetKeepsItsMode) {
     ASSERT_TRUE(temp.has_value());
     ASSERT_TRUE(temp->write_all(bytes_of("new")).has_value());
     ASSERT_TRUE(temp->sync().has_value());
-    ASSERT_TRUE(temp->replace(scratch / "target", true).has_value());
+    ASSERT_TRUE(temp->replace(scratch / "target", TargetWas::Present).has_value());
     EXPECT_EQ(read_text(scratch / "target"), "new");
     EXPECT_EQ(mode_of(scratch / "target"), 0640u);
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"target"}));
@@ -101,7 +101,7 @@ TEST(ReplaceFile, ExistingTargetKeepsItsMode) {
 TEST(ReplaceFile, FailsWhenTheTargetThatExistedHasGone) {
     ScratchFolder scratch;
     write_text(scratch / "tmp", "new");
-    auto replaced = replace_file(scratch / "tmp", scratch / "target", true);
+    auto replaced = replace_file(scratch / "tmp", scratch / "target", TargetWas::Present);
     ASSERT_FALSE(replaced.has_value());
     EXPECT_EQ(replaced.error().code, std::errc::no_such_file_or_directory);
     // The caller's temporary file is left for the caller to delete.
@@ -117,7 +117,7 @@ TEST(ReplaceFile, FailedReplacementOfATempFileDeletesItAndKeepsTheTarget) {
         auto temp = TempFile::create_in(scratch.path());
         ASSERT_TRUE(temp.has_value());
         ASSERT_TRUE(temp->write_all(bytes_of("new")).has_value());
-        EXPECT_FALSE(temp->replace(scratch / "folder", true).has_value());
+        EXPECT_FALSE(temp->replace(scratch / "folder", TargetWas::Present).has_value());
     }
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"folder"}));
     EXPECT_EQ(read_text(scratch / "folder" / "inside"), "kept");

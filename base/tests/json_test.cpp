@@ -399,9 +399,10 @@ TEST(JsonReaders, VariantWithPayload) {
 // --- records ---------------------------------------------------------------
 
 constexpr std::array<std::string_view, 3> marker_keys{"name", "start", "length"};
-constexpr RecordForm marker_form{"Marker", marker_keys, true, 2};
+constexpr RecordForm marker_form{
+    .name = "Marker", .keys = marker_keys, .array_form = ArrayForm{.required_values = 2}};
 constexpr std::array<std::string_view, 2> clip_keys{"id", "gain_db"};
-constexpr RecordForm clip_form{"Clip", clip_keys};
+constexpr RecordForm clip_form{.name = "Clip", .keys = clip_keys, .array_form = std::nullopt};
 
 struct Marker {
     std::string name;

@@ -157,13 +157,17 @@ constexpr std::array auto_point_keys{
     Key<AutoPoint>{"curve", optional, into<&AutoPoint::curve, &enum_of<Curve, curve_names>>},
 };
 constexpr auto auto_point_names = names_of(auto_point_keys);
-constexpr json::RecordForm auto_point_form{"AutoPoint", auto_point_names, true, 2};
+constexpr json::RecordForm auto_point_form{.name = "AutoPoint",
+                                           .keys = auto_point_names,
+                                           .array_form = json::ArrayForm{.required_values = 2}};
 
 constexpr std::array automation_keys{
     Key<Automation>{"points", required, into<&Automation::points, &list_of<&read_auto_point>>},
 };
 constexpr auto automation_names = names_of(automation_keys);
-constexpr json::RecordForm automation_form{"Automation", automation_names, true, 1};
+constexpr json::RecordForm automation_form{.name = "Automation",
+                                           .keys = automation_names,
+                                           .array_form = json::ArrayForm{.required_values = 1}};
 
 constexpr std::array strip_keys{
     Key<Strip>{"volume_db", optional, into<&Strip::volume_db, &json::read_f32>},
@@ -175,7 +179,8 @@ constexpr std::array strip_keys{
     Key<Strip>{"pan_automation", optional, into<&Strip::pan_automation, &read_automation>},
 };
 constexpr auto strip_names = names_of(strip_keys);
-constexpr json::RecordForm strip_form{"Strip", strip_names, true, 0};
+constexpr json::RecordForm strip_form{
+    .name = "Strip", .keys = strip_names, .array_form = json::ArrayForm{.required_values = 0}};
 
 constexpr std::array send_keys{
     Key<Send>{"bus", required, into<&Send::bus, &json::read_u64>},
@@ -184,7 +189,8 @@ constexpr std::array send_keys{
     Key<Send>{"automation", optional, into<&Send::automation, &read_automation>},
 };
 constexpr auto send_names = names_of(send_keys);
-constexpr json::RecordForm send_form{"Send", send_names, true, 2};
+constexpr json::RecordForm send_form{
+    .name = "Send", .keys = send_names, .array_form = json::ArrayForm{.required_values = 2}};
 
 constexpr std::array insert_keys{
     Key<Insert>{"effect", required, into<&Insert::effect, &Effect::from_json>},
@@ -192,21 +198,24 @@ constexpr std::array insert_keys{
     Key<Insert>{"automation", optional, into<&Insert::automation, &read_insert_lanes>},
 };
 constexpr auto insert_names = names_of(insert_keys);
-constexpr json::RecordForm insert_form{"Insert", insert_names, true, 1};
+constexpr json::RecordForm insert_form{
+    .name = "Insert", .keys = insert_names, .array_form = json::ArrayForm{.required_values = 1}};
 
 constexpr std::array fade_keys{
     Key<Fade>{"length", required, into<&Fade::length, &json::read_u64>},
     Key<Fade>{"shape", optional, into<&Fade::shape, &enum_of<FadeShape, fade_shape_names>>},
 };
 constexpr auto fade_names = names_of(fade_keys);
-constexpr json::RecordForm fade_form{"Fade", fade_names, true, 1};
+constexpr json::RecordForm fade_form{
+    .name = "Fade", .keys = fade_names, .array_form = json::ArrayForm{.required_values = 1}};
 
 constexpr std::array span_keys{
     Key<Span>{"start", required, into<&Span::start, &json::read_u64>},
     Key<Span>{"end", required, into<&Span::end, &json::read_u64>},
 };
 constexpr auto span_names = names_of(span_keys);
-constexpr json::RecordForm span_form{"Span", span_names, true, 2};
+constexpr json::RecordForm span_form{
+    .name = "Span", .keys = span_names, .array_form = json::ArrayForm{.required_values = 2}};
 
 constexpr std::array marker_keys{
     Key<Marker>{"name", required, into<&Marker::name, &json::read_string>},
@@ -215,7 +224,8 @@ constexpr std::array marker_keys{
     Key<Marker>{"note", optional, into<&Marker::note, &json::read_string>},
 };
 constexpr auto marker_names = names_of(marker_keys);
-constexpr json::RecordForm marker_form{"Marker", marker_names, true, 2};
+constexpr json::RecordForm marker_form{
+    .name = "Marker", .keys = marker_names, .array_form = json::ArrayForm{.required_values = 2}};
 
 constexpr std::array media_ref_keys{
     Key<MediaRef>{"id", required, into<&MediaRef::id, &json::read_u64>},
@@ -228,7 +238,9 @@ constexpr std::array media_ref_keys{
     Key<MediaRef>{"frames", optional, into<&MediaRef::frames, &json::read_u64>},
 };
 constexpr auto media_ref_names = names_of(media_ref_keys);
-constexpr json::RecordForm media_ref_form{"MediaRef", media_ref_names, true, 4};
+constexpr json::RecordForm media_ref_form{.name = "MediaRef",
+                                          .keys = media_ref_names,
+                                          .array_form = json::ArrayForm{.required_values = 4}};
 
 constexpr std::array loudness_target_keys{
     Key<LoudnessTarget>{"lufs", required, into<&LoudnessTarget::lufs, &json::read_f64>},
@@ -236,13 +248,17 @@ constexpr std::array loudness_target_keys{
                         into<&LoudnessTarget::true_peak_db, &json::read_f64>},
 };
 constexpr auto loudness_target_names = names_of(loudness_target_keys);
-constexpr json::RecordForm loudness_target_form{"LoudnessTarget", loudness_target_names, true, 2};
+constexpr json::RecordForm loudness_target_form{
+    .name = "LoudnessTarget",
+    .keys = loudness_target_names,
+    .array_form = json::ArrayForm{.required_values = 2}};
 
 constexpr std::array ducking_keys{
     Key<Ducking>{"amount_db", required, into<&Ducking::amount_db, &json::read_f32>},
 };
 constexpr auto ducking_names = names_of(ducking_keys);
-constexpr json::RecordForm ducking_form{"Ducking", ducking_names, true, 1};
+constexpr json::RecordForm ducking_form{
+    .name = "Ducking", .keys = ducking_names, .array_form = json::ArrayForm{.required_values = 1}};
 
 Result<Clip> read_clip(const Value& value);
 Result<Track> read_track(const Value& value);
@@ -263,7 +279,8 @@ constexpr std::array clip_keys{
     Key<Clip>{"muted", optional, into<&Clip::muted, &json::read_bool>},
 };
 constexpr auto clip_names = names_of(clip_keys);
-constexpr json::RecordForm clip_form{"Clip", clip_names};
+constexpr json::RecordForm clip_form{
+    .name = "Clip", .keys = clip_names, .array_form = std::nullopt};
 
 constexpr std::array track_keys{
     Key<Track>{"id", required, into<&Track::id, &json::read_u64>},
@@ -281,7 +298,8 @@ constexpr std::array track_keys{
                into<&Track::crossfade, &enum_of<FadeShape, fade_shape_names>>},
 };
 constexpr auto track_names = names_of(track_keys);
-constexpr json::RecordForm track_form{"Track", track_names};
+constexpr json::RecordForm track_form{
+    .name = "Track", .keys = track_names, .array_form = std::nullopt};
 
 constexpr std::array bus_keys{
     Key<Bus>{"id", required, into<&Bus::id, &json::read_u64>},
@@ -292,7 +310,7 @@ constexpr std::array bus_keys{
     Key<Bus>{"inserts", optional, into<&Bus::inserts, &list_of<&read_insert>>},
 };
 constexpr auto bus_names = names_of(bus_keys);
-constexpr json::RecordForm bus_form{"Bus", bus_names};
+constexpr json::RecordForm bus_form{.name = "Bus", .keys = bus_names, .array_form = std::nullopt};
 
 constexpr std::array session_keys{
     Key<Session>{"sample_rate", required, into<&Session::sample_rate, &json::read_u32>},
@@ -310,7 +328,8 @@ constexpr std::array session_keys{
     Key<Session>{"next_id", optional, into<&Session::next_id, &json::read_u64>},
 };
 constexpr auto session_names = names_of(session_keys);
-constexpr json::RecordForm session_form{"Session", session_names};
+constexpr json::RecordForm session_form{
+    .name = "Session", .keys = session_names, .array_form = std::nullopt};
 
 Result<Clip> read_clip(const Value& value) {
     return read_record(value, clip_form, clip_keys, Clip{});

@@ -98,10 +98,10 @@ std::expected<fs::path, AudioError> resolve_target(const fs::path& path) {
 }
 
 // Whether the target exists, or why it cannot be replaced.
-std::expected<bool, AudioError> check_target(const fs::path& target) {
+std::expected<base::fs_util::TargetWas, AudioError> check_target(const fs::path& target) {
     struct stat facts{};
     if (::stat(target.c_str(), &facts) != 0) {
-        return false;
+        return base::fs_util::TargetWas::Absent;
     }
     if (S_ISDIR(facts.st_mode)) {
         return std::unexpected(AudioError::file(make_error_code(TargetError::IsFolder)));
@@ -109,7 +109,7 @@ std::expected<bool, AudioError> check_target(const fs::path& target) {
     if ((facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return std::unexpected(AudioError::file(make_error_code(TargetError::ReadOnly)));
     }
-    return true;
+    return base::fs_util::TargetWas::Present;
 }
 
 AudioError missing_writer(const ExportFormat& format) {
@@ -189,8 +189,14 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
 std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
                                                                  const ExportRequest& request,
                                                                  const fs::path& path) {
-    const ExportMeta meta{request.title,   request.artist,  request.album, request.comment,
-                          request.picture, request.markers, true,          request.chapters};
+    const ExportMeta meta{.title = request.title,
+                          .artist = request.artist,
+                          .album = request.album,
+                          .comment = request.comment,
+                          .picture = request.picture,
+                          .markers = request.markers,
+                          .dither = Dithering::Triangular,
+                          .chapters = request.chapters};
     VANTRO_TRY(export_file(audio, request.format, meta, {}, path));
     std::vector<fs::path> paths = {path};
     if (!request.markers_file || request.markers.empty()) {

@@ -29,9 +29,9 @@ float finite_or_zero(float sample) {
     return std::isfinite(sample) ? sample : 0.0f;
 }
 
-void store(std::uint8_t* out, std::uint32_t value, std::uint32_t bytes, bool big_endian) {
+void store(std::uint8_t* out, std::uint32_t value, std::uint32_t bytes, std::endian order) {
     for (std::uint32_t i = 0; i < bytes; ++i) {
-        const std::uint32_t shift = 8 * (big_endian ? bytes - 1 - i : i);
+        const std::uint32_t shift = 8 * (order == std::endian::big ? bytes - 1 - i : i);
         out[i] = static_cast<std::uint8_t>(value >> shift);
     }
 }
@@ -73,21 +73,21 @@ std::uint32_t sample_value(float sample, bool is_float, Dither& dither) {
 }  // namespace
 
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,
-                  bool big_endian) {
+                  std::endian order) {
     std::uint8_t bytes[4];
     const std::uint32_t length = bytes_per_sample(pcm);
-    store(bytes, sample_value(sample, pcm == PcmFormat::F32, dither), length, big_endian);
+    store(bytes, sample_value(sample, pcm == PcmFormat::F32, dither), length, order);
     out.insert(out.end(), bytes, bytes + length);
 }
 
 void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
+                   std::size_t count, PcmFormat pcm, Dither& dither, std::endian order,
                    std::uint8_t* out) {
     const std::uint32_t length = bytes_per_sample(pcm);
     const bool is_float = pcm == PcmFormat::F32;
     for (std::size_t frame = first; frame < first + count; ++frame) {
         for (const auto& channel : channels) {
-            store(out, sample_value(channel[frame], is_float, dither), length, big_endian);
+            store(out, sample_value(channel[frame], is_float, dither), length, order);
             out += length;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,7 +21,9 @@ struct Dither {
     std::uint16_t bits = 16;      // 16, 24 or 32 (32 also for float, where it is unused)
     bool on = false;              // triangular dither wanted
 
-    static Dither start(PcmFormat pcm, bool on) { return {kSeed, bits_per_sample(pcm), on}; }
+    static Dither start(PcmFormat pcm, Dithering dithering) {
+        return {kSeed, bits_per_sample(pcm), dithering == Dithering::Triangular};
+    }
 };
 
 // The integer sample for the dither's bit depth: scaled, dithered below 32
@@ -30,13 +33,13 @@ std::int32_t quantize(Dither& dither, float sample);
 // Appends one sample's bytes. Not-a-number and infinite samples are written as
 // 0.0; float samples are written unchanged and never clipped.
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,
-                  bool big_endian);
+                  std::endian order);
 
 // Encodes `count` frames from `first` on, channels interleaved in order, as
 // `write_sample` would, into `out`, which holds count × channels × bytes per
 // sample bytes.
 void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
+                   std::size_t count, PcmFormat pcm, Dither& dither, std::endian order,
                    std::uint8_t* out);
 
 }  // namespace codec::pcm

@@ -177,7 +177,8 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
     if (auto written = write_bytes(sink, start); !written) {
         return written;
     }
-    if (auto samples = write_samples(sink, audio, pcm, meta.dither, false); !samples) {
+    if (auto samples = write_samples(sink, audio, pcm, meta.dither, std::endian::little);
+        !samples) {
         return samples;
     }
     if (odd) {

@@ -216,7 +216,10 @@ TEST_F(ExportFile, TheJobWritesTheMarkerListBesideTheAudioWhenAsked) {
     EXPECT_EQ(*paths, (std::vector<fs::path>{folder_ / "Song.wav", folder_ / "Song.txt"}));
     const auto text = read(folder_ / "Song.txt");
     EXPECT_EQ(std::string(text.begin(), text.end()), write_marker_list(request.markers, 44100));
-    ExportMeta meta{"T", "", "", "", nullptr, request.markers, true, false};
+    ExportMeta meta;
+    meta.title = "T";
+    meta.markers = request.markers;
+    meta.dither = Dithering::Triangular;
     EXPECT_EQ(read(folder_ / "Song.wav"), in_memory(audio_, request.format, meta));
 }
 

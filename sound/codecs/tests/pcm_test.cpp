@@ -12,15 +12,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes sample_bytes(float sample, PcmFormat pcm, bool dither_on, bool big_endian) {
+Bytes sample_bytes(float sample, PcmFormat pcm, Dithering dithering, std::endian order) {
     Bytes out;
-    auto dither = Dither::start(pcm, dither_on);
-    write_sample(out, sample, pcm, dither, big_endian);
+    auto dither = Dither::start(pcm, dithering);
+    write_sample(out, sample, pcm, dither, order);
     return out;
 }
 
-std::int32_t quantized(float sample, PcmFormat pcm, bool dither_on) {
-    auto dither = Dither::start(pcm, dither_on);
+std::int32_t quantized(float sample, PcmFormat pcm, Dithering dithering) {
+    auto dither = Dither::start(pcm, dithering);
     return quantize(dither, sample);
 }
 
@@ -45,14 +45,14 @@ TEST(Quantize, FullScaleAndRoundingWithoutDither) {
         {0.25f, PcmFormat::I24, 2097152},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quantized(c.sample, c.pcm, false), c.expected) << c.sample;
+        EXPECT_EQ(quantized(c.sample, c.pcm, Dithering::Off), c.expected) << c.sample;
     }
 }
 
 TEST(Quantize, DitherKeepsPositiveFullScaleAndMayRaiseNegative) {
-    EXPECT_EQ(quantized(1.0f, PcmFormat::I16, true), 32767);
+    EXPECT_EQ(quantized(1.0f, PcmFormat::I16, Dithering::Triangular), 32767);
     std::set<std::int32_t> seen;
-    auto dither = Dither::start(PcmFormat::I16, true);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     for (int i = 0; i < 1000; ++i) {
         seen.insert(quantize(dither, -1.0f));
     }
@@ -62,7 +62,7 @@ TEST(Quantize, DitherKeepsPositiveFullScaleAndMayRaiseNegative) {
 TEST(Quantize, DitheredSilenceIsReproducibleWithinOneStep) {
     const auto run = [] {
         std::vector<std::int32_t> values;
-        auto dither = Dither::start(PcmFormat::I16, true);
+        auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
         for (int i = 0; i < 4096; ++i) {
             values.push_back(quantize(dither, 0.0f));
         }
@@ -75,10 +75,10 @@ TEST(Quantize, DitheredSilenceIsReproducibleWithinOneStep) {
 }
 
 TEST(Quantize, NoDitherAtThirtyTwoBitsAndTheStateStays) {
-    auto dither = Dither::start(PcmFormat::I32, true);
+    auto dither = Dither::start(PcmFormat::I32, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, 0.0f), 0);
     EXPECT_EQ(dither.state, Dither::kSeed);
-    auto off = Dither::start(PcmFormat::I16, false);
+    auto off = Dither::start(PcmFormat::I16, Dithering::Off);
     EXPECT_EQ(quantize(off, 0.0f), 0);
     EXPECT_EQ(off.state, Dither::kSeed);
 }
@@ -99,19 +99,26 @@ TEST(Quantize, TheFirstDitherDrawFollowsTheGenerator) {
     const float sample = 0.3f / 32768.0f;
     const auto expected = static_cast<std::int32_t>(
         std::round(static_cast<double>(sample) * 32768.0 + static_cast<double>(noise)));
-    auto dither = Dither::start(PcmFormat::I16, true);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, sample), expected);
     EXPECT_EQ(dither.state, s2);
 }
 
 TEST(WriteSample, ByteOrderAndWidthPerFormat) {
-    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, false, false), (Bytes{0xFF, 0x7F}));
-    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, false, true), (Bytes{0x7F, 0xFF}));
-    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, false, false), (Bytes{0x00, 0x00, 0x80}));
-    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, false, true), (Bytes{0x80, 0x00, 0x00}));
-    EXPECT_EQ(sample_bytes(0.5f, PcmFormat::I32, false, false), (Bytes{0, 0, 0, 0x40}));
-    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::F32, false, false), (Bytes{0, 0, 0x80, 0x3F}));
-    EXPECT_EQ(sample_bytes(-2.0f, PcmFormat::F32, false, true), (Bytes{0xC0, 0, 0, 0}));
+    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, Dithering::Off, std::endian::little),
+              (Bytes{0xFF, 0x7F}));
+    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, Dithering::Off, std::endian::big),
+              (Bytes{0x7F, 0xFF}));
+    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, Dithering::Off, std::endian::little),
+              (Bytes{0x00, 0x00, 0x80}));
+    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, Dithering::Off, std::endian::big),
+              (Bytes{0x80, 0x00, 0x00}));
+    EXPECT_EQ(sample_bytes(0.5f, PcmFormat::I32, Dithering::Off, std::endian::little),
+              (Bytes{0, 0, 0, 0x40}));
+    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::F32, Dithering::Off, std::endian::little),
+              (Bytes{0, 0, 0x80, 0x3F}));
+    EXPECT_EQ(sample_bytes(-2.0f, PcmFormat::F32, Dithering::Off, std::endian::big),
+              (Bytes{0xC0, 0, 0, 0}));
 }
 
 TEST(WriteSample, NotANumberAndInfinityBecomeZeroInEveryFormat) {
@@ -119,16 +126,16 @@ TEST(WriteSample, NotANumberAndInfinityBecomeZeroInEveryFormat) {
     const float inf = std::numeric_limits<float>::infinity();
     for (const auto pcm : {PcmFormat::I16, PcmFormat::I24, PcmFormat::I32, PcmFormat::F32}) {
         const Bytes zero(bytes_per_sample(pcm), 0);
-        EXPECT_EQ(sample_bytes(nan, pcm, false, false), zero);
-        EXPECT_EQ(sample_bytes(inf, pcm, false, false), zero);
-        EXPECT_EQ(sample_bytes(-inf, pcm, false, true), zero);
+        EXPECT_EQ(sample_bytes(nan, pcm, Dithering::Off, std::endian::little), zero);
+        EXPECT_EQ(sample_bytes(inf, pcm, Dithering::Off, std::endian::little), zero);
+        EXPECT_EQ(sample_bytes(-inf, pcm, Dithering::Off, std::endian::big), zero);
     }
 }
 
 TEST(WriteSample, FloatSamplesAreNotClipped) {
     Bytes out;
-    auto dither = Dither::start(PcmFormat::F32, true);
-    write_sample(out, 3.5f, PcmFormat::F32, dither, false);
+    auto dither = Dither::start(PcmFormat::F32, Dithering::Triangular);
+    write_sample(out, 3.5f, PcmFormat::F32, dither, std::endian::little);
     EXPECT_EQ(out, (Bytes{0, 0, 0x60, 0x40}));
 }
 
