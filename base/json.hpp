@@ -36,6 +36,7 @@ enum class ErrorKind {
     BadValue,     // a value of the right type that the field cannot hold
     UnknownName,  // a name that is not one of the allowed names
     WrongLength,  // an array form with too few or too many values
+    TooMany,      // a list over its limit, refused while the text is read
 };
 
 struct Error {
@@ -50,6 +51,29 @@ using Result = std::expected<T, Error>;
 // operations (printing, copying, comparing), so parsing refuses deeper trees.
 inline constexpr std::size_t default_depth_limit = 128;
 
+// How a list with a limit is counted: each list on its own, or all the lists
+// the path matches together.
+enum class Counted { EachList, AcrossLists };
+
+// A limit on the values of the arrays found at `path`: the keys from the root,
+// where "*" stands for any key or array position. A text over the limit is
+// refused with `message` (kind TooMany) as soon as the list passes it, so no
+// list grows past its limit plus one.
+struct ListLimit {
+    std::span<const std::string_view> path;
+    std::size_t max_values;
+    std::string_view message;
+    Counted counted = Counted::EachList;
+};
+
+struct ParseOptions {
+    std::size_t depth_limit = default_depth_limit;
+    std::span<const ListLimit> list_limits;  // at most 64
+};
+
+// Parsing takes linear time, also for objects with many members or many
+// repeated keys. A NUL byte is refused wherever it stands.
+Result<Value> parse(std::string_view text, const ParseOptions& options);
 Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit);
 
 // Compact text, and the two-space indented text that stored documents use.
@@ -61,7 +85,23 @@ std::string to_pretty_text(const Value& value);
 // shifts the later members instead: stored documents use this rule.)
 std::optional<Value> remove(Value& object, std::string_view key);
 
+// Adds a member at the end without looking for the key, which the object
+// must not hold yet (a table's keys, a map's). Linear in nothing but the
+// member.
+void append_member(Value& object, std::string_view key, Value member);
+
+// Adds the members of `extra` after those of `object`; a key both hold keeps
+// its place in `object` and takes the value from `extra`. Linear in the
+// members of both.
+void append_members(Value& object, const Value& extra);
+
 // --- reading errors --------------------------------------------------------
+
+// Error texts quote at most this many characters of a value from outside.
+inline constexpr std::size_t quoted_chars = 100;
+
+// The text, or its first `quoted_chars` characters followed by "…".
+std::string quote_cut(std::string_view text);
 
 // What a value is, for error texts: "null", "boolean `true`", "integer `5`",
 // "floating point `10.0`", "string \"abc\"", "array", "object".

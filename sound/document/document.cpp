@@ -23,6 +23,23 @@ using json::Value;
 using session::Marker;
 using session::Session;
 
+// The members of the document object, of its single file, of its picture
+// reference and of its tags: the readers and the writers below take them
+// from here.
+namespace key {
+constexpr std::string_view kind = "kind";
+constexpr std::string_view file = "file";
+constexpr std::string_view session = "session";
+constexpr std::string_view picture = "picture";
+constexpr std::string_view data = "data";
+constexpr std::string_view sample_rate = "sample_rate";
+constexpr std::string_view channels = "channels";
+constexpr std::string_view frames = "frames";
+constexpr std::string_view blocks = "blocks";
+constexpr std::string_view markers = "markers";
+constexpr std::string_view tags = "tags";
+}  // namespace key
+
 constexpr std::string_view audio_kind = "f32";
 constexpr std::string_view picture_kind = "picture";
 constexpr std::uint64_t max_id = (std::uint64_t{1} << 63) - 2;
@@ -55,15 +72,15 @@ Value write_file(const File& file, project::ChunkMap& chunks) {
         blocks.push_back(base::hash::hash_to_hex(hashes[block]));
     }
     Value object = Value::object();
-    object["sample_rate"] = audio.sample_rate();
-    object["channels"] = audio.channel_count();
-    object["frames"] = audio.frames();
-    object["blocks"] = std::move(blocks);
+    object[key::sample_rate] = audio.sample_rate();
+    object[key::channels] = audio.channel_count();
+    object[key::frames] = audio.frames();
+    object[key::blocks] = std::move(blocks);
     Value markers = Value::array();
     for (const auto& marker : *file.markers) {
         markers.push_back(session::write_marker(*marker));
     }
-    object["markers"] = std::move(markers);
+    object[key::markers] = std::move(markers);
     return object;
 }
 
@@ -74,7 +91,7 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
     if (!member || !member->is_object()) {
         return std::nullopt;
     }
-    const auto data = member->find("data");
+    const auto data = member->find(key::data);
     if (data == member->end()) {
         return std::nullopt;
     }
@@ -86,23 +103,23 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
     return Picture::from_bytes(chunk->bytes.load());
 }
 
-std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_view key) {
-    const auto member = file.find(key);
+std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_view name) {
+    const auto member = file.find(name);
     auto number =
         member == file.end() ? json::Result<std::uint64_t>(std::unexpect) : json::read_u64(*member);
     if (!number) {
-        return std::unexpected(DocError::damaged(fmt::format("{} is missing", key)));
+        return std::unexpected(DocError::damaged(fmt::format("{} is missing", name)));
     }
     return *number;
 }
 
 std::expected<AudioShape, DocError> read_shape(const Value& file) {
-    const std::uint64_t rate = VANTRO_TRY(read_size(file, "sample_rate"));
+    const std::uint64_t rate = VANTRO_TRY(read_size(file, key::sample_rate));
     if (rate > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(DocError::damaged("sample rate"));
     }
-    const std::uint64_t channels = VANTRO_TRY(read_size(file, "channels"));
-    const std::uint64_t frames = VANTRO_TRY(read_size(file, "frames"));
+    const std::uint64_t channels = VANTRO_TRY(read_size(file, key::channels));
+    const std::uint64_t frames = VANTRO_TRY(read_size(file, key::frames));
     const AudioShape shape{static_cast<std::uint32_t>(rate), channels, frames};
     if (auto excess = shape_over_limits(shape)) {
         return std::unexpected(DocError::limit(std::move(*excess)));
@@ -113,7 +130,7 @@ std::expected<AudioShape, DocError> read_shape(const Value& file) {
 // Every block is checked before any sample is decoded.
 std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
     const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
-    const auto blocks = file.find("blocks");
+    const auto blocks = file.find(key::blocks);
     if (blocks == file.end() || !blocks->is_array()) {
         return std::unexpected(DocError::damaged("no blocks"));
     }
@@ -188,7 +205,7 @@ std::expected<File, DocError> read_file(const Value& member, const project::Chun
     if (!audio) {
         return std::unexpected(DocError::damaged(audio.error().fmt()));
     }
-    const auto markers_member = file.find("markers");
+    const auto markers_member = file.find(key::markers);
     auto markers = VANTRO_TRY(
         read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape.frames));
     return File{std::move(*audio), session::markers::into_shared(std::move(markers))};
@@ -213,15 +230,15 @@ std::uint64_t largest_id(const Session& session) {
 
 std::expected<Document::Content, DocError> read_content(std::string_view kind, Value& object,
                                                         const project::ChunkMap& chunks) {
-    if (kind == "file") {
-        const auto file = json::remove(object, "file");
+    if (kind == key::file) {
+        const auto file = json::remove(object, key::file);
         if (!file) {
             return std::unexpected(DocError::damaged("no file"));
         }
         return read_file(*file, chunks);
     }
-    if (kind == "session") {
-        const auto session = json::remove(object, "session");
+    if (kind == key::session) {
+        const auto session = json::remove(object, key::session);
         if (!session) {
             return std::unexpected(DocError::damaged("no session"));
         }
@@ -248,17 +265,17 @@ project::Package Document::to_json(const project::Manifest& manifest) const {
     if (picture) {
         const auto id = store_chunk(package.chunks, std::string(picture_kind), picture->bytes);
         Value reference = Value::object();
-        reference["data"] = base::hash::hash_to_hex(id);
-        object["picture"] = std::move(reference);
+        reference[key::data] = base::hash::hash_to_hex(id);
+        object[key::picture] = std::move(reference);
     }
     std::visit(Overloaded{
                    [&](const File& file) {
-                       object["kind"] = "file";
-                       object["file"] = write_file(file, package.chunks);
+                       object[key::kind] = key::file;
+                       object[key::file] = write_file(file, package.chunks);
                    },
                    [&](const Session& session) {
-                       object["kind"] = "session";
-                       object["session"] = session.to_json();
+                       object[key::kind] = key::session;
+                       object[key::session] = session.to_json();
                    },
                },
                content);
@@ -271,8 +288,8 @@ std::expected<Document, DocError> Document::from_json(const project::Package& pa
         return std::unexpected(DocError::damaged("the document is not an object"));
     }
     Value object = package.document;
-    const auto kind = json::remove(object, "kind");
-    auto picture = read_picture(json::remove(object, "picture"), package.chunks);
+    const auto kind = json::remove(object, key::kind);
+    auto picture = read_picture(json::remove(object, key::picture), package.chunks);
     const bool named = kind && kind->is_string();
     Document document(VANTRO_TRY(
         read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks)));
@@ -288,15 +305,15 @@ void Document::set_metadata(const Tags& tags, const std::optional<Picture>& new_
     const bool any =
         !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() || !tags.comment.empty();
     if (!any) {
-        json::remove(extra, "tags");
+        json::remove(extra, key::tags);
         return;
     }
     Value texts = Value::object();
-    texts["title"] = first_chars(tags.title, TAG_CHARS);
-    texts["artist"] = first_chars(tags.artist, TAG_CHARS);
-    texts["album"] = first_chars(tags.album, TAG_CHARS);
-    texts["comment"] = first_chars(tags.comment, TAG_CHARS);
-    extra["tags"] = std::move(texts);
+    texts[tag_key::title] = first_chars(tags.title, TAG_CHARS);
+    texts[tag_key::artist] = first_chars(tags.artist, TAG_CHARS);
+    texts[tag_key::album] = first_chars(tags.album, TAG_CHARS);
+    texts[tag_key::comment] = first_chars(tags.comment, TAG_CHARS);
+    extra[key::tags] = std::move(texts);
 }
 
 base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
@@ -370,8 +387,8 @@ std::expected<Value, std::string> wrap_session_value(Value value) {
         return std::unexpected(std::string("the document is not an object"));
     }
     Value document = Value::object();
-    document["kind"] = "session";
-    document["session"] = std::move(value);
+    document[key::kind] = key::session;
+    document[key::session] = std::move(value);
     return document;
 }
 
@@ -379,7 +396,7 @@ std::string read_tags(const Value& extra, std::string_view key) {
     if (!extra.is_object()) {
         return {};
     }
-    const auto tags = extra.find("tags");
+    const auto tags = extra.find(key::tags);
     if (tags == extra.end() || !tags->is_object()) {
         return {};
     }

@@ -33,6 +33,14 @@ inline constexpr std::size_t MARKER_NAME_CHARS = 1000;
 inline constexpr std::size_t MARKER_NOTE_CHARS = 4000;
 inline constexpr std::size_t TAG_CHARS = 16384;
 
+// The members of "tags", the object of tag texts in the document's `extra`.
+namespace tag_key {
+inline constexpr std::string_view title = "title";
+inline constexpr std::string_view artist = "artist";
+inline constexpr std::string_view album = "album";
+inline constexpr std::string_view comment = "comment";
+}  // namespace tag_key
+
 // The four texts of the tag set, kept in the document's `extra` as "tags".
 struct Tags {
     std::string title;

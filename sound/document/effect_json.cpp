@@ -171,13 +171,13 @@ Result<Effect> Effect::from_json(const Value& value) {
 
 Value Effect::to_json() const {
     Value object = Value::object();
-    object[std::string(tag_key)] = tag();
+    json::append_member(object, tag_key, Value(tag()));
     std::visit(
         [&object](const auto& record) {
             for (const auto& param : params_of<std::remove_cvref_t<decltype(record)>>()) {
                 std::visit(
                     [&](auto member) {
-                        object[std::string(param.key)] = write_value(record.*member);
+                        json::append_member(object, param.key, write_value(record.*member));
                     },
                     param.field);
             }
