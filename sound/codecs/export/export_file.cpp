@@ -23,22 +23,20 @@ public:
     const char* name() const noexcept override { return "export target"; }
     std::string message(int code) const override {
         switch (static_cast<TargetError>(code)) {
-            case TargetError::IsFolder:
-                return "the target is a folder";
             case TargetError::ReadOnly:
                 return "the file is read-only";
         }
         return "the target cannot be written";
     }
-    std::error_condition default_error_condition(int code) const noexcept override {
-        return static_cast<TargetError>(code) == TargetError::IsFolder
-                   ? std::errc::is_a_directory
-                   : std::errc::permission_denied;
+    std::error_condition default_error_condition(int) const noexcept override {
+        return std::errc::permission_denied;
     }
 };
 
+// The I/O error's own text stays: "too many temporary files exist" says more
+// than the code's "File exists".
 AudioError file_error(const base::IoError& error) {
-    return AudioError::file(error.code);
+    return AudioError::file(error);
 }
 
 // The temporary file behind an 8192-byte buffer; larger blocks go straight
@@ -83,33 +81,18 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
-// A link is replaced by what it points to, so that the link stays a link.
-std::expected<fs::path, AudioError> resolve_target(const fs::path& path) {
-    std::error_code error;
-    const auto own = fs::symlink_status(path, error);
-    if (error || !fs::is_symlink(own)) {
-        return path;
+// The file to replace (links followed), or why it cannot be: not a regular
+// file, or a file without write permission for anyone.
+std::expected<base::fs_util::SaveTarget, AudioError> find_target(const fs::path& path) {
+    auto target = base::fs_util::find_save_target(path);
+    if (!target) {
+        return std::unexpected(file_error(target.error()));
     }
-    auto resolved = fs::canonical(path, error);
-    if (error) {
-        return std::unexpected(AudioError::file(error));
-    }
-    return resolved;
-}
-
-// Whether the target exists, or why it cannot be replaced.
-std::expected<base::fs_util::TargetWas, AudioError> check_target(const fs::path& target) {
-    struct stat facts{};
-    if (::stat(target.c_str(), &facts) != 0) {
-        return base::fs_util::TargetWas::Absent;
-    }
-    if (S_ISDIR(facts.st_mode)) {
-        return std::unexpected(AudioError::file(make_error_code(TargetError::IsFolder)));
-    }
-    if ((facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (target->was == base::fs_util::TargetWas::Present &&
+        (target->mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return std::unexpected(AudioError::file(make_error_code(TargetError::ReadOnly)));
     }
-    return base::fs_util::TargetWas::Present;
+    return *target;
 }
 
 AudioError missing_writer(const ExportFormat& format) {
@@ -127,9 +110,8 @@ std::error_code make_error_code(TargetError error) {
 
 std::expected<void, AudioError> write_replacing(const fs::path& path,
                                                 const BodyWriter& write_body) {
-    const auto target = VANTRO_TRY(resolve_target(path));
-    const auto exists = VANTRO_TRY(check_target(target));
-    auto temporary = base::fs_util::TempFile::create_in(target.parent_path());
+    const base::fs_util::SaveTarget target = VANTRO_TRY(find_target(path));
+    auto temporary = base::fs_util::TempFile::create_for(target);
     if (!temporary) {
         return std::unexpected(file_error(temporary.error()));
     }
@@ -143,7 +125,7 @@ std::expected<void, AudioError> write_replacing(const fs::path& path,
     if (auto synced = temporary->sync(); !synced) {
         return std::unexpected(file_error(synced.error()));
     }
-    if (auto replaced = temporary->replace(target, exists); !replaced) {
+    if (auto replaced = temporary->replace(target.path, target.was); !replaced) {
         return std::unexpected(file_error(replaced.error()));
     }
     return {};
