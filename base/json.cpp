@@ -179,6 +179,18 @@ class TreeBuilder {
 public:
     TreeBuilder(Value& root, const ParseOptions& options) : root_(root), options_(options) {
         totals_.resize(options.list_limits.size(), 0);
+        // Limits counted across lists share one total per message.
+        for (std::size_t i = 0; i < options.list_limits.size(); ++i) {
+            std::size_t first = i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (options.list_limits[j].counted == Counted::AcrossLists &&
+                    options.list_limits[j].message == options.list_limits[i].message) {
+                    first = j;
+                    break;
+                }
+            }
+            total_of_.push_back(first);
+        }
     }
 
     bool null() { return put(Value(nullptr)); }
@@ -241,7 +253,7 @@ private:
         if (frame.limit >= 0) {
             const ListLimit& limit = options_.list_limits[static_cast<std::size_t>(frame.limit)];
             std::size_t& count = limit.counted == Counted::AcrossLists
-                                     ? totals_[static_cast<std::size_t>(frame.limit)]
+                                     ? totals_[total_of_[static_cast<std::size_t>(frame.limit)]]
                                      : frame.count;
             if (++count > limit.max_values) {
                 fail(ErrorKind::TooMany, std::string(limit.message));
@@ -329,6 +341,7 @@ private:
     const ParseOptions& options_;
     std::vector<Frame> frames_;
     std::vector<std::size_t> totals_;
+    std::vector<std::size_t> total_of_;  // the limit whose total each limit adds to
     std::optional<Error> error_;
 };
 
@@ -590,6 +603,23 @@ Result<Value> parse(std::string_view text, const ParseOptions& options) {
 
 Result<Value> parse(std::string_view text, std::size_t depth_limit) {
     return parse(text, ParseOptions{.depth_limit = depth_limit, .list_limits = {}});
+}
+
+std::size_t nesting_depth(const Value& value) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const Value*, std::size_t>> pending = {{&value, 0}};
+    while (!pending.empty()) {
+        const auto [next, depth] = pending.back();
+        pending.pop_back();
+        if (!next->is_structured()) {
+            continue;
+        }
+        deepest = std::max(deepest, depth + 1);
+        for (const Value& inner : *next) {
+            pending.emplace_back(&inner, depth + 1);
+        }
+    }
+    return deepest;
 }
 
 std::string to_text(const Value& value) {

@@ -52,7 +52,8 @@ using Result = std::expected<T, Error>;
 inline constexpr std::size_t default_depth_limit = 128;
 
 // How a list with a limit is counted: each list on its own, or all the lists
-// the path matches together.
+// the path matches together, and with them those of every other limit
+// counted across lists with the same message.
 enum class Counted { EachList, AcrossLists };
 
 // A limit on the values of the arrays found at `path`: the keys from the root,
@@ -75,6 +76,10 @@ struct ParseOptions {
 // repeated keys. A NUL byte is refused wherever it stands.
 Result<Value> parse(std::string_view text, const ParseOptions& options);
 Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit);
+
+// How deep arrays and objects nest in the value: 0 for a number or a
+// string, 1 for a flat array or object. Not recursive.
+std::size_t nesting_depth(const Value& value);
 
 // Compact text, and the two-space indented text that stored documents use.
 std::string to_text(const Value& value);

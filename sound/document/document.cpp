@@ -247,7 +247,102 @@ std::expected<Document::Content, DocError> read_content(std::string_view kind, V
     return std::unexpected(DocError::damaged("unknown kind"));
 }
 
+// --- limits while reading --------------------------------------------------
+
+using session::Limits;
+
+// A list limit at a path below `prefix` (none, or "session"), "*" standing
+// for any key or position.
+struct LimitRow {
+    std::vector<std::string_view> steps;
+    std::uint64_t max_values;
+    std::string_view message;
+    json::Counted counted;
+};
+
+constexpr std::uint64_t max_blocks =
+    (session::DecodeLimits::STANDARD.max_samples + BLOCK_FRAMES - 1) / BLOCK_FRAMES;
+
+// The lists of a session that the limits bound, with validation's texts. The
+// automation points are counted where the lanes are objects (their usual
+// form), so that no session validation accepts is refused here.
+std::vector<LimitRow> session_rows() {
+    using json::Counted;
+    const Limits& limits = Limits::STANDARD;
+    std::vector<LimitRow> rows = {
+        {{"tracks"}, limits.max_tracks, "too many tracks", Counted::EachList},
+        {{"buses"}, limits.max_buses, "too many buses", Counted::EachList},
+        {{"media"}, limits.max_media, "too many media files", Counted::EachList},
+        {{"markers"}, limits.max_markers, "too many markers", Counted::EachList},
+        {{"tracks", "*", "clips"}, limits.max_clips, "too many clips", Counted::AcrossLists},
+    };
+    const auto points = [&](std::vector<std::string_view> steps) {
+        steps.push_back("points");
+        rows.push_back({std::move(steps), limits.max_automation_points,
+                        "too many automation points", Counted::AcrossLists});
+    };
+    for (std::string_view owner : {"tracks", "buses"}) {
+        points({owner, "*", "strip", "volume_automation"});
+        points({owner, "*", "strip", "pan_automation"});
+        points({owner, "*", "sends", "*", "automation"});
+        points({owner, "*", "inserts", "*", "automation", "*"});
+    }
+    points({"master", "volume_automation"});
+    points({"master", "pan_automation"});
+    points({"master_inserts", "*", "automation", "*"});
+    return rows;
+}
+
+// The rows for one stored form, their paths spelt out in `paths`.
+struct DocumentLimits {
+    std::vector<std::vector<std::string_view>> paths;
+    std::vector<json::ListLimit> limits;
+};
+
+DocumentLimits document_limits(StoredForm form) {
+    std::vector<LimitRow> rows;
+    for (LimitRow& row : session_rows()) {
+        if (form == StoredForm::Document) {
+            row.steps.insert(row.steps.begin(), key::session);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (form == StoredForm::Document) {
+        rows.push_back({{key::file, key::markers},
+                        Limits::STANDARD.max_markers,
+                        "too many markers",
+                        json::Counted::EachList});
+        rows.push_back({{key::file, key::blocks},
+                        max_blocks,
+                        "too many audio blocks",
+                        json::Counted::EachList});
+    }
+    DocumentLimits made;
+    made.paths.reserve(rows.size());
+    for (LimitRow& row : rows) {
+        made.paths.push_back(std::move(row.steps));
+        made.limits.push_back({made.paths.back(), static_cast<std::size_t>(row.max_values),
+                               row.message, row.counted});
+    }
+    return made;
+}
+
 }  // namespace
+
+std::expected<Value, DocError> parse_document_json(std::string_view text, StoredForm form) {
+    static const DocumentLimits document = document_limits(StoredForm::Document);
+    static const DocumentLimits bare = document_limits(StoredForm::BareSession);
+    const DocumentLimits& limits = form == StoredForm::Document ? document : bare;
+    const std::size_t depth = json::default_depth_limit - (form == StoredForm::BareSession ? 1 : 0);
+    auto value =
+        json::parse(text, json::ParseOptions{.depth_limit = depth, .list_limits = limits.limits});
+    if (!value) {
+        return std::unexpected(value.error().kind == json::ErrorKind::TooMany
+                                   ? DocError::limit(std::move(value.error().message))
+                                   : DocError::damaged(std::move(value.error().message)));
+    }
+    return std::move(*value);
+}
 
 bool operator==(const File& a, const File& b) {
     return *a.audio == *b.audio && a.markers == b.markers;
@@ -283,11 +378,11 @@ project::Package Document::to_json(const project::Manifest& manifest) const {
     return package;
 }
 
-std::expected<Document, DocError> Document::from_json(const project::Package& package) {
+std::expected<Document, DocError> Document::from_json(project::Package package) {
     if (!package.document.is_object()) {
         return std::unexpected(DocError::damaged("the document is not an object"));
     }
-    Value object = package.document;
+    Value object = std::move(package.document);
     const auto kind = json::remove(object, key::kind);
     auto picture = read_picture(json::remove(object, key::picture), package.chunks);
     const bool named = kind && kind->is_string();
@@ -385,6 +480,11 @@ std::expected<base::hash::Hash, std::string> parse_chunk_id(const Value& value) 
 std::expected<Value, std::string> wrap_session_value(Value value) {
     if (!value.is_object()) {
         return std::unexpected(std::string("the document is not an object"));
+    }
+    // Never make a document that could not be read back.
+    if (json::nesting_depth(value) + 1 > json::default_depth_limit) {
+        return std::unexpected(
+            fmt::format("nesting deeper than {} levels", json::default_depth_limit));
     }
     Value document = Value::object();
     document[key::kind] = key::session;
