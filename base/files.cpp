@@ -384,6 +384,23 @@ std::expected<void, IoError> TempFile::write_all(std::span<const std::byte> byte
     return {};
 }
 
+std::expected<void, IoError> TempFile::write_at(std::uint64_t offset,
+                                                std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written =
+            ::pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return failed_call<void>();
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return {};
+}
+
 std::expected<void, IoError> TempFile::sync() {
     if (::fsync(fd_.get()) != 0) {
         return failed_call<void>();

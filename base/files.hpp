@@ -115,6 +115,8 @@ public:
     int fd() const { return fd_.get(); }
 
     std::expected<void, IoError> write_all(std::span<const std::byte> bytes);
+    // Writes over the content from `offset` on, leaving the write position.
+    std::expected<void, IoError> write_at(std::uint64_t offset, std::span<const std::byte> bytes);
     // Flushes the content to the disk.
     std::expected<void, IoError> sync();
     // Closes the file and puts it in place of `target` (see `replace_file`).

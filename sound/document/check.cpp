@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/log.hpp"
 #include "sound/document/document.hpp"
 #include "sound/document/validate.hpp"
 
@@ -49,6 +50,7 @@ std::expected<void, Refusal> refuse(std::optional<std::string> detail, const Che
     if (!detail) {
         return {};
     }
+    base::log::info("sound_app::document", "an edit would not open again: {}", *detail);
     return std::unexpected(Refusal{texts.too_big, std::move(*detail)});
 }
 

@@ -8,6 +8,8 @@
 
 #include "base/files.hpp"
 #include "sound/codecs/export/aiff_writer.hpp"
+#include "sound/codecs/export/chapters.hpp"
+#include "sound/codecs/export/flac_writer.hpp"
 #include "sound/codecs/export/marker_list.hpp"
 #include "sound/codecs/export/sample_stream.hpp"
 #include "sound/codecs/export/wav_writer.hpp"
@@ -58,6 +60,17 @@ public:
         return {};
     }
 
+    std::expected<void, std::error_code> overwrite(std::uint64_t offset,
+                                                   std::span<const std::uint8_t> bytes) override {
+        if (auto flushed = flush(); !flushed) {
+            return flushed;
+        }
+        if (auto written = file_.write_at(offset, std::as_bytes(bytes)); !written) {
+            return std::unexpected(written.error().code);
+        }
+        return {};
+    }
+
     std::expected<void, std::error_code> flush() {
         auto written = pass_on(buffer_);
         buffer_.clear();
@@ -93,6 +106,14 @@ std::expected<base::fs_util::SaveTarget, AudioError> find_target(const fs::path&
         return std::unexpected(AudioError::file(make_error_code(TargetError::ReadOnly)));
     }
     return *target;
+}
+
+// The chapters the FLAC, Opus and MP3 writers embed: none unless asked for.
+std::vector<Chapter> embedded_chapters(const audio::AudioBuffer& audio, const ExportMeta& meta) {
+    if (!meta.chapters) {
+        return {};
+    }
+    return chapters_from_markers(meta.markers, audio.sample_rate(), audio.frames());
 }
 
 AudioError missing_writer(const ExportFormat& format) {
@@ -142,9 +163,10 @@ std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::Au
         case ExportKind::Aac:
             return std::unexpected(AudioError::invalid("AAC is written with export_file"));
         case ExportKind::Flac:
+            return write_flac(sink, audio, format.bits, meta, embedded_chapters(audio, meta));
         case ExportKind::Opus:
         case ExportKind::Mp3:
-            // These writers embed `chapters_from_markers` when meta.chapters is on.
+            // These writers embed `embedded_chapters`.
             break;
     }
     return std::unexpected(missing_writer(format));

@@ -39,27 +39,61 @@ void store(std::uint8_t* out, std::uint32_t value, std::uint32_t bytes, std::end
 // The sample's bits: the float's own, or the quantized integer.
 std::uint32_t sample_value(float sample, bool is_float, Dither& dither);
 
-// Rounds half away from zero. Callers bring y within the 64-bit integer range,
-// where truncation is one instruction and y minus its truncation is exact.
-std::int64_t round_half_away(double y) {
-    const auto whole = static_cast<std::int64_t>(y);
+// The scaled (and dithered) value as a sample: held within twice the range,
+// rounded half away from zero, clamped to the range. `Int` must hold twice the
+// range, where truncation is one instruction and y minus its truncation is
+// exact; 32 bits serve up to 24-bit samples, and loops over them vectorise.
+template <typename Int>
+[[gnu::always_inline]] inline std::int32_t to_sample(double y, std::int64_t half_range) {
+    const auto scale = static_cast<double>(half_range);
+    y = std::clamp(y, -2.0 * scale, 2.0 * scale);
+    const auto whole = static_cast<Int>(y);
     const double fraction = y - static_cast<double>(whole);
     // Without branches: for noise-like audio they are mispredicted half the time.
-    return whole + static_cast<std::int64_t>(fraction >= 0.5) -
-           static_cast<std::int64_t>(fraction <= -0.5);
+    const Int rounded =
+        whole + static_cast<Int>(fraction >= 0.5) - static_cast<Int>(fraction <= -0.5);
+    return static_cast<std::int32_t>(
+        std::clamp(rounded, static_cast<Int>(-half_range), static_cast<Int>(half_range - 1)));
 }
 
 }  // namespace
 
 std::int32_t quantize(Dither& dither, float sample) {
     const auto half_range = std::int64_t{1} << (dither.bits - 1);
-    const auto scale = static_cast<double>(half_range);
-    double y = static_cast<double>(finite_or_zero(sample)) * scale;
+    double y = static_cast<double>(finite_or_zero(sample)) * static_cast<double>(half_range);
     if (dither.on && dither.bits <= 31) {
         y += triangular_noise(dither);
     }
-    y = std::clamp(y, -2.0 * scale, 2.0 * scale);
-    return static_cast<std::int32_t>(std::clamp(round_half_away(y), -half_range, half_range - 1));
+    return to_sample<std::int64_t>(y, half_range);
+}
+
+void quantize_frames(std::span<const std::vector<float>> channels, std::size_t first,
+                     std::size_t count, Dither& dither, std::span<std::int32_t* const> out) {
+    if (dither.on) {
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t c = 0; c < channels.size(); ++c) {
+                out[c][i] = quantize(dither, channels[c][first + i]);
+            }
+        }
+        return;
+    }
+    // No state runs from sample to sample: channel by channel.
+    const auto half_range = std::int64_t{1} << (dither.bits - 1);
+    const auto scale = static_cast<double>(half_range);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const float* in = channels[c].data() + first;
+        std::int32_t* to = out[c];
+        if (dither.bits <= 24) {
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = to_sample<std::int32_t>(static_cast<double>(finite_or_zero(in[i])) * scale,
+                                                half_range);
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = quantize(dither, in[i]);
+            }
+        }
+    }
 }
 
 namespace {

@@ -30,6 +30,12 @@ struct Dither {
 // bits when asked, rounded half away from zero and clamped to the range.
 std::int32_t quantize(Dither& dither, float sample);
 
+// Quantizes `count` frames from `first` on as `quantize` does sample by
+// sample, frame by frame and channels in order, into one integer array per
+// channel: out[c][i] is frame first + i of channel c.
+void quantize_frames(std::span<const std::vector<float>> channels, std::size_t first,
+                     std::size_t count, Dither& dither, std::span<std::int32_t* const> out);
+
 // Appends one sample's bytes. Not-a-number and infinite samples are written as
 // 0.0; float samples are written unchanged and never clipped.
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,

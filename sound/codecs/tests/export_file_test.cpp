@@ -257,7 +257,6 @@ TEST_F(ExportFile, FormatsWithoutAWriterFailCleanly) {
         const char* error;
     };
     for (const auto& [format, error] : {
-             Case{ExportFormat::flac(24), "codec not available: FLAC files cannot be written yet"},
              Case{ExportFormat::opus(96), "codec not available: Opus files cannot be written yet"},
              Case{ExportFormat::mp3(192), "codec not available: MP3 files cannot be written yet"},
          }) {

@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <span>
-#include <vector>
 #include <map>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -64,8 +65,8 @@ std::vector<Rename> renames_in(const std::string& trace) {
     std::vector<Rename> renames;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        // "PID call(...)" under -f.
-        line = line.substr(line.find(' ') + 1);
+        // "PID call(...)" under -f, the id padded to a width.
+        line = line.substr(std::min(line.find_first_not_of(' ', line.find(' ')), line.size()));
         std::smatch m;
         if (std::regex_search(line, m, open)) {
             open_files[std::stoi(m[2])] = m[1];

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "base/testing/captured_log.hpp"
 
 namespace {
 
@@ -89,6 +92,22 @@ TEST(CheckInvariants, ADamagedSessionGivesTheFullDisplayAsDetail) {
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(),
               (Refusal{"Zu groß.", "damaged audio data: tracks are mono or stereo"}));
+}
+
+TEST(CheckInvariants, EveryDetailIsLoggedAndTheRackSentenceIsNot) {
+    using base::testing_support::CapturedRecord;
+    base::testing_support::start_capturing_log();
+    Session full_rack = session_with_track();
+    full_rack.master_inserts.resize(33);
+    EXPECT_FALSE(check_invariants(full_rack, texts));
+    EXPECT_TRUE(base::testing_support::take_captured_log().empty());
+
+    const auto markers = markers::into_shared(std::vector<Marker>{});
+    EXPECT_FALSE(check_invariants(AudioShape{48000, 9, 10}, markers, texts));
+    EXPECT_TRUE(check_invariants(AudioShape{48000, 2, 10}, markers, texts));
+    EXPECT_EQ(base::testing_support::take_captured_log(),
+              (std::vector<CapturedRecord>{{base::log::Level::Info, "sound_app::document",
+                                            "an edit would not open again: 9 channels"}}));
 }
 
 TEST(CheckInvariants, AValidSessionPasses) {

@@ -1,1 +1,3 @@
-int ui() { return 3; }
+int ui() {
+    return 3;
+}

@@ -1,0 +1,175 @@
+#pragma once
+// Runs a program the way a user starts it: in its own process, with an
+// environment of our choice, its output collected.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace vantro_testing {
+
+struct Finished {
+    std::optional<int> exit_code;  // none when a signal ended it
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// A started program; killed when dropped while it still runs.
+class Process {
+public:
+    // `environment` adds to or (with an empty value) removes from ours.
+    Process(const std::string& program, const std::vector<std::string>& arguments,
+            const std::map<std::string, std::optional<std::string>>& environment,
+            const std::string& folder = {}) {
+        std::map<std::string, std::string> merged;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const auto equals = text.find('=');
+            merged[text.substr(0, equals)] =
+                equals == std::string::npos ? "" : text.substr(equals + 1);
+        }
+        for (const auto& [name, value] : environment) {
+            if (value) {
+                merged[name] = *value;
+            } else {
+                merged.erase(name);
+            }
+        }
+        std::vector<std::string> env_texts;
+        for (const auto& [name, value] : merged) {
+            env_texts.push_back(name + "=" + value);
+        }
+        std::vector<std::string> argv_texts{program};
+        argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv_pointers;
+        for (auto& text : argv_texts) {
+            argv_pointers.push_back(text.data());
+        }
+        argv_pointers.push_back(nullptr);
+        std::vector<char*> env_pointers;
+        for (auto& text : env_texts) {
+            env_pointers.push_back(text.data());
+        }
+        env_pointers.push_back(nullptr);
+
+        int out[2];
+        int err[2];
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
+        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr,
+                                          argv_pointers.data(), env_pointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << program;
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        started_ = std::chrono::steady_clock::now();
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() {
+        if (!finished_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+        ::close(err_);
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Reads standard output until it holds `text` or `limit` passes.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (out_text_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_some(out_, out_text_, left)) {
+                return out_text_.find(text) != std::string::npos;
+            }
+        }
+        return true;
+    }
+
+    // Waits for the end (killing the program after `limit`) and collects
+    // the rest of its output.
+    Finished finish(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "still running; killed";
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ended_ = std::chrono::steady_clock::now();
+        finished_ = true;
+        while (read_some(out_, out_text_, std::chrono::milliseconds(1000))) {
+        }
+        while (read_some(err_, err_text_, std::chrono::milliseconds(1000))) {
+        }
+        Finished result{std::nullopt, 0, out_text_, err_text_};
+        if (WIFEXITED(status)) {
+            result.exit_code = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.signal = WTERMSIG(status);
+        }
+        return result;
+    }
+
+    // From the start to the end that `finish` saw.
+    std::chrono::milliseconds ran_for() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(ended_ - started_);
+    }
+
+private:
+    static bool read_some(int fd, std::string& into, std::chrono::milliseconds limit) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) {
+            return false;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            return false;
+        }
+        into.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    bool finished_ = false;
+    std::string out_text_;
+    std::string err_text_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point ended_;
+};
+
+}  // namespace vantro_testing

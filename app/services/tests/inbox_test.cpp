@@ -1,0 +1,172 @@
+#include "app/services/inbox.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/services/app_info.hpp"
+#include "app/services/tests/child_process.hpp"
+#include "base/tests/scratch_folder.hpp"
+#include "platform/file_lock.hpp"
+
+namespace {
+
+using base::testing_support::read_text;
+using base::testing_support::ScratchFolder;
+using base::testing_support::write_text;
+using inbox::Paths;
+using services_testing::run_in_child;
+
+struct WriteCase {
+    Paths paths;
+    std::string json;
+};
+
+TEST(InboxMessage, IsCompactJsonWithJsonsEscapes) {
+    const WriteCase cases[] = {
+        {{}, "[]"},
+        {{"/music/a.wav", "/music/b c.flac"}, R"(["/music/a.wav","/music/b c.flac"])"},
+        {{"/q\"uote\\back"}, R"(["/q\"uote\\back"])"},
+        {{"/\b\f\n\r\t"}, R"(["/\b\f\n\r\t"])"},
+        {{"/\x01\x1f"}, R"(["/\u0001\u001f"])"},
+        {{"/Grüße/ß.wav"}, R"(["/Grüße/ß.wav"])"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(inbox::to_json(c.paths), c.json);
+        EXPECT_EQ(inbox::from_json(c.json), c.paths) << c.json;
+    }
+}
+
+TEST(InboxMessage, APathThatIsNotUtf8CannotBeWritten) {
+    EXPECT_EQ(inbox::to_json({"/ok.wav", "/bad\xff.wav"}), std::nullopt);
+}
+
+TEST(InboxMessage, OnlyAnArrayOfStringsIsAMessage) {
+    EXPECT_EQ(inbox::from_json(" \t\r\n[\"/a\" , \"/b\"]\n "), (Paths{"/a", "/b"}));
+    for (const char* text : {"[1,2]", R"({"paths":["/a"]})", R"(["/a"] x)", R"(["/a"]["/b"])",
+                             R"(["/a",3])", "", "\"/a\"", "[", R"(["/a"] // note)"}) {
+        EXPECT_EQ(inbox::from_json(text), std::nullopt) << text;
+    }
+}
+
+void set_written(const std::filesystem::path& path, long seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(InboxWatcher, TakesMessagesOldestFirstThenByPath) {
+    ScratchFolder inbox;
+    write_text(inbox / "ccc.json", R"(["/newest"])");
+    write_text(inbox / "bbb.json", R"(["/tie second"])");
+    write_text(inbox / "aaa.json", R"(["/tie first"])");
+    write_text(inbox / "ddd.json", R"(["/oldest"])");
+    set_written(inbox / "ccc.json", 2000);
+    set_written(inbox / "bbb.json", 1000);
+    set_written(inbox / "aaa.json", 1000);
+    set_written(inbox / "ddd.json", 999);
+    EXPECT_EQ(inbox::take_messages(inbox.path()),
+              (std::vector<Paths>{{"/oldest"}, {"/tie first"}, {"/tie second"}, {"/newest"}}));
+    EXPECT_TRUE(std::filesystem::is_empty(inbox.path()));
+    EXPECT_TRUE(inbox::take_messages(inbox.path()).empty());
+}
+
+TEST(InboxWatcher, LeavesOtherFilesAndDropsBadMessages) {
+    ScratchFolder inbox;
+    for (const char* kept : {"0123456789abcdef.part", "x.JSON", ".json", "x.json.part"}) {
+        write_text(inbox / kept, R"(["/never"])");
+    }
+    write_text(inbox / "numbers.json", "[1,2]");
+    write_text(inbox / "object.json", R"({"a":1})");
+    write_text(inbox / "empty.json", "[]");
+    std::filesystem::create_directory(inbox / "folder.json");
+    EXPECT_EQ(inbox::take_messages(inbox.path()), (std::vector<Paths>{{}}));
+    for (const char* kept :
+         {"0123456789abcdef.part", "x.JSON", ".json", "x.json.part", "folder.json"}) {
+        EXPECT_TRUE(std::filesystem::exists(inbox / kept)) << kept;
+    }
+    for (const char* dropped : {"numbers.json", "object.json", "empty.json"}) {
+        EXPECT_FALSE(std::filesystem::exists(inbox / dropped)) << dropped;
+    }
+}
+
+TEST(InboxWatcher, AnOversizedMessageIsDroppedUnread) {
+    ScratchFolder inbox;
+    {
+        const int fd = ::open((inbox / "huge.json").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_EQ(::ftruncate(fd, inbox::MAX_MESSAGE_SIZE + 1), 0);
+        ::close(fd);
+    }
+    EXPECT_TRUE(inbox::take_messages(inbox.path()).empty());
+    EXPECT_FALSE(std::filesystem::exists(inbox / "huge.json"));
+}
+
+TEST(InboxWatcher, StopsAndReleasesTheLockOnceNobodyListens) {
+    ScratchFolder scratch;
+    std::filesystem::create_directory(scratch / "inbox");
+    auto lock = platform::lock_exclusively(scratch / "instance.lock");
+    ASSERT_TRUE(lock);
+    write_text(scratch / "inbox/a.json", R"(["/a"])");
+    std::vector<Paths> sent;
+    inbox::watch(scratch / "inbox", std::move(*lock), [&](Paths paths) {
+        sent.push_back(std::move(paths));
+        return false;
+    });
+    EXPECT_EQ(sent, (std::vector<Paths>{{"/a"}}));
+    EXPECT_TRUE(platform::lock_exclusively(scratch / "instance.lock"));
+}
+
+TEST(SingleInstance, TheFirstHoldsTheLockTheSecondHandsOver) {
+    ScratchFolder scratch;
+    ScratchFolder work;
+    write_text(work / "take.wav", "");
+    const auto end = run_in_child([&] {
+        ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+        ::chdir(work.path().c_str());
+        shell::set_app(shell::APP_INFO);
+        auto first = inbox::check_single_instance({});
+        auto* primary = std::get_if<inbox::Primary>(&first);
+        if (primary == nullptr) {
+            std::_Exit(10);
+        }
+        std::vector<Paths> received;
+        std::jthread taker([&](std::stop_token stop) {
+            while (!stop.stop_requested() && received.empty()) {
+                received = inbox::take_messages(primary->inbox);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        auto second = inbox::check_single_instance({"take.wav", "/abs/x.wav"});
+        taker.request_stop();
+        taker.join();
+        const Paths expected{work / "take.wav", "/abs/x.wav"};
+        if (!std::holds_alternative<inbox::HandedOver>(second)) {
+            std::_Exit(11);
+        }
+        std::_Exit(received == std::vector<Paths>{expected} ? 0 : 12);
+    });
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+    struct stat status{};
+    ASSERT_EQ(::stat((scratch / "zz.zelm.sound/inbox").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700U);
+    EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "zz.zelm.sound/instance.lock"));
+}
+
+TEST(SingleInstance, WithoutADataFolderThereIsNoLock) {
+    ScratchFolder scratch;
+    write_text(scratch / "zz.zelm.sound", "a file in the way");
+    const auto end = run_in_child([&] {
+        ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+        shell::set_app(shell::APP_INFO);
+        const auto outcome = inbox::check_single_instance({});
+        std::_Exit(std::holds_alternative<inbox::WithoutLock>(outcome) ? 0 : 1);
+    });
+    EXPECT_EQ(end.exit_code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "sound/dsp/loudness/normalize.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sound/dsp/effects/apply_effect.hpp"
+#include "sound/dsp/loudness/loudness.hpp"
+#include "sound/dsp/processor.hpp"
+
+namespace dsp {
+
+namespace {
+
+// How far above the ceiling a round may leave the peak before the limiter
+// runs again; the final trim removes the rest.
+constexpr double peak_tolerance_db = 0.05;
+constexpr int limiter_rounds = 3;
+constexpr double most_make_up_db = 1.0;
+// What each round lowers the limiter's ceiling by, on top of the overshoot.
+constexpr float ceiling_margin_db = 0.1f;
+constexpr float limiter_release_ms = 80.0f;
+
+void scale(AudioBuffer& buffer, float factor) {
+    for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
+        for (float& sample : buffer.channel_mut(c)) {
+            sample *= factor;
+        }
+    }
+}
+
+}  // namespace
+
+std::expected<std::optional<float>, AudioError> normalize_loudness(AudioBuffer& buffer,
+                                                                   double target_lufs) {
+    if (!std::isfinite(target_lufs)) {
+        return std::unexpected(AudioError::invalid("loudness target out of range"));
+    }
+    const auto loudness = integrated_loudness(buffer);
+    if (!loudness) {
+        return std::unexpected(loudness.error());
+    }
+    if (!*loudness) {
+        return std::nullopt;
+    }
+    const auto gain_db = static_cast<float>(target_lufs - **loudness);
+    scale(buffer, db_to_gain(gain_db));
+    return gain_db;
+}
+
+std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,
+                                                                double target_lufs,
+                                                                double ceiling_dbtp) {
+    if (!std::isfinite(ceiling_dbtp)) {
+        return std::unexpected(AudioError::invalid("true-peak ceiling out of range"));
+    }
+    const auto normalized = normalize_loudness(buffer, target_lufs);
+    if (!normalized) {
+        return std::unexpected(normalized.error());
+    }
+    if (!*normalized) {
+        return std::nullopt;
+    }
+    const auto ceiling = static_cast<float>(ceiling_dbtp);
+    float limiter_ceiling = ceiling;
+    for (int round = 0; round < limiter_rounds; ++round) {
+        const auto peak = true_peak_db(buffer);
+        if (!peak) {
+            return std::unexpected(peak.error());
+        }
+        if (static_cast<double>(*peak) <= ceiling_dbtp + peak_tolerance_db) {
+            break;
+        }
+        const session::Effect limiter{session::Limiter{
+            .ceiling_db = limiter_ceiling, .input_db = 0.0f, .release_ms = limiter_release_ms}};
+        apply_effect(buffer, limiter, 0, buffer.frames());
+        const auto limited_peak = true_peak_db(buffer);
+        if (!limited_peak) {
+            return std::unexpected(limited_peak.error());
+        }
+        const float overshoot = std::max(*limited_peak - ceiling, 0.0f) + ceiling_margin_db;
+        const auto loudness = integrated_loudness(buffer);
+        if (!loudness) {
+            return std::unexpected(loudness.error());
+        }
+        if (*loudness) {
+            const double shortfall = target_lufs - **loudness;
+            if (static_cast<float>(shortfall) > 0.0f) {
+                scale(buffer, db_to_gain(static_cast<float>(std::min(shortfall, most_make_up_db))));
+            }
+        }
+        limiter_ceiling -= overshoot;
+    }
+    const auto peak = true_peak_db(buffer);
+    if (!peak) {
+        return std::unexpected(peak.error());
+    }
+    if (static_cast<double>(*peak) > ceiling_dbtp) {
+        scale(buffer, db_to_gain(ceiling - *peak));
+    }
+    return integrated_loudness(buffer);
+}
+
+}  // namespace dsp

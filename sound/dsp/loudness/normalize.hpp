@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+
+#include "sound/buffer/sample_buffer.hpp"
+
+namespace dsp {
+
+using audio::AudioBuffer;
+using audio::AudioError;
+
+// Applies the one gain that moves the integrated loudness onto `target_lufs`,
+// whatever happens to the peaks, and returns it in dB. None, with the buffer
+// unchanged, when the loudness cannot be measured (silence, or less than
+// 400 ms of audio). A gain of -144 dB or less silences the buffer. A target
+// that is not finite fails with "loudness target out of range".
+std::expected<std::optional<float>, AudioError> normalize_loudness(AudioBuffer& buffer,
+                                                                   double target_lufs);
+
+// Normalises, then keeps the true peak at or under `ceiling_dbtp`: up to
+// three rounds of the limiter, each followed by up to 1 dB of make-up gain
+// towards the target and lowering the next round's limiter ceiling by the
+// remaining overshoot plus 0.1 dB, and a final trim of the whole buffer when
+// the peak is still above the ceiling. Returns the integrated loudness
+// reached; none when it cannot be measured (the buffer is then unchanged if
+// the first measurement found nothing). A measurement error is returned at
+// once, with the buffer as far as it got; a ceiling that is not finite fails
+// with "true-peak ceiling out of range" before anything changes.
+std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,
+                                                                double target_lufs,
+                                                                double ceiling_dbtp);
+
+}  // namespace dsp

@@ -1,0 +1,202 @@
+#include "sound/dsp/steps/process_step.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "sound/dsp/loudness/normalize.hpp"
+#include "sound/dsp/processor.hpp"
+#include "sound/dsp/resample.hpp"
+#include "sound/dsp/steps/shorten_silences.hpp"
+#include "sound/dsp/stretch/stretch_buffer.hpp"
+
+namespace dsp {
+
+namespace {
+
+using Result = std::expected<void, AudioError>;
+
+// The accepted ranges, as factors of the length or the rate.
+constexpr double least_stretch = 0.1;
+constexpr double most_stretch = 10.0;
+constexpr double least_speed = 0.05;
+constexpr double most_speed = 20.0;
+constexpr float most_semitones = 36.0f;
+
+bool within(double value, double least, double most) {
+    return value >= least && value <= most;  // false for a value that is not a number
+}
+
+void scale(AudioBuffer& buffer, float factor) {
+    for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
+        for (float& sample : buffer.channel_mut(c)) {
+            sample *= factor;
+        }
+    }
+}
+
+Result too_quiet() {
+    return std::unexpected(AudioError::invalid("too quiet to measure"));
+}
+
+Result normalize_peak(AudioBuffer& buffer, const step::NormalizePeak& step) {
+    float peak = 0.0f;
+    for (const auto& channel : buffer.channels()) {
+        for (const float sample : channel) {
+            peak = std::fmax(peak, std::abs(sample));  // fmax passes over NaN
+        }
+    }
+    if (peak <= 0.0f) {
+        return {};
+    }
+    const float target_db = std::isnan(step.peak_db) ? 0.0f : std::min(step.peak_db, 0.0f);
+    scale(buffer, db_to_gain(target_db) / peak);
+    return {};
+}
+
+float fade_gain(session::FadeShape shape, float x) {
+    using session::FadeShape;
+    switch (shape) {
+        case FadeShape::Linear:
+            return x;
+        case FadeShape::EqualPower:
+            return std::sin(x * std::numbers::pi_v<float> / 2.0f);
+        case FadeShape::Logarithmic:
+            return 1.0f - (1.0f - x) * (1.0f - x) * (1.0f - x);
+        case FadeShape::Exponential:
+            return x * x * x;
+        case FadeShape::SCurve:
+        default:
+            return 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * x);
+    }
+}
+
+enum class FadeDirection { In, Out };
+
+Result fade(AudioBuffer& buffer, session::FadeShape shape, FadeDirection direction) {
+    const std::uint64_t frames = buffer.frames();
+    const float length = frames == 0 ? 1.0f : static_cast<float>(frames);
+    for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
+        const auto samples = buffer.channel_mut(c);
+        for (std::uint64_t k = 0; k < frames; ++k) {
+            const float progress = (static_cast<float>(k) + 0.5f) / length;
+            const float x = direction == FadeDirection::In
+                                ? std::min(1.0f, progress)
+                                : std::min(1.0f, std::max(0.0f, 1.0f - progress));
+            samples[k] *= fade_gain(shape, x);
+        }
+    }
+    return {};
+}
+
+Result reverse(AudioBuffer& buffer) {
+    for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
+        std::ranges::reverse(buffer.channel_mut(c));
+    }
+    return {};
+}
+
+Result replace_with(AudioBuffer& buffer, std::expected<AudioBuffer, AudioError> result) {
+    if (!result) {
+        return std::unexpected(result.error());
+    }
+    buffer = std::move(*result);
+    return {};
+}
+
+std::uint64_t saturated_frames(double frames) {
+    if (frames >= 18446744073709551616.0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(frames);
+}
+
+Result stretch(AudioBuffer& buffer, const step::Stretch& step) {
+    const double factor = static_cast<double>(step.percent) / 100.0;
+    if (!within(factor, least_stretch, most_stretch)) {
+        return std::unexpected(AudioError::invalid("stretch out of range"));
+    }
+    if (buffer.channel_count() == 0) {
+        return {};
+    }
+    const std::uint64_t target =
+        saturated_frames(std::round(factor * static_cast<double>(buffer.frames())));
+    return replace_with(buffer, stretch_buffer(buffer, target, 0.0f));
+}
+
+Result pitch(AudioBuffer& buffer, const step::Pitch& step) {
+    if (!(std::abs(step.semitones) <= most_semitones)) {
+        return std::unexpected(AudioError::invalid("pitch out of range"));
+    }
+    if (buffer.channel_count() == 0) {
+        return {};
+    }
+    return replace_with(buffer, stretch_buffer(buffer, buffer.frames(), step.semitones));
+}
+
+Result speed(AudioBuffer& buffer, const step::Speed& step) {
+    const double factor = static_cast<double>(step.percent) / 100.0;
+    if (!within(factor, least_speed, most_speed)) {
+        return std::unexpected(AudioError::invalid("speed out of range"));
+    }
+    if (buffer.channel_count() == 0) {
+        return {};
+    }
+    const std::uint32_t rate = buffer.sample_rate();
+    const double new_rate =
+        std::clamp(std::round(static_cast<double>(rate) / factor), 1.0,
+                   static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
+    auto resampled = resample(buffer, static_cast<std::uint32_t>(new_rate));
+    if (!resampled) {
+        return std::unexpected(resampled.error());
+    }
+    // Played at the old rate, the fewer (or more) frames run faster (or
+    // slower) and higher (or lower).
+    return replace_with(buffer, AudioBuffer::create(rate, std::move(*resampled).take_channels()));
+}
+
+Result normalize_loudness_step(AudioBuffer& buffer, const step::NormalizeLoudness& step) {
+    const auto gain = normalize_loudness(buffer, step.lufs);
+    if (!gain) {
+        return std::unexpected(gain.error());
+    }
+    return *gain ? Result{} : too_quiet();
+}
+
+Result match_loudness_step(AudioBuffer& buffer, const step::MatchLoudness& step) {
+    const auto reached = match_loudness(buffer, step.lufs, step.true_peak_db);
+    if (!reached) {
+        return std::unexpected(reached.error());
+    }
+    return *reached ? Result{} : too_quiet();
+}
+
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step) {
+    return std::visit(
+        Overloaded{
+            [&](const step::NormalizePeak& s) { return normalize_peak(buffer, s); },
+            [&](const step::NormalizeLoudness& s) { return normalize_loudness_step(buffer, s); },
+            [&](const step::MatchLoudness& s) { return match_loudness_step(buffer, s); },
+            [&](const step::FadeIn& s) { return fade(buffer, s.shape, FadeDirection::In); },
+            [&](const step::FadeOut& s) { return fade(buffer, s.shape, FadeDirection::Out); },
+            [&](const step::Reverse&) { return reverse(buffer); },
+            [&](const step::Stretch& s) { return stretch(buffer, s); },
+            [&](const step::Pitch& s) { return pitch(buffer, s); },
+            [&](const step::Speed& s) { return speed(buffer, s); },
+            [&](const step::ShortenSilences& s) {
+                shorten_silences(buffer, s);
+                return Result{};
+            },
+        },
+        step);
+}
+
+}  // namespace dsp

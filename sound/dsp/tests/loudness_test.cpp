@@ -1,0 +1,216 @@
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sound/dsp/loudness/loudness.hpp"
+#include "sound/dsp/synth_voice.hpp"
+#include "sound/dsp/tests/signals.hpp"
+
+namespace dsp {
+namespace {
+
+using namespace dsp::testing;
+
+constexpr std::uint32_t rate = 48000;
+
+AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = rate) {
+    return *AudioBuffer::create(sample_rate, std::move(channels));
+}
+
+TEST(AnalyzeLoudness, BufferWithoutChannelsGivesTheLevelsOfSilence) {
+    const auto stats = analyze_loudness(AudioBuffer::silent(rate, 0, 0));
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(stats->peak_db, -160.0f);
+    EXPECT_EQ(stats->true_peak_dbtp, -160.0f);
+    EXPECT_EQ(stats->rms_db, -160.0f);
+    EXPECT_TRUE(stats->dc_offset.empty());
+    EXPECT_EQ(stats->clipped_percent, 0.0f);
+    EXPECT_FALSE(stats->integrated_lufs.has_value());
+}
+
+TEST(AnalyzeLoudness, OnlyMeasureAndTruePeakRefuseABufferWithoutChannels) {
+    const AudioBuffer empty = AudioBuffer::silent(rate, 0, 0);
+    const auto meter = measure_loudness(empty, MeterCaps::integrated_only());
+    ASSERT_FALSE(meter.has_value());
+    EXPECT_EQ(meter.error(), AudioError::invalid("no channels"));
+    const auto peak = true_peak_db(empty);
+    ASSERT_FALSE(peak.has_value());
+    EXPECT_EQ(peak.error(), AudioError::invalid("no channels"));
+}
+
+TEST(AnalyzeLoudness, DigitalSilenceHasNoLoudness) {
+    const auto stats = analyze_loudness(AudioBuffer::silent(rate, 2, rate * 5));
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(stats->peak_db, -160.0f);
+    EXPECT_EQ(stats->true_peak_dbtp, -160.0f);
+    EXPECT_EQ(stats->rms_db, -160.0f);
+    EXPECT_EQ(stats->dc_offset, (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_FALSE(stats->integrated_lufs.has_value());
+}
+
+TEST(AnalyzeLoudness, ClippingCountsFromNineNineNineOn) {
+    struct Case {
+        float magnitude;
+        float clipped_percent;
+    };
+    for (const auto [magnitude, clipped_percent] :
+         {Case{0.999f, 100.0f}, Case{0.9989f, 0.0f}, Case{1.0f, 100.0f}}) {
+        SCOPED_TRACE(magnitude);
+        std::vector<float> square(rate);
+        for (std::size_t i = 0; i < square.size(); ++i) {
+            square[i] = (i / 24) % 2 == 0 ? magnitude : -magnitude;
+        }
+        const auto stats = analyze_loudness(buffer_of({square}));
+        ASSERT_TRUE(stats.has_value());
+        EXPECT_EQ(stats->clipped_percent, clipped_percent);
+        EXPECT_FLOAT_EQ(stats->peak_db, 20.0f * std::log10(magnitude));
+    }
+}
+
+TEST(AnalyzeLoudness, ConstantGivesItsOffsetAndLevel) {
+    const auto stats = analyze_loudness(buffer_of({constant(0.25f, rate)}));
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(stats->dc_offset, std::vector<float>{0.25f});
+    EXPECT_NEAR(stats->rms_db, -12.04f, 0.01f);
+}
+
+TEST(AnalyzeLoudness, SilentSecondChannelHalvesTheMeanSquare) {
+    const auto tone = sine(1000.0, 0.5f, rate * 2);
+    const auto stats = analyze_loudness(buffer_of({tone, constant(0.0f, tone.size())}));
+    const auto mono = analyze_loudness(buffer_of({tone}));
+    ASSERT_TRUE(stats.has_value() && mono.has_value());
+    EXPECT_NEAR(stats->rms_db, mono->rms_db - 3.0103f, 0.001f);
+    EXPECT_EQ(stats->peak_db, mono->peak_db);
+    EXPECT_EQ(stats->true_peak_dbtp, mono->true_peak_dbtp);
+}
+
+TEST(AnalyzeLoudness, ANotANumberSampleSpoilsNoFigure) {
+    auto voice = synth_voice(5.0, 140.0f, 1);
+    ASSERT_TRUE(voice.has_value());
+    AudioBuffer clean = *voice;
+    clean.channel_mut(0)[rate] = 0.0f;
+    AudioBuffer spoiled = clean;
+    spoiled.channel_mut(0)[rate] = std::numeric_limits<float>::quiet_NaN();
+
+    const auto expected = analyze_loudness(clean);
+    const auto stats = analyze_loudness(spoiled);
+    ASSERT_TRUE(stats.has_value() && expected.has_value());
+    ASSERT_TRUE(stats->integrated_lufs.has_value());
+    EXPECT_EQ(stats->integrated_lufs, expected->integrated_lufs);
+    EXPECT_EQ(stats->loudness_range_lu, expected->loudness_range_lu);
+    EXPECT_EQ(stats->peak_db, expected->peak_db);
+    EXPECT_EQ(stats->true_peak_dbtp, expected->true_peak_dbtp);
+    EXPECT_EQ(stats->rms_db, expected->rms_db);
+    EXPECT_EQ(stats->dc_offset, expected->dc_offset);
+}
+
+TEST(AnalyzeLoudness, TruePeakNeverReadsBelowTheSamplePeak) {
+    // A lone sample: the oversampling filter spreads it and reads it lower.
+    for (const float height : {0.5f, 0.9f}) {
+        SCOPED_TRACE(height);
+        const AudioBuffer click = buffer_of({impulse(rate / 2, height, rate)});
+        const auto stats = analyze_loudness(click);
+        ASSERT_TRUE(stats.has_value());
+        EXPECT_GE(stats->true_peak_dbtp, stats->peak_db);
+        const auto peak = true_peak_db(click);
+        ASSERT_TRUE(peak.has_value());
+        EXPECT_GE(*peak, 20.0f * std::log10(height));
+    }
+}
+
+TEST(AnalyzeLoudness, AgreesWithTheSingleReadings) {
+    const auto left = synth_voice(8.0, 140.0f, 1);
+    const auto right = synth_voice(8.0, 210.0f, 2);
+    ASSERT_TRUE(left.has_value() && right.has_value());
+    const AudioBuffer stereo = buffer_of({left->channels()[0], right->channels()[0]});
+    const auto stats = analyze_loudness(stereo);
+    const auto loudness = integrated_loudness(stereo);
+    const auto peak = true_peak_db(stereo);
+    ASSERT_TRUE(stats.has_value() && loudness.has_value() && peak.has_value());
+    ASSERT_TRUE(stats->integrated_lufs.has_value() && loudness->has_value());
+    // The histogram of the single reading rounds to its bins.
+    EXPECT_NEAR(*stats->integrated_lufs, **loudness, 0.02);
+    EXPECT_EQ(stats->true_peak_dbtp, *peak);
+}
+
+TEST(AnalyzeLoudness, RateTheMeterCannotWorkAtIsAnError) {
+    const auto stats = analyze_loudness(buffer_of({sine(1.0, 0.5f, 100, 8.0)}, 8));
+    ASSERT_FALSE(stats.has_value());
+    EXPECT_EQ(stats.error().kind(), AudioError::Kind::Invalid);
+    EXPECT_EQ(stats.error().message(), "the loudness meter cannot measure 1 channel at 8 Hz");
+}
+
+// The same tone on one channel of a wider buffer, against the tone on the
+// left channel alone.
+std::optional<double> loudness_on_channel(std::size_t channels, std::size_t channel) {
+    Samples samples(channels, constant(0.0f, rate * 3));
+    samples[channel] = sine(1000.0, 0.25f, rate * 3);
+    return *integrated_loudness(buffer_of(samples));
+}
+
+TEST(AnalyzeLoudness, ChannelsAreWeighedByWhereTheirSpeakerStands) {
+    struct Case {
+        std::size_t channels;
+        std::size_t channel;
+        std::optional<double> above_front_db;  // none: not counted
+    };
+    const std::optional<double> surround = 10.0 * std::log10(1.41);
+    for (const auto& [channels, channel, above_front_db] : {
+             Case{3, 2, 0.0},           // centre
+             Case{4, 3, surround},      // right surround
+             Case{5, 3, surround},      // left surround
+             Case{6, 3, std::nullopt},  // low-frequency effects
+             Case{6, 5, surround},      // right surround
+             Case{7, 4, 0.0},           // back centre
+             Case{7, 6, surround},      // right side
+             Case{8, 4, 0.0},           // left back
+             Case{8, 7, surround},      // right side
+             Case{10, 9, 0.0},          // past the known layouts
+         }) {
+        SCOPED_TRACE(::testing::Message() << channels << " channels, channel " << channel);
+        const auto front = loudness_on_channel(channels, 0);
+        const auto measured = loudness_on_channel(channels, channel);
+        ASSERT_TRUE(front.has_value());
+        ASSERT_EQ(measured.has_value(), above_front_db.has_value());
+        if (above_front_db) {
+            EXPECT_NEAR(*measured - *front, *above_front_db, 0.05);
+        }
+    }
+}
+
+TEST(LoudnessMeter, RefusesWhatItCannotMeasure) {
+    struct Case {
+        std::size_t channels;
+        std::uint32_t rate;
+        MeterCaps caps;
+    };
+    for (const auto& [channels, sample_rate, caps] : {
+             Case{65, rate, MeterCaps::all()},
+             Case{65, rate, MeterCaps::true_peak_only()},
+             Case{2, 15, MeterCaps::integrated_only()},
+             Case{2, 15, MeterCaps::true_peak_only()},
+             Case{2, 2822401, MeterCaps::all()},
+         }) {
+        SCOPED_TRACE(::testing::Message() << channels << " channels at " << sample_rate);
+        const auto meter = LoudnessMeter::create(channels, sample_rate, caps);
+        ASSERT_FALSE(meter.has_value());
+        EXPECT_EQ(meter.error().kind(), AudioError::Kind::Invalid);
+    }
+    EXPECT_TRUE(LoudnessMeter::create(64, 16, MeterCaps::all()).has_value());
+}
+
+TEST(LoudnessMeter, RefusesSlicesOfDifferentLengths) {
+    auto meter = LoudnessMeter::create(2, rate, MeterCaps::all());
+    ASSERT_TRUE(meter.has_value());
+    const std::vector<float> longer(100), shorter(99);
+    const std::vector<std::span<const float>> slices{longer, shorter};
+    const auto added = meter->add_frames(slices, 4800);
+    ASSERT_FALSE(added.has_value());
+    EXPECT_EQ(added.error(), AudioError::invalid("channels differ in length"));
+}
+
+}  // namespace
+}  // namespace dsp

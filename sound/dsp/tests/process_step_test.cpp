@@ -1,0 +1,194 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sound/dsp/loudness/loudness.hpp"
+#include "sound/dsp/steps/process_step.hpp"
+#include "sound/dsp/synth_voice.hpp"
+#include "sound/dsp/tests/signals.hpp"
+
+namespace dsp {
+namespace {
+
+using namespace dsp::testing;
+using session::FadeShape;
+
+constexpr std::uint32_t rate = 48000;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = rate) {
+    return *AudioBuffer::create(sample_rate, std::move(channels));
+}
+
+AudioBuffer ones(std::uint64_t frames) {
+    return buffer_of({constant(1.0f, frames), constant(1.0f, frames)});
+}
+
+TEST(ApplyStep, NormalizePeakHoldsTheTargetAtFullScale) {
+    struct Case {
+        float peak_db;
+        float peak;
+    };
+    for (const auto [peak_db, peak] : {Case{3.0f, 1.0f}, Case{-6.0f, std::pow(10.0f, -0.3f)},
+                                       Case{nan, 1.0f}, Case{-200.0f, 0.0f}}) {
+        SCOPED_TRACE(peak_db);
+        AudioBuffer buffer = buffer_of({{0.25f, -0.5f, nan}, {0.1f, 0.0f, 0.2f}});
+        ASSERT_TRUE(apply_step(buffer, step::NormalizePeak{peak_db}).has_value());
+        EXPECT_EQ(std::abs(buffer.channel(0)[1]), peak);
+        EXPECT_FLOAT_EQ(buffer.channel(0)[0], peak / 2.0f);
+    }
+}
+
+TEST(ApplyStep, NormalizePeakLeavesSilenceAlone) {
+    AudioBuffer buffer = AudioBuffer::silent(rate, 2, 100);
+    ASSERT_TRUE(apply_step(buffer, step::NormalizePeak{-1.0f}).has_value());
+    EXPECT_EQ(buffer, AudioBuffer::silent(rate, 2, 100));
+}
+
+TEST(ApplyStep, FadesSpanTheWholeBufferFromHalfAFrameIn) {
+    AudioBuffer in = ones(4);
+    ASSERT_TRUE(apply_step(in, step::FadeIn{FadeShape::Linear}).has_value());
+    EXPECT_EQ(in.channels()[1], (std::vector<float>{0.125f, 0.375f, 0.625f, 0.875f}));
+    AudioBuffer out = ones(4);
+    ASSERT_TRUE(apply_step(out, step::FadeOut{FadeShape::Linear}).has_value());
+    EXPECT_EQ(out.channels()[0], (std::vector<float>{0.875f, 0.625f, 0.375f, 0.125f}));
+}
+
+TEST(ApplyStep, FadeShapes) {
+    // The gain of the first of four frames, x = 0.125.
+    struct Case {
+        std::uint8_t shape;
+        float gain;
+    };
+    for (const auto [shape, gain] :
+         {Case{0, 0.125f}, Case{1, 0.19509032f}, Case{2, 0.33007812f}, Case{3, 0.001953125f},
+          Case{4, 0.038060233f}, Case{9, 0.038060233f}}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        AudioBuffer buffer = ones(4);
+        ASSERT_TRUE(apply_step(buffer, step::FadeIn{static_cast<FadeShape>(shape)}).has_value());
+        EXPECT_FLOAT_EQ(buffer.channel(0)[0], gain);
+    }
+}
+
+TEST(ApplyStep, ReverseTurnsEveryChannel) {
+    AudioBuffer buffer = buffer_of({{1, 2, 3}, {4, 5, 6}});
+    ASSERT_TRUE(apply_step(buffer, step::Reverse{}).has_value());
+    EXPECT_EQ(buffer, buffer_of({{3, 2, 1}, {6, 5, 4}}));
+}
+
+TEST(ApplyStep, RangesAreCheckedBeforeAnythingChanges) {
+    struct Case {
+        ProcessStep step;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {step::Stretch{9.99f}, "stretch out of range"},
+        {step::Stretch{1000.1f}, "stretch out of range"},
+        {step::Stretch{nan}, "stretch out of range"},
+        {step::Pitch{36.01f}, "pitch out of range"},
+        {step::Pitch{-37.0f}, "pitch out of range"},
+        {step::Pitch{nan}, "pitch out of range"},
+        {step::Speed{4.99f}, "speed out of range"},
+        {step::Speed{2000.1f}, "speed out of range"},
+        {step::Speed{nan}, "speed out of range"},
+    };
+    const AudioBuffer original = buffer_of({sine(440.0, 0.5f, rate)});
+    for (const auto& [step, error] : cases) {
+        SCOPED_TRACE(error);
+        AudioBuffer buffer = original;
+        const auto applied = apply_step(buffer, step);
+        ASSERT_FALSE(applied.has_value());
+        EXPECT_EQ(applied.error(), AudioError::invalid(error));
+        EXPECT_EQ(buffer, original);
+    }
+}
+
+TEST(ApplyStep, StretchAsksTheEngineForTheNewLength) {
+    struct Case {
+        float percent;
+        std::uint64_t frames;
+    };
+    for (const auto [percent, frames] :
+         {Case{10.0f, 6000}, Case{200.0f, 120000}, Case{1000.0f, 600000}}) {
+        SCOPED_TRACE(percent);
+        AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, 60000)});
+        ASSERT_TRUE(apply_step(buffer, step::Stretch{percent}).has_value());
+        EXPECT_EQ(buffer.frames(), frames);
+        EXPECT_EQ(buffer.sample_rate(), rate);
+    }
+}
+
+TEST(ApplyStep, PitchKeepsTheLength) {
+    AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, rate)});
+    ASSERT_TRUE(apply_step(buffer, step::Pitch{12.0f}).has_value());
+    EXPECT_EQ(buffer.frames(), rate);
+    EXPECT_NEAR(frequency(buffer.channel(0).subspan(rate / 4, rate / 2)), 880.0, 5.0);
+}
+
+TEST(ApplyStep, SpeedPlaysLikeTape) {
+    AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, rate)});
+    ASSERT_TRUE(apply_step(buffer, step::Speed{200.0f}).has_value());
+    EXPECT_EQ(buffer.sample_rate(), rate);
+    EXPECT_EQ(buffer.frames(), rate / 2);
+    EXPECT_NEAR(frequency(buffer.channel(0)), 880.0, 1.0);
+}
+
+TEST(ApplyStep, SpeedOfAOneHertzBufferConvertsToTwentyHertz) {
+    AudioBuffer buffer = buffer_of({constant(0.5f, 10)}, 1);
+    ASSERT_TRUE(apply_step(buffer, step::Speed{5.0f}).has_value());
+    EXPECT_EQ(buffer.sample_rate(), 1u);
+    EXPECT_EQ(buffer.frames(), 200u);
+}
+
+TEST(ApplyStep, LoudnessStepsReportAudioTheyCannotMeasure) {
+    struct Case {
+        const char* name;
+        AudioBuffer buffer;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"silence", AudioBuffer::silent(rate, 2, rate * 3), "too quiet to measure"},
+        {"300 ms", buffer_of({sine(1000.0, 0.5f, rate * 3 / 10)}), "too quiet to measure"},
+        {"no channels", AudioBuffer::silent(rate, 0, 0), "no channels"},
+    };
+    for (const auto& [name, original, error] : cases) {
+        for (const ProcessStep& step :
+             {ProcessStep{step::NormalizeLoudness{-16.0}}, ProcessStep{step::MatchLoudness{}}}) {
+            SCOPED_TRACE(::testing::Message() << name << ", step " << step.index());
+            AudioBuffer buffer = original;
+            const auto applied = apply_step(buffer, step);
+            ASSERT_FALSE(applied.has_value());
+            EXPECT_EQ(applied.error(), AudioError::invalid(error));
+            EXPECT_EQ(buffer, original);
+        }
+    }
+}
+
+TEST(ApplyStep, LoudnessStepsReachTheirTarget) {
+    const AudioBuffer voice = *synth_voice(10.0, 180.0f, 4);
+    AudioBuffer normalized = voice;
+    ASSERT_TRUE(apply_step(normalized, step::NormalizeLoudness{-20.0}).has_value());
+    EXPECT_NEAR(**integrated_loudness(normalized), -20.0, 0.05);
+    AudioBuffer matched = voice;
+    ASSERT_TRUE(apply_step(matched, step::MatchLoudness{-14.0, -2.0}).has_value());
+    EXPECT_NEAR(**integrated_loudness(matched), -14.0, 0.5);
+    EXPECT_LE(*true_peak_db(matched), -2.0 + 1e-4);
+}
+
+TEST(ApplyStep, BufferWithoutChannelsPassesTheOtherSteps) {
+    const std::vector<ProcessStep> steps = {
+        step::NormalizePeak{}, step::FadeIn{},    step::FadeOut{},    step::Reverse{},
+        step::Stretch{200.0f}, step::Pitch{3.0f}, step::Speed{50.0f}, step::ShortenSilences{},
+    };
+    for (const ProcessStep& step : steps) {
+        SCOPED_TRACE(step.index());
+        AudioBuffer buffer = AudioBuffer::silent(rate, 0, 0);
+        ASSERT_TRUE(apply_step(buffer, step).has_value());
+        EXPECT_EQ(buffer, AudioBuffer::silent(rate, 0, 0));
+    }
+}
+
+}  // namespace
+}  // namespace dsp

@@ -1,0 +1,96 @@
+#pragma once
+// The output side of a device stream: each period the renderer fills
+// interleaved f32 samples, straight into an f32 device buffer or, for
+// integer devices, through a scratch buffer in chunks of 4096 frames that
+// are then converted to the device's format.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "sound/engine/stream_status.hpp"
+#include "sound/host/host.hpp"
+
+namespace audio {
+
+// Clamped to ±1, scaled by 2^31 and saturated; NaN gives 0.
+inline std::int32_t to_i32(float x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    const float scaled = std::clamp(x, -1.0f, 1.0f) * 2147483648.0f;
+    return scaled >= 2147483648.0f ? 2147483647 : static_cast<std::int32_t>(scaled);
+}
+
+// Clamped to ±1, scaled by 32767 and truncated toward zero; NaN gives 0.
+inline std::int16_t to_i16(float x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    const float scaled = std::clamp(std::clamp(x, -1.0f, 1.0f) * 32767.0f, -32768.0f, 32767.0f);
+    return static_cast<std::int16_t>(scaled);
+}
+
+// The data callback of an output stream over a renderer called as
+// `render(samples, channels)`.
+template <class Render>
+class OutputFeed {
+public:
+    static constexpr std::uint64_t chunk_frames = 4096;
+
+    OutputFeed(Render render, std::shared_ptr<StreamStatus> status, host::SampleFormat format,
+               std::uint64_t channels)
+        : render_(std::move(render)),
+          status_(std::move(status)),
+          scratch_(format == host::SampleFormat::F32 ? 0 : channels * chunk_frames, 0.0f),
+          channels_(std::max<std::uint64_t>(channels, 1)) {}
+
+    void operator()(host::OutputSamples samples, host::StreamTimes times) {
+        // The playback instant never goes back, so a late-reporting host does
+        // not make the latency jump.
+        last_playback_ = std::max(last_playback_, times.device_ns);
+        status_->latency_ns.store(elapsed_ns(times.callback_ns, last_playback_),
+                                  std::memory_order_relaxed);
+        std::visit(
+            [this](auto buffer) {
+                using Sample = typename decltype(buffer)::element_type;
+                if constexpr (std::is_same_v<Sample, float>) {
+                    render_(buffer, channels_);
+                } else {
+                    render_and_convert(buffer);
+                }
+            },
+            samples);
+    }
+
+private:
+    template <class Sample>
+    void render_and_convert(std::span<Sample> device) {
+        const std::size_t chunk = static_cast<std::size_t>(channels_ * chunk_frames);
+        for (std::size_t start = 0; start < device.size(); start += chunk) {
+            const std::size_t n = std::min(chunk, device.size() - start);
+            const std::span<float> rendered(scratch_.data(), n);
+            render_(rendered, channels_);
+            for (std::size_t i = 0; i < n; ++i) {
+                if constexpr (std::is_same_v<Sample, std::int32_t>) {
+                    device[start + i] = to_i32(rendered[i]);
+                } else {
+                    device[start + i] = to_i16(rendered[i]);
+                }
+            }
+        }
+    }
+
+    Render render_;
+    std::shared_ptr<StreamStatus> status_;
+    std::vector<float> scratch_;
+    std::uint64_t channels_;
+    std::uint64_t last_playback_ = 0;
+};
+
+}  // namespace audio

@@ -1,0 +1,127 @@
+// Streams through a real sound server: a daemon of the test's own with a
+// null sink, whose monitor source records what the sink plays.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "sound/engine/input_stream.hpp"
+#include "sound/engine/output_stream.hpp"
+#include "sound/host/pulse/pulse_host.hpp"
+#include "sound/host/pulse/tests/sound_server.hpp"
+
+namespace audio {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t rate = 48000;
+constexpr float tone_hz = 1000.0f;
+constexpr float amplitude = 0.5f;
+
+// A 1 kHz sine on every channel.
+struct Tone {
+    std::uint64_t frame = 0;
+    void operator()(std::span<float> samples, std::uint64_t channels) {
+        for (std::size_t i = 0; i < samples.size(); i += channels) {
+            const float value =
+                amplitude * std::sin(2.0f * std::numbers::pi_v<float> * tone_hz *
+                                     static_cast<float>(frame % rate) / static_cast<float>(rate));
+            for (std::uint64_t c = 0; c < channels; ++c) {
+                samples[i + c] = value;
+            }
+            ++frame;
+        }
+    }
+};
+
+struct Playing {
+    host::StreamPtr stream;
+    std::shared_ptr<StreamStatus> status;
+};
+
+Playing play_tone(host::Host& host, const std::string& sink) {
+    auto device = choose_device(host, "pulse:" + sink, Direction::Output).value();
+    auto status = std::make_shared<StreamStatus>();
+    const host::StreamConfig config{2, rate, std::nullopt, host::SampleFormat::F32};
+    auto stream = device->build_output_stream(
+        config, OutputFeed(Tone{}, status, host::SampleFormat::F32, 2),
+        [status](const host::HostError& error) { on_stream_error(*status, error); });
+    EXPECT_TRUE(stream) << stream.error().text();
+    EXPECT_TRUE((*stream)->start());
+    return {std::move(*stream), status};
+}
+
+// Goertzel power of `hz` relative to the whole signal's power.
+double tone_share(std::span<const float> samples, double hz) {
+    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * hz / rate);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double total = 0.0;
+    for (const float x : samples) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        total += static_cast<double>(x) * x;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return total > 0.0 ? 2.0 * power / (static_cast<double>(samples.size()) * total) : 0.0;
+}
+
+TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
+    host::testing::SoundServer server("vantro_tone_sink");
+    auto host = host::make_pulse_host();
+    const Playing playing = play_tone(*host, "vantro_tone_sink");
+
+    auto [ring_in, ring_out] = engine::make_ring<float>(rate * 4);
+    auto take = std::make_shared<engine::TakeState>();
+    take->active = true;
+    Capture capture{std::move(ring_in), take, std::nullopt, 1, 1};
+    // The capture's device channels are the setup's, as the recorder probes them.
+    DeviceRequest request{.device_id = "pulse:vantro_tone_sink.monitor"};
+    const auto device = choose_device(*host, request.device_id, Direction::Input).value();
+    capture.device_channels = choose_config(*device, request, Direction::Input).value().channels;
+    auto recording = open_input(*host, request, std::move(capture));
+    ASSERT_TRUE(recording) << recording.error().fmt();
+
+    std::vector<float> recorded;
+    std::vector<float> block(4096);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (recorded.size() < rate && std::chrono::steady_clock::now() < deadline) {
+        const std::size_t got = ring_out.pop_some(block);
+        recorded.insert(recorded.end(), block.begin(), block.begin() + static_cast<long>(got));
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(recorded.size(), rate / 2u) << "the monitor delivered too little";
+    // Skip the start, where the tone may not have reached the sink yet.
+    const std::span<const float> steady = std::span<const float>(recorded).last(rate / 4);
+    float peak = 0.0f;
+    for (const float s : steady) {
+        peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_NEAR(peak, amplitude, 0.02f);
+    EXPECT_GT(tone_share(steady, tone_hz), 0.9);
+    EXPECT_LT(tone_share(steady, 1500.0), 0.01);
+    EXPECT_FALSE(playing.status->device_lost.load());
+}
+
+TEST(DeviceStreams, UnloadingTheSinkWhilePlayingIsDeviceLoss) {
+    host::testing::SoundServer server("vantro_lost_sink");
+    auto host = host::make_pulse_host();
+    const Playing playing = play_tone(*host, "vantro_lost_sink");
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(std::system("pactl unload-module module-null-sink >/dev/null 2>&1"), 0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!playing.status->device_lost.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(playing.status->device_lost.load());
+}
+
+}  // namespace
+}  // namespace audio

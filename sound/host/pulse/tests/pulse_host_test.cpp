@@ -1,0 +1,57 @@
+#include "sound/host/pulse/pulse_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sound/host/devices.hpp"
+#include "sound/host/pulse/tests/sound_server.hpp"
+
+namespace audio {
+namespace {
+
+constexpr std::string_view system_choice = "As the system chooses";
+
+TEST(PulseHost, ListsTheNullSinkAndLeavesItsMonitorOutOfTheInputs) {
+    host::testing::SoundServer server("vantro_test_sink");
+    auto host = host::make_pulse_host();
+
+    const auto outputs = list_devices(*host, Direction::Output, system_choice);
+    const auto sink = std::ranges::find(
+        outputs, std::optional<std::string>("pulse:vantro_test_sink"), &DeviceEntry::id);
+    ASSERT_NE(sink, outputs.end());
+    EXPECT_FALSE(sink->label.empty());
+
+    const auto inputs = list_devices(*host, Direction::Input, system_choice);
+    for (const auto& entry : inputs) {
+        EXPECT_EQ(entry.id.value_or("").find(".monitor"), std::string::npos) << *entry.id;
+    }
+
+    const auto device = choose_device(*host, std::nullopt, Direction::Output);
+    ASSERT_TRUE(device) << device.error().fmt();
+    EXPECT_EQ((*device)->endpoint_id().value(), "vantro_test_sink");
+    const auto setup = choose_config(**device, {}, Direction::Output);
+    ASSERT_TRUE(setup) << setup.error().fmt();
+    EXPECT_EQ(setup->sample_rate, 48000u);
+    EXPECT_EQ(setup->channels, 2);
+    EXPECT_EQ(setup->sample_format, host::SampleFormat::F32);
+}
+
+TEST(PulseHost, TheStoredChoiceFindsTheSameDeviceAcrossAServerRestart) {
+    host::testing::SoundServer server("vantro_restart_sink");
+    auto host = host::make_pulse_host();
+    const std::uint64_t stored = device_id_hash("pulse:vantro_restart_sink");
+    EXPECT_EQ(find_device_by_hash(*host, stored, Direction::Output), "pulse:vantro_restart_sink");
+
+    server.stop();
+    EXPECT_FALSE(find_device_by_hash(*host, stored, Direction::Output));
+    EXPECT_EQ(list_devices(*host, Direction::Output, system_choice).size(), 1u);
+    EXPECT_EQ(choose_device(*host, std::nullopt, Direction::Output).error().fmt(),
+              "no audio device");
+
+    server.start();
+    EXPECT_EQ(find_device_by_hash(*host, stored, Direction::Output), "pulse:vantro_restart_sink");
+}
+
+}  // namespace
+}  // namespace audio
