@@ -307,14 +307,12 @@ std::expected<std::vector<std::byte>, IoError> read_limited(const Path& path, st
         return over_limit("does not fit in memory");
     }
     // One byte past the limit is enough to tell that the file grew past it.
-    auto filled = read_to_end(fd->get(), bytes, limit == UINT64_MAX ? limit : limit + 1);
-    if (!filled) {
-        return std::unexpected(filled.error());
-    }
-    if (*filled > limit) {
+    auto filled =
+        VANTRO_TRY(read_to_end(fd->get(), bytes, limit == UINT64_MAX ? limit : limit + 1));
+    if (filled > limit) {
         return over_limit(fmt::format("{} grew while read", limit_subject(path)));
     }
-    bytes.resize(*filled);
+    bytes.resize(filled);
     return bytes;
 }
 

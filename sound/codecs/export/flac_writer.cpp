@@ -1,5 +1,7 @@
 #include "sound/codecs/export/flac_writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -338,16 +340,13 @@ std::expected<void, AudioError> write_flac(ByteSink& sink, const audio::AudioBuf
     }
 
     FramePipeline frames(audio, bits, meta.dither == Dithering::Triangular, *md5, sink);
-    const auto sizes = frames.run();
-    if (!sizes) {
-        return std::unexpected(sizes.error());
-    }
+    const auto sizes = VANTRO_TRY(frames.run());
     const auto sum = md5->finish();
     if (!sum) {
         return std::unexpected(FramePipeline::digest_error());
     }
     facts.md5 = *sum;
-    std::tie(facts.min_frame_bytes, facts.max_frame_bytes) = *sizes;
+    std::tie(facts.min_frame_bytes, facts.max_frame_bytes) = sizes;
     const auto info = stream_info(facts);
     if (auto patched = sink.overwrite(kStreamInfoOffset, info); !patched) {
         return std::unexpected(AudioError::file(patched.error()));
