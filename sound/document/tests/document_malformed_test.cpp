@@ -220,14 +220,16 @@ std::string session_of_depth(std::size_t depth) {
 std::string track_with_points(int id, int count) {
     return R"({"id":)" + std::to_string(id) +
            R"(,"name":"T","channels":1,"strip":{"volume_automation":{"points":)" +
-           repeated(R"({"at":0,"value":0})", count) + "}}}";
+           repeated("0", count) + "}}}";
 }
 
 // The lists the limits bound, at the limit and one past it: read, or
 // refused while the text is read with the text validation gives.
 TEST(DocumentMalformed, ListLimitsApplyWhileTheTextIsRead) {
     using document::StoredForm;
-    const std::string clip = R"({"id":1,"name":"c","media":1,"start":0,"offset":0,"length":1})";
+    // The limits count values as the text is read, whatever they are; the
+    // records themselves are validation's.
+    const std::string clip = "0";
     const auto tracks_of_clips = [&](int first, int second) {
         return R"(,"tracks":[{"id":1,"name":"a","channels":1,"clips":)" + repeated(clip, first) +
                R"(},{"id":2,"name":"b","channels":1,"clips":)" + repeated(clip, second) + "}]";
