@@ -150,25 +150,21 @@ private:
 // --- building the tree -------------------------------------------------------
 
 // The library prefixes its texts with "[json.exception.parse_error.101] "
-// and quotes the token it stopped at, which may be a whole string.
+// and quotes the token it stopped at between single quotes ("last read:
+// '...'", "number overflow parsing '...'"), which may be a whole string.
 std::string library_text(std::string_view text) {
     if (text.starts_with('[')) {
         if (auto end = text.find("] "); end != std::string_view::npos) {
             text.remove_prefix(end + 2);
         }
     }
-    constexpr std::string_view last_read = "last read: '";
-    const auto token = text.find(last_read);
-    if (token == std::string_view::npos) {
+    const auto open = text.find('\'');
+    const auto close = text.rfind('\'');
+    if (open == std::string_view::npos || close == open) {
         return std::string(text);
     }
-    const auto lead = text.substr(0, token + last_read.size());
-    auto quoted = text.substr(lead.size());
-    const bool closed = quoted.ends_with('\'');
-    if (closed) {
-        quoted.remove_suffix(1);
-    }
-    return fmt::format("{}{}{}", lead, quote_cut(quoted), closed ? "'" : "");
+    return fmt::format("{}{}{}", text.substr(0, open + 1),
+                       quote_cut(text.substr(open + 1, close - open - 1)), text.substr(close));
 }
 
 // Builds the tree from the library's parsing events. Repeated keys keep

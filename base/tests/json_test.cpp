@@ -81,19 +81,25 @@ TEST(JsonParse, RefusesANulByteWhereverItStands) {
 
 TEST(JsonParse, SyntaxErrorsQuoteAHugeTokenInPart) {
     const std::string huge(1'000'000, 'x');
-    const std::string cases[] = {
-        "\"" + huge,              // no closing quote
-        "[\"" + huge + "\n\"]",   // a raw line feed in a string
-        "[\"" + huge + "\\q\"]",  // an unknown escape
+    const std::string digits(1'000'000, '9');
+    struct Case {
+        std::string text;
+        std::string quoted;  // what the message quotes of the token
     };
-    for (const std::string& text : cases) {
+    // A string token is quoted with its opening quote and 99 more characters.
+    const std::string string_token = "'\"" + std::string(99, 'x') + "…'";
+    const Case cases[] = {
+        {"\"" + huge, string_token},              // no closing quote
+        {"[\"" + huge + "\n\"]", string_token},   // a raw line feed in a string
+        {"[\"" + huge + "\\q\"]", string_token},  // an unknown escape
+        {"[" + digits + "e999]", "'" + std::string(100, '9') + "…'"},  // too large for a float
+    };
+    for (const auto& [text, quoted] : cases) {
         auto value = parse(text);
         ASSERT_FALSE(value.has_value());
         const std::string& message = value.error().message;
         EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
-        // The token's opening quote and 99 more characters.
-        EXPECT_NE(message.find("'\"" + std::string(99, 'x') + "…'"), std::string::npos)
-            << message.substr(0, 300);
+        EXPECT_NE(message.find(quoted), std::string::npos) << message.substr(0, 300);
     }
 }
 
