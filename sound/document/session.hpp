@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/fingerprint.hpp"
@@ -120,6 +121,17 @@ struct Marker {
 
 using Fingerprint = base::Fingerprint;
 
+// Where a media reference's file is: the file with its content (`Found`),
+// a file at an expected place whose content differs (`Changed`), or none.
+struct MediaFound {
+    std::filesystem::path path;
+};
+struct MediaChanged {
+    std::filesystem::path path;
+};
+struct MediaMissing {};
+using MediaLocation = std::variant<MediaFound, MediaChanged, MediaMissing>;
+
 struct MediaRef {
     std::uint64_t id = 0;
     std::filesystem::path path;
@@ -137,6 +149,16 @@ struct MediaRef {
     static std::expected<MediaRef, audio::AudioError> from_path(
         std::uint64_t id, const std::filesystem::path& path,
         const std::optional<std::filesystem::path>& base_folder);
+
+    // Candidates: the base folder joined with the relative path (when both
+    // are there), then the absolute path. Only regular files count, after
+    // links.
+    MediaLocation locate(const std::optional<std::filesystem::path>& base_folder) const;
+    // Looks through the folders (the last one first, four levels deep at
+    // most, 20000 directory entries in all) for a file with this content;
+    // one with the file name too is taken the moment it is met.
+    std::optional<std::filesystem::path> search_folder(
+        std::span<const std::filesystem::path> folders) const;
 
     friend bool operator==(const MediaRef&, const MediaRef&) = default;
 };

@@ -21,7 +21,7 @@ std::expected<std::unique_ptr<FileSource>, AudioError> FileSource::open(
     const std::filesystem::path& path) {
     auto fd = base::fs_util::open_regular_file(path);
     if (!fd) {
-        return std::unexpected(AudioError::file(fd.error().code));
+        return std::unexpected(AudioError::file(fd.error()));
     }
     struct stat facts{};
     if (::fstat(fd->get(), &facts) != 0) {

@@ -2,6 +2,8 @@
 
 #include "base/expected.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <string>
@@ -10,6 +12,7 @@
 #include "sound/codecs/decode/media_metadata.hpp"
 #include "sound/codecs/decode/opus_decoding.hpp"
 #include "sound/codecs/decode/packet_decoding.hpp"
+#include "sound/codecs/decode/pcm_header.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -146,7 +149,7 @@ std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPa
     const int delay = track.codecpar->initial_padding;
     auto opus = VANTRO_TRY(OpusTrack::create(static_cast<int>(*channels),
                                              delay > 0 ? static_cast<std::uint32_t>(delay) : 0));
-    return read_packets(packets, state.limits(),
+    return read_packets(packets, state,
                         [&](const Packet& packet) { return opus.decode_packet(state, packet); });
 }
 
@@ -156,7 +159,7 @@ std::expected<void, AudioError> decode_library_track(const AVStream& track, Medi
     if (!decoder) {
         return std::unexpected(map_decode_error(decoder.error()));
     }
-    auto read = read_packets(packets, state.limits(), [&](const Packet& packet) {
+    auto read = read_packets(packets, state, [&](const Packet& packet) {
         return decode_packet(state, **decoder, &packet);
     });
     if (!read) {
@@ -165,12 +168,103 @@ std::expected<void, AudioError> decode_library_track(const AVStream& track, Medi
     return decode_packet(state, **decoder, nullptr);
 }
 
+// The library's Ogg reader passes over damaged pages in silence; our own
+// walk of the pages tells the packet loop where they were.
+std::expected<void, AudioError> look_for_damaged_pages(ByteSource& source, const MediaInput& input,
+                                                       const AVStream& track, MediaPackets& packets,
+                                                       const DecodeLimits& limits) {
+    if (std::string_view(input.context()->iformat->name) != "ogg") {
+        return {};
+    }
+    auto scan = scan_ogg_pages(source, limits.max_damaged_total);
+    if (!scan) {
+        return std::unexpected(AudioError::file(scan.error()));
+    }
+    if (auto back = source.seek(input.source_position()); !back) {
+        return std::unexpected(AudioError::file(back.error()));
+    }
+    // The reader names each stream by its serial number.
+    packets.tell_damage(std::move(*scan), static_cast<std::uint32_t>(track.id));
+    return {};
+}
+
+// Containers whose headers say exactly how much they hold, so that one
+// without packets is an empty file rather than one whose audio is missing.
+constexpr std::array<std::string_view, 6> exact_containers = {"wav", "w64",  "aiff",
+                                                              "caf", "flac", "ogg"};
+
+// A well-formed file of such a container whose track states no length and
+// decodes to nothing opens as empty audio of the track's format. Without a
+// stated format, or in another container, there is nothing to open.
+std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
+                                                 const AVStream& track, DecodeState& state) {
+    if (state.has_format()) {
+        return {};
+    }
+    // Audio stated but not found is damage.
+    if (state.saw_damage() || declared_frames(context, track).value_or(0) > 0) {
+        return std::unexpected(AudioError::damaged("no audio could be decoded"));
+    }
+    const auto channels = described_channels(track.codecpar->ch_layout);
+    const bool exact =
+        std::ranges::find(exact_containers, std::string_view(context.iformat->name)) !=
+        exact_containers.end();
+    if (!exact || !channels || track.codecpar->sample_rate <= 0) {
+        return std::unexpected(AudioError::damaged("the file holds no audio"));
+    }
+    return state.accept_block(static_cast<std::uint32_t>(track.codecpar->sample_rate), *channels,
+                              0);
+}
+
+std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
+                                                      std::optional<std::string_view> extension,
+                                                      const DecodeLimits& limits);
+
+// Where a small WAV or AIFF file ends early, if it does. The library's words
+// for a file cut short vary with the place of the cut, and a cut before the
+// first frame leaves no audio to speak of.
+std::expected<PcmFileEnd, AudioError> small_file_end(ByteSource& source) {
+    const auto size = source.size();
+    if (!size || *size >= sniff_head_bytes) {
+        return PcmFileEnd::Complete;
+    }
+    std::vector<std::uint8_t> file(*size);
+    auto read = read_fully(source, file);
+    if (!read) {
+        return std::unexpected(AudioError::file(read.error()));
+    }
+    if (auto rewound = source.seek(0); !rewound) {
+        return std::unexpected(AudioError::file(rewound.error()));
+    }
+    file.resize(*read);
+    return pcm_file_end(file);
+}
+
 }  // namespace
 
 std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     std::unique_ptr<ByteSource> source, std::optional<std::string_view> extension,
     const DecodeLimits& limits) {
-    auto input = MediaInput::open(*source, extension);
+    if (source->size() == 0) {
+        return std::unexpected(AudioError::damaged("the file is empty"));
+    }
+    const auto end = VANTRO_TRY(small_file_end(*source));
+    auto decoded = decode_source(*source, extension, limits);
+    const bool cut_in_header = !decoded && decoded.error().kind() == AudioError::Kind::Damaged &&
+                               end == PcmFileEnd::InHeader;
+    const bool cut_before_sound = decoded && decoded->frames() == 0 && end == PcmFileEnd::InSound;
+    if (cut_in_header || cut_before_sound) {
+        return std::unexpected(AudioError::damaged("file ends early"));
+    }
+    return decoded;
+}
+
+namespace {
+
+std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
+                                                      std::optional<std::string_view> extension,
+                                                      const DecodeLimits& limits) {
+    auto input = MediaInput::open(source, extension);
     if (!input) {
         return std::unexpected(map_decode_error(input.error()));
     }
@@ -184,12 +278,14 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
 
     const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
     MediaPackets packets(*input, index);
+    VANTRO_TRY(look_for_damaged_pages(source, *input, track, packets, limits));
     DecodeState state(limits);
     if (const auto frames = declared_frames(context, track)) {
         state.expect_frames(*frames);
     }
     VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
                        : decode_library_track(track, packets, state));
+    VANTRO_TRY(fix_empty_format(context, track, state));
     auto buffer = VANTRO_TRY(std::move(state).finish());
     DecodedAudio result{
         .buffer = std::move(buffer),
@@ -200,4 +296,5 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     return result;
 }
 
+}  // namespace
 }  // namespace codec

@@ -82,6 +82,18 @@ std::optional<SampleType> sample_type(AVSampleFormat format) {
     }
 }
 
+// What a track whose codec has no decoder here is called. A codec the
+// library does not know at all is named by the container's tag for it.
+std::string unknown_codec_text(const AVCodecParameters& parameters) {
+    if (parameters.codec_id != AV_CODEC_ID_NONE) {
+        return fmt::format("no decoder for {}", avcodec_get_name(parameters.codec_id));
+    }
+    if (parameters.codec_tag == 0) {
+        return "the audio is in an unknown codec";
+    }
+    return fmt::format("the audio is in an unknown codec (tag {:#x})", parameters.codec_tag);
+}
+
 FacilityError unsupported(std::string_view text, int code) {
     return {Kind::Unsupported, std::string(text), {}, code};
 }
@@ -161,6 +173,10 @@ MediaInput::~MediaInput() {
     }
 }
 
+std::uint64_t MediaInput::source_position() const {
+    return bridge_->position;
+}
+
 FacilityError MediaInput::failure(int code) const {
     if (bridge_ && bridge_->source_error) {
         return {Kind::Io, bridge_->source_error.message(), bridge_->source_error, code};
@@ -232,17 +248,55 @@ MediaPackets::~MediaPackets() {
     av_packet_free(&packet_);
 }
 
-std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
-    if (packet_ == nullptr) {
-        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+void MediaPackets::tell_damage(OggPageScan scan, std::uint32_t serial) {
+    damaged_at_ = std::move(scan.damaged_at);
+    if (const auto last = scan.last_sound_page.find(serial); last != scan.last_sound_page.end()) {
+        last_sound_page_ = last->second;
+    }
+}
+
+std::expected<void, FacilityError> MediaPackets::read_ahead() {
+    if (held_ || ended_) {
+        return {};
     }
     av_packet_unref(packet_);
     const int read = av_read_frame(input_.context(), packet_);
     if (read == AVERROR_EOF) {
-        return std::nullopt;
+        ended_ = true;
+        return {};
     }
     if (read < 0) {
         return std::unexpected(input_.failure(read));
+    }
+    held_ = true;
+    return {};
+}
+
+std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
+    if (packet_ == nullptr) {
+        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+    }
+    if (auto read = read_ahead(); !read) {
+        return std::unexpected(read.error());
+    }
+    // A packet's place is that of the page it starts on.
+    const std::uint64_t place =
+        ended_ ? UINT64_MAX : static_cast<std::uint64_t>(std::max<std::int64_t>(packet_->pos, 0));
+    if (damage_told_ < damaged_at_.size() && damaged_at_[damage_told_] < place) {
+        ++damage_told_;
+        return Packet{.damaged = true};
+    }
+    if (ended_) {
+        if (last_sound_page_ &&
+            (!last_chosen_position_ || *last_chosen_position_ < *last_sound_page_)) {
+            return std::unexpected(FacilityError{
+                Kind::Decode, "the audio stops at a damaged page before the end of the file"});
+        }
+        return std::nullopt;
+    }
+    held_ = false;
+    if (packet_->stream_index == track_) {
+        last_chosen_position_ = place;
     }
     Packet packet{.of_chosen_track = packet_->stream_index == track_,
                   .data = {packet_->data, static_cast<std::size_t>(packet_->size)}};
@@ -352,8 +406,7 @@ std::expected<std::unique_ptr<MediaDecoder>, FacilityError> MediaDecoder::open(
     const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
     if (codec == nullptr) {
         return std::unexpected(
-            unsupported(fmt::format("no decoder for {}", avcodec_get_name(parameters.codec_id)),
-                        AVERROR_DECODER_NOT_FOUND));
+            unsupported(unknown_codec_text(parameters), AVERROR_DECODER_NOT_FOUND));
     }
     std::unique_ptr<State> state(new State{.packets = packets});
     state->context = avcodec_alloc_context3(codec);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sound/codecs/decode/byte_source.hpp"
+#include "sound/codecs/decode/ogg_pages.hpp"
 #include "sound/codecs/decode/packet_decoding.hpp"
 
 struct AVCodecParameters;
@@ -36,6 +37,9 @@ public:
     ~MediaInput();
 
     AVFormatContext* context() const { return context_; }
+    // Where the library stands in the source, for reading the source
+    // otherwise and putting it back.
+    std::uint64_t source_position() const;
     // A library error code of this input as a failure, an input/output
     // failure where the byte source failed.
     FacilityError failure(int code) const;
@@ -53,6 +57,10 @@ private:
 class MediaPackets final : public PacketSource {
 public:
     MediaPackets(const MediaInput& input, int track);
+    // The damaged pages found in an Ogg file, told in their places among
+    // the packets. The chosen track's stream ending before its last good
+    // page is a failure, never the end of the file.
+    void tell_damage(OggPageScan scan, std::uint32_t serial);
     ~MediaPackets() override;
     MediaPackets(const MediaPackets&) = delete;
     MediaPackets& operator=(const MediaPackets&) = delete;
@@ -62,9 +70,18 @@ public:
     const AVPacket& current() const { return *packet_; }
 
 private:
+    std::expected<void, FacilityError> read_ahead();
+
     const MediaInput& input_;
     int track_;
     AVPacket* packet_;
+    // `packet_` holds a packet read but not given yet.
+    bool held_ = false;
+    bool ended_ = false;
+    std::vector<std::uint64_t> damaged_at_;
+    std::size_t damage_told_ = 0;
+    std::optional<std::uint64_t> last_sound_page_;
+    std::optional<std::uint64_t> last_chosen_position_;
 };
 
 // Decoded frames as blocks: float and 16- and 32-bit integer samples,

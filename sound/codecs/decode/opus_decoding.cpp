@@ -41,7 +41,9 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state, con
                                          lost ? 0 : static_cast<opus_int32>(packet.data.size()),
                                          scratch_.data(), max_packet_frames, 0);
     std::uint64_t decoded = static_cast<std::uint64_t>(result);
-    if (result < 0) {
+    if (result >= 0) {
+        state.count_good();
+    } else {
         std::fill_n(scratch_.begin(), static_cast<std::size_t>(channels_) * lost_packet_frames,
                     0.0f);
         decoded = lost_packet_frames;

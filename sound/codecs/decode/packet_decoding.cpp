@@ -20,9 +20,10 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
                : a * b;
 }
 
-bool is_damage(const FacilityError& error) {
-    return error.kind == FacilityError::Kind::Io || error.kind == FacilityError::Kind::EarlyEnd ||
-           error.kind == FacilityError::Kind::Decode;
+bool is_damage(const FacilityError& error, const DecodeState& state) {
+    using Kind = FacilityError::Kind;
+    return error.kind == Kind::Io || error.kind == Kind::EarlyEnd || error.kind == Kind::Decode ||
+           (error.kind == Kind::Unsupported && state.has_decoded());
 }
 
 // From this many samples on a file is long: worth a thread that prepares
@@ -148,8 +149,9 @@ std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
     return AudioBuffer::create(sample_rate_, std::move(channels_));
 }
 
-std::expected<void, AudioError> read_packets(PacketSource& source, const DecodeLimits& limits,
+std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& state,
                                              const PacketStep& step) {
+    const DecodeLimits& limits = state.limits();
     std::uint64_t packets = 0;
     while (true) {
         auto packet = source.next();
@@ -166,6 +168,12 @@ std::expected<void, AudioError> read_packets(PacketSource& source, const DecodeL
         }
         if (++packets > limits.max_packets) {
             return std::unexpected(AudioError::limit("too many packets"));
+        }
+        if ((*packet)->damaged) {
+            if (auto counted = state.count_damaged(); !counted) {
+                return counted;
+            }
+            continue;
         }
         if (!(*packet)->of_chosen_track) {
             continue;
@@ -193,7 +201,7 @@ std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& 
         }
     }
     if (!sent) {
-        if (!is_damage(sent.error())) {
+        if (!is_damage(sent.error(), state)) {
             return std::unexpected(map_decode_error(sent.error()));
         }
         return state.count_damaged();

@@ -54,6 +54,9 @@ struct Packet {
     // this packet decodes to.
     std::uint32_t trim_start = 0;
     std::uint32_t trim_end = 0;
+    // A stretch of the container that could not be read in place of a
+    // packet (a damaged page): it counts against the damaged-packet budget.
+    bool damaged = false;
 };
 
 class PacketSource {
@@ -101,6 +104,10 @@ public:
     // Counts one damaged packet; fails once the budget is spent.
     std::expected<void, AudioError> count_damaged();
     void count_good() { damaged_in_row_ = 0; }
+    bool has_format() const { return !channels_.empty(); }
+    // Whether any samples were appended.
+    bool has_decoded() const { return total_samples_ != 0; }
+    bool saw_damage() const { return damaged_in_all_ != 0; }
 
     // The decoded audio; samples that are not finite were silenced on the way.
     std::expected<AudioBuffer, AudioError> finish() &&;
@@ -125,12 +132,15 @@ private:
 using PacketStep = std::function<std::expected<void, AudioError>(const Packet&)>;
 
 // Reads packets until the end of the stream, counting every packet against
-// the packet limit and handing those of the chosen track to `step`.
-std::expected<void, AudioError> read_packets(PacketSource& source, const DecodeLimits& limits,
+// the packet limit, damaged stretches against the damaged-packet budget, and
+// handing the packets of the chosen track to `step`.
+std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& state,
                                              const PacketStep& step);
 
 // Decodes one packet (none: the end of the stream) and appends its blocks;
-// a damaged packet is skipped while the budget lasts.
+// a damaged packet is skipped while the budget lasts. Once the decoder has
+// given audio, any failure of its own short of a limit is a damaged packet:
+// some decoders call corrupt data a feature they lack.
 std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& decoder,
                                               const Packet* packet);
 

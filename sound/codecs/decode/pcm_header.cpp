@@ -18,10 +18,21 @@ struct ChunkRule {
     std::size_t bits_at;
     Endian endian;
     std::string_view cut_short;
+    std::string_view name;
+    // The sound chunk, and how much of its start a reader needs.
+    std::string_view sound_id;
+    std::size_t sound_head;
 };
 
-constexpr ChunkRule wave_rule{"fmt ", 24, 10, 22, Endian::Little, "short format chunk"};
-constexpr ChunkRule aiff_rule{"COMM", 16, 8, 14, Endian::Big, "short COMM chunk"};
+constexpr ChunkRule wave_rule{"fmt ",   24,     10, 22, Endian::Little, "short format chunk",
+                              "format", "data", 8};
+constexpr ChunkRule aiff_rule{"COMM", 16,     8, 14, Endian::Big, "short COMM chunk",
+                              "COMM", "SSND", 16};
+
+// The largest format chunk that makes sense: the extensible form with the
+// largest extension its 16-bit size field can state. A larger one is no
+// format; its size would only make a reader allocate.
+constexpr std::uint32_t largest_format_chunk = 18 + 65535;
 
 bool has_tag(std::span<const std::uint8_t> head, std::size_t at, std::string_view tag) {
     if (head.size() < at + tag.size()) {
@@ -64,6 +75,10 @@ std::expected<void, AudioError> check_chunks(std::span<const std::uint8_t> head,
             if (head.size() - start < rule.needed) {
                 return std::unexpected(AudioError::damaged(std::string(rule.cut_short)));
             }
+            if (size > largest_format_chunk) {
+                return std::unexpected(
+                    AudioError::damaged(fmt::format("{} chunk of {} bytes", rule.name, size)));
+            }
             return check_pcm_format(read_u16(head, start + rule.channels_at, rule.endian),
                                     read_u16(head, start + rule.bits_at, rule.endian),
                                     max_channels);
@@ -73,7 +88,48 @@ std::expected<void, AudioError> check_chunks(std::span<const std::uint8_t> head,
     return {};
 }
 
+const ChunkRule* rule_of(std::span<const std::uint8_t> head) {
+    if (head.size() < 20) {
+        return nullptr;
+    }
+    if ((has_tag(head, 0, "RIFF") || has_tag(head, 0, "RF64")) && has_tag(head, 8, "WAVE")) {
+        return &wave_rule;
+    }
+    if (has_tag(head, 0, "FORM") && (has_tag(head, 8, "AIFF") || has_tag(head, 8, "AIFC"))) {
+        return &aiff_rule;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+PcmFileEnd pcm_file_end(std::span<const std::uint8_t> file) {
+    const ChunkRule* rule = rule_of(file);
+    if (rule == nullptr) {
+        return PcmFileEnd::Complete;
+    }
+    std::size_t start = 12;
+    while (start < file.size()) {
+        const std::size_t rest = file.size() - start;
+        if (rest < 8) {
+            return PcmFileEnd::InHeader;
+        }
+        const std::uint32_t size = read_u32(file, start + 4, rule->endian);
+        if (has_tag(file, start, rule->sound_id)) {
+            if (rest < rule->sound_head) {
+                return PcmFileEnd::InHeader;
+            }
+            // A size of all ones is left to another header (RF64).
+            const bool stated = size > rule->sound_head - 8 && size != 0xFFFFFFFFu;
+            return stated && rest - 8 < size ? PcmFileEnd::InSound : PcmFileEnd::Complete;
+        }
+        if (rest - 8 < size) {
+            return PcmFileEnd::InHeader;
+        }
+        start = saturating_add(saturating_add(start, 8), saturating_add(size, size % 2));
+    }
+    return PcmFileEnd::Complete;
+}
 
 std::expected<void, AudioError> check_pcm_format(std::uint64_t channels,
                                                  std::uint64_t bits_per_sample,
@@ -90,16 +146,8 @@ std::expected<void, AudioError> check_pcm_format(std::uint64_t channels,
 
 std::expected<void, AudioError> sniff_pcm_header(std::span<const std::uint8_t> head,
                                                  std::uint64_t max_channels) {
-    if (head.size() < 20) {
-        return {};
-    }
-    if ((has_tag(head, 0, "RIFF") || has_tag(head, 0, "RF64")) && has_tag(head, 8, "WAVE")) {
-        return check_chunks(head, wave_rule, max_channels);
-    }
-    if (has_tag(head, 0, "FORM") && (has_tag(head, 8, "AIFF") || has_tag(head, 8, "AIFC"))) {
-        return check_chunks(head, aiff_rule, max_channels);
-    }
-    return {};
+    const ChunkRule* rule = rule_of(head);
+    return rule ? check_chunks(head, *rule, max_channels) : std::expected<void, AudioError>();
 }
 
 }  // namespace codec

@@ -22,6 +22,12 @@ inline constexpr std::size_t sniff_head_bytes = 262144;
 std::expected<void, AudioError> sniff_pcm_header(std::span<const std::uint8_t> head,
                                                  std::uint64_t max_channels);
 
+// Where a whole RIFF/RF64 WAVE or AIFF file ends early, if it does: before
+// its sound begins (inside a chunk header, a chunk before the sound, or the
+// sound chunk's own header), or inside the sound its chunk states.
+enum class PcmFileEnd { Complete, InHeader, InSound };
+PcmFileEnd pcm_file_end(std::span<const std::uint8_t> file);
+
 // 0 channels or more than the limit fail with "{} channels"; then bits per
 // sample outside 1 to 64 with "{} bits per sample".
 std::expected<void, AudioError> check_pcm_format(std::uint64_t channels,

@@ -17,10 +17,6 @@ extern "C" {
 namespace codec {
 namespace {
 
-AudioError decoder_failed() {
-    return AudioError::damaged("the system decoder failed");
-}
-
 int first_audio_stream(const AVFormatContext& context) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         const AVStream& stream = *context.streams[i];
@@ -42,50 +38,30 @@ std::uint64_t estimated_frames(const AVFormatContext& context, std::uint32_t rat
     return frames < 0 ? UINT64_MAX : static_cast<std::uint64_t>(frames);
 }
 
-// Appends every block the decoder has ready.
-std::expected<void, AudioError> drain_blocks(MediaDecoder& decoder, DecodeState& state) {
-    while (true) {
-        auto block = decoder.receive();
-        if (!block) {
-            return std::unexpected(decoder_failed());
-        }
-        if (!*block) {
-            return {};
-        }
-        if (auto appended = state.append_block(**block); !appended) {
-            return appended;
-        }
-    }
-}
-
+// Damaged packets count against the same budget as in the general decoder.
 std::expected<void, AudioError> decode_stream(MediaPackets& packets, MediaDecoder& decoder,
                                               DecodeState& state) {
     while (true) {
         auto packet = packets.next();
         if (!packet) {
-            return std::unexpected(system_codec_error("decode", packet.error().code));
+            return std::unexpected(system_codec_error("decode", packet.error().text));
         }
-        if (*packet && !(*packet)->of_chosen_track) {
+        if (!*packet) {
+            return decode_packet(state, decoder, nullptr);
+        }
+        if (!(*packet)->of_chosen_track) {
             continue;
         }
-        const Packet* sent = *packet ? &**packet : nullptr;
-        if (!decoder.send(sent)) {
-            return std::unexpected(decoder_failed());
-        }
-        if (auto drained = drain_blocks(decoder, state); !drained) {
-            return drained;
-        }
-        if (sent == nullptr) {
-            return {};
+        if (auto decoded = decode_packet(state, decoder, &**packet); !decoded) {
+            return decoded;
         }
     }
 }
 
 }  // namespace
 
-AudioError system_codec_error(std::string_view step, int code) {
-    return AudioError::unsupported(fmt::format("system codec could not {} ({:#010x})", step,
-                                               static_cast<std::uint32_t>(code)));
+AudioError system_codec_error(std::string_view step, std::string_view reason) {
+    return AudioError::unsupported(fmt::format("system codec could not {}: {}", step, reason));
 }
 
 std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
@@ -94,7 +70,7 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const auto extension = file_extension(path);
     auto input = MediaInput::open(*file, extension);
     if (!input) {
-        return std::unexpected(system_codec_error("open the file", input.error().code));
+        return std::unexpected(system_codec_error("open the file", input.error().text));
     }
     const AVFormatContext& context = *input->context();
     const int index = first_audio_stream(context);

@@ -18,7 +18,8 @@ using session::DecodeLimits;
 std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const std::filesystem::path& path, const DecodeLimits& limits);
 
-// Unsupported "system codec could not {step} ({code:#010x})".
-AudioError system_codec_error(std::string_view step, int code);
+// Unsupported "system codec could not {step}: {reason}", the reason in the
+// library's own words.
+AudioError system_codec_error(std::string_view step, std::string_view reason);
 
 }  // namespace codec

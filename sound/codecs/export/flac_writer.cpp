@@ -149,8 +149,8 @@ struct Window {
 // the whole file, and lays them out as STREAMINFO's digest covers them.
 class Quantizer {
 public:
-    Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither)
-        : audio_(audio), dither_{pcm::Dither::kSeed, bits, dither} {}
+    Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither)
+        : audio_(audio), dither_(pcm::Dither::start(bits, dither)) {}
 
     void fill(Window& window) {
         const std::size_t channels = audio_.channel_count();
@@ -221,7 +221,7 @@ std::size_t window_blocks() {
 // each in order on a side of its own, while the pool encodes window s - 1.
 class FramePipeline {
 public:
-    FramePipeline(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither, Md5& md5,
+    FramePipeline(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither, Md5& md5,
                   ByteSink& sink)
         : bits_(bits),
           blocks_(static_cast<std::size_t>((audio.frames() + flac_block_frames - 1) /
@@ -339,7 +339,7 @@ std::expected<void, AudioError> write_flac(ByteSink& sink, const audio::AudioBuf
         return written;
     }
 
-    FramePipeline frames(audio, bits, meta.dither == Dithering::Triangular, *md5, sink);
+    FramePipeline frames(audio, bits, meta.dither, *md5, sink);
     const auto sizes = VANTRO_TRY(frames.run());
     const auto sum = md5->finish();
     if (!sum) {

@@ -27,10 +27,14 @@ std::uint32_t saturate_u32(std::uint64_t value) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kMaxChunkSize));
 }
 
+bool is_extensible(const audio::AudioBuffer& audio) {
+    return audio.channel_count() > 2;
+}
+
 Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
     const auto channels = static_cast<std::uint16_t>(audio.channel_count());
     const std::uint16_t bits = bits_per_sample(pcm);
-    const bool extensible = channels > 2;
+    const bool extensible = is_extensible(audio);
     const std::uint16_t tag =
         extensible ? kFormatExtensible : (pcm == PcmFormat::F32 ? kFormatFloat : kFormatPcm);
     const auto block_align =
@@ -48,15 +52,29 @@ Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
         riff::push_u32_le(data, 0);  // no speaker positions
         data.push_back(pcm == PcmFormat::F32 ? kFormatFloat : kFormatPcm);
         data.insert(data.end(), kSubFormatTail.begin(), kSubFormatTail.end());
+    } else if (pcm == PcmFormat::F32) {
+        // Formats other than integer PCM carry the extension size, here 0.
+        riff::push_u16_le(data, 0);
     }
     Bytes chunk;
     riff::push_chunk(chunk, riff::chunk_id("fmt "), data);
     return chunk;
 }
 
+// Files whose format tag is not plain integer PCM (float, extensible) carry
+// the frame count in a "fact" chunk, which their readers expect.
+void push_fact(Bytes& out, const audio::AudioBuffer& audio) {
+    Bytes data;
+    riff::push_u32_le(data, saturate_u32(audio.frames()));
+    riff::push_chunk(out, riff::chunk_id("fact"), data);
+}
+
 std::expected<Bytes, AudioError> head_part(const audio::AudioBuffer& audio, PcmFormat pcm,
                                            std::span<const CarriedChunk> kept) {
     Bytes head = fmt_chunk(audio, pcm);
+    if (pcm == PcmFormat::F32 || is_extensible(audio)) {
+        push_fact(head, audio);
+    }
     for (const auto& chunk : kept) {
         if (chunk.bytes.size() > kMaxChunkSize) {
             return std::unexpected(AudioError::invalid("a kept chunk is too large"));
@@ -101,12 +119,17 @@ void push_region(Bytes& out, std::uint32_t cue_id, std::uint64_t length) {
     riff::push_chunk(out, riff::chunk_id("ltxt"), data);
 }
 
+// Every label comes first: common readers stop taking labels at the first
+// note or region.
 void push_marker_texts(Bytes& out, const std::vector<Marker>& markers) {
     Bytes list;
     riff::push_id(list, riff::chunk_id("adtl"));
     std::uint32_t cue_id = 1;
     for (const auto& marker : markers) {
-        push_labelled_text(list, riff::chunk_id("labl"), cue_id, marker.name);
+        push_labelled_text(list, riff::chunk_id("labl"), cue_id++, marker.name);
+    }
+    cue_id = 1;
+    for (const auto& marker : markers) {
         if (!marker.note.empty()) {
             push_labelled_text(list, riff::chunk_id("note"), cue_id, marker.note);
         }
@@ -135,7 +158,7 @@ void push_info(Bytes& out, const ExportMeta& meta) {
     riff::push_chunk(out, riff::chunk_id("LIST"), list);
 }
 
-Bytes tail_part(const ExportMeta& meta) {
+Bytes markers_and_tags(const ExportMeta& meta) {
     Bytes tail;
     if (!meta.markers.empty()) {
         push_cue_points(tail, meta.markers);
@@ -160,7 +183,13 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
     auto head = VANTRO_TRY(head_part(audio, pcm, kept));
     const std::uint64_t data_size = audio.channel_count() * audio.frames() * bytes_per_sample(pcm);
     const bool odd = data_size % 2 != 0;
-    const Bytes tail = tail_part(meta);
+    Bytes tail = markers_and_tags(meta);
+    if (data_size == 0) {
+        // Readers take an empty "data" chunk to run to the end of the file,
+        // so nothing may follow it.
+        head.insert(head.end(), tail.begin(), tail.end());
+        tail.clear();
+    }
     const std::uint64_t riff_size = 4 + head.size() + 8 + data_size + (odd ? 1 : 0) + tail.size();
     if (riff_size > kMaxChunkSize) {
         return std::unexpected(

@@ -11,9 +11,10 @@
 
 namespace codec::wav {
 
-// Writes a complete RIFF/WAVE file: "fmt ", the kept chunks, "data", then the
-// markers as "cue " and "LIST" "adtl" and the tags as "LIST" "INFO". Size
-// limits are checked before the first byte is written.
+// Writes a complete RIFF/WAVE file: "fmt " ("fact" after it for float
+// samples and the extensible format), the kept chunks, "data", then the markers as "cue " and
+// "LIST" "adtl" and the tags as "LIST" "INFO". Without samples the markers and tags come before
+// "data", which then ends the file. Size limits are checked before the first byte is written.
 std::expected<void, audio::AudioError> write_wav(ByteSink& sink, const audio::AudioBuffer& audio,
                                                  PcmFormat pcm, const ExportMeta& meta,
                                                  std::span<const CarriedChunk> kept);

@@ -1,6 +1,13 @@
 #include "sound/codecs/decode/decode_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sound/codecs/export/aiff_writer.hpp"
+#include "sound/codecs/export/wav_writer.hpp"
+#include "sound/codecs/tests/test_support.hpp"
+#include "sound/codecs/tests/wav_bytes.hpp"
 
 namespace codec {
 namespace {
@@ -56,14 +63,106 @@ TEST(FallBackToSystemDecoder, TriesTheSystemDecoderOnlyForItsExtensions) {
 }
 
 TEST(DecodeFile, ReportsFilesThatCannotBeRead) {
-    const auto missing = decode_file("/nonexistent/take.wav", DecodeLimits::STANDARD);
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(),
-              AudioError::file(std::make_error_code(std::errc::no_such_file_or_directory)));
+    const auto fifo = std::filesystem::temp_directory_path() /
+                      ("vantro-decode-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const AudioError not_regular =
+        AudioError::file(std::make_error_code(std::errc::invalid_argument), "not a regular file");
+    const struct {
+        std::filesystem::path path;
+        AudioError expected;
+    } cases[] = {
+        {"/nonexistent/take.wav",
+         AudioError::file(std::make_error_code(std::errc::no_such_file_or_directory))},
+        {"/tmp", not_regular},
+        {fifo, not_regular},
+    };
+    for (const auto& c : cases) {
+        const auto refused = decode_file(c.path, DecodeLimits::STANDARD);
+        ASSERT_FALSE(refused) << c.path;
+        EXPECT_EQ(refused.error(), c.expected) << c.path;
+        EXPECT_EQ(refused.error().fmt(), c.expected.fmt()) << c.path;
+    }
+    std::filesystem::remove(fifo);
+}
 
-    const auto folder = decode_file("/tmp", DecodeLimits::STANDARD);
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), AudioError::file(std::make_error_code(std::errc::invalid_argument)));
+Bytes written_file(PcmFormat pcm, bool aiff, std::size_t frames) {
+    const auto audio = testing::test_signal(44100, 2, frames);
+    MemorySink sink;
+    const auto done =
+        aiff ? aiff::write_aiff(sink, audio, pcm, {}) : wav::write_wav(sink, audio, pcm, {}, {});
+    EXPECT_TRUE(done);
+    return sink.bytes();
+}
+
+Bytes first_bytes(const Bytes& bytes, std::size_t count) {
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+TEST(DecodeFile, SaysWhatIsWrongWithAFile) {
+    const auto folder = testing::fresh_test_folder("vantro-decode-texts");
+    Bytes huge_format = wav_file<std::int16_t>(1, 2, 44100, std::vector<std::int16_t>(100));
+    huge_format[16] = 0;
+    huge_format[17] = 0;
+    huge_format[18] = 0;
+    huge_format[19] = 0x80;  // a 2 GiB "fmt " chunk
+    const Bytes aiff = written_file(PcmFormat::I16, true, 100);
+    const Bytes wav = written_file(PcmFormat::I16, false, 100);
+    const std::string text = "just some words\n";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string expected;
+    } cases[] = {
+        {"empty.wav", {}, "damaged audio data: the file is empty"},
+        {"empty.m4a", {}, "damaged audio data: the file is empty"},
+        {"text.m4a", Bytes(text.begin(), text.end()),
+         "not a supported audio format: system codec could not open the file: the container "
+         "format was not recognised"},
+        {"unknown.wav", wav_file<std::int16_t>(0x1234, 2, 44100, std::vector<std::int16_t>(100)),
+         "not a supported audio format: the audio is in an unknown codec (tag 0x1234)"},
+        {"huge-format.wav", huge_format, "damaged audio data: format chunk of 2147483648 bytes"},
+        {"cut-in-comm.aiff", first_bytes(aiff, 30), "damaged audio data: file ends early"},
+        {"cut-in-sound-header.aiff", first_bytes(aiff, 50), "damaged audio data: file ends early"},
+        {"cut-in-data-header.wav", first_bytes(wav, 40), "damaged audio data: file ends early"},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / c.name, c.bytes);
+        const auto refused = decode_file(folder / c.name, DecodeLimits::STANDARD);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().fmt(), c.expected) << c.name;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DecodeFile, WellFormedFilesWithoutFramesOpenAsEmptyAudio) {
+    const auto folder = testing::fresh_test_folder("vantro-decode-empty");
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty.wav", written_file(PcmFormat::I24, false, 0)},
+        {"empty-float.wav", written_file(PcmFormat::F32, false, 0)},
+        {"empty.aiff", written_file(PcmFormat::I16, true, 0)},
+        {"empty-float.aifc", written_file(PcmFormat::F32, true, 0)},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / c.name, c.bytes);
+        const auto decoded = decode_file(folder / c.name, DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().fmt();
+        EXPECT_EQ(decoded->frames(), 0u) << c.name;
+        EXPECT_EQ(decoded->channels(), 2u) << c.name;
+        EXPECT_EQ(decoded->sample_rate(), 44100u) << c.name;
+    }
+    // Samples stated but not there are damage, not an empty file.
+    Bytes stated = wav_file<std::int16_t>(1, 2, 44100, std::vector<std::int16_t>(100));
+    for (std::size_t bytes : {44, 46}) {
+        write_file(folder / "stated.wav", first_bytes(stated, bytes));
+        const auto cut = decode_file(folder / "stated.wav", DecodeLimits::STANDARD);
+        ASSERT_FALSE(cut) << bytes;
+        EXPECT_EQ(cut.error().kind(), AudioError::Kind::Damaged) << bytes;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

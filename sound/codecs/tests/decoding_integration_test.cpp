@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/file_types.hpp"
+#include "sound/codecs/decode/media_input.hpp"
+#include "sound/codecs/decode/ogg_pages.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -326,6 +330,156 @@ TEST(SystemDecoder, RefusesFilesWithoutSound) {
     const auto general = decode_file(workshop.path("video.mp4"), DecodeLimits::STANDARD);
     ASSERT_FALSE(general);
     EXPECT_EQ(general.error().kind(), AudioError::Kind::Unsupported);
+}
+
+// Where each Ogg page of a good file starts and how long it is.
+std::vector<std::pair<std::size_t, std::size_t>> ogg_pages(const std::vector<std::uint8_t>& file) {
+    std::vector<std::pair<std::size_t, std::size_t>> pages;
+    for (std::size_t at = 0; at + 27 <= file.size();) {
+        const std::size_t segments = file[at + 26];
+        std::size_t size = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i) {
+            size += file[at + 27 + i];
+        }
+        pages.emplace_back(at, size);
+        at += size;
+    }
+    return pages;
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 3 pinknoise gain -6 && "
+                     "ffmpeg -i s.wav -c:a libopus -page_duration 20000 f.opus && "
+                     "ffmpeg -i s.wav -c:a libvorbis -page_duration 20000 f.ogg && "
+                     "ffmpeg -i s.wav -c:a alac f.m4a"));
+    // One page flipped, or 64 and 65 pages in a row from the tenth on; or
+    // bytes flipped in the middle of a compressed file.
+    struct Damage {
+        std::size_t first_page = 0;
+        std::size_t pages = 0;
+    };
+    const struct {
+        const char* file;
+        Damage damage;
+        std::string expected;  // empty: decoded as ffmpeg decodes it
+    } cases[] = {
+        {"f.opus", {70, 1}, ""},
+        {"f.opus", {10, 64}, ""},
+        {"f.opus", {10, 65}, "damaged audio data: too many damaged packets"},
+        {"f.ogg", {70, 1}, ""},
+        {"f.ogg", {10, 64}, ""},
+        {"f.ogg", {10, 65}, "damaged audio data: too many damaged packets"},
+        {"f.m4a", {}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto label =
+            fmt::format("{}, {} pages from {}", c.file, c.damage.pages, c.damage.first_page);
+        auto bytes = file_bytes(workshop.path(c.file));
+        const auto whole = decode_file(workshop.path(c.file), DecodeLimits::STANDARD);
+        ASSERT_TRUE(whole) << label;
+        if (c.damage.pages == 0) {
+            for (std::size_t i = 0; i < 20; ++i) {
+                bytes[bytes.size() / 2 + i * 997] ^= 0x5a;
+            }
+        } else {
+            const auto pages = ogg_pages(bytes);
+            ASSERT_GT(pages.size(), c.damage.first_page + c.damage.pages) << label;
+            for (std::size_t k = c.damage.first_page; k < c.damage.first_page + c.damage.pages;
+                 ++k) {
+                bytes[pages[k].first + pages[k].second - 1] ^= 0x40;
+            }
+        }
+        const fs::path damaged = workshop.path(fmt::format("damaged-{}", c.file));
+        write_bytes(damaged, bytes);
+        const auto decoded = decode_file(damaged, DecodeLimits::STANDARD);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(decoded ? "decoded" : decoded.error().fmt(), c.expected) << label;
+            continue;
+        }
+        if (!decoded) {
+            ADD_FAILURE() << label << ": " << decoded.error().fmt();
+            continue;
+        }
+        EXPECT_LT(decoded->frames(), whole->frames()) << label;
+        EXPECT_GT(decoded->frames(), whole->frames() / 3) << label;
+        EXPECT_EQ(decoded->frames(), reference(damaged).frames()) << label;
+        if (prefers_system_decoder(damaged.extension().string().substr(1))) {
+            // The fallback counts damaged packets the same way.
+            const auto fallback = decode_with_system_decoder(damaged, DecodeLimits::STANDARD);
+            ASSERT_TRUE(fallback) << label << ": " << fallback.error().fmt();
+            EXPECT_EQ(fallback->frames(), decoded->frames()) << label;
+        }
+    }
+}
+
+TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 1 -b 16 s.wav synth 1 sine 440 && "
+                     "ffmpeg -i s.wav -c:a libopus -page_duration 20000 f.opus"));
+    const auto bytes = file_bytes(workshop.path("f.opus"));
+    const auto pages = ogg_pages(bytes);
+    ASSERT_GT(pages.size(), 20u);
+    // Pages 0 and 1 hold the headers, then one packet a page.
+    const std::size_t damaged_page = 10;
+
+    struct Read {
+        std::vector<std::string> events;  // "packet" or "damage", in order
+        std::string failure;
+    };
+    const auto read = [&](OggPageScan scan) {
+        MemorySource source(bytes);
+        auto input = MediaInput::open(source, "opus");
+        EXPECT_TRUE(input);
+        Read result;
+        if (!input) {
+            return result;
+        }
+        const std::uint32_t serial = scan.last_sound_page.begin()->first;
+        MediaPackets packets(*input, 0);
+        packets.tell_damage(std::move(scan), serial);
+        while (true) {
+            auto packet = packets.next();
+            if (!packet) {
+                result.failure = packet.error().text;
+                return result;
+            }
+            if (!*packet) {
+                return result;
+            }
+            result.events.emplace_back((*packet)->damaged ? "damage" : "packet");
+        }
+    };
+
+    MemorySource whole(bytes);
+    const auto scan = scan_ogg_pages(whole, 100);
+    ASSERT_TRUE(scan);
+    ASSERT_TRUE(scan->damaged_at.empty());
+    ASSERT_EQ(scan->last_sound_page.size(), 1u);
+    EXPECT_EQ(scan->last_sound_page.begin()->second, pages.back().first);
+
+    auto told = *scan;
+    told.damaged_at = {pages[damaged_page].first};
+    const auto with_damage = read(told);
+    EXPECT_EQ(with_damage.failure, "");
+    const auto at = std::ranges::find(with_damage.events, "damage");
+    ASSERT_NE(at, with_damage.events.end());
+    // Told before the first packet past the damaged page's start: here, where
+    // the page itself is sound, after its own packet.
+    EXPECT_EQ(at - with_damage.events.begin(), static_cast<std::ptrdiff_t>(damaged_page - 1));
+    EXPECT_EQ(std::ranges::count(with_damage.events, "damage"), 1);
+
+    auto beyond = *scan;
+    beyond.last_sound_page.begin()->second = bytes.size() + 1;
+    EXPECT_EQ(read(beyond).failure, "the audio stops at a damaged page before the end of the file");
 }
 
 TEST(DecodeFile, CutFilesEndCleanly) {

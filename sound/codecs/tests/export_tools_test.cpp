@@ -1,5 +1,6 @@
 // Exported files checked by the tools users meet them with: ffprobe reads
-// their format, ffmpeg decodes their samples.
+// their format, ffmpeg decodes their samples, libsndfile and sox read them
+// without a warning.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/codecs/tests/test_support.hpp"
 
@@ -24,9 +27,87 @@ using namespace codec::testing;
 using base::testing_support::command_output;
 
 nlohmann::json probe(const fs::path& file) {
-    return nlohmann::json::parse(command_output(
-        fmt::format("ffprobe -v error -show_streams -show_format -show_chapters -of json '{}'",
-                    file.string())));
+    auto parsed = nlohmann::json::parse(
+        command_output(
+            fmt::format("ffprobe -v error -show_streams -show_format -show_chapters -of json '{}'",
+                        file.string())),
+        nullptr, false);
+    if (parsed.is_discarded()) {
+        ADD_FAILURE() << "ffprobe gave no JSON for " << file;
+        return nlohmann::json::object();
+    }
+    return parsed;
+}
+
+// The value at `pointer` ("/streams/0/codec_name") in a tool's JSON output.
+// A missing one fails the running test and reads as null, so that the other
+// tests still run.
+nlohmann::json at(const nlohmann::json& document, const std::string& pointer) {
+    const nlohmann::json::json_pointer path(pointer);
+    if (!document.contains(path)) {
+        ADD_FAILURE() << "no " << pointer << " in the tool's output";
+        return nullptr;
+    }
+    return document.at(path);
+}
+
+// The number of entries at `pointer`, 0 when it is missing or no list.
+std::size_t count_at(const nlohmann::json& document, const std::string& pointer) {
+    const auto value = at(document, pointer);
+    return value.is_array() ? value.size() : 0;
+}
+
+// What libsndfile reports of the file, and whether it warned about anything
+// (its warnings are the lines that begin with asterisks).
+struct SndfileReport {
+    std::string text;
+    std::vector<std::string> warnings;
+};
+
+SndfileReport sndfile_info(const fs::path& file) {
+    SndfileReport report{command_output(fmt::format("sndfile-info '{}'", file.string())), {}};
+    std::size_t start = 0;
+    while (start < report.text.size()) {
+        std::size_t end = report.text.find('\n', start);
+        end = end == std::string::npos ? report.text.size() : end;
+        std::string_view line(report.text.data() + start, end - start);
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+        if (line.starts_with("*")) {
+            report.warnings.emplace_back(line);
+        }
+        start = end + 1;
+    }
+    return report;
+}
+
+// What sox says of the file on its standard error (its warnings) and its
+// length in frames.
+std::string sox_warnings(const fs::path& file) {
+    return command_output(fmt::format("sox --i -s '{}' 2>&1 >/dev/null", file.string()));
+}
+
+// The warnings the tools give for files that are right. libsndfile warns
+// about every odd-sized "data" chunk, also of files it wrote itself (the
+// pad byte follows as the format asks). sox, having read the extension of
+// an extensible float format, looks for it a second time.
+std::vector<std::string> sndfile_warnings_of_right_file(const ExportFormat& format,
+                                                        std::size_t channels, std::size_t frames) {
+    const bool odd =
+        format.kind == ExportKind::Wav && channels * frames * bytes_per_sample(format.pcm) % 2 != 0;
+    if (odd) {
+        return {"*** 'data' chunk should be an even number of bytes in length."};
+    }
+    return {};
+}
+
+std::string sox_warnings_of_right_file(const ExportFormat& format, std::size_t channels) {
+    const bool extensible_float =
+        format.kind == ExportKind::Wav && format.pcm == PcmFormat::F32 && channels > 2;
+    return extensible_float ? "sox WARN wav: wave header missing extended part of fmt chunk\n" : "";
+}
+
+std::uint64_t sox_samples(const fs::path& file) {
+    return std::stoull(command_output(fmt::format("sox --i -s '{}' 2>/dev/null", file.string())));
 }
 
 // The file decoded by ffmpeg to interleaved 32-bit float samples.
@@ -93,14 +174,25 @@ TEST_P(PcmVariant, IsReadBackWithItsFormatAndSamples) {
             ASSERT_TRUE(export_file(audio, variant.format, meta, {}, path)) << label;
 
             const auto info = probe(path);
-            ASSERT_EQ(info["streams"].size(), 1u) << label;
-            const auto& stream = info["streams"][0];
-            EXPECT_EQ(stream["codec_name"], variant.codec_name) << label;
-            EXPECT_EQ(stream["sample_fmt"], variant.sample_fmt) << label;
-            EXPECT_EQ(stream["bits_per_sample"], variant.bits) << label;
-            EXPECT_EQ(stream["sample_rate"], std::to_string(rate)) << label;
-            EXPECT_EQ(stream["channels"], channels) << label;
-            EXPECT_EQ(stream["duration_ts"], frames) << label;
+            ASSERT_EQ(count_at(info, "/streams"), 1u) << label;
+            EXPECT_EQ(at(info, "/streams/0/codec_name"), variant.codec_name) << label;
+            EXPECT_EQ(at(info, "/streams/0/sample_fmt"), variant.sample_fmt) << label;
+            EXPECT_EQ(at(info, "/streams/0/bits_per_sample"), variant.bits) << label;
+            EXPECT_EQ(at(info, "/streams/0/sample_rate"), std::to_string(rate)) << label;
+            EXPECT_EQ(at(info, "/streams/0/channels"), channels) << label;
+            EXPECT_EQ(at(info, "/streams/0/duration_ts"), frames) << label;
+
+            const auto sndfile = sndfile_info(path);
+            EXPECT_EQ(sndfile.warnings,
+                      sndfile_warnings_of_right_file(variant.format, channels, frames))
+                << label << "\n"
+                << sndfile.text;
+            EXPECT_TRUE(sndfile.text.contains(fmt::format("Frames      : {}\n", frames)))
+                << label << "\n"
+                << sndfile.text;
+            EXPECT_EQ(sox_warnings(path), sox_warnings_of_right_file(variant.format, channels))
+                << label;
+            EXPECT_EQ(sox_samples(path), frames) << label;
 
             // Rounding stays within half a step; triangular dither adds less
             // than one more.
@@ -151,20 +243,18 @@ TEST_F(ExportTools, WavTagsAndCueMarkersAreSeenByFfprobe) {
     ASSERT_TRUE(export_document(noise(48000, 2, 48000), request, path));
 
     const auto info = probe(path);
-    const auto& tags = info["format"]["tags"];
-    EXPECT_EQ(tags["title"], "Söng");
-    EXPECT_EQ(tags["artist"], "Artist");
-    EXPECT_EQ(tags["album"], "Album");
-    EXPECT_EQ(tags["comment"], "A comment");
-    const auto& chapters = info["chapters"];
-    ASSERT_EQ(chapters.size(), 2u);
-    EXPECT_EQ(chapters[0]["id"], 1);
-    EXPECT_EQ(chapters[0]["start"], 100);
-    EXPECT_EQ(chapters[0]["tags"]["title"], "Intro");
-    EXPECT_EQ(chapters[1]["id"], 2);
-    EXPECT_EQ(chapters[1]["start"], 24000);
-    EXPECT_EQ(chapters[1]["tags"]["title"], "Verse");
-    EXPECT_EQ(info["streams"][0]["duration_ts"], 48000);
+    EXPECT_EQ(at(info, "/format/tags/title"), "Söng");
+    EXPECT_EQ(at(info, "/format/tags/artist"), "Artist");
+    EXPECT_EQ(at(info, "/format/tags/album"), "Album");
+    EXPECT_EQ(at(info, "/format/tags/comment"), "A comment");
+    ASSERT_EQ(count_at(info, "/chapters"), 2u);
+    EXPECT_EQ(at(info, "/chapters/0/id"), 1);
+    EXPECT_EQ(at(info, "/chapters/0/start"), 100);
+    EXPECT_EQ(at(info, "/chapters/0/tags/title"), "Intro");
+    EXPECT_EQ(at(info, "/chapters/1/id"), 2);
+    EXPECT_EQ(at(info, "/chapters/1/start"), 24000);
+    EXPECT_EQ(at(info, "/chapters/1/tags/title"), "Verse");
+    EXPECT_EQ(at(info, "/streams/0/duration_ts"), 48000);
 }
 
 TEST_F(ExportTools, WavTagsAndCueMarkersAreSeenByOurDecoder) {
@@ -190,18 +280,92 @@ TEST_F(ExportTools, WavTagsAndCueMarkersAreSeenByOurDecoder) {
     EXPECT_EQ(decoded->buffer, audio);
 }
 
-TEST_F(ExportTools, CueMarkersWithNotesKeepTheirPositions) {
-    // ffprobe stops reading labels at the first note, so only positions are
-    // compared here; the layout itself is checked by the writer's own tests.
+TEST_F(ExportTools, EveryMarkerKeepsItsLabelWithNotesAndRegions) {
     ExportRequest request;
     request.format = ExportFormat::wav(PcmFormat::I16);
-    request.markers = {{"Intro", 100, 0, "first take"}, {"Verse", 24000, 0, "n"}};
+    request.markers = {
+        {"Intro", 100, 0, "first take"}, {"Verse", 24000, 4800, "n"}, {"Outro", 40000, 0, ""}};
     const auto path = folder_ / "notes.wav";
     ASSERT_TRUE(export_document(noise(48000, 1, 48000), request, path));
-    const auto chapters = probe(path)["chapters"];
-    ASSERT_EQ(chapters.size(), 2u);
-    EXPECT_EQ(chapters[0]["start"], 100);
-    EXPECT_EQ(chapters[1]["start"], 24000);
+    const auto info = probe(path);
+    ASSERT_EQ(count_at(info, "/chapters"), 3u);
+    const auto sndfile = sndfile_info(path);
+    EXPECT_EQ(sndfile.warnings, std::vector<std::string>{}) << sndfile.text;
+    for (std::size_t i = 0; i < request.markers.size(); ++i) {
+        const auto& marker = request.markers[i];
+        const auto chapter = fmt::format("/chapters/{}", i);
+        EXPECT_EQ(at(info, chapter + "/start"), marker.start) << marker.name;
+        EXPECT_EQ(at(info, chapter + "/tags/title"), marker.name) << marker.name;
+        EXPECT_TRUE(sndfile.text.contains(fmt::format("labl : {} : {}\n", i + 1, marker.name)))
+            << marker.name << "\n"
+            << sndfile.text;
+    }
+}
+
+TEST_F(ExportTools, EmptyExportsWithMarkersAndTagsReopenEmpty) {
+    ExportRequest request;
+    request.title = "Nothing yet";
+    request.markers = {{"Start", 0, 0, "a note"}, {"Later", 0, 0, ""}};
+    for (const auto& format : {ExportFormat::wav(PcmFormat::I16), ExportFormat::wav(PcmFormat::I24),
+                               ExportFormat::wav(PcmFormat::F32)}) {
+        for (std::size_t channels : {1, 2, 8}) {
+            const auto label =
+                fmt::format("{} bits, {} channels", bits_per_sample(format.pcm), channels);
+            const auto path = folder_ / "empty.wav";
+            ASSERT_TRUE(export_document(noise(48000, channels, 0), request, path)) << label;
+
+            const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+            ASSERT_TRUE(ours) << label << ": " << ours.error().fmt();
+            EXPECT_EQ(ours->frames(), 0u) << label;
+            EXPECT_EQ(ours->channels(), channels) << label;
+            EXPECT_EQ(ours->title, "Nothing yet") << label;
+            EXPECT_EQ(ours->chapters.size(), 2u) << label;
+            const auto opened = open_audio_file(path, "Chapter {n}");
+            ASSERT_TRUE(opened) << label << ": " << opened.error().fmt();
+            EXPECT_EQ(opened->audio.frames(), 0u) << label;
+            EXPECT_EQ(opened->tags.title, "Nothing yet") << label;
+            ASSERT_EQ(opened->markers.size(), 2u) << label;
+            EXPECT_EQ(opened->markers[0].name, "Start") << label;
+            EXPECT_EQ(opened->markers[0].note, "a note") << label;
+            EXPECT_EQ(opened->markers[1].name, "Later") << label;
+
+            EXPECT_EQ(decode(path).size(), 0u) << label;
+            const auto info = probe(path);
+            EXPECT_EQ(at(info, "/format/tags/title"), "Nothing yet") << label;
+            EXPECT_EQ(count_at(info, "/chapters"), 2u) << label;
+
+            const auto sndfile = sndfile_info(path);
+            EXPECT_EQ(sndfile.warnings, std::vector<std::string>{}) << label << "\n"
+                                                                    << sndfile.text;
+            EXPECT_TRUE(sndfile.text.contains("Frames      : 0\n")) << label << "\n"
+                                                                    << sndfile.text;
+            EXPECT_TRUE(sndfile.text.contains("labl : 2 : Later\n")) << label << "\n"
+                                                                     << sndfile.text;
+            EXPECT_EQ(sox_samples(path), 0u) << label;
+        }
+    }
+}
+
+TEST_F(ExportTools, FlacFilesPassLibsndfileAndSox) {
+    for (const std::uint16_t bits : {16, 24}) {
+        for (const std::size_t channels : {1, 2, 6}) {
+            const auto label = fmt::format("{} bits, {} channels", bits, channels);
+            const auto path = folder_ / "x.flac";
+            ExportMeta meta;
+            meta.dither = Dithering::Triangular;
+            meta.title = "Song";
+            ASSERT_TRUE(export_file(noise(44100, channels, 10001), ExportFormat::flac(bits), meta,
+                                    {}, path))
+                << label;
+            const auto sndfile = sndfile_info(path);
+            EXPECT_EQ(sndfile.warnings, std::vector<std::string>{}) << label << "\n"
+                                                                    << sndfile.text;
+            EXPECT_TRUE(sndfile.text.contains("Frames      : 10001\n")) << label << "\n"
+                                                                        << sndfile.text;
+            EXPECT_EQ(sox_warnings(path), "") << label;
+            EXPECT_EQ(sox_samples(path), 10001u) << label;
+        }
+    }
 }
 
 TEST_F(ExportTools, KeptChunksDoNotDisturbReaders) {

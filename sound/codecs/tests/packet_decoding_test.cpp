@@ -34,6 +34,9 @@ public:
     void add(Outcome outcome, bool of_chosen_track = true) {
         script_.push_back({of_chosen_track, std::move(outcome)});
     }
+    // A stretch of the container that could not be read, such as a page
+    // whose checksum fails.
+    void add_damaged_stretch() { script_.push_back({true, Decoded{}, true}); }
     void end_with(FacilityError error) { end_ = std::move(error); }
 
     std::expected<std::optional<Packet>, FacilityError> next() override {
@@ -45,7 +48,7 @@ public:
         }
         current_ = std::move(script_.front());
         script_.pop_front();
-        return Packet{.of_chosen_track = current_.of_chosen_track};
+        return Packet{.of_chosen_track = current_.of_chosen_track, .damaged = current_.damaged};
     }
 
     std::expected<void, FacilityError> send(const Packet* packet) override {
@@ -74,6 +77,7 @@ private:
     struct Entry {
         bool of_chosen_track;
         Outcome outcome;
+        bool damaged = false;
     };
     std::deque<Entry> script_;
     std::optional<FacilityError> end_;
@@ -95,7 +99,7 @@ Result decode(ScriptedFile& file, const DecodeLimits& limits = DecodeLimits::STA
         state.expect_frames(*stated_frames);
     }
     auto read = read_packets(
-        file, limits, [&](const Packet& packet) { return decode_packet(state, file, &packet); });
+        file, state, [&](const Packet& packet) { return decode_packet(state, file, &packet); });
     if (!read) {
         return {std::unexpected(read.error())};
     }
@@ -146,12 +150,84 @@ TEST(DamagedPacketBudget, CountsInputFailuresAsDamageButStopsOnOthers) {
     EXPECT_EQ(decode(io).text(), "decoded");
 
     ScriptedFile unsupported;
-    unsupported.add(Decoded{});
     unsupported.add(failure(Kind::Unsupported, "no such feature"));
+    unsupported.add(Decoded{});
     const auto result = decode(unsupported);
     ASSERT_FALSE(result.buffer);
     EXPECT_EQ(result.buffer.error().kind(), AudioError::Kind::Unsupported);
     EXPECT_EQ(result.text(), "no such feature");
+}
+
+TEST(DamagedPacketBudget, CountsWhatFailsOnceAudioHasDecoded) {
+    // Some decoders call corrupt data a feature they lack; after audio has
+    // come out, that is a damaged packet. Limits stay limits.
+    const struct {
+        const char* label;
+        std::vector<Outcome> script;
+        std::string expected;
+        std::uint64_t frames = 0;
+    } cases[] = {
+        {"unsupported after audio",
+         {Decoded{}, failure(Kind::Unsupported), Decoded{}},
+         "decoded",
+         20},
+        {"unsupported before audio",
+         {failure(Kind::Unsupported, "no such feature"), Decoded{}},
+         "no such feature"},
+        {"limit after audio", {Decoded{}, failure(Kind::Limit, "out of memory")}, "out of memory"},
+        {"unsupported after audio, 65 in a row",
+         [] {
+             std::vector<Outcome> script{Decoded{}};
+             script.insert(script.end(), 65, failure(Kind::Unsupported));
+             return script;
+         }(),
+         "too many damaged packets"},
+    };
+    for (const auto& c : cases) {
+        ScriptedFile file;
+        for (const auto& outcome : c.script) {
+            file.add(outcome);
+        }
+        const auto result = decode(file);
+        EXPECT_EQ(result.text(), c.expected) << c.label;
+        if (result.buffer) {
+            EXPECT_EQ(result.buffer->frames(), c.frames) << c.label;
+        }
+    }
+}
+
+TEST(DamagedPacketBudget, DamagedStretchesOfTheContainerCount) {
+    const struct {
+        const char* label;
+        int stretches_in_a_row;
+        int runs;
+        std::string expected;
+    } cases[] = {
+        {"64 in a row", 64, 1, "decoded"},
+        {"65 in a row", 65, 1, "too many damaged packets"},
+        {"4096 scattered", 1, 4096, "decoded"},
+        {"4097 scattered", 1, 4097, "too many damaged packets"},
+    };
+    for (const auto& c : cases) {
+        ScriptedFile file;
+        for (int run = 0; run < c.runs; ++run) {
+            for (int i = 0; i < c.stretches_in_a_row; ++i) {
+                file.add_damaged_stretch();
+            }
+            file.add(Decoded{});
+        }
+        EXPECT_EQ(decode(file).text(), c.expected) << c.label;
+    }
+    // Damaged packets and damaged stretches make one run.
+    ScriptedFile mixed;
+    for (int i = 0; i < 40; ++i) {
+        mixed.add_damaged_stretch();
+    }
+    for (int i = 0; i < 25; ++i) {
+        mixed.add(failure(Kind::Decode));
+    }
+    mixed.add(Decoded{});
+    EXPECT_EQ(decode(mixed).text(), "too many damaged packets");
 }
 
 TEST(AcceptBlock, RefusesFormatChangesInsideTheFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -74,34 +75,155 @@ TEST(Quantize, DitheredSilenceIsReproducibleWithinOneStep) {
               (std::set<std::int32_t>{-1, 0, 1}));
 }
 
-TEST(Quantize, NoDitherAtThirtyTwoBitsAndTheStateStays) {
+TEST(Quantize, NoDitherAtThirtyTwoBitsAndNothingIsDrawn) {
     auto dither = Dither::start(PcmFormat::I32, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, 0.0f), 0);
-    EXPECT_EQ(dither.state, Dither::kSeed);
+    EXPECT_EQ(dither.lanes, Dither::start(PcmFormat::I32, Dithering::Triangular).lanes);
+    EXPECT_EQ(dither.used, Dither::kLanes);
     auto off = Dither::start(PcmFormat::I16, Dithering::Off);
     EXPECT_EQ(quantize(off, 0.0f), 0);
-    EXPECT_EQ(off.state, Dither::kSeed);
+    EXPECT_EQ(off.lanes, Dither::start(PcmFormat::I16, Dithering::Off).lanes);
+}
+
+std::uint32_t xorshift32(std::uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The noise of two successive draws, the top 24 bits of each as a fraction.
+float noise_of(std::uint32_t& state) {
+    const std::uint32_t s1 = xorshift32(state);
+    const std::uint32_t s2 = xorshift32(s1);
+    state = s2;
+    return static_cast<float>(s1 >> 8) / 16777216.0f - static_cast<float>(s2 >> 8) / 16777216.0f;
 }
 
 TEST(Quantize, TheFirstDitherDrawFollowsTheGenerator) {
-    // xorshift32 twice from the seed, the top 24 bits of each as a fraction.
     std::uint32_t x = Dither::kSeed;
-    const auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    const std::uint32_t s1 = next();
-    const std::uint32_t s2 = next();
-    const float noise =
-        static_cast<float>(s1 >> 8) / 16777216.0f - static_cast<float>(s2 >> 8) / 16777216.0f;
+    const float noise = noise_of(x);
     const float sample = 0.3f / 32768.0f;
     const auto expected = static_cast<std::int32_t>(
         std::round(static_cast<double>(sample) * 32768.0 + static_cast<double>(noise)));
     auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, sample), expected);
-    EXPECT_EQ(dither.state, s2);
+    EXPECT_EQ(dither.lanes[0], x);
+}
+
+TEST(Dither, EightGeneratorsTakeTheSamplesInTurn) {
+    std::array<std::uint32_t, Dither::kLanes> lanes{};
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+        lanes[lane] = dither_lane_start(lane);
+    }
+    EXPECT_EQ(lanes[0], Dither::kSeed);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
+    for (std::size_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(dither.draw_one(), noise_of(lanes[i % Dither::kLanes])) << i;
+    }
+}
+
+TEST(Dither, LanesStartTwoToTheTwentyNinthStepsApart) {
+    for (unsigned log2_steps : {0u, 1u, 5u, 16u}) {
+        std::uint32_t stepped = Dither::kSeed;
+        for (std::uint32_t i = 0; i < (1u << log2_steps); ++i) {
+            stepped = xorshift32(stepped);
+        }
+        EXPECT_EQ(xorshift32_jump(Dither::kSeed, log2_steps), stepped) << log2_steps;
+    }
+    for (std::size_t lane = 1; lane < Dither::kLanes; ++lane) {
+        EXPECT_EQ(dither_lane_start(lane), xorshift32_jump(dither_lane_start(lane - 1), 29))
+            << lane;
+    }
+    // Eight jumps of 2^29 steps go round the cycle of 2^32 - 1 steps and one
+    // step further.
+    EXPECT_EQ(xorshift32_jump(dither_lane_start(7), 29), xorshift32(Dither::kSeed));
+}
+
+TEST(Dither, DrawsInBlocksAsOneByOne) {
+    auto whole = Dither::start(PcmFormat::I24, Dithering::Triangular);
+    auto pieces = Dither::start(PcmFormat::I24, Dithering::Triangular);
+    std::vector<float> at_once(1000);
+    whole.draw(at_once);
+    std::vector<float> piecewise;
+    for (std::size_t size : {3u, 1u, 8u, 13u, 0u, 975u}) {
+        std::vector<float> piece(size);
+        pieces.draw(piece);
+        piecewise.insert(piecewise.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(piecewise, at_once);
+}
+
+TEST(Dither, IsTriangularAndUncorrelated) {
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
+    std::vector<float> noise(1 << 20);
+    dither.draw(noise);
+    double sum = 0.0;
+    double squares = 0.0;
+    double next_products = 0.0;
+    double turn_products = 0.0;
+    std::size_t beyond_half = 0;
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        ASSERT_GT(noise[i], -1.0f);
+        ASSERT_LT(noise[i], 1.0f);
+        sum += noise[i];
+        squares += double(noise[i]) * noise[i];
+        beyond_half += std::fabs(noise[i]) > 0.5f ? 1 : 0;
+        if (i + 1 < noise.size()) {
+            next_products += double(noise[i]) * noise[i + 1];
+        }
+        if (i + Dither::kLanes < noise.size()) {
+            turn_products += double(noise[i]) * noise[i + Dither::kLanes];
+        }
+    }
+    const double n = static_cast<double>(noise.size());
+    const double variance = squares / n;
+    EXPECT_NEAR(sum / n, 0.0, 0.002);
+    EXPECT_NEAR(variance, 1.0 / 6.0, 0.002);  // two uniform draws: 2 x 1/12
+    EXPECT_NEAR(next_products / n / variance, 0.0, 0.005);
+    EXPECT_NEAR(turn_products / n / variance, 0.0, 0.005);
+    // The density falls off linearly from the middle: a quarter of the
+    // values lie beyond a half either way.
+    EXPECT_NEAR(static_cast<double>(beyond_half) / n, 0.25, 0.002);
+}
+
+TEST(EncodeFrames, GivesTheBytesOfWriteSampleInEveryFormat) {
+    const std::size_t frames = 1001;
+    for (std::size_t width : {1u, 2u, 3u, 6u}) {
+        std::vector<std::vector<float>> channels(width, std::vector<float>(frames));
+        for (std::size_t c = 0; c < width; ++c) {
+            for (std::size_t f = 0; f < frames; ++f) {
+                channels[c][f] = std::sin(0.01f * float(f * (c + 1))) * 1.2f;
+            }
+        }
+        channels[0][5] = std::numeric_limits<float>::quiet_NaN();
+        channels[0][6] = std::numeric_limits<float>::infinity();
+        for (const auto pcm : {PcmFormat::I16, PcmFormat::I24, PcmFormat::I32, PcmFormat::F32}) {
+            for (const std::endian order : {std::endian::little, std::endian::big}) {
+                for (const Dithering dithered : {Dithering::Off, Dithering::Triangular}) {
+                    auto one_by_one = Dither::start(pcm, dithered);
+                    Bytes expected;
+                    for (std::size_t f = 0; f < frames; ++f) {
+                        for (const auto& channel : channels) {
+                            write_sample(expected, channel[f], pcm, one_by_one, order);
+                        }
+                    }
+                    // In two calls, the first ending inside a turn of the lanes.
+                    auto blocks = Dither::start(pcm, dithered);
+                    Bytes encoded(expected.size());
+                    const std::size_t split = 333;
+                    const std::size_t frame_bytes = width * bytes_per_sample(pcm);
+                    encode_frames(channels, 0, split, pcm, blocks, order, encoded.data());
+                    encode_frames(channels, split, frames - split, pcm, blocks, order,
+                                  encoded.data() + split * frame_bytes);
+                    EXPECT_EQ(encoded, expected)
+                        << width << " channels, " << bits_per_sample(pcm) << " bits, big-endian "
+                        << (order == std::endian::big) << ", dither "
+                        << (dithered == Dithering::Triangular);
+                }
+            }
+        }
+    }
 }
 
 TEST(WriteSample, ByteOrderAndWidthPerFormat) {

@@ -12,9 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The library's code for data it cannot make sense of.
-constexpr int invalid_data = -0x41444E49;
-
 class TemporaryFolder {
 public:
     TemporaryFolder()
@@ -28,13 +25,9 @@ private:
     fs::path path_;
 };
 
-TEST(SystemCodecError, ShowsTheStepAndTheCodeInEightHexDigits) {
-    EXPECT_EQ(system_codec_error("open the file", invalid_data),
-              AudioError::unsupported("system codec could not open the file (0xbebbb1b7)"));
-    EXPECT_EQ(system_codec_error("decode", -5),
-              AudioError::unsupported("system codec could not decode (0xfffffffb)"));
-    EXPECT_EQ(system_codec_error("decode", 0x1F).message(),
-              "system codec could not decode (0x0000001f)");
+TEST(SystemCodecError, ShowsTheStepAndTheReason) {
+    EXPECT_EQ(system_codec_error("open the file", "no such thing"),
+              AudioError::unsupported("system codec could not open the file: no such thing"));
 }
 
 TEST(SystemDecoder, RefusesWhatItCannotOpen) {
@@ -42,7 +35,8 @@ TEST(SystemDecoder, RefusesWhatItCannotOpen) {
     write_file(folder / "noise.m4a", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '!', '\n'});
     const auto refused = decode_with_system_decoder(folder / "noise.m4a", DecodeLimits::STANDARD);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), system_codec_error("open the file", invalid_data));
+    EXPECT_EQ(refused.error().message(),
+              "system codec could not open the file: the container format was not recognised");
 
     // The general decoder fails first; the fallback's own failure stands.
     const auto fallen_back = decode_file(folder / "noise.m4a", DecodeLimits::STANDARD);

@@ -145,6 +145,92 @@ TEST(WavWriter, MarkersFollowTheSamplesAsCuePointsAndLabels) {
     EXPECT_EQ(le32(file, 4), file.size() - 8);
 }
 
+// The sub-chunk ids of the "adtl" list.
+std::vector<std::string> adtl_ids(const Bytes& file, const Chunk& list) {
+    std::vector<std::string> ids;
+    for (std::size_t at = list.data_at + 4; at < list.data_at + list.size;) {
+        ids.push_back(text_at(file, at, 4));
+        const std::uint32_t size = le32(file, at + 4);
+        at += 8 + size + size % 2;
+    }
+    return ids;
+}
+
+TEST(WavWriter, ChunkLayoutPerCase) {
+    struct Case {
+        const char* label;
+        audio::AudioBuffer audio;
+        PcmFormat pcm;
+        ExportMeta meta;
+        std::vector<std::string> ids;
+        std::uint32_t fmt_size;
+        std::vector<std::string> adtl;
+    };
+    ExportMeta marked;
+    marked.markers = {{"A", 1, 0, "note of A"}, {"B", 2, 0, ""}, {"C", 3, 5, "c"}};
+    marked.title = "Song";
+    const auto stereo = buffer(8000, {std::vector<float>(3), std::vector<float>(3)});
+    const auto empty = buffer(8000, {{}, {}});
+    const std::vector<Case> cases = {
+        {"integer", stereo, PcmFormat::I16, {}, {"fmt ", "data"}, 16, {}},
+        {"integer, three channels",
+         buffer(8000, {{0.0f}, {0.0f}, {0.0f}}),
+         PcmFormat::I24,
+         {},
+         {"fmt ", "fact", "data"},
+         40,
+         {}},
+        {"float", stereo, PcmFormat::F32, {}, {"fmt ", "fact", "data"}, 18, {}},
+        {"float, three channels",
+         buffer(8000, {{0.0f}, {0.0f}, {0.0f}}),
+         PcmFormat::F32,
+         {},
+         {"fmt ", "fact", "data"},
+         40,
+         {}},
+        {"labels first",
+         stereo,
+         PcmFormat::I24,
+         marked,
+         {"fmt ", "data", "cue ", "LIST", "LIST"},
+         16,
+         {"labl", "labl", "labl", "note", "note", "ltxt"}},
+        {"empty with markers and tags",
+         empty,
+         PcmFormat::I16,
+         marked,
+         {"fmt ", "cue ", "LIST", "LIST", "data"},
+         16,
+         {"labl", "labl", "labl", "note", "note", "ltxt"}},
+        {"empty float with markers and tags",
+         empty,
+         PcmFormat::F32,
+         marked,
+         {"fmt ", "fact", "cue ", "LIST", "LIST", "data"},
+         18,
+         {"labl", "labl", "labl", "note", "note", "ltxt"}},
+    };
+    for (const auto& c : cases) {
+        const Bytes file = written(c.audio, c.pcm, c.meta);
+        const auto chunks = chunks_of(file);
+        ASSERT_EQ(ids_of(chunks), c.ids) << c.label;
+        EXPECT_EQ(chunks[0].size, c.fmt_size) << c.label;
+        EXPECT_EQ(le32(file, 4), file.size() - 8) << c.label;
+        if (c.fmt_size == 18) {
+            EXPECT_EQ(le16(file, 20 + 16), 0) << c.label;  // extension size
+        }
+        for (const auto& chunk : chunks) {
+            if (chunk.id == "fact") {
+                EXPECT_EQ(chunk.size, 4u) << c.label;
+                EXPECT_EQ(le32(file, chunk.data_at), c.audio.frames()) << c.label;
+            }
+            if (chunk.id == "LIST" && text_at(file, chunk.data_at, 4) == "adtl") {
+                EXPECT_EQ(adtl_ids(file, chunk), c.adtl) << c.label;
+            }
+        }
+    }
+}
+
 TEST(WavWriter, PositionsBeyondFourGigaframesAreHeldAtTheLimit) {
     ExportMeta meta;
     meta.markers = {{"Far", 5'000'000'000ull, 6'000'000'000ull, ""}};

@@ -1,0 +1,320 @@
+#include "sound/codecs/decode/wav_metadata.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/io_error.hpp"
+#include "base/utf8.hpp"
+
+namespace codec::wav {
+
+namespace {
+
+using codec::CarriedChunk;
+using riff::ChunkId;
+
+constexpr std::uint64_t max_chunks = 100000;
+constexpr std::uint64_t max_used_chunk = 0x1000000;
+constexpr std::uint64_t max_kept_total = 0x1000000;
+constexpr std::uint64_t max_cue_points = 20000;
+constexpr std::uint64_t max_labels = 60000;
+constexpr std::size_t cue_point_bytes = 24;
+
+std::uint32_t le32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+bool is(const ChunkId& id, std::string_view name) {
+    return std::string_view(id.data(), 4) == name;
+}
+
+AudioError read_error() {
+    return AudioError::file(base::IoError::last());
+}
+
+// Reads exactly `out.size()` bytes at `offset`; false at the end of the file.
+std::expected<bool, AudioError> read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(read_error());
+        }
+        if (got == 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+struct ChunkHeader {
+    ChunkId id{};
+    std::uint64_t data_offset = 0;
+    std::uint64_t size = 0;
+};
+
+// The file's size, after checking the "RIFF" ... "WAVE" header.
+std::expected<std::uint64_t, AudioError> check_header(int fd) {
+    std::array<std::uint8_t, 12> head{};
+    auto complete = read_at(fd, 0, head);
+    if (!complete) {
+        return std::unexpected(complete.error());
+    }
+    if (!*complete) {
+        return std::unexpected(AudioError::damaged("too short for WAV"));
+    }
+    if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
+        return std::unexpected(AudioError::unsupported("not a WAV file"));
+    }
+    struct stat facts{};
+    if (::fstat(fd, &facts) != 0) {
+        return std::unexpected(read_error());
+    }
+    return static_cast<std::uint64_t>(facts.st_size);
+}
+
+// Calls `visit(header)` for every chunk from byte 12 on, until the next
+// header would not fit in the file; more than 100000 chunks fail.
+template <class Visit>
+std::expected<void, AudioError> walk_chunks(int fd, std::uint64_t file_size, Visit visit) {
+    std::uint64_t offset = 12;
+    std::uint64_t count = 0;
+    while (offset <= file_size && file_size - offset >= 8) {
+        if (++count > max_chunks) {
+            return std::unexpected(AudioError::limit("too many chunks"));
+        }
+        std::array<std::uint8_t, 8> raw{};
+        auto complete = read_at(fd, offset, raw);
+        if (!complete) {
+            return std::unexpected(complete.error());
+        }
+        if (!*complete) {
+            return {};
+        }
+        ChunkHeader header;
+        std::memcpy(header.id.data(), raw.data(), 4);
+        header.size = le32(raw.data() + 4);
+        header.data_offset = offset + 8;
+        if (auto visited = visit(header); !visited) {
+            return visited;
+        }
+        offset = header.data_offset + header.size + (header.size & 1);
+    }
+    return {};
+}
+
+bool fits(const ChunkHeader& header, std::uint64_t file_size, std::uint64_t limit) {
+    return header.size <= limit && header.data_offset <= file_size &&
+           header.size <= file_size - header.data_offset;
+}
+
+std::expected<std::vector<std::uint8_t>, AudioError> chunk_data(int fd, const ChunkHeader& header) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(header.size));
+    auto complete = read_at(fd, header.data_offset, data);
+    if (!complete) {
+        return std::unexpected(complete.error());
+    }
+    if (!*complete) {
+        return std::unexpected(AudioError::damaged("chunk runs past the end of the file"));
+    }
+    return data;
+}
+
+// The bytes up to the first NUL, as UTF-8 with invalid sequences replaced.
+std::string text_of(std::span<const std::uint8_t> bytes) {
+    const auto end = std::ranges::find(bytes, std::uint8_t{0});
+    return base::utf8::replace_invalid(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                         static_cast<std::size_t>(end - bytes.begin())));
+}
+
+// Calls `visit(id, data)` for every sub-chunk of a list's data after its
+// 4-byte type; a sub-chunk's data is cut at the end of the list.
+template <class Visit>
+std::expected<void, AudioError> walk_sub_chunks(std::span<const std::uint8_t> list, Visit visit) {
+    std::size_t offset = 4;
+    while (offset <= list.size() && list.size() - offset >= 8) {
+        ChunkId id{};
+        std::memcpy(id.data(), list.data() + offset, 4);
+        const std::uint64_t size = le32(list.data() + offset + 4);
+        const std::size_t start = offset + 8;
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, list.size() - start));
+        if (auto visited = visit(id, list.subspan(start, length)); !visited) {
+            return visited;
+        }
+        const std::uint64_t next = start + size + (size & 1);
+        if (next > list.size()) {
+            break;
+        }
+        offset = static_cast<std::size_t>(next);
+    }
+    return {};
+}
+
+struct Gathered {
+    WavTags tags;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cue_points;  // id, sample offset
+    std::map<std::uint32_t, std::string> labels;                      // the last one counts
+    std::map<std::uint32_t, std::string> notes;
+    std::map<std::uint32_t, std::uint32_t> lengths;  // the first one counts
+    std::uint64_t adtl_entries = 0;
+};
+
+void read_info(std::span<const std::uint8_t> list, WavTags& tags) {
+    (void)walk_sub_chunks(
+        list,
+        [&](const ChunkId& id,
+            std::span<const std::uint8_t> data) -> std::expected<void, AudioError> {
+            std::string* field = is(id, "INAM")   ? &tags.title
+                                 : is(id, "IART") ? &tags.artist
+                                 : is(id, "IPRD") ? &tags.album
+                                 : is(id, "ICMT") ? &tags.comment
+                                                  : nullptr;
+            if (field != nullptr) {
+                *field = text_of(data);
+            }
+            return {};
+        });
+}
+
+std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Gathered& gathered) {
+    return walk_sub_chunks(
+        list,
+        [&](const ChunkId& id,
+            std::span<const std::uint8_t> data) -> std::expected<void, AudioError> {
+            if (gathered.adtl_entries > max_labels) {
+                return std::unexpected(AudioError::limit("too many marker labels"));
+            }
+            if ((is(id, "labl") || is(id, "note")) && data.size() >= 4) {
+                auto& texts = is(id, "labl") ? gathered.labels : gathered.notes;
+                texts[le32(data.data())] = text_of(data.subspan(4));
+                ++gathered.adtl_entries;
+            } else if (is(id, "ltxt") && data.size() >= 8) {
+                gathered.lengths.try_emplace(le32(data.data()), le32(data.data() + 4));
+                ++gathered.adtl_entries;
+            }
+            return {};
+        });
+}
+
+std::expected<void, AudioError> read_cue(std::span<const std::uint8_t> data, Gathered& gathered) {
+    const std::uint64_t count = le32(data.data());
+    if (gathered.cue_points.size() + count > max_cue_points) {
+        return std::unexpected(AudioError::limit("too many markers"));
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t at = 4 + static_cast<std::size_t>(i) * cue_point_bytes;
+        if (data.size() < at + cue_point_bytes) {
+            break;
+        }
+        gathered.cue_points.emplace_back(le32(data.data() + at), le32(data.data() + at + 20));
+    }
+    return {};
+}
+
+std::vector<session::Marker> markers_of(const Gathered& gathered) {
+    std::vector<session::Marker> markers;
+    for (const auto& [id, offset] : gathered.cue_points) {
+        session::Marker marker;
+        const auto label = gathered.labels.find(id);
+        marker.name =
+            label != gathered.labels.end() ? label->second : "Marker " + std::to_string(id);
+        if (const auto note = gathered.notes.find(id); note != gathered.notes.end()) {
+            marker.note = note->second;
+        }
+        marker.start = offset;
+        if (const auto length = gathered.lengths.find(id); length != gathered.lengths.end()) {
+            marker.length = length->second;
+        }
+        markers.push_back(std::move(marker));
+    }
+    std::ranges::stable_sort(markers, {}, &session::Marker::start);
+    return markers;
+}
+
+}  // namespace
+
+std::expected<WavMetadata, AudioError> read_metadata(int fd) {
+    auto file_size = check_header(fd);
+    if (!file_size) {
+        return std::unexpected(file_size.error());
+    }
+    Gathered gathered;
+    auto walked = walk_chunks(
+        fd, *file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
+            const bool list = is(header.id, "LIST");
+            const bool cue = is(header.id, "cue ");
+            if ((!list && !cue) || !fits(header, *file_size, max_used_chunk)) {
+                return {};
+            }
+            auto data = chunk_data(fd, header);
+            if (!data) {
+                return std::unexpected(data.error());
+            }
+            if (cue) {
+                return data->size() >= 4 ? read_cue(*data, gathered)
+                                         : std::expected<void, AudioError>{};
+            }
+            if (data->size() < 12) {
+                return {};
+            }
+            const std::string_view type(reinterpret_cast<const char*>(data->data()), 4);
+            if (type == "INFO") {
+                read_info(*data, gathered.tags);
+            } else if (type == "adtl") {
+                return read_adtl(*data, gathered);
+            }
+            return {};
+        });
+    if (!walked) {
+        return std::unexpected(walked.error());
+    }
+    return WavMetadata{std::move(gathered.tags), markers_of(gathered)};
+}
+
+std::expected<std::vector<CarriedChunk>, AudioError> read_kept_chunks(int fd) {
+    auto file_size = check_header(fd);
+    if (!file_size) {
+        return std::unexpected(file_size.error());
+    }
+    std::vector<CarriedChunk> kept;
+    std::uint64_t total = 0;
+    auto walked = walk_chunks(
+        fd, *file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
+            const bool wanted = is(header.id, "bext") || is(header.id, "iXML");
+            if (!wanted || !fits(header, *file_size, max_used_chunk) ||
+                total + header.size > max_kept_total) {
+                return {};
+            }
+            auto data = chunk_data(fd, header);
+            if (!data) {
+                return std::unexpected(data.error());
+            }
+            total += header.size;
+            kept.push_back({header.id, std::move(*data)});
+            return {};
+        });
+    if (!walked) {
+        return std::unexpected(walked.error());
+    }
+    return kept;
+}
+
+}  // namespace codec::wav
