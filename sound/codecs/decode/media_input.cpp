@@ -276,9 +276,7 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     if (packet_ == nullptr) {
         return std::unexpected(facility_error(AVERROR(ENOMEM)));
     }
-    if (auto read = read_ahead(); !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(read_ahead());
     // A packet's place is that of the page it starts on.
     const std::uint64_t place =
         ended_ ? UINT64_MAX : static_cast<std::uint64_t>(std::max<std::int64_t>(packet_->pos, 0));
