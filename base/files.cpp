@@ -239,16 +239,32 @@ std::expected<UniqueFd, IoError> open_regular_file(const Path& path) {
     return fd;
 }
 
-std::expected<SaveTarget, IoError> find_save_target(const Path& path) {
-    Path resolved = path;
-    struct stat own{};
-    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+namespace {
+
+// The file a path names after its links, which need not exist yet: a link
+// to a file still to be made is followed too, so that the file is created
+// where it points and the link stays.
+std::expected<Path, IoError> follow_links(Path path) {
+    constexpr int most_links = 40;  // as many as the kernel follows
+    for (int followed = 0; followed < most_links; ++followed) {
+        struct stat own{};
+        if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
+            return path;
+        }
         std::error_code error;
-        resolved = std::filesystem::canonical(path, error);
+        Path next = std::filesystem::read_symlink(path, error);
         if (error) {
             return std::unexpected(IoError{error, {}});
         }
+        path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
     }
+    return std::unexpected(IoError::of(std::errc::too_many_symbolic_link_levels));
+}
+
+}  // namespace
+
+std::expected<SaveTarget, IoError> find_save_target(const Path& path) {
+    const Path resolved = VANTRO_TRY(follow_links(path));
     struct stat facts{};
     if (::stat(resolved.c_str(), &facts) != 0) {
         if (errno == ENOENT) {

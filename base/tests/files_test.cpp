@@ -180,7 +180,7 @@ TEST(WriteAtomically, NewAndExistingTargets) {
 
 // --- what a save refuses, and the mode it writes with ---------------------
 
-enum class Kind { Missing, Regular, Folder, Fifo, Socket, Device, Link, DanglingLink };
+enum class Kind { Missing, Regular, Folder, Fifo, Socket, Device, Link, DanglingLink, LinkLoop };
 
 // Makes a target of a kind at `path`; links point into `scratch`, or at
 // /dev/null for the device.
@@ -217,6 +217,9 @@ void make_target(Kind kind, const ScratchFolder& scratch, const Path& path) {
         case Kind::DanglingLink:
             std::filesystem::create_symlink("nowhere", path);
             return;
+        case Kind::LinkLoop:
+            std::filesystem::create_symlink(path.filename(), path);
+            return;
     }
 }
 
@@ -239,7 +242,8 @@ TEST(WriteAtomically, RefusesEveryTargetThatIsNotARegularFileAfterLinks) {
         {Kind::Fifo, "the target is not a regular file"},
         {Kind::Socket, "the target is not a regular file"},
         {Kind::Device, "the target is not a regular file"},
-        {Kind::DanglingLink, "No such file or directory"},
+        {Kind::DanglingLink, std::nullopt},  // the file is made where it points
+        {Kind::LinkLoop, "Too many levels of symbolic links"},
     };
     for (const auto& [kind, refusal] : cases) {
         ScratchFolder scratch;

@@ -221,44 +221,17 @@ std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
     return std::move(*packed);
 }
 
-struct Target {
-    fs::path path;
-    std::optional<struct stat> facts;  // when it exists
-};
-
 // Steps 2 to 4 of a save: the link's file in place of a link, and what is
-// there now.
-std::expected<Target, ProjectError> look_at_target(const fs::path& given) {
-    Target target{given, std::nullopt};
-    struct stat facts{};
-    if (::lstat(given.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode)) {
-        std::error_code error;
-        fs::path resolved = fs::weakly_canonical(given, error);
-        if (error) {
-            return io_failure(IoError{error, {}});
-        }
-        target.path = std::move(resolved);
+// there now; only a regular file that someone may write is replaced.
+std::expected<fs_util::SaveTarget, ProjectError> look_at_target(const fs::path& given) {
+    auto target = fs_util::find_save_target(given);
+    if (!target) {
+        return io_failure(std::move(target.error()));
     }
-    if (::stat(target.path.c_str(), &facts) != 0) {
-        if (errno != ENOENT) {
-            return io_failure(IoError::last());
-        }
-        return target;
-    }
-    if (S_ISDIR(facts.st_mode)) {
-        return io_failure(IoError::of(std::errc::is_a_directory, "the target is a folder"));
-    }
-    if (!S_ISREG(facts.st_mode)) {
-        // Renaming over a FIFO or a device would take it away from whoever
-        // uses it.
-        return io_failure(
-            IoError::of(std::errc::invalid_argument, "the target is not a regular file"));
-    }
-    if ((facts.st_mode & 0222) == 0) {
+    if (target->was == fs_util::TargetWas::Present && (target->mode & 0222) == 0) {
         return io_failure(IoError::of(std::errc::permission_denied, "the file is read-only"));
     }
-    target.facts = facts;
-    return target;
+    return std::move(*target);
 }
 
 std::expected<void, IoError> copy_contents(int from, int to) {
@@ -388,11 +361,7 @@ std::expected<void, ProjectError> write_package(const fs::path& given, Package p
         return fits;
     }
     // The new content has the target's mode (and group) from the start.
-    const fs_util::SaveTarget save{
-        .path = target->path,
-        .was = target->facts ? fs_util::TargetWas::Present : fs_util::TargetWas::Absent,
-        .mode = target->facts ? static_cast<mode_t>(target->facts->st_mode & 0777) : mode_t{0666},
-        .group = target->facts ? std::optional<gid_t>(target->facts->st_gid) : std::nullopt};
+    const fs_util::SaveTarget& save = *target;
     auto file = fs_util::TempFile::create_for(save);
     if (!file) {
         return io_failure(std::move(file.error()));
