@@ -1,5 +1,7 @@
 #include "sound/project/writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,11 +311,8 @@ std::expected<Manifest, ProjectError> build_manifest(const Package& package,
 std::expected<void, ProjectError> write_entry(zip::Writer& archive, std::string_view name,
                                               EntryMethod method,
                                               std::span<const std::byte> bytes) {
-    auto packed = pack_entry(method, bytes);
-    if (!packed) {
-        return std::unexpected(std::move(packed.error()));
-    }
-    return add_packed(archive, name, *packed, bytes);
+    auto packed = VANTRO_TRY(pack_entry(method, bytes));
+    return add_packed(archive, name, packed, bytes);
 }
 
 std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::path& backup) {
@@ -348,20 +347,14 @@ std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::
 std::expected<void, ProjectError> write_package(const fs::path& given, Package package,
                                                 Backup backup) {
     const auto save_time = static_cast<std::int64_t>(fs_util::unix_time_now());
-    auto target = look_at_target(given);
-    if (!target) {
-        return std::unexpected(std::move(target.error()));
-    }
-    auto manifest = build_manifest(package, save_time);
-    if (!manifest) {
-        return std::unexpected(std::move(manifest.error()));
-    }
-    const std::vector<Planned> plan = plan_entries(package, *manifest);
+    auto target = VANTRO_TRY(look_at_target(given));
+    auto manifest = VANTRO_TRY(build_manifest(package, save_time));
+    const std::vector<Planned> plan = plan_entries(package, manifest);
     if (auto fits = check_plan(plan); !fits) {
         return fits;
     }
     // The new content has the target's mode (and group) from the start.
-    const fs_util::SaveTarget& save = *target;
+    const fs_util::SaveTarget& save = target;
     auto file = fs_util::TempFile::create_for(save);
     if (!file) {
         return io_failure(std::move(file.error()));
@@ -378,11 +371,11 @@ std::expected<void, ProjectError> write_package(const fs::path& given, Package p
         return io_failure(std::move(synced.error()));
     }
     if (save.was == fs_util::TargetWas::Present && backup == Backup::Yes) {
-        if (auto copied = copy_backup(target->path, fs_util::backup_path(target->path)); !copied) {
+        if (auto copied = copy_backup(target.path, fs_util::backup_path(target.path)); !copied) {
             return copied;
         }
     }
-    if (auto replaced = file->replace(target->path, save.was); !replaced) {
+    if (auto replaced = file->replace(target.path, save.was); !replaced) {
         return io_failure(std::move(replaced.error()));
     }
     return {};
