@@ -253,7 +253,8 @@ std::expected<void, base::IoError> write_info_in(const fs::path& session_folder,
     if (auto synced = file->sync(); !synced) {
         return synced;
     }
-    return file->replace(target, fs::exists(target, error));
+    return file->replace(target, fs::exists(target, error) ? fs_util::TargetWas::Present
+                                                           : fs_util::TargetWas::Absent);
 }
 
 std::expected<void, base::IoError> write_info(std::uint32_t document_id, const Info& info) {

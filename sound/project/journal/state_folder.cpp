@@ -78,7 +78,7 @@ std::string chunk_file_name(const base::hash::Hash& hash, std::string_view kind)
 std::expected<void, ProjectError> write_out_of_place(const fs::path& given,
                                                      std::span<const std::byte> bytes) {
     auto target = VANTRO_TRY(project::look_at_target(given));
-    auto file = fs_util::TempFile::create_in(target.path.parent_path());
+    auto file = fs_util::TempFile::create_for(target);
     if (!file) {
         return io_failure(std::move(file.error()));
     }
@@ -88,7 +88,7 @@ std::expected<void, ProjectError> write_out_of_place(const fs::path& given,
     if (auto synced = file->sync(); !synced) {
         return io_failure(std::move(synced.error()));
     }
-    if (auto replaced = file->replace(target.path, target.facts.has_value()); !replaced) {
+    if (auto replaced = file->replace(target.path, target.was); !replaced) {
         return io_failure(std::move(replaced.error()));
     }
     return {};
