@@ -8,12 +8,23 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
 namespace base::json {
 
 namespace {
 
 using DomBuilder = nlohmann::detail::json_sax_dom_parser<Value>;
+
+// The library prefixes its texts with "[json.exception.parse_error.101] ".
+std::string without_library_prefix(std::string_view text) {
+    if (text.starts_with('[')) {
+        if (auto end = text.find("] "); end != std::string_view::npos) {
+            text.remove_prefix(end + 2);
+        }
+    }
+    return std::string(text);
+}
 
 // Builds the tree through the library's own builder and stops at the first
 // array or object that would nest deeper than the limit. The library's parser
@@ -63,21 +74,111 @@ private:
         return false;
     }
 
-    // The library prefixes its texts with "[json.exception.parse_error.101] ".
-    static std::string without_library_prefix(std::string_view text) {
-        if (text.starts_with('[')) {
-            if (auto end = text.find("] "); end != std::string_view::npos) {
-                text.remove_prefix(end + 2);
-            }
-        }
-        return std::string(text);
-    }
-
     DomBuilder builder_;
     std::size_t depth_limit_;
     std::size_t depth_ = 0;
     std::optional<Error> error_;
 };
+
+// Builds the tree itself where a repeated member is a fault. Each open object
+// remembers its member names, so a new member is appended without the linear
+// search of the library's own insertion, which would make an object of n
+// members cost n * n comparisons.
+class UniqueMembersBuilder {
+public:
+    UniqueMembersBuilder(Value& root, std::size_t depth_limit)
+        : root_(root), depth_limit_(depth_limit) {}
+
+    bool null() { return put(Value(nullptr)) != nullptr; }
+    bool boolean(bool value) { return put(Value(value)) != nullptr; }
+    bool number_integer(Value::number_integer_t value) { return put(Value(value)) != nullptr; }
+    bool number_unsigned(Value::number_unsigned_t value) { return put(Value(value)) != nullptr; }
+    bool number_float(Value::number_float_t value, const Value::string_t&) {
+        return put(Value(value)) != nullptr;
+    }
+    bool string(Value::string_t& value) { return put(Value(std::move(value))) != nullptr; }
+    bool binary(Value::binary_t& value) { return put(Value::binary(std::move(value))) != nullptr; }
+    bool key(Value::string_t& name) {
+        if (!open_.back().names.insert(name).second) {
+            error_ = repeated_key(name);
+            return false;
+        }
+        pending_key_ = std::move(name);
+        return true;
+    }
+    bool start_object(std::size_t) { return open(Value::value_t::object); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Value::value_t::array); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+        error_ = Error{ErrorKind::Syntax, without_library_prefix(error.what())};
+        return false;
+    }
+
+    const std::optional<Error>& error() const { return error_; }
+
+private:
+    struct Open {
+        Value* value;
+        std::unordered_set<std::string> names;
+    };
+
+    bool open(Value::value_t type) {
+        if (open_.size() >= depth_limit_) {
+            error_ = Error{ErrorKind::TooDeep,
+                           fmt::format("nesting deeper than {} levels", depth_limit_)};
+            return false;
+        }
+        Value* value = put(Value(type));
+        open_.push_back(Open{value, {}});
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    // Only the innermost open array or object grows, so the pointers to the
+    // open ones stay valid.
+    Value* put(Value&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Value& parent = *open_.back().value;
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<Value::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        auto& members =
+            static_cast<Value::object_t::Container&>(parent.get_ref<Value::object_t&>());
+        members.emplace_back(std::move(pending_key_), std::move(value));
+        return &members.back().second;
+    }
+
+    Value& root_;
+    std::size_t depth_limit_;
+    std::vector<Open> open_;
+    std::string pending_key_;
+    std::optional<Error> error_;
+};
+
+template <class Builder>
+Result<Value> parse_with(std::string_view text, std::size_t depth_limit) {
+    Value root;
+    Builder builder(root, depth_limit);
+    try {
+        if (!Value::sax_parse(text.data(), text.data() + text.size(), &builder)) {
+            return std::unexpected(
+                builder.error().value_or(Error{ErrorKind::Syntax, "invalid JSON"}));
+        }
+    } catch (const nlohmann::json::exception& error) {
+        return std::unexpected(Error{ErrorKind::Syntax, error.what()});
+    }
+    return root;
+}
 
 std::string_view unsigned_width(std::uint64_t max) {
     return max == std::numeric_limits<std::uint32_t>::max() ? "an unsigned 32-bit integer"
@@ -121,18 +222,11 @@ float nearest_float(double value) {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text, std::size_t depth_limit) {
-    Value root;
-    LimitedBuilder builder(root, depth_limit);
-    try {
-        if (!Value::sax_parse(text.data(), text.data() + text.size(), &builder)) {
-            return std::unexpected(
-                builder.error().value_or(Error{ErrorKind::Syntax, "invalid JSON"}));
-        }
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(Error{ErrorKind::Syntax, error.what()});
+Result<Value> parse(std::string_view text, std::size_t depth_limit, Duplicates duplicates) {
+    if (duplicates == Duplicates::Refuse) {
+        return parse_with<UniqueMembersBuilder>(text, depth_limit);
     }
-    return root;
+    return parse_with<LimitedBuilder>(text, depth_limit);
 }
 
 std::string to_text(const Value& value) {

@@ -48,7 +48,12 @@ using Result = std::expected<T, Error>;
 // operations (printing, copying, comparing), so parsing refuses deeper trees.
 inline constexpr std::size_t default_depth_limit = 128;
 
-Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit);
+// What a name repeated in one object means: the first position with the last
+// value (stored documents), or a fault (messages from another process).
+enum class Duplicates : std::uint8_t { KeepLast, Refuse };
+
+Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit,
+                    Duplicates duplicates = Duplicates::KeepLast);
 
 // Compact text, and the two-space indented text that stored documents use.
 std::string to_text(const Value& value);
