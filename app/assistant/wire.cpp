@@ -211,7 +211,9 @@ WireResult<ToolResult> decode_result(const Value& result) {
         return std::unexpected(WireError::malformed(fmt::format(
             "a result object has {} members, expected one: `Ok` or `Err`", result.size())));
     }
-    const auto& [name, record] = *result.items().begin();
+    const auto member = result.begin();
+    const std::string& name = member.key();
+    const Value& record = member.value();
     const std::size_t variant = VANTRO_TRY(checked(base::json::find_name(name, RESULT_VARIANTS)));
     if (variant == 0) {
         return ToolResult(VANTRO_TRY(decode_output(record)));
