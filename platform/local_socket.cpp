@@ -53,8 +53,8 @@ std::expected<void, base::IoError> remove_stale(const std::filesystem::path& pat
         return std::unexpected(base::IoError::last());
     }
     if (!S_ISSOCK(status.st_mode)) {
-        return std::unexpected(base::IoError::of(std::errc::address_in_use,
-                                                 path.string() + " is not a socket"));
+        return std::unexpected(
+            base::IoError::of(std::errc::address_in_use, path.string() + " is not a socket"));
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return std::unexpected(base::IoError::last());
@@ -82,8 +82,7 @@ std::expected<UniqueFd, base::IoError> listen_local(const std::filesystem::path&
     return fd;
 }
 
-std::expected<UniqueFd, base::IoError> connect_local(const std::filesystem::path& path,
-                                                     Wait wait) {
+std::expected<UniqueFd, base::IoError> connect_local(const std::filesystem::path& path, Wait wait) {
     const sockaddr_un address = VANTRO_TRY(address_of(path));
     UniqueFd fd = VANTRO_TRY(new_socket());
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -132,7 +131,9 @@ std::expected<PeerCredentials, base::IoError> peer_credentials(int socket) {
     return PeerCredentials{.pid = credentials.pid, .uid = credentials.uid};
 }
 
-void shutdown_both(int socket) { ::shutdown(socket, SHUT_RDWR); }
+void shutdown_both(int socket) {
+    ::shutdown(socket, SHUT_RDWR);
+}
 
 std::expected<UniqueFd, base::IoError> duplicate(int fd) {
     UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -161,6 +162,8 @@ std::expected<std::filesystem::path, base::IoError> process_executable(pid_t pid
     }
 }
 
-uid_t current_user_id() { return ::geteuid(); }
+uid_t current_user_id() {
+    return ::geteuid();
+}
 
 }  // namespace platform

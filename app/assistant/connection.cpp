@@ -39,11 +39,11 @@ bool Connection::set_deadline(std::optional<Clock::Duration> duration) {
         return false;
     }
     auto held = std::make_shared<platform::UniqueFd>(std::move(*copy));
-    watch_->alarm = clock_->arm(deadline_after(clock_->now(), *duration),
-                                [held, expired = watch_->expired] {
-                                    expired->store(true);
-                                    platform::shutdown_both(held->get());
-                                });
+    watch_->alarm =
+        clock_->arm(deadline_after(clock_->now(), *duration), [held, expired = watch_->expired] {
+            expired->store(true);
+            platform::shutdown_both(held->get());
+        });
     return watch_->alarm != nullptr;
 }
 

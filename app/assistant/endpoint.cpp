@@ -32,9 +32,9 @@ std::expected<void, base::IoError> check_socket_folder(const EndpointLocation& l
     }
     if (!S_ISDIR(status.st_mode) || status.st_uid != platform::current_user_id() ||
         (status.st_mode & 077) != 0) {
-        return std::unexpected(base::IoError::of(
-            std::errc::permission_denied,
-            "the folder " + folder.string() + " is not private to this user"));
+        return std::unexpected(
+            base::IoError::of(std::errc::permission_denied,
+                              "the folder " + folder.string() + " is not private to this user"));
     }
     return {};
 }
@@ -96,12 +96,11 @@ std::shared_ptr<Endpoint> Endpoint::detached(EndpointSettings settings) {
     return std::shared_ptr<Endpoint>(new Endpoint(std::move(settings)));
 }
 
-std::expected<std::shared_ptr<Endpoint>, base::IoError> Endpoint::start(
-    EndpointSettings settings) {
+std::expected<std::shared_ptr<Endpoint>, base::IoError> Endpoint::start(EndpointSettings settings) {
     std::shared_ptr<Endpoint> endpoint(new Endpoint(std::move(settings)));
     VANTRO_TRY(endpoint->listen());
-    if (auto written = write_secret(endpoint->settings_.location.secret_file,
-                                    endpoint->settings_.secret);
+    if (auto written =
+            write_secret(endpoint->settings_.location.secret_file, endpoint->settings_.secret);
         !written) {
         endpoint->stop();
         return std::unexpected(written.error());
@@ -266,8 +265,7 @@ void Endpoint::call_loop(Connection& connection, std::uint64_t id, const std::st
 }
 
 std::optional<ToolResult> Endpoint::answer_call(std::uint64_t connection, ClientMessage::Call call,
-                                                const std::string& client,
-                                                RateLimiter& limiter) {
+                                                const std::string& client, RateLimiter& limiter) {
     if (!limiter.admit(settings_.clock->now())) {
         return tool_error(ToolErrorCode::RateLimited, answer::RATE_LIMITED);
     }

@@ -98,13 +98,13 @@ private:
 
 struct EndpointSettings {
     EndpointLocation location;
-    std::string secret{};                  // 64 hexadecimal digits, never logged
-    std::filesystem::path own_path{};      // `own_image_path`, for the peer checks
-    std::string app_name{};                // sent in the welcome
+    std::string secret{};              // 64 hexadecimal digits, never logged
+    std::filesystem::path own_path{};  // `own_image_path`, for the peer checks
+    std::string app_name{};            // sent in the welcome
     std::string app_version{};
-    std::vector<std::string> tools;      // the names of the tools the session offers
+    std::vector<std::string> tools;  // the names of the tools the session offers
     std::optional<Sender<Event>> events{};
-    std::shared_ptr<Clock> clock;        // null: the system clock
+    std::shared_ptr<Clock> clock;  // null: the system clock
 };
 
 class Endpoint : public std::enable_shared_from_this<Endpoint> {
@@ -112,8 +112,7 @@ public:
     // Turns the endpoint on: the private "ai" folder, the socket, then the
     // secret file (created afresh, mode 0600), then the accept thread
     // "ai-connect-accept". On failure nothing is left behind.
-    static std::expected<std::shared_ptr<Endpoint>, base::IoError> start(
-        EndpointSettings settings);
+    static std::expected<std::shared_ptr<Endpoint>, base::IoError> start(EndpointSettings settings);
 
     // An endpoint without a socket, for connections handed to it
     // (`take_connection`); tests use it with socket pairs.

@@ -11,7 +11,9 @@ namespace ai {
 
 namespace {
 
-std::unexpected<LinkError> not_running() { return std::unexpected(LinkError{}); }
+std::unexpected<LinkError> not_running() {
+    return std::unexpected(LinkError{});
+}
 
 std::unexpected<LinkError> io_failure(base::IoError io) {
     return std::unexpected(LinkError{.kind = LinkError::Kind::Io, .io = std::move(io)});

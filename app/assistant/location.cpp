@@ -55,7 +55,9 @@ std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
     return error ? path : canonical;
 }
 
-bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
+bool is_control(char32_t c) {
+    return c <= 0x1f || (c >= 0x7f && c <= 0x9f);
+}
 
 }  // namespace
 
@@ -69,8 +71,7 @@ EndpointLocation endpoint_location_in(const std::filesystem::path& roaming_folde
     digested.push_back('\0');
     digested += base::utf8::replace_invalid(location.ai_dir.native());
     const auto digest = sha256(digested);
-    const std::string name =
-        socket_prefix(identity) + "-ai-" + hex(std::span(digest).first(8));
+    const std::string name = socket_prefix(identity) + "-ai-" + hex(std::span(digest).first(8));
     location.socket_path = runtime_folder.value_or(location.ai_dir) / name;
     return location;
 }
@@ -87,7 +88,9 @@ std::optional<EndpointLocation> endpoint_location(std::string_view identity) {
     return endpoint_location_in(*roaming, runtime, identity, current_user_text());
 }
 
-std::string current_user_text() { return std::to_string(platform::current_user_id()); }
+std::string current_user_text() {
+    return std::to_string(platform::current_user_id());
+}
 
 std::expected<std::filesystem::path, base::IoError> own_image_path() {
     auto path = platform::process_executable(::getpid());

@@ -45,9 +45,9 @@ std::expected<std::filesystem::path, base::IoError> own_image_path();
 struct PeerError {
     enum class Kind : std::uint8_t { OtherUser, OtherProgram, Unidentified };
     Kind kind = Kind::Unidentified;
-    uid_t uid = 0;                     // OtherUser: the peer's user id
-    std::filesystem::path program{};     // OtherProgram: as the system gave it
-    std::string reason{};                // Unidentified: the system's error text
+    uid_t uid = 0;                    // OtherUser: the peer's user id
+    std::filesystem::path program{};  // OtherProgram: as the system gave it
+    std::string reason{};             // Unidentified: the system's error text
 
     std::string message() const;
 };

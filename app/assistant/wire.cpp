@@ -7,8 +7,8 @@
 #include <limits>
 #include <span>
 
-#include "base/expected.hpp"
 #include <fmt/format.h>
+#include "base/expected.hpp"
 
 namespace ai {
 
@@ -87,7 +87,9 @@ struct ServerEncoder {
 // or are skipped (the bridge's).
 enum class Unknown : std::uint8_t { Fault, Skip };
 
-WireError fault(const base::json::Error& error) { return WireError::malformed(error.message); }
+WireError fault(const base::json::Error& error) {
+    return WireError::malformed(error.message);
+}
 
 template <class T>
 WireResult<T> checked(base::json::Result<T> read) {
@@ -111,8 +113,7 @@ WireResult<void> check_known(const Value& object, std::span<const std::string_vi
     }
     for (const auto& [name, member] : object.items()) {
         if (std::find(names.begin(), names.end(), name) == names.end()) {
-            return std::unexpected(
-                fault(base::json::unknown_name(name, names)));
+            return std::unexpected(fault(base::json::unknown_name(name, names)));
         }
     }
     return {};
@@ -145,8 +146,8 @@ WireResult<std::size_t> variant_of(const Value& object, std::span<const std::str
 }
 
 WireResult<base::json::Value> parse_body(std::string_view body) {
-    return checked(base::json::parse(body, base::json::default_depth_limit,
-                                     base::json::Duplicates::Refuse));
+    return checked(
+        base::json::parse(body, base::json::default_depth_limit, base::json::Duplicates::Refuse));
 }
 
 constexpr std::array<std::string_view, 2> CLIENT_TYPES{"hello", "call"};
@@ -230,7 +231,8 @@ WireResult<ServerMessage> decode_server_object(const Value& object, std::size_t 
             return ServerMessage{std::move(welcome)};
         }
         case 1:
-            return ServerMessage{ServerMessage::Refused{VANTRO_TRY(required_string(object, "message"))}};
+            return ServerMessage{
+                ServerMessage::Refused{VANTRO_TRY(required_string(object, "message"))}};
         default: {
             const Value* id = VANTRO_TRY(required(object, "id"));
             ServerMessage::Reply reply;

@@ -25,12 +25,14 @@ inline constexpr std::uint32_t PROTOCOL_VERSION = 1;
 struct WireError {
     enum class Kind : std::uint8_t { Closed, TooLarge, Malformed, Io };
     Kind kind = Kind::Closed;
-    std::uint64_t length = 0;  // TooLarge: the body length
-    std::string description{};   // Malformed: what the JSON reader found wrong
-    base::IoError io{};          // Io
+    std::uint64_t length = 0;   // TooLarge: the body length
+    std::string description{};  // Malformed: what the JSON reader found wrong
+    base::IoError io{};         // Io
 
     static WireError closed() { return {}; }
-    static WireError too_large(std::uint64_t length) { return {.kind = Kind::TooLarge, .length = length}; }
+    static WireError too_large(std::uint64_t length) {
+        return {.kind = Kind::TooLarge, .length = length};
+    }
     static WireError malformed(std::string description) {
         return {.kind = Kind::Malformed, .description = std::move(description)};
     }
@@ -60,9 +62,9 @@ enum class ToolErrorCode : std::uint8_t {
 
 // Each code's name on the wire, in the order of the enumeration.
 inline constexpr std::array<std::string_view, 13> TOOL_ERROR_CODE_NAMES{
-    "denied",    "expired",      "busy",      "off",       "no_document",
+    "denied",     "expired",           "busy",         "off",       "no_document",
     "restricted", "invalid_arguments", "unknown_tool", "not_found", "rate_limited",
-    "too_large", "cancelled",    "failed",
+    "too_large",  "cancelled",         "failed",
 };
 
 struct Image {

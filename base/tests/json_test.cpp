@@ -128,8 +128,8 @@ TEST(JsonParse, HostileDepthFailsWithoutExhaustingTheStack) {
 // The same texts read alike whether repeated names are refused or not; only
 // a repeat, at any level, tells the two apart.
 TEST(JsonParse, RefusingRepeatedNamesReadsTheSameTrees) {
-    for (std::string_view text : {R"({"z":1,"a":[{"b":2,"a":null}],"m":{"y":1.5,"b":"x"}})",
-                                  "[]", "7", R"("text")", R"([true,{"":{}}])"}) {
+    for (std::string_view text : {R"({"z":1,"a":[{"b":2,"a":null}],"m":{"y":1.5,"b":"x"}})", "[]",
+                                  "7", R"("text")", R"([true,{"":{}}])"}) {
         auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
         ASSERT_TRUE(strict.has_value()) << text;
         EXPECT_EQ(to_text(*strict), to_text(parsed(text))) << text;
@@ -143,8 +143,7 @@ TEST(JsonParse, RefusingRepeatedNamesReadsTheSameTrees) {
               "duplicate field `a`");
     EXPECT_TRUE(parse(nested_arrays(default_depth_limit), default_depth_limit, Duplicates::Refuse)
                     .has_value());
-    EXPECT_EQ(parse(nested_arrays(default_depth_limit + 1), default_depth_limit,
-                    Duplicates::Refuse)
+    EXPECT_EQ(parse(nested_arrays(default_depth_limit + 1), default_depth_limit, Duplicates::Refuse)
                   .error()
                   .kind,
               ErrorKind::TooDeep);

@@ -43,7 +43,8 @@ TEST_F(LocalSocketTest, ConnectsAndKnowsThePeer) {
 
 TEST_F(LocalSocketTest, PathLimit) {
     const std::string at_limit = (folder_ / "").string();
-    const auto longest = std::filesystem::path(at_limit + std::string(MAX_SOCKET_PATH - at_limit.size(), 'a'));
+    const auto longest =
+        std::filesystem::path(at_limit + std::string(MAX_SOCKET_PATH - at_limit.size(), 'a'));
     EXPECT_TRUE(listen_local(longest).has_value());
     auto over = listen_local(longest.string() + "b");
     ASSERT_FALSE(over.has_value());

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,7 +57,9 @@ ServerMessage refused(std::string_view text) {
     return ServerMessage{ServerMessage::Refused{std::string(text)}};
 }
 
-ServerMessage welcome() { return ServerMessage{ServerMessage::Welcome{"Vantro", "1.2.1"}}; }
+ServerMessage welcome() {
+    return ServerMessage{ServerMessage::Welcome{"Vantro", "1.2.1"}};
+}
 
 ServerMessage reply(std::uint64_t id, ToolResult result) {
     return ServerMessage{ServerMessage::Reply{.id = id, .result = std::move(result)}};
@@ -153,8 +155,8 @@ TEST_F(EndpointTest, ServesCallsThroughTheSession) {
     const auto connected = next<event::Connected>();
     EXPECT_EQ(connected.client, "Claude");
 
-    ASSERT_TRUE(send_client_message(peer, call(18446744073709551615u, "get_state",
-                                               Value::parse(R"({"a":1})"))));
+    ASSERT_TRUE(send_client_message(
+        peer, call(18446744073709551615u, "get_state", Value::parse(R"({"a":1})"))));
     auto first = next<event::Call>();
     EXPECT_EQ(first.connection, connected.connection);
     EXPECT_EQ(first.id, 18446744073709551615u);
@@ -162,7 +164,8 @@ TEST_F(EndpointTest, ServesCallsThroughTheSession) {
     EXPECT_EQ(base::json::to_text(first.args), R"({"a":1})");
     EXPECT_EQ(first.client, "Claude");
     first.reply.send(ToolOutput{.text = "State."});
-    EXPECT_EQ(read_server_message(peer), reply(18446744073709551615u, ToolOutput{.text = "State."}));
+    EXPECT_EQ(read_server_message(peer),
+              reply(18446744073709551615u, ToolOutput{.text = "State."}));
 
     // A call without arguments arrives with null; a dropped slot is cancelled.
     ASSERT_TRUE(send_client_message(peer, call(2, "apply")));
@@ -170,7 +173,8 @@ TEST_F(EndpointTest, ServesCallsThroughTheSession) {
         auto second = next<event::Call>();
         EXPECT_TRUE(second.args.is_null());
     }
-    EXPECT_EQ(read_server_message(peer), reply(2, failure(ToolErrorCode::Cancelled, answer::CANCELLED)));
+    EXPECT_EQ(read_server_message(peer),
+              reply(2, failure(ToolErrorCode::Cancelled, answer::CANCELLED)));
 
     peers_.clear();
     EXPECT_EQ(next<event::Disconnected>().connection, connected.connection);
@@ -360,7 +364,8 @@ TEST_F(EndpointTest, ASecondGreetingEndsTheConnectionWithoutAReply) {
 TEST_F(EndpointTest, ABadFrameWhileServingDropsTheConnection) {
     const int peer = served();
     send_raw(peer, frame_of(R"({"type":"call","id":1})"));
-    EXPECT_EQ(next<event::Refused>().reason, "dropped a connection: malformed frame: missing field `tool`");
+    EXPECT_EQ(next<event::Refused>().reason,
+              "dropped a connection: malformed frame: missing field `tool`");
     next<event::Disconnected>();
     auto end = read_server_message(peer);
     ASSERT_FALSE(end.has_value());
@@ -391,7 +396,8 @@ TEST_F(EndpointTest, StopCutsServedConnectionsOnce) {
 class TemporaryFolder {
 public:
     TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantro-ai-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vantro-ai-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TemporaryFolder() { std::filesystem::remove_all(path_); }
@@ -526,8 +532,9 @@ TEST_F(SocketTest, AnotherProgramIsRefusedByBothEnds) {
     auto started = start();
     ASSERT_TRUE(started.has_value()) << started.error().message();
     endpoint_ = *started;
-    EXPECT_EQ(run(std::string(PEER_PROBE) + " raw '" + location_.socket_path.string() + "' " + SECRET),
-              "refused: This program may not use the app.");
+    EXPECT_EQ(
+        run(std::string(PEER_PROBE) + " raw '" + location_.socket_path.string() + "' " + SECRET),
+        "refused: This program may not use the app.");
     EXPECT_EQ(next<event::Refused>().reason, "the connection comes from another program");
     EXPECT_EQ(run(std::string(PEER_PROBE) + " link '" + (folder_.path() / "data").string() + "' '" +
                   runtime().string() + "' zz.zelm.sound"),

@@ -88,7 +88,9 @@ TEST_F(LinkTest, GreetsWithTheTrimmedSecretAndTheCleanedName) {
     auto connection = connect_to_app(location_, "\tClaude \x7f", *own_image_path());
     server_.join();
     ASSERT_TRUE(connection.has_value()) << connection.error().message();
-    EXPECT_EQ(seen, (ClientMessage{ClientMessage::Hello{.version = 1, .secret = SECRET, .client = "Claude"}}));
+    EXPECT_EQ(
+        seen,
+        (ClientMessage{ClientMessage::Hello{.version = 1, .secret = SECRET, .client = "Claude"}}));
 }
 
 TEST_F(LinkTest, OnlyTheFirst256BytesOfTheSecretFileAreRead) {
@@ -121,7 +123,8 @@ TEST_F(LinkTest, WhatTheEditorAnswersDecides) {
         {"nothing", [](int) {}, LinkError::Kind::NotRunning, "the app is not running"},
         {"a reply",
          [](int s) {
-             (void)send_server_message(s, ServerMessage{ServerMessage::Reply{.id = 1, .result = ToolOutput{}}});
+             (void)send_server_message(
+                 s, ServerMessage{ServerMessage::Reply{.id = 1, .result = ToolOutput{}}});
          },
          LinkError::Kind::Io, "unexpected reply"},
         {"a malformed frame", [](int s) { (void)write_frame(s, "{}"); }, LinkError::Kind::Io,
@@ -149,8 +152,9 @@ TEST_F(LinkTest, ARefusalIsReportedWhenTheGreetingCouldNotBeWritten) {
     server_ = std::thread([&] {
         auto socket = platform::accept_local(listener->get());
         ASSERT_TRUE(socket.has_value());
-        (void)send_server_message(socket->get(),
-                                  ServerMessage{ServerMessage::Refused{"Too many assistants are connected."}});
+        (void)send_server_message(
+            socket->get(),
+            ServerMessage{ServerMessage::Refused{"Too many assistants are connected."}});
         ::shutdown(socket->get(), SHUT_RD);
     });
     auto result = connect();

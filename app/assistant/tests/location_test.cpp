@@ -19,8 +19,8 @@ std::string name_of(const EndpointLocation& location) {
 }
 
 TEST(EndpointLocation, FoldersAndSocketName) {
-    const auto location = endpoint_location_in("/home/u/.local/share", std::filesystem::path("/run/user/1000"),
-                                                "zz.zelm.sound", "1000");
+    const auto location = endpoint_location_in(
+        "/home/u/.local/share", std::filesystem::path("/run/user/1000"), "zz.zelm.sound", "1000");
     EXPECT_EQ(location.ai_dir, "/home/u/.local/share/zz.zelm.sound/ai");
     EXPECT_EQ(location.secret_file, "/home/u/.local/share/zz.zelm.sound/ai/secret");
     EXPECT_EQ(location.socket_path.parent_path(), "/run/user/1000");
@@ -68,7 +68,9 @@ TEST(ClientName, Cleaning) {
         {"Co\tdex", "Codex"},
         {"  Codex  ", "Codex"},
         {std::string(63, 'a') + " b", std::string(63, 'a')},
-        {"\xc2\x85\xc2\x9f" "é", "é"},
+        {"\xc2\x85\xc2\x9f"
+         "é",
+         "é"},
         {std::string(64, '\x01') + "ok", "ok"},
         {"a\xff", "a\xEF\xBF\xBD"},
     };
@@ -106,8 +108,8 @@ TEST(PeerCheck, WithoutAPeerNothingIsIdentified) {
     auto result = check_peer_program("/x", file.get());
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, PeerError::Kind::Unidentified);
-    EXPECT_TRUE(result.error().message().starts_with(
-        "the connecting program could not be identified: "))
+    EXPECT_TRUE(
+        result.error().message().starts_with("the connecting program could not be identified: "))
         << result.error().message();
 }
 

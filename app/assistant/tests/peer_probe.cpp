@@ -32,9 +32,8 @@ std::string greet(const char* socket_path, const char* secret) {
 }
 
 std::string link(const char* roaming, const char* runtime, const char* identity) {
-    const auto location =
-        ai::endpoint_location_in(roaming, std::filesystem::path(runtime), identity,
-                                 ai::current_user_text());
+    const auto location = ai::endpoint_location_in(roaming, std::filesystem::path(runtime),
+                                                   identity, ai::current_user_text());
     auto own = ai::own_image_path();
     if (!own) {
         return "error: " + own.error().message();

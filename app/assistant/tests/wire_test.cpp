@@ -78,7 +78,8 @@ TEST(WireGolden, ClientMessagesOnTheSocket) {
                                            .tool = "get_state",
                                            .args = Value::parse(R"({"z":[1,2.5],"a":null})")}},
          R"({"type":"call","id":18446744073709551615,"tool":"get_state","args":{"z":[1,2.5],"a":null}})"},
-        {"call without arguments", ClientMessage{ClientMessage::Call{.id = 7, .tool = "t", .args = {}}},
+        {"call without arguments",
+         ClientMessage{ClientMessage::Call{.id = 7, .tool = "t", .args = {}}},
          R"({"type":"call","id":7,"tool":"t","args":null})"},
     };
     for (const auto& [name, message, body] : cases) {
@@ -119,8 +120,7 @@ TEST(WireGolden, ServerMessagesOnTheSocket) {
          ServerMessage{ServerMessage::Reply{
              .id = 5, .result = failure(ToolErrorCode::RateLimited, "Wait a moment.")}},
          R"({"type":"reply","id":5,"result":{"Err":{"code":"rate_limited","message":"Wait a moment."}}})"},
-        {"escapes",
-         ServerMessage{ServerMessage::Refused{"q\"b\\ \b\f\n\r\t\x01\x1f\x7f é"}},
+        {"escapes", ServerMessage{ServerMessage::Refused{"q\"b\\ \b\f\n\r\t\x01\x1f\x7f é"}},
          "{\"type\":\"refused\",\"message\":\"q\\\"b\\\\ \\b\\f\\n\\r\\t\\u0001\\u001f\x7f "
          "é\"}"},
     };
@@ -194,15 +194,17 @@ TEST(WireDecode, EditorAcceptsTheForgivenForms) {
     ASSERT_TRUE(last_type.has_value()) << last_type.error().message();
     EXPECT_EQ(std::get<ClientMessage::Hello>(last_type->message).client, "c");
 
-    auto without_args = decode_client_message(R"({"type":"call","id":18446744073709551615,"tool":"t"})");
+    auto without_args =
+        decode_client_message(R"({"type":"call","id":18446744073709551615,"tool":"t"})");
     ASSERT_TRUE(without_args.has_value());
     const auto& call = std::get<ClientMessage::Call>(without_args->message);
     EXPECT_EQ(call.id, 18446744073709551615u);
     EXPECT_TRUE(call.args.is_null());
-    EXPECT_EQ(encode(*without_args), R"({"type":"call","id":18446744073709551615,"tool":"t","args":null})");
+    EXPECT_EQ(encode(*without_args),
+              R"({"type":"call","id":18446744073709551615,"tool":"t","args":null})");
 
-    const std::string deep = R"({"type":"call","id":1,"tool":"t","args":)" +
-                             std::string(127, '[') + std::string(127, ']') + "}";
+    const std::string deep = R"({"type":"call","id":1,"tool":"t","args":)" + std::string(127, '[') +
+                             std::string(127, ']') + "}";
     EXPECT_TRUE(decode_client_message(deep).has_value());
     const std::string deeper = R"({"type":"call","id":1,"tool":"t","args":)" +
                                std::string(128, '[') + std::string(128, ']') + "}";
@@ -262,7 +264,8 @@ TEST(WireFrames, EndsOfTheStream) {
         {"closed in the body", frame_of("{\"type\":").substr(0, 7), WireError::Kind::Io,
          "unexpected end of file"},
         {"empty body", frame_of(""), WireError::Kind::Malformed,
-         "malformed frame: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected "
+         "malformed frame: parse error at line 1, column 1: syntax error while parsing value - "
+         "unexpected end of input; expected "
          "'[', '{', or a literal"},
     };
     for (const auto& [name, bytes, kind, text] : cases) {
@@ -280,7 +283,8 @@ TEST(WireFrames, EndsOfTheStream) {
 // An announced length over the limit is refused from the four length bytes
 // alone: the read returns although no body follows and the socket is open.
 TEST(WireFrames, OversizedLengthIsRefusedBeforeTheBody) {
-    for (auto [limit, read] : {std::pair{MAX_CLIENT_FRAME, +[](int s) {
+    for (auto [limit, read] : {std::pair{MAX_CLIENT_FRAME,
+                                         +[](int s) {
                                              auto m = read_client_message(s);
                                              return m ? WireError{} : m.error();
                                          }},
@@ -290,9 +294,11 @@ TEST(WireFrames, OversizedLengthIsRefusedBeforeTheBody) {
                                          }}}) {
         Pair pair = connected_pair();
         const auto over = static_cast<std::uint32_t>(limit + 1);
-        send_raw(pair.near.get(), frame_of("").replace(0, 4, std::string{
-            static_cast<char>(over >> 24), static_cast<char>(over >> 16),
-            static_cast<char>(over >> 8), static_cast<char>(over)}));
+        send_raw(pair.near.get(),
+                 frame_of("").replace(
+                     0, 4,
+                     std::string{static_cast<char>(over >> 24), static_cast<char>(over >> 16),
+                                 static_cast<char>(over >> 8), static_cast<char>(over)}));
         const WireError error = read(pair.far.get());
         EXPECT_EQ(error.kind, WireError::Kind::TooLarge);
         EXPECT_EQ(error.message(), fmt::format("frame of {} bytes is over the limit", limit + 1));
@@ -309,7 +315,8 @@ std::string padded(std::size_t size, std::string_view before, std::string_view a
 TEST(WireFrames, BodiesAtTheLimitsPass) {
     const std::string call_head = R"({"type":"call","id":1,"tool":"t","args":")";
     const std::string text = padded(MAX_CLIENT_FRAME, call_head, "\"}").substr(call_head.size());
-    ClientMessage call{ClientMessage::Call{.id = 1, .tool = "t", .args = text.substr(0, text.size() - 2)}};
+    ClientMessage call{
+        ClientMessage::Call{.id = 1, .tool = "t", .args = text.substr(0, text.size() - 2)}};
     ASSERT_EQ(encode(call).size(), MAX_CLIENT_FRAME);
 
     const std::string reply_head = R"({"type":"reply","id":1,"result":{"Ok":{"text":")";
