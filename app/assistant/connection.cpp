@@ -58,6 +58,11 @@ WireResult<ClientMessage> Connection::read_client_message() {
 void Connection::refuse(std::string_view message) {
     (void)send_server_message(socket_.get(),
                               ServerMessage{ServerMessage::Refused{std::string(message)}});
+    if (!clock_) {
+        cancel();
+        socket_ = platform::UniqueFd();
+        return;  // nothing bounds a drain without a clock
+    }
     set_deadline(REFUSAL_DRAIN_TIME);
     const Clock::TimePoint deadline = deadline_after(clock_->now(), REFUSAL_DRAIN_TIME);
     std::array<char, DRAIN_PIECE> piece{};

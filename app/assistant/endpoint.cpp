@@ -310,8 +310,7 @@ void Endpoint::stop() {
     if (!listener_) {
         return;
     }
-    // Completes the accept thread's wait, which then sees the flag.
-    (void)platform::connect_local(settings_.location.socket_path, platform::Wait::No);
+    // Ends the accept thread's wait; it then sees the flag.
     platform::shutdown_both(listener_.get());
     struct stat status{};
     const auto& path = settings_.location.socket_path;
