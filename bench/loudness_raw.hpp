@@ -1,6 +1,6 @@
 #pragma once
-// Reading the raw interleaved 32-bit float files that bench/loudness makes,
-// shared by our program and the reference program.
+// Reading the raw interleaved 32-bit float files that the bench scripts make
+// with sox, shared by our programs and the loudness reference program.
 
 #include <cstdio>
 #include <vector>

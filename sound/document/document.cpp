@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/par.hpp"
 #include "base/utf8.hpp"
 #include "sound/document/check.hpp"
 #include "sound/document/session_json.hpp"
@@ -168,21 +169,26 @@ float take_sample(const std::byte* at) {
     return std::isfinite(sample) ? sample : 0.0f;
 }
 
+// Blocks fill frames of their own, so they are taken apart on the pool.
 AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
                                  const AudioShape& shape) {
     AudioData::Channels channels(shape.channels, std::vector<float>(shape.frames));
-    std::uint64_t frame = 0;
-    for (const project::ChunkData* block : blocks) {
-        const project::SharedBytes bytes = block->bytes.load();
+    const std::uint64_t frame_bytes = shape.channels * sizeof(float);
+    std::vector<std::uint64_t> first_frames(blocks.size());
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+        first_frames[b] = first_frames[b - 1] + blocks[b - 1]->bytes.size() / frame_bytes;
+    }
+    base::par::for_each(0, blocks.size(), [&](std::size_t b) {
+        const project::SharedBytes bytes = blocks[b]->bytes.load();
         const std::byte* at = bytes->data();
-        const std::uint64_t count = bytes->size() / (shape.channels * sizeof(float));
-        for (std::uint64_t i = 0; i < count; ++i, ++frame) {
+        const std::uint64_t end = first_frames[b] + bytes->size() / frame_bytes;
+        for (std::uint64_t frame = first_frames[b]; frame < end; ++frame) {
             for (auto& channel : channels) {
                 channel[frame] = take_sample(at);
                 at += sizeof(float);
             }
         }
-    }
+    });
     return channels;
 }
 

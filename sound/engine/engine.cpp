@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <utility>
 
+#include "sound/dsp/denormal_guard.hpp"
+#include "sound/engine/click.hpp"
 #include "sound/engine/controller.hpp"
 
 namespace engine {
@@ -29,6 +33,9 @@ std::uint64_t scrub_length_at(std::uint32_t sample_rate) {
     const float frames = static_cast<float>(sample_rate) * scrub_seconds;
     return static_cast<std::uint64_t>(frames);
 }
+
+// The monitor never lags the output by more than this many chunks.
+constexpr std::uint64_t monitor_lag_chunks = 3;
 
 }  // namespace
 
@@ -62,7 +69,188 @@ Engine::Engine(std::uint32_t sample_rate, std::uint64_t block, RingConsumer<Comm
       tap_(std::move(tap)),
       block_(block),
       scrub_length_(scrub_length_at(sample_rate)),
-      sample_rate_(sample_rate) {}
+      sample_rate_(sample_rate) {
+    mix_.assign(2, std::vector<float>(block, 0.0f));
+    monitor_left_.assign(block, 0.0f);
+    monitor_right_.assign(block, 0.0f);
+    interleaved_.assign(2 * block, 0.0f);
+}
+
+void Engine::process(std::span<float> output, std::size_t channels) {
+    const dsp::DenormalGuard flushed;
+    shared_->callbacks.fetch_add(1, std::memory_order_relaxed);
+    apply_commands();
+    const std::size_t ch = std::max<std::size_t>(channels, 1);
+    const std::uint64_t frames = output.size() / ch;
+    for (std::uint64_t done = 0; done < frames;) {
+        const std::uint64_t n = std::min(frames - done, block_);
+        const Chunk chunk = render_chunk(n);
+        float* out = output.data() + done * ch;
+        for (std::uint64_t i = 0; i < n; ++i, out += ch) {
+            if (ch == 1) {
+                out[0] = std::clamp((chunk.left[i] + chunk.right[i]) * 0.5f, -1.0f, 1.0f);
+                continue;
+            }
+            out[0] = std::clamp(chunk.left[i], -1.0f, 1.0f);
+            out[1] = std::clamp(chunk.right[i], -1.0f, 1.0f);
+            std::fill(out + 2, out + ch, 0.0f);
+        }
+        done += n;
+    }
+    shared_->position.store(position_, std::memory_order_relaxed);
+    shared_->playing.store(playing_, std::memory_order_relaxed);
+}
+
+Engine::Chunk Engine::render_chunk(std::uint64_t n) {
+    n = std::min(n, block_);
+    for (auto& channel : mix_) {
+        std::fill_n(channel.begin(), n, 0.0f);
+    }
+    std::fill_n(monitor_left_.begin(), n, 0.0f);
+    std::fill_n(monitor_right_.begin(), n, 0.0f);
+    if (playing_) {
+        render_played(n);
+    } else if (scrub_remaining_ > 0) {
+        render_scrub(n);
+    }
+    mix_input_monitor(n);
+    for (auto& channel : mix_) {
+        std::replace_if(
+            channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(n),
+            [](float x) { return !std::isfinite(x); }, 0.0f);
+    }
+    if (playing_) {
+        feed_tap(n);
+    }
+    for (std::uint64_t i = 0; i < n; ++i) {
+        mix_[0][i] += monitor_left_[i];
+        mix_[1][i] += monitor_right_[i];
+    }
+    shared_->count_in_active.store(playing_ && count_in_remaining_ > 0, std::memory_order_relaxed);
+    return {std::span<const float>(mix_[0]).first(n), std::span<const float>(mix_[1]).first(n)};
+}
+
+// The chunk in segments: count-in (the position holds), then the timeline,
+// wrapping at the loop end.
+void Engine::render_played(std::uint64_t n) {
+    std::uint64_t c = 0;
+    while (c < n) {
+        if (count_in_remaining_ > 0) {
+            const std::uint64_t segment = std::min(n - c, count_in_remaining_);
+            if (count_in_click_) {
+                render_click(*count_in_click_, sample_rate_, count_in_total_ - count_in_remaining_,
+                             std::span(monitor_left_).subspan(c, segment),
+                             std::span(monitor_right_).subspan(c, segment));
+            }
+            count_in_remaining_ -= segment;
+            c += segment;
+            continue;
+        }
+        std::uint64_t segment = n - c;
+        if (loop_on_ && loop_span_) {
+            if (position_ >= loop_span_->end) {
+                position_ = loop_span_->start;
+            }
+            segment = std::min(segment, loop_span_->end - position_);
+        }
+        update_record_gate(segment);
+        render_graph(position_, segment, c);
+        if (metronome_) {
+            render_click(*metronome_, sample_rate_, position_,
+                         std::span(monitor_left_).subspan(c, segment),
+                         std::span(monitor_right_).subspan(c, segment));
+        }
+        position_ = saturating_add(position_, segment);
+        c += segment;
+    }
+}
+
+// A snippet of the stopped transport under one half-sine window.
+void Engine::render_scrub(std::uint64_t n) {
+    const std::uint64_t e = std::min(n, scrub_remaining_);
+    render_graph(scrub_position_, e, 0);
+    const auto length = static_cast<float>(std::max<std::uint64_t>(scrub_length_, 1));
+    const auto played =
+        static_cast<float>(scrub_length_ - std::min(scrub_length_, scrub_remaining_));
+    for (std::uint64_t i = 0; i < e; ++i) {
+        const float window =
+            std::sin((played + static_cast<float>(i)) / length * std::numbers::pi_v<float>);
+        mix_[0][i] *= window;
+        mix_[1][i] *= window;
+    }
+    scrub_position_ = saturating_add(scrub_position_, e);
+    scrub_remaining_ -= e;
+}
+
+void Engine::update_record_gate(std::uint64_t segment) {
+    if (!armed_ || !recorder_) {
+        return;
+    }
+    const std::uint64_t gate_start = punch_span_ ? punch_span_->start : 0;
+    const std::uint64_t gate_end =
+        punch_span_ ? punch_span_->end : std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t reach = saturating_add(position_, segment);
+    if (recorder_->active.load(std::memory_order_relaxed)) {
+        if (reach >= gate_end) {
+            stop_recording();
+        }
+        return;
+    }
+    if (reach > gate_start && position_ < gate_end) {
+        if (!recorder_->started.exchange(true, std::memory_order_relaxed)) {
+            recorder_->start_frame.store(std::max(gate_start, position_),
+                                         std::memory_order_relaxed);
+        }
+        recorder_->active.store(true, std::memory_order_relaxed);
+        shared_->recording.store(true, std::memory_order_relaxed);
+    }
+}
+
+// A graph renders at most its own block per call: a longer segment goes in
+// pieces, so a graph prepared with a smaller block loses nothing.
+void Engine::render_graph(std::uint64_t position, std::uint64_t frames, std::uint64_t offset) {
+    if (!graph_ || graph_->block == 0) {
+        return;
+    }
+    const std::span<float> channels[] = {mix_[0], mix_[1]};
+    for (std::uint64_t done = 0; done < frames;) {
+        const std::uint64_t piece = std::min(frames - done, graph_->block);
+        graph_->render(saturating_add(position, done), piece, channels, offset + done);
+        done += piece;
+    }
+}
+
+void Engine::mix_input_monitor(std::uint64_t n) {
+    if (!input_monitor_) {
+        return;
+    }
+    std::uint64_t frames = input_monitor_->available() / 2;
+    if (frames > monitor_lag_chunks * n) {
+        input_monitor_->skip(2 * (frames - monitor_lag_chunks * n));
+        frames = monitor_lag_chunks * n;
+    }
+    const std::size_t read =
+        input_monitor_->pop_some(std::span(interleaved_).first(2 * std::min(frames, n)));
+    for (std::size_t k = 0; k < read; ++k) {
+        const float x = interleaved_[k];
+        if (std::isfinite(x)) {
+            (k % 2 == 0 ? monitor_left_ : monitor_right_)[k / 2] += x * monitor_gain_;
+        }
+    }
+}
+
+// The program mix without clicks or monitor, for the live loudness meter.
+void Engine::feed_tap(std::uint64_t n) {
+    if (!tap_.has_room(2 * n)) {
+        shared_->dropped_frames.fetch_add(n, std::memory_order_relaxed);
+        return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) {
+        interleaved_[2 * i] = mix_[0][i];
+        interleaved_[2 * i + 1] = mix_[1][i];
+    }
+    (void)tap_.push_some(std::span<const float>(interleaved_).first(2 * n));
+}
 
 void Engine::apply_commands() {
     while (auto command = commands_.pop()) {
@@ -90,8 +278,12 @@ GraphStrip* Engine::track_strip(std::uint32_t track) {
     return &graph_->tracks[track].strip;
 }
 
+// A graph fresh from preparation is already at rest; only one that has
+// rendered since is reset here, so installing costs the callback nothing.
 void Engine::apply(command::SwapGraph& c) {
-    c.graph->reset();
+    if (c.graph) {
+        c.graph->settle();
+    }
     if (auto previous = std::exchange(graph_, std::move(c.graph))) {
         retire(std::move(previous));
     }
@@ -107,14 +299,14 @@ void Engine::apply(command::Stop&) {
     count_in_remaining_ = 0;
     stop_recording();
     if (graph_) {
-        graph_->reset();
+        graph_->settle();
     }
 }
 
 void Engine::apply(command::Seek& c) {
     position_ = c.frame;
     if (graph_) {
-        graph_->reset();
+        graph_->settle();
     }
 }
 

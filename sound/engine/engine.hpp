@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "sound/engine/commands.hpp"
 
@@ -24,8 +26,22 @@ public:
     // 16..8192).
     static EngineParts create(std::uint32_t sample_rate, std::uint64_t requested_block);
 
+    // One device period: applies the queued commands, then fills the
+    // interleaved `output` of `channels` channels (whole frames only) in
+    // chunks of at most `block` frames, clamped to -1..1, and publishes the
+    // transport. Allocates, frees and locks nothing.
+    void process(std::span<float> output, std::size_t channels);
+
     // Pops and applies every queued command, in order.
     void apply_commands();
+
+    // Up to `block` frames of program mix plus monitor (clicks and live
+    // input), left and right.
+    struct Chunk {
+        std::span<const float> left;
+        std::span<const float> right;
+    };
+    Chunk render_chunk(std::uint64_t n);
 
     const Graph* graph() const { return graph_.get(); }
     std::uint32_t sample_rate() const { return sample_rate_; }
@@ -53,6 +69,12 @@ private:
 
     void retire(Retired item);
     void stop_recording();
+    void render_played(std::uint64_t n);
+    void render_scrub(std::uint64_t n);
+    void update_record_gate(std::uint64_t segment);
+    void render_graph(std::uint64_t position, std::uint64_t frames, std::uint64_t offset);
+    void mix_input_monitor(std::uint64_t n);
+    void feed_tap(std::uint64_t n);
 
     void apply(command::SwapGraph& c);
     void apply(command::Play& c);
@@ -79,6 +101,11 @@ private:
     std::optional<SpanArgument> punch_span_;
     std::optional<ClickConfig> metronome_;
     std::optional<ClickConfig> count_in_click_;
+    ChannelBuffers mix_;
+    std::vector<float> monitor_left_;
+    std::vector<float> monitor_right_;
+    // Interleaved frames to and from the rings (tap, input monitor).
+    std::vector<float> interleaved_;
     RingConsumer<Command> commands_;
     RingProducer<Retired> returns_;
     std::shared_ptr<Shared> shared_;

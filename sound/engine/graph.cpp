@@ -38,6 +38,16 @@ std::pair<float, float> Meters::take_peak(std::size_t k) {
             std::bit_cast<float>(peaks_[k].right.exchange(0, std::memory_order_relaxed))};
 }
 
+void Meters::store_rms(std::size_t k, float left, float right) {
+    rms_[k].left.store(left, std::memory_order_relaxed);
+    rms_[k].right.store(right, std::memory_order_relaxed);
+}
+
+std::pair<float, float> Meters::rms(std::size_t k) const {
+    return {rms_[k].left.load(std::memory_order_relaxed),
+            rms_[k].right.load(std::memory_order_relaxed)};
+}
+
 void Graph::reset() {
     for (auto& track : tracks) {
         reset_inserts(track.inserts);
@@ -51,6 +61,13 @@ void Graph::reset() {
     reset_inserts(master_inserts);
     duck_follower = 0.0f;
     duck_level = 0.0f;
+    holds_signal = false;
+}
+
+void Graph::settle() {
+    if (holds_signal) {
+        reset();
+    }
 }
 
 void Graph::recompute_solo() {

@@ -241,20 +241,6 @@ void compensate_latency(engine::Graph& graph, const std::vector<std::uint64_t>& 
     }
 }
 
-std::uint64_t session_end(const session::Session& session) {
-    std::uint64_t end = 0;
-    for (const auto& track : *session.tracks) {
-        for (const auto& clip : *track->clips) {
-            const std::uint64_t clip_end =
-                clip->length > std::numeric_limits<std::uint64_t>::max() - clip->start
-                    ? std::numeric_limits<std::uint64_t>::max()
-                    : clip->start + clip->length;
-            end = std::max(end, clip_end);
-        }
-    }
-    return end;
-}
-
 }  // namespace
 
 RatePair::RatePair(std::uint32_t graph_rate, std::uint32_t session_rate)
@@ -353,7 +339,7 @@ std::expected<std::unique_ptr<engine::Graph>, AudioError> prepare(const session:
     }
     graph->meters =
         std::make_shared<engine::Meters>(graph->tracks.size() + graph->buses.size() + 1);
-    graph->end_frame = rates.convert(session_end(session));
+    graph->end_frame = rates.convert(session::Session::end_frame(session.tracks));
     graph->master = build_strip(session.master, rates);
     graph->master_inserts = build_inserts(session.master_inserts, sample_rate, 2, rates);
     graph->master_buffers = zeroed(2, block);

@@ -6,16 +6,7 @@
 
 namespace project {
 
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-
-// A text in double quotes, with quotes, backslashes and control characters
-// escaped by backslashes.
-std::string quoted(std::string_view text) {
+std::string quote(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
@@ -47,6 +38,13 @@ std::string quoted(std::string_view text) {
     }
     return out + "\"";
 }
+
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 
 struct Field {
     std::string_view name;  // empty for the content of a tuple variant
@@ -81,8 +79,8 @@ std::string ProjectError::text() const {
             [](const Io& io) { return io.error.message(); },
             [](const NotAContainer&) { return std::string("not a project file"); },
             [](const WrongFormat& wrong) {
-                return fmt::format("a project file of {}, not {}", quoted(wrong.found),
-                                   quoted(wrong.expected));
+                return fmt::format("a project file of {}, not {}", quote(wrong.found),
+                                   quote(wrong.expected));
             },
             [](const TooNew& too_new) {
                 return fmt::format("needs a newer version (format {})", too_new.needs);
@@ -101,27 +99,27 @@ std::string ProjectError::debug_text(bool pretty) const {
     return std::visit(
         Overloaded{
             [&](const Io& io) {
-                return debug_form("Io", {{"", quoted(io.error.message())}}, pretty);
+                return debug_form("Io", {{"", quote(io.error.message())}}, pretty);
             },
             [&](const NotAContainer&) { return debug_form("NotAContainer", {}, pretty); },
             [&](const WrongFormat& wrong) {
                 return debug_form(
                     "WrongFormat",
-                    {{"found", quoted(wrong.found)}, {"expected", quoted(wrong.expected)}}, pretty);
+                    {{"found", quote(wrong.found)}, {"expected", quote(wrong.expected)}}, pretty);
             },
             [&](const TooNew& too_new) {
                 return debug_form("TooNew", {{"needs", std::to_string(too_new.needs)}}, pretty);
             },
             [&](const Damaged& damaged) {
-                return debug_form("Damaged", {{"", quoted(damaged.text)}}, pretty);
+                return debug_form("Damaged", {{"", quote(damaged.text)}}, pretty);
             },
             [&](const Limit& limit) {
-                return debug_form("Limit", {{"", quoted(limit.text)}}, pretty);
+                return debug_form("Limit", {{"", quote(limit.text)}}, pretty);
             },
             [&](const Migration& migration) {
                 return debug_form("Migration",
                                   {{"from", std::to_string(migration.from)},
-                                   {"message", quoted(migration.message)}},
+                                   {"message", quote(migration.message)}},
                                   pretty);
             },
         },

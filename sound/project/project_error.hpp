@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/io_error.hpp"
 
 namespace project {
+
+// A text in double quotes, with quotes, backslashes and control characters
+// escaped by backslashes: how error texts quote names and values.
+std::string quote(std::string_view text);
 
 struct ProjectError {
     struct Io {

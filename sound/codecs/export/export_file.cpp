@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <fmt/format.h>
-
 #include "base/files.hpp"
+#include "sound/codecs/export/aac_writer.hpp"
 #include "sound/codecs/export/aiff_writer.hpp"
 #include "sound/codecs/export/chapters.hpp"
 #include "sound/codecs/export/flac_writer.hpp"
 #include "sound/codecs/export/marker_list.hpp"
+#include "sound/codecs/export/mp3_writer.hpp"
+#include "sound/codecs/export/opus_writer.hpp"
 #include "sound/codecs/export/sample_stream.hpp"
 #include "sound/codecs/export/wav_writer.hpp"
 
@@ -131,12 +132,6 @@ std::vector<Chapter> embedded_chapters(const audio::AudioBuffer& audio, const Ex
     return chapters_from_markers(meta.markers, audio.sample_rate(), audio.frames());
 }
 
-AudioError missing_writer(const ExportFormat& format) {
-    const std::string_view names[] = {"WAV", "AIFF", "FLAC", "Opus", "MP3", "AAC"};
-    return AudioError::codec(
-        fmt::format("{} files cannot be written yet", names[static_cast<int>(format.kind)]));
-}
-
 }  // namespace
 
 std::error_code make_error_code(TargetError error) {
@@ -187,11 +182,11 @@ std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::Au
         case ExportKind::Flac:
             return write_flac(sink, audio, format.bits, meta, embedded_chapters(audio, meta));
         case ExportKind::Opus:
+            return write_opus(sink, audio, format.kbps, meta, embedded_chapters(audio, meta));
         case ExportKind::Mp3:
-            // These writers embed `embedded_chapters`.
-            break;
+            return write_mp3(sink, audio, format.kbps, meta, embedded_chapters(audio, meta));
     }
-    return std::unexpected(missing_writer(format));
+    return std::unexpected(AudioError::invalid("no such export format"));
 }
 
 std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
@@ -201,10 +196,10 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
     if (audio.channel_count() == 0) {
         return std::unexpected(AudioError::invalid("no channels to write"));
     }
-    if (format.kind == ExportKind::Aac) {
-        return std::unexpected(missing_writer(format));
-    }
     return write_replacing(path, [&](ByteSink& sink) {
+        if (format.kind == ExportKind::Aac) {
+            return aac::write_m4a(sink, audio, format.kbps);
+        }
         if (format.kind == ExportKind::Wav) {
             return wav::write_wav(sink, audio, format.pcm, meta, kept);
         }

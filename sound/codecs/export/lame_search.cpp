@@ -13,10 +13,12 @@ namespace {
 constexpr const char* kSoname = "libmp3lame.so.0";
 constexpr std::array<std::string_view, 2> kFileNames = {"libmp3lame.so.0", "libmp3lame.so"};
 
+// A regular file after links: a FIFO or a device would block or fail the
+// loader, and a folder is no library.
 bool is_usable_file(const std::filesystem::path& candidate) {
     std::error_code error;
     const auto status = std::filesystem::status(candidate, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    return !error && std::filesystem::is_regular_file(status);
 }
 
 std::optional<std::filesystem::path> running_executable() {
@@ -55,7 +57,9 @@ std::optional<std::filesystem::path> find_system_library() {
     link_map* map = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
         std::filesystem::path resolved = map->l_name;
-        if (resolved.is_absolute()) {
+        // The loader answers from the copy it holds when the library is
+        // loaded already (FFmpeg may link it); the file must still be there.
+        if (resolved.is_absolute() && is_usable_file(resolved)) {
             found = std::move(resolved);
         }
     }

@@ -14,11 +14,12 @@ std::optional<std::filesystem::path> find_library();
 
 // The places relative to the given executable, in order: its folder,
 // "../Frameworks" and "codecs" beside it, each under "libmp3lame.so.0" and
-// then "libmp3lame.so". The first existing entry that is not a folder wins.
+// then "libmp3lame.so". The first regular file (after links) wins.
 std::optional<std::filesystem::path> find_library_beside(const std::filesystem::path& executable);
 
 // The system's copy, looked up by its soname through the dynamic loader (never
-// in the current folder), as the absolute path the loader resolved it to.
+// in the current folder), as the absolute path the loader resolved it to,
+// when a regular file is still there.
 std::optional<std::filesystem::path> find_system_library();
 
 }  // namespace codec::lame

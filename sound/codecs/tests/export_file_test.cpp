@@ -162,30 +162,18 @@ TEST_F(ExportFile, RefusalsBeforeTheDiskIsTouched) {
     auto result = export_file(none, ExportFormat::wav(PcmFormat::I16), {}, {}, folder_ / "a.wav");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().fmt(), "invalid request: no channels to write");
-    result = export_file(audio_, ExportFormat::aac(256), {}, {}, folder_ / "a.m4a");
+    result = export_file(none, ExportFormat::aac(256), {}, {}, folder_ / "a.m4a");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().fmt(), "codec not available: AAC files cannot be written yet");
+    EXPECT_EQ(result.error().fmt(), "invalid request: no channels to write");
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(ExportFile, FormatsWithoutAWriterFailCleanly) {
-    struct Case {
-        ExportFormat format;
-        const char* error;
-    };
-    for (const auto& [format, error] : {
-             Case{ExportFormat::opus(96), "codec not available: Opus files cannot be written yet"},
-             Case{ExportFormat::mp3(192), "codec not available: MP3 files cannot be written yet"},
-         }) {
-        const auto result = export_file(audio_, format, {}, {}, folder_ / "x");
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().fmt(), error);
-    }
-    EXPECT_TRUE(entries().empty());
+TEST_F(ExportFile, AacNeedsASinkThatGoesBackAndIsRefusedOnOthers) {
     MemorySink sink;
     const auto aac = write_audio_file(sink, audio_, ExportFormat::aac(256), {});
     ASSERT_FALSE(aac);
     EXPECT_EQ(aac.error().fmt(), "invalid request: AAC is written with export_file");
+    EXPECT_TRUE(sink.bytes().empty());
 }
 
 TEST_F(ExportFile, AiffFilesCarryNeitherMarkersNorTags) {

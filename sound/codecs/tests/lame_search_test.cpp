@@ -1,6 +1,7 @@
 #include "sound/codecs/export/lame_search.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -59,6 +60,13 @@ TEST_F(LameSearch, FoldersAndLinksToFoldersArePassedOver) {
     EXPECT_FALSE(find_library_beside(executable()));
     touch(bin() / "codecs" / "libmp3lame.so");
     EXPECT_EQ(find_library_beside(executable()), bin() / "codecs" / "libmp3lame.so");
+}
+
+TEST_F(LameSearch, AFifoIsPassedOverSoThatLoadingNeverBlocks) {
+    ASSERT_EQ(::mkfifo((bin() / "libmp3lame.so.0").c_str(), 0600), 0);
+    EXPECT_FALSE(find_library_beside(executable()));
+    touch(bin() / "codecs" / "libmp3lame.so.0");
+    EXPECT_EQ(find_library_beside(executable()), bin() / "codecs" / "libmp3lame.so.0");
 }
 
 TEST_F(LameSearch, LinkToAFileCountsAndADanglingLinkDoesNot) {

@@ -8,6 +8,12 @@
 namespace dsp {
 namespace {
 
+bool valid_shape(std::uint64_t size, std::uint64_t hop) {
+    return size >= 64 && size <= 32768 && std::has_single_bit(size) && hop != 0 && hop <= size / 2;
+}
+
+}  // namespace
+
 std::vector<float> periodic_hann(std::uint64_t size) {
     std::vector<float> window(static_cast<std::size_t>(size));
     const auto length = static_cast<float>(size);
@@ -16,12 +22,6 @@ std::vector<float> periodic_hann(std::uint64_t size) {
     }
     return window;
 }
-
-bool valid_shape(std::uint64_t size, std::uint64_t hop) {
-    return size >= 64 && size <= 32768 && std::has_single_bit(size) && hop != 0 && hop <= size / 2;
-}
-
-}  // namespace
 
 Stft::Stft(std::vector<float> window, std::shared_ptr<const RealFft> fft, std::uint64_t size,
            std::uint64_t hop)
@@ -72,13 +72,28 @@ OverlapAdd::OverlapAdd(const Stft& stft, std::uint64_t samples)
       out_(static_cast<std::size_t>(samples + 2 * stft.size())),
       weight_(out_.size()) {}
 
-bool OverlapAdd::add(std::uint64_t frame, StftBuffers& buffers) {
-    if (buffers.bins.size() != stft_.bins()) {
+namespace {
+
+// The frame's samples from its bins, not yet scaled or windowed.
+bool synthesise(const Stft& stft, StftBuffers& buffers) {
+    if (buffers.bins.size() != stft.bins()) {
         return false;
     }
     buffers.bins.front().imag(0.0f);
     buffers.bins.back().imag(0.0f);
-    if (!stft_.fft().inverse(buffers.bins, buffers.time)) {
+    return stft.fft().inverse(buffers.bins, buffers.time);
+}
+
+// A sample from its accumulated frames; where no frame put window weight,
+// the input stays.
+float resynthesised(float out, float weight, float input) {
+    return weight > 1e-6f ? out / weight : input;
+}
+
+}  // namespace
+
+bool OverlapAdd::add(std::uint64_t frame, StftBuffers& buffers) {
+    if (!synthesise(stft_, buffers)) {
         return false;
     }
     const auto& window = stft_.window();
@@ -96,8 +111,51 @@ void OverlapAdd::finish(std::span<const float> input, std::span<float> output) c
     const std::size_t count =
         std::min({static_cast<std::size_t>(samples_), input.size(), output.size()});
     for (std::size_t t = 0; t < count; ++t) {
-        const float weight = weight_[t + half];
-        output[t] = weight > 1e-6f ? out_[t + half] / weight : input[t];
+        output[t] = resynthesised(out_[t + half], weight_[t + half], input[t]);
+    }
+}
+
+RollingOverlapAdd::RollingOverlapAdd(const Stft& stft, std::span<float> channel)
+    : stft_(stft),
+      channel_(channel),
+      mask_(stft.size() - 1),
+      out_(static_cast<std::size_t>(stft.size())),
+      weight_(out_.size()) {}
+
+void RollingOverlapAdd::reach(std::uint64_t frame) {
+    write_back_before(frame * stft_.hop());
+}
+
+bool RollingOverlapAdd::add(std::uint64_t frame, StftBuffers& buffers) {
+    if (!synthesise(stft_, buffers)) {
+        return false;
+    }
+    const auto& window = stft_.window();
+    const float scale = 1.0f / static_cast<float>(stft_.size());
+    const std::uint64_t start = frame * stft_.hop();
+    write_back_before(start);
+    for (std::size_t k = 0; k < window.size(); ++k) {
+        const std::size_t at = static_cast<std::size_t>((start + k) & mask_);
+        out_[at] += buffers.time[k] * scale * window[k];
+        weight_[at] += window[k] * window[k];
+    }
+    return true;
+}
+
+void RollingOverlapAdd::finish() {
+    write_back_before(channel_.size() + stft_.size() / 2);
+}
+
+void RollingOverlapAdd::write_back_before(std::uint64_t index) {
+    const std::uint64_t half = stft_.size() / 2;
+    for (; written_ < index; ++written_) {
+        const std::size_t at = static_cast<std::size_t>(written_ & mask_);
+        const std::uint64_t sample = written_ - half;  // wraps below the first sample
+        if (sample < channel_.size()) {
+            channel_[sample] = resynthesised(out_[at], weight_[at], channel_[sample]);
+        }
+        out_[at] = 0.0f;
+        weight_[at] = 0.0f;
     }
 }
 

@@ -10,6 +10,10 @@
 
 namespace dsp {
 
+// The periodic Hann window of `size` points in single precision:
+// 0.5 - 0.5 cos(2 pi i / size).
+std::vector<float> periodic_hann(std::uint64_t size);
+
 // One worker's buffers for the frames of an `Stft`: the windowed samples of
 // a frame and its bins. Workers make their own and reuse them frame by frame.
 struct StftBuffers {
@@ -76,6 +80,35 @@ public:
 private:
     const Stft& stft_;
     std::uint64_t samples_;
+    std::vector<float> out_;
+    std::vector<float> weight_;
+};
+
+// The same overlap-add, written into the channel it reads as it goes: a
+// sample is resynthesised as soon as no later frame can read or touch it, so
+// only one frame's span of accumulators is held, whatever the length. Frames
+// must be analysed in order (a frame may be left out); call `reach` before
+// analysing each frame. The results equal those of `OverlapAdd`.
+class RollingOverlapAdd {
+public:
+    RollingOverlapAdd(const Stft& stft, std::span<float> channel);
+
+    // Writes back every sample that frame `frame` and later frames do not
+    // cover.
+    void reach(std::uint64_t frame);
+    // As `OverlapAdd::add`.
+    [[nodiscard]] bool add(std::uint64_t frame, StftBuffers& buffers);
+    // Writes back the rest of the channel.
+    void finish();
+
+private:
+    void write_back_before(std::uint64_t index);
+
+    const Stft& stft_;
+    std::span<float> channel_;
+    std::uint64_t mask_;
+    // Accumulator index j stands for sample j - size / 2, held at j & mask_.
+    std::uint64_t written_ = 0;
     std::vector<float> out_;
     std::vector<float> weight_;
 };

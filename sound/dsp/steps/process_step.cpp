@@ -7,9 +7,11 @@
 
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/processor.hpp"
+#include "sound/dsp/repair/click_repair.hpp"
 #include "sound/dsp/resample.hpp"
 #include "sound/dsp/steps/shorten_silences.hpp"
 #include "sound/dsp/stretch/stretch_buffer.hpp"
+#include "sound/dsp/writable_channels.hpp"
 
 namespace dsp {
 
@@ -40,13 +42,19 @@ Result too_quiet() {
     return std::unexpected(AudioError::invalid("too quiet to measure"));
 }
 
-Result normalize_peak(AudioBuffer& buffer, const step::NormalizePeak& step) {
+// The largest magnitude, passing over samples that are not a number.
+float peak_of(const AudioBuffer& buffer) {
     float peak = 0.0f;
     for (const auto& channel : buffer.channels()) {
         for (const float sample : channel) {
-            peak = std::fmax(peak, std::abs(sample));  // fmax passes over NaN
+            peak = std::fmax(peak, std::abs(sample));
         }
     }
+    return peak;
+}
+
+Result normalize_peak(AudioBuffer& buffer, const step::NormalizePeak& step) {
+    const float peak = peak_of(buffer);
     if (peak <= 0.0f) {
         return {};
     }
@@ -172,6 +180,37 @@ Result match_loudness_step(AudioBuffer& buffer, const step::MatchLoudness& step)
     return *reached ? Result{} : too_quiet();
 }
 
+Result reduce_noise_step(AudioBuffer& buffer, const step::ReduceNoise& step,
+                         const std::shared_ptr<const NoiseProfile>& profile) {
+    if (!profile) {
+        return std::unexpected(AudioError::invalid("learn a noise profile first"));
+    }
+    if (!profile->fits()) {
+        return std::unexpected(AudioError::invalid("the noise profile does not fit"));
+    }
+    return reduce_noise(buffer, step.params, 0.0f, fixed_noise(profile->magnitudes));
+}
+
+Result remove_clicks_step(AudioBuffer& buffer, const step::RemoveClicks& step) {
+    // fmax and fmin pass over a sensitivity that is not a number, as 1.
+    const float k = 14.0f - std::fmin(10.0f, std::fmax(1.0f, step.sensitivity));
+    (void)remove_clicks(writable_channels(buffer), k);
+    return {};
+}
+
+Result repair_clipping_step(AudioBuffer& buffer, const step::RepairClipping& step) {
+    const float peak = peak_of(buffer);
+    if (peak <= 0.0f) {
+        return {};
+    }
+    const float level = std::fmin(1.0f, std::fmax(0.5f, step.level));
+    (void)repair_clipping(writable_channels(buffer), peak * level);
+    const float lowered = std::abs(step.gain_db);
+    // Not a number lowers nothing rather than silencing.
+    scale(buffer, std::isnan(lowered) ? 1.0f : db_to_gain(-lowered));
+    return {};
+}
+
 template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -179,7 +218,8 @@ struct Overloaded : F... {
 
 }  // namespace
 
-std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step) {
+std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step,
+                                           const std::shared_ptr<const NoiseProfile>& profile) {
     return std::visit(
         Overloaded{
             [&](const step::NormalizePeak& s) { return normalize_peak(buffer, s); },
@@ -195,6 +235,15 @@ std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessSte
                 shorten_silences(buffer, s);
                 return Result{};
             },
+            [&](const step::ReduceNoise& s) { return reduce_noise_step(buffer, s, profile); },
+            [&](const step::QuickNoiseCleanup& s) {
+                return adaptive_noise_reduction(buffer, s.params, 0.0f);
+            },
+            [&](const step::RemoveHiss& s) {
+                return adaptive_noise_reduction(buffer, s.params, s.cutoff_hz);
+            },
+            [&](const step::RemoveClicks& s) { return remove_clicks_step(buffer, s); },
+            [&](const step::RepairClipping& s) { return repair_clipping_step(buffer, s); },
         },
         step);
 }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <variant>
 
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/document/session.hpp"
+#include "sound/dsp/repair/noise_reduction.hpp"
 
 namespace dsp {
 
@@ -74,12 +76,47 @@ struct ShortenSilences {
     friend bool operator==(const ShortenSilences&, const ShortenSilences&) = default;
 };
 
+// Spectral reduction against the learned noise profile.
+struct ReduceNoise {
+    NoiseReductionParams params{.reduction_db = 15.0f, .sensitivity = 1.5f, .smoothing = 0.5f};
+    friend bool operator==(const ReduceNoise&, const ReduceNoise&) = default;
+};
+
+// Spectral reduction against a noise floor followed in the audio itself.
+struct QuickNoiseCleanup {
+    NoiseReductionParams params{.reduction_db = 12.0f, .sensitivity = 1.5f, .smoothing = 0.6f};
+    friend bool operator==(const QuickNoiseCleanup&, const QuickNoiseCleanup&) = default;
+};
+
+// The followed-floor reduction above a cutoff, leaving lower bins alone.
+struct RemoveHiss {
+    NoiseReductionParams params{.reduction_db = 12.0f, .sensitivity = 2.0f, .smoothing = 0.5f};
+    float cutoff_hz = 4000.0f;
+    friend bool operator==(const RemoveHiss&, const RemoveHiss&) = default;
+};
+
+// Sensitivity 1 (fewest clicks found) to 10 (most).
+struct RemoveClicks {
+    float sensitivity = 5.0f;
+    friend bool operator==(const RemoveClicks&, const RemoveClicks&) = default;
+};
+
+// Runs at or above `level` times the peak (held within 0.5..1) are rebuilt,
+// then everything is lowered by |gain_db|.
+struct RepairClipping {
+    float level = 0.97f;
+    float gain_db = -3.0f;
+    friend bool operator==(const RepairClipping&, const RepairClipping&) = default;
+};
+
 }  // namespace step
 
 // The variant order is fixed: it is the step's number.
-using ProcessStep = std::variant<step::NormalizePeak, step::NormalizeLoudness, step::MatchLoudness,
-                                 step::FadeIn, step::FadeOut, step::Reverse, step::Stretch,
-                                 step::Pitch, step::Speed, step::ShortenSilences>;
+using ProcessStep =
+    std::variant<step::NormalizePeak, step::NormalizeLoudness, step::MatchLoudness, step::FadeIn,
+                 step::FadeOut, step::Reverse, step::Stretch, step::Pitch, step::Speed,
+                 step::ShortenSilences, step::ReduceNoise, step::QuickNoiseCleanup,
+                 step::RemoveHiss, step::RemoveClicks, step::RepairClipping>;
 
 // Applies one step to the whole buffer in place; `Stretch`, `Speed` and
 // `ShortenSilences` change its length. Range errors ("stretch out of
@@ -87,8 +124,11 @@ using ProcessStep = std::variant<step::NormalizePeak, step::NormalizeLoudness, s
 // untouched; the stretch engine's and the converter's errors pass on. The
 // loudness steps pass on measurement errors and fail with "too quiet to
 // measure" for audio without a measurable loudness (silence, or less than
-// 400 ms), so that nothing done is never reported as done. A buffer without
+// 400 ms), so that nothing done is never reported as done. `ReduceNoise`
+// needs `profile` ("learn a noise profile first") and one that fits ("the
+// noise profile does not fit"); the other steps ignore it. A buffer without
 // channels passes every other step unchanged.
-std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step);
+std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step,
+                                           const std::shared_ptr<const NoiseProfile>& profile = {});
 
 }  // namespace dsp

@@ -166,6 +166,26 @@ TEST(ApplyStep, LoudnessStepsReportAudioTheyCannotMeasure) {
     }
 }
 
+TEST(ApplyStep, RepairStepsAreNumberedAfterTheOthersWithTheirDefaults) {
+    struct Case {
+        ProcessStep step;
+        std::size_t number;
+    };
+    const Case cases[] = {
+        {step::ReduceNoise{}, 10},  {step::QuickNoiseCleanup{}, 11}, {step::RemoveHiss{}, 12},
+        {step::RemoveClicks{}, 13}, {step::RepairClipping{}, 14},
+    };
+    for (const auto& [step, number] : cases) {
+        EXPECT_EQ(step.index(), number);
+    }
+    EXPECT_EQ(step::ReduceNoise{}.params, (NoiseReductionParams{15.0f, 1.5f, 0.5f}));
+    EXPECT_EQ(step::QuickNoiseCleanup{}.params, (NoiseReductionParams{12.0f, 1.5f, 0.6f}));
+    EXPECT_EQ(step::RemoveHiss{}.params, (NoiseReductionParams{12.0f, 2.0f, 0.5f}));
+    EXPECT_EQ(step::RemoveHiss{}.cutoff_hz, 4000.0f);
+    EXPECT_EQ(step::RemoveClicks{}.sensitivity, 5.0f);
+    EXPECT_EQ(step::RepairClipping{}, (step::RepairClipping{0.97f, -3.0f}));
+}
+
 TEST(ApplyStep, LoudnessStepsReachTheirTarget) {
     const AudioBuffer voice = *synth_voice(10.0, 180.0f, 4);
     AudioBuffer normalized = voice;
@@ -179,13 +199,18 @@ TEST(ApplyStep, LoudnessStepsReachTheirTarget) {
 
 TEST(ApplyStep, BufferWithoutChannelsPassesTheOtherSteps) {
     const std::vector<ProcessStep> steps = {
-        step::NormalizePeak{}, step::FadeIn{},    step::FadeOut{},    step::Reverse{},
-        step::Stretch{200.0f}, step::Pitch{3.0f}, step::Speed{50.0f}, step::ShortenSilences{},
+        step::NormalizePeak{},     step::FadeIn{},          step::FadeOut{},
+        step::Reverse{},           step::Stretch{200.0f},   step::Pitch{3.0f},
+        step::Speed{50.0f},        step::ShortenSilences{}, step::ReduceNoise{},
+        step::QuickNoiseCleanup{}, step::RemoveHiss{},      step::RemoveClicks{},
+        step::RepairClipping{},
     };
+    const auto profile = std::make_shared<const NoiseProfile>(
+        NoiseProfile{.magnitudes = std::vector<float>(noise_bins, 0.01f)});
     for (const ProcessStep& step : steps) {
         SCOPED_TRACE(step.index());
         AudioBuffer buffer = AudioBuffer::silent(rate, 0, 0);
-        ASSERT_TRUE(apply_step(buffer, step).has_value());
+        ASSERT_TRUE(apply_step(buffer, step, profile).has_value());
         EXPECT_EQ(buffer, AudioBuffer::silent(rate, 0, 0));
     }
 }

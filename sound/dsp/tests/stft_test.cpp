@@ -176,5 +176,38 @@ TEST(Stft, SynthesisDropsTheImaginaryPartsOfTheEdgeBins) {
     }
 }
 
+TEST(Stft, RollingSynthesisEqualsTheWholeOne) {
+    // Changed spectra, a frame left out, several shapes and lengths: the
+    // rolling form writes the same bits into the channel it reads.
+    const Shape shapes[] = {{64, 16}, {2048, 512}, {2048, 256}, {256, 128}};
+    for (const auto& shape : shapes) {
+        const auto stft = Stft::create(shape.size, shape.hop).value();
+        for (const std::size_t n : {std::size_t{1}, std::size_t{100}, std::size_t{9000}}) {
+            const auto input = noise(n, 17);
+            auto buffers = stft.make_buffers();
+            OverlapAdd whole(stft, n);
+            std::vector<float> rolled = input;
+            RollingOverlapAdd rolling(stft, rolled);
+            for (std::uint64_t frame = 0; frame < stft.frame_count(n); ++frame) {
+                rolling.reach(frame);
+                ASSERT_TRUE(stft.analyse(rolled, frame, buffers));
+                if (frame == 3) {
+                    continue;
+                }
+                for (std::size_t b = 0; b < buffers.bins.size(); ++b) {
+                    buffers.bins[b] *= 1.0f / static_cast<float>(1 + (b + frame) % 7);
+                }
+                auto copy = buffers;
+                ASSERT_TRUE(whole.add(frame, copy));
+                ASSERT_TRUE(rolling.add(frame, buffers));
+            }
+            rolling.finish();
+            std::vector<float> expected(n);
+            whole.finish(input, expected);
+            EXPECT_EQ(rolled, expected) << shape.size << "/" << shape.hop << " n=" << n;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp

@@ -42,6 +42,32 @@ inline std::unique_ptr<Graph> empty_graph(std::uint32_t rate, std::size_t tracks
     return graph_of(session_with_tracks(rate, std::move(list)), rate);
 }
 
+// A clip of the whole of `length` frames of a media file from `start`.
+inline session::Clip clip_of(std::uint64_t media, std::uint64_t start, std::uint64_t length,
+                             std::uint64_t offset = 0) {
+    session::Clip clip;
+    clip.id = 1000 + media * 100 + start;
+    clip.media = media;
+    clip.start = start;
+    clip.length = length;
+    clip.offset = offset;
+    clip.fade_in.length = 0;
+    clip.fade_out.length = 0;
+    return clip;
+}
+
+// Registers `buffer` as media `id` of the session and loads it.
+inline void add_media(session::Session& session, session::MediaCache& cache, std::uint64_t id,
+                      std::shared_ptr<const audio::AudioBuffer> buffer) {
+    session::MediaRef media;
+    media.id = id;
+    media.sample_rate = buffer->sample_rate();
+    media.channels = buffer->channel_count();
+    media.frames = buffer->frames();
+    session.media.make_mut().emplace_back(std::move(media));
+    cache.insert(id, std::move(buffer));
+}
+
 inline std::shared_ptr<audio::AudioBuffer> sine(std::uint32_t rate, std::size_t channels,
                                                 std::uint64_t frames, float hz = 440.0f) {
     std::vector<std::vector<float>> data(channels, std::vector<float>(frames));

@@ -1,0 +1,72 @@
+#include "sound/dsp/analysis/spectrogram.hpp"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sound/dsp/tests/signals.hpp"
+
+namespace dsp {
+namespace {
+
+using namespace dsp::testing;
+
+Stft spectrogram_stft() {
+    return *Stft::create(spectrogram_size, spectrogram_hop);
+}
+
+TEST(Spectrogram, TileGeometry) {
+    struct Case {
+        std::uint64_t samples;
+        std::uint64_t tile;
+        std::uint64_t first;
+        std::uint64_t count;
+    };
+    for (const auto [samples, tile, first, count] :
+         {Case{1000, 0, 0, 3}, Case{1000, 1, 3, 0}, Case{131072, 0, 0, 256},
+          Case{131072, 1, 256, 1}, Case{0, 0, 0, 1}, Case{1000, ~0ull, 3, 0}}) {
+        SCOPED_TRACE(samples);
+        const auto range = spectrogram_tile_columns(spectrogram_column_count(samples), tile);
+        EXPECT_EQ(range.first, first);
+        EXPECT_EQ(range.count, count);
+    }
+}
+
+TEST(Spectrogram, BytesMapLevelsFromTheFloorToFullScale) {
+    const Stft stft = spectrogram_stft();
+    // A full-scale sine at the centre of bin 100 reads 0 dB there.
+    const auto tone = sine(100.0 * 48000.0 / 2048.0, 1.0f, 20000);
+    const SpectrogramTile tile = spectrogram_tile(stft, tone, 1, 0);
+    EXPECT_EQ(tile.channel, 1);
+    EXPECT_EQ(tile.rows, 1025u);
+    EXPECT_EQ(tile.columns, 41u);
+    ASSERT_EQ(tile.bytes.size(), 41u * 1025u);
+    const std::size_t middle = 20 * tile.rows;
+    EXPECT_EQ(tile.bytes[middle + 100], 255);
+    EXPECT_EQ(tile.bytes[middle + 600], 0);
+
+    const std::vector<float> silence(5000, 0.0f);
+    const SpectrogramTile quiet = spectrogram_tile(stft, silence, 0, 0);
+    EXPECT_EQ(quiet.bytes, std::vector<std::uint8_t>(quiet.bytes.size(), 0));
+
+    // -55 dB (half the range) gives 127.
+    const auto soft = sine(100.0 * 48000.0 / 2048.0, std::pow(10.0f, -55.0f / 20.0f), 20000);
+    EXPECT_EQ(spectrogram_tile(stft, soft, 0, 0).bytes[middle + 100], 127);
+}
+
+TEST(Spectrogram, ColumnsAreTheFramesCentredOnTheirSamples) {
+    // An impulse at sample 10 * 512 lies at the centre of column 10 only
+    // (and within the windows of its neighbours).
+    const Stft stft = spectrogram_stft();
+    const auto click = impulse(10 * 512, 1.0f, 20 * 512);
+    const SpectrogramTile tile = spectrogram_tile(stft, click, 0, 0);
+    const auto level = [&](std::uint64_t column) { return tile.bytes[column * tile.rows + 7]; };
+    EXPECT_GT(level(10), level(9));
+    EXPECT_GT(level(9), level(8));
+    EXPECT_EQ(level(9), level(11));
+    EXPECT_EQ(level(5), 0);
+    EXPECT_EQ(level(15), 0);
+}
+
+}  // namespace
+}  // namespace dsp

@@ -1,0 +1,48 @@
+#pragma once
+// A whole session (or a range of it) rendered offline into one two-channel
+// buffer, with the same graph and mixer as playback, and the session mix
+// brought to a loudness target.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+
+#include "sound/buffer/audio_error.hpp"
+#include "sound/buffer/sample_buffer.hpp"
+#include "sound/document/media_cache.hpp"
+#include "sound/document/session.hpp"
+
+namespace render {
+
+struct MixdownOptions {
+    std::optional<session::Span> range;  // session frames; none: 0 to the session end
+    std::optional<std::uint32_t> rate;   // none: the session's rate
+    double tail_seconds = 0.0;           // after the end, limited to 0..60
+};
+
+// Called with the fraction done (0..1] after every chunk; false cancels.
+using MixdownProgress = std::function<bool(float)>;
+
+// The caller holds the cache's lock; media not loaded into it is silent,
+// and so is every sample of the mix that is not finite.
+// Fails as `prepare` does, with "too much audio to hold in memory" past
+// 1,500,000,000 samples, and as cancelled when the progress says so.
+std::expected<audio::AudioBuffer, audio::AudioError> mixdown(const session::Session& session,
+                                                             session::MediaCache& cache,
+                                                             const MixdownOptions& options,
+                                                             const MixdownProgress& progress);
+
+// The progress of one item of `item_count` with `items_done` before it,
+// as a fraction of the whole job.
+MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, float item_count);
+
+// The whole session at its own rate with one second of tail, under the
+// cache's lock, matched to `target` when one is given. A mix without a
+// measurable loudness fails with "too quiet to measure" rather than come
+// back unmatched.
+std::expected<audio::AudioBuffer, audio::AudioError> mix_with_loudness(
+    const session::Session& session, session::GuardedMediaCache& cache,
+    const std::optional<session::LoudnessTarget>& target, const MixdownProgress& progress);
+
+}  // namespace render

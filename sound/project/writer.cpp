@@ -1,0 +1,417 @@
+#include "sound/project/writer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "base/json.hpp"
+#include "base/par.hpp"
+#include "sound/project/container_format.hpp"
+
+namespace project {
+
+namespace fs = std::filesystem;
+namespace fs_util = base::fs_util;
+using base::IoError;
+
+namespace {
+
+std::unexpected<ProjectError> io_failure(IoError error) {
+    return std::unexpected(ProjectError{ProjectError::Io{std::move(error)}});
+}
+
+std::span<const std::byte> bytes_of(const std::string& text) {
+    return std::as_bytes(std::span(text));
+}
+
+// The kept manifest was read from a file when it names a format.
+bool was_read(const Manifest& manifest) {
+    return !manifest.format.empty();
+}
+
+Carry carry_of(const Package& package) {
+    if (package.carry.newer || !was_read(package.manifest)) {
+        return package.carry;
+    }
+    const Manifest& kept = package.manifest;
+    return Carry{kept.version >= 3, kept.version, kept.min_reader};
+}
+
+base::json::Value extra_of(const base::json::Value& own, const base::json::Value& kept) {
+    const bool has_own = own.is_object() && !own.empty();
+    return has_own ? own : (kept.is_object() ? kept : base::json::Value::object());
+}
+
+// One entry as planned before anything is written.
+struct Planned {
+    std::string name;
+    EntryClass kind;
+    EntryMethod method;
+    std::optional<std::string> text;   // serialised JSON, the mimetype text
+    const ChunkData* chunk;            // the chunk to load when it is written
+    std::span<const std::byte> bytes;  // thumbnail and foreign entries
+
+    // The data of an entry that is not a chunk.
+    std::span<const std::byte> data() const { return text ? bytes_of(*text) : bytes; }
+
+    std::uint64_t size() const { return chunk != nullptr ? chunk->bytes.size() : data().size(); }
+};
+
+EntryMethod chunk_entry_method(const ChunkData& chunk) {
+    return chunk_method(chunk.kind, chunk.bytes.size()) == zip::Method::Stored ? EntryMethod::Stored
+                                                                               : EntryMethod::Zstd;
+}
+
+std::vector<Planned> plan_entries(const Package& package, const Manifest& manifest) {
+    std::vector<Planned> plan;
+    plan.push_back({std::string(MIMETYPE_NAME),
+                    EntryClass::Mimetype,
+                    EntryMethod::Stored,
+                    mimetype_text(),
+                    nullptr,
+                    {}});
+    plan.push_back({std::string(MANIFEST_NAME),
+                    EntryClass::Manifest,
+                    EntryMethod::Deflate,
+                    base::json::to_pretty_text(manifest_to_json(manifest)),
+                    nullptr,
+                    {}});
+    plan.push_back({std::string(DOCUMENT_NAME),
+                    EntryClass::Document,
+                    EntryMethod::Deflate,
+                    base::json::to_text(package.document),
+                    nullptr,
+                    {}});
+    for (const auto& [name, value] : package.parts) {
+        plan.push_back({part_entry_name(name),
+                        EntryClass::Part,
+                        EntryMethod::Deflate,
+                        base::json::to_text(value),
+                        nullptr,
+                        {}});
+    }
+    for (const auto& [hash, chunk] : package.chunks) {
+        plan.push_back({chunk_entry_name(hash, chunk.kind),
+                        EntryClass::Chunk,
+                        chunk_entry_method(chunk),
+                        {},
+                        &chunk,
+                        {}});
+    }
+    if (package.thumbnail) {
+        plan.push_back({std::string(THUMBNAIL_NAME),
+                        EntryClass::Thumbnail,
+                        EntryMethod::Stored,
+                        {},
+                        nullptr,
+                        *package.thumbnail});
+    }
+    for (const auto& [name, bytes] : package.foreign) {
+        const auto kind = classify_entry_name(name);
+        if (kind && kind->kind == EntryClass::Foreign) {
+            plan.push_back({name, EntryClass::Foreign, EntryMethod::Deflate, {}, nullptr, bytes});
+        }
+    }
+    return plan;
+}
+
+// The readers' limits, tested on the plan: what this writes can be read.
+std::expected<void, ProjectError> check_plan(const std::vector<Planned>& plan) {
+    const ReadLimits& limits = ReadLimits::STANDARD;
+    if (plan.size() > limits.entries) {
+        return std::unexpected(
+            ProjectError{ProjectError::Limit{fmt::format("{} entries", plan.size())}});
+    }
+    std::uint64_t total = 0;
+    for (const Planned& entry : plan) {
+        const std::uint64_t size = entry.size();
+        if (auto fits = check_entry_size(entry.name, entry.kind, size, size, limits); !fits) {
+            return fits;
+        }
+        if (auto fits = add_to_total(total, size, limits); !fits) {
+            return fits;
+        }
+    }
+    return {};
+}
+
+// A chunk loaded and packed, waiting for its turn to be written.
+struct PackedChunk {
+    SharedBytes bytes;
+    std::expected<zip::Packed, ProjectError> packed;
+};
+
+std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
+                                                    std::span<const std::byte> bytes);
+
+std::expected<void, ProjectError> add_packed(zip::Writer& archive, std::string_view name,
+                                             const zip::Packed& packed,
+                                             std::span<const std::byte> bytes) {
+    if (auto added = archive.add(name, packed, bytes); !added) {
+        return io_failure(std::move(added.error()));
+    }
+    return {};
+}
+
+// Chunks are made and packed on the pool, a few per thread at a time, and
+// written in their order; the others one by one.
+std::expected<void, ProjectError> write_entries(zip::Writer& archive,
+                                                const std::vector<Planned>& plan) {
+    const std::size_t window = 2 * base::par::thread_count();
+    for (std::size_t first = 0; first < plan.size();) {
+        const Planned& entry = plan[first];
+        if (entry.chunk == nullptr) {
+            auto written = write_entry(archive, entry.name, entry.method, entry.data());
+            if (!written) {
+                return written;
+            }
+            ++first;
+            continue;
+        }
+        std::size_t last = first;
+        while (last < plan.size() && plan[last].chunk != nullptr && last - first < window) {
+            ++last;
+        }
+        std::vector<PackedChunk> packed(last - first);
+        base::par::for_each(first, last, [&](std::size_t index) {
+            PackedChunk& chunk = packed[index - first];
+            chunk.bytes = plan[index].chunk->bytes.load();
+            chunk.packed = pack_entry(plan[index].method, *chunk.bytes);
+        });
+        for (std::size_t index = first; index < last; ++index) {
+            const PackedChunk& chunk = packed[index - first];
+            if (!chunk.packed) {
+                return std::unexpected(chunk.packed.error());
+            }
+            if (auto added = add_packed(archive, plan[index].name, *chunk.packed, *chunk.bytes);
+                !added) {
+                return added;
+            }
+        }
+        first = last;
+    }
+    return {};
+}
+
+std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
+                                                    std::span<const std::byte> bytes) {
+    constexpr zip::Method methods[] = {zip::Method::Stored, zip::Method::Deflate,
+                                       zip::Method::Zstd};
+    constexpr int levels[] = {0, DEFLATE_LEVEL, ZSTD_LEVEL};
+    const auto index = static_cast<std::size_t>(method);
+    auto packed = zip::pack(methods[index], levels[index], bytes);
+    if (!packed) {
+        return io_failure(std::move(packed.error()));
+    }
+    if (packed->method != zip::Method::Stored &&
+        breaks_ratio(bytes.size(), packed->bytes.size(), ReadLimits::STANDARD)) {
+        packed->method = zip::Method::Stored;
+        packed->bytes = {};
+    }
+    return std::move(*packed);
+}
+
+struct Target {
+    fs::path path;
+    std::optional<struct stat> facts;  // when it exists
+};
+
+// Steps 2 to 4 of a save: the link's file in place of a link, and what is
+// there now.
+std::expected<Target, ProjectError> look_at_target(const fs::path& given) {
+    Target target{given, std::nullopt};
+    struct stat facts{};
+    if (::lstat(given.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode)) {
+        std::error_code error;
+        fs::path resolved = fs::weakly_canonical(given, error);
+        if (error) {
+            return io_failure(IoError{error, {}});
+        }
+        target.path = std::move(resolved);
+    }
+    if (::stat(target.path.c_str(), &facts) != 0) {
+        if (errno != ENOENT) {
+            return io_failure(IoError::last());
+        }
+        return target;
+    }
+    if (S_ISDIR(facts.st_mode)) {
+        return io_failure(IoError::of(std::errc::is_a_directory, "the target is a folder"));
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        // Renaming over a FIFO or a device would take it away from whoever
+        // uses it.
+        return io_failure(
+            IoError::of(std::errc::invalid_argument, "the target is not a regular file"));
+    }
+    if ((facts.st_mode & 0222) == 0) {
+        return io_failure(IoError::of(std::errc::permission_denied, "the file is read-only"));
+    }
+    target.facts = facts;
+    return target;
+}
+
+std::expected<void, IoError> copy_contents(int from, int to) {
+    std::vector<std::byte> buffer(1 << 20);
+    while (true) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(IoError::last());
+        }
+        if (got == 0) {
+            return {};
+        }
+        std::span<const std::byte> rest(buffer.data(), static_cast<std::size_t>(got));
+        while (!rest.empty()) {
+            const ssize_t put = ::write(to, rest.data(), rest.size());
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put < 0) {
+                return std::unexpected(IoError::last());
+            }
+            rest = rest.subspan(static_cast<std::size_t>(put));
+        }
+    }
+}
+
+}  // namespace
+
+std::expected<Manifest, ProjectError> build_manifest(const Package& package,
+                                                     std::int64_t save_time) {
+    const Manifest& kept = package.manifest;
+    Manifest manifest;
+    manifest.format = std::string(APP_KEY);
+    manifest.app_version = std::string(APP_VERSION);
+    manifest.created = package.created.value_or(was_read(kept) ? kept.created : save_time);
+    manifest.modified = save_time;
+    const Carry carry = carry_of(package);
+    const bool newer = carry.newer && carry.version >= 3;
+    manifest.version = newer ? carry.version : FORMAT_VERSION;
+    manifest.min_reader = newer && carry.min_reader >= 3 ? carry.min_reader : READER_VERSION;
+    for (const auto& [name, value] : package.parts) {
+        if (!is_part_name(name)) {
+            return std::unexpected(
+                ProjectError{ProjectError::Damaged{fmt::format("bad part name {}", quote(name))}});
+        }
+        const auto own = package.part_extra.find(name);
+        const auto read = kept.parts.find(name);
+        PartInfo info;
+        info.size = base::json::to_text(value).size();
+        info.extra = extra_of(own == package.part_extra.end() ? base::json::Value() : own->second,
+                              read == kept.parts.end() ? base::json::Value() : read->second.extra);
+        manifest.parts.emplace(name, std::move(info));
+    }
+    for (const auto& [hash, chunk] : package.chunks) {
+        const std::string hex = base::hash::hash_to_hex(hash);
+        const auto own = package.chunk_extra.find(hash);
+        const auto read = kept.chunks.find(hex);
+        ChunkInfo info;
+        info.kind = chunk.kind;
+        info.size = chunk.bytes.size();
+        info.extra = extra_of(own == package.chunk_extra.end() ? base::json::Value() : own->second,
+                              read == kept.chunks.end() ? base::json::Value() : read->second.extra);
+        manifest.chunks.emplace(hex, std::move(info));
+    }
+    if (package.thumbnail) {
+        manifest.thumbnail = std::string(THUMBNAIL_NAME);
+    }
+    manifest.extra = extra_of(package.extra, kept.extra);
+    return manifest;
+}
+
+std::expected<void, ProjectError> write_entry(zip::Writer& archive, std::string_view name,
+                                              EntryMethod method,
+                                              std::span<const std::byte> bytes) {
+    auto packed = pack_entry(method, bytes);
+    if (!packed) {
+        return std::unexpected(std::move(packed.error()));
+    }
+    return add_packed(archive, name, *packed, bytes);
+}
+
+std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::path& backup) {
+    auto source = fs_util::open_regular_file(target);
+    if (!source) {
+        return io_failure(std::move(source.error()));
+    }
+    struct stat facts{};
+    if (::fstat(source->get(), &facts) != 0) {
+        return io_failure(IoError::last());
+    }
+    const fs::path folder = backup.parent_path();
+    auto copy = fs_util::TempFile::create_in(folder, facts.st_mode & 07777);
+    if (!copy) {
+        return io_failure(std::move(copy.error()));
+    }
+    if (auto copied = copy_contents(source->get(), copy->fd()); !copied) {
+        return io_failure(std::move(copied.error()));
+    }
+    if (::fchmod(copy->fd(), facts.st_mode & 07777) != 0) {
+        return io_failure(IoError::last());
+    }
+    if (auto synced = copy->sync(); !synced) {
+        return io_failure(std::move(synced.error()));
+    }
+    if (auto replaced = copy->replace(backup, false); !replaced) {
+        return io_failure(std::move(replaced.error()));
+    }
+    return {};
+}
+
+std::expected<void, ProjectError> write_package(const fs::path& given, Package package,
+                                                Backup backup) {
+    const auto save_time = static_cast<std::int64_t>(fs_util::unix_time_now());
+    auto target = look_at_target(given);
+    if (!target) {
+        return std::unexpected(std::move(target.error()));
+    }
+    auto manifest = build_manifest(package, save_time);
+    if (!manifest) {
+        return std::unexpected(std::move(manifest.error()));
+    }
+    const std::vector<Planned> plan = plan_entries(package, *manifest);
+    if (auto fits = check_plan(plan); !fits) {
+        return fits;
+    }
+    auto file = fs_util::TempFile::create_in(target->path.parent_path());
+    if (!file) {
+        return io_failure(std::move(file.error()));
+    }
+    zip::Writer archive(
+        [&file](std::span<const std::byte> bytes) { return file->write_all(bytes); });
+    if (auto written = write_entries(archive, plan); !written) {
+        return written;
+    }
+    if (auto finished = archive.finish(); !finished) {
+        return io_failure(std::move(finished.error()));
+    }
+    if (auto synced = file->sync(); !synced) {
+        return io_failure(std::move(synced.error()));
+    }
+    const bool existed = target->facts.has_value();
+    if (existed && backup == Backup::Yes) {
+        if (auto copied = copy_backup(target->path, fs_util::backup_path(target->path)); !copied) {
+            return copied;
+        }
+    }
+    if (auto replaced = file->replace(target->path, existed); !replaced) {
+        return io_failure(std::move(replaced.error()));
+    }
+    return {};
+}
+
+}  // namespace project
