@@ -159,33 +159,19 @@ std::expected<StateValues, std::string> state_from_array(json::Value& array) {
     return state;
 }
 
+// The parsed tree holds each name once (a repeated one with its last value).
 std::expected<StateValues, std::string> state_from_object(json::Value& object) {
-    StateValues state;
-    bool has_manifest = false;
-    bool has_document = false;
-    bool has_parts = false;
-    for (auto& [key, value] : object.items()) {
-        bool* seen = key == "manifest"   ? &has_manifest
-                     : key == "document" ? &has_document
-                     : key == "parts"    ? &has_parts
-                                         : nullptr;
-        if (seen == nullptr) {
-            continue;
-        }
-        if (*seen) {
-            return std::unexpected(json::repeated_key(key).message);
-        }
-        *seen = true;
-        json::Value& into = key == "manifest"   ? state.manifest
-                            : key == "document" ? state.document
-                                                : state.parts;
-        into = std::move(value);
-    }
-    if (!has_manifest) {
+    auto manifest = object.find("manifest");
+    if (manifest == object.end()) {
         return std::unexpected(json::missing_key("manifest").message);
     }
-    if (!has_document) {
+    auto document = object.find("document");
+    if (document == object.end()) {
         return std::unexpected(json::missing_key("document").message);
+    }
+    StateValues state{std::move(*manifest), std::move(*document)};
+    if (auto parts = object.find("parts"); parts != object.end()) {
+        state.parts = std::move(*parts);
     }
     return state;
 }
