@@ -37,6 +37,13 @@ struct WalkError {
     std::string text;
 };
 
+// What a field's value taker found wrong: the text after the quoted key, or
+// the whole message of a nested record that failed.
+struct Problem {
+    std::string text;
+    bool whole = false;
+};
+
 std::string place(const toml::source_region& source) {
     if (source.begin.line == 0) {
         return {};
@@ -59,7 +66,7 @@ template <typename Record>
 struct Field {
     std::string_view key;
     Presence presence;
-    std::function<std::optional<std::string>(const toml::node&, Record&)> take;
+    std::function<std::optional<Problem>(const toml::node&, Record&)> take;
 };
 
 template <typename Record>
@@ -72,8 +79,11 @@ std::expected<void, WalkError> walk(const toml::table& table, std::string_view r
                                                          record_name, place(key.source()))});
         }
         if (auto problem = field->take(node, record)) {
-            return std::unexpected(
-                WalkError{fmt::format("{} {}{}", quoted(key.str()), *problem, place(node.source()))});
+            if (problem->whole) {
+                return std::unexpected(WalkError{std::move(problem->text)});
+            }
+            return std::unexpected(WalkError{
+                fmt::format("{} {}{}", quoted(key.str()), problem->text, place(node.source()))});
         }
     }
     for (const Field<Record>& field : fields) {
@@ -86,16 +96,16 @@ std::expected<void, WalkError> walk(const toml::table& table, std::string_view r
 }
 
 // Value takers shared by the field tables.
-std::optional<std::string> take_text(const toml::node& node, std::string& out) {
+std::optional<Problem> take_text(const toml::node& node, std::string& out) {
     const auto* value = node.as_string();
     if (value == nullptr) {
-        return "must be a string";
+        return Problem{"must be a string"};
     }
     out = value->get();
     return std::nullopt;
 }
 
-std::optional<std::string> take_optional_text(const toml::node& node,
+std::optional<Problem> take_optional_text(const toml::node& node,
                                               std::optional<std::string>& out) {
     std::string text;
     if (auto problem = take_text(node, text)) {
@@ -106,46 +116,45 @@ std::optional<std::string> take_optional_text(const toml::node& node,
 }
 
 template <typename Unsigned>
-std::optional<std::string> take_whole(const toml::node& node, Unsigned& out, std::uint64_t max) {
+std::optional<Problem> take_whole(const toml::node& node, Unsigned& out, std::uint64_t max) {
     const auto* value = node.as_integer();
     if (value == nullptr) {
-        return "must be an integer";
+        return Problem{"must be an integer"};
     }
     const std::int64_t number = value->get();
     if (number < 0 || static_cast<std::uint64_t>(number) > max) {
-        return fmt::format("is out of range ({})", number);
+        return Problem{fmt::format("is out of range ({})", number)};
     }
     out = static_cast<Unsigned>(number);
     return std::nullopt;
 }
 
-std::optional<std::string> take_kind(const toml::node& node, Kind& out) {
+std::optional<Problem> take_kind(const toml::node& node, Kind& out) {
     std::string text;
     if (auto problem = take_text(node, text)) {
         return problem;
     }
     const auto found = std::ranges::find(KIND_NAMES, text);
     if (found == KIND_NAMES.end()) {
-        return fmt::format("must be one of {}", fmt::join(KIND_NAMES, ", "));
+        return Problem{fmt::format("must be one of {}", fmt::join(KIND_NAMES, ", "))};
     }
     out = static_cast<Kind>(found - KIND_NAMES.begin());
     return std::nullopt;
 }
 
 template <typename Item>
-std::optional<std::string> take_tables(const toml::node& node, std::string_view record_name,
+std::optional<Problem> take_tables(const toml::node& node, std::string_view record_name,
                                        std::span<const Field<Item>> fields,
                                        std::vector<Item>& out) {
     const auto* array = node.as_array();
-    if (array == nullptr || !array->is_array_of_tables()) {
-        return "must be an array of tables";
+    if (array == nullptr || (!array->empty() && !array->is_array_of_tables())) {
+        return Problem{"must be an array of tables"};
     }
     for (const toml::node& element : *array) {
         Item item;
         auto walked = walk(*element.as_table(), record_name, fields, item);
         if (!walked) {
-            // Already a whole message; the caller's prefix is dropped below.
-            return "\n" + walked.error().text;
+            return Problem{std::move(walked.error().text), true};
         }
         out.push_back(std::move(item));
     }
@@ -195,13 +204,6 @@ const std::array<Field<ModelList>, 3> LIST_FIELDS{{
      [](auto& n, auto& l) { return take_tables<Model>(n, "a model", MODEL_FIELDS, l.model); }},
 }};
 
-// A nested record's failure arrives as "\n" + its whole message; a field's
-// own failure as the text after the quoted key.
-std::string walk_message(const std::string& text) {
-    const auto nested = text.find("\n");
-    return nested == std::string::npos ? text : text.substr(nested + 1);
-}
-
 std::expected<ModelList, Error> read_records(std::string_view text) {
     toml::table table;
     try {
@@ -213,7 +215,7 @@ std::expected<ModelList, Error> read_records(std::string_view text) {
     ModelList list;
     auto walked = walk<ModelList>(table, "the model list", LIST_FIELDS, list);
     if (!walked) {
-        return std::unexpected(Error::manifest(walk_message(walked.error().text)));
+        return std::unexpected(Error::manifest(std::move(walked.error().text)));
     }
     return list;
 }
