@@ -75,7 +75,7 @@ public:
             return stop(written.error());
         }
         progress_.report(static_cast<float>(static_cast<double>(done_ + received_) /
-                                             static_cast<double>(total_)));
+                                            static_cast<double>(total_)));
         return keep_going();
     }
 
@@ -157,27 +157,29 @@ std::expected<void, download::Error> transfer(const net::Agent& agent, const std
             .keep_going = [&] { return arrival.keep_going(); },
         });
         switch (response.end) {
-            case net::Response::End::Complete: return {};
-            case net::Response::End::Stopped: return std::unexpected(*arrival.stop_reason());
+            case net::Response::End::Complete:
+                return {};
+            case net::Response::End::Stopped:
+                return std::unexpected(*arrival.stop_reason());
             case net::Response::End::WrongStatus:
-                return std::unexpected(download::Error{
-                    .kind = download::Error::Kind::Status,
-                    .status = static_cast<std::uint16_t>(response.status)});
+                return std::unexpected(
+                    download::Error{.kind = download::Error::Kind::Status,
+                                    .status = static_cast<std::uint16_t>(response.status)});
             case net::Response::End::Cut:
                 if (arrival.received() > offset && resumes < MAX_RESUMES) {
                     ++resumes;
                     continue;
                 }
                 break;
-            case net::Response::End::Failed: break;
+            case net::Response::End::Failed:
+                break;
         }
         return std::unexpected(download::Error{download::Error::Kind::Network, response.error});
     }
 }
 
 std::expected<void, download::Error> fetch_to(const net::Agent& agent, const std::string& url,
-                                              const std::filesystem::path& work,
-                                              Arrival& arrival) {
+                                              const std::filesystem::path& work, Arrival& arrival) {
     if (!net::address_allowed(url, agent.loopback())) {
         return std::unexpected(download::Error{download::Error::Kind::NotHttps});
     }
@@ -193,16 +195,19 @@ std::expected<void, download::Error> fetch_to(const net::Agent& agent, const std
 Error as_model_error(const download::Error& error, const ModelFile& file) {
     switch (error.kind) {
         case download::Error::Kind::SizeMismatch:
-        case download::Error::Kind::ChecksumMismatch: return Error::damaged(file.name);
-        case download::Error::Kind::Cancelled: return Error::cancelled();
-        default: return Error::download(error.display());
+        case download::Error::Kind::ChecksumMismatch:
+            return Error::damaged(file.name);
+        case download::Error::Kind::Cancelled:
+            return Error::cancelled();
+        default:
+            return Error::download(error.display());
     }
 }
 
 std::expected<void, Error> put_in_place(const std::filesystem::path& models_dir, const Pair& pair,
                                         const std::filesystem::path& work) {
-    if (auto made = platform::create_private_folders(models_dir / pair.model->name /
-                                                     pair.model->version);
+    if (auto made =
+            platform::create_private_folders(models_dir / pair.model->name / pair.model->version);
         !made) {
         return std::unexpected(Error::io(made.error().message()));
     }
@@ -247,8 +252,9 @@ std::expected<void, Error> Model::download(const std::filesystem::path& models_d
         if (progress.is_cancelled()) {
             return std::unexpected(Error::cancelled());
         }
-        const auto work = work_folder / fmt::format("{}-{}-{}.{}.part", pair.model->name,
-                                                    pair.model->version, pair.file->name, ::getpid());
+        const auto work =
+            work_folder / fmt::format("{}-{}-{}.{}.part", pair.model->name, pair.model->version,
+                                      pair.file->name, ::getpid());
         std::error_code ignored;
         std::filesystem::remove(work, ignored);
         const auto url = fmt::format("{}/{}/{}/{}", base_url, pair.model->name, pair.model->version,

@@ -26,7 +26,9 @@ constexpr std::array<VariantText, 10> VARIANTS{{
     {"Unavailable", "not available here: {}"},
 }};
 
-const VariantText& variant(Error::Kind kind) { return VARIANTS.at(static_cast<std::size_t>(kind)); }
+const VariantText& variant(Error::Kind kind) {
+    return VARIANTS.at(static_cast<std::size_t>(kind));
+}
 
 }  // namespace
 

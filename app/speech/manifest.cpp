@@ -11,9 +11,9 @@
 
 #include <toml++/toml.h>
 
-#include "app/speech/model_manifest.hpp"
 #include "app/services/hidden.hpp"
 #include "app/services/panic.hpp"
+#include "app/speech/model_manifest.hpp"
 #include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
@@ -21,8 +21,8 @@
 namespace ml {
 namespace {
 
-constexpr std::array<std::string_view, 6> KIND_NAMES{"speech",    "subject",   "people",
-                                                     "language",  "translate", "runtime"};
+constexpr std::array<std::string_view, 6> KIND_NAMES{"speech",   "subject",   "people",
+                                                     "language", "translate", "runtime"};
 constexpr std::size_t MAX_MODELS = 64;
 constexpr std::size_t MAX_FILES = 16;
 constexpr std::size_t MAX_ID = 48;
@@ -75,8 +75,8 @@ std::expected<void, WalkError> walk(const toml::table& table, std::string_view r
     for (auto&& [key, node] : table) {
         const auto field = std::ranges::find(fields, key.str(), &Field<Record>::key);
         if (field == fields.end()) {
-            return std::unexpected(WalkError{fmt::format("unknown key {} in {}{}", quoted(key.str()),
-                                                         record_name, place(key.source()))});
+            return std::unexpected(WalkError{fmt::format(
+                "unknown key {} in {}{}", quoted(key.str()), record_name, place(key.source()))});
         }
         if (auto problem = field->take(node, record)) {
             if (problem->whole) {
@@ -88,8 +88,8 @@ std::expected<void, WalkError> walk(const toml::table& table, std::string_view r
     }
     for (const Field<Record>& field : fields) {
         if (field.presence == Presence::Required && !table.contains(field.key)) {
-            return std::unexpected(WalkError{fmt::format("missing key {} in {}{}", quoted(field.key),
-                                                         record_name, place(table.source()))});
+            return std::unexpected(WalkError{fmt::format(
+                "missing key {} in {}{}", quoted(field.key), record_name, place(table.source()))});
         }
     }
     return {};
@@ -105,8 +105,7 @@ std::optional<Problem> take_text(const toml::node& node, std::string& out) {
     return std::nullopt;
 }
 
-std::optional<Problem> take_optional_text(const toml::node& node,
-                                              std::optional<std::string>& out) {
+std::optional<Problem> take_optional_text(const toml::node& node, std::optional<std::string>& out) {
     std::string text;
     if (auto problem = take_text(node, text)) {
         return problem;
@@ -144,8 +143,7 @@ std::optional<Problem> take_kind(const toml::node& node, Kind& out) {
 
 template <typename Item>
 std::optional<Problem> take_tables(const toml::node& node, std::string_view record_name,
-                                       std::span<const Field<Item>> fields,
-                                       std::vector<Item>& out) {
+                                   std::span<const Field<Item>> fields, std::vector<Item>& out) {
     const auto* array = node.as_array();
     if (array == nullptr || (!array->empty() && !array->is_array_of_tables())) {
         return Problem{"must be an array of tables"};
@@ -174,7 +172,8 @@ const std::array<Field<ModelFile>, 8> FILE_FIELDS{{
      [](auto& n, auto& f) { return take_optional_text(n, f.archive); }},
     {"archive_sha256", Presence::Optional,
      [](auto& n, auto& f) { return take_optional_text(n, f.archive_sha256); }},
-    {"member", Presence::Optional, [](auto& n, auto& f) { return take_optional_text(n, f.member); }},
+    {"member", Presence::Optional,
+     [](auto& n, auto& f) { return take_optional_text(n, f.member); }},
 }};
 
 const std::array<Field<Model>, 11> MODEL_FIELDS{{
@@ -191,9 +190,7 @@ const std::array<Field<Model>, 11> MODEL_FIELDS{{
     {"project", Presence::Required, [](auto& n, auto& m) { return take_text(n, m.project); }},
     {"source", Presence::Required, [](auto& n, auto& m) { return take_text(n, m.source); }},
     {"file", Presence::Required,
-     [](auto& n, auto& m) {
-         return take_tables<ModelFile>(n, "a file", FILE_FIELDS, m.file);
-     }},
+     [](auto& n, auto& m) { return take_tables<ModelFile>(n, "a file", FILE_FIELDS, m.file); }},
 }};
 
 const std::array<Field<ModelList>, 3> LIST_FIELDS{{
@@ -209,8 +206,8 @@ std::expected<ModelList, Error> read_records(std::string_view text) {
     try {
         table = toml::parse(text);
     } catch (const toml::parse_error& error) {
-        return std::unexpected(Error::manifest(
-            fmt::format("{}{}", error.description(), place(error.source()))));
+        return std::unexpected(
+            Error::manifest(fmt::format("{}{}", error.description(), place(error.source()))));
     }
     ModelList list;
     auto walked = walk<ModelList>(table, "the model list", LIST_FIELDS, list);
@@ -220,11 +217,13 @@ std::expected<ModelList, Error> read_records(std::string_view text) {
     return list;
 }
 
-bool is_id_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+bool is_id_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
 
 bool is_name_byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 bool valid_id(std::string_view id) {
@@ -238,8 +237,9 @@ bool valid_name(std::string_view name) {
 }
 
 bool valid_digest(std::string_view digest) {
-    return digest.size() == 64 &&
-           std::ranges::all_of(digest, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return digest.size() == 64 && std::ranges::all_of(digest, [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 bool needs_resolves(const ModelList& list, const Model& model) {

@@ -23,7 +23,8 @@ struct DigestFree {
 };
 
 bool inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    auto [folder_end, path_at] =
+        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
     return folder_end == folder.end();
 }
 
@@ -196,7 +197,7 @@ std::optional<std::filesystem::directory_entry> FolderEntries::next() {
 }
 
 std::optional<std::chrono::nanoseconds> file_age(const std::filesystem::path& path) {
-    struct stat facts {};
+    struct stat facts{};
     timespec now{};
     if (::stat(path.c_str(), &facts) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
         return std::nullopt;

@@ -12,14 +12,20 @@ namespace download {
 
 std::string Error::display() const {
     switch (kind) {
-        case Kind::NotHttps: return "an update file is not offered over HTTPS";
-        case Kind::SizeMismatch: return "the download's size does not match the signed size";
+        case Kind::NotHttps:
+            return "an update file is not offered over HTTPS";
+        case Kind::SizeMismatch:
+            return "the download's size does not match the signed size";
         case Kind::ChecksumMismatch:
             return "the download's checksum does not match the signed checksum";
-        case Kind::Status: return fmt::format("the server answered {}", status);
-        case Kind::Network: return fmt::format("network: {}", text);
-        case Kind::File: return fmt::format("file: {}", text);
-        case Kind::Cancelled: return "cancelled";
+        case Kind::Status:
+            return fmt::format("the server answered {}", status);
+        case Kind::Network:
+            return fmt::format("network: {}", text);
+        case Kind::File:
+            return fmt::format("file: {}", text);
+        case Kind::Cancelled:
+            return "cancelled";
     }
     return "cancelled";
 }

@@ -25,7 +25,7 @@ struct Error {
         Cancelled,
     };
     Kind kind = Kind::Network;
-    std::string text{};      // Network and File
+    std::string text{};        // Network and File
     std::uint16_t status = 0;  // Status
 
     std::string display() const;

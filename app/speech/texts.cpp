@@ -394,9 +394,13 @@ constexpr std::array<ModelTexts, LANGUAGE_COUNT> TABLE{{
 
 }  // namespace
 
-Language current_language() { return current.load(std::memory_order_relaxed); }
+Language current_language() {
+    return current.load(std::memory_order_relaxed);
+}
 
-void set_language(Language language) { current.store(language, std::memory_order_relaxed); }
+void set_language(Language language) {
+    current.store(language, std::memory_order_relaxed);
+}
 
 const ModelTexts& model_texts(Language language) {
     return TABLE[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
@@ -451,13 +455,18 @@ const IdTexts& texts_of(std::string_view id) {
 }
 
 std::string replace_all(std::string text, std::string_view key, std::string_view value) {
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+    for (auto at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size())) {
         text.replace(at, key.size(), value);
     }
     return text;
 }
 
 }  // namespace
+
+std::string fill(std::string_view text, std::string_view key, std::string_view value) {
+    return replace_all(std::string(text), fmt::format("{{{}}}", key), value);
+}
 
 std::string language_name(std::string_view code) {
     for (const auto& [known, number] : LANGUAGE_NAMES) {
@@ -478,8 +487,8 @@ std::string translation_title(std::string_view id, std::string_view template_tex
     if (dash == std::string_view::npos) {
         return {};
     }
-    std::string text = replace_all(std::string(template_text), "{from}",
-                                   language_name(rest.substr(0, dash)));
+    std::string text =
+        replace_all(std::string(template_text), "{from}", language_name(rest.substr(0, dash)));
     return replace_all(std::move(text), "{to}", language_name(rest.substr(dash + 1)));
 }
 

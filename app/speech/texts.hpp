@@ -12,7 +12,15 @@ namespace i18n {
 
 // The interface language, English first. Kept here until the UI library
 // holds the program's one language setting.
-enum class Language : std::uint8_t { English, German, French, Spanish, Hungarian, Slovak, Romanian };
+enum class Language : std::uint8_t {
+    English,
+    German,
+    French,
+    Spanish,
+    Hungarian,
+    Slovak,
+    Romanian
+};
 inline constexpr std::size_t LANGUAGE_COUNT = 7;
 
 Language current_language();
@@ -27,6 +35,9 @@ std::string_view model_text(std::size_t number);
 }  // namespace i18n
 
 namespace shell::ml {
+
+// `text` with every "{key}" replaced by `value`.
+std::string fill(std::string_view text, std::string_view key, std::string_view value);
 
 // (title, description) of a model id.
 std::pair<std::string, std::string> model_title(std::string_view id);

@@ -25,7 +25,8 @@ std::string read_text(const fs::path& path) {
 void age_by(const fs::path& path, std::chrono::seconds age, std::chrono::seconds margin) {
     timeval now{};
     ::gettimeofday(&now, nullptr);
-    const long when = now.tv_sec - static_cast<long>(age.count()) - static_cast<long>(margin.count());
+    const long when =
+        now.tv_sec - static_cast<long>(age.count()) - static_cast<long>(margin.count());
     const timeval times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
@@ -56,7 +57,8 @@ TEST(CatalogueName, UnsafeCharactersBecomeUnderscores) {
     EXPECT_EQ(shell::ml::catalogue_file_name("a b/c"), "a_b_c.txt");
     EXPECT_EQ(shell::ml::catalogue_file_name("zz.é"), "zz._.txt");
     EXPECT_EQ(shell::ml::catalogue_file_name(std::string(100, 'a')), std::string(96, 'a') + ".txt");
-    EXPECT_EQ(shell::ml::catalogue_file_name(std::string(100, '\xff')), std::string(96, '_') + ".txt");
+    EXPECT_EQ(shell::ml::catalogue_file_name(std::string(100, '\xff')),
+              std::string(96, '_') + ".txt");
 }
 
 TEST_F(Cleanup, WritesTheCatalogueAndRemovesUnlistedVersions) {
@@ -67,7 +69,8 @@ TEST_F(Cleanup, WritesTheCatalogueAndRemovesUnlistedVersions) {
     write_text(models_ / "base/readme", "a plain file stays");
     shell::ml::clean_leftovers(models_, "zz.zelm.sound", list_);
     EXPECT_EQ(read_text(models_ / ".catalogues/zz.zelm.sound.txt"), "base/2\nsmall/1\n");
-    EXPECT_EQ(fs::status(models_ / ".catalogues").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(models_ / ".catalogues").permissions() & fs::perms::all,
+              fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(models_ / "base/1"));
     EXPECT_TRUE(fs::exists(models_ / "base/2/model.bin"));
     EXPECT_FALSE(fs::exists(models_ / "small/0"));

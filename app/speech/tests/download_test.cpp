@@ -47,7 +47,9 @@ std::string random_bytes(std::size_t count, unsigned seed) {
 // Records what the download reports and cancels when asked to.
 struct TestProgress : ml::Progress {
     std::vector<float> reports;
-    std::function<bool(const TestProgress&)> cancel_when = [](const TestProgress&) { return false; };
+    std::function<bool(const TestProgress&)> cancel_when = [](const TestProgress&) {
+        return false;
+    };
     void report(float fraction) override { reports.push_back(fraction); }
     bool is_cancelled() override { return cancel_when(*this); }
 };
@@ -55,7 +57,8 @@ struct TestProgress : ml::Progress {
 class ModelDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / fmt::format("speech-download-{}-{}", ::getpid(), counter_++);
+        root_ = fs::temp_directory_path() /
+                fmt::format("speech-download-{}-{}", ::getpid(), counter_++);
         fs::remove_all(root_);
         served_ = root_ / "served";
         models_ = root_ / "models";
@@ -288,7 +291,8 @@ TEST_F(ModelDownload, OnlyStatus200IsTaken) {
         TestProgress progress;
         auto fetched = fetch(speech, fmt::format("status-{}", status), progress);
         ASSERT_FALSE(fetched);
-        EXPECT_EQ(fetched.error().display(), fmt::format("download: the server answered {}", status));
+        EXPECT_EQ(fetched.error().display(),
+                  fmt::format("download: the server answered {}", status));
         EXPECT_FALSE(fs::exists(models_ / "base/1/model.bin"));
         EXPECT_TRUE(partial_is_empty());
     }

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"needs_empty", "needs = \"runtime\"", "needs = \"\"", "speech-base needs "},
         Case{"needs_chain", "kind = \"runtime\"", "kind = \"runtime\"\nneeds = \"speech-base\"",
              "speech-base needs runtime"},
-        Case{"file_size_0", FIRST_FILE, "name = \"model.bin\"\nsize = 0", "model.bin in speech-base"},
+        Case{"file_size_0", FIRST_FILE, "name = \"model.bin\"\nsize = 0",
+             "model.bin in speech-base"},
         Case{"file_size_over", FIRST_FILE, "name = \"model.bin\"\nsize = 4294967297",
              "model.bin in speech-base"},
         Case{"file_name", FIRST_FILE, "name = \"..\"\nsize = 10", ".. in speech-base"},
@@ -167,17 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
              "size = 1\nsha256 = \"" + std::string(65, 'a') + "\"", "lib.so in runtime"},
         Case{"archive_sha", "archive_sha256 = \"" + DIGEST + "\"",
              "archive_sha256 = \"" + std::string(64, 'g') + "\"", "model.bin in speech-base"},
-        Case{"same_platform", "platform = \"linux-x86_64\"\n", "",
-             "model.bin in speech-base"}),
+        Case{"same_platform", "platform = \"linux-x86_64\"\n", "", "model.bin in speech-base"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ModelList, PlatformsKeepFilesOfOneNameApart) {
     // Same name with another platform passes; so does the same name in another model.
-    EXPECT_EQ(error_of(replaced(VALID, "platform = \"linux-x86_64\"", "platform = \"windows-x86_64\"")),
-              "parsed");
+    EXPECT_EQ(
+        error_of(replaced(VALID, "platform = \"linux-x86_64\"", "platform = \"windows-x86_64\"")),
+        "parsed");
     EXPECT_EQ(error_of(replaced(VALID, "name = \"lib.so\"", "name = \"model.bin\"")), "parsed");
-    const std::string both = replaced(VALID, FIRST_FILE,
-                                      "name = \"model.bin\"\nplatform = \"linux-x86_64\"\nsize = 10");
+    const std::string both =
+        replaced(VALID, FIRST_FILE, "name = \"model.bin\"\nplatform = \"linux-x86_64\"\nsize = 10");
     EXPECT_EQ(error_of(both), "the model list is damaged: model.bin in speech-base");
 }
 
@@ -221,16 +222,19 @@ TEST(ModelList, CountsOfModelsAndFiles) {
               "the model list is damaged: model count");
     EXPECT_EQ(error_of(list_of(1, 16)), "parsed");
     EXPECT_EQ(error_of(list_of(1, 17)), "the model list is damaged: files of m0");
-    EXPECT_EQ(error_of(replaced(list_of(1), "[[model.file]]\nname = \"f0\"\nsize = 1\nsha256 = \"" +
-                                                DIGEST + "\"\n",
-                                "file = []\n")),
-              "the model list is damaged: files of m0");
-    EXPECT_THAT(error_of(replaced(list_of(1), "[[model.file]]\nname = \"f0\"\nsize = 1\nsha256 = \"" +
-                                                  DIGEST + "\"\n",
-                                  "file = 3\n")),
-                StartsWith("the model list is damaged: 'file' must be an array of tables at line 12"));
-    EXPECT_EQ(error_of(replaced(list_of(1), "id = \"m0\"", "id = \"" + std::string(48, 'a') + "\"")),
-              "parsed");
+    EXPECT_EQ(
+        error_of(replaced(list_of(1),
+                          "[[model.file]]\nname = \"f0\"\nsize = 1\nsha256 = \"" + DIGEST + "\"\n",
+                          "file = []\n")),
+        "the model list is damaged: files of m0");
+    EXPECT_THAT(
+        error_of(replaced(list_of(1),
+                          "[[model.file]]\nname = \"f0\"\nsize = 1\nsha256 = \"" + DIGEST + "\"\n",
+                          "file = 3\n")),
+        StartsWith("the model list is damaged: 'file' must be an array of tables at line 12"));
+    EXPECT_EQ(
+        error_of(replaced(list_of(1), "id = \"m0\"", "id = \"" + std::string(48, 'a') + "\"")),
+        "parsed");
 }
 
 // Failures of the TOML step: the reader's (or our walk's) text with the place.
@@ -265,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
         TomlCase{"missing_file", "size = 10\n", "", "missing key 'size' in a file"},
         TomlCase{"kind_capital", "kind = \"speech\"", "kind = \"Speech\"",
                  "'kind' must be one of speech, subject, people, language, translate, runtime"},
-        TomlCase{"quality_256", "quality = 255", "quality = 256", "'quality' is out of range (256)"},
+        TomlCase{"quality_256", "quality = 255", "quality = 256",
+                 "'quality' is out of range (256)"},
         TomlCase{"size_negative", "size = 10", "size = -1", "'size' is out of range (-1)"},
         TomlCase{"format_huge", "format = 1", "format = 4294967296",
                  "'format' is out of range (4294967296)"},
@@ -275,8 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModelList, SyntaxErrorsComeFirstAndGiveThePlace) {
     // The key given twice is a syntax error even though a rule fails before it.
-    const std::string twice = replaced(replaced(VALID, "format = 1", "format = 2"),
-                                       "source = \"example\"", "source = \"example\"\nsource = \"x\"");
+    const std::string twice =
+        replaced(replaced(VALID, "format = 1", "format = 2"), "source = \"example\"",
+                 "source = \"example\"\nsource = \"x\"");
     const std::string message = error_of(twice);
     EXPECT_THAT(message, StartsWith("the model list is damaged: "));
     EXPECT_THAT(message, HasSubstr("cannot redefine existing string 'source' at line 14"));
@@ -287,7 +293,8 @@ TEST(ModelList, SyntaxErrorsComeFirstAndGiveThePlace) {
 
 TEST(ModelList, QuotedKeysAreCut) {
     const std::string key(5000, 'k');
-    const std::string message = error_of(replaced(VALID, "format = 1", "format = 1\n" + key + " = 1"));
+    const std::string message =
+        error_of(replaced(VALID, "format = 1", "format = 1\n" + key + " = 1"));
     EXPECT_LT(message.size(), 200U);
 }
 

@@ -38,10 +38,12 @@ protected:
         model_.name = "base";
         model_.version = "2";
         for (const char* name : {"a.bin", "b.bin"}) {
-            const std::string bytes = fmt::format("content of {} {}", name, std::string(3'000'000, 'z'));
+            const std::string bytes =
+                fmt::format("content of {} {}", name, std::string(3'000'000, 'z'));
             const fs::path path = models_ / "base/2" / name;
             write_text(path, bytes);
-            model_.file.push_back({.name = name, .size = bytes.size(), .sha256 = tool_digest(path)});
+            model_.file.push_back(
+                {.name = name, .size = bytes.size(), .sha256 = tool_digest(path)});
         }
     }
     void TearDown() override { fs::remove_all(models_); }
@@ -68,8 +70,7 @@ TEST_F(ModelFiles, InstallCheckProvesEachFileOncePerRun) {
     ASSERT_TRUE(paths) << paths.error().display();
     EXPECT_EQ(*paths, (std::vector{models_ / "base/2/a.bin", models_ / "base/2/b.bin"}));
     // Same length, other bytes: a proven file is not read again this run.
-    write_text(models_ / "base/2/a.bin",
-               std::string(model_.file[0].size, 'q'));
+    write_text(models_ / "base/2/a.bin", std::string(model_.file[0].size, 'q'));
     EXPECT_TRUE(model_.check_installed(models_));
     // Until its folder is removed through the package.
     ASSERT_TRUE(ml::delete_model_folder(models_, "base"));
@@ -93,7 +94,8 @@ TEST_F(ModelFiles, WrongByteIsDamagedEveryTime) {
 
 TEST_F(ModelFiles, LengthDecidesPresenceBeforeAnyHashing) {
     for (const int change : {-1, 1}) {
-        const std::string bytes(static_cast<std::size_t>(static_cast<long>(model_.file[1].size) + change), 'z');
+        const std::string bytes(
+            static_cast<std::size_t>(static_cast<long>(model_.file[1].size) + change), 'z');
         write_text(models_ / "base/2/b.bin", bytes);
         EXPECT_FALSE(model_.file_is_present(models_, model_.file[1]));
         EXPECT_EQ(model_.check_installed(models_).error(), ml::Error::not_installed("speech-base"));

@@ -16,8 +16,8 @@ std::set<std::string> placeholders(std::string_view text) {
     static const std::regex braces(R"(\{[a-z]+\})");
     std::set<std::string> found;
     const std::string copy(text);
-    for (auto at = std::sregex_iterator(copy.begin(), copy.end(), braces); at != std::sregex_iterator();
-         ++at) {
+    for (auto at = std::sregex_iterator(copy.begin(), copy.end(), braces);
+         at != std::sregex_iterator(); ++at) {
         found.insert(at->str());
     }
     return found;
@@ -56,8 +56,9 @@ TEST(ModelTexts, SizeText) {
 TEST(ModelTexts, TitlesById) {
     EXPECT_EQ(shell::ml::model_title("speech-base").first, "Quick speech model");
     using Title = std::pair<std::string, std::string>;
-    const Title assistant{"Document assistant",
-                          "Summarises documents and answers questions about them, in many languages."};
+    const Title assistant{
+        "Document assistant",
+        "Summarises documents and answers questions about them, in many languages."};
     EXPECT_EQ(shell::ml::model_title("assistant"), assistant);
     EXPECT_EQ(shell::ml::prompt_title("assistant"), "Download the document assistant?");
     EXPECT_EQ(shell::ml::model_title("runtime-x").first, "Picture model runtime");
