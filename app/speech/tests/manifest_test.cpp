@@ -1,9 +1,15 @@
 #include "app/speech/manifest.hpp"
+#include "base/testing/captured_log.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +332,53 @@ TEST(ModelList, BuiltinLoadsOnceForEveryThread) {
     for (const auto* list : seen) {
         EXPECT_EQ(list, seen.front());
     }
+}
+
+}  // namespace
+
+namespace {
+
+class NamedManifest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() /
+                fmt::format("speech-manifest-{}.toml", ::getpid());
+    }
+    void TearDown() override {
+        ::unsetenv("VANTRO_MODEL_MANIFEST");
+        std::filesystem::remove(path_);
+    }
+    void name_file(const std::string& text) {
+        std::ofstream(path_, std::ios::binary) << text;
+        ::setenv("VANTRO_MODEL_MANIFEST", path_.c_str(), 1);
+    }
+    std::filesystem::path path_;
+};
+
+TEST_F(NamedManifest, ThisBuildShipsNoList) {
+    EXPECT_TRUE(ml::ModelList::load_builtin().empty());
+}
+
+TEST_F(NamedManifest, ANamedFileReplacesTheBuiltInText) {
+    name_file(VALID);
+    EXPECT_EQ(ml::ModelList::load_builtin(), *ml::ModelList::parse(VALID));
+}
+
+TEST_F(NamedManifest, ANamedFileThatFailsGivesNoModels) {
+    base::testing_support::start_capturing_log();
+    name_file(replaced(VALID, "format = 1", "format = 2"));
+    EXPECT_TRUE(ml::ModelList::load_builtin().empty());
+    const auto records = base::testing_support::take_captured_log();
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].level, base::log::Level::Error);
+    EXPECT_EQ(records[0].target, "shell::ml");
+    EXPECT_EQ(records[0].message, fmt::format("the model list {} is not used: the model list is "
+                                              "damaged: format 2",
+                                              path_.string()));
+    name_file("\xff\xfe not text");
+    EXPECT_TRUE(ml::ModelList::load_builtin().empty());
+    ::setenv("VANTRO_MODEL_MANIFEST", "/nonexistent/models.toml", 1);
+    EXPECT_TRUE(ml::ModelList::load_builtin().empty());
 }
 
 }  // namespace
