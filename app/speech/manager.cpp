@@ -405,6 +405,11 @@ std::string failure_message(std::string_view reason) {
 }
 
 void offer_download(fw::App& app, const std::string& id) {
+    if (Models::global(app).model_list().empty()) {
+        tell(app, std::string(NO_MODELS), Sticky::No);
+        run_waiters(app, id, false);
+        return;
+    }
     std::optional<fw::AnyWindowHandle> window = app.active_window();
     if (!window) {
         const auto open = app.windows();
@@ -440,8 +445,12 @@ void show_download_prompt(fw::App& app, const std::string& id, fw::AnyWindowHand
         return in.prompt(fw::PromptLevel::Info, prompt_title(id), detail,
                          {std::string(i18n::model_text(22)), std::string(i18n::model_text(24))});
     });
-    await_prompt_answer(app, id,
-                        asked ? std::move(*asked) : fw::Task<std::optional<std::size_t>>{});
+    if (!asked) {  // the window closed meanwhile: no answer
+        models.prompts_open.erase(id);
+        run_waiters(app, id, false);
+        return;
+    }
+    await_prompt_answer(app, id, std::move(*asked));
 }
 
 }  // namespace shell::ml

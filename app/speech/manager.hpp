@@ -28,8 +28,8 @@
 
 namespace shell::ml {
 
-// The sentence the models page and commands show when this build has no
-// model list.
+// What the commands say when this build has no model list (offer_download
+// shows it instead of a prompt).
 inline constexpr std::string_view NO_MODELS = "No models are available in this build.";
 
 // "{identity up to its last '.'}.models": zz.zelm.sound gives zz.zelm.models.

@@ -58,6 +58,20 @@ std::string quoted(std::string_view key) {
     return fmt::format("'{}…'", key.substr(0, QUOTED_KEY));
 }
 
+// The reader's description may quote the input; a crafted key must not make
+// a message of any length.
+std::string cut(std::string_view text) {
+    constexpr std::size_t LONGEST = 160;
+    if (text.size() <= LONGEST) {
+        return std::string(text);
+    }
+    std::size_t end = LONGEST;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;  // not inside a UTF-8 sequence
+    }
+    return fmt::format("{}…", text.substr(0, end));
+}
+
 enum class Presence : std::uint8_t { Required, Optional };
 
 // One key of a record: its name, whether it must be there, and how its value
@@ -207,7 +221,7 @@ std::expected<ModelList, Error> read_records(std::string_view text) {
         table = toml::parse(text);
     } catch (const toml::parse_error& error) {
         return std::unexpected(
-            Error::manifest(fmt::format("{}{}", error.description(), place(error.source()))));
+            Error::manifest(fmt::format("{}{}", cut(error.description()), place(error.source()))));
     }
     ModelList list;
     auto walked = walk<ModelList>(table, "the model list", LIST_FIELDS, list);

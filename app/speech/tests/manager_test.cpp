@@ -188,6 +188,21 @@ TEST_F(ModelManager, NoWindowNoOffer) {
     EXPECT_TRUE(shell::ml::Models::global(app_).waiters.empty());
 }
 
+TEST_F(ModelManager, WithoutAListTheOfferSaysSoAndReleasesTheWaiters) {
+    const auto window = open_window();
+    ml::ModelList none;
+    auto& models = shell::ml::Models::global(app_);
+    models.list = &none;
+    std::vector<bool> waited;
+    models.waiters["speech-base"].emplace_back(
+        window, [&waited](bool done, fw::Window&, fw::App&) { waited.push_back(done); });
+    shell::ml::offer_download(app_, "speech-base");
+    EXPECT_EQ(app_.prompts().pending(), 0U);
+    ASSERT_EQ(notices_->told.size(), 1U);
+    EXPECT_EQ(notices_->told[0].message, "No models are available in this build.");
+    EXPECT_EQ(waited, std::vector{false});
+}
+
 TEST_F(ModelManager, JobHandleWakesTheInterfaceForVisibleSteps) {
     auto jobs = std::make_shared<shell::ml::ModelJobs>();
     auto job = jobs->add("download speech-base");

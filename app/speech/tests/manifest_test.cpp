@@ -297,6 +297,14 @@ TEST(ModelList, SyntaxErrorsComeFirstAndGiveThePlace) {
                 HasSubstr("missing key 'model'"));
 }
 
+TEST(ModelList, TheReadersMessagesAreCutToo) {
+    const std::string key(5000, 'k');
+    const std::string twice = key + " = 1\n" + key + " = 2\n";
+    const std::string message = error_of(twice);
+    EXPECT_THAT(message, HasSubstr("…"));
+    EXPECT_LT(message.size(), 300U);
+}
+
 TEST(ModelList, QuotedKeysAreCut) {
     const std::string key(5000, 'k');
     const std::string message =
