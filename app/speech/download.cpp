@@ -52,7 +52,7 @@ public:
     Arrival(const ModelFile& file, Progress& progress, std::uint64_t done, std::uint64_t total)
         : file_(file), progress_(progress), done_(done), total_(total) {}
 
-    std::expected<void, download::Error> open(const std::filesystem::path& path) {
+    std::expected<void, http::DownloadError> open(const std::filesystem::path& path) {
         fd_ = base::fs_util::UniqueFd(
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         context_.reset(EVP_MD_CTX_new());
@@ -60,15 +60,16 @@ public:
             return std::unexpected(file_error(base::IoError::last()));
         }
         if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            return std::unexpected(download::Error{download::Error::Kind::File, "no SHA-256"});
+            return std::unexpected(
+                http::DownloadError{http::DownloadError::Kind::File, "no SHA-256"});
         }
         return {};
     }
 
-    net::Flow take(std::span<const std::byte> piece) {
+    http::Flow take(std::span<const std::byte> piece) {
         received_ += piece.size();
         if (received_ > file_.size) {
-            return stop({download::Error::Kind::SizeMismatch});
+            return stop({http::DownloadError::Kind::SizeMismatch});
         }
         EVP_DigestUpdate(context_.get(), piece.data(), piece.size());
         if (auto written = write_all(piece); !written) {
@@ -79,25 +80,26 @@ public:
         return keep_going();
     }
 
-    net::Flow keep_going() {
+    http::Flow keep_going() {
         if (progress_.is_cancelled()) {
-            return stop({download::Error::Kind::Cancelled});
+            return stop({http::DownloadError::Kind::Cancelled});
         }
-        return net::Flow::Go;
+        return http::Flow::Go;
     }
 
     std::uint64_t received() const { return received_; }
-    const std::optional<download::Error>& stop_reason() const { return stop_reason_; }
+    const std::optional<http::DownloadError>& stop_reason() const { return stop_reason_; }
 
-    std::expected<void, download::Error> finish() {
+    std::expected<void, http::DownloadError> finish() {
         if (received_ != file_.size) {
-            return std::unexpected(download::Error{download::Error::Kind::SizeMismatch});
+            return std::unexpected(http::DownloadError{http::DownloadError::Kind::SizeMismatch});
         }
         base::hash::Hash digest{};
         unsigned int length = 0;
         EVP_DigestFinal_ex(context_.get(), digest.data(), &length);
         if (base::hash::hash_to_hex(digest) != file_.sha256) {
-            return std::unexpected(download::Error{download::Error::Kind::ChecksumMismatch});
+            return std::unexpected(
+                http::DownloadError{http::DownloadError::Kind::ChecksumMismatch});
         }
         if (::fsync(fd_.get()) != 0) {
             return std::unexpected(file_error(base::IoError::last()));
@@ -109,16 +111,16 @@ public:
     }
 
 private:
-    static download::Error file_error(const base::IoError& error) {
-        return {download::Error::Kind::File, error.message()};
+    static http::DownloadError file_error(const base::IoError& error) {
+        return {http::DownloadError::Kind::File, error.message()};
     }
 
-    net::Flow stop(download::Error reason) {
+    http::Flow stop(http::DownloadError reason) {
         stop_reason_ = std::move(reason);
-        return net::Flow::Stop;
+        return http::Flow::Stop;
     }
 
-    std::expected<void, download::Error> write_all(std::span<const std::byte> piece) {
+    std::expected<void, http::DownloadError> write_all(std::span<const std::byte> piece) {
         while (!piece.empty()) {
             const ssize_t wrote = ::write(fd_.get(), piece.data(), piece.size());
             if (wrote < 0 && errno == EINTR) {
@@ -140,48 +142,50 @@ private:
     std::uint64_t received_ = 0;
     base::fs_util::UniqueFd fd_;
     std::unique_ptr<EVP_MD_CTX, DigestFree> context_;
-    std::optional<download::Error> stop_reason_;
+    std::optional<http::DownloadError> stop_reason_;
 };
 
 // Runs the requests of one file until its body is whole: the first asks for
 // all of it, each later one for the rest after a broken connection.
-std::expected<void, download::Error> transfer(const net::Agent& agent, const std::string& url,
-                                              Arrival& arrival) {
+std::expected<void, http::DownloadError> transfer(const http::Agent& agent, const std::string& url,
+                                                  Arrival& arrival) {
     int resumes = 0;
     while (true) {
         const std::uint64_t offset = arrival.received();
-        const net::Response response = agent.get({
+        const http::Response response = agent.get({
             .url = url,
             .offset = offset,
             .on_piece = [&](std::span<const std::byte> piece) { return arrival.take(piece); },
             .keep_going = [&] { return arrival.keep_going(); },
         });
         switch (response.end) {
-            case net::Response::End::Complete:
+            case http::Response::End::Complete:
                 return {};
-            case net::Response::End::Stopped:
+            case http::Response::End::Stopped:
                 return std::unexpected(*arrival.stop_reason());
-            case net::Response::End::WrongStatus:
+            case http::Response::End::WrongStatus:
                 return std::unexpected(
-                    download::Error{.kind = download::Error::Kind::Status,
-                                    .status = static_cast<std::uint16_t>(response.status)});
-            case net::Response::End::Cut:
+                    http::DownloadError{.kind = http::DownloadError::Kind::Status,
+                                        .status = static_cast<std::uint16_t>(response.status)});
+            case http::Response::End::Cut:
                 if (arrival.received() > offset && resumes < MAX_RESUMES) {
                     ++resumes;
                     continue;
                 }
                 break;
-            case net::Response::End::Failed:
+            case http::Response::End::Failed:
                 break;
         }
-        return std::unexpected(download::Error{download::Error::Kind::Network, response.error});
+        return std::unexpected(
+            http::DownloadError{http::DownloadError::Kind::Network, response.error});
     }
 }
 
-std::expected<void, download::Error> fetch_to(const net::Agent& agent, const std::string& url,
-                                              const std::filesystem::path& work, Arrival& arrival) {
-    if (!net::address_allowed(url, agent.loopback())) {
-        return std::unexpected(download::Error{download::Error::Kind::NotHttps});
+std::expected<void, http::DownloadError> fetch_to(const http::Agent& agent, const std::string& url,
+                                                  const std::filesystem::path& work,
+                                                  Arrival& arrival) {
+    if (!http::address_allowed(url, agent.loopback())) {
+        return std::unexpected(http::DownloadError{http::DownloadError::Kind::NotHttps});
     }
     if (auto opened = arrival.open(work); !opened) {
         return opened;
@@ -192,12 +196,12 @@ std::expected<void, download::Error> fetch_to(const net::Agent& agent, const std
     return arrival.finish();
 }
 
-Error as_model_error(const download::Error& error, const ModelFile& file) {
+Error as_model_error(const http::DownloadError& error, const ModelFile& file) {
     switch (error.kind) {
-        case download::Error::Kind::SizeMismatch:
-        case download::Error::Kind::ChecksumMismatch:
+        case http::DownloadError::Kind::SizeMismatch:
+        case http::DownloadError::Kind::ChecksumMismatch:
             return Error::damaged(file.name);
-        case download::Error::Kind::Cancelled:
+        case http::DownloadError::Kind::Cancelled:
             return Error::cancelled();
         default:
             return Error::download(error.display());
@@ -227,7 +231,7 @@ std::expected<void, Error> put_in_place(const std::filesystem::path& models_dir,
 
 std::expected<void, Error> Model::download(const std::filesystem::path& models_dir,
                                            std::string_view base_url, const ModelList& list,
-                                           net::Agent& agent, Progress& progress) const {
+                                           http::Agent& agent, Progress& progress) const {
     std::vector<Pair> pairs;
     if (needs) {
         if (const Model* needed = find_model(list, *needs)) {

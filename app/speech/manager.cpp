@@ -115,7 +115,7 @@ DownloadResult run_download_job(const JobInput& input) {
         input.runner->set_state(job, JobState::Cancelled);
         return {DownloadOutcome::Cancelled, {}};
     }
-    net::Agent agent(input.user_agent, net::LoopbackHttp::Refused);
+    ::ml::http::Agent agent(input.user_agent, ::ml::http::LoopbackHttp::Refused);
     JobHandle handle(input.job, input.runner->notifier());
     auto fetched =
         input.model.download(input.models_dir, input.list->base_url, *input.list, agent, handle);

@@ -14,11 +14,11 @@
 
 #include "app/speech/error.hpp"
 
-namespace net {
+namespace ml {
+
+namespace http {
 class Agent;
 }
-
-namespace ml {
 
 // In this order; written as the lower-case names in KIND_NAMES.
 enum class Kind : std::uint8_t { Speech, Subject, People, Language, Translate, Runtime };
@@ -76,7 +76,7 @@ struct Model {
     // download.cpp); blocking.
     std::expected<void, Error> download(const std::filesystem::path& models_dir,
                                         std::string_view base_url, const ModelList& list,
-                                        net::Agent& agent, Progress& progress) const;
+                                        http::Agent& agent, Progress& progress) const;
 };
 
 class ModelList {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <optional>
 
-namespace download {
+namespace ml::http {
 
-std::string Error::display() const {
+std::string DownloadError::display() const {
     switch (kind) {
         case Kind::NotHttps:
             return "an update file is not offered over HTTPS";
@@ -30,9 +30,6 @@ std::string Error::display() const {
     return "cancelled";
 }
 
-}  // namespace download
-
-namespace net {
 namespace {
 
 constexpr long PIECE_BYTES = 65'536;
@@ -209,4 +206,4 @@ bool address_allowed(std::string_view url, LoopbackHttp loopback) {
            url.starts_with("http://localhost:");
 }
 
-}  // namespace net
+}  // namespace ml::http

@@ -11,10 +11,13 @@
 #include <span>
 #include <string>
 
-namespace download {
+namespace ml::http {
 
-// The failures of a download, with the English texts shown inside others.
-struct Error {
+// The failures of a model download, with the English texts shown inside
+// others. The same texts as the update checks' download errors; those live in
+// a later layer (app/updates), and a streaming transfer of files of gigabytes
+// with an idle time-out, not a total one, is this client's own.
+struct DownloadError {
     enum class Kind : std::uint8_t {
         NotHttps,
         SizeMismatch,
@@ -30,10 +33,6 @@ struct Error {
 
     std::string display() const;
 };
-
-}  // namespace download
-
-namespace net {
 
 // Whether plain "http://" to the loopback address is allowed (tests only).
 enum class LoopbackHttp : std::uint8_t { Refused, Allowed };
@@ -84,4 +83,4 @@ private:
 // "http://127.0.0.1/" or "http://localhost:".
 bool address_allowed(std::string_view url, LoopbackHttp loopback);
 
-}  // namespace net
+}  // namespace ml::http

@@ -132,7 +132,7 @@ protected:
     fs::path log_;
     pid_t server_ = -1;
     int port_ = 0;
-    net::Agent agent_{"zelm-sound/1.2.1 models", net::LoopbackHttp::Allowed};
+    ml::http::Agent agent_{"zelm-sound/1.2.1 models", ml::http::LoopbackHttp::Allowed};
     ml::ModelList list_;
 };
 
@@ -305,7 +305,7 @@ TEST_F(ModelDownload, PlainHttpIsRefusedBeforeAnyRequest) {
     TestProgress progress;
     auto remote = speech.download(models_, "http://models.example", list_, agent_, progress);
     EXPECT_EQ(remote.error().display(), "download: an update file is not offered over HTTPS");
-    net::Agent strict("zelm-sound/1.2.1 models", net::LoopbackHttp::Refused);
+    ml::http::Agent strict("zelm-sound/1.2.1 models", ml::http::LoopbackHttp::Refused);
     auto loopback = speech.download(models_, base("files"), list_, strict, progress);
     EXPECT_EQ(loopback.error().display(), "download: an update file is not offered over HTTPS");
     EXPECT_TRUE(requests().empty());
