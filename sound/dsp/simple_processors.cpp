@@ -55,6 +55,7 @@ DistortionProcessor::DistortionProcessor(const session::Distortion& settings, fl
     : settings_(settings), sample_rate_(sample_rate) {}
 
 void DistortionProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const float drive = db_to_gain(std::clamp(settings_.drive_db, 0.0f, 40.0f));
     const float norm = 1.0f / std::max(std::tanh(drive), 0.1f);
     const float corner = std::min(0.45f * sample_rate_, std::max(200.0f, settings_.tone_hz));

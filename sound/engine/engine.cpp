@@ -6,7 +6,7 @@
 #include <numbers>
 #include <utility>
 
-#include "sound/dsp/denormal_guard.hpp"
+#include "sound/dsp/float_mode.hpp"
 #include "sound/engine/click.hpp"
 #include "sound/engine/controller.hpp"
 
@@ -77,7 +77,7 @@ Engine::Engine(std::uint32_t sample_rate, std::uint64_t block, RingConsumer<Comm
 }
 
 void Engine::process(std::span<float> output, std::size_t channels) {
-    const dsp::DenormalGuard flushed;
+    const dsp::SubnormalsFlushed flushed;
     shared_->callbacks.fetch_add(1, std::memory_order_relaxed);
     apply_commands();
     const std::size_t ch = std::max<std::size_t>(channels, 1);

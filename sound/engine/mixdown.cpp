@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/expected.hpp"
-#include "sound/dsp/denormal_guard.hpp"
+#include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/engine/prepare.hpp"
 
@@ -62,7 +62,7 @@ std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& se
         return std::unexpected(AudioError::limit("too much audio to hold in memory"));
     }
     auto graph = VANTRO_TRY(prepare(session, cache, rate, mixdown_block));
-    const dsp::DenormalGuard flushed;
+    const dsp::SubnormalsFlushed flushed;
     const std::uint64_t frames = total + graph->latency;
     audio::AudioBuffer::Channels channels(2, std::vector<float>(frames, 0.0f));
     const std::span<float> output[] = {channels[0], channels[1]};

@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "sound/engine/controller.hpp"
 #include "sound/engine/stream_status.hpp"
+#include "sound/host/devices.hpp"
 #include "sound/host/host.hpp"
 
 namespace audio {
@@ -92,5 +97,20 @@ private:
     std::uint64_t channels_;
     std::uint64_t last_playback_ = 0;
 };
+
+// The playback stream of the player: the engine runs inside the stream's
+// data callback, and this handle keeps the UI half.
+struct OutputStream {
+    host::StreamPtr stream;  // dropping it ends the stream and drops the engine
+    engine::Controller controller;
+    engine::RingConsumer<float> tap;             // interleaved left and right, while playing
+    std::string name;                            // empty when the host cannot read it
+    std::optional<std::uint32_t> buffer_frames;  // none: the host's default
+    std::uint32_t sample_rate = 0;
+    std::uint16_t channels = 0;
+    std::shared_ptr<StreamStatus> status;
+};
+
+std::expected<OutputStream, AudioError> open_output(host::Host& host, const DeviceRequest& request);
 
 }  // namespace audio

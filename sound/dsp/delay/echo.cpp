@@ -23,6 +23,7 @@ EchoProcessor::EchoProcessor(const session::Echo& settings, float sample_rate, s
       sample_rate_(sample_rate) {}
 
 void EchoProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, std::min(channels.size(), lines_.size()), start, end);
     const std::size_t count = std::min(channels.size(), lines_.size());
     const float delay =
         std::max(std::clamp(settings_.delay_ms, 1.0f, 2000.0f) * sample_rate_ / 1000.0f, 1.0f);

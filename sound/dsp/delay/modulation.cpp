@@ -12,9 +12,15 @@ namespace {
 
 constexpr float two_pi = 6.2831855f;
 
+// The fractional part of phase + step. The sum stays below 2 for any step
+// the processors take, so the library floor (a call on x86-64 without
+// SSE4.1) runs only for other values; both give the same result.
 float advanced_phase(float phase, float step) {
     const float next = phase + step;
-    return next - std::floor(next);
+    if (next >= 0.0f && next < 1.0f) {
+        return next;
+    }
+    return next >= 1.0f && next < 2.0f ? next - 1.0f : next - std::floor(next);
 }
 
 constexpr std::uint32_t most_voices = 6;
@@ -64,24 +70,49 @@ Sweep sweep_of(const session::Flanger& flanger, float sample_rate) {
                       sample_rate);
 }
 
+// Frames of a channel taken at a time: the LFO's delays for all of them
+// first, then the frames in order through the line, so that the sine calls
+// do not stall the line's chain of writes and reads.
+constexpr std::size_t chunk_frames = 64;
+
+// Each voice's delay in frames for the chunk's frames, from the channel's LFO
+// phase at each frame.
+void fill_delays(std::span<const float> channel_phases, const Sweep& sweep,
+                 std::array<std::array<float, chunk_frames>, most_voices>& delays) {
+    for (std::uint32_t v = 0; v < sweep.voices; ++v) {
+        for (std::size_t i = 0; i < channel_phases.size(); ++i) {
+            const float lfo = std::sin(two_pi * (channel_phases[i] + sweep.voice_offsets[v]));
+            const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
+            delays[v][i] = delay_ms * sweep.frames_per_ms;
+        }
+    }
+}
+
 // Runs one channel of a modulated delay from LFO phase `phase`; returns the
 // phase reached.
 float run_channel(std::span<float> samples, DelayLine& line, float& memory, float channel_offset,
                   const Sweep& sweep, float phase) {
     const float voices = static_cast<float>(sweep.voices);
-    for (float& sample : samples) {
-        phase = advanced_phase(phase, sweep.step);
-        const float x = sample;
-        line.write(memory * sweep.feedback + x);
-        const float channel_phase = phase + channel_offset;
-        float sum = 0.0f;
-        for (std::uint32_t v = 0; v < sweep.voices; ++v) {
-            const float lfo = std::sin(two_pi * (channel_phase + sweep.voice_offsets[v]));
-            const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
-            sum += line.read(delay_ms * sweep.frames_per_ms);
+    std::array<float, chunk_frames> channel_phases;
+    std::array<std::array<float, chunk_frames>, most_voices> delays;
+    for (std::size_t at = 0; at < samples.size(); at += chunk_frames) {
+        const std::size_t frames = std::min(chunk_frames, samples.size() - at);
+        for (std::size_t i = 0; i < frames; ++i) {
+            phase = advanced_phase(phase, sweep.step);
+            channel_phases[i] = phase + channel_offset;
         }
-        memory = sum / voices;
-        sample = memory * sweep.mix + x * sweep.dry;
+        fill_delays(std::span(channel_phases).first(frames), sweep, delays);
+        for (std::size_t i = 0; i < frames; ++i) {
+            float& sample = samples[at + i];
+            const float x = sample;
+            line.write(memory * sweep.feedback + x);
+            float sum = 0.0f;
+            for (std::uint32_t v = 0; v < sweep.voices; ++v) {
+                sum += line.read(delays[v][i]);
+            }
+            memory = sum / voices;
+            sample = memory * sweep.mix + x * sweep.dry;
+        }
     }
     return phase;
 }
@@ -99,9 +130,10 @@ ModDelayProcessor::ModDelayProcessor(const Settings& settings, float sample_rate
       sample_rate_(sample_rate) {}
 
 void ModDelayProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
+    limit_input(channels, count, start, end);
     const Sweep sweep =
         std::visit([this](const auto& s) { return sweep_of(s, sample_rate_); }, settings_);
-    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
     // Channels one after the other, each replaying the same LFO phases, so
     // that a channel's line and memory stay at hand through its frames.
     float phase = phase_;
@@ -140,6 +172,7 @@ float PhaserProcessor::coefficient_at_phase() const {
 }
 
 void PhaserProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::uint32_t stages = std::clamp<std::uint32_t>(settings_.stages, 2, 12);
     const float feedback = std::clamp(settings_.feedback, 0.0f, 0.95f);
     const float mix = std::clamp(settings_.mix, 0.0f, 1.0f);

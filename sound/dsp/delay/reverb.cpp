@@ -84,6 +84,7 @@ Lines ReverbProcessor::read_lines(float damping) {
 }
 
 void ReverbProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, std::min<std::size_t>(channels.size(), 2), start, end);
     if (channels.empty()) {
         return;
     }

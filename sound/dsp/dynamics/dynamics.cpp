@@ -46,6 +46,7 @@ float CompressorProcessor::gain_db(float envelope_db) const {
 }
 
 void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
     const float release = time_coefficient(settings_.release_ms, sample_rate_);
@@ -102,6 +103,7 @@ std::uint64_t LimiterProcessor::lookahead_for(float sample_rate) {
 }
 
 void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float ceiling = db_to_gain(std::min(settings_.ceiling_db, 0.0f));
     const float input_gain = db_to_gain(settings_.input_db);
@@ -146,6 +148,7 @@ GateProcessor::GateProcessor(const session::Gate& settings, float sample_rate)
     : settings_(settings), sample_rate_(sample_rate) {}
 
 void GateProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float threshold = db_to_gain(settings_.threshold_db);
     const float floor = db_to_gain(std::min(settings_.reduction_db, 0.0f));
@@ -172,34 +175,69 @@ bool GateProcessor::set_param(std::uint64_t index, float value) {
 
 DeEsserProcessor::DeEsserProcessor(const session::DeEsser& settings, float sample_rate)
     : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {
-    side_chain_.coefficients = fixed_width_high_pass(settings_.freq_hz, sample_rate_);
+    design();
 }
 
+// The crossover sits a quarter octave under the side chain's corner, so
+// that the band the side chain hears lies in the turned-down band from a
+// fifth of an octave over the corner on (within 1 dB of the reduction),
+// while sound from 0.6 times the corner down keeps its level within 0.5 dB.
+void DeEsserProcessor::design() {
+    side_chain_.coefficients = fixed_width_high_pass(settings_.freq_hz, sample_rate_);
+    const double crossover = static_cast<double>(settings_.freq_hz) * std::exp2(-0.25);
+    const auto low = crossover_sections(CrossoverBand::Low, crossover, sample_rate_);
+    const auto high = crossover_sections(CrossoverBand::High, crossover, sample_rate_);
+    for (std::size_t s = 0; s < low.size(); ++s) {
+        low_band_[s].coefficients = low[s];
+        high_band_[s].coefficients = high[s];
+    }
+}
+
+namespace {
+
+double run_cascade(std::array<Biquad, 4>& sections, double x, std::size_t channel) {
+    for (Biquad& section : sections) {
+        x = section.tick(x, channel);
+    }
+    return x;
+}
+
+}  // namespace
+
 void DeEsserProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float rise = coefficient_of_seconds(0.001f, sample_rate_);
     const float fall = coefficient_of_seconds(0.0600000024f, sample_rate_);
     const float most = std::max(settings_.max_reduction_db, 0.0f);
     for (std::uint64_t frame = start; frame < end; ++frame) {
-        std::array<float, max_channels> band{};
         float peak = 0.0f;
         for (std::size_t c = 0; c < count; ++c) {
-            band[c] = static_cast<float>(side_chain_.tick(channels[c][frame], c));
-            peak = std::max(peak, std::abs(band[c]));
+            const auto band = static_cast<float>(side_chain_.tick(channels[c][frame], c));
+            peak = std::max(peak, std::abs(band));
         }
         const float level = level_db(peak);
         envelope_db_ = smooth_towards(envelope_db_, level, level > envelope_db_ ? rise : fall);
         const float reduction =
             std::min(most, std::max(envelope_db_ - settings_.threshold_db, 0.0f));
-        const float band_gain = db_to_gain(-reduction) - 1.0f;
+        const double high_gain = db_to_gain(-reduction);
         for (std::size_t c = 0; c < count; ++c) {
-            channels[c][frame] += band[c] * band_gain;
+            const double x = channels[c][frame];
+            const double low = run_cascade(low_band_, x, c);
+            const double high = run_cascade(high_band_, x, c);
+            channels[c][frame] = static_cast<float>(low + high * high_gain);
         }
     }
 }
 
 void DeEsserProcessor::reset() {
     side_chain_.clear();
+    for (Biquad& section : low_band_) {
+        section.clear();
+    }
+    for (Biquad& section : high_band_) {
+        section.clear();
+    }
     envelope_db_ = rested_envelope_db;
 }
 
@@ -207,7 +245,7 @@ bool DeEsserProcessor::set_param(std::uint64_t index, float value) {
     if (!set_live_param(settings_, index, value)) {
         return false;
     }
-    side_chain_.coefficients = fixed_width_high_pass(settings_.freq_hz, sample_rate_);
+    design();
     return true;
 }
 
@@ -215,6 +253,7 @@ LevelerProcessor::LevelerProcessor(const session::Leveler& settings, float sampl
     : settings_(settings), sample_rate_(sample_rate) {}
 
 void LevelerProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float divisor =
         static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, max_channels));

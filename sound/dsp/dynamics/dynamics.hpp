@@ -99,7 +99,9 @@ private:
 };
 
 // Turns down only the band above the side-chain frequency, by as much as
-// that band's level lies over the threshold.
+// that band's level lies over the threshold. The side chain hears the band
+// through a high-pass at the frequency; the audio is split by a crossover
+// whose bands sum back flat, and only its high band is turned down.
 class DeEsserProcessor final : public Processor {
 public:
     DeEsserProcessor(const session::DeEsser& settings, float sample_rate);
@@ -109,9 +111,13 @@ public:
     bool set_param(std::uint64_t index, float value) override;
 
 private:
+    void design();
+
     session::DeEsser settings_;
     float sample_rate_;
     Biquad side_chain_;
+    std::array<Biquad, 4> low_band_;
+    std::array<Biquad, 4> high_band_;
     float envelope_db_;
 };
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "sound/dsp/effects/processor_factory.hpp"
+#include "sound/dsp/float_mode.hpp"
 
 namespace dsp {
 
@@ -92,6 +93,7 @@ void apply_effect(AudioBuffer& buffer, const session::Effect& effect, std::uint6
     if (start >= end || channel_count == 0) {
         return;
     }
+    const SubnormalsFlushed flushed;
     const auto processor = make_processor(effect, buffer.sample_rate(), channel_count);
     std::vector<bool> processed(channel_count, true);
     if (mask) {

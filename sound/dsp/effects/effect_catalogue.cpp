@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -52,25 +53,48 @@ constexpr ParamSpec choice(std::string_view key, std::string_view label,
             .unit = U::None};
 }
 
-constexpr ParamSpec on_off(std::string_view key, std::string_view label, bool shown) {
-    return {.control = ParamControl::Switch,
-            .choices = {},
-            .label = text(label),
-            .key = key,
-            .decimals = 0,
-            .min = 0.0f,
-            .max = 1.0f,
-            .default_value = 0.0f,
-            .display_scale = 1.0f,
-            .always_show = shown,
-            .unit = U::None};
+// The rows of a live kind come from the session's parameter table.
+namespace table = session::effect_params;
+
+constexpr TextGetter getter(table::Text text) {
+    return text.wording == table::Wording::Fixed ? TextGetter::fixed(text.english)
+                                                 : TextGetter::translated(text.english);
 }
 
-constexpr ParamSpec band_gain(std::string_view key, std::string_view label) {
-    ParamSpec row = range(key, "", -18, 18, 0, 1, 1, U::Db, always);
-    row.label = TextGetter::fixed(label);
-    return row;
+template <class R, std::size_t I, std::size_t... J>
+constexpr std::array<TextGetter, sizeof...(J)> choice_getters_of(std::index_sequence<J...>) {
+    return {getter(table::Table<R>::params[I].row->choices[J])...};
 }
+
+template <class R, std::size_t I>
+constexpr auto choice_getters = choice_getters_of<R, I>(
+    std::make_index_sequence<table::Table<R>::params[I].row->choices.size()>{});
+
+template <class R, std::size_t I>
+constexpr ParamSpec spec_of() {
+    constexpr const table::Param<R>& param = table::Table<R>::params[I];
+    constexpr const table::Row& row = *param.row;
+    return {.control = row.control,
+            .choices = choice_getters<R, I>,
+            .label = getter(row.label),
+            .key = param.key,
+            .decimals = row.decimals,
+            .min = row.min,
+            .max = row.max,
+            .default_value = row.default_value,
+            .display_scale = row.display_scale,
+            .always_show = row.summary == table::Summary::Always,
+            .unit = row.unit};
+}
+
+template <class R, std::size_t... I>
+constexpr std::array<ParamSpec, sizeof...(I)> specs_of(std::index_sequence<I...>) {
+    return {spec_of<R, I>()...};
+}
+
+template <class R>
+constexpr auto rows_of =
+    specs_of<R>(std::make_index_sequence<std::size(table::Table<R>::params)>{});
 
 constexpr ParamSpec noise_reduction_rows[] = {
     range("reduction_db", "Reduction", 0, 40, 15, 0, 1, U::Db, always),
@@ -82,14 +106,6 @@ constexpr ParamSpec adaptive_noise_rows[] = {
     range("reduction_db", "Reduction", 0, 40, 12, 0, 1, U::Db, always),
     range("sensitivity", "Sensitivity", 0.5f, 4, 1.5f, 1, 1, U::None, if_changed),
     range("smoothing", "Smoothing", 0, 1, 0.6f, 2, 1, U::None, if_changed),
-};
-
-constexpr TextGetter mains_choices[] = {TextGetter::fixed("50 Hz"), TextGetter::fixed("60 Hz")};
-
-constexpr ParamSpec hum_rows[] = {
-    choice("mains_hz", "Mains", mains_choices, 0, always),
-    range("harmonics", "Overtones", 1, 10, 6, 0, 1, U::None, if_changed),
-    range("q", "Width", 5, 100, 30, 0, 1, U::None, if_changed),
 };
 
 constexpr ParamSpec hiss_rows[] = {
@@ -107,34 +123,6 @@ constexpr ParamSpec clipping_rows[] = {
     range("", "Lower afterwards", -12, 0, -3, 0, 1, U::Db, if_changed),
 };
 
-constexpr ParamSpec gate_rows[] = {
-    range("threshold_db", "Threshold", -80, 0, -45, 0, 1, U::Db, always),
-    range("attack_ms", "Attack", 0.1f, 100, 2, 1, 1, U::Ms, if_changed),
-    range("release_ms", "Release", 10, 2000, 200, 0, 1, U::Ms, if_changed),
-    range("reduction_db", "Reduction", -80, 0, -40, 0, 1, U::Db, always),
-};
-
-constexpr ParamSpec leveler_rows[] = {
-    range("target_db", "Target", -40, -6, -20, 0, 1, U::Db, always),
-    range("max_gain_db", "Most lift", 0, 24, 12, 0, 1, U::Db, if_changed),
-    range("response_ms", "Response", 100, 3000, 800, 0, 1, U::Ms, if_changed),
-};
-
-constexpr ParamSpec compressor_rows[] = {
-    range("threshold_db", "Threshold", -60, 0, -18, 0, 1, U::Db, always),
-    range("ratio", "Strength", 1, 20, 3, 1, 1, U::Ratio, always),
-    range("attack_ms", "Attack", 0.1f, 200, 10, 1, 1, U::Ms, if_changed),
-    range("release_ms", "Release", 10, 2000, 150, 0, 1, U::Ms, if_changed),
-    range("knee_db", "Softness", 0, 24, 6, 0, 1, U::Db, if_changed),
-    range("makeup_db", "Lift afterwards", 0, 24, 0, 0, 1, U::Db, if_changed),
-};
-
-constexpr ParamSpec limiter_rows[] = {
-    range("ceiling_db", "Ceiling", -20, 0, -1, 1, 1, U::Db, always),
-    range("input_db", "Push in", 0, 24, 0, 1, 1, U::Db, if_changed),
-    range("release_ms", "Release", 10, 1000, 100, 0, 1, U::Ms, if_changed),
-};
-
 constexpr ParamSpec match_loudness_rows[] = {
     range("", "Loudness", -40, -5, -16, 1, 1, U::Lufs, always),
     range("", "Peaks at most", -9, 0, -1, 1, 1, U::Db, if_changed),
@@ -148,10 +136,6 @@ constexpr ParamSpec normalize_rows[] = {
     range("", "Loudness", -40, -5, -16, 1, 1, U::Lufs, always),
 };
 
-constexpr ParamSpec amplify_rows[] = {
-    range("db", "Change", -40, 24, 0, 1, 1, U::Db, always),
-};
-
 constexpr TextGetter fade_curves[] = {text("Straight"), text("Smooth"), text("Quick"), text("Slow"),
                                       text("Gentle S")};
 
@@ -160,111 +144,12 @@ constexpr ParamSpec fade_rows[] = {
     choice("", "Curve", fade_curves, 1, always),
 };
 
-constexpr ParamSpec equalizer_rows[] = {
-    on_off("high_pass", "Low cut", if_changed),
-    range("high_pass_hz", "Low cut at", 20, 500, 80, 0, 1, U::Hz, if_changed),
-    range("low_shelf_hz", "Bass at", 30, 500, 100, 0, 1, U::Hz, if_changed),
-    range("low_shelf_db", "Bass", -18, 18, 0, 1, 1, U::Db, always),
-    range("band1_hz", "Body at", 60, 2000, 250, 0, 1, U::Hz, if_changed),
-    range("band1_db", "Body", -18, 18, 0, 1, 1, U::Db, always),
-    range("band1_q", "Width", 0.2f, 10, 1, 1, 1, U::None, if_changed),
-    range("band2_hz", "Middle at", 200, 8000, 1500, 0, 1, U::Hz, if_changed),
-    range("band2_db", "Middle", -18, 18, 0, 1, 1, U::Db, always),
-    range("band2_q", "Width", 0.2f, 10, 1, 1, 1, U::None, if_changed),
-    range("band3_hz", "Presence at", 1000, 16000, 5000, 0, 1, U::Hz, if_changed),
-    range("band3_db", "Presence", -18, 18, 0, 1, 1, U::Db, always),
-    range("band3_q", "Width", 0.2f, 10, 1, 1, 1, U::None, if_changed),
-    range("high_shelf_hz", "Treble at", 2000, 18000, 8000, 0, 1, U::Hz, if_changed),
-    range("high_shelf_db", "Treble", -18, 18, 0, 1, 1, U::Db, always),
-    on_off("low_pass", "High cut", if_changed),
-    range("low_pass_hz", "High cut at", 1000, 20000, 16000, 0, 1, U::Hz, if_changed),
-};
-
-constexpr ParamSpec graphic_eq_rows[] = {
-    band_gain("b31", "31 Hz"),   band_gain("b63", "63 Hz"),   band_gain("b125", "125 Hz"),
-    band_gain("b250", "250 Hz"), band_gain("b500", "500 Hz"), band_gain("b1k", "1 kHz"),
-    band_gain("b2k", "2 kHz"),   band_gain("b4k", "4 kHz"),   band_gain("b8k", "8 kHz"),
-    band_gain("b16k", "16 kHz"),
-};
-
-constexpr TextGetter filter_choices[] = {text("Cut highs"), text("Cut lows"), text("Keep a band"),
-                                         text("Remove one tone")};
-
-constexpr ParamSpec filter_rows[] = {
-    choice("kind", "What to cut", filter_choices, 1, always),
-    range("freq_hz", "Frequency", 20, 20000, 100, 0, 1, U::Hz, always),
-    range("q", "Width", 0.3f, 20, 0.71f, 2, 1, U::None, if_changed),
-    on_off("steep", "Steeper", if_changed),
-};
-
-constexpr ParamSpec de_esser_rows[] = {
-    range("freq_hz", "Frequency", 2000, 12000, 6000, 0, 1, U::Hz, if_changed),
-    range("threshold_db", "Threshold", -60, 0, -30, 0, 1, U::Db, always),
-    range("max_reduction_db", "Most reduction", 0, 24, 10, 0, 1, U::Db, if_changed),
-};
-
-constexpr ParamSpec distortion_rows[] = {
-    range("drive_db", "Drive", 0, 40, 12, 0, 1, U::Db, always),
-    range("tone_hz", "Tone", 500, 16000, 5000, 0, 1, U::Hz, if_changed),
-    range("mix", "Mix", 0, 1, 1, 0, 100, U::Percent, if_changed),
-};
-
-constexpr ParamSpec reverb_rows[] = {
-    range("room", "Room size", 0, 1, 0.6f, 0, 100, U::Percent, always),
-    range("damping", "Softness of walls", 0, 1, 0.4f, 0, 100, U::Percent, if_changed),
-    range("predelay_ms", "Gap before", 0, 200, 20, 0, 1, U::Ms, if_changed),
-    range("width", "Stereo width", 0, 1, 1, 0, 100, U::Percent, if_changed),
-    range("wet", "Room level", 0, 1, 0.25f, 0, 100, U::Percent, always),
-    range("dry", "Original level", 0, 1, 1, 0, 100, U::Percent, if_changed),
-};
-
-constexpr ParamSpec echo_rows[] = {
-    range("delay_ms", "Delay", 10, 2000, 350, 0, 1, U::Ms, always),
-    range("feedback", "Feedback", 0, 0.95f, 0.4f, 0, 100, U::Percent, if_changed),
-    range("mix", "Mix", 0, 1, 0.35f, 0, 100, U::Percent, always),
-    on_off("ping_pong", "Bounce left and right", if_changed),
-};
-
-constexpr ParamSpec chorus_rows[] = {
-    range("rate_hz", "Speed", 0.05f, 5, 0.8f, 2, 1, U::Hz, if_changed),
-    range("depth", "Depth", 0, 1, 0.5f, 0, 100, U::Percent, always),
-    range("voices", "Voices", 1, 6, 3, 0, 1, U::None, if_changed),
-    range("mix", "Mix", 0, 1, 0.45f, 0, 100, U::Percent, always),
-};
-
-constexpr ParamSpec flanger_rows[] = {
-    range("rate_hz", "Speed", 0.05f, 5, 0.3f, 2, 1, U::Hz, if_changed),
-    range("depth", "Depth", 0, 1, 0.7f, 0, 100, U::Percent, always),
-    range("feedback", "Feedback", -0.95f, 0.95f, 0.5f, 0, 100, U::Percent, if_changed),
-    range("mix", "Mix", 0, 1, 0.5f, 0, 100, U::Percent, always),
-};
-
-constexpr ParamSpec phaser_rows[] = {
-    range("rate_hz", "Speed", 0.05f, 5, 0.5f, 2, 1, U::Hz, if_changed),
-    range("stages", "Stages", 2, 12, 6, 0, 1, U::None, if_changed),
-    range("feedback", "Feedback", 0, 0.95f, 0.5f, 0, 100, U::Percent, if_changed),
-    range("mix", "Mix", 0, 1, 0.5f, 0, 100, U::Percent, always),
-};
-
-constexpr ParamSpec pitch_rows[] = {
-    range("semitones", "Semitones", -12, 12, 0, 0, 1, U::Semitones, always),
-    range("cents", "Fine tune", -100, 100, 0, 0, 1, U::Cents, if_changed),
-};
-
 constexpr ParamSpec stretch_rows[] = {
     range("", "New length", 25, 400, 100, 0, 1, U::Percent, always),
 };
 
 constexpr ParamSpec speed_rows[] = {
     range("", "Speed", 25, 400, 100, 0, 1, U::Percent, always),
-};
-
-constexpr TextGetter channel_mixer_choices[] = {
-    text("Mix to mono"), text("Swap sides"), text("Left only"), text("Right only"), text("Width")};
-
-constexpr ParamSpec channel_mixer_rows[] = {
-    choice("mode", "What to do", channel_mixer_choices, 0, always),
-    range("width", "Stereo width", 0, 2, 1, 0, 100, U::Percent, if_changed),
 };
 
 struct KindEntry {
@@ -287,7 +172,8 @@ constexpr std::array<KindEntry, EffectKind::count> kinds = {{
     entry("adaptive_noise", "Quick noise cleanup", "Adaptive Noise Reduction",
           "Finds steady background noise by itself and lowers it.", adaptive_noise_rows),
     entry("hum", "Remove hum", "Hum Removal (DeHum)",
-          "Removes the electrical buzz at 50 or 60 Hz and its overtones.", hum_rows),
+          "Removes the electrical buzz at 50 or 60 Hz and its overtones.",
+          rows_of<session::HumRemoval>),
     entry("hiss", "Remove hiss", "Hiss Reduction",
           "Lowers the high hiss of tape or a cheap microphone.", hiss_rows),
     entry("clicks", "Remove clicks", "DeClicker", "Takes out short clicks, pops and mouth sounds.",
@@ -295,50 +181,57 @@ constexpr std::array<KindEntry, EffectKind::count> kinds = {{
     entry("clipping", "Repair clipping", "DeClipper",
           "Rebuilds peaks that were cut flat because the recording was too loud.", clipping_rows),
     entry("gate", "Quiet the gaps", "Noise Gate",
-          "Turns the sound down between words so room noise disappears.", gate_rows),
+          "Turns the sound down between words so room noise disappears.", rows_of<session::Gate>),
     entry("leveler", "Level out speech", "Speech Volume Leveler",
-          "Lifts quiet speakers and tames loud ones so everyone is easy to hear.", leveler_rows),
+          "Lifts quiet speakers and tames loud ones so everyone is easy to hear.",
+          rows_of<session::Leveler>),
     entry("compressor", "Even out volume", "Compressor",
-          "Brings quiet and loud parts closer together.", compressor_rows),
+          "Brings quiet and loud parts closer together.", rows_of<session::Compressor>),
     entry("limiter", "Keep below a ceiling", "Hard Limiter",
-          "Stops peaks from going over a set level, without distortion.", limiter_rows),
+          "Stops peaks from going over a set level, without distortion.",
+          rows_of<session::Limiter>),
     entry("match_loudness", "Match loudness", "Match Loudness (LUFS)",
           "Sets the overall loudness for a podcast, radio or video platform, with safe peaks.",
           match_loudness_rows),
     entry("normalize", "Make loudest point a level", "Normalize",
           "Turns the whole thing up or down so its loudest point reaches a level.", normalize_rows),
     entry("amplify", "Louder or quieter", "Amplify, Gain", "Changes the volume by a fixed amount.",
-          amplify_rows),
+          rows_of<session::Gain>),
     entry("fade_in", "Fade in", "Fade In", "Starts from silence and rises smoothly.", fade_rows),
     entry("fade_out", "Fade out", "Fade Out", "Gets quieter smoothly until it is silent.",
           fade_rows),
     entry("equalizer", "Equaliser", "Parametric EQ",
-          "Makes parts of the sound brighter, warmer or thinner.", equalizer_rows),
+          "Makes parts of the sound brighter, warmer or thinner.", rows_of<session::Equalizer>),
     entry("graphic_eq", "Ten-band equaliser", "Graphic EQ (10 bands)",
-          "Ten sliders from deep bass to sparkle.", graphic_eq_rows),
+          "Ten sliders from deep bass to sparkle.", rows_of<session::GraphicEq>),
     entry("filter", "Cut lows or highs", "High-pass, Low-pass, Notch Filter",
-          "Removes everything below or above a frequency, or one narrow tone.", filter_rows),
+          "Removes everything below or above a frequency, or one narrow tone.",
+          rows_of<session::Filter>),
     entry("de_esser", "Soften S sounds", "De-esser",
-          "Tames sharp S and SH sounds that sting the ear.", de_esser_rows),
+          "Tames sharp S and SH sounds that sting the ear.", rows_of<session::DeEsser>),
     entry("distortion", "Distortion", "Distortion, Overdrive",
-          "Adds grit and crunch, like an overdriven amplifier.", distortion_rows),
+          "Adds grit and crunch, like an overdriven amplifier.", rows_of<session::Distortion>),
     entry("reverb", "Room sound", "Reverb",
-          "Places the sound in a room, from a small booth to a large hall.", reverb_rows),
+          "Places the sound in a room, from a small booth to a large hall.",
+          rows_of<session::Reverb>),
     entry("echo", "Echo", "Delay, Echo", "Repeats the sound after a delay, fading each time.",
-          echo_rows),
+          rows_of<session::Echo>),
     entry("chorus", "Chorus", "Chorus", "Makes one voice or instrument sound like several.",
-          chorus_rows),
-    entry("flanger", "Flanger", "Flanger", "A sweeping, jet-like swoosh.", flanger_rows),
-    entry("phaser", "Phaser", "Phaser", "A soft, swirling movement in the sound.", phaser_rows),
+          rows_of<session::Chorus>),
+    entry("flanger", "Flanger", "Flanger", "A sweeping, jet-like swoosh.",
+          rows_of<session::Flanger>),
+    entry("phaser", "Phaser", "Phaser", "A soft, swirling movement in the sound.",
+          rows_of<session::Phaser>),
     entry("pitch", "Change pitch", "Pitch Shift", "Higher or lower without changing the length.",
-          pitch_rows),
+          rows_of<session::PitchShift>),
     entry("stretch", "Change length", "Time Stretch",
           "Longer or shorter without changing the pitch.", stretch_rows),
     entry("speed", "Speed", "Varispeed", "Faster and higher, or slower and lower, like a tape.",
           speed_rows),
     entry("reverse", "Play backwards", "Reverse", "Turns the selection back to front."),
     entry("channel_mixer", "Left and right", "Channel Mixer",
-          "Mix stereo to mono, swap sides, keep one side or change the width.", channel_mixer_rows),
+          "Mix stereo to mono, swap sides, keep one side or change the width.",
+          rows_of<session::ChannelMixer>),
     entry("invert", "Flip polarity", "Invert (Phase)",
           "Turns the wave upside down; useful when two microphones cancel out."),
     entry("remove_dc", "Re-centre the wave", "Remove DC Offset",

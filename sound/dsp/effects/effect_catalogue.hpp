@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -7,29 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "sound/document/effect_params.hpp"
 #include "sound/dsp/effects/interface_text.hpp"
-
-namespace session {
-struct Effect;
-}
 
 namespace dsp {
 
 struct EffectParams;
 
-enum class ParamControl : std::uint8_t { Range, Switch, Choice };
-
-enum class ParamUnit : std::uint8_t {
-    None,
-    Db,
-    Lufs,
-    Ms,
-    Hz,
-    Percent,
-    Ratio,
-    Semitones,
-    Cents,
-};
+using ParamControl = session::effect_params::Control;
+using ParamUnit = session::effect_params::Unit;
 
 // One parameter row of an effect kind: how many values a kind takes, in
 // which order, with which control, range, default and display.
@@ -101,8 +88,20 @@ public:
         RemoveDc,
     };
     static constexpr std::uint8_t count = 32;
-    // The kinds that can run live as an insert, one bit per kind number.
-    static constexpr std::uint32_t live_mask = 0xe3ff93c4;
+    // The kind of each session setting, in the setting's variant order:
+    // exactly the kinds that can run live as an insert.
+    static constexpr std::array<Value, std::variant_size_v<session::Effect::Settings>>
+        kind_of_variant = {Amplify, Invert,  RemoveDc, Equalizer,  GraphicEq,    Filter, Compressor,
+                           Limiter, Gate,    DeEsser,  Leveler,    Hum,          Reverb, Echo,
+                           Chorus,  Flanger, Phaser,   Distortion, ChannelMixer, Pitch};
+    // The live kinds, one bit per kind number.
+    static constexpr std::uint32_t live_mask = [] {
+        std::uint32_t mask = 0;
+        for (const Value kind : kind_of_variant) {
+            mask |= std::uint32_t{1} << kind;
+        }
+        return mask;
+    }();
 
     constexpr EffectKind(Value value) : value_(value) {}
 
@@ -139,8 +138,7 @@ public:
     std::string summary(std::span<const float> values) const;
     // The session setting for a live kind, from the kind's template with
     // each keyed row's normalised value stored through the setting's own
-    // limits; none for a kind that is not live. Include
-    // "sound/document/effect.hpp" to use the result.
+    // limits; none for a kind that is not live.
     std::optional<session::Effect> effect_from_params(std::span<const float> values) const;
     // The parameter list of the setting's kind, row by row from the
     // setting's fields (defaults where a row has no field), normalised.

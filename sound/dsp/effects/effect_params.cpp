@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sound/document/effect.hpp"
+#include "sound/document/effect_params.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 #include "sound/dsp/effects/live_params.hpp"
 
@@ -13,14 +14,8 @@ namespace {
 
 using Settings = session::Effect::Settings;
 
-// The kind of each session setting, in the setting's variant order.
-constexpr std::array<EffectKind::Value, std::variant_size_v<Settings>> kind_of_variant = {
-    EffectKind::Amplify,   EffectKind::Invert,     EffectKind::RemoveDc,     EffectKind::Equalizer,
-    EffectKind::GraphicEq, EffectKind::Filter,     EffectKind::Compressor,   EffectKind::Limiter,
-    EffectKind::Gate,      EffectKind::DeEsser,    EffectKind::Leveler,      EffectKind::Hum,
-    EffectKind::Reverb,    EffectKind::Echo,       EffectKind::Chorus,       EffectKind::Flanger,
-    EffectKind::Phaser,    EffectKind::Distortion, EffectKind::ChannelMixer, EffectKind::Pitch,
-};
+constexpr auto& kind_of_variant = EffectKind::kind_of_variant;
+static_assert(kind_of_variant.size() == std::variant_size_v<Settings>);
 
 std::optional<session::Effect> template_setting(EffectKind kind) {
     const auto found = std::ranges::find(kind_of_variant, kind.value());
@@ -43,10 +38,28 @@ std::optional<std::uint64_t> field_of(const session::Effect& effect, std::string
     return std::nullopt;
 }
 
-// Settings hold the mains frequency in hertz, the editor a choice of 50 or
-// 60 Hz.
-bool is_mains_row(EffectKind kind, const ParamSpec& row) {
-    return kind == EffectKind::Hum && row.key == "mains_hz";
+// The stored value of each choice of parameter `index` where it is not the
+// choice's index (the mains frequency in hertz); empty otherwise.
+std::span<const float> choice_values(const session::Effect& effect, std::uint64_t index) {
+    return std::visit(
+        [index](const auto& record) {
+            using R = std::remove_cvref_t<decltype(record)>;
+            const auto& row = session::effect_params::params_of<R>()[index].row;
+            return row ? row->choice_values : std::span<const float>{};
+        },
+        effect.settings);
+}
+
+// The choice whose stored value lies nearest `stored`, the first of two
+// equally near.
+float nearest_choice(std::span<const float> values, float stored) {
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (std::abs(values[i] - stored) < std::abs(values[nearest] - stored)) {
+            nearest = i;
+        }
+    }
+    return static_cast<float>(nearest);
 }
 
 }  // namespace
@@ -113,8 +126,8 @@ std::optional<session::Effect> EffectKind::effect_from_params(std::span<const fl
             continue;
         }
         float value = rows[row].normalize(values[row]);
-        if (is_mains_row(*this, rows[row])) {
-            value = value >= 0.5f ? 60.0f : 50.0f;
+        if (const auto stored = choice_values(*effect, *field); !stored.empty()) {
+            value = stored[static_cast<std::size_t>(value)];
         }
         effect->set_param(*field, value);
     }
@@ -128,11 +141,9 @@ EffectParams EffectKind::params_from_effect(const session::Effect& effect) {
         const auto field = field_of(effect, row.key);
         const float read =
             (field ? effect.param(*field) : std::nullopt).value_or(row.default_value);
-        if (is_mains_row(kind, row)) {
-            params.values.push_back(read > 55.0f ? 1.0f : 0.0f);
-        } else {
-            params.values.push_back(row.normalize(read));
-        }
+        const auto stored = field ? choice_values(effect, *field) : std::span<const float>{};
+        params.values.push_back(stored.empty() ? row.normalize(read)
+                                               : nearest_choice(stored, read));
     }
     return params;
 }

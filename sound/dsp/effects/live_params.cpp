@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "sound/document/effect_params.hpp"
+
 namespace dsp {
 
 namespace {
@@ -19,21 +21,15 @@ constexpr std::array<Settings, sizeof...(I)> defaults_of(std::index_sequence<I..
 constexpr auto default_settings =
     defaults_of(std::make_index_sequence<std::variant_size_v<Settings>>{});
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
 // The on/off parameters, which a NaN turns off instead of leaving alone.
 bool is_switch(const session::Effect& effect, std::uint64_t index) {
-    return std::visit(Overloaded{
-                          [index](const session::Invert&) { return index == 0; },
-                          [index](const session::Equalizer&) { return index == 0 || index == 15; },
-                          [index](const session::Filter&) { return index == 3; },
-                          [index](const session::Echo&) { return index == 3; },
-                          [](const auto&) { return false; },
-                      },
-                      effect.settings);
+    return std::visit(
+        [index](const auto& record) {
+            using R = std::remove_cvref_t<decltype(record)>;
+            const auto table = session::effect_params::params_of<R>();
+            return index < table.size() && std::holds_alternative<bool R::*>(table[index].field);
+        },
+        effect.settings);
 }
 
 }  // namespace

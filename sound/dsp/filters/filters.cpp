@@ -222,6 +222,19 @@ BiquadCoefficients fixed_width_high_pass(double frequency, double sample_rate) {
     return high_pass(w, w.sin / fixed_width);
 }
 
+std::array<BiquadCoefficients, 4> crossover_sections(CrossoverBand band, double frequency,
+                                                     double sample_rate) {
+    // The Q of the two sections of a fourth-order Butterworth filter.
+    constexpr std::array<double, 2> butterworth_q = {0.54119610014619701, 1.3065629648763764};
+    const Angle w = angle_at(frequency, sample_rate);
+    std::array<BiquadCoefficients, 4> sections;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        const double alpha = alpha_of_q(w, butterworth_q[s % 2]);
+        sections[s] = band == CrossoverBand::Low ? low_pass(w, alpha) : high_pass(w, alpha);
+    }
+    return sections;
+}
+
 FilterChain::FilterChain(const FilterShape& shape, float sample_rate)
     : sections_(sections_for(shape)),
       shape_(shape),
@@ -241,6 +254,7 @@ void design_filter(FilterChain& chain) {
 }
 
 void FilterChain::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
+    limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const std::uint64_t frames = end - start;
     std::size_t c = 0;

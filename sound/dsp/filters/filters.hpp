@@ -41,6 +41,15 @@ struct Biquad {
 // limited to 1 .. 0.49 x rate.
 BiquadCoefficients fixed_width_high_pass(double frequency, double sample_rate);
 
+// One band of the eighth-order Linkwitz-Riley crossover at `frequency`,
+// limited like the fixed-width high-pass: a fourth-order Butterworth
+// low-pass or high-pass (two sections) run twice. The two bands are in
+// phase at every frequency and sum to an all-pass, so turning one down
+// leaves the level of the other as it was.
+enum class CrossoverBand : std::uint8_t { Low, High };
+std::array<BiquadCoefficients, 4> crossover_sections(CrossoverBand band, double frequency,
+                                                     double sample_rate);
+
 // The settings of the effects that are cascades of second-order sections.
 using FilterShape = std::variant<session::RemoveDc, session::Equalizer, session::GraphicEq,
                                  session::Filter, session::HumRemoval>;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/processor.hpp"
 #include "sound/dsp/repair/click_repair.hpp"
@@ -220,6 +221,7 @@ struct Overloaded : F... {
 
 std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step,
                                            const std::shared_ptr<const NoiseProfile>& profile) {
+    const SubnormalsFlushed flushed;
     return std::visit(
         Overloaded{
             [&](const step::NormalizePeak& s) { return normalize_peak(buffer, s); },

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "sound/dsp/stretch/lanes.hpp"
 
@@ -11,6 +12,9 @@ namespace dsp::stretch {
 namespace {
 
 constexpr float tiny = 1e-15f;
+// Phase differences at least this large are taken in single precision;
+// smaller ones, from quiet bands, in double precision before they vanish.
+constexpr float smallest_size = 1e-30f;
 
 // Linear interpolation at a tap of a band field.
 [[gnu::always_inline]] inline float read_at(const float* bands, const BandTap& tap) {
@@ -105,7 +109,10 @@ void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapE
     const Vec energy = larger(map_lanes(map + b).gradients, splat(0.0f)) *
                        read_lanes(rows.input_energies + at, tap);
     const ComplexLanes in = read_lanes(rows.inputs, row, tap);
-    const ComplexLanes before = read_lanes(rows.previous_inputs, row, tap);
+    ComplexLanes before = read_lanes(rows.previous_inputs, row, tap);
+    if (taps.turn_re != nullptr) {
+        before = before * ComplexLanes{load(taps.turn_re + b), load(taps.turn_im + b)};
+    }
     float* predicted_energies = rows.predicted_energies + at + b;
     const Vec limit = larger(energy, load(predicted_energies)) + splat(tiny);
     Complex* outputs = rows.outputs + at + b;
@@ -194,6 +201,20 @@ void map_segment(const std::array<float, 4>& segment, std::int32_t band, BinMapE
     const auto [start, width, offset, change] = segment;
     smoothstep_at(static_cast<float>(band), start, width, offset, change, entry.input_bin,
                   entry.gradient);
+}
+
+// The phase difference of `a` to `b` (a times b conjugated) as a unit
+// turn; none where either is zero. In double precision, so that the
+// product of two quiet values does not vanish below single precision.
+std::optional<Complex> unit_difference(Complex a, Complex b) {
+    const double re = static_cast<double>(a.re) * b.re + static_cast<double>(a.im) * b.im;
+    const double im = static_cast<double>(a.im) * b.re - static_cast<double>(a.re) * b.im;
+    const double size = re * re + im * im;
+    if (!(size > 0.0)) {
+        return std::nullopt;
+    }
+    const double scale = 1.0 / std::sqrt(size);
+    return Complex{static_cast<float>(re * scale), static_cast<float>(im * scale)};
 }
 
 }  // namespace
@@ -304,7 +325,10 @@ void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapE
         const float previous_energy = predicted_energies[b];
         const float energy = std::max(map[b].gradient, 0.0f) * read_at(energies, tap);
         const Complex in = read_at(inputs, tap);
-        const Complex before = read_at(previous, tap);
+        Complex before = read_at(previous, tap);
+        if (taps.turn_re != nullptr) {
+            before = before * Complex{taps.turn_re[b], taps.turn_im[b]};
+        }
         outputs[b] = outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
         predicted_energies[b] = energy;
         predicted_inputs[b] = in;
@@ -377,25 +401,44 @@ void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distan
 
 void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& terms,
            std::int32_t from, std::int32_t to) {
+    // Locals, so that the stores to the outputs cannot be taken to change
+    // the rows or the terms.
     const std::int32_t bands = rows.bands;
     const std::size_t stride = rows.stride;
+    const std::size_t channels = rows.channels;
     const float* energies = rows.predicted_energies;
     const Complex* predicted = rows.predicted_inputs;
+    Complex* outputs = rows.outputs;
+    const std::uint32_t* leads = terms.leads;
+    const Complex* down = terms.down;
+    const Complex* long_down = terms.long_down;
+    const Complex* up = terms.up;
+    const Complex* long_up = terms.long_up;
+    // The band below's output in the lead's row, kept at hand while the lead
+    // stays the same, so that the chain does not wait for it in memory.
+    std::size_t previous_lead = channels;
+    Complex previous_output{};
     for (std::int32_t b = from; b < to; ++b) {
-        const std::size_t lead = terms.leads[b];
-        Complex* out = rows.outputs + lead * stride;
+        const std::size_t lead = leads[b];
+        Complex* out = outputs + lead * stride;
         const Complex p = predicted[lead * stride + b];
         Complex sum{};
         if (b > 0) {
-            sum += out[b - 1] * terms.down[b];
+            Complex below;
+            if (lead == previous_lead) [[likely]] {
+                below = previous_output;
+            } else {
+                below = out[b - 1];
+            }
+            sum += below * down[b];
             if (b >= long_step) {
-                sum += out[b - long_step] * terms.long_down[b];
+                sum += out[b - long_step] * long_down[b];
             }
         }
         if (b < bands - 1) {
-            sum += terms.up[b];
+            sum += up[b];
             if (b < bands - long_step) {
-                sum += terms.long_up[b];
+                sum += long_up[b];
             }
         }
         float n = norm(sum);
@@ -403,22 +446,34 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
             sum = p;
             n = norm(p) + tiny;
         }
-        const Complex lead_output = sum * std::sqrt(energies[lead * stride + b] / n);
+        const float lead_energy = energies[lead * stride + b];
+        const Complex lead_output = sum * std::sqrt(lead_energy / n);
         out[b] = lead_output;
+        previous_lead = lead;
+        previous_output = lead_output;
 
         // The other channels in turn after the lead, so that which ones they
-        // are takes no branch.
-        for (std::size_t j = 1; j < rows.channels; ++j) {
-            const std::size_t k = lead + j < rows.channels ? lead + j : lead + j - rows.channels;
+        // are takes no branch. Each keeps its input's phase difference to
+        // the lead, taken as a unit turn, and its level relative to the
+        // lead's: neither depends on how loud the channels are, so
+        // identical channels give identical output however quiet they are.
+        for (std::size_t j = 1; j < channels; ++j) {
+            const std::size_t k = lead + j < channels ? lead + j : lead + j - channels;
             const std::size_t other = k * stride + static_cast<std::size_t>(b);
             const Complex other_input = predicted[other];
-            Complex o = lead_output * (other_input * conj(p));
-            float on = norm(o);
-            if (on <= tiny) {
-                o = other_input;
-                on = norm(other_input) + tiny;
+            const Complex difference = other_input * conj(p);
+            const float size = norm(difference);
+            const float scale_below = lead_energy * size;
+            if (size > smallest_size && scale_below > smallest_size) {
+                outputs[other] =
+                    lead_output * difference * std::sqrt(energies[other] / scale_below);
+            } else if (const auto turn = unit_difference(other_input, p);
+                       turn && lead_energy > 0.0f) {
+                outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
+            } else {
+                outputs[other] =
+                    other_input * std::sqrt(energies[other] / (norm(other_input) + tiny));
             }
-            rows.outputs[other] = o * std::sqrt(energies[other] / on);
         }
     }
 }

@@ -58,10 +58,15 @@ struct BandRows {
     Complex* predicted_inputs = nullptr;
 };
 
-// The taps of the bin map's input bands, split into two arrays.
+// The taps of the bin map's input bands, split into two arrays, and the
+// turn each tap's previous input takes before the time prediction: the
+// phase advance over one interval at the tap's own fractional band (real
+// and imaginary parts). Without turns the previous input is read as it is.
 struct MapTaps {
     std::int32_t* low = nullptr;
     float* fraction = nullptr;
+    const float* turn_re = nullptr;
+    const float* turn_im = nullptr;
 };
 
 void tap_map(const BinMapEntry* map, std::int32_t bands, const MapTaps& taps);

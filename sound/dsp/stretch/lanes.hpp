@@ -88,16 +88,10 @@ inline Vec to_float(IVec v) {
     return __builtin_convertvector(v, Vec);
 }
 
-// Lanes I0..I3 of the eight lanes of a then b. GCC and clang spell the
-// builtin differently; the fuzzing build uses clang.
+// Lanes I0..I3 of the eight lanes of a then b.
 template <int I0, int I1, int I2, int I3>
 inline Vec shuffle(Vec a, Vec b) {
-#if defined(__clang__)
     return __builtin_shufflevector(a, b, I0, I1, I2, I3);
-#else
-    using Mask = int __attribute__((vector_size(16)));
-    return __builtin_shuffle(a, b, Mask{I0, I1, I2, I3});
-#endif
 }
 
 // Rows r0..r3 become columns: result q holds lane q of every row.

@@ -50,6 +50,7 @@ void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std
     if (!engine_ || channels.size() < channels_) {
         return;
     }
+    limit_input(channels, channels_, start, end);
     for (std::uint64_t at = start; at < end; at += chunk_frames) {
         process_chunk(channels, at,
                       static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, end - at)));

@@ -16,48 +16,56 @@ namespace {
 constexpr float two_pi = 6.2831855f;
 constexpr std::uint64_t frequency_parts = 8;
 
+// e^(i angle) for an angle of 0 to 2 by the Taylor series of its cosine and
+// sine, within 2e-6: a fraction of a band's rotation, taken for every band
+// of a block, at a small part of the library functions' cost.
+Complex unit_turn(float angle) {
+    const float a2 = angle * angle;
+    const float cosine =
+        1.0f + a2 * (-1.0f / 2.0f +
+                     a2 * (1.0f / 24.0f +
+                           a2 * (-1.0f / 720.0f +
+                                 a2 * (1.0f / 40320.0f +
+                                       a2 * (-1.0f / 3628800.0f + a2 * (1.0f / 479001600.0f))))));
+    const float sine =
+        angle * (1.0f + a2 * (-1.0f / 6.0f +
+                              a2 * (1.0f / 120.0f +
+                                    a2 * (-1.0f / 5040.0f +
+                                          a2 * (1.0f / 362880.0f + a2 * (-1.0f / 39916800.0f))))));
+    return {cosine, sine};
+}
+
 }  // namespace
 
-void Stretcher::process_spectrum_step(std::uint64_t step) {
-    const auto channels = static_cast<std::uint64_t>(channels_);
+void Stretcher::process_spectrum() {
+    const auto channels = static_cast<std::size_t>(channels_);
     if (new_spectrum_) {
-        if (step < channels) {
-            rotate(step);
-            return;
+        for (std::size_t c = 0; c < channels; ++c) {
+            rotate(c);
         }
-        step -= channels;
     }
     if (mapped_frequencies_) {
-        if (step < 3) {
-            smooth_energy(step);
-            return;
+        for (std::uint64_t pass = 0; pass < 3; ++pass) {
+            smooth_energy(pass);
         }
-        if (step == 3) {
-            find_peaks();
-            return;
-        }
-        step -= 4;
+        find_peaks();
+        build_bin_map();
+    } else {
+        build_identity_map();
     }
-    if (step == 0) {
-        if (mapped_frequencies_) {
-            build_bin_map();
-        } else {
-            build_identity_map();
-        }
-        tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
-        return;
+    tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
+    if (new_spectrum_) {
+        build_read_turns();
     }
-    step -= 1;
-    if (step < channels) {
-        predict_time(step);
-        return;
+    for (std::size_t c = 0; c < channels; ++c) {
+        predict_time(c);
     }
-    step -= channels;
-    if (step < frequency_parts) {
-        predict_frequency(step);
-        return;
+    for (std::uint64_t part = 0; part < frequency_parts; ++part) {
+        predict_frequency(part);
     }
-    shift_input();
+    if (new_spectrum_) {
+        shift_input();
+    }
 }
 
 // Each band centre's phase change over one interval, by the running product
@@ -69,6 +77,8 @@ void Stretcher::build_rotations() {
     const float delta = (1.5f / size - 0.5f / size) * interval * two_pi;
     Complex turn{std::cos(start), std::sin(start)};
     const Complex step{std::cos(delta), std::sin(delta)};
+    rotation_delta_ = delta;
+    rotation_below_ = turn * conj(step);
     rotation_re_.resize(static_cast<std::size_t>(bands_));
     rotation_im_.resize(static_cast<std::size_t>(bands_));
     for (std::size_t b = 0; b < rotation_re_.size(); ++b) {
@@ -78,22 +88,41 @@ void Stretcher::build_rotations() {
     }
 }
 
-// Advances the previous output and the previous input by each band centre's
-// phase change over one interval.
+// Advances the previous output by each band centre's phase change over one
+// interval.
 void Stretcher::rotate(std::size_t channel) {
     Complex* outputs = outputs_.data() + bands_at(channel);
-    Complex* previous = previous_inputs_.data() + bands_at(channel);
     const auto bands = static_cast<std::size_t>(bands_);
     std::size_t b = 0;
     for (; b + lanes <= bands; b += lanes) {
         const ComplexLanes turn{load(rotation_re_.data() + b), load(rotation_im_.data() + b)};
         store_lanes(outputs + b, load_lanes(outputs + b) * turn);
-        store_lanes(previous + b, load_lanes(previous + b) * turn);
     }
     for (; b < bands; ++b) {
-        const Complex turn{rotation_re_[b], rotation_im_[b]};
-        outputs[b] = outputs[b] * turn;
-        previous[b] = previous[b] * turn;
+        outputs[b] = outputs[b] * Complex{rotation_re_[b], rotation_im_[b]};
+    }
+}
+
+// The turn of each band's read of the previous input: the rotation of the
+// read's lower band, advanced by the fraction of the step to the next band.
+// Turning the two bands first and reading between them would mix their
+// rotations with their magnitudes, and a tone moved by a fraction of a band
+// would come out a little off its frequency.
+void Stretcher::build_read_turns() {
+    const auto bands = static_cast<std::size_t>(bands_);
+    for (std::size_t b = 0; b < bands; ++b) {
+        const Complex part = unit_turn(map_tap_fraction_[b] * rotation_delta_);
+        map_turn_re_[b] = part.re;
+        map_turn_im_[b] = part.im;
+    }
+    for (std::size_t b = 0; b < bands; ++b) {
+        const std::int32_t low = map_tap_low_[b];
+        const Complex base = low >= 0    ? Complex{rotation_re_[low], rotation_im_[low]}
+                             : low == -1 ? rotation_below_
+                                         : Complex{1.0f, 0.0f};
+        const Complex turn = base * Complex{map_turn_re_[b], map_turn_im_[b]};
+        map_turn_re_[b] = turn.re;
+        map_turn_im_[b] = turn.im;
     }
 }
 
@@ -221,8 +250,12 @@ BandRows Stretcher::band_rows() {
 // its last two analyses, normalised by the larger of this block's and the
 // previous block's predicted energy.
 void Stretcher::predict_time(std::size_t channel) {
-    dsp::stretch::predict_time(band_rows(), channel, bin_map_.data(),
-                               {map_tap_low_.data(), map_tap_fraction_.data()}, 0, bands_);
+    MapTaps taps{map_tap_low_.data(), map_tap_fraction_.data()};
+    if (new_spectrum_) {
+        taps.turn_re = map_turn_re_.data();
+        taps.turn_im = map_turn_im_.data();
+    }
+    dsp::stretch::predict_time(band_rows(), channel, bin_map_.data(), taps, 0, bands_);
 }
 
 // Chains each band's phase from its neighbours (one and L bands away, below

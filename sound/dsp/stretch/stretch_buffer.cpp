@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/stretch/stretch.hpp"
 
 namespace dsp {
@@ -42,6 +43,7 @@ std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
         stretch::stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);
     }
 
+    const SubnormalsFlushed flushed;
     std::vector<float> output;
     {
         const std::vector<float> input = buffer.interleave();

@@ -52,6 +52,8 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     segments_.assign(4 * (bands / 2), 0.0f);
     map_tap_low_.assign(bands, 0);
     map_tap_fraction_.assign(bands, 0.0f);
+    map_turn_re_.assign(bands, 1.0f);
+    map_turn_im_.assign(bands, 0.0f);
     down_draws_.assign(bands, 0.0f);
     up_draws_.assign(bands, 0.0f);
     leads_.assign(bands, 0);
@@ -70,8 +72,6 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
 
 void Stretcher::clear_block_state() {
     samples_since_block_ = std::numeric_limits<std::uint64_t>::max();
-    block_steps_ = 0;
-    block_step_ = 0;
     new_spectrum_ = false;
     reanalyse_previous_ = false;
     mapped_frequencies_ = false;
@@ -194,60 +194,39 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
                                    static_cast<float>(std::max<std::int64_t>(1, input_advance));
     did_seek_ = false;
 
-    const auto channels = static_cast<std::uint64_t>(channels_);
-    spectrum_steps_ = (new_spectrum_ ? channels : 0) + (mapped_frequencies_ ? 4 : 0) + 1 +
-                      channels + 8 + (new_spectrum_ ? 1 : 0);
-    block_steps_ = (new_spectrum_ && reanalyse_previous_ ? channels + 1 : 0) +
-                   (new_spectrum_ ? channels + 1 : 0) + spectrum_steps_ + 1 + channels;
-    for (block_step_ = 0; block_step_ < block_steps_; ++block_step_) {
-        run_block_step(block_step_);
+    if (new_spectrum_) {
+        if (reanalyse_previous_) {
+            analyse_into(previous_inputs_, static_cast<std::size_t>(interval_));
+        }
+        analyse_into(inputs_, 0);
+    }
+    process_spectrum();
+    synthesise_outputs();
+}
+
+// Every channel's input spectrum, analysed `back` samples before the newest
+// input, into the channel's row of the band array.
+void Stretcher::analyse_into(std::vector<Complex>& field, std::size_t back) {
+    const auto channels = static_cast<std::size_t>(channels_);
+    for (std::size_t c = 0; c < channels; ++c) {
+        stft_.analyse(c, back);
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::ranges::copy(stft_.spectrum(c),
+                          field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
     }
 }
 
-void Stretcher::run_block_step(std::uint64_t step) {
-    const auto channels = static_cast<std::uint64_t>(channels_);
+void Stretcher::synthesise_outputs() {
+    const auto channels = static_cast<std::size_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    const auto copy_spectra = [&](std::vector<Complex>& field) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            std::ranges::copy(stft_.spectrum(c),
-                              field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
-        }
-    };
-    if (new_spectrum_ && reanalyse_previous_) {
-        if (step < channels) {
-            stft_.analyse(step, static_cast<std::size_t>(interval_));
-            return;
-        }
-        if (step == channels) {
-            copy_spectra(previous_inputs_);
-            return;
-        }
-        step -= channels + 1;
+    for (std::size_t c = 0; c < channels; ++c) {
+        const Complex* outputs = outputs_.data() + bands_at(c);
+        std::copy_n(outputs, bands, stft_.spectrum(c).begin());
     }
-    if (new_spectrum_) {
-        if (step < channels) {
-            stft_.analyse(step, 0);
-            return;
-        }
-        if (step == channels) {
-            copy_spectra(inputs_);
-            return;
-        }
-        step -= channels + 1;
+    for (std::size_t c = 0; c < channels; ++c) {
+        stft_.synthesise(c);
     }
-    if (step < spectrum_steps_) {
-        process_spectrum_step(step);
-        return;
-    }
-    step -= spectrum_steps_;
-    if (step == 0) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            const Complex* outputs = outputs_.data() + bands_at(c);
-            std::copy_n(outputs, bands, stft_.spectrum(c).begin());
-        }
-        return;
-    }
-    stft_.synthesise(step - 1);
 }
 
 bool Stretcher::process_all(const float* input, std::int32_t input_frames, float* output,

@@ -63,8 +63,6 @@ public:
     std::int64_t output_latency() const { return block_ / 2; }
 
     // What the last block computed, for tests of the spectral processing.
-    std::uint64_t spectrum_steps() const { return spectrum_steps_; }
-    std::uint64_t block_steps() const { return block_steps_; }
     std::span<const BinMapEntry> bin_map() const { return bin_map_; }
     std::span<const SpectralPeak> peaks() const { return peaks_; }
 
@@ -90,12 +88,14 @@ private:
     bool is_silent(const InputView& input) const;
     void bypass(const InputView& input, float* output, std::int32_t output_frames);
     void start_block(CopyCursor& cursor, std::int32_t output_index, std::int32_t output_frames);
-    void run_block_step(std::uint64_t step);
+    void analyse_into(std::vector<Complex>& field, std::size_t back);
+    void synthesise_outputs();
 
-    // Spectral processing, one numbered step at a time.
-    void process_spectrum_step(std::uint64_t step);
+    // Spectral processing of one block.
+    void process_spectrum();
     void build_rotations();
     void rotate(std::size_t channel);
+    void build_read_turns();
     void smooth_energy(std::uint64_t pass);
     float smooth_up_summing_runs(float v, float x);
     void find_peaks();
@@ -111,8 +111,6 @@ private:
     std::size_t bands_at(std::size_t channel) const { return channel * band_stride_ + 2; }
 
     std::uint64_t samples_since_block_;
-    std::uint64_t block_steps_ = 0;
-    std::uint64_t block_step_ = 0;
     bool new_spectrum_ = false;
     bool reanalyse_previous_ = false;
     bool mapped_frequencies_ = false;
@@ -151,7 +149,6 @@ private:
     std::vector<float> predicted_energies_;
     std::vector<Complex> predicted_inputs_;
     std::mt19937 random_;
-    std::uint64_t spectrum_steps_ = 0;
     float smoothing_carry_ = 0.0f;
 
     std::int32_t block_ = 0;
@@ -161,9 +158,15 @@ private:
     // interval, built by the same running product the rotation would use.
     std::vector<float> rotation_re_;
     std::vector<float> rotation_im_;
+    // The angle between neighbouring bands' rotations, and the rotation of
+    // the band below band 0.
+    float rotation_delta_ = 0.0f;
+    Complex rotation_below_;
     // Per block: the read of each band's mapped input position.
     std::vector<std::int32_t> map_tap_low_;
     std::vector<float> map_tap_fraction_;
+    std::vector<float> map_turn_re_;
+    std::vector<float> map_turn_im_;
     // Per frequency prediction step: the jitter draws, each band's lead
     // channel and the terms of its sum that do not depend on the bands
     // replaced before it.

@@ -2,15 +2,19 @@
 // the effect's live processor at 48 kHz in blocks of 1024 frames and
 // measures one figure of the output.
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "sound/dsp/effects/processor_factory.hpp"
-#include "sound/dsp/filters/filters.hpp"
 #include "sound/dsp/tests/signals.hpp"
 
 namespace dsp {
@@ -82,19 +86,72 @@ double first_sound(std::span<const float> samples) {
     return static_cast<double>(found - samples.begin());
 }
 
-// The part of the output the de-esser took away, measured against the high
-// band its side chain hears: 20 log10(|band + change| / |band|).
-double high_band_change_db(const Samples& in, const Samples& out) {
-    Biquad side_chain;
-    side_chain.coefficients = fixed_width_high_pass(6000.0, rate);
-    std::vector<float> band = in[0];
-    side_chain.run(band, 0);
-    std::vector<float> kept(band.size());
-    for (std::size_t i = 0; i < band.size(); ++i) {
-        kept[i] = band[i] + (out[0][i] - in[0][i]);
+// The level change of one frequency in channel 0 over its last half, in dB.
+double tone_change_db(const Samples& in, const Samples& out, double hz) {
+    const auto level = [hz](std::span<const float> samples) {
+        double re = 0.0;
+        double im = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+            re += samples[i] * std::cos(phase);
+            im += samples[i] * std::sin(phase);
+        }
+        return std::hypot(re, im);
+    };
+    const std::size_t half = in[0].size() / 2;
+    return db(level(std::span(out[0]).subspan(half)) / level(std::span(in[0]).subspan(half)));
+}
+
+Measure tone_change_at(double hz) {
+    return [hz](const Samples& in, const Samples& out) { return tone_change_db(in, out, hz); };
+}
+
+std::vector<float> sum_of(std::initializer_list<std::vector<float>> parts) {
+    std::vector<float> total(parts.begin()->size(), 0.0f);
+    for (const auto& part : parts) {
+        for (std::size_t i = 0; i < total.size(); ++i) {
+            total[i] += part[i];
+        }
     }
-    const std::size_t half = band.size() / 2;
-    return db(rms(std::span(kept).subspan(half)) / rms(std::span(band).subspan(half)));
+    return total;
+}
+
+// Sibilance: loud tones spread over the band from 9 to 15 kHz.
+std::vector<float> sibilance(std::uint64_t frames) {
+    return sum_of({sine(9000, 0.25f, frames), sine(10500, 0.25f, frames),
+                   sine(12500, 0.25f, frames), sine(15000, 0.25f, frames)});
+}
+
+// How far the tone of the output's last second lies from `hz`, in cents:
+// the output is turned down by `hz`, summed over 10 ms pieces, and the
+// phase the pieces turn by from one to the next gives the rest.
+Measure cents_from(double hz) {
+    return [hz](const Samples&, const Samples& out) {
+        constexpr std::size_t piece = 480;
+        const std::span<const float> tail = std::span(out[0]).last(second);
+        std::complex<double> previous{};
+        std::complex<double> turns{};
+        for (std::size_t at = 0; at + piece <= tail.size(); at += piece) {
+            std::complex<double> sum{};
+            for (std::size_t i = at; i < at + piece; ++i) {
+                sum +=
+                    static_cast<double>(tail[i]) *
+                    std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+            }
+            turns += sum * std::conj(previous);
+            previous = sum;
+        }
+        const double measured =
+            hz + std::arg(turns) / (2.0 * std::numbers::pi * static_cast<double>(piece) / rate);
+        return 1200.0 * std::log2(measured / hz);
+    };
+}
+
+Behaviour pitch_accuracy(float semitones, double tolerance_cents) {
+    return {"pitch shift of a 1 kHz tone by " + std::to_string(semitones) + " semitones",
+            Effect{session::PitchShift{.semitones = semitones}},
+            [] { return mono(sine(1000, 0.5f, 3 * second)); },
+            cents_from(1000.0 * std::pow(2.0, semitones / 12.0)), near(0.0, tolerance_cents)};
 }
 
 std::vector<float> quiet_then_loud(std::uint64_t onset, std::uint64_t frames) {
@@ -180,10 +237,26 @@ std::vector<Behaviour> behaviours() {
          [] { return mono(quiet_then_loud(second, 2 * second)); },
          [](const Samples&, const Samples& out) { return out[0][second + 5 * 96] / 0.5; },
          at_least(0.99)},
-        {"de-esser passes a low tone untouched", Effect{session::DeEsser{}},
-         [] { return mono(sine(200, 1.0f, second)); }, largest_change, near(0.0, 0.0)},
-        {"de-esser turns a sharp band down by its most reduction", Effect{session::DeEsser{}},
-         [] { return mono(sine(8000, 1.0f, second)); }, high_band_change_db, near(-10.0, 0.05)},
+        {"de-esser leaves a low tone's level", Effect{session::DeEsser{}},
+         [] { return mono(sine(200, 1.0f, second)); }, gain_db, near(0.0, 0.01)},
+        {"de-esser turns an 8 kHz tone down by its most reduction",
+         Effect{session::DeEsser{}},
+         [] { return mono(sine(8000, 1.0f, second)); },
+         gain_db,
+         {-10.5, -9.0}},
+        {"de-esser turns sibilance down by its most reduction",
+         Effect{session::DeEsser{}},
+         [] { return mono(sibilance(second)); },
+         gain_db,
+         {-10.5, -9.0}},
+        {"de-esser turns a sibilant tone down by its reduction beside a voice",
+         Effect{session::DeEsser{.max_reduction_db = 6.0f}},
+         [] { return mono(sum_of({sine(10000, 0.5f, second), sine(2500, 0.3f, second)})); },
+         tone_change_at(10000),
+         {-6.5, -5.0}},
+        {"de-esser keeps the voice's level beside sibilance", Effect{session::DeEsser{}},
+         [] { return mono(sum_of({sine(10000, 0.5f, second), sine(3000, 0.3f, second)})); },
+         tone_change_at(3000), near(0.0, 0.5)},
         {"leveler lifts a steady quiet signal to its target",
          Effect{session::Leveler{.target_db = -20.0f, .max_gain_db = 12.0f}},
          // Single-precision smoothing stops a little short of the target.
@@ -261,8 +334,19 @@ std::vector<Behaviour> behaviours() {
     };
 }
 
+// Tones moved by a fraction of a band keep their frequency. Downward shifts
+// stay a little flat: the bands between a tone's main lobe and its side
+// lobes are mapped with the offsets of both.
+std::vector<Behaviour> pitch_accuracies() {
+    return {pitch_accuracy(1.0f, 0.1),  pitch_accuracy(-1.0f, 0.1), pitch_accuracy(7.0f, 0.1),
+            pitch_accuracy(-7.0f, 0.3), pitch_accuracy(12.0f, 0.1), pitch_accuracy(-12.0f, 0.7),
+            pitch_accuracy(3.0f, 0.1)};
+}
+
 TEST(EffectBehaviour, EachEffectDoesWhatItIsFor) {
-    for (const Behaviour& b : behaviours()) {
+    std::vector<Behaviour> cases = behaviours();
+    std::ranges::move(pitch_accuracies(), std::back_inserter(cases));
+    for (const Behaviour& b : cases) {
         const Samples input = b.input();
         Samples output = input;
         const auto processor = make_processor(b.effect, 48000, output.size());

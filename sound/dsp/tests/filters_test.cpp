@@ -1,5 +1,6 @@
 #include "sound/dsp/filters/filters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -131,6 +132,41 @@ TEST(FilterChain, ResetClearsStatesAndKeepsTheDesign) {
     chain.reset();
     run_in_blocks(chain, again);
     EXPECT_EQ(first, again);
+}
+
+// Corners the user may pick at or above the Nyquist frequency of the audio
+// are designed just below it, so the sections stay stable: the output of
+// noise stays finite and near the input's peak.
+TEST(FilterChain, CornersAtOrAboveNyquistStayStable) {
+    struct Case {
+        const char* name;
+        FilterShape shape;
+        float rate;
+    };
+    using session::FilterKind;
+    const Case cases[] = {
+        {"24 kHz low-pass at 44.1 kHz",
+         session::Filter{.kind = FilterKind::LowPass, .freq_hz = 24000.0f}, 44100.0f},
+        {"24 kHz high-pass at 44.1 kHz",
+         session::Filter{.kind = FilterKind::HighPass, .freq_hz = 24000.0f}, 44100.0f},
+        {"steep 24 kHz low-pass at 44.1 kHz",
+         session::Filter{.kind = FilterKind::LowPass, .freq_hz = 24000.0f, .steep = true},
+         44100.0f},
+        {"equaliser's 16 kHz high cut at 22.05 kHz", session::Equalizer{.low_pass = true},
+         22050.0f},
+    };
+    for (const Case& c : cases) {
+        FilterChain chain(c.shape, c.rate);
+        const auto frames = static_cast<std::uint64_t>(c.rate);
+        Samples samples = {noise(frames, 21), noise(frames, 22)};
+        const double input_peak = peak(samples[0]);
+        run_in_blocks(chain, samples);
+        for (const auto& channel : samples) {
+            ASSERT_TRUE(std::ranges::all_of(channel, [](float s) { return std::isfinite(s); }))
+                << c.name;
+            EXPECT_LE(peak(channel), 4.0 * input_peak) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -151,5 +151,32 @@ TEST(Limiter, PushInRaisesQuietSignals) {
     EXPECT_EQ(samples[0][239], 0.0f);
 }
 
+// Loud noise drives the smoothed gain between frames of very different
+// need, where the product of sample and gain can land one float step over
+// the ceiling; the final limit must catch every one of them.
+TEST(Limiter, EverySampleOfLoudNoiseStaysAtOrUnderTheCeiling) {
+    struct Case {
+        float rate;
+        float ceiling_db;
+        float input_db;
+    };
+    for (const auto& [rate, ceiling_db, input_db] :
+         {Case{44100.0f, -1.0f, 12.0f}, Case{48000.0f, -0.1f, 24.0f}, Case{96000.0f, -6.0f, 18.0f},
+          Case{22050.0f, 0.0f, 6.0f}}) {
+        LimiterProcessor limiter(
+            session::Limiter{.ceiling_db = ceiling_db, .input_db = input_db, .release_ms = 5.0f},
+            rate);
+        const auto frames = static_cast<std::uint64_t>(rate) * 4;
+        Samples samples = {noise(frames, 11, 1.0f), noise(frames, 12, 1.0f)};
+        run_in_blocks(limiter, samples);
+        const float ceiling = db_to_gain(ceiling_db);
+        for (const auto& channel : samples) {
+            for (const float s : channel) {
+                ASSERT_LE(std::abs(s), ceiling) << rate << " Hz, ceiling " << ceiling_db;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp

@@ -2,6 +2,7 @@
 // settings: allocation-free operation, parameter answers, latency, block
 // independence and reset.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -352,6 +353,49 @@ TEST(Processor, InvertTwiceGivesTheInputBack) {
     processor->process(spans, 0, 1000);
     EXPECT_EQ(std::memcmp(samples[1].data(), input[1].data(), 1000 * sizeof(float)), 0);
     EXPECT_EQ(samples[0], input[0]);
+}
+
+// A burst of values that are not finite, or so large that their squares
+// are not, must leave no trace in a processor's state: from the end of the
+// burst plus the processor's latency on, the output is finite again.
+TEST(Processor, NoBurstOfHugeOrNonFiniteSamplesPoisonsTheState) {
+    std::vector<session::Effect> settings = every_setting();
+    settings.push_back(session::Effect{session::PitchShift{.semitones = 3.0f}});
+    settings.push_back(session::Effect{session::Flanger{.feedback = -0.95f}});
+    constexpr std::uint64_t burst_at = 4800;
+    constexpr std::uint64_t burst_frames = 64;
+    constexpr std::uint64_t frames = 3 * 48000;
+    for (const float value : {nan, inf, -inf, 1e30f}) {
+        for (const session::Effect& effect : settings) {
+            const auto processor = make_processor(effect, 48000, 2);
+            Samples samples = {sine(440, 0.5f, frames), sine(660, 0.5f, frames)};
+            for (auto& channel : samples) {
+                std::fill_n(channel.begin() + burst_at, burst_frames, value);
+            }
+            run_in_blocks(*processor, samples);
+            const std::uint64_t clean = burst_at + burst_frames + processor->latency();
+            for (const auto& channel : samples) {
+                const auto first_bad = std::find_if(channel.begin() + clean, channel.end(),
+                                                    [](float s) { return !std::isfinite(s); });
+                EXPECT_EQ(first_bad, channel.end()) << effect.tag() << " after " << value
+                                                    << ": frame " << (first_bad - channel.begin());
+            }
+        }
+    }
+}
+
+// A finite sample whose square overflows must not hold the leveler's mean
+// power at infinity: it lets go and lifts the quiet signal again.
+TEST(Processor, LevelerLetsGoOfAHugeBurst) {
+    constexpr std::uint64_t frames = 12 * 48000;
+    const auto run = [](float burst) {
+        const auto processor = make_processor(session::Effect{session::Leveler{}}, 48000, 1);
+        Samples samples = {sine(440, 0.0316f, frames)};
+        std::fill_n(samples[0].begin() + 4800, 64, burst);
+        run_in_blocks(*processor, samples);
+        return peak(std::span(samples[0]).last(4800));
+    };
+    EXPECT_NEAR(db(run(1e30f) / run(0.0f)), 0.0, 1.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sound/dsp/processor.hpp"
@@ -41,6 +42,20 @@ inline std::vector<float> noise(std::uint64_t frames, std::uint32_t seed, float 
     std::vector<float> samples(frames);
     for (float& s : samples) {
         s = sample(random);
+    }
+    return samples;
+}
+
+// Three tones and a little noise: peaks for the pitch shift to move and
+// quiet bands between them.
+inline std::vector<float> sum_of_tones_and_noise(std::uint64_t frames, double sample_rate) {
+    std::vector<float> samples = noise(frames, 41, 0.05f);
+    for (const auto& [hz, amplitude] :
+         {std::pair{220.0, 0.4f}, std::pair{1250.0, 0.2f}, std::pair{4100.0, 0.1f}}) {
+        const std::vector<float> tone = sine(hz, amplitude, frames, sample_rate);
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            samples[i] += tone[i];
+        }
     }
     return samples;
 }

@@ -131,5 +131,39 @@ TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
     EXPECT_EQ(doubled, stretch_buffer(input, 88200, 0.0f, 1u).value());
 }
 
+// Two identical channels stay identical through stretch and pitch shift at
+// every level: quiet passages keep their image.
+TEST(StretchBuffer, IdenticalChannelsGiveIdenticalOutputAtEveryLevel) {
+    constexpr std::uint32_t rate = 48000;
+    const std::vector<float> voice = testing::sum_of_tones_and_noise(2 * rate, rate);
+    struct Change {
+        double factor;
+        float semitones;
+    };
+    for (const auto& [factor, semitones] :
+         {Change{1.25, 0.0f}, Change{1.0, 3.0f}, Change{0.8, -5.0f}}) {
+        for (const float level_db : {0.0f, -20.0f, -40.0f, -60.0f, -80.0f}) {
+            std::vector<float> channel = voice;
+            const float gain = std::pow(10.0f, level_db / 20.0f);
+            for (float& s : channel) {
+                s *= gain;
+            }
+            const auto target = static_cast<std::uint64_t>(factor * static_cast<double>(2 * rate));
+            const auto out =
+                stretch_buffer(buffer_of(rate, {channel, channel}), target, semitones, 3u);
+            ASSERT_TRUE(out.has_value());
+            const auto left = out->channel(0);
+            const auto right = out->channel(1);
+            std::vector<float> difference(left.size());
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                difference[i] = left[i] - right[i];
+            }
+            EXPECT_LE(testing::db(testing::rms(difference) / testing::rms(left)), -120.0)
+                << "factor " << factor << ", " << semitones << " semitones at " << level_db
+                << " dBFS";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp

@@ -244,20 +244,6 @@ TEST(Stretcher, ProcessingAllocatesNothing) {
     EXPECT_TRUE(counter.none());
 }
 
-TEST(Stretcher, SpectrumStepsDependOnThePitchFactor) {
-    const std::vector<float> input = tone(440.0, 8000.0, 480, 2);
-    std::vector<float> output(input.size());
-    for (const auto& [factor, spectrum_steps, block_steps] :
-         {std::tuple{1.0f, 14u, 23u}, std::tuple{2.0f, 18u, 27u}}) {
-        Stretcher engine(1);
-        engine.configure(2, 960, 240);
-        engine.set_pitch_factor(factor, 0.0f);
-        engine.process({input.data(), 240, 240, 2}, output.data(), 240);
-        EXPECT_EQ(engine.spectrum_steps(), spectrum_steps) << factor;
-        EXPECT_EQ(engine.block_steps(), block_steps) << factor;
-    }
-}
-
 // A tone at the centre of band 50 of the 1024-point transform at 8 kHz.
 TEST(Stretcher, OctaveUpMovesThePeakAndMapsTheBandsBelowWithItsOffset) {
     const double frequency = 50.5 / 1024.0 * 8000.0;

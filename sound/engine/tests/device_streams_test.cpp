@@ -12,6 +12,7 @@
 
 #include "sound/engine/input_stream.hpp"
 #include "sound/engine/output_stream.hpp"
+#include "sound/engine/prepare.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
@@ -73,22 +74,19 @@ double tone_share(std::span<const float> samples, double hz) {
     return total > 0.0 ? 2.0 * power / (static_cast<double>(samples.size()) * total) : 0.0;
 }
 
-TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
-    host::testing::SoundServer server("vantro_tone_sink");
-    auto host = host::make_pulse_host();
-    const Playing playing = play_tone(*host, "vantro_tone_sink");
-
+// Records about a second from the sink's monitor and gives its last quarter
+// second, when the tone has surely reached the sink.
+std::vector<float> record_monitor(host::Host& host, const std::string& sink) {
     auto [ring_in, ring_out] = engine::make_ring<float>(rate * 4);
     auto take = std::make_shared<engine::TakeState>();
     take->active = true;
-    Capture capture{std::move(ring_in), take, std::nullopt, 1, 1};
-    // The capture's device channels are the setup's, as the recorder probes them.
-    DeviceRequest request{.device_id = "pulse:vantro_tone_sink.monitor"};
-    const auto device = choose_device(*host, request.device_id, Direction::Input).value();
-    capture.device_channels = choose_config(*device, request, Direction::Input).value().channels;
-    auto recording = open_input(*host, request, std::move(capture));
-    ASSERT_TRUE(recording) << recording.error().fmt();
-
+    DeviceRequest request{.device_id = "pulse:" + sink + ".monitor"};
+    const auto device = choose_device(host, request.device_id, Direction::Input).value();
+    const std::uint64_t channels =
+        choose_config(*device, request, Direction::Input).value().channels;
+    auto recording =
+        open_input(host, request, Capture{std::move(ring_in), take, std::nullopt, channels, 1});
+    EXPECT_TRUE(recording) << recording.error().fmt();
     std::vector<float> recorded;
     std::vector<float> block(4096);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -97,13 +95,54 @@ TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
         recorded.insert(recorded.end(), block.begin(), block.begin() + static_cast<long>(got));
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_GE(recorded.size(), rate / 2u) << "the monitor delivered too little";
-    // Skip the start, where the tone may not have reached the sink yet.
-    const std::span<const float> steady = std::span<const float>(recorded).last(rate / 4);
+    if (recorded.size() < rate / 2) {
+        ADD_FAILURE() << "the monitor delivered too little";
+        return {};
+    }
+    return std::vector<float>(recorded.end() - rate / 4, recorded.end());
+}
+
+float peak_of(std::span<const float> samples) {
     float peak = 0.0f;
-    for (const float s : steady) {
+    for (const float s : samples) {
         peak = std::max(peak, std::abs(s));
     }
+    return peak;
+}
+
+TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
+    host::testing::SoundServer server("vantro_engine_sink");
+    auto host = host::make_pulse_host();
+    auto output = open_output(*host, {.device_id = "pulse:vantro_engine_sink"});
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ(output->sample_rate, rate);
+
+    std::vector<float> tone(rate * 10);
+    Tone generator;
+    generator(tone, 1);
+    auto buffer = std::make_shared<const AudioBuffer>(AudioBuffer::create(rate, {tone}).value());
+    const auto wrapped = render::session_from_audio(buffer);
+    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, rate);
+    ASSERT_TRUE(graph) << graph.error().fmt();
+    ASSERT_TRUE(output->controller.swap_graph(std::move(*graph)));
+    ASSERT_TRUE(output->controller.send(engine::command::Play{}, engine::Criticality::Normal));
+
+    const auto steady = record_monitor(*host, "vantro_engine_sink");
+    ASSERT_FALSE(steady.empty());
+    // A mono track through the constant-power pan law at the centre.
+    EXPECT_NEAR(peak_of(steady), amplitude * std::sqrt(0.5f), 0.03f);
+    EXPECT_GT(tone_share(steady, tone_hz), 0.9);
+    EXPECT_GT(output->controller.shared()->position.load(), 0u);
+}
+
+TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
+    host::testing::SoundServer server("vantro_tone_sink");
+    auto host = host::make_pulse_host();
+    const Playing playing = play_tone(*host, "vantro_tone_sink");
+
+    const auto steady = record_monitor(*host, "vantro_tone_sink");
+    ASSERT_FALSE(steady.empty());
+    const float peak = peak_of(steady);
     EXPECT_NEAR(peak, amplitude, 0.02f);
     EXPECT_GT(tone_share(steady, tone_hz), 0.9);
     EXPECT_LT(tone_share(steady, 1500.0), 0.01);
