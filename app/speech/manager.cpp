@@ -212,11 +212,6 @@ void ModelJobs::set_state(ModelJob& job, JobState state, std::string failure) {
     job.failure = std::move(failure);
 }
 
-JobState ModelJobs::state_of(const ModelJob& job) const {
-    const std::lock_guard guard(lock_);
-    return job.state;
-}
-
 void ModelJobs::cancel(std::uint64_t id) {
     const std::lock_guard guard(lock_);
     if (const ModelJob* job = find(id)) {

@@ -72,7 +72,6 @@ public:
     ModelJobs() : ModelJobs(fw::channel<std::uint64_t>(256)) {}
     std::shared_ptr<ModelJob> add(std::string title);
     void set_state(ModelJob& job, JobState state, std::string failure = {});
-    JobState state_of(const ModelJob& job) const;
     void cancel(std::uint64_t id);
     std::optional<float> progress_of(std::uint64_t id) const;
     const fw::Sender<std::uint64_t>& notifier() const { return notify_; }
