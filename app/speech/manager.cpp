@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <thread>
 
@@ -226,6 +227,9 @@ std::optional<float> ModelJobs::progress_of(std::uint64_t id) const {
 }
 
 void JobHandle::report(float fraction) {
+    if (std::isnan(fraction)) {
+        return;  // no change, rather than a progress nobody can show
+    }
     const float clamped = std::clamp(fraction, 0.0F, 1.0F);
     const float previous = job_->progress.exchange(clamped);
     if (clamped < 1.0F && std::abs(clamped - previous) < 0.01F) {

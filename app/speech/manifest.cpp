@@ -58,8 +58,9 @@ std::string quoted(std::string_view key) {
     return fmt::format("'{}…'", key.substr(0, QUOTED_KEY));
 }
 
-// The reader's description may quote the input; a crafted key must not make
-// a message of any length.
+// Texts quoted in messages (the reader's description, ids, names, the
+// address) are cut here, so that a crafted list cannot make a message of any
+// length.
 std::string cut(std::string_view text) {
     constexpr std::size_t LONGEST = 160;
     if (text.size() <= LONGEST) {
@@ -285,20 +286,20 @@ std::optional<std::string> model_problem(const ModelList& list, std::size_t at) 
     if (std::ranges::any_of(earlier, [&](const Model& other) {
             return other.id == model.id || other.name == model.name;
         })) {
-        return fmt::format("{} twice", model.id);
+        return fmt::format("{} twice", cut(model.id));
     }
     if (!valid_id(model.id) || !valid_name(model.name) || !valid_name(model.version)) {
-        return fmt::format("names of {}", model.id);
+        return fmt::format("names of {}", cut(model.id));
     }
     if (model.needs && !needs_resolves(list, model)) {
-        return fmt::format("{} needs {}", model.id, *model.needs);
+        return fmt::format("{} needs {}", cut(model.id), cut(*model.needs));
     }
     if (model.file.empty() || model.file.size() > MAX_FILES) {
-        return fmt::format("files of {}", model.id);
+        return fmt::format("files of {}", cut(model.id));
     }
     for (std::size_t file = 0; file < model.file.size(); ++file) {
         if (!valid_file(model, file)) {
-            return fmt::format("{} in {}", model.file[file].name, model.id);
+            return fmt::format("{} in {}", cut(model.file[file].name), cut(model.id));
         }
     }
     return std::nullopt;
@@ -310,7 +311,7 @@ std::optional<std::string> list_problem(const ModelList& list) {
     }
     const std::string_view url = list.base_url;
     if (url.size() < 8 || !url.starts_with("https://") || url.back() == '/') {
-        return fmt::format("base url {}", url);
+        return fmt::format("base url {}", cut(url));
     }
     if (list.model.empty() || list.model.size() > MAX_MODELS) {
         return std::string("model count");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -214,11 +215,11 @@ TEST_F(ModelManager, JobHandleWakesTheInterfaceForVisibleSteps) {
             }
         })
         .detach();
-    for (const float fraction : {0.001F, 0.005F, 0.02F, 0.025F, 1.0F, 1.0F}) {
+    for (const float fraction : {0.001F, 0.005F, std::nanf(""), 0.02F, 0.025F, 1.0F, 1.0F}) {
         handle.report(fraction);
     }
     app_.run_until_parked();
-    EXPECT_EQ(sent, 3U);  // 0.02, then each 1.0
+    EXPECT_EQ(sent, 3U);  // 0.02, then each 1.0; NaN changes nothing
     EXPECT_EQ(jobs->progress_of(job->id), 1.0F);
     jobs->cancel(job->id);
     EXPECT_TRUE(handle.is_cancelled());

@@ -305,6 +305,17 @@ TEST(ModelList, TheReadersMessagesAreCutToo) {
     EXPECT_LT(message.size(), 300U);
 }
 
+TEST(ModelList, QuotedValuesAreCut) {
+    const std::string id(100'000, 'a');
+    const std::string twice = replaced(replaced(list_of(2), "id = \"m0\"", "id = \"" + id + "\""),
+                                       "id = \"m1\"", "id = \"" + id + "\"");
+    const std::string message = error_of(twice);
+    // The first model's id breaks the form rule before the second repeats it.
+    EXPECT_THAT(message, StartsWith("the model list is damaged: names of aaaa"));
+    EXPECT_THAT(message, HasSubstr("…"));
+    EXPECT_LT(message.size(), 300U);
+}
+
 TEST(ModelList, QuotedKeysAreCut) {
     const std::string key(5000, 'k');
     const std::string message =
