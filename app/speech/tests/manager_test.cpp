@@ -1,8 +1,11 @@
 #include "app/speech/manager.hpp"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -127,6 +130,36 @@ TEST_F(ModelManager, FailedDownloadIsToldOnceAndReleasesItsWaiters) {
     EXPECT_EQ(waited, std::vector{false});
     EXPECT_FALSE(fs::exists(models_folder() / "base/1/model.bin"));
     EXPECT_EQ(fs::status(models_folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(ModelManager, CancelledDownloadIsNotToldAndReleasesItsWaiters) {
+    // A listener that never answers the TLS handshake keeps the job waiting.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    list_.base_url = fmt::format("https://127.0.0.1:{}", ntohs(address.sin_port));
+
+    const auto window = open_window();
+    auto& models = shell::ml::Models::global(app_);
+    std::vector<bool> waited;
+    models.waiters["speech-base"].emplace_back(
+        window, [&waited](bool done, fw::Window&, fw::App&) { waited.push_back(done); });
+    shell::ml::download_model(app_, "speech-base");
+    shell::ml::cancel_download(app_, "speech-small");  // not running: nothing happens
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(models.downloads.contains("speech-base"));
+    shell::ml::cancel_download(app_, "speech-base");
+    finish_downloads("speech-base");
+    ::close(listener);
+    EXPECT_FALSE(models.downloads.contains("speech-base"));
+    EXPECT_TRUE(notices_->told.empty());
+    EXPECT_EQ(waited, std::vector{false});
+    EXPECT_FALSE(shell::ml::is_installed(list_, "speech-base"));
 }
 
 TEST_F(ModelManager, ChecksumFailuresHaveTheirOwnText) {
