@@ -290,27 +290,31 @@ Outcome run_guarded(const Check& check, const Subsystems& subsystems) {
     }
 }
 
+std::string system_text(int error) {
+    return std::error_code(error, std::system_category()).message();
+}
+
 // Creates or empties the report file and writes the report. Anything but a
 // regular file (a FIFO, a device) is refused before a byte is written, and
 // only a regular file is truncated.
-std::expected<void, std::error_code> write_report(const fs::path& path, std::string_view text) {
+std::expected<void, std::string> write_report(const fs::path& path, std::string_view text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return std::unexpected(std::error_code(errno, std::system_category()));
+        return std::unexpected(system_text(errno));
     }
-    auto fail = [fd](int error) {
+    auto fail = [fd](std::string reason) {
         ::close(fd);
-        return std::unexpected(std::error_code(error, std::system_category()));
+        return std::unexpected(std::move(reason));
     };
     struct stat facts{};
     if (::fstat(fd, &facts) != 0) {
-        return fail(errno);
+        return fail(system_text(errno));
     }
     if (!S_ISREG(facts.st_mode)) {
-        return fail(EINVAL);
+        return fail("not a regular file");
     }
     if (::ftruncate(fd, 0) != 0) {
-        return fail(errno);
+        return fail(system_text(errno));
     }
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
@@ -318,12 +322,12 @@ std::expected<void, std::error_code> write_report(const fs::path& path, std::str
             continue;
         }
         if (wrote < 0) {
-            return fail(errno);
+            return fail(system_text(errno));
         }
         done += static_cast<std::size_t>(wrote);
     }
     if (::close(fd) != 0) {
-        return std::unexpected(std::error_code(errno, std::system_category()));
+        return std::unexpected(system_text(errno));
     }
     return {};
 }
@@ -394,7 +398,7 @@ std::expected<fs::path, std::string> temp_folder(std::string_view name) {
     // Created here and now, not taken over: a folder someone else put at
     // this name in a shared temporary folder is refused.
     if (::mkdir(folder.c_str(), 0700) != 0) {
-        return std::unexpected(std::error_code(errno, std::system_category()).message());
+        return std::unexpected(system_text(errno));
     }
     return folder;
 }
@@ -432,7 +436,7 @@ int run(const std::optional<fs::path>& report_path, const Subsystems& subsystems
     if (report_path) {
         if (auto written = write_report(*report_path, report.text); !written) {
             fmt::print(stderr, "the report could not be written to {}: {}\n", report_path->string(),
-                       written.error().message());
+                       written.error());
             return 1;
         }
     }

@@ -1,7 +1,10 @@
 // The self-test role of the real program: its report on standard output and
 // in the report file, and its exit code.
 
+#include <fmt/format.h>
 #include <sys/stat.h>
+
+#include <array>
 
 #include <chrono>
 #include <fstream>
@@ -68,7 +71,9 @@ TEST_F(SelfTestRole, AReportThatCannotBeWrittenFailsTheRunAfterPrinting) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<std::filesystem::path, std::string> cases[] = {
         {missing, "No such file or directory"},
-        {fifo, "Invalid argument"},
+        // Opening does not wait for a reader that never comes.
+        {fifo, "No such device or address"},
+        {"/dev/null", "not a regular file"},
     };
     for (const auto& [path, reason] : cases) {
         const auto end = start(VANTRO, {"--selftest", path.string()})->finish(120s);

@@ -198,7 +198,8 @@ TEST_F(SelfTest, OneDamagedCheckFailsTheRunAndTheOthersStillRun) {
     const auto report = selftest::run_checks(subsystems);
     EXPECT_EQ(report.failed, 1u);
     EXPECT_NE(report.text.find("\nFAIL  Remove a tone in the spectrum ("), std::string::npos);
-    EXPECT_NE(report.text.find(" ms): invalid: empty region\n"), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find(" ms): invalid request: empty region\n"), std::string::npos)
+        << report.text;
     EXPECT_NE(report.text.find("\nPASS  Save and open a session ("), std::string::npos);
     EXPECT_TRUE(report.text.ends_with("\n7 of 8 checks passed\n"));
 }
