@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include "app/services/app_info.hpp"
@@ -51,12 +52,19 @@ std::unexpected<std::string> failed(const AudioError& error) {
     return std::unexpected(error.fmt());
 }
 
-// The largest magnitude over all channels; NaN is passed over.
+// The larger magnitude, where a NaN on either side wins: a processor or
+// decoder that gives NaN must fail the comparison it feeds, not pass it.
+float larger_magnitude(float largest, float value) {
+    return std::isnan(largest) || std::isnan(value) ? std::numeric_limits<float>::quiet_NaN()
+                                                    : std::max(largest, std::fabs(value));
+}
+
+// The largest magnitude over all channels.
 float peak(const AudioBuffer& audio) {
     float largest = 0.0f;
     for (const auto& channel : audio.channels()) {
         for (const float sample : channel) {
-            largest = std::fmax(largest, std::fabs(sample));
+            largest = larger_magnitude(largest, sample);
         }
     }
     return largest;
@@ -99,7 +107,7 @@ Outcome wav_save_and_open(const Subsystems& subsystems) {
     const auto want = reference.channel(0);
     float largest = 0.0f;
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
-        largest = std::fmax(largest, std::fabs(got[i] - want[i]));
+        largest = larger_magnitude(largest, got[i] - want[i]);
     }
     if (!(largest <= 0.00001f)) {
         return differs("largest difference", largest, 0);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,6 +68,19 @@ std::vector<Damage> damages() {
              s.write_audio_file = scaled_writer(standard, codec::ExportKind::Wav, 1.0001f);
          },
          "largest difference: …"},
+        {0, "a decoder whose samples are NaN",
+         [standard](Subsystems& s) {
+             s.decode = [standard](std::unique_ptr<codec::ByteSource> source,
+                                   std::optional<std::string_view> extension,
+                                   const session::DecodeLimits& limits) {
+                 auto decoded = standard.decode(std::move(source), extension, limits);
+                 for (std::size_t c = 0; c < decoded->buffer.channel_count(); ++c) {
+                     std::ranges::fill(decoded->buffer.channel_mut(c), std::nanf(""));
+                 }
+                 return decoded;
+             };
+         },
+         "largest difference: nan instead of 0"},
         {1, "a FLAC writer that loses a tenth of the level",
          [standard](Subsystems& s) {
              s.write_audio_file = scaled_writer(standard, codec::ExportKind::Flac, 0.9f);
@@ -104,6 +119,17 @@ std::vector<Damage> damages() {
              };
          },
          "the limiter let 0.9 through"},
+        {3, "a limiter that gives NaN",
+         [standard](Subsystems& s) {
+             s.apply_effect = [standard](audio::AudioBuffer& buffer, const session::Effect& effect,
+                                         std::uint64_t start, std::uint64_t end) {
+                 standard.apply_effect(buffer, effect, start, end);
+                 if (std::holds_alternative<session::Limiter>(effect.settings)) {
+                     buffer.channel_mut(1)[100] = std::nanf("");
+                 }
+             };
+         },
+         "the limiter let nan through"},
         {4, "loudness matching that reports success and changes nothing",
          [](Subsystems& s) {
              s.match_loudness = [](audio::AudioBuffer&, double target, double) {
@@ -167,6 +193,14 @@ bool matches(const std::string& message, const std::string& expected) {
 class SelfTest : public ::testing::Test {
 protected:
     void SetUp() override { shell::set_app(shell::APP_INFO); }
+    // A check that fails early leaves its folder for its next run.
+    void TearDown() override {
+        for (const auto* name : {"session", "project"}) {
+            if (const auto folder = selftest::temp_folder(name)) {
+                fs::remove_all(*folder);
+            }
+        }
+    }
 };
 
 TEST_F(SelfTest, EachCheckFailsWhenItsSubsystemIsDamaged) {
