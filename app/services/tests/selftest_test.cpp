@@ -15,9 +15,11 @@
 #include <string>
 
 #include "app/services/app_info.hpp"
+#include "base/tests/scratch_folder.hpp"
 
 namespace {
 
+using base::testing_support::ScratchFolder;
 using selftest::Subsystems;
 namespace fs = std::filesystem;
 
@@ -236,6 +238,20 @@ TEST_F(SelfTest, OneDamagedCheckFailsTheRunAndTheOthersStillRun) {
         << report.text;
     EXPECT_NE(report.text.find("\nPASS  Save and open a session ("), std::string::npos);
     EXPECT_TRUE(report.text.ends_with("\n7 of 8 checks passed\n"));
+}
+
+TEST_F(SelfTest, AFailedCheckEndsTheRunWithExitCode1AfterWritingTheReport) {
+    Subsystems subsystems = Subsystems::standard();
+    subsystems.analyze_loudness = [](const audio::AudioBuffer&) {
+        return std::expected<dsp::LoudnessStats, audio::AudioError>(dsp::LoudnessStats{});
+    };
+    const ScratchFolder folder;
+    const auto report = folder.path() / "report.txt";
+    EXPECT_EQ(selftest::run(report, subsystems), 1);
+    std::ifstream in(report);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("): no loudness was measured\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\n7 of 8 checks passed\n")) << text;
 }
 
 TEST_F(SelfTest, AMonoDecoderFailsTheThreeRoundTrips) {
