@@ -85,7 +85,7 @@ AudioBuffer reference_tone() {
 // No tags, picture or markers; dither on, chapters off.
 codec::ExportMeta plain_meta() {
     codec::ExportMeta meta;
-    meta.dither = true;
+    meta.dither = codec::Dithering::Triangular;
     return meta;
 }
 
