@@ -65,7 +65,7 @@ std::vector<Damage> damages() {
              };
          },
          "length: 47999 instead of 48000"},
-        {0, "a WAV writer off by a 16-bit step",
+        {0, "a WAV writer whose level is 0.01 % high",
          [standard](Subsystems& s) {
              s.write_audio_file = scaled_writer(standard, codec::ExportKind::Wav, 1.0001f);
          },
