@@ -204,6 +204,10 @@ public:
         MemberList& members = frame.container->get_ref<Value::object_t&>();
         std::size_t position = members.size();
         if (auto found = frame.index->find(key)) {
+            if (options_.duplicates == Duplicates::Refuse) {
+                return fail(ErrorKind::RepeatedKey,
+                            fmt::format("duplicate field `{}`", quote_cut(key)));
+            }
             position = *found;
             members[position].second = Value();  // the last value wins; the earlier one goes now
         } else {
@@ -597,8 +601,10 @@ Result<Value> parse(std::string_view text, const ParseOptions& options) {
     return root;
 }
 
-Result<Value> parse(std::string_view text, std::size_t depth_limit) {
-    return parse(text, ParseOptions{.depth_limit = depth_limit, .list_limits = {}});
+Result<Value> parse(std::string_view text, std::size_t depth_limit, Duplicates duplicates) {
+    return parse(
+        text,
+        ParseOptions{.depth_limit = depth_limit, .list_limits = {}, .duplicates = duplicates});
 }
 
 std::size_t nesting_depth(const Value& value) {

@@ -67,15 +67,21 @@ struct ListLimit {
     Counted counted = Counted::EachList;
 };
 
+// What a name repeated in one object means: the first position with the last
+// value (stored documents), or a fault (messages from another process).
+enum class Duplicates : std::uint8_t { KeepLast, Refuse };
+
 struct ParseOptions {
     std::size_t depth_limit = default_depth_limit;
     std::span<const ListLimit> list_limits;  // at most 64
+    Duplicates duplicates = Duplicates::KeepLast;
 };
 
 // Parsing takes linear time, also for objects with many members or many
 // repeated keys. A NUL byte is refused wherever it stands.
 Result<Value> parse(std::string_view text, const ParseOptions& options);
-Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit);
+Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit,
+                    Duplicates duplicates = Duplicates::KeepLast);
 
 // How deep arrays and objects nest in the value: 0 for a number or a
 // string, 1 for a flat array or object. Not recursive.

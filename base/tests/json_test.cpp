@@ -233,6 +233,32 @@ TEST(JsonParse, HostileDepthFailsWithoutExhaustingTheStack) {
     EXPECT_EQ(open_only.error().kind, ErrorKind::TooDeep);
 }
 
+// The same texts read alike whether repeated names are refused or not; only
+// a repeat, at any level, tells the two apart.
+TEST(JsonParse, RefusingRepeatedNamesReadsTheSameTrees) {
+    for (std::string_view text : {R"({"z":1,"a":[{"b":2,"a":null}],"m":{"y":1.5,"b":"x"}})", "[]",
+                                  "7", R"("text")", R"([true,{"":{}}])"}) {
+        auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
+        ASSERT_TRUE(strict.has_value()) << text;
+        EXPECT_EQ(to_text(*strict), to_text(parsed(text))) << text;
+    }
+    for (std::string_view text : {R"({"a":1,"a":1})", R"([{"x":{"k":1,"k":2}}])"}) {
+        auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
+        ASSERT_FALSE(strict.has_value()) << text;
+        EXPECT_EQ(strict.error().kind, ErrorKind::RepeatedKey) << text;
+    }
+    EXPECT_EQ(parse(R"({"a":1,"a":1})", 1, Duplicates::Refuse).error().message,
+              "duplicate field `a`");
+    EXPECT_TRUE(parse(nested_arrays(default_depth_limit), default_depth_limit, Duplicates::Refuse)
+                    .has_value());
+    EXPECT_EQ(parse(nested_arrays(default_depth_limit + 1), default_depth_limit, Duplicates::Refuse)
+                  .error()
+                  .kind,
+              ErrorKind::TooDeep);
+    EXPECT_EQ(parse(R"({"a":)", default_depth_limit, Duplicates::Refuse).error().kind,
+              ErrorKind::Syntax);
+}
+
 // --- printing and editing --------------------------------------------------
 
 TEST(JsonText, FloatsInShortestFormThatReadsBack) {
