@@ -25,7 +25,9 @@ std::uint64_t History::total_size() const {
     return total;
 }
 
-bool History::is_session() const { return session() != nullptr; }
+bool History::is_session() const {
+    return session() != nullptr;
+}
 
 const session::Session* History::session() const {
     return std::get_if<session::Session>(&current_state().content);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -94,7 +95,7 @@ public:
     // selections and size 0.
     History(document::Document state, Label opened, SizeOf size_of);
 
-    const std::vector<Step>& steps() const { return steps_; }
+    const std::deque<Step>& steps() const { return steps_; }
     std::size_t current() const { return current_; }
     std::optional<std::size_t> saved_at() const { return saved_at_; }
     std::uint64_t memory_budget() const { return memory_budget_; }
@@ -133,7 +134,6 @@ public:
     void mark_saved() { saved_at_ = current_; }
     void forget_saved() { saved_at_.reset(); }
 
-
     // The key and time of the last coalescing commit; no time while no
     // coalescing run is open.
     sound_app::editor::CoalesceKey coalesce_key = 0;
@@ -143,7 +143,9 @@ private:
     std::uint64_t size_of(const document::Document& state, std::size_t derived_from) const;
 
     std::optional<std::size_t> saved_at_ = 0;
-    std::vector<Step> steps_;
+    // A deque: the budget drops from the front, and appending never moves
+    // the steps already held.
+    std::deque<Step> steps_;
     std::size_t current_ = 0;
     SizeOf size_of_;
     std::uint64_t memory_budget_ = MEMORY_BUDGET;

@@ -24,8 +24,8 @@ std::expected<void, std::string> check(const document::Document& state) {
         };
         checked = document::check_invariants(shape, file->markers, texts::check_texts());
     } else {
-        checked =
-            document::check_invariants(std::get<session::Session>(state.content), texts::check_texts());
+        checked = document::check_invariants(std::get<session::Session>(state.content),
+                                             texts::check_texts());
     }
     if (!checked) {
         return std::unexpected(checked.error().text);
@@ -41,7 +41,9 @@ OpenDocument::OpenDocument(document::Document state, std::optional<std::filesyst
       display_name(std::move(display_name)),
       path(std::move(path)) {}
 
-history::SizeOf OpenDocument::standard_size_of() { return history::state_size; }
+history::SizeOf OpenDocument::standard_size_of() {
+    return history::state_size;
+}
 
 CommitResult OpenDocument::commit(std::string_view fixed_label, document::Document state,
                                   Selection new_selection, Instant now) {

@@ -80,8 +80,8 @@ struct OpenDocument {
     // Adds a step unless `state` equals the current state; then only a
     // different selection is taken. Gives whether a step was added, or the
     // refusal of a state that fails the document check.
-    CommitResult commit(std::string_view fixed_label, document::Document state,
-                        Selection selection, Instant now);
+    CommitResult commit(std::string_view fixed_label, document::Document state, Selection selection,
+                        Instant now);
     CommitResult commit_owned_label(std::string label, document::Document state,
                                     Selection selection, Instant now);
     // For continuous adjustments: commits with the same key less than 600 ms

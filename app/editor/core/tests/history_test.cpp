@@ -122,7 +122,9 @@ std::uint64_t marker_length(const document::Document& state, const document::Doc
     return std::get<document::File>(state.content).markers.get().front()->length;
 }
 
-OpenDocument opened() { return OpenDocument(state(0, 1), std::nullopt, "a", marker_length); }
+OpenDocument opened() {
+    return OpenDocument(state(0, 1), std::nullopt, "a", marker_length);
+}
 
 class HistorySequence : public ::testing::TestWithParam<Case> {};
 
@@ -156,14 +158,13 @@ TEST_P(HistorySequence, EndsWithTheExpectedStepsAndCounters) {
     EXPECT_EQ(doc.history.current_state(), doc.history.steps()[doc.history.current()].state());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HistorySequence, ::testing::ValuesIn(CASES),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, HistorySequence, ::testing::ValuesIn(CASES), [](const auto& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+});
 
 TEST(History, UndoAfterASelectionOnlyCommitRestoresTheStepsOpeningSelection) {
     OpenDocument doc = opened();
@@ -220,8 +221,8 @@ TEST(History, StandardSizesCountSharedAudioOnce) {
                      OpenDocument::standard_size_of());
     ASSERT_TRUE(doc.commit("Marker", file_with_markers(audio, {1, 2, 3}), {}, Instant{}));
     EXPECT_EQ(doc.history.current_step().size, 4096u + 64 * 3);
-    ASSERT_TRUE(
-        doc.commit("Gain", file_with_markers(steady_audio(2, 1000, 0.5f), {1, 2, 3}), {}, Instant{}));
+    ASSERT_TRUE(doc.commit("Gain", file_with_markers(steady_audio(2, 1000, 0.5f), {1, 2, 3}), {},
+                           Instant{}));
     EXPECT_EQ(doc.history.current_step().size, 4096u + 4 * 2 * 1000);
     EXPECT_EQ(doc.history.total_size(), 4096u + 64 * 3 + 4096u + 4 * 2 * 1000);
 }
