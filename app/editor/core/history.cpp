@@ -5,6 +5,18 @@
 
 namespace history {
 
+namespace {
+
+// `known` when it holds the same selection, else a new shared one.
+SharedSelection share(Selection selection, const SharedSelection& known) {
+    if (*known == selection) {
+        return known;
+    }
+    return std::make_shared<const Selection>(std::move(selection));
+}
+
+}  // namespace
+
 std::string_view Label::text() const {
     if (const auto* fixed = std::get_if<std::string_view>(&text_)) {
         return *fixed;
@@ -14,7 +26,8 @@ std::string_view Label::text() const {
 
 History::History(document::Document state, Label opened, SizeOf size_of)
     : size_of_(std::move(size_of)) {
-    steps_.emplace_back(Selection{}, Selection{}, std::move(opened), std::move(state), 0);
+    const auto empty = std::make_shared<const Selection>();
+    steps_.emplace_back(empty, empty, std::move(opened), std::move(state), 0);
 }
 
 std::uint64_t History::total_size() const {
@@ -69,8 +82,10 @@ void History::push(Label label, document::Document state, Selection before, Sele
         saved_at_.reset();
     }
     const std::uint64_t size = size_of(state, current_);
-    steps_.emplace_back(std::move(before), std::move(after), std::move(label), std::move(state),
-                        size);
+    SharedSelection shared_before = share(std::move(before), steps_[current_].after_);
+    SharedSelection shared_after = share(std::move(after), shared_before);
+    steps_.emplace_back(std::move(shared_before), std::move(shared_after), std::move(label),
+                        std::move(state), size);
     current_ = steps_.size() - 1;
     enforce_budget();
 }
@@ -81,7 +96,7 @@ void History::replace_current(document::Document state, Selection after) {
     const std::uint64_t size = size_of(state, current_ - 1);
     Step& step = steps_[current_];
     step.state_ = std::move(state);
-    step.selection_after = std::move(after);
+    step.after_ = share(std::move(after), step.after_);
     step.size = size;
     if (saved_at_ == current_) {
         saved_at_.reset();
@@ -116,7 +131,7 @@ std::optional<Selection> History::step_back() {
     if (!can_undo()) {
         return std::nullopt;
     }
-    Selection before = steps_[current_].selection_before;
+    Selection before = steps_[current_].selection_before();
     --current_;
     return before;
 }
@@ -126,7 +141,7 @@ std::optional<Selection> History::step_forward() {
         return std::nullopt;
     }
     ++current_;
-    return steps_[current_].selection_after;
+    return steps_[current_].selection_after();
 }
 
 }  // namespace history

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,25 +62,33 @@ private:
     std::variant<std::string_view, std::string> text_;
 };
 
+// Selections are shared between neighbouring steps when equal: most edits
+// start from the selection the step before left.
+using SharedSelection = std::shared_ptr<const Selection>;
+
 class Step {
 public:
-    Step(Selection before, Selection after, Label label, document::Document state,
+    Step(SharedSelection before, SharedSelection after, Label label, document::Document state,
          std::uint64_t size)
-        : selection_before(std::move(before)),
-          selection_after(std::move(after)),
-          label(std::move(label)),
+        : label(std::move(label)),
           size(size),
+          before_(std::move(before)),
+          after_(std::move(after)),
           state_(std::move(state)) {}
 
     const document::Document& state() const { return state_; }
+    // The document's selection just before the edit; undo restores it.
+    const Selection& selection_before() const { return *before_; }
+    // The selection the edit left; redo restores it.
+    const Selection& selection_after() const { return *after_; }
 
-    Selection selection_before;
-    Selection selection_after;
     Label label;
     std::uint64_t size = 0;
 
 private:
     friend class History;
+    SharedSelection before_;
+    SharedSelection after_;
     document::Document state_;
 };
 

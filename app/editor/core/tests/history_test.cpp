@@ -187,8 +187,8 @@ TEST(History, ACoalescedStepKeepsItsFirstLabelAndSelection) {
     ASSERT_TRUE(doc.commit_coalescing(MARKER_9, "Other", state(2, 1), Instant{} + 10ms));
     const history::Step& step = doc.history.current_step();
     EXPECT_EQ(step.label.text(), "Move marker");
-    EXPECT_EQ(step.selection_before, (Selection{.start = 5, .end = 6}));
-    EXPECT_EQ(step.selection_after, (Selection{.start = 7, .end = 8}));
+    EXPECT_EQ(step.selection_before(), (Selection{.start = 5, .end = 6}));
+    EXPECT_EQ(step.selection_after(), (Selection{.start = 7, .end = 8}));
 }
 
 TEST(History, ChangesStampTheFirstUnjournaledTimeOnceAndTheLastEditEachTime) {
