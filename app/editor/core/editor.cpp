@@ -28,6 +28,10 @@ std::string save_question(std::string_view name) {
 
 }  // namespace
 
+Instant AppClock::now() const {
+    return app_.now();
+}
+
 fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
     auto editor = app.new_entity<Editor>([&](EditorContext& cx) {
         Editor built(std::move(services));

@@ -40,6 +40,17 @@ public:
     virtual Instant now() const = 0;
 };
 
+// The app's own clock, which also drives its timers (a test app's virtual
+// clock in tests): the editor's clock unless a test needs another.
+class AppClock final : public Clock {
+public:
+    explicit AppClock(const fw::App& app) : app_(app) {}
+    Instant now() const override;
+
+private:
+    const fw::App& app_;
+};
+
 // The realtime engine and the recorder.
 class Playback {
 public:

@@ -16,16 +16,6 @@ namespace sound_app::editor::testing {
 
 using Log = std::vector<std::string>;
 
-// Reads the test app's virtual clock.
-class AppClock final : public Clock {
-public:
-    explicit AppClock(const fw::App& app) : app_(app) {}
-    Instant now() const override { return app_.now(); }
-
-private:
-    const fw::App& app_;
-};
-
 class FakePlayback final : public Playback {
 public:
     explicit FakePlayback(std::shared_ptr<Log> log) : log_(std::move(log)) {}
