@@ -60,6 +60,7 @@ struct Fixture : EditorFixture {
 TEST(Editor, CreatingItFocusesTheStartScreenAndTicksEvery40msUntilItIsGone) {
     Fixture fx;
     EXPECT_FALSE(fx.read().active);
+    EXPECT_EQ(fx.created, (Log{"focus start screen"}));
     fx.app.advance_clock(200ms);
     EXPECT_EQ(fx.ticks, 5);
     fx.editor.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/editor/core/editor.hpp"
@@ -213,7 +214,7 @@ struct EditorFixture {
         };
         services.tick = [this](Editor&, EditorContext&) { ++ticks; };
         editor.emplace(Editor::create(app, std::move(services)));
-        log->clear();
+        created = std::exchange(*log, {});
     }
 
     ViewFactory view_factory(std::string name) {
@@ -231,6 +232,8 @@ struct EditorFixture {
 
     fw::testing::TestApp app;
     std::shared_ptr<Log> log = std::make_shared<Log>();
+    // What the editor's creation did.
+    Log created;
     std::shared_ptr<FakeFeeds::Callbacks> feeds = std::make_shared<FakeFeeds::Callbacks>();
     FakePlayback* playback = nullptr;
     ScriptedPrompter* prompter = nullptr;
