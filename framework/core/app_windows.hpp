@@ -11,37 +11,12 @@ namespace fw {
 
 namespace detail {
 
-template <class E>
-struct EntityValue;
-template <class V>
-struct EntityValue<Entity<V>> {
-    using type = V;
-};
-
 template <class T>
 Task<std::optional<T>> receive_once(OneshotReceiver<T> receiver) {
     co_return co_await receiver.recv();
 }
 
 }  // namespace detail
-
-template <class F>
-auto App::open_window(WindowOptions options, F&& build) {
-    using V = typename detail::EntityValue<std::invoke_result_t<F&, Window&, App&>>::type;
-    using Opened = Result<WindowHandle<V>>;
-    WindowId id{next_window_id_++};
-    auto platform = open_platform_window(id, options);
-    if (!platform) {
-        return Opened(std::unexpected(std::move(platform.error())));
-    }
-    add_window(id, std::move(options.title), std::move(*platform));
-    (void)update_window(id, [&](Window& window) {
-        window.refresh();
-        window.root_ =
-            std::make_unique<detail::TypedRootView<V>>(std::invoke(build, window, *this));
-    });
-    return Opened(WindowHandle<V>(id));
-}
 
 template <class F>
 Result<std::invoke_result_t<F, Window&>> App::update_window(WindowId id, F&& f) {

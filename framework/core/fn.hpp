@@ -12,8 +12,10 @@ template <class Sig>
 class Fn;
 
 // Callbacks the framework stores and calls later; they may own move-only
-// captures. (g++ 12's std::move_only_function cannot name a parameter of a
-// type that is still incomplete, such as `App&` inside App itself.)
+// captures. Not std::move_only_function: libstdc++ 12's, with clang 19 as
+// with g++, applies sizeof to each parameter type, so it cannot be named
+// with a reference to a type that is still incomplete, such as `App&` inside
+// App itself.
 template <class R, class... Args>
 class Fn<R(Args...)> {
 public:

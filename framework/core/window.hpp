@@ -22,37 +22,25 @@ class App;
 class AsyncApp;
 class AnyWindowHandle;
 class Window;
-// The element side of windows (fw_view) defines these.
-class Canvas;
-class ElementId;
-class TextSystem;
-struct TextStyle;
 
 namespace detail {
 
-// Renders the root view, lays out and paints one frame of the window, and
-// gives the views it rendered. Defined by fw_view (framework/view/window_frame.hpp).
-template <class V>
-std::unordered_set<EntityId> draw_root_view(Window& window, App& app, const Entity<V>& view);
-
-// The window's root view with its type erased.
+// The window's root view with its type erased. The element side
+// (framework/view/elements.hpp: fw::open_window) makes it and knows how to
+// draw it; the core only keeps it and hands it to WindowHandle<V>.
 struct RootView {
     virtual ~RootView() = default;
     virtual EntityId id() const = 0;
+    // Renders the root view, lays out and paints one frame of the window,
+    // and gives the views it rendered.
     virtual std::unordered_set<EntityId> draw(Window& window, App& app) = 0;
 };
 
+// A root view of type V; the element side defines draw.
 template <class V>
-struct TypedRootView final : RootView {
+struct TypedRootView : RootView {
     explicit TypedRootView(Entity<V> view) : entity(std::move(view)) {}
     EntityId id() const override { return entity.id(); }
-    std::unordered_set<EntityId> draw(Window& window, App& app) override {
-        if constexpr (requires(V& v, Window& w, Context<V>& cx) { v.render(w, cx); }) {
-            return draw_root_view(window, app, entity);
-        } else {
-            FW_FATAL("the root view " + type_name<V>() + " has no render");
-        }
-    }
     Entity<V> entity;
 };
 
@@ -100,17 +88,9 @@ public:
     void draw();
     bool is_drawing() const { return drawing_; }
 
-    // ---- the element side, defined by fw_view (framework/view/window_frame.hpp)
-    TextSystem& text_system();
-    // The text style in force where the current element is.
-    const TextStyle& text_style();
-    // The painting interface of the frame being drawn.
-    Canvas& canvas();
-    // f(std::optional<S>&) sees the state kept under the current id path
-    // plus `id`; it lives while an element renders with that path in
-    // consecutive frames.
-    template <class S, class F>
-    decltype(auto) with_element_state(const ElementId& id, F&& f);
+    // What the element side keeps of the window (framework/view/window_frame.hpp:
+    // frame_of); text_system(window), canvas_of(window), with_element_state
+    // and the rest are fw_view functions of the window.
     detail::WindowExtension* extension() const { return extension_.get(); }
     void set_extension(std::unique_ptr<detail::WindowExtension> extension) {
         extension_ = std::move(extension);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/core/platform_window.hpp"
-#include "framework/testing/qt_image_codec.hpp"
+#include "framework/testing/stub_image_codec.hpp"
 #include "framework/testing/test_prompts.hpp"
 
 namespace fw::testing {
@@ -43,7 +43,8 @@ struct TestServices {
     // The next window fails to open with this text.
     std::optional<std::string> window_failure;
     std::map<WindowId, std::shared_ptr<TestWindowState>> windows;
-    QtImageCodec image_codec;
+    // The platform's codec; a `ui` test may put fw::QtImageCodec here.
+    std::shared_ptr<const ImageCodec> image_codec = std::make_shared<StubImageCodec>();
 
     // The window becomes the active one, as a window manager does with a
     // window that opens or is activated.

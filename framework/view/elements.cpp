@@ -66,8 +66,8 @@ AnyElement into_any_element(const char* content) {
 // ---- Text
 
 LayoutId Text::request_layout(Window& window, App&) {
-    style_ = window.text_style();
-    TextSystem& texts = window.text_system();
+    style_ = text_style(window);
+    TextSystem& texts = text_system(window);
     shaped_ = &texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
     ascent_ = shaped_->ascent;
     descent_ = shaped_->descent;
@@ -111,7 +111,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
 
 void Text::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    TextSystem& texts = window.text_system();
+    TextSystem& texts = text_system(window);
     lines_ = lines_at(texts, bounds_.width() + 0.01f);
     if (style_.overflow == TextOverflow::Ellipsis) {
         for (TextLine& line : lines_) {
@@ -147,12 +147,12 @@ void Text::paint(Window& window, App&) {
             x += bounds_.width() - line.width;
         }
         float y = bounds_.top() + line_height * static_cast<float>(i) + baseline;
-        window.canvas().glyphs({{x, y},
-                                std::move(shown),
-                                {style_.family, style_.weight},
-                                style_.size,
-                                style_.color,
-                                line.width});
+        canvas_of(window).glyphs({{x, y},
+                                  std::move(shown),
+                                  {style_.family, style_.weight},
+                                  style_.size,
+                                  style_.color,
+                                  line.width});
     }
 }
 
@@ -221,7 +221,7 @@ void Div::paint(Window& window, App& app) {
         return;
     }
     Scope scope(window, *this);
-    Canvas& canvas = window.canvas();
+    Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
@@ -272,7 +272,7 @@ void Img::paint(Window& window, App&) {
     if (!paints(style_)) {
         return;
     }
-    Canvas& canvas = window.canvas();
+    Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
@@ -297,7 +297,7 @@ void Img::paint(Window& window, App&) {
 // ---- Svg
 
 LayoutId Svg::request_layout(Window& window, App&) {
-    text_style_ = window.text_style();
+    text_style_ = text_style(window);
     style_.text.apply_to(text_style_, window.rem_size());
     layout_ = frame_of(window).layout().add_node(style_, {});
     return layout_;
@@ -318,7 +318,7 @@ void Svg::paint(Window& window, App&) {
     auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width()));
     auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height()));
     if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
-        Canvas& canvas = window.canvas();
+        Canvas& canvas = canvas_of(window);
         canvas.push_opacity(style_.opacity);
         canvas.svg_mask(bounds_, *mask, text_style_.color);
         canvas.pop_opacity();
@@ -348,12 +348,12 @@ void CanvasElement::paint(Window& window, App& app) {
         return;
     }
     IdScope scope(window, id_);
-    window.canvas().push_opacity(style_.opacity);
+    canvas_of(window).push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     if (paint_) {
         paint_(bounds_, window, app);
     }
-    window.canvas().pop_opacity();
+    canvas_of(window).pop_opacity();
 }
 
 // ---- Deferred

@@ -99,10 +99,22 @@ private:
     struct Line;
     struct Scratch;
     class ScratchLease;
+    struct FlexBox;
 
     Size compute_node(LayoutId id, const Input& in, bool arrange);
     Size compute_leaf(Node& node, const Input& in, const Edges<float>& pad);
+    // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
+    FlexBox flex_box(const Style& s, const Input& in, const Edges<float>& pad) const;
+    Size flex_measure(const FlexBox& box, const Item& it, std::optional<float> main,
+                      std::optional<float> cross, AvailableSpace main_room);
+    void flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items);
+    void flex_lines(const FlexBox& box, const std::vector<Item>& items, std::vector<Line>& lines);
+    void flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items, const Line& line);
+    void flex_cross_sizes(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
+    float flex_align_lines(const FlexBox& box, std::vector<Line>& lines);
+    float flex_place_items(const FlexBox& box, std::vector<Item>& items,
+                           const std::vector<Line>& lines);
     Size grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     void place_absolute(LayoutId id, Size size);
     // Lays the child out at its final size and places it, moved by its

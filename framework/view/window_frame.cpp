@@ -54,16 +54,16 @@ const WindowFrame* find_frame(const Window& window) {
     return static_cast<const WindowFrame*>(window.extension());
 }
 
-TextSystem& Window::text_system() {
-    return frame_of(*this).text_system();
+TextSystem& text_system(Window& window) {
+    return frame_of(window).text_system();
 }
 
-const TextStyle& Window::text_style() {
-    return frame_of(*this).text_style();
+const TextStyle& text_style(Window& window) {
+    return frame_of(window).text_style();
 }
 
-Canvas& Window::canvas() {
-    return frame_of(*this).canvas();
+Canvas& canvas_of(Window& window) {
+    return frame_of(window).canvas();
 }
 
 ElementPath WindowFrame::path_of(std::uint32_t record) const {

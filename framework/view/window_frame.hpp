@@ -216,9 +216,21 @@ decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
                        static_cast<detail::Value<std::optional<S>>&>(*slot).value);
 }
 
+// ---- the element side of a window, for views, components and canvases
+
+// The text system the window measures and shapes with.
+TextSystem& text_system(Window& window);
+// The text style in force where the current element is.
+const TextStyle& text_style(Window& window);
+// The painting interface of the frame being drawn.
+Canvas& canvas_of(Window& window);
+
+// f(std::optional<S>&) sees the state kept under the current id path plus
+// `id`; it lives while an element renders with that path in consecutive
+// frames.
 template <class S, class F>
-decltype(auto) Window::with_element_state(const ElementId& id, F&& f) {
-    return frame_of(*this).with_element_state<S>(id, std::forward<F>(f));
+decltype(auto) with_element_state(Window& window, const ElementId& id, F&& f) {
+    return frame_of(window).with_element_state<S>(id, std::forward<F>(f));
 }
 
 }  // namespace fw

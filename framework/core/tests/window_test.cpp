@@ -152,7 +152,7 @@ TEST(Windows, AWindowThePlatformCannotOpenIsAnErrorAndNotAWindow) {
     TestApp app;
     app.test_platform().services().window_failure = "no display";
     App& base = app;
-    auto opened = base.open_window(fw::WindowOptions{}, builds_root<Editor>());
+    auto opened = fw::open_window(base, fw::WindowOptions{}, builds_root<Editor>());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message(), "no display");
     EXPECT_TRUE(app.windows().empty());
@@ -231,7 +231,7 @@ TEST(Windows, QuitAwaitsTheHooksInOrderThenClosesTheWindows) {
     EXPECT_TRUE(window.is_open());
     EXPECT_FALSE(app.has_quit());
     App& base = app;
-    auto refused = base.open_window(fw::WindowOptions{}, builds_root<Settings>());
+    auto refused = fw::open_window(base, fw::WindowOptions{}, builds_root<Settings>());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), fw::Error::AppQuitting);
     app.advance_clock(1s);

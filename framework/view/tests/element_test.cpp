@@ -27,7 +27,7 @@ struct Counter {
     std::vector<int>* seen;
 
     Div render(Window& window, App&) && {
-        int count = window.with_element_state<int>(id, [](std::optional<int>& state) {
+        int count = with_element_state<int>(window, id, [](std::optional<int>& state) {
             state = state.value_or(0) + 1;
             return *state;
         });
@@ -66,12 +66,12 @@ TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap
 TEST(ElementState, IsKeyedByTypeToo) {
     TestApp app;
     auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
-        w.with_element_state<int>("k", [&](std::optional<int>& n) {
+        with_element_state<int>(w, "k", [&](std::optional<int>& n) {
             n = 7;
-            w.with_element_state<std::string>("k",
-                                              [](std::optional<std::string>& s) { s = "other"; });
+            with_element_state<std::string>(w, "k",
+                                            [](std::optional<std::string>& s) { s = "other"; });
         });
-        int kept = w.with_element_state<int>("k", [](std::optional<int>& n) { return *n; });
+        int kept = with_element_state<int>(w, "k", [](std::optional<int>& n) { return *n; });
         return div().id("out").child(std::to_string(kept));
     });
     EXPECT_EQ(win.find("out").text(), "7");
@@ -83,8 +83,8 @@ TEST(ElementState, MayOwnAnEntityThatGoesWithTheState) {
     WeakEntity<int> held;
     auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App& a) {
         if (shown) {
-            w.with_element_state<Entity<int>>(
-                "slider-state", [&](std::optional<Entity<int>>& state) {
+            with_element_state<Entity<int>>(
+                w, "slider-state", [&](std::optional<Entity<int>>& state) {
                     if (!state) {
                         state = a.new_entity<int>([](Context<int>&) { return 0; });
                     }
@@ -106,8 +106,8 @@ TEST(ElementStateDeathTest, ReentrantCallForTheSameTypeAndIdAborts) {
         {
             TestApp app;
             auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
-                w.with_element_state<int>("k", [&](std::optional<int>&) {
-                    w.with_element_state<int>("k", [](std::optional<int>&) {});
+                with_element_state<int>(w, "k", [&](std::optional<int>&) {
+                    with_element_state<int>(w, "k", [](std::optional<int>&) {});
                 });
                 return div();
             });
