@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     auto win = fw::testing::open_element_window(app, {1200, 800},
                                                 [](fw::Window&, fw::App&) { return tree(); });
     fw::Window& window = win.window();
-    auto frame = [&] { app.update([&](fw::App&) { window.draw(); }); };
+    auto frame = [&] { window.draw(); };
     for (int i = 0; i < 3; ++i) {
         frame();  // warm the text cache and the allocator
     }

@@ -411,6 +411,15 @@ Result<std::invoke_result_t<F, App&>> AsyncApp::update(F&& f) const {
     }
 }
 
+template <class T>
+template <class F>
+auto Context<T>::spawn(F f) {
+    using R = typename std::invoke_result_t<F&, WeakEntity<T>, AsyncApp>::value_type;
+    return app_.spawn([f = std::move(f), weak = weak_self()](AsyncApp cx) mutable -> Task<R> {
+        return f(weak, std::move(cx));
+    });
+}
+
 template <class F>
 auto AsyncApp::spawn(F f) const {
     return app().spawn(std::move(f));

@@ -43,6 +43,7 @@ void App::on_action(Fn<void(const A&, App&)> listener) {
 }
 
 template <class F>
+    requires std::invocable<F, Window&, App&>
 Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(App& app, F&& f) const {
     return app.update_window(id_, [&](Window& window) -> decltype(auto) {
         return std::invoke(std::forward<F>(f), window, app);
@@ -50,6 +51,7 @@ Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(App& app,
 }
 
 template <class F>
+    requires std::invocable<F, Window&, App&>
 Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(const AsyncApp& cx,
                                                                        F&& f) const {
     App* app = cx.try_app();
@@ -61,6 +63,7 @@ Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(const Asy
 
 template <class V>
 template <class F>
+    requires std::invocable<F, V&, Window&, Context<V>&>
 Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(App& app,
                                                                                   F&& f) const {
     return app.update_window(id(), [&](Window& window) -> decltype(auto) {
@@ -76,6 +79,7 @@ Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::updat
 
 template <class V>
 template <class F>
+    requires std::invocable<F, V&, Window&, Context<V>&>
 Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(
     const AsyncApp& cx, F&& f) const {
     App* app = cx.try_app();

@@ -79,6 +79,11 @@ void Window::draw() {
     if (!root_) {
         FW_FATAL("the window's root view is not yet built");
     }
+    // The frame is an update of its own: the effects it queues (a render
+    // that closes the window among them) flush once the frame is done,
+    // after the last use of the window here.
+    App::UpdateScope scope(app_);
+    Lease lease(*this);
     drawing_ = true;
     std::unordered_set<EntityId> rendered = root_->draw(*this, app_);
     drawing_ = false;

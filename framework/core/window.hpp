@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -84,7 +85,9 @@ public:
     // frame after it.
     void refresh();
     bool is_dirty() const { return dirty_; }
-    // Draws one frame of the root view now (fw_view does the drawing).
+    // Draws one frame of the root view now (fw_view does the drawing), as
+    // an update of the window: called between updates, by the platform's
+    // frame callback; the effects of the frame run after it.
     void draw();
     bool is_drawing() const { return drawing_; }
 
@@ -158,9 +161,11 @@ public:
 
     // f(Window&, App&). Error::WindowNotFound once the window is closed.
     template <class F>
+        requires std::invocable<F, Window&, App&>
     Result<std::invoke_result_t<F, Window&, App&>> update(App& app, F&& f) const;
     // Also Error::AppReleased once the app is gone.
     template <class F>
+        requires std::invocable<F, Window&, App&>
     Result<std::invoke_result_t<F, Window&, App&>> update(const AsyncApp& cx, F&& f) const;
 
     friend bool operator==(const AnyWindowHandle&, const AnyWindowHandle&) = default;
@@ -175,11 +180,15 @@ class WindowHandle : public AnyWindowHandle {
 public:
     explicit WindowHandle(WindowId id) : AnyWindowHandle(id) {}
 
+    // f(Window&, App&), as for any window.
+    using AnyWindowHandle::update;
     // f(V&, Window&, Context<V>&), with the root view leased.
     // Error::WindowNotFound once the window is closed.
     template <class F>
+        requires std::invocable<F, V&, Window&, Context<V>&>
     Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> update(App& app, F&& f) const;
     template <class F>
+        requires std::invocable<F, V&, Window&, Context<V>&>
     Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> update(const AsyncApp& cx,
                                                                      F&& f) const;
     // The window's root view, while it is open.

@@ -193,9 +193,7 @@ void WindowQueries::draw() {
         if (frame == redraw_limit) {
             FW_FATAL("the window keeps asking to be drawn again");
         }
-        if (!handle_.update(*app_, [](Window& w, App&) { w.draw(); })) {
-            FW_FATAL("the window to draw is closed");
-        }
+        window().draw();
         app_->run_until_parked();
     }
 }

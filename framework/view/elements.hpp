@@ -327,20 +327,50 @@ private:
 
 // ---- views and components
 
+namespace detail {
+
+// The ids of a view's elements are scoped by the view's entity: two views
+// of one type may both render id("header").
+class ViewIdScope {
+public:
+    ViewIdScope(Window& window, EntityId view) : frame_(frame_of(window)) {
+        frame_.push_id(ElementId(std::string("view"), static_cast<std::uint64_t>(view)));
+    }
+    ~ViewIdScope() { frame_.pop_id(); }
+    ViewIdScope(const ViewIdScope&) = delete;
+    ViewIdScope& operator=(const ViewIdScope&) = delete;
+
+private:
+    WindowFrame& frame_;
+};
+
+}  // namespace detail
+
 template <class V>
 class ViewElement final : public Element {
 public:
     explicit ViewElement(Entity<V> view) : view_(std::move(view)) {}
 
     LayoutId request_layout(Window& window, App& app) override {
+        using Rendered = decltype(std::declval<V&>().render(window, std::declval<Context<V>&>()));
+        static_assert(IntoElement<Rendered>,
+                      "a view's render(Window&, Context<V>&) must return an element: a Div, a "
+                      "text, an Entity of a view, a component or an AnyElement");
         frame_of(window).note_rendered_view(view_.id());
+        detail::ViewIdScope ids(window, view_.id());
         content_.emplace(view_.update(app, [&](V& view, Context<V>& cx) {
             return into_any_element(view.render(window, cx));
         }));
         return content_->request_layout(window, app);
     }
-    void prepaint(Window& window, App& app) override { content_->prepaint(window, app); }
-    void paint(Window& window, App& app) override { content_->paint(window, app); }
+    void prepaint(Window& window, App& app) override {
+        detail::ViewIdScope ids(window, view_.id());
+        content_->prepaint(window, app);
+    }
+    void paint(Window& window, App& app) override {
+        detail::ViewIdScope ids(window, view_.id());
+        content_->paint(window, app);
+    }
 
 private:
     Entity<V> view_;

@@ -292,7 +292,9 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
             it.align = Align::Start;
         }
 
-        it.cross_known = it.size_cross;
+        it.cross_known = it.size_cross
+                             ? std::optional(clamp_size(*it.size_cross, it.min_cross, it.max_cross))
+                             : std::nullopt;
         bool stretched = it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
         if (!it.cross_known && stretched && box.inner_cross && !box.wraps) {
             it.cross_known =

@@ -239,6 +239,34 @@ TEST(Tasks, TemporariesInsideAnAwaitAreDestroyedOnce) {
     EXPECT_EQ(counts.made, counts.destroyed);
 }
 
+// Context::spawn gives the task a weak handle of its entity: it does not
+// keep the entity alive, and reaching it after its release is an error, not
+// a dangling `this`.
+TEST(Tasks, AnEntitysTaskReachesItThroughAWeakHandle) {
+    TestApp app;
+    std::vector<fw::Result<int>> seen;
+    std::optional<Entity<Counter>> counter =
+        app.new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+    std::optional<Task<>> task;
+    counter->update(app, [&](Counter&, Context<Counter>& cx) {
+        task = cx.spawn([&](fw::WeakEntity<Counter> self, AsyncApp cx) -> Task<> {
+            for (int i = 0; i < 2; ++i) {
+                seen.push_back(
+                    self.update(cx, [](Counter& c, Context<Counter>&) { return ++c.value; }));
+                co_await cx.timer(10ms);
+            }
+        });
+    });
+    app.run_until_parked();
+    counter.reset();  // the task does not hold it
+    app.advance_clock(20ms);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 1);
+    ASSERT_FALSE(seen[1]);
+    EXPECT_EQ(seen[1].error(), fw::Error::EntityReleased);
+    EXPECT_TRUE(task->done());
+}
+
 TEST(Timers, FireInDeadlineOrderAndFirstComeOnTies) {
     const std::vector<TimerCase> cases = {
         {"deadline order", {30, 10, 20}, 30, {"t1@10", "t2@20", "t0@30"}},

@@ -53,6 +53,20 @@ TEST(Windows, UpdatesReachTheRootViewUntilTheWindowHasClosed) {
     EXPECT_EQ(handle.root_view(app).error(), fw::Error::WindowNotFound);
 }
 
+TEST(Windows, ATypedHandleAlsoTakesTheWindowAndAppForm) {
+    TestApp app;
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
+    fw::WindowHandle<Editor> handle = window.handle();
+    auto title = handle.update(app, [](Window& w, fw::App&) {
+        w.set_title("Vantro");
+        return w.title();
+    });
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title, "Vantro");
+    auto edits = handle.update(app, [](Editor& e, Window&, Context<Editor>&) { return ++e.edits; });
+    EXPECT_EQ(edits, 1);
+}
+
 TEST(Windows, AClosedWindowReleasesItsRootView) {
     TestApp app;
     auto window = app.open_window({800, 600}, builds_root<Editor>());
