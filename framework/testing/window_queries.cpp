@@ -285,4 +285,82 @@ std::string WindowQueries::dump() const {
     return out;
 }
 
+// ---- scripted input
+
+void WindowQueries::input(const InputEvent& event) {
+    draw();
+    dispatch_input(*app_, handle_.id(), event);
+    draw();
+}
+
+void WindowQueries::mouse_down(Point at, MouseButton button, Modifiers mods) {
+    input(MouseDownEvent{button, at, mods});
+}
+
+void WindowQueries::mouse_up(Point at, MouseButton button, Modifiers mods) {
+    input(MouseUpEvent{button, at, mods});
+}
+
+void WindowQueries::mouse_move(Point to, std::optional<MouseButton> pressed, Modifiers mods) {
+    input(MouseMoveEvent{to, pressed, mods});
+}
+
+void WindowQueries::click(Point at, MouseButton button, Modifiers mods) {
+    mouse_down(at, button, mods);
+    mouse_up(at, button, mods);
+}
+
+void WindowQueries::double_click(Point at) {
+    click(at);
+    click(at);
+}
+
+void WindowQueries::drag(Point from, Point to, int steps) {
+    mouse_down(from);
+    for (int i = 1; i <= steps; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(steps);
+        mouse_move({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, MouseButton::Left);
+    }
+    mouse_up(to);
+}
+
+void WindowQueries::scroll(Point at, Point delta, bool in_lines) {
+    input(ScrollWheelEvent{at, delta, in_lines, {}});
+}
+
+void WindowQueries::key(std::string_view text) {
+    auto parsed = Keystroke::parse(text);
+    if (!parsed) {
+        FW_FATAL("WindowQueries::key: " + parsed.error());
+    }
+    Keystroke typed = *parsed;
+    if (typed.key == "space") {
+        typed.key_char = " ";
+    } else if (typed.key.size() == 1) {
+        char c = typed.key[0];
+        if (typed.mods.shift && c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        typed.key_char = std::string(1, c);
+    }
+    input(KeyDownEvent{typed, false});
+    input(KeyUpEvent{typed});
+}
+
+void WindowQueries::dispatch(const Action& action) {
+    draw();
+    (void)handle_.update(*app_, [&](Window& w, App&) { dispatch_action(w, action); });
+    draw();
+}
+
+std::optional<FocusHandle> WindowQueries::focused() {
+    draw();
+    return frame().focused();
+}
+
+std::optional<Cursor> WindowQueries::cursor() {
+    draw();
+    return frame().cursor();
+}
+
 }  // namespace fw::testing

@@ -185,6 +185,7 @@ Div& Div::operator=(Div&& other) noexcept {
         style_ = std::move(other.style_);
         id_ = std::move(other.id_);
         a11y_ = std::move(other.a11y_);
+        interactivity_ = std::move(other.interactivity_);
         children_ = std::move(other.children_);
         layout_ = other.layout_;
         bounds_ = other.bounds_;
@@ -206,14 +207,31 @@ LayoutId Div::request_layout(Window& window, App& app) {
 
 void Div::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
-    bounds_ = frame_of(window).layout_bounds(layout_);
+    WindowFrame& frame = frame_of(window);
+    bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, id_, bounds_, style_);
     record.a11y = a11y_ ? &*a11y_ : nullptr;
-    record_ = frame_of(window).begin_record(record);
+    record_ = frame.begin_record(record);
+    // Hidden elements get no hitbox.
+    const bool hit = paints(style_);
+    if (interactivity_ && hit) {
+        frame.begin_interactive(*interactivity_, bounds_, record_, style_.cursor.has_value());
+    } else if (hit && style_.cursor) {
+        frame.add_cursor_hitbox(bounds_, record_);
+    }
+    if (style_.clips()) {
+        frame.push_prepaint_mask(bounds_);
+    }
     for (AnyElement& child : children_) {
         child.prepaint(window, app);
     }
-    frame_of(window).end_record();
+    if (style_.clips()) {
+        frame.pop_prepaint_mask();
+    }
+    if (interactivity_ && hit) {
+        frame.end_interactive(*interactivity_);
+    }
+    frame.end_record();
 }
 
 void Div::paint(Window& window, App& app) {
@@ -222,18 +240,21 @@ void Div::paint(Window& window, App& app) {
     }
     Scope scope(window, *this);
     Canvas& canvas = canvas_of(window);
-    canvas.push_opacity(style_.opacity);
+    const Style& style = interactivity_
+                             ? frame_of(window).paint_interactive(*interactivity_, style_, record_)
+                             : style_;
+    canvas.push_opacity(style.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
-    canvas.quad({bounds_, style_.corner_radii, style_.background, style_.border_widths,
-                 style_.border_color, style_.border_style});
-    if (style_.clips()) {
-        canvas.push_mask(bounds_, style_.corner_radii);
+    canvas.shadows(bounds_, style.corner_radii, style.shadows);
+    canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
+                 style.border_color, style.border_style});
+    if (style.clips()) {
+        canvas.push_mask(bounds_, style.corner_radii);
     }
     for (AnyElement& child : children_) {
         child.paint(window, app);
     }
-    if (style_.clips()) {
+    if (style.clips()) {
         canvas.pop_mask();
     }
     canvas.pop_opacity();

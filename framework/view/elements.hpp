@@ -11,6 +11,7 @@
 #include "framework/view/a11y.hpp"
 #include "framework/view/element.hpp"
 #include "framework/view/image.hpp"
+#include "framework/view/interactivity.hpp"
 #include "framework/view/styled.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -132,12 +133,159 @@ public:
         return a11y([&](A11y& a) { a.disabled = on; });
     }
 
+    // ---- interaction: listeners run over the element's unoccluded hitbox
+    // (mouse) or along the focus path (keys, actions), until the next frame.
+    // `on_*` listen in the bubble phase, `capture_*` in the capture phase.
+    using MouseDownFn = Fn<void(const MouseDownEvent&, Window&, App&)>;
+    using MouseUpFn = Fn<void(const MouseUpEvent&, Window&, App&)>;
+    using MouseMoveFn = Fn<void(const MouseMoveEvent&, Window&, App&)>;
+    using ScrollWheelFn = Fn<void(const ScrollWheelEvent&, Window&, App&)>;
+    using ClickFn = Fn<void(const ClickEvent&, Window&, App&)>;
+    using KeyDownFn = Fn<void(const KeyDownEvent&, Window&, App&)>;
+    using KeyUpFn = Fn<void(const KeyUpEvent&, Window&, App&)>;
+
+    Div&& on_mouse_down(MouseButton button, MouseDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_down.push_back({DispatchPhase::Bubble, button, std::move(f)});
+        });
+    }
+    Div&& capture_mouse_down(MouseButton button, MouseDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_down.push_back({DispatchPhase::Capture, button, std::move(f)});
+        });
+    }
+    Div&& on_mouse_up(MouseButton button, MouseUpFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_up.push_back({DispatchPhase::Bubble, button, std::move(f)});
+        });
+    }
+    Div&& capture_mouse_up(MouseButton button, MouseUpFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_up.push_back({DispatchPhase::Capture, button, std::move(f)});
+        });
+    }
+    Div&& on_mouse_move(MouseMoveFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_move.push_back({DispatchPhase::Bubble, std::move(f)});
+        });
+    }
+    Div&& capture_mouse_move(MouseMoveFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_move.push_back({DispatchPhase::Capture, std::move(f)});
+        });
+    }
+    Div&& on_scroll_wheel(ScrollWheelFn f) && {
+        return with([&](Interactivity& it) {
+            it.scroll_wheel.push_back({DispatchPhase::Bubble, std::move(f)});
+        });
+    }
+    // A left press and release on this element; needs an id.
+    Div&& on_click(ClickFn f) && {
+        return with([&](Interactivity& it) { it.click.push_back(std::move(f)); });
+    }
+    // Runs when the pointer enters (true) or leaves (false) the hitbox.
+    Div&& on_hover(Fn<void(bool, Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.hover_listener = std::move(f); });
+    }
+    Div&& on_key_down(KeyDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.key_down.push_back({DispatchPhase::Bubble, std::move(f)});
+        });
+    }
+    Div&& capture_key_down(KeyDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.key_down.push_back({DispatchPhase::Capture, std::move(f)});
+        });
+    }
+    Div&& on_key_up(KeyUpFn f) && {
+        return with(
+            [&](Interactivity& it) { it.key_up.push_back({DispatchPhase::Bubble, std::move(f)}); });
+    }
+    // The first bubble listener of an action handles it, unless it calls
+    // propagate(window).
+    template <class A, class F>
+    Div&& on_action(F f) && {
+        return with([&](Interactivity& it) {
+            it.actions.push_back(
+                {DispatchPhase::Bubble, typeid(A), action_listener<A>(std::move(f))});
+        });
+    }
+    template <class A, class F>
+    Div&& capture_action(F f) && {
+        return with([&](Interactivity& it) {
+            it.actions.push_back(
+                {DispatchPhase::Capture, typeid(A), action_listener<A>(std::move(f))});
+        });
+    }
+
+    // ---- state-style layers, f(StyleLayer) -> StyleLayer: they change only
+    // what paints (a border width paints inward).
+    template <class F>
+    Div&& hover(F f) && {
+        return with([&](Interactivity& it) { it.hover_style = style_layer(std::move(f)); });
+    }
+    // While the left button is held after a press on it; needs an id.
+    template <class F>
+    Div&& active(F f) && {
+        return with([&](Interactivity& it) { it.active_style = style_layer(std::move(f)); });
+    }
+    // While focused, when the last input was the keyboard.
+    template <class F>
+    Div&& focus_visible(F f) && {
+        return with([&](Interactivity& it) { it.focus_visible_style = style_layer(std::move(f)); });
+    }
+    Div&& group(std::string name) && {
+        return with([&](Interactivity& it) { it.group = std::move(name); });
+    }
+    // While the nearest enclosing element of the group is hovered.
+    template <class F>
+    Div&& group_hover(std::string name, F f) && {
+        return with([&](Interactivity& it) {
+            it.group_hover_name = std::move(name);
+            it.group_hover_style = style_layer(std::move(f));
+        });
+    }
+
+    // ---- focus, contexts, hit testing
+    Div&& track_focus(const FocusHandle& handle) && {
+        return with([&](Interactivity& it) { it.focus = handle; });
+    }
+    Div&& tab_stop(bool on) && {
+        return with([&](Interactivity& it) { it.tab_stop = on; });
+    }
+    Div&& key_context(std::string_view name) && {
+        return with([&](Interactivity& it) {
+            if (!it.key_context) {
+                it.key_context.emplace();
+            }
+            it.key_context->add(std::string(name));
+        });
+    }
+    // Blocks hover and mouse input to what lies beneath.
+    Div&& occlude() && {
+        return with([](Interactivity& it) { it.occludes = true; });
+    }
+
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
     void paint(Window& window, App& app) override;
 
 private:
     class Scope;
+    template <class A, class F>
+    static Fn<void(const Action&, Window&, App&)> action_listener(F f) {
+        return [f = std::move(f)](const Action& action, Window& window, App& app) mutable {
+            f(static_cast<const A&>(action), window, app);
+        };
+    }
+    template <class F>
+    Div&& with(F&& f) {
+        if (!interactivity_) {
+            interactivity_ = std::make_unique<Interactivity>();
+        }
+        f(*interactivity_);
+        return std::move(*this);
+    }
     template <class F>
     Div&& a11y(F&& f) {
         if (!a11y_) {
@@ -150,6 +298,7 @@ private:
     Style style_;
     std::optional<ElementId> id_;
     std::optional<A11y> a11y_;
+    std::unique_ptr<Interactivity> interactivity_;
     std::vector<AnyElement> children_;
     LayoutId layout_ = 0;
     Bounds bounds_;

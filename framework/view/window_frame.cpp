@@ -208,6 +208,7 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     id_stack_.clear();
     text_styles_ = {base_text_style_};
     offsets_ = {Point{}};
+    begin_frame_interaction();
 
     phase_ = FramePhase::Layout;
     LayoutId root_layout = root.request_layout(window_, app);
@@ -224,12 +225,15 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
         d.element->prepaint(window_, app);
     }
 
+    update_hover();
+
     phase_ = FramePhase::Paint;
     std::size_t last_primitives = scene_.primitives.size();
     canvas_.begin_frame(viewport);
     scene_.primitives.reserve(last_primitives);
     root.paint(window_, app);
     draw_deferred(app);
+    end_frame_interaction(app);
     phase_ = FramePhase::Idle;
 }
 

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "framework/core/app.hpp"
@@ -18,6 +19,8 @@
 #include "framework/view/assets.hpp"
 #include "framework/view/element.hpp"
 #include "framework/view/element_id.hpp"
+#include "framework/view/input.hpp"
+#include "framework/view/interactivity.hpp"
 #include "framework/view/layout.hpp"
 #include "framework/view/scene.hpp"
 #include "framework/view/style.hpp"
@@ -124,7 +127,92 @@ public:
     std::optional<Image> svg_mask(const std::string& path, std::uint32_t width,
                                   std::uint32_t height);
 
+    // ---- interaction (dispatch.cpp)
+
+    // In prepaint: the element's hitbox (clipped by the masks in force),
+    // its dispatch node, and its hover group while its children prepaint.
+    void begin_interactive(Interactivity& it, const Bounds& bounds, std::uint32_t record,
+                           bool has_cursor);
+    void end_interactive(Interactivity& it);
+    // A hitbox for an element without interactivity that sets a cursor.
+    void add_cursor_hitbox(const Bounds& bounds, std::uint32_t record);
+    void push_prepaint_mask(const Bounds& bounds);
+    void pop_prepaint_mask() { prepaint_masks_.pop_back(); }
+    // In paint: the element's listeners join the dispatch order here, and
+    // its style as painted, with the layers that apply.
+    const Style& paint_interactive(Interactivity& it, const Style& style, std::uint32_t record);
+    // In paint: a listener of every mouse event of its type until the next
+    // frame, wherever the pointer is.
+    void add_window_mouse_listener(Fn<void(const InputEvent&, DispatchPhase, Window&, App&)> f);
+
+    bool is_hovered(std::uint32_t hitbox) const {
+        return hitbox < hovered_.size() && hovered_[hitbox];
+    }
+    std::optional<Point> mouse_position() const { return mouse_position_; }
+    std::optional<Cursor> cursor() const { return cursor_; }
+    InputModality modality() const { return modality_; }
+
+    // Handles one input event (inside an update of the window).
+    void dispatch(const InputEvent& event, App& app);
+    void stop_propagation() { propagate_ = false; }
+    void prevent_default() { default_prevented_ = true; }
+    void propagate_action() { action_propagates_ = true; }
+    bool default_prevented() const { return default_prevented_; }
+
+    void focus(const FocusHandle& handle);
+    void blur();
+    const std::optional<FocusHandle>& focused() const { return focused_; }
+    bool contains_focused(FocusId id) const;
+    // In tree order, wrapping.
+    void focus_next();
+    void focus_prev();
+    // From the focus (or the root), capture then bubble, then the app.
+    void dispatch_action(const Action& action, App& app);
+    void dispatch_action_from(FocusId from, const Action& action, App& app);
+    // The contexts from the root to the focus.
+    std::vector<KeyContext> context_stack() const;
+
 private:
+    struct Hitbox {
+        Bounds bounds;
+        bool occludes = false;
+        std::uint32_t record = 0;
+        std::uint32_t node = 0;            // the dispatch node it is in
+        Interactivity* element = nullptr;  // none for a cursor alone
+        ElementPath path;                  // for elements with an id
+    };
+    struct DispatchNode {
+        std::uint32_t parent = Interactivity::none;
+        Interactivity* element = nullptr;  // none for the root
+    };
+    // A listener of the last frame in paint order: an element's (over its
+    // hitbox) or the window's.
+    struct MouseEntry {
+        Interactivity* element = nullptr;
+        std::uint32_t window_listener = 0;
+    };
+    struct PendingPress {
+        MouseDownEvent down;
+        std::vector<ElementPath> paths;  // the pressed elements with ids
+    };
+
+    void begin_frame_interaction();
+    void end_frame_interaction(App& app);
+    void update_hover();
+    void check_hover_change(App& app);
+    void dispatch_mouse(const InputEvent& event, App& app);
+    void dispatch_key_down(const KeyDownEvent& event, App& app);
+    void dispatch_key_up(const KeyUpEvent& event, App& app);
+    bool dispatch_action_on(std::span<const std::uint32_t> path, const Action& action, App& app);
+    // Root first, to the node.
+    std::vector<std::uint32_t> path_to(std::uint32_t node) const;
+    std::uint32_t focus_node() const;
+    std::uint32_t node_of(FocusId id) const;
+    void focus_nearest_focusable(std::uint32_t hitbox);
+    void set_modality(InputModality modality);
+    static bool is_tab_stop(const Interactivity& it) {
+        return it.tab_stop.value_or(it.focus && it.focus->is_tab_stop());
+    }
     struct StateKey {
         ElementPath path;
         std::type_index type;
@@ -183,6 +271,32 @@ private:
         friend auto operator<=>(const IconKey&, const IconKey&) = default;
     };
     std::map<IconKey, std::optional<Image>> icons_;
+
+    // ---- interaction: this frame's
+    std::vector<Hitbox> hitboxes_;
+    std::vector<bool> hovered_;
+    std::vector<std::uint32_t> hover_dependent_;  // hitboxes whose hover changes paint
+    std::vector<bool> painted_hover_;             // their hover as painted
+    std::vector<Bounds> prepaint_masks_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> groups_;
+    std::vector<DispatchNode> nodes_;
+    std::vector<std::uint32_t> node_stack_;
+    std::unordered_map<FocusId, std::uint32_t> focusable_;
+    std::vector<MouseEntry> mouse_entries_;
+    std::vector<Fn<void(const InputEvent&, DispatchPhase, Window&, App&)>> window_listeners_;
+    bool has_active_styles_ = false;
+    bool has_focus_styles_ = false;
+    // ---- interaction: across frames
+    std::optional<Point> mouse_position_;
+    std::optional<Cursor> cursor_;
+    std::optional<PendingPress> press_;
+    std::optional<MouseDownEvent> last_down_;
+    Instant last_down_at_{};
+    std::optional<FocusHandle> focused_;
+    InputModality modality_ = InputModality::Mouse;
+    bool propagate_ = true;
+    bool default_prevented_ = false;
+    bool action_propagates_ = false;
 };
 
 // The window's element side, made on first use with the app's
@@ -190,6 +304,17 @@ private:
 WindowFrame& frame_of(Window& window);
 // None until the window has drawn.
 const WindowFrame* find_frame(const Window& window);
+
+template <class E, class F>
+void on_mouse_event(Window& window, F f) {
+    frame_of(window).add_window_mouse_listener([f = std::move(f)](const InputEvent& event,
+                                                                  DispatchPhase phase, Window& w,
+                                                                  App& app) mutable {
+        if (const E* e = std::get_if<E>(&event)) {
+            f(*e, phase, w, app);
+        }
+    });
+}
 
 template <class S, class F>
 decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
@@ -217,6 +342,37 @@ decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
 }
 
 // ---- the element side of a window, for views, components and canvases
+
+// Input from the platform (or the test harness) for one window, handled in
+// an update of it: mouse listeners over their hitboxes, keys along the focus
+// path, bindings, Tab. Ignored before the window's first frame.
+void dispatch_input(App& app, WindowId window, const InputEvent& event);
+
+// For listeners: ends the event's capture and bubble phases (and keeps a key
+// from the bindings and Tab).
+void stop_propagation(Window& window);
+// Suppresses the default of the event: the focus a left press gives.
+void prevent_default(Window& window);
+// An action's bubble listener lets the action go on to the next one.
+void propagate(Window& window);
+
+// `f(const E&, DispatchPhase, Window&, App&)` sees every E until the next
+// frame; registered in paint (a canvas's paint callback).
+template <class E, class F>
+void on_mouse_event(Window& window, F f);
+
+void focus(Window& window, const FocusHandle& handle);
+void blur(Window& window);
+std::optional<FocusHandle> focused(Window& window);
+void focus_next(Window& window);
+void focus_prev(Window& window);
+InputModality input_modality(Window& window);
+// Starts at the focus, or at the root view's root element when nothing is
+// focused: capture root to target, bubble back, then the app's listener.
+void dispatch_action(Window& window, const Action& action);
+void dispatch_action_from(Window& window, const FocusHandle& from, const Action& action);
+// The keystrokes bound to the action where the focus is, for tooltips.
+std::vector<Keystroke> bindings_for_action(Window& window, const Action& action);
 
 // The text system the window measures and shapes with.
 TextSystem& text_system(Window& window);
