@@ -72,6 +72,13 @@ void Window::refresh() {
     }
 }
 
+void Window::request_animation_frame() {
+    if (!animation_frame_) {
+        animation_frame_ = true;
+        platform_->request_frame();
+    }
+}
+
 void Window::draw() {
     if (drawing_) {
         FW_FATAL("a window cannot draw while it draws a frame");
@@ -84,6 +91,7 @@ void Window::draw() {
     // after the last use of the window here.
     App::UpdateScope scope(app_);
     Lease lease(*this);
+    animation_frame_ = false;
     drawing_ = true;
     std::unordered_set<EntityId> rendered = root_->draw(*this, app_);
     drawing_ = false;

@@ -85,6 +85,11 @@ public:
     // frame after it.
     void refresh();
     bool is_dirty() const { return dirty_; }
+    // Asks for a frame once the clock has moved on (an animation): the
+    // platform draws at its next frame; the test harness when its clock
+    // advances.
+    void request_animation_frame();
+    bool wants_animation_frame() const { return animation_frame_; }
     // Draws one frame of the root view now (fw_view does the drawing), as
     // an update of the window: called between updates, by the platform's
     // frame callback; the effects of the frame run after it.
@@ -149,6 +154,7 @@ private:
     bool updating_ = false;
     bool drawing_ = false;
     bool refresh_after_frame_ = false;
+    bool animation_frame_ = false;
 };
 
 // Names an open window of any root view type; copies freely and outlives the

@@ -93,6 +93,7 @@ bool FocusHandle::contains_focused(const Window& window) const {
 // ---- prepaint and paint
 
 void WindowFrame::begin_frame_interaction() {
+    tooltip_.reset();
     hitboxes_.clear();
     hovered_.clear();
     hover_dependent_.clear();
@@ -127,9 +128,7 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
             focusable_[it.focus->id()] = it.dispatch_node;
         }
     }
-    bool needs_hitbox = it.wants_mouse() || it.depends_on_hover() || it.active_style || it.group ||
-                        it.occludes || it.focus || has_cursor;
-    if (needs_hitbox) {
+    if (it.wants_hitbox(has_cursor)) {
         Bounds clipped =
             prepaint_masks_.empty() ? bounds : bounds.intersect(prepaint_masks_.back());
         Hitbox hitbox{clipped, it.occludes, record, node_stack_.back(), &it, {}};
@@ -150,6 +149,9 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
     }
     if (!it.click.empty() && records_[record].id == nullptr) {
         FW_FATAL("an element with a click listener needs an id");
+    }
+    if (it.tooltip && records_[record].id == nullptr) {
+        FW_FATAL("an element with a tooltip needs an id");
     }
     if (it.focus_visible_style) {
         has_focus_styles_ = true;
@@ -272,6 +274,89 @@ void WindowFrame::check_hover_change(App& app) {
     }
 }
 
+// ---- tooltips
+
+namespace {
+constexpr auto tooltip_delay = std::chrono::milliseconds(500);
+constexpr float tooltip_gap = 6;
+}  // namespace
+
+void WindowFrame::hide_tooltip() {
+    ++tooltip_generation_;
+    tooltip_timer_.reset();
+    if (tooltip_shown_) {
+        tooltip_shown_ = false;
+        window_.refresh();
+    }
+}
+
+// The pointer moved: over the element it shows for, a shown tooltip stays;
+// anywhere else it hides, and a rest of 500 ms over an element with a
+// tooltip shows that one.
+void WindowFrame::update_tooltip_target(App& app) {
+    std::optional<ElementPath> target;
+    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+        const Hitbox& h = hitboxes_[i];
+        if (hovered_[i] && h.element != nullptr && h.element->tooltip) {
+            target = h.path;
+            break;
+        }
+    }
+    if (tooltip_shown_ && target == tooltip_target_) {
+        return;
+    }
+    hide_tooltip();
+    tooltip_target_ = std::move(target);
+    if (!tooltip_target_) {
+        return;
+    }
+    tooltip_timer_ = app.spawn([window = AnyWindowHandle(window_.id()),
+                                generation = tooltip_generation_](AsyncApp cx) -> Task<> {
+        co_await cx.timer(tooltip_delay);
+        (void)window.update(cx, [generation](Window& w, App&) {
+            WindowFrame& frame = frame_of(w);
+            if (frame.tooltip_generation_ == generation && frame.tooltip_target_) {
+                frame.tooltip_shown_ = true;
+                frame.tooltip_at_ = frame.mouse_position_.value_or(Point{});
+                w.refresh();
+            }
+        });
+    });
+}
+
+void WindowFrame::set_tooltip(AnyElement tooltip, const Bounds& below) {
+    tooltip_ = std::move(tooltip);
+    tooltip_origin_ = {tooltip_at_.x, below.bottom() + tooltip_gap};
+}
+
+// After the main tree and the deferred elements: the tooltip laid out at its
+// own size, kept inside the window, prepainted (paint = false) or painted
+// above everything.
+void WindowFrame::draw_tooltip(App& app, bool paint) {
+    if (!tooltip_) {
+        return;
+    }
+    if (paint) {
+        Canvas::Layer layer = canvas_.begin_layer();
+        tooltip_->paint(window_, app);
+        canvas_.end_layer(std::move(layer));
+        return;
+    }
+    tooltip_wrapper_.display = Display::Flex;
+    tooltip_wrapper_.align_items = Align::Start;
+    LayoutId content = tooltip_->request_layout(window_, app);
+    LayoutId root = layout_.add_node(tooltip_wrapper_, std::span<const LayoutId>(&content, 1));
+    const Bounds viewport = window_.viewport();
+    layout_.compute(root, viewport.size);
+    Bounds laid = layout_.bounds(content);
+    Point at{
+        std::clamp(tooltip_origin_.x, 0.0f, std::max(viewport.width() - laid.width(), 0.0f)),
+        std::clamp(tooltip_origin_.y, 0.0f, std::max(viewport.height() - laid.height(), 0.0f))};
+    push_offset(at - laid.origin);
+    tooltip_->prepaint(window_, app);
+    pop_offset();
+}
+
 // ---- mouse
 
 void WindowFrame::dispatch(const InputEvent& event, App& app) {
@@ -292,6 +377,12 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
     if (std::optional<Point> at = position_of(event); at && at != mouse_position_) {
         mouse_position_ = at;
         check_hover_change(app);
+        if (std::holds_alternative<MouseMoveEvent>(event)) {
+            update_tooltip_target(app);
+        }
+    }
+    if (!std::holds_alternative<MouseMoveEvent>(event)) {
+        hide_tooltip();  // a press, a release or the wheel
     }
     if (auto* down = std::get_if<MouseDownEvent>(&event)) {
         Instant now = app.now();
@@ -487,6 +578,7 @@ std::vector<KeyContext> WindowFrame::context_stack() const {
 
 void WindowFrame::dispatch_key_down(const KeyDownEvent& event, App& app) {
     set_modality(InputModality::Keyboard);
+    hide_tooltip();
     std::vector<std::uint32_t> path = path_to(focus_node());
     // 1. key-down listeners, capture then bubble
     for (std::uint32_t n : path) {

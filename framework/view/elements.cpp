@@ -186,6 +186,7 @@ Div& Div::operator=(Div&& other) noexcept {
         id_ = std::move(other.id_);
         a11y_ = std::move(other.a11y_);
         interactivity_ = std::move(other.interactivity_);
+        scroll_ = std::move(other.scroll_);
         children_ = std::move(other.children_);
         layout_ = other.layout_;
         bounds_ = other.bounds_;
@@ -214,16 +215,29 @@ void Div::prepaint(Window& window, App& app) {
     record_ = frame.begin_record(record);
     // Hidden elements get no hitbox.
     const bool hit = paints(style_);
+    if (scrolls() && hit) {
+        prepare_scroll(window);
+    }
     if (interactivity_ && hit) {
         frame.begin_interactive(*interactivity_, bounds_, record_, style_.cursor.has_value());
+        if (interactivity_->tooltip && frame.shows_tooltip_for(interactivity_->hitbox)) {
+            frame.set_tooltip(interactivity_->tooltip(window, app), bounds_);
+        }
     } else if (hit && style_.cursor) {
         frame.add_cursor_hitbox(bounds_, record_);
     }
     if (style_.clips()) {
         frame.push_prepaint_mask(bounds_);
     }
+    if (scroll_) {
+        Point offset = scroll_->offset();
+        frame.push_offset({-offset.x, -offset.y});
+    }
     for (AnyElement& child : children_) {
         child.prepaint(window, app);
+    }
+    if (scroll_) {
+        frame.pop_offset();
     }
     if (style_.clips()) {
         frame.pop_prepaint_mask();
@@ -254,9 +268,212 @@ void Div::paint(Window& window, App& app) {
     for (AnyElement& child : children_) {
         child.paint(window, app);
     }
+    if (scroll_) {
+        paint_scrollbar(window);
+    }
     if (style.clips()) {
         canvas.pop_mask();
     }
+    canvas.pop_opacity();
+}
+
+// ---- scroll containers
+
+namespace {
+
+constexpr float thumb_width = 6;
+constexpr float thumb_min = 16;
+
+// The vertical thumb over the container's right edge; none when everything
+// fits.
+std::optional<Bounds> thumb_of(const Bounds& box, const ScrollHandle& scroll) {
+    Size content = scroll.content_size();
+    Size view = scroll.viewport_size();
+    if (content.height <= view.height || view.height <= 0) {
+        return std::nullopt;
+    }
+    float length = std::max(view.height * view.height / content.height, thumb_min);
+    float travel = view.height - length;
+    float top = scroll.max_offset().y > 0 ? travel * scroll.offset().y / scroll.max_offset().y : 0;
+    return Bounds{{box.right() - thumb_width - 2, box.top() + top}, {thumb_width, length}};
+}
+
+// A wheel over the container scrolls it along its scrolling axes (a
+// positive delta moves the content down and right) and goes no further,
+// unless everything fits.
+PhasedListener<ScrollWheelEvent> wheel_listener(ScrollHandle scroll, bool x, bool y) {
+    return {DispatchPhase::Bubble,
+            [scroll = std::move(scroll), x, y](const ScrollWheelEvent& e, Window& w, App&) mutable {
+                Point most = scroll.max_offset();
+                if (!(x && most.x > 0) && !(y && most.y > 0)) {
+                    return;  // everything fits: an outer container may take it
+                }
+                Point delta = e.pixel_delta();
+                Point at = scroll.offset();
+                Point to = scroll.clamped({x ? at.x - delta.x : at.x, y ? at.y - delta.y : at.y});
+                if (to != at) {
+                    scroll.set_offset(to);
+                    w.refresh();
+                }
+                stop_propagation(w);
+            }};
+}
+
+ScrollHandle kept_scroll(Window& window) {
+    return with_element_state<ScrollHandle>(window, "scroll",
+                                            [](std::optional<ScrollHandle>& state) {
+                                                if (!state) {
+                                                    state.emplace();
+                                                }
+                                                return *state;
+                                            });
+}
+
+}  // namespace
+
+// The innermost scroll container under the pointer takes the wheel; its
+// thumb can be dragged.
+void Div::prepare_scroll(Window& window) {
+    if (interactivity_ && interactivity_->scroll) {
+        scroll_ = interactivity_->scroll;
+    } else if (id_) {
+        scroll_ = kept_scroll(window);
+    } else {
+        FW_FATAL("a scroll container needs an id or a ScrollHandle");
+    }
+    const Size content = frame_of(window).layout().content_extent(layout_);
+    scroll_->set_extent(bounds_.size, content);
+    if (!interactivity_) {
+        interactivity_ = std::make_unique<Interactivity>();
+    }
+    interactivity_->scroll_wheel.push_back(wheel_listener(
+        *scroll_, style_.overflow_x == Overflow::Scroll, style_.overflow_y == Overflow::Scroll));
+    interactivity_->mouse_down.push_back(
+        {DispatchPhase::Bubble, MouseButton::Left,
+         [scroll = *scroll_, box = bounds_](const MouseDownEvent& e, Window& w, App&) {
+             std::optional<Bounds> thumb = thumb_of(box, scroll);
+             if (thumb && thumb->contains(e.position)) {
+                 scroll.thumb_grab() = e.position.y - thumb->top();
+                 prevent_default(w);
+                 stop_propagation(w);
+                 w.refresh();
+             }
+         }});
+}
+
+void Div::paint_scrollbar(Window& window) {
+    std::optional<Bounds> thumb = thumb_of(bounds_, *scroll_);
+    if (!thumb) {
+        return;
+    }
+    canvas_of(window).quad(
+        Quad::filled(*thumb, hsla(0, 0, 0.5f, 0.5f), Corners::all(thumb_width / 2)));
+    if (!scroll_->thumb_grab()) {
+        return;
+    }
+    // While the thumb is held: every move drags it, a left release lets go.
+    on_mouse_event<MouseMoveEvent>(
+        window, [scroll = *scroll_, box = bounds_, length = thumb->height()](
+                    const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) mutable {
+            if (phase != DispatchPhase::Capture || !scroll.thumb_grab()) {
+                return;
+            }
+            float travel = box.height() - length;
+            float top = std::clamp(e.position.y - *scroll.thumb_grab() - box.top(), 0.0f, travel);
+            float y = travel > 0 ? top / travel * scroll.max_offset().y : 0;
+            scroll.set_offset(scroll.clamped({scroll.offset().x, y}));
+            w.refresh();
+            stop_propagation(w);
+        });
+    on_mouse_event<MouseUpEvent>(
+        window, [scroll = *scroll_](const MouseUpEvent& e, DispatchPhase phase, Window& w, App&) {
+            if (phase == DispatchPhase::Capture && e.button == MouseButton::Left) {
+                scroll.thumb_grab().reset();
+                w.refresh();
+            }
+        });
+}
+
+// ---- UniformList
+
+LayoutId UniformList::request_layout(Window& window, App&) {
+    const float content = row_height_ * static_cast<float>(count_);
+    layout_ = frame_of(window).layout().add_leaf(
+        style_,
+        [content](std::optional<float> known_width, std::optional<float> known_height,
+                  AvailableSpace width, AvailableSpace) -> Measured {
+            return {{known_width.value_or(width.is_definite() ? width.value : 0),
+                     known_height.value_or(content)},
+                    std::nullopt};
+        });
+    return layout_;
+}
+
+void UniformList::prepaint(Window& window, App& app) {
+    WindowFrame& frame = frame_of(window);
+    bounds_ = frame.layout_bounds(layout_);
+    ElementRecord record = styled_record(ElementKind::Div, std::nullopt, bounds_, style_);
+    record.id = &id_;
+    frame.push_id(id_);
+    record_ = frame.begin_record(record);
+    scroll_ = tracked_ ? *tracked_ : kept_scroll(window);
+    scroll_->set_extent(bounds_.size, {bounds_.width(), row_height_ * static_cast<float>(count_)});
+    interactivity_.scroll_wheel.clear();
+    interactivity_.scroll_wheel.push_back(wheel_listener(*scroll_, false, true));
+    const bool shown = paints(style_);
+    if (shown) {
+        frame.begin_interactive(interactivity_, bounds_, record_, style_.cursor.has_value());
+    }
+    // The rows that meet the list's bounds and the masks in force.
+    Bounds visible =
+        bounds_.intersect(frame.prepaint_mask().value_or(bounds_)).intersect(window.viewport());
+    const float offset = scroll_->offset().y;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    if (shown && row_height_ > 0 && !visible.empty()) {
+        float top = visible.top() - bounds_.top() + offset;
+        float bottom = visible.bottom() - bounds_.top() + offset;
+        first = static_cast<std::size_t>(std::max(std::floor(top / row_height_), 0.0f));
+        end = std::min(count_, static_cast<std::size_t>(std::ceil(bottom / row_height_)));
+        first = std::min(first, end);
+    }
+    rows_.clear();
+    frame.push_prepaint_mask(bounds_);
+    for (std::size_t i = first; i < end; ++i) {
+        AnyElement& row = rows_.emplace_back(build_(i, window, app));
+        LayoutId id = row.request_layout(window, app);
+        frame.layout().compute_at(id, {bounds_.width(), row_height_});
+        Point at{bounds_.left(), bounds_.top() + static_cast<float>(i) * row_height_ - offset};
+        frame.push_offset(at - frame.offset());
+        row.prepaint(window, app);
+        frame.pop_offset();
+    }
+    frame.pop_prepaint_mask();
+    if (shown) {
+        frame.end_interactive(interactivity_);
+    }
+    frame.end_record();
+    frame.pop_id();
+}
+
+void UniformList::paint(Window& window, App& app) {
+    if (!paints(style_)) {
+        return;
+    }
+    WindowFrame& frame = frame_of(window);
+    Canvas& canvas = canvas_of(window);
+    const Style& style = frame.paint_interactive(interactivity_, style_, record_);
+    canvas.push_opacity(style.opacity);
+    frame.mark_painted(record_);
+    canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
+                 style.border_color, style.border_style});
+    canvas.push_mask(bounds_, style.corner_radii);
+    frame.push_id(id_);
+    for (AnyElement& row : rows_) {
+        row.paint(window, app);
+    }
+    frame.pop_id();
+    canvas.pop_mask();
     canvas.pop_opacity();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cmath>
 #include <concepts>
 #include <optional>
 #include <ranges>
@@ -246,6 +248,23 @@ public:
         });
     }
 
+    // Shown below the element at the pointer after a 500 ms rest; hidden on
+    // leave, press, wheel or key. Needs an id.
+    template <class F>
+    Div&& tooltip(F f) && {
+        return with([&](Interactivity& it) {
+            it.tooltip = [f = std::move(f)](Window& w, App& a) mutable {
+                return into_any_element(f(w, a));
+            };
+        });
+    }
+
+    // ---- scrolling: with overflow scroll, the offset is kept under the
+    // div's id, or in a handle an entity holds.
+    Div&& track_scroll(const ScrollHandle& handle) && {
+        return with([&](Interactivity& it) { it.scroll = handle; });
+    }
+
     // ---- focus, contexts, hit testing
     Div&& track_focus(const FocusHandle& handle) && {
         return with([&](Interactivity& it) { it.focus = handle; });
@@ -272,6 +291,11 @@ public:
 
 private:
     class Scope;
+    bool scrolls() const {
+        return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
+    }
+    void prepare_scroll(Window& window);
+    void paint_scrollbar(Window& window);
     template <class A, class F>
     static Fn<void(const Action&, Window&, App&)> action_listener(F f) {
         return [f = std::move(f)](const Action& action, Window& window, App& app) mutable {
@@ -303,7 +327,52 @@ private:
     LayoutId layout_ = 0;
     Bounds bounds_;
     std::uint32_t record_ = 0;
+    std::optional<ScrollHandle> scroll_;  // this frame's, for a scroll container
 };
+
+// ---- uniform lists
+
+using RowBuilder = Fn<AnyElement(std::size_t index, Window& window, App& app)>;
+
+// A virtualised list of `count` rows of one height: only the rows in view
+// (within its bounds and the masks in force) are built, laid out and
+// painted. It scrolls vertically; the offset is kept under its id, or in a
+// tracked ScrollHandle. Give it a height (h, flex_1, size_full …): without
+// one it is as tall as all its rows. Rows do not shrink.
+class UniformList final : public Element, public Styled<UniformList> {
+public:
+    UniformList(ElementId id, std::size_t count, float row_height, RowBuilder build)
+        : id_(std::move(id)), count_(count), row_height_(row_height), build_(std::move(build)) {}
+
+    Style& style_mut() { return style_; }
+    UniformList&& track_scroll(const ScrollHandle& handle) && {
+        tracked_ = handle;
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    ElementId id_;
+    std::size_t count_;
+    float row_height_;
+    RowBuilder build_;
+    Style style_;
+    std::optional<ScrollHandle> tracked_;
+    std::optional<ScrollHandle> scroll_;
+    Interactivity interactivity_;
+    std::vector<AnyElement> rows_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+inline UniformList uniform_list(ElementId id, std::size_t count, float row_height,
+                                RowBuilder build) {
+    return UniformList(std::move(id), count, row_height, std::move(build));
+}
 
 // ---- images and icons
 
@@ -598,6 +667,75 @@ open_window(App& app, WindowOptions options, F&& build) {
         return std::unexpected(std::move(opened.error()));
     }
     return WindowHandle<V>(opened->id());
+}
+
+// ---- animation
+
+struct Animation {
+    Duration duration{};
+    bool once = true;  // else it repeats
+    // Maps the linear progress 0…1; none: linear.
+    float (*easing)(float) = nullptr;
+};
+
+inline float ease_in_out(float t) {
+    return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+}
+
+// `animate(element, progress)` gives what is drawn at each frame; the start
+// is kept under `id` and starts again after a frame without it. It asks for
+// frames (on the app clock) until it is done. The platform's reduced-motion
+// setting is the caller's to honour.
+template <class E, class F>
+class Animated {
+public:
+    Animated(ElementId id, Animation animation, E element, F animate)
+        : id_(std::move(id)),
+          animation_(animation),
+          element_(std::move(element)),
+          animate_(std::move(animate)) {}
+
+    AnyElement render(Window& window, App& app) && {
+        const Instant now = app.now();
+        const Instant start =
+            with_element_state<Instant>(window, id_, [&](std::optional<Instant>& started) {
+                if (!started) {
+                    started = now;
+                }
+                return *started;
+            });
+        float progress = 1;
+        if (animation_.duration.count() > 0) {
+            progress = std::chrono::duration<float>(now - start) /
+                       std::chrono::duration<float>(animation_.duration);
+        }
+        if (animation_.once) {
+            if (progress < 1) {
+                window.request_animation_frame();
+            }
+            progress = std::min(progress, 1.0f);
+        } else {
+            window.request_animation_frame();
+            progress -= std::floor(progress);
+        }
+        if (animation_.easing != nullptr) {
+            progress = animation_.easing(progress);
+        }
+        return into_any_element(animate_(std::move(element_), progress));
+    }
+
+private:
+    ElementId id_;
+    Animation animation_;
+    E element_;
+    F animate_;
+};
+
+template <class E, class F>
+Animated<std::remove_cvref_t<E>, F> with_animation(ElementId id, Animation animation, E&& element,
+                                                   F animate) {
+    return Animated<std::remove_cvref_t<E>, F>(std::move(id), animation, std::forward<E>(element),
+                                               std::move(animate));
 }
 
 // ---- builders

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,6 +105,52 @@ private:
     };
     explicit FocusHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
+    std::shared_ptr<State> state_;
+};
+
+// How far a scroll container's content is scrolled, kept across frames; an
+// entity may hold one (`.track_scroll(handle)`). Copies share it.
+class ScrollHandle {
+public:
+    ScrollHandle() : state_(std::make_shared<State>()) {}
+
+    // From the content's top left, never negative; the next frame clamps it
+    // to the content.
+    Point offset() const { return state_->offset; }
+    void set_offset(Point offset) { state_->offset = offset; }
+    void scroll_to_top() { state_->offset.y = 0; }
+    // As the last frame laid them out.
+    Size content_size() const { return state_->content; }
+    Size viewport_size() const { return state_->viewport; }
+    Point max_offset() const {
+        return {std::max(state_->content.width - state_->viewport.width, 0.0f),
+                std::max(state_->content.height - state_->viewport.height, 0.0f)};
+    }
+    Point clamped(Point p) const {
+        Point most = max_offset();
+        return {std::clamp(p.x, 0.0f, most.x), std::clamp(p.y, 0.0f, most.y)};
+    }
+
+    // ---- for the element that scrolls
+    void set_extent(Size viewport, Size content) {
+        state_->viewport = viewport;
+        state_->content = content;
+        state_->offset = clamped(state_->offset);
+    }
+    // Where the pointer holds the vertical thumb, from the thumb's top.
+    std::optional<float>& thumb_grab() const { return state_->thumb_grab; }
+
+    friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) {
+        return a.state_ == b.state_;
+    }
+
+private:
+    struct State {
+        Point offset;
+        Size content;
+        Size viewport;
+        std::optional<float> thumb_grab;
+    };
     std::shared_ptr<State> state_;
 };
 

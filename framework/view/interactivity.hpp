@@ -11,6 +11,7 @@
 #include "framework/core/action.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/core/key_context.hpp"
+#include "framework/view/element.hpp"
 #include "framework/view/input.hpp"
 #include "framework/view/style.hpp"
 #include "framework/view/styled.hpp"
@@ -80,6 +81,8 @@ struct Interactivity {
     std::optional<std::string> group_hover_name;
     StyleLayerFn group_hover_style;
 
+    Fn<AnyElement(Window&, App&)> tooltip;
+    std::optional<ScrollHandle> scroll;  // tracked; else kept under the element's id
     std::optional<FocusHandle> focus;
     std::optional<bool> tab_stop;  // none: the handle's own
     std::optional<KeyContext> key_context;
@@ -94,6 +97,10 @@ struct Interactivity {
     bool wants_mouse() const {
         return !mouse_down.empty() || !mouse_up.empty() || !mouse_move.empty() ||
                !scroll_wheel.empty() || !click.empty();
+    }
+    bool wants_hitbox(bool has_cursor) const {
+        return wants_mouse() || depends_on_hover() || active_style || group || occludes || focus ||
+               tooltip || has_cursor;
     }
     bool depends_on_hover() const {
         return static_cast<bool>(hover_style) || static_cast<bool>(hover_listener);

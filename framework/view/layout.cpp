@@ -157,6 +157,29 @@ void LayoutEngine::compute(LayoutId root, Size viewport) {
     finish(root, {0, 0});
 }
 
+Size LayoutEngine::content_extent(LayoutId id) const {
+    Size extent;
+    for (LayoutId child : children(nodes_[id])) {
+        if (nodes_[child].style->display == Display::None) {
+            continue;
+        }
+        extent.width = std::max(extent.width, nodes_[child].frame.right());
+        extent.height = std::max(extent.height, nodes_[child].frame.bottom());
+    }
+    return extent;
+}
+
+void LayoutEngine::compute_at(LayoutId root, Size size) {
+    const Style& s = *nodes_[root].style;
+    float width = resolve(s.width, size.width).value_or(size.width);
+    float height = resolve(s.height, size.height).value_or(size.height);
+    Input in{width, height, AvailableSpace::definite(width), AvailableSpace::definite(height),
+             size.width};
+    compute_node(root, in, true);
+    nodes_[root].frame = {{0, 0}, {width, height}};
+    finish(root, {0, 0});
+}
+
 void LayoutEngine::finish(LayoutId id, Point parent_origin) {
     Node& node = nodes_[id];
     node.absolute = node.frame.translated(parent_origin);

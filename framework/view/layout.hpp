@@ -64,9 +64,15 @@ public:
     // The root takes the viewport's width and its own height unless its
     // style says otherwise.
     void compute(LayoutId root, Size viewport);
+    // Lays out a root of its own (a uniform list's row) at the size, unless
+    // its style gives one.
+    void compute_at(LayoutId root, Size size);
 
     // Window coordinates of the border box, once computed.
     Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
+    // How far the children reach from the border box's top left (what a
+    // scroll container scrolls over).
+    Size content_extent(LayoutId id) const;
     // Distance from the top of the border box to the first baseline.
     float baseline(LayoutId id) const { return nodes_[id].baseline; }
     std::size_t node_count() const { return nodes_.size(); }

@@ -226,6 +226,7 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     }
 
     update_hover();
+    draw_tooltip(app, false);
 
     phase_ = FramePhase::Paint;
     std::size_t last_primitives = scene_.primitives.size();
@@ -233,6 +234,7 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     scene_.primitives.reserve(last_primitives);
     root.paint(window_, app);
     draw_deferred(app);
+    draw_tooltip(app, true);
     end_frame_interaction(app);
     phase_ = FramePhase::Idle;
 }

@@ -108,6 +108,8 @@ public:
         return layout_.bounds(id).translated(offsets_.back());
     }
     void push_offset(Point by) { offsets_.push_back(offsets_.back() + by); }
+    // The offset in force (from anchoring and scrolling).
+    Point offset() const { return offsets_.back(); }
     void pop_offset() { offsets_.pop_back(); }
     void push_id(const ElementId& id) { id_stack_.push_back(id); }
     void pop_id() { id_stack_.pop_back(); }
@@ -138,6 +140,9 @@ public:
     void add_cursor_hitbox(const Bounds& bounds, std::uint32_t record);
     void push_prepaint_mask(const Bounds& bounds);
     void pop_prepaint_mask() { prepaint_masks_.pop_back(); }
+    std::optional<Bounds> prepaint_mask() const {
+        return prepaint_masks_.empty() ? std::nullopt : std::optional(prepaint_masks_.back());
+    }
     // In paint: the element's listeners join the dispatch order here, and
     // its style as painted, with the layers that apply.
     const Style& paint_interactive(Interactivity& it, const Style& style, std::uint32_t record);
@@ -197,6 +202,9 @@ private:
     };
 
     void begin_frame_interaction();
+    void hide_tooltip();
+    void update_tooltip_target(App& app);
+    void draw_tooltip(App& app, bool paint);
     void end_frame_interaction(App& app);
     void update_hover();
     void check_hover_change(App& app);
@@ -297,6 +305,23 @@ private:
     bool propagate_ = true;
     bool default_prevented_ = false;
     bool action_propagates_ = false;
+    // The element the pointer rests on that has a tooltip, and the tooltip.
+    std::optional<ElementPath> tooltip_target_;
+    std::uint64_t tooltip_generation_ = 0;
+    std::optional<Task<>> tooltip_timer_;
+    bool tooltip_shown_ = false;
+    Point tooltip_at_;  // the pointer where it showed
+    std::optional<AnyElement> tooltip_;
+    Point tooltip_origin_;
+    Style tooltip_wrapper_;
+
+public:
+    // For Div::prepaint: the tooltip shows for this element now.
+    bool shows_tooltip_for(std::uint32_t hitbox) const {
+        return tooltip_shown_ && tooltip_target_ && hitbox < hitboxes_.size() &&
+               hitboxes_[hitbox].path == *tooltip_target_;
+    }
+    void set_tooltip(AnyElement tooltip, const Bounds& below);
 };
 
 // The window's element side, made on first use with the app's

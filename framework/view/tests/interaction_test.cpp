@@ -584,3 +584,166 @@ TEST(Slider, DragClampsAtEndsAndOnlyLeftReleaseEndsIt) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+// ---- scrolling and uniform lists
+
+TEST(Scroll, TheInnermostContainerTakesTheWheelAndItsHandleKeepsTheOffset) {
+    TestApp app;
+    ScrollHandle outer;
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
+        std::vector<Div> inner_rows;
+        for (int i = 0; i < 10; ++i) {
+            inner_rows.push_back(div()
+                                     .id(ElementId{"inner-row", static_cast<std::uint64_t>(i)})
+                                     .h(20)
+                                     .flex_shrink_0());
+        }
+        return div()
+            .id("outer")
+            .track_scroll(outer)
+            .overflow_y_scroll()
+            .h(200)
+            .flex_col()
+            .child(div().id("list").overflow_y_scroll().h(100).flex_col().flex_shrink_0().children(
+                std::move(inner_rows)))
+            .child(div().id("tall").h(400).flex_shrink_0());
+    });
+    EXPECT_EQ(win.find(ElementId{"inner-row", 0}).bounds().top(), 0);
+    win.scroll(win.find("list").point(0.5, 0.5), {0, -30});  // the inner one scrolls
+    EXPECT_EQ(win.find(ElementId{"inner-row", 0}).bounds().top(), -30);
+    EXPECT_EQ(outer.offset().y, 0);
+    win.scroll(win.find("list").point(0.5, 0.5), {0, -2}, true);  // lines: to its end
+    EXPECT_EQ(win.find(ElementId{"inner-row", 0}).bounds().top(), -100);
+    win.scroll(win.find("tall").point(0.5, 0.1), {0, -50});
+    EXPECT_EQ(outer.offset().y, 50);
+    EXPECT_EQ(outer.content_size().height, 500);
+    EXPECT_EQ(win.find("tall").bounds().top(), 50);
+    outer.scroll_to_top();
+    win.window().refresh();
+    EXPECT_EQ(win.find("tall").bounds().top(), 100);
+}
+
+TEST(Scroll, TheThumbCanBeDragged) {
+    TestApp app;
+    ScrollHandle scroll;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div().id("pane").track_scroll(scroll).overflow_y_scroll().size_full().child(
+            div().h(400));
+    });
+    // The thumb is a quarter of the track, at the right edge.
+    std::vector<Quad> quads = win.scene().quads_in({"pane"});
+    ASSERT_FALSE(quads.empty());
+    Bounds thumb = quads.back().bounds;
+    EXPECT_EQ(thumb.height(), 25);
+    win.drag(thumb.at(0.5, 0.5), {thumb.at(0.5, 0.5).x, thumb.at(0.5, 0.5).y + 75});
+    EXPECT_EQ(scroll.offset().y, 300);  // dragged to the end
+}
+
+TEST(UniformList, BuildsOnlyTheRowsInView) {
+    TestApp app;
+    std::vector<std::size_t> built;
+    auto win = testing::open_element_window(app, {300, 200}, [&](Window&, App&) {
+        return div().size_full().child(
+            uniform_list("files", 100'000, 20, [&](std::size_t i, Window&, App&) {
+                built.push_back(i);
+                return into_any_element(
+                    div().id(ElementId{"file", i}).child("file " + std::to_string(i)));
+            }).size_full());
+    });
+    win.draw();
+    EXPECT_EQ(built.size(), 10u);
+    EXPECT_EQ(win.find({"files", ElementId{"file", 9}}).bounds(), (Bounds{{0, 180}, {300, 20}}));
+    built.clear();
+    win.scroll(win.point(10, 10), {0, -50'010});  // far down
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.front(), 2500u);
+    EXPECT_LE(built.size(), 11u);
+    EXPECT_EQ(win.find(ElementId{"file", 2500}).text(), "file 2500");
+    EXPECT_EQ(win.find(ElementId{"file", 2500}).bounds().top(), -10);
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+// ---- tooltips and animation
+
+TEST(Tooltips, ShowAfterARestBelowTheElementAtThePointerAndHideOnLeaveOrPress) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {300, 200}, [&](Window&, App&) {
+        return div()
+            .flex()
+            .child(div().id("save").w(100).h(30).tooltip(
+                [](Window&, App&) { return div().id("tip").px(4).child("Save (Ctrl+S)"); }))
+            .child(div().id("other").w(100).h(30));
+    });
+    Point over = win.find("save").point(0.3, 0.5);
+    win.hover(over);
+    app.advance_clock(499ms);
+    EXPECT_FALSE(win.try_find({"tip"}));
+    win.hover({over.x + 1, over.y});  // a move restarts the rest
+    app.advance_clock(499ms);
+    EXPECT_FALSE(win.try_find({"tip"}));
+    app.advance_clock(1ms);
+    ASSERT_TRUE(win.try_find({"tip"}));
+    EXPECT_EQ(win.find("tip").bounds().origin, (Point{over.x + 1, 36}));
+    EXPECT_EQ(win.find("tip").text(), "Save (Ctrl+S)");
+    win.hover({over.x + 5, over.y});  // still over the element: it stays
+    EXPECT_TRUE(win.try_find({"tip"}));
+    win.hover(win.find("other").point(0.5, 0.5));  // leave
+    EXPECT_FALSE(win.try_find({"tip"}));
+
+    win.hover(over);
+    app.advance_clock(500ms);
+    EXPECT_TRUE(win.try_find({"tip"}));
+    win.mouse_down(over);  // a press hides it
+    EXPECT_FALSE(win.try_find({"tip"}));
+}
+
+TEST(Tooltips, StayInsideTheWindow) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div().flex().justify_end().child(div().id("edge").w(20).h(90).tooltip(
+            [](Window&, App&) { return div().id("tip").w(80).h(20); }));
+    });
+    win.hover(win.find("edge").point(0.9, 0.5));
+    app.advance_clock(500ms);
+    EXPECT_EQ(win.find("tip").bounds(), (Bounds{{120, 80}, {80, 20}}));
+}
+
+TEST(Animation, RunsOnTheAppClockUntilDoneAndRestartsAfterAFrameWithout) {
+    TestApp app;
+    bool shown = true;
+    std::vector<float> widths;
+    auto win = testing::open_element_window(app, {400, 100}, [&](Window&, App&) {
+        return div().when(shown, [](Div d) {
+            return std::move(d).child(with_animation(
+                "grow", Animation{.duration = 100ms}, div().id("bar").h(10),
+                [](Div bar, float progress) { return std::move(bar).w(200 * progress); }));
+        });
+    });
+    auto width = [&] { return win.find("bar").bounds().width(); };
+    EXPECT_EQ(width(), 0);
+    app.advance_clock(50ms);
+    EXPECT_EQ(width(), 100);
+    app.advance_clock(50ms);
+    EXPECT_EQ(width(), 200);
+    EXPECT_FALSE(win.window().wants_animation_frame());  // done: no more frames
+    std::uint64_t frames = win.frame().frame_count();
+    app.advance_clock(50ms);
+    EXPECT_EQ(win.frame().frame_count(), frames);
+    shown = false;
+    win.window().refresh();
+    win.draw();
+    shown = true;
+    win.window().refresh();
+    EXPECT_EQ(width(), 0);  // started again
+}
+
+}  // namespace
+}  // namespace fw
