@@ -78,11 +78,16 @@ LayoutId Text::request_layout(Window& window, App&) {
     return layout_;
 }
 
-std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
+bool Text::one_line_at(std::optional<float> width) const {
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    if (text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width)) {
+    return text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width);
+}
+
+std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
+    if (one_line_at(width)) {
         return {TextLine{0, text_.size(), shaped_->width, {}}};
     }
+    const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
     return texts.wrap(text_, style_, nowrap ? std::nullopt : width);
 }
 
@@ -96,23 +101,38 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
         limit = 0.0f;
     }
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    std::vector<TextLine> lines = lines_at(texts, limit);
     float widest = 0;
-    for (const TextLine& line : lines) {
-        widest = std::max(widest, line.width);
+    std::size_t count = 1;
+    if (one_line_at(limit)) {
+        widest = shaped_->width;  // no lines to build
+    } else {
+        measured_lines_ = lines_at(texts, limit);
+        measured_limit_ = limit;
+        for (const TextLine& line : measured_lines_) {
+            widest = std::max(widest, line.width);
+        }
+        count = measured_lines_.size();
     }
     if (nowrap && style_.overflow == TextOverflow::Ellipsis && limit) {
         // A cut line is as narrow as the room, down to the ellipsis alone.
         widest = std::min(widest, std::max(*limit, texts.line_width(TextSystem::ellipsis, style_)));
     }
-    float height = line_height * static_cast<float>(lines.size());
+    float height = line_height * static_cast<float>(count);
     return {{known_width.value_or(widest), height}, baseline};
 }
 
 void Text::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
     TextSystem& texts = text_system(window);
-    lines_ = lines_at(texts, bounds_.width() + 0.01f);
+    const float width = bounds_.width() + 0.01f;
+    if (one_line_at(width)) {
+        lines_.assign(1, TextLine{0, text_.size(), shaped_->width, {}});
+    } else if (measured_limit_ && std::abs(*measured_limit_ - bounds_.width()) < 0.01f) {
+        lines_ = std::move(measured_lines_);  // wrapped at this width in layout
+    } else {
+        lines_ = lines_at(texts, width);
+    }
+    measured_limit_.reset();
     if (style_.overflow == TextOverflow::Ellipsis) {
         for (TextLine& line : lines_) {
             if (line.width > bounds_.width() + 0.01f) {
@@ -134,6 +154,8 @@ void Text::prepaint(Window& window, App&) {
 
 void Text::paint(Window& window, App&) {
     frame_of(window).mark_painted(record_);
+    // As inherited now: a state layer above may change the colour.
+    const Hsla color = text_style(window).color;
     const float line_height = style_.line_height_px();
     const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -151,7 +173,7 @@ void Text::paint(Window& window, App&) {
                                   std::move(shown),
                                   {style_.family, style_.weight},
                                   style_.size,
-                                  style_.color,
+                                  color,
                                   line.width});
     }
 }
@@ -161,13 +183,17 @@ void Text::paint(Window& window, App&) {
 // The id and text style of a div are in force for itself and what is inside.
 class Div::Scope {
 public:
-    Scope(Window& window, const Div& div) : id_(window, div.id_), window_(window), div_(div) {
-        if (!div_.style_.text.empty()) {
-            frame_of(window_).push_text_style(div_.style_.text);
+    // `text` is the div's text style as it lays out, or as a state layer
+    // paints it.
+    Scope(Window& window, const Div& div, const TextStyleRefinement& text)
+        : id_(window, div.id_), window_(window), pushed_(!text.empty()) {
+        if (pushed_) {
+            frame_of(window_).push_text_style(text);
         }
     }
+    Scope(Window& window, const Div& div) : Scope(window, div, div.style_.text) {}
     ~Scope() {
-        if (!div_.style_.text.empty()) {
+        if (pushed_) {
             frame_of(window_).pop_text_style();
         }
     }
@@ -177,7 +203,7 @@ public:
 private:
     IdScope id_;
     Window& window_;
-    const Div& div_;
+    bool pushed_;
 };
 
 Div& Div::operator=(Div&& other) noexcept {
@@ -252,11 +278,12 @@ void Div::paint(Window& window, App& app) {
     if (!paints(style_)) {
         return;
     }
-    Scope scope(window, *this);
-    Canvas& canvas = canvas_of(window);
     const Style& style = interactivity_
                              ? frame_of(window).paint_interactive(*interactivity_, style_, record_)
                              : style_;
+    // A layer's text colour reaches the text and icons inside.
+    Scope scope(window, *this, style.text);
+    Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style.opacity);
     frame_of(window).mark_painted(record_);
     canvas.shadows(bounds_, style.corner_radii, style.shadows);
@@ -558,7 +585,9 @@ void Svg::paint(Window& window, App&) {
     if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
         Canvas& canvas = canvas_of(window);
         canvas.push_opacity(style_.opacity);
-        canvas.svg_mask(bounds_, *mask, text_style_.color);
+        TextStyle now = text_style(window);
+        style_.text.apply_to(now, window.rem_size());
+        canvas.svg_mask(bounds_, *mask, now.color);
         canvas.pop_opacity();
     }
 }

@@ -40,7 +40,7 @@ inline AnyElement into_any_element(AnyElement element) {
 }
 template <ElementType E>
 AnyElement into_any_element(E&& element) {
-    return AnyElement(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element)));
+    return make_element<std::remove_cvref_t<E>>(std::forward<E>(element));
 }
 AnyElement into_any_element(std::string text);
 AnyElement into_any_element(const char* text);
@@ -68,6 +68,8 @@ private:
     Measured measure(TextSystem& texts, std::optional<float> known_width, AvailableSpace width);
     // The lines at a width: one line when the text has no break and fits.
     std::vector<TextLine> lines_at(TextSystem& texts, std::optional<float> width) const;
+    // Whether the whole text is one line at that width (no wrapping needed).
+    bool one_line_at(std::optional<float> width) const;
 
     std::string text_;
     const ShapedLine* shaped_ = nullptr;  // the whole text, valid for the frame
@@ -75,6 +77,10 @@ private:
     LayoutId layout_ = 0;
     Bounds bounds_;
     std::vector<TextLine> lines_;
+    // The lines the last measure found, at its width: prepaint at that width
+    // takes them instead of wrapping again.
+    std::vector<TextLine> measured_lines_;
+    std::optional<float> measured_limit_;
     float ascent_ = 0;
     float descent_ = 0;
     std::uint32_t record_ = 0;
@@ -99,11 +105,17 @@ public:
     }
     template <IntoElement E>
     Div&& child(E&& element) && {
+        if (children_.capacity() == 0) {
+            children_.reserve(4);  // most divs have a few children: one allocation
+        }
         children_.push_back(into_any_element(std::forward<E>(element)));
         return std::move(*this);
     }
     template <std::ranges::range R>
     Div&& children(R&& elements) && {
+        if constexpr (std::ranges::sized_range<R>) {
+            children_.reserve(children_.size() + std::ranges::size(elements));
+        }
         for (auto&& element : elements) {
             children_.push_back(into_any_element(std::move(element)));
         }
@@ -615,13 +627,13 @@ private:
 
 template <ViewType V>
 AnyElement into_any_element(Entity<V> view) {
-    return AnyElement(std::make_unique<ViewElement<V>>(std::move(view)));
+    return make_element<ViewElement<V>>(std::move(view));
 }
 
 template <ComponentType C>
 AnyElement into_any_element(C&& component) {
     using Plain = std::remove_cvref_t<C>;
-    return AnyElement(std::make_unique<ComponentElement<Plain>>(Plain(std::forward<C>(component))));
+    return make_element<ComponentElement<Plain>>(Plain(std::forward<C>(component)));
 }
 
 // ---- windows

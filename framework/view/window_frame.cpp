@@ -38,15 +38,12 @@ WindowFrame::WindowFrame(Window& window, WindowServices services)
 
 WindowFrame::~WindowFrame() = default;
 
-WindowFrame& frame_of(Window& window) {
-    if (window.extension() == nullptr) {
-        WindowServices* services = window.app().try_global<WindowServices>();
-        if (services == nullptr) {
-            FW_FATAL("windows draw only once the app has WindowServices");
-        }
-        window.set_extension(std::make_unique<WindowFrame>(window, *services));
+WindowFrame& make_frame(Window& window) {
+    WindowServices* services = window.app().try_global<WindowServices>();
+    if (services == nullptr) {
+        FW_FATAL("windows draw only once the app has WindowServices");
     }
-    // Only the element side sets a window's extension.
+    window.set_extension(std::make_unique<WindowFrame>(window, *services));
     return static_cast<WindowFrame&>(*window.extension());
 }
 
@@ -186,7 +183,14 @@ std::unordered_set<EntityId> WindowFrame::draw(App& app, AnyElement root) {
         FW_FATAL("a window cannot draw while it draws a frame");
     }
     ++frames_;
-    app.update([&](App& a) { draw_phases(a, root); });
+    {
+        // The frame before last is gone (tree_ is the last frame's): its
+        // arena takes this frame's elements.
+        ElementArena& arena = arenas_[frames_ % 2];
+        arena.reset();
+        ArenaScope scope(arena);
+        app.update([&](App& a) { draw_phases(a, root); });
+    }
     tree_ = std::move(root);  // the last frame's tree, and its listeners, go now
     states_ = std::move(next_states_);
     next_states_.clear();

@@ -253,6 +253,9 @@ private:
     std::uint64_t frames_ = 0;
     FramePhase phase_ = FramePhase::Idle;
 
+    // The frame being drawn builds its elements in arenas_[frames_ % 2]; the
+    // other holds the last frame's tree.
+    ElementArena arenas_[2];
     std::optional<AnyElement> tree_;
     LayoutEngine layout_;
     Scene scene_;
@@ -326,7 +329,14 @@ public:
 
 // The window's element side, made on first use with the app's
 // WindowServices.
-WindowFrame& frame_of(Window& window);
+WindowFrame& make_frame(Window& window);
+inline WindowFrame& frame_of(Window& window) {
+    // Only the element side sets a window's extension.
+    if (detail::WindowExtension* extension = window.extension()) {
+        return static_cast<WindowFrame&>(*extension);
+    }
+    return make_frame(window);
+}
 // None until the window has drawn.
 const WindowFrame* find_frame(const Window& window);
 

@@ -195,6 +195,27 @@ TEST(StateStyles, ActiveWhileTheLeftButtonIsHeldAndGroupHoverFromTheGroup) {
     EXPECT_EQ(win.find("reset").style().background, rgb(0x111111));
 }
 
+// A layer's text colour reaches the text and icons inside (a button's
+// hover colours).
+TEST(StateStyles, ALayersTextColourReachesTheTextAndIconsInside) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div()
+            .id("reset")
+            .flex()
+            .w(100)
+            .text_color(rgb(0x777777))
+            .hover([](StyleLayer s) { return std::move(s).text_color(rgb(0x111111)); })
+            .child(svg("icons/rotate-ccw.svg").size(14))
+            .child("Reset");
+    });
+    win.assets().add("icons/rotate-ccw.svg", "<svg/>");
+    EXPECT_EQ(win.scene().text_in({"reset"}).at(0).color, rgb(0x777777));
+    win.hover(win.find("reset").point(0.5, 0.5));
+    EXPECT_EQ(win.scene().text_in({"reset"}).at(0).color, rgb(0x111111));
+    EXPECT_EQ(win.scene().icons_in({"reset"}).at(0).color, rgb(0x111111));
+}
+
 TEST(WindowListeners, HoldForOneFrameAndSeeEveryEventWherever) {
     TestApp app;
     bool listening = true;
