@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/view/color.hpp"
@@ -101,6 +104,29 @@ struct BoxShadow {
     friend bool operator==(const BoxShadow&, const BoxShadow&) = default;
 };
 
+// A font family name, interned: copying and comparing one costs a pointer.
+// Names are kept for the life of the program.
+class FontFamily {
+public:
+    FontFamily() : name_(inter()) {}
+    FontFamily(std::string_view name);                                           // NOLINT: "Inter"
+    FontFamily(const char* name) : FontFamily(std::string_view(name)) {}         // NOLINT
+    FontFamily(const std::string& name) : FontFamily(std::string_view(name)) {}  // NOLINT
+
+    const std::string& name() const { return *name_; }
+    operator const std::string&() const { return *name_; }  // NOLINT: reads as its name
+
+    friend bool operator==(const FontFamily& a, const FontFamily& b) { return a.name_ == b.name_; }
+    friend bool operator==(const FontFamily& a, std::string_view b) { return *a.name_ == b; }
+    friend bool operator==(const FontFamily& a, const char* b) { return *a.name_ == b; }
+    friend std::ostream& operator<<(std::ostream& out, const FontFamily& family);
+    std::size_t hash() const { return std::hash<const void*>{}(name_); }
+
+private:
+    static const std::string* inter();
+    const std::string* name_;
+};
+
 // Line height: pixels, or a multiple of the font size.
 struct LineHeight {
     float value = 1.25f;
@@ -112,8 +138,8 @@ struct LineHeight {
 // Text style as elements inherit it: every element may set any part, and its
 // descendants take the parts it sets.
 struct TextStyle {
-    std::string family = "Inter";
-    float size = 14;  // px
+    FontFamily family;  // Inter
+    float size = 14;    // px
     LineHeight line_height;
     std::uint16_t weight = 400;  // 100 to 900
     Hsla color = black();
@@ -127,7 +153,7 @@ struct TextStyle {
 
 // The parts of a text style that one element sets.
 struct TextStyleRefinement {
-    std::optional<std::string> family;
+    std::optional<FontFamily> family;
     std::optional<Length> size;  // px or rems
     std::optional<LineHeight> line_height;
     std::optional<std::uint16_t> weight;

@@ -390,6 +390,23 @@ TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
     EXPECT_EQ(win.find("track").a11y()->role, Role::Slider);
 }
 
+// The shaping cache drops, after each frame, what neither that frame nor
+// the one before asked for; it never empties all at once.
+TEST(TextCache, EvictsWhatTwoFramesInARowDidNotUse) {
+    testing::FixedTextSystem texts;
+    const Font font;
+    texts.shape_line("kept", font, 13);
+    texts.shape_line("dropped", font, 13);
+    texts.trim_cache();  // a frame that used both
+    texts.shape_line("kept", font, 13);
+    texts.trim_cache();  // the next used one: the other is kept a frame longer
+    EXPECT_EQ(texts.cache_size(), 2u);
+    texts.shape_line("kept", font, 13);
+    texts.trim_cache();
+    EXPECT_EQ(texts.cache_size(), 1u);
+    EXPECT_EQ(texts.shape_line("kept", font, 13).width, 26);
+}
+
 TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
     TestApp app;
     auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
