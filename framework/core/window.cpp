@@ -49,6 +49,13 @@ void Window::set_title(std::string title) {
     }
 }
 
+void Window::set_cursor(Cursor cursor) {
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        platform_->set_cursor(cursor);
+    }
+}
+
 void Window::minimize() {
     platform_->minimize();
 }

@@ -77,6 +77,9 @@ public:
     // Only a change reaches the system window.
     void set_title(std::string title);
     void minimize();
+    // Only a change reaches the system window.
+    void set_cursor(Cursor cursor);
+    Cursor cursor() const { return cursor_; }
     // Toggles between maximized and normal.
     void zoom();
     void activate();
@@ -155,6 +158,7 @@ private:
     bool drawing_ = false;
     bool refresh_after_frame_ = false;
     bool animation_frame_ = false;
+    Cursor cursor_ = Cursor::Arrow;
 };
 
 // Names an open window of any root view type; copies freely and outlives the

@@ -28,6 +28,7 @@ struct TestWindowState {
     // Every title that reached the window, the first from its options.
     std::vector<std::string> titles;
     std::size_t frame_requests = 0;
+    Cursor cursor = Cursor::Arrow;
 };
 
 // The system as the test platform fakes it; tests read and script it.
@@ -68,6 +69,7 @@ public:
     void toggle_maximized() override { state_->maximized = !state_->maximized; }
     void activate() override { services_.activate(state_->id); }
     void request_frame() override { ++state_->frame_requests; }
+    void set_cursor(Cursor cursor) override { state_->cursor = cursor; }
     void prompt(Question question, OneshotSender<std::size_t> answer) override;
 
 private:

@@ -226,6 +226,7 @@ void WindowFrame::update_hover() {
     hovered_.assign(hitboxes_.size(), false);
     cursor_.reset();
     if (!mouse_position_) {
+        window_.set_cursor(Cursor::Arrow);
         return;
     }
     bool blocked = false;
@@ -240,6 +241,7 @@ void WindowFrame::update_hover() {
         }
         blocked = h.occludes;
     }
+    window_.set_cursor(cursor_.value_or(Cursor::Arrow));
 }
 
 void WindowFrame::end_frame_interaction(App&) {

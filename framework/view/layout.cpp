@@ -618,6 +618,15 @@ float LayoutEngine::flex_place_items(const FlexBox& box, std::vector<Item>& item
 }
 
 Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange) {
+    if (nodes_[id].child_count == 0) {
+        // No items (a swatch, a bar): its padding and border, or the size it is given.
+        Size size{in.width.value_or(pad.left + pad.right),
+                  in.height.value_or(pad.top + pad.bottom)};
+        if (arrange) {
+            nodes_[id].baseline = size.height;
+        }
+        return size;
+    }
     const FlexBox box = flex_box(*nodes_[id].style, in, pad);
     ScratchLease scratch(*this);
     std::vector<Item>& items = (*scratch).items;

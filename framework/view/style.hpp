@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/platform_window.hpp"  // Cursor
 #include "framework/view/color.hpp"
 #include "framework/view/geometry.hpp"
 
@@ -82,15 +83,6 @@ enum class Position : std::uint8_t { Relative, Absolute };
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 enum class Visibility : std::uint8_t { Visible, Hidden };
 enum class BorderStyle : std::uint8_t { Solid, Dashed };
-enum class Cursor : std::uint8_t {
-    Arrow,
-    PointingHand,
-    IBeam,
-    Grabbing,
-    ResizeLeftRight,
-    ResizeUpDown,
-    NotAllowed,
-};
 enum class TextAlign : std::uint8_t { Left, Center, Right };
 enum class WhiteSpace : std::uint8_t { Normal, NoWrap };
 enum class TextOverflow : std::uint8_t { Clip, Ellipsis };

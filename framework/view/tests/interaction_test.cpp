@@ -251,8 +251,10 @@ TEST(Cursors, TheTopmostHoveredElementWithACursorSetsIt) {
     });
     win.hover(win.find("link").point(0.5, 0.5));
     EXPECT_EQ(win.cursor(), Cursor::PointingHand);
+    EXPECT_EQ(win.surface().cursor, Cursor::PointingHand);  // reached the system window
     win.hover(win.point(150, 50));
     EXPECT_EQ(win.cursor(), Cursor::IBeam);
+    EXPECT_EQ(win.surface().cursor, Cursor::IBeam);
 }
 
 // ---- focus
