@@ -328,6 +328,15 @@ void WindowQueries::scroll(Point at, Point delta, bool in_lines) {
     input(ScrollWheelEvent{at, delta, in_lines, {}});
 }
 
+void WindowQueries::drag_paths_over(Point at, std::vector<std::filesystem::path> paths) {
+    input(FileDragMoveEvent{at, std::move(paths)});
+}
+
+void WindowQueries::drop_paths(Point at, std::vector<std::filesystem::path> paths) {
+    drag_paths_over(at, paths);
+    input(FileDropEvent{at, std::move(paths)});
+}
+
 void WindowQueries::key(std::string_view text) {
     auto parsed = Keystroke::parse(text);
     if (!parsed) {

@@ -137,6 +137,9 @@ public:
     // Presses at `from`, moves to `to` in `steps` and releases there.
     void drag(Point from, Point to, int steps = 4);
     void scroll(Point at, Point delta, bool in_lines = false);
+    // Local files dragged over the window to `at` (drag_over), then dropped.
+    void drag_paths_over(Point at, std::vector<std::filesystem::path> paths);
+    void drop_paths(Point at, std::vector<std::filesystem::path> paths);
     // A keystroke in the binding grammar ("ctrl-shift-z", "space", "tab"),
     // typed as a US layout would (letters and digits produce themselves).
     void key(std::string_view keystroke);

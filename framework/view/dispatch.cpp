@@ -107,6 +107,7 @@ void WindowFrame::begin_frame_interaction() {
     window_listeners_.clear();
     has_active_styles_ = false;
     has_focus_styles_ = false;
+    has_drag_styles_ = false;
 }
 
 void WindowFrame::push_prepaint_mask(const Bounds& bounds) {
@@ -156,6 +157,9 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
     if (it.focus_visible_style) {
         has_focus_styles_ = true;
     }
+    if (it.drag_over_style) {
+        has_drag_styles_ = true;
+    }
     if (it.group_hover_name) {
         auto found = groups_.find(*it.group_hover_name);
         if (found != groups_.end() && !found->second.empty()) {
@@ -196,7 +200,8 @@ const Style& WindowFrame::paint_interactive(Interactivity& it, const Style& styl
     }
     bool focus_visible = it.focus_visible_style && it.focus && focused_ &&
                          focused_->id() == it.focus->id() && modality_ == InputModality::Keyboard;
-    if (!hovered && !group_hovered && !active && !focus_visible) {
+    bool drag_over = it.drag_over_style && dragging_files_ && is_hovered(it.hitbox);
+    if (!hovered && !group_hovered && !active && !focus_visible && !drag_over) {
         return style;
     }
     it.layered = style;
@@ -211,6 +216,9 @@ const Style& WindowFrame::paint_interactive(Interactivity& it, const Style& styl
     }
     if (focus_visible) {
         it.focus_visible_style(*it.layered);
+    }
+    if (drag_over) {
+        it.drag_over_style(*it.layered);
     }
     records_[record].style = &*it.layered;
     return *it.layered;
@@ -368,6 +376,10 @@ void WindowFrame::dispatch(const InputEvent& event, App& app) {
         dispatch_key_down(std::get<KeyDownEvent>(event), app);
     } else if (std::holds_alternative<KeyUpEvent>(event)) {
         dispatch_key_up(std::get<KeyUpEvent>(event), app);
+    } else if (std::holds_alternative<FileDragMoveEvent>(event) ||
+               std::holds_alternative<FileDropEvent>(event) ||
+               std::holds_alternative<FileDragExitEvent>(event)) {
+        dispatch_file_drag(event, app);
     } else {
         dispatch_mouse(event, app);
     }
@@ -460,6 +472,38 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
                 }
             }
         }
+    }
+}
+
+// ---- files dragged from elsewhere
+
+void WindowFrame::dispatch_file_drag(const InputEvent& event, App& app) {
+    if (const auto* over = std::get_if<FileDragMoveEvent>(&event)) {
+        dragging_files_ = true;
+        if (mouse_position_ != over->position) {
+            mouse_position_ = over->position;
+            update_hover();
+            if (has_drag_styles_) {
+                window_.refresh();  // the drag-over layers follow the pointer
+            }
+        }
+        return;
+    }
+    const bool was_dragging = std::exchange(dragging_files_, false);
+    if (const auto* drop = std::get_if<FileDropEvent>(&event)) {
+        mouse_position_ = drop->position;
+        update_hover();
+        // The innermost element that takes files gets them.
+        for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+            Interactivity* it = hitboxes_[i].element;
+            if (hovered_[i] && it != nullptr && it->drop_paths) {
+                it->drop_paths(drop->paths, drop->position, window_, app);
+                break;
+            }
+        }
+    }
+    if (was_dragging && has_drag_styles_) {
+        window_.refresh();
     }
 }
 

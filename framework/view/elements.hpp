@@ -271,6 +271,17 @@ public:
         });
     }
 
+    // Local files dropped on the element, in drop order, with the position.
+    template <class F>
+    Div&& on_drop_paths(F f) && {
+        return with([&](Interactivity& it) { it.drop_paths = std::move(f); });
+    }
+    // While local files are dragged over the element.
+    template <class F>
+    Div&& drag_over(F f) && {
+        return with([&](Interactivity& it) { it.drag_over_style = style_layer(std::move(f)); });
+    }
+
     // ---- scrolling: with overflow scroll, the offset is kept under the
     // div's id, or in a handle an entity holds.
     Div&& track_scroll(const ScrollHandle& handle) && {

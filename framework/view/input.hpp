@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "framework/core/geometry.hpp"
 #include "framework/core/keystroke.hpp"
@@ -70,8 +72,23 @@ struct KeyUpEvent {
     Keystroke keystroke;
 };
 
-using InputEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent,
-                                KeyDownEvent, KeyUpEvent>;
+// Local files dragged over the window, in drop order.
+struct FileDragMoveEvent {
+    Point position;
+    std::vector<std::filesystem::path> paths;
+};
+
+struct FileDropEvent {
+    Point position;
+    std::vector<std::filesystem::path> paths;
+};
+
+// The drag left the window or was cancelled.
+struct FileDragExitEvent {};
+
+using InputEvent =
+    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, KeyDownEvent,
+                 KeyUpEvent, FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
 
 using FocusId = std::uint64_t;
 

@@ -73,6 +73,8 @@ struct Interactivity {
     std::vector<PhasedListener<KeyDownEvent>> key_down;
     std::vector<PhasedListener<KeyUpEvent>> key_up;
     std::vector<ActionListener> actions;
+    Fn<void(const std::vector<std::filesystem::path>&, Point, Window&, App&)> drop_paths;
+    StyleLayerFn drag_over_style;  // while local files hover over it
 
     StyleLayerFn hover_style;
     StyleLayerFn active_style;
@@ -100,7 +102,7 @@ struct Interactivity {
     }
     bool wants_hitbox(bool has_cursor) const {
         return wants_mouse() || depends_on_hover() || active_style || group || occludes || focus ||
-               tooltip || has_cursor;
+               tooltip || drop_paths || drag_over_style || has_cursor;
     }
     bool depends_on_hover() const {
         return static_cast<bool>(hover_style) || static_cast<bool>(hover_listener);

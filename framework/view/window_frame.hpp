@@ -211,6 +211,7 @@ private:
     void dispatch_mouse(const InputEvent& event, App& app);
     void dispatch_key_down(const KeyDownEvent& event, App& app);
     void dispatch_key_up(const KeyUpEvent& event, App& app);
+    void dispatch_file_drag(const InputEvent& event, App& app);
     bool dispatch_action_on(std::span<const std::uint32_t> path, const Action& action, App& app);
     // Root first, to the node.
     std::vector<std::uint32_t> path_to(std::uint32_t node) const;
@@ -296,6 +297,8 @@ private:
     std::vector<MouseEntry> mouse_entries_;
     std::vector<Fn<void(const InputEvent&, DispatchPhase, Window&, App&)>> window_listeners_;
     bool has_active_styles_ = false;
+    bool has_drag_styles_ = false;
+    bool dragging_files_ = false;
     bool has_focus_styles_ = false;
     // ---- interaction: across frames
     std::optional<Point> mouse_position_;

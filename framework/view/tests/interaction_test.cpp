@@ -770,3 +770,47 @@ TEST(Animation, RunsOnTheAppClockUntilDoneAndRestartsAfterAFrameWithout) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(FileDrops, ReachTheInnermostElementThatTakesThemAndDragOverShowsMeanwhile) {
+    TestApp app;
+    std::vector<std::string> dropped;
+    auto win = testing::open_element_window(app, {300, 200}, [&](Window&, App&) {
+        return div()
+            .id("window")
+            .size_full()
+            .on_drop_paths([&](const std::vector<std::filesystem::path>&, Point, Window&, App&) {
+                dropped.push_back("window");
+            })
+            .child(div()
+                       .id("tracks")
+                       .size(100)
+                       .drag_over([](StyleLayer s) {
+                           return std::move(s).border(2).border_color(rgb(0x2563eb));
+                       })
+                       .on_drop_paths([&](const std::vector<std::filesystem::path>& paths, Point at,
+                                          Window&, App&) {
+                           for (const auto& p : paths) {
+                               dropped.push_back(p.string() + " at " +
+                                                 std::to_string(static_cast<int>(at.x)));
+                           }
+                       }));
+    });
+    EXPECT_EQ(win.find("tracks").style().border_widths.top, 0);
+    win.drag_paths_over(win.point(50, 50), {"/music/a.wav"});
+    EXPECT_EQ(win.find("tracks").style().border_widths.top, 2);  // painted inward
+    EXPECT_EQ(win.find("tracks").bounds().width(), 100);
+    win.drop_paths(win.point(50, 50), {"/music/a.wav", "/music/b.flac"});
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/music/a.wav at 50", "/music/b.flac at 50"}));
+    EXPECT_EQ(win.find("tracks").style().border_widths.top, 0);
+    win.drop_paths(win.point(200, 150), {"/music/c.wav"});
+    EXPECT_EQ(dropped.back(), "window");
+    win.drag_paths_over(win.point(50, 50), {"/music/a.wav"});
+    win.input(FileDragExitEvent{});
+    EXPECT_EQ(win.find("tracks").style().border_widths.top, 0);
+}
+
+}  // namespace
+}  // namespace fw
