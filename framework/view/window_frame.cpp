@@ -11,12 +11,16 @@ public:
           ids_(std::exchange(window.id_stack_, deferred.ids)),
           text_styles_(std::exchange(window.text_styles_, deferred.text_styles)),
           parents_(std::exchange(window.record_parents_, {deferred.parent_record})),
-          offsets_(std::exchange(window.offsets_, {deferred.offset})) {}
+          offsets_(std::exchange(window.offsets_, {deferred.offset})),
+          nodes_(std::exchange(window.node_stack_, {deferred.dispatch_parent})),
+          masks_(std::exchange(window.prepaint_masks_, {})) {}
     ~DeferredScope() {
         window_.id_stack_ = std::move(ids_);
         window_.text_styles_ = std::move(text_styles_);
         window_.record_parents_ = std::move(parents_);
         window_.offsets_ = std::move(offsets_);
+        window_.node_stack_ = std::move(nodes_);
+        window_.prepaint_masks_ = std::move(masks_);
     }
     DeferredScope(const DeferredScope&) = delete;
     DeferredScope& operator=(const DeferredScope&) = delete;
@@ -27,6 +31,8 @@ private:
     std::vector<TextStyle> text_styles_;
     std::vector<std::uint32_t> parents_;
     std::vector<Point> offsets_;
+    std::vector<std::uint32_t> nodes_;
+    std::vector<Bounds> masks_;
 };
 
 WindowFrame::WindowFrame(Window& window, WindowServices services)
@@ -148,7 +154,7 @@ void WindowFrame::mark_painted(std::uint32_t record) {
 void WindowFrame::defer_draw(AnyElement& element, int priority) {
     deferred_.push_back({&element, priority, deferred_.size(), id_stack_, text_styles_,
                          record_parents_.empty() ? ElementRecord::none : record_parents_.back(),
-                         offsets_.back()});
+                         offsets_.back(), node_stack_.empty() ? 0 : node_stack_.back()});
 }
 
 std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {

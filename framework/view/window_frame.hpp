@@ -241,6 +241,7 @@ private:
         std::vector<TextStyle> text_styles;
         std::uint32_t parent_record;
         Point offset;
+        std::uint32_t dispatch_parent;  // keys and actions bubble from it as from where it stands
     };
     // Restores the frame context a deferred element was found in.
     class DeferredScope;

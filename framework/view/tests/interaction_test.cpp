@@ -814,3 +814,50 @@ TEST(FileDrops, ReachTheInnermostElementThatTakesThemAndDragOverShowsMeanwhile) 
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+// A popup drawn deferred (above everything, without the masks around it)
+// keeps the dispatch context of where it stands: its actions bubble to the
+// editor, and it takes the pointer over what it covers.
+TEST(Deferred, KeepTheDispatchContextOfWhereTheyStandAndTakeThePointerOnTop) {
+    TestApp app;
+    Log log;
+    FocusHandle item = FocusHandle::create();
+    auto win = testing::open_element_window(app, {300, 300}, [&](Window&, App&) {
+        return div()
+            .id("editor")
+            .key_context("SoundEditor")
+            .size_full()
+            .on_action<sound::Undo>(
+                [&](const sound::Undo&, Window&, App&) { log.push_back("editor undoes"); })
+            .child(div().id("clip").overflow_hidden().size(50).child(
+                deferred(anchored().position({10, 10}).child(
+                    div()
+                        .id("menu-item")
+                        .w(200)
+                        .h(30)
+                        .track_focus(item)
+                        .occlude()
+                        .on_mouse_down(MouseButton::Left,
+                                       [&](const MouseDownEvent&, Window&, App&) {
+                                           log.push_back("menu pressed");
+                                       })))))
+            .child(div().id("below").absolute().top(0).left(0).size(300).on_mouse_down(
+                MouseButton::Left,
+                [&](const MouseDownEvent&, Window&, App&) { log.push_back("below pressed"); }));
+    });
+    win.click(win.point(150, 20));  // outside the clip, over the menu and "below"
+    EXPECT_EQ(log, (Log{"menu pressed"}));
+    win.click(win.point(150, 100));
+    EXPECT_EQ(log, (Log{"menu pressed", "below pressed"}));
+    log.clear();
+    win.click(win.point(150, 20));
+    EXPECT_EQ(win.focused(), item);
+    win.dispatch(sound::Undo{});
+    EXPECT_EQ(log, (Log{"menu pressed", "editor undoes"}));
+}
+
+}  // namespace
+}  // namespace fw
