@@ -490,11 +490,35 @@ void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items
 
 // Lines across the cross axis (align-content); gives the lines' total
 // cross size.
-float LayoutEngine::flex_align_lines(const FlexBox& box, std::vector<Line>& lines) {
+float LayoutEngine::flex_lines_cross(const FlexBox& box, const std::vector<Line>& lines) {
     float lines_cross = box.cross_gap * static_cast<float>(lines.size() - 1);
     for (const Line& line : lines) {
         lines_cross += line.cross;
     }
+    return lines_cross;
+}
+
+float LayoutEngine::flex_line_main(const FlexBox& box, const std::vector<Item>& items,
+                                   const Line& line) {
+    float used =
+        box.main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        used += items[i].target + items[i].margins_main();
+    }
+    return used;
+}
+
+float LayoutEngine::flex_content_main(const FlexBox& box, const std::vector<Item>& items,
+                                      const std::vector<Line>& lines) {
+    float content_main = 0;
+    for (const Line& line : lines) {
+        content_main = std::max(content_main, flex_line_main(box, items, line));
+    }
+    return content_main;
+}
+
+float LayoutEngine::flex_align_lines(const FlexBox& box, std::vector<Line>& lines) {
+    const float lines_cross = flex_lines_cross(box, lines);
     float line_start = 0;
     float line_extra_gap = 0;
     if (box.inner_cross && lines.size() > 1) {
@@ -533,22 +557,11 @@ float LayoutEngine::flex_align_lines(const FlexBox& box, std::vector<Line>& line
 // main size.
 float LayoutEngine::flex_place_items(const FlexBox& box, std::vector<Item>& items,
                                      const std::vector<Line>& lines) {
-    auto main_used = [&](const Line& line) {
-        float used =
-            box.main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            used += items[i].target + items[i].margins_main();
-        }
-        return used;
-    };
-    float content_main = 0;
-    for (const Line& line : lines) {
-        content_main = std::max(content_main, main_used(line));
-    }
+    const float content_main = flex_content_main(box, items, lines);
     const float container_main = box.inner_main.value_or(content_main);
     for (const Line& line : lines) {
         std::size_t count = line.end - line.begin;
-        float used = main_used(line);
+        float used = flex_line_main(box, items, line);
         int auto_margins = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             auto_margins += int(items[i].auto_main_start) + int(items[i].auto_main_end);
@@ -640,8 +653,10 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         }
     }
     flex_cross_sizes(box, items, lines);
-    const float lines_cross = flex_align_lines(box, lines);
-    const float content_main = flex_place_items(box, items, lines);
+    // Measuring needs only the sizes; positions are for arranging.
+    const float lines_cross = arrange ? flex_align_lines(box, lines) : flex_lines_cross(box, lines);
+    const float content_main =
+        arrange ? flex_place_items(box, items, lines) : flex_content_main(box, items, lines);
 
     Size size = box.row ? Size{content_main, lines_cross} : Size{lines_cross, content_main};
     size.width = in.width.value_or(size.width + pad.left + pad.right);

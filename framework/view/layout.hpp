@@ -119,6 +119,11 @@ private:
     void flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items, const Line& line);
     void flex_cross_sizes(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
     float flex_align_lines(const FlexBox& box, std::vector<Line>& lines);
+    static float flex_lines_cross(const FlexBox& box, const std::vector<Line>& lines);
+    static float flex_line_main(const FlexBox& box, const std::vector<Item>& items,
+                                const Line& line);
+    static float flex_content_main(const FlexBox& box, const std::vector<Item>& items,
+                                   const std::vector<Line>& lines);
     float flex_place_items(const FlexBox& box, std::vector<Item>& items,
                            const std::vector<Line>& lines);
     Size grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
