@@ -237,7 +237,7 @@ void Div::prepaint(Window& window, App& app) {
     WindowFrame& frame = frame_of(window);
     bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, id_, bounds_, style_);
-    record.a11y = a11y_ ? &*a11y_ : nullptr;
+    record.a11y = a11y_.get();
     record_ = frame.begin_record(record);
     // Hidden elements get no hitbox.
     const bool hit = paints(style_);

@@ -336,7 +336,7 @@ private:
     template <class F>
     Div&& a11y(F&& f) {
         if (!a11y_) {
-            a11y_.emplace();
+            a11y_ = std::make_unique<A11y>();
         }
         f(*a11y_);
         return std::move(*this);
@@ -344,7 +344,7 @@ private:
 
     Style style_;
     std::optional<ElementId> id_;
-    std::optional<A11y> a11y_;
+    std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
     std::unique_ptr<Interactivity> interactivity_;
     std::vector<AnyElement> children_;
     LayoutId layout_ = 0;
