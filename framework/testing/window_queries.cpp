@@ -352,8 +352,16 @@ void WindowQueries::key(std::string_view text) {
         }
         typed.key_char = std::string(1, c);
     }
+    key(typed);
+}
+
+void WindowQueries::key(const Keystroke& typed) {
     input(KeyDownEvent{typed, false});
     input(KeyUpEvent{typed});
+}
+
+void WindowQueries::pinch(Point at, float delta) {
+    input(PinchEvent{at, delta, {}});
 }
 
 void WindowQueries::dispatch(const Action& action) {

@@ -143,6 +143,9 @@ public:
     // A keystroke in the binding grammar ("ctrl-shift-z", "space", "tab"),
     // typed as a US layout would (letters and digits produce themselves).
     void key(std::string_view keystroke);
+    // A keystroke as a layout types it (KeyboardLayout::press: German, AltGr).
+    void key(const Keystroke& typed);
+    void pinch(Point at, float delta);
     // Dispatches the action from the focus, as a menu does.
     void dispatch(const Action& action);
     void input(const InputEvent& event);

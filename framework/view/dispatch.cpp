@@ -66,6 +66,8 @@ void run_element_mouse(Interactivity& it, const InputEvent& event, DispatchPhase
                 run_phased(it.mouse_move, e, phase, window, app);
             } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
                 run_phased(it.scroll_wheel, e, phase, window, app);
+            } else if constexpr (std::is_same_v<E, PinchEvent>) {
+                run_phased(it.pinch, e, phase, window, app);
             }
         },
         event);
@@ -102,6 +104,7 @@ void WindowFrame::begin_frame_interaction() {
     nodes_.clear();
     nodes_.push_back({});  // the root, where dispatch starts without a focus
     node_stack_ = {0};
+    root_node_ = 0;
     focusable_.clear();
     mouse_entries_.clear();
     window_listeners_.clear();
@@ -125,6 +128,9 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
         it.dispatch_node = static_cast<std::uint32_t>(nodes_.size());
         nodes_.push_back({node_stack_.back(), &it});
         node_stack_.push_back(it.dispatch_node);
+        if (record == 0) {
+            root_node_ = it.dispatch_node;
+        }
         if (it.focus) {
             focusable_[it.focus->id()] = it.dispatch_node;
         }
@@ -539,7 +545,7 @@ std::uint32_t WindowFrame::node_of(FocusId id) const {
 
 std::uint32_t WindowFrame::focus_node() const {
     std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
-    return node != Interactivity::none ? node : 0;
+    return node != Interactivity::none ? node : root_node_;
 }
 
 bool WindowFrame::contains_focused(FocusId id) const {
@@ -715,7 +721,7 @@ void WindowFrame::dispatch_action(const Action& action, App& app) {
 
 void WindowFrame::dispatch_action_from(FocusId from, const Action& action, App& app) {
     std::uint32_t node = node_of(from);
-    std::vector<std::uint32_t> path = path_to(node != Interactivity::none ? node : 0);
+    std::vector<std::uint32_t> path = path_to(node != Interactivity::none ? node : root_node_);
     dispatch_action_on(path, action, app);
 }
 

@@ -193,6 +193,10 @@ public:
             it.scroll_wheel.push_back({DispatchPhase::Bubble, std::move(f)});
         });
     }
+    Div&& on_pinch(Fn<void(const PinchEvent&, Window&, App&)> f) && {
+        return with(
+            [&](Interactivity& it) { it.pinch.push_back({DispatchPhase::Bubble, std::move(f)}); });
+    }
     // A left press and release on this element; needs an id.
     Div&& on_click(ClickFn f) && {
         return with([&](Interactivity& it) { it.click.push_back(std::move(f)); });

@@ -57,6 +57,13 @@ struct ScrollWheelEvent {
     }
 };
 
+// A touchpad pinch: the scale change since the last event (0.1 = 10 % larger).
+struct PinchEvent {
+    Point position;
+    float delta = 0;
+    Modifiers modifiers;
+};
+
 // A left press and release on one element.
 struct ClickEvent {
     MouseDownEvent down;
@@ -87,8 +94,8 @@ struct FileDropEvent {
 struct FileDragExitEvent {};
 
 using InputEvent =
-    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, KeyDownEvent,
-                 KeyUpEvent, FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
+    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent,
+                 KeyDownEvent, KeyUpEvent, FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
 
 using FocusId = std::uint64_t;
 

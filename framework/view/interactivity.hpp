@@ -68,6 +68,7 @@ struct Interactivity {
     std::vector<ButtonListener<MouseUpEvent>> mouse_up;
     std::vector<PhasedListener<MouseMoveEvent>> mouse_move;
     std::vector<PhasedListener<ScrollWheelEvent>> scroll_wheel;
+    std::vector<PhasedListener<PinchEvent>> pinch;
     std::vector<Fn<void(const ClickEvent&, Window&, App&)>> click;
     Fn<void(bool hovered, Window&, App&)> hover_listener;
     std::vector<PhasedListener<KeyDownEvent>> key_down;
@@ -98,7 +99,7 @@ struct Interactivity {
 
     bool wants_mouse() const {
         return !mouse_down.empty() || !mouse_up.empty() || !mouse_move.empty() ||
-               !scroll_wheel.empty() || !click.empty();
+               !scroll_wheel.empty() || !pinch.empty() || !click.empty();
     }
     bool wants_hitbox(bool has_cursor) const {
         return wants_mouse() || depends_on_hover() || active_style || group || occludes || focus ||

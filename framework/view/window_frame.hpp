@@ -294,6 +294,8 @@ private:
     std::unordered_map<std::string, std::vector<std::uint32_t>> groups_;
     std::vector<DispatchNode> nodes_;
     std::vector<std::uint32_t> node_stack_;
+    // The root view's root element's node: where dispatch starts without a focus.
+    std::uint32_t root_node_ = 0;
     std::unordered_map<FocusId, std::uint32_t> focusable_;
     std::vector<MouseEntry> mouse_entries_;
     std::vector<Fn<void(const InputEvent&, DispatchPhase, Window&, App&)>> window_listeners_;

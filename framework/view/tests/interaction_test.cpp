@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/testing/element_window.hpp"
+#include "framework/testing/keyboard_layout.hpp"
 #include "framework/view/elements.hpp"
 
 FW_ACTION(sound, PlayPause)
@@ -421,7 +422,10 @@ TEST(Actions, CaptureFromTheRootBubbleBackThenTheApp) {
          true,
          true,
          {"capture outer", "capture inner", "bubble inner", "bubble outer", "app"}},
-        {"without a focus it starts at the root", false, false, {"app"}},
+        {"without a focus it starts at the root view's root element",
+         false,
+         false,
+         {"capture outer", "bubble outer"}},
     };
     for (const Case& c : cases) {
         TestApp app;
@@ -857,6 +861,32 @@ TEST(Deferred, KeepTheDispatchContextOfWhereTheyStandAndTakeThePointerOnTop) {
     EXPECT_EQ(win.focused(), item);
     win.dispatch(sound::Undo{});
     EXPECT_EQ(log, (Log{"menu pressed", "editor undoes"}));
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(ScriptedInput, PinchesAndKeysAsALayoutTypesThem) {
+    TestApp app;
+    float zoom = 1;
+    Log log;
+    app.bind_keys({KeyBinding("ctrl-=", sound::Undo{})});
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div()
+            .id("wave")
+            .size_full()
+            .on_pinch([&](const PinchEvent& e, Window&, App&) { zoom *= 1 + e.delta; })
+            .on_action<sound::Undo>(
+                [&](const sound::Undo&, Window&, App&) { log.push_back("ctrl-= reached"); });
+    });
+    win.pinch(win.point(50, 50), 0.5f);
+    EXPECT_FLOAT_EQ(zoom, 1.5f);
+    // "ctrl-=" is Ctrl+Shift+0 on a German layout.
+    win.key(testing::KeyboardLayout::german().press("Digit0", {.control = true, .shift = true}));
+    EXPECT_EQ(log, (Log{"ctrl-= reached"}));
 }
 
 }  // namespace
