@@ -223,12 +223,16 @@ Div& Div::operator=(Div&& other) noexcept {
 
 LayoutId Div::request_layout(Window& window, App& app) {
     Scope scope(window, *this);
-    std::vector<LayoutId> ids;
-    ids.reserve(children_.size());
+    // The children's ids go on a stack the frame keeps, not a vector per div.
+    std::vector<LayoutId>& ids = frame_of(window).child_layout_ids();
+    const std::size_t base = ids.size();
     for (AnyElement& child : children_) {
-        ids.push_back(child.request_layout(window, app));
+        LayoutId id = child.request_layout(window, app);
+        ids.push_back(id);
     }
-    layout_ = frame_of(window).layout().add_node(style_, ids);
+    layout_ = frame_of(window).layout().add_node(
+        style_, std::span<const LayoutId>(ids.data() + base, ids.size() - base));
+    ids.resize(base);
     return layout_;
 }
 

@@ -103,6 +103,8 @@ public:
 
     // ---- for elements
     LayoutEngine& layout() { return layout_; }
+    // A stack of layout ids for elements gathering their children's.
+    std::vector<LayoutId>& child_layout_ids() { return child_layout_ids_; }
     // Layout bounds moved by the offsets in force (anchored elements).
     Bounds layout_bounds(LayoutId id) const {
         return layout_.bounds(id).translated(offsets_.back());
@@ -260,6 +262,7 @@ private:
     ElementArena arenas_[2];
     std::optional<AnyElement> tree_;
     LayoutEngine layout_;
+    std::vector<LayoutId> child_layout_ids_;
     Scene scene_;
     Canvas canvas_{scene_};
     std::vector<ElementRecord> records_;
