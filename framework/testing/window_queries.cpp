@@ -360,6 +360,10 @@ void WindowQueries::key(const Keystroke& typed) {
     input(KeyUpEvent{typed});
 }
 
+void WindowQueries::type_text(std::string text) {
+    input(TextInputEvent{std::move(text)});
+}
+
 void WindowQueries::pinch(Point at, float delta) {
     input(PinchEvent{at, delta, {}});
 }

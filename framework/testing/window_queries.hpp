@@ -146,6 +146,8 @@ public:
     // A keystroke as a layout types it (KeyboardLayout::press: German, AltGr).
     void key(const Keystroke& typed);
     void pinch(Point at, float delta);
+    // Text as an input method commits it, into the focused element.
+    void type_text(std::string text);
     // Dispatches the action from the focus, as a menu does.
     void dispatch(const Action& action);
     void input(const InputEvent& event);

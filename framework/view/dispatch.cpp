@@ -382,6 +382,9 @@ void WindowFrame::dispatch(const InputEvent& event, App& app) {
         dispatch_key_down(std::get<KeyDownEvent>(event), app);
     } else if (std::holds_alternative<KeyUpEvent>(event)) {
         dispatch_key_up(std::get<KeyUpEvent>(event), app);
+    } else if (const auto* text = std::get_if<TextInputEvent>(&event)) {
+        set_modality(InputModality::Keyboard);
+        insert_text(text->text, app);
     } else if (std::holds_alternative<FileDragMoveEvent>(event) ||
                std::holds_alternative<FileDropEvent>(event) ||
                std::holds_alternative<FileDragExitEvent>(event)) {
@@ -643,26 +646,40 @@ void WindowFrame::dispatch_key_down(const KeyDownEvent& event, App& app) {
             run_phased(nodes_[*n].element->key_down, event, DispatchPhase::Bubble, window_, app);
         }
     }
-    if (!propagate_) {
-        return;  // a stopped key reaches neither the bindings nor Tab
-    }
-    // 2. bindings
-    std::vector<KeyContext> contexts = context_stack();
-    if (const KeyBinding* binding = app.key_map().match(event.keystroke, contexts)) {
-        propagate_ = true;
-        dispatch_action_on(path, *binding->action, app);
-        return;
-    }
-    // 3. Tab traversal
     const Modifiers& m = event.keystroke.mods;
-    if (event.keystroke.key == "tab" && !m.control && !m.alt && !m.platform) {
-        if (m.shift) {
-            focus_prev();
-        } else {
-            focus_next();
+    // A stopped key reaches neither the bindings nor Tab; its text still goes in.
+    if (propagate_) {
+        // 2. bindings
+        std::vector<KeyContext> contexts = context_stack();
+        if (const KeyBinding* binding = app.key_map().match(event.keystroke, contexts)) {
+            propagate_ = true;
+            dispatch_action_on(path, *binding->action, app);
+            return;
+        }
+        // 3. Tab traversal
+        if (event.keystroke.key == "tab" && !m.control && !m.alt && !m.platform) {
+            if (m.shift) {
+                focus_prev();
+            } else {
+                focus_next();
+            }
+            return;
         }
     }
-    // 4. text insertion comes with the pack's text input.
+    // 4. text insertion into the focused input, unless a listener prevented
+    // it; Control, Alt and Super make no text (AltGr does).
+    if (event.keystroke.key_char && !default_prevented_ && !m.control && !m.alt && !m.platform &&
+        event.keystroke.key != "enter" && event.keystroke.key != "escape" &&
+        event.keystroke.key != "backspace") {
+        insert_text(*event.keystroke.key_char, app);
+    }
+}
+
+void WindowFrame::insert_text(const std::string& text, App& app) {
+    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
+    if (node != Interactivity::none && nodes_[node].element->text_input && !text.empty()) {
+        nodes_[node].element->text_input(text, window_, app);
+    }
 }
 
 void WindowFrame::dispatch_key_up(const KeyUpEvent& event, App& app) {

@@ -275,6 +275,11 @@ public:
         });
     }
 
+    // While the element holds the focus: the text typed into it, after the
+    // key listeners, the bindings and Tab, unless a listener prevented it.
+    Div&& on_text_input(Fn<void(const std::string&, Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.text_input = std::move(f); });
+    }
     // Local files dropped on the element, in drop order, with the position.
     template <class F>
     Div&& on_drop_paths(F f) && {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct KeyUpEvent {
     Keystroke keystroke;
 };
 
+// Text an input method commits (a composed character, a pasted word).
+struct TextInputEvent {
+    std::string text;
+};
+
 // Local files dragged over the window, in drop order.
 struct FileDragMoveEvent {
     Point position;
@@ -93,9 +99,9 @@ struct FileDropEvent {
 // The drag left the window or was cancelled.
 struct FileDragExitEvent {};
 
-using InputEvent =
-    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent,
-                 KeyDownEvent, KeyUpEvent, FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
+using InputEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent,
+                                PinchEvent, KeyDownEvent, KeyUpEvent, TextInputEvent,
+                                FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
 
 using FocusId = std::uint64_t;
 

@@ -74,6 +74,9 @@ struct Interactivity {
     std::vector<PhasedListener<KeyDownEvent>> key_down;
     std::vector<PhasedListener<KeyUpEvent>> key_up;
     std::vector<ActionListener> actions;
+    // While focused: the text a key produces (step 4 of the key order) or an
+    // input method commits.
+    Fn<void(const std::string&, Window&, App&)> text_input;
     Fn<void(const std::vector<std::filesystem::path>&, Point, Window&, App&)> drop_paths;
     StyleLayerFn drag_over_style;  // while local files hover over it
 

@@ -214,6 +214,7 @@ private:
     void dispatch_key_down(const KeyDownEvent& event, App& app);
     void dispatch_key_up(const KeyUpEvent& event, App& app);
     void dispatch_file_drag(const InputEvent& event, App& app);
+    void insert_text(const std::string& text, App& app);
     bool dispatch_action_on(std::span<const std::uint32_t> path, const Action& action, App& app);
     // Root first, to the node.
     std::vector<std::uint32_t> path_to(std::uint32_t node) const;

@@ -891,3 +891,55 @@ TEST(ScriptedInput, PinchesAndKeysAsALayoutTypesThem) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+// Step 4 of the key order: a text input that stops printable keys (as the
+// pack's does) keeps bare-letter bindings from firing and still gets the
+// text; Ctrl makes no text; prevent_default keeps it out; an input method's
+// commit goes straight in.
+TEST(KeyOrder, TextGoesIntoTheFocusedInputLast) {
+    TestApp app;
+    Log log;
+    std::string typed;
+    app.bind_keys({KeyBinding("k", sound::PlayPause{}), KeyBinding("ctrl-z", sound::Undo{})});
+    app.on_action<sound::PlayPause>([&](const sound::PlayPause&, App&) { log.push_back("play"); });
+    app.on_action<sound::Undo>([&](const sound::Undo&, App&) { log.push_back("undo"); });
+    FocusHandle input = FocusHandle::create();
+    bool block_x = true;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window&, App&) {
+        return div()
+            .capture_key_down([&](const KeyDownEvent& e, Window& w, App&) {
+                if (block_x && e.keystroke.key == "x") {
+                    prevent_default(w);
+                }
+            })
+            .child(
+                div()
+                    .id("input")
+                    .size(50)
+                    .track_focus(input)
+                    .on_key_down([](const KeyDownEvent& e, Window& w, App&) {
+                        const Modifiers& m = e.keystroke.mods;
+                        if (e.keystroke.key_char && !m.control && !m.alt && !m.platform) {
+                            stop_propagation(w);
+                        }
+                    })
+                    .on_text_input([&](const std::string& text, Window&, App&) { typed += text; }));
+    });
+    win.key("k");  // a bare-letter binding would take it outside the input
+    EXPECT_EQ(log, Log{"play"});
+    win.update(
+        [&](testing::ElementRoot&, Window& w, Context<testing::ElementRoot>&) { focus(w, input); });
+    win.key("k");
+    win.key("shift-o");
+    win.key("ctrl-z");  // no text, and the binding
+    win.key("x");       // prevented
+    win.type_text("é+4");
+    EXPECT_EQ(typed, "kOé+4");
+    EXPECT_EQ(log, (Log{"play", "undo"}));
+}
+
+}  // namespace
+}  // namespace fw
