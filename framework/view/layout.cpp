@@ -144,6 +144,20 @@ Edges<float> LayoutEngine::padding_and_border(const Style& s,
             side(s.padding.left, s.border_widths.left)};
 }
 
+Edges<float> LayoutEngine::node_padding(Node& node, std::optional<float> parent_width) const {
+    if (node.fixed_pad) {
+        return node.pad;
+    }
+    const Edges<Length>& p = node.style->padding;
+    Edges<float> pad = padding_and_border(*node.style, parent_width);
+    auto fixed = [](const Length& l) { return l.unit() != Length::Unit::Fraction; };
+    if (fixed(p.top) && fixed(p.right) && fixed(p.bottom) && fixed(p.left)) {
+        node.fixed_pad = true;
+        node.pad = pad;
+    }
+    return pad;
+}
+
 void LayoutEngine::compute(LayoutId root, Size viewport) {
     const Style& s = *nodes_[root].style;
     float width = resolve(s.width, viewport.width).value_or(viewport.width);
@@ -198,7 +212,7 @@ Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
         }
     }
     const Style& s = *node.style;
-    Edges<float> pad = padding_and_border(s, in.parent_width);
+    Edges<float> pad = node_padding(node, in.parent_width);
     Size size;
     if (node.measure >= 0) {
         size = compute_leaf(node, in, pad);

@@ -100,6 +100,9 @@ private:
         float baseline;
         std::array<std::optional<CacheEntry>, 3> cache;
         std::uint8_t next_cache;
+        // Padding and border, once known not to depend on the parent's width.
+        bool fixed_pad = false;
+        Edges<float> pad{};
     };
     struct Item;
     struct Line;
@@ -140,6 +143,7 @@ private:
         return l.resolve(parent, rem_);
     }
     Edges<float> padding_and_border(const Style& s, std::optional<float> parent_width) const;
+    Edges<float> node_padding(Node& node, std::optional<float> parent_width) const;
 
     std::vector<Node> nodes_;
     std::vector<LayoutId> children_;
