@@ -296,22 +296,27 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         if (cs.display == Display::None || cs.position == Position::Absolute) {
             continue;
         }
-        Item it{};
+        // Built in place: measuring it recurses into other containers, whose
+        // item lists are their own.
+        Item& it = items.emplace_back();
         it.id = child;
         it.style = &cs;
-        auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
-        const Length& m_main_start = row ? cs.margin.left : cs.margin.top;
-        const Length& m_main_end = row ? cs.margin.right : cs.margin.bottom;
-        const Length& m_cross_start = row ? cs.margin.top : cs.margin.left;
-        const Length& m_cross_end = row ? cs.margin.bottom : cs.margin.right;
-        it.margin_main_start = margin(m_main_start);
-        it.margin_main_end = margin(m_main_end);
-        it.margin_cross_start = margin(m_cross_start);
-        it.margin_cross_end = margin(m_cross_end);
-        it.auto_main_start = m_main_start.is_auto();
-        it.auto_main_end = m_main_end.is_auto();
-        it.auto_cross_start = m_cross_start.is_auto();
-        it.auto_cross_end = m_cross_end.is_auto();
+        static constexpr Edges<Length> no_margins = Edges<Length>::all(px(0));
+        if (cs.margin != no_margins) {
+            auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
+            const Length& m_main_start = row ? cs.margin.left : cs.margin.top;
+            const Length& m_main_end = row ? cs.margin.right : cs.margin.bottom;
+            const Length& m_cross_start = row ? cs.margin.top : cs.margin.left;
+            const Length& m_cross_end = row ? cs.margin.bottom : cs.margin.right;
+            it.margin_main_start = margin(m_main_start);
+            it.margin_main_end = margin(m_main_end);
+            it.margin_cross_start = margin(m_cross_start);
+            it.margin_cross_end = margin(m_cross_end);
+            it.auto_main_start = m_main_start.is_auto();
+            it.auto_main_end = m_main_end.is_auto();
+            it.auto_cross_start = m_cross_start.is_auto();
+            it.auto_cross_end = m_cross_end.is_auto();
+        }
 
         std::optional<float> width = resolve(cs.width, box.inner_w);
         std::optional<float> height = resolve(cs.height, box.inner_h);
@@ -353,7 +358,6 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         it.basis = *basis;
         it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
         it.target = it.hypothetical;
-        items.push_back(it);
     }
 }
 
