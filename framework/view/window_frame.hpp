@@ -350,6 +350,13 @@ inline WindowFrame& frame_of(Window& window) {
 // None until the window has drawn.
 const WindowFrame* find_frame(const Window& window);
 
+namespace detail {
+template <class T>
+struct IsEntity : std::false_type {};
+template <class T>
+struct IsEntity<Entity<T>> : std::true_type {};
+}  // namespace detail
+
 template <class E, class F>
 void on_mouse_event(Window& window, F f) {
     frame_of(window).add_window_mouse_listener([f = std::move(f)](const InputEvent& event,
@@ -382,8 +389,23 @@ decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
             window.next_states_[std::move(key)] = std::move(slot);
         }
     } put_back{*this, key, slot};
-    return std::invoke(std::forward<F>(f),
-                       static_cast<detail::Value<std::optional<S>>&>(*slot).value);
+    std::optional<S>& state = static_cast<detail::Value<std::optional<S>>&>(*slot).value;
+    if constexpr (detail::IsEntity<S>::value) {
+        // An entity kept as element state counts as rendered by this frame:
+        // its notify draws the window again (a slider's drag state).
+        struct Note {
+            WindowFrame& frame;
+            std::optional<S>& state;
+            ~Note() {
+                if (state) {
+                    frame.note_rendered_view(state->id());
+                }
+            }
+        } note{*this, state};
+        return std::invoke(std::forward<F>(f), state);
+    } else {
+        return std::invoke(std::forward<F>(f), state);
+    }
 }
 
 // ---- the element side of a window, for views, components and canvases

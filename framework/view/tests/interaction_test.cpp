@@ -566,10 +566,9 @@ struct TinySlider {
                                       });
                                   on_mouse_event<MouseUpEvent>(
                                       w, [state](const MouseUpEvent& e, DispatchPhase phase,
-                                                 Window& w, App& a) {
+                                                 Window&, App& a) {
                                           if (phase == DispatchPhase::Capture &&
                                               e.button == MouseButton::Left) {
-                                              w.refresh();
                                               state.update(
                                                   a, [](SliderState& s, Context<SliderState>& cx) {
                                                       s.dragging = false;
