@@ -188,6 +188,23 @@ std::expected<void, AudioError> look_for_damaged_pages(ByteSource& source, const
     return {};
 }
 
+// MPEG-4 files state the length that remains after the encoder's priming
+// and padding; FFmpeg 5.1 drops the priming but decodes the padding of the
+// last AAC packet, up to 1023 frames past the end.
+AudioBuffer cut_to_stated_length(const AVFormatContext& context, const AVStream& track,
+                                 AudioBuffer buffer) {
+    const bool mpeg4 =
+        std::string_view(context.iformat->name).find("mp4") != std::string_view::npos;
+    if (!mpeg4 || track.codecpar->codec_id != AV_CODEC_ID_AAC) {
+        return buffer;
+    }
+    const auto stated = declared_frames(context, track);
+    if (!stated || *stated >= buffer.frames()) {
+        return buffer;
+    }
+    return buffer.slice(0, *stated);
+}
+
 // Containers whose headers say exactly how much they hold, so that one
 // without packets is an empty file rather than one whose audio is missing.
 constexpr std::array<std::string_view, 6> exact_containers = {"wav", "w64",  "aiff",
@@ -286,7 +303,7 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
     VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
                        : decode_library_track(track, packets, state));
     VANTRO_TRY(fix_empty_format(context, track, state));
-    auto buffer = VANTRO_TRY(std::move(state).finish());
+    auto buffer = cut_to_stated_length(context, track, VANTRO_TRY(std::move(state).finish()));
     DecodedAudio result{
         .buffer = std::move(buffer),
         .codec = is_opus ? std::string("opus") : codec_name(track.codecpar->codec_id),

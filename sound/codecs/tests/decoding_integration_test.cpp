@@ -108,7 +108,14 @@ void expect_matches_reference(const DecodedAudio& decoded, const fs::path& path,
     ASSERT_GT(ref.frames(), 0u);
     EXPECT_EQ(decoded.channels(), ref.channels);
     EXPECT_EQ(decoded.sample_rate(), ref.sample_rate);
-    ASSERT_EQ(decoded.frames(), ref.frames());
+    if (decoded.codec == "aac" && path.extension() == ".m4a") {
+        // FFmpeg decodes the padding of the last packet; we stop at the
+        // length the file states.
+        ASSERT_LE(decoded.frames(), ref.frames());
+        ASSERT_GT(decoded.frames() + 1024, ref.frames());
+    } else {
+        ASSERT_EQ(decoded.frames(), ref.frames());
+    }
     EXPECT_LE(largest_difference(decoded, ref), tolerance);
 }
 

@@ -1,9 +1,11 @@
 // Opus, MP3 and AAC files checked by the tools users meet them with: opusinfo
 // and opusdec, ffprobe and ffmpeg, with Debian's LAME and with LAME hidden.
 #include <gtest/gtest.h>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#include "sound/codecs/decode/decode_file.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -312,6 +314,10 @@ TEST_F(EncoderTools, AacSignalsItsDelaySoThatTheDecodedAudioLinesUpAndHasTheInpu
     ASSERT_GE(decoded.size(), input.frames() * 2);
     EXPECT_LT(decoded.size(), (input.frames() + 1024) * 2);
     EXPECT_LT(relative_error(input, decoded, 2), 0.01);
+    // Our decoder cuts the padding at the length the file states.
+    const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+    ASSERT_TRUE(ours) << ours.error().fmt();
+    EXPECT_EQ(ours->frames(), input.frames());
 }
 
 TEST_F(EncoderTools, AacRatesAndChannels) {
