@@ -61,6 +61,12 @@ struct FinishedTake {
     std::uint64_t overrun_frames = 0;
     std::uint32_t sample_rate = 0;
     record::Completion completion = record::Completion::Complete;
+
+    // How much input the take lost because the capture ring was full, told
+    // to the user when the take ends.
+    double dropped_seconds() const {
+        return sample_rate == 0 ? 0.0 : static_cast<double>(overrun_frames) / sample_rate;
+    }
 };
 
 struct TakeHandle {
@@ -72,7 +78,9 @@ struct TakeHandle {
     std::uint32_t sample_rate = 0;
 
     // Closes the gate, stops the writer and waits until it has flushed and
-    // closed the file. Blocks the calling thread that long.
+    // closed the file. Blocks the calling thread that long. On a writer
+    // failure `path` is left in place: the file stays on disk, holding what
+    // was written up to the last header refresh, and the caller names it.
     std::expected<FinishedTake, audio::AudioError> finish() &&;
 };
 

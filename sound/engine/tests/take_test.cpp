@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "base/testing/captured_log.hpp"
+
 namespace engine {
 namespace {
 
@@ -42,6 +44,35 @@ TEST(TakeHandle, FinishingStopsTheWriterAndGivesTheTake) {
     EXPECT_EQ(finished->overrun_frames, 12u);
     EXPECT_EQ(finished->sample_rate, 48000u);
     EXPECT_EQ(finished->completion, record::Completion::AfterError);
+    EXPECT_DOUBLE_EQ(finished->dropped_seconds(), 12.0 / 48000);
+}
+
+TEST(TakeHandle, DroppedInputAndAFailedFinishAreLogged) {
+    base::testing_support::start_capturing_log();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto dropping =
+        WriterThread::start([]() -> record::WriterResult { return record::WrittenTake{}; });
+    auto handle = handle_with(std::move(dropping), stop);
+    handle.take->overrun_frames = 4800;
+    ASSERT_TRUE(std::move(handle).finish());
+
+    auto failing = WriterThread::start([]() -> record::WriterResult {
+        return std::unexpected(audio::AudioError::limit("the take reached 4 GB"));
+    });
+    auto failed = handle_with(std::move(failing), stop);
+    ASSERT_FALSE(std::move(failed).finish());
+    // The caller still has the path of the kept file to name.
+    EXPECT_EQ(failed.path, "/tmp/take.wav");
+
+    using base::log::Level;
+    const std::vector<base::testing_support::CapturedRecord> expected{
+        {Level::Warn, "audio",
+         "the take lost 4800 frames of input: the recording writer fell behind"},
+        {Level::Warn, "audio",
+         "the take could not be finished; the file /tmp/take.wav is kept: over a limit: the take "
+         "reached 4 GB"},
+    };
+    EXPECT_EQ(base::testing_support::take_captured_log(), expected);
 }
 
 TEST(TakeHandle, ATakeThatNeverReachedItsPunchInHasNoStartFrame) {
