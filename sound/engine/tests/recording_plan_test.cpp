@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "sound/engine/recording.hpp"
+
+namespace record {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TakeFilePath, TakesOfOneSecondAreCountedFromTwo) {
+    std::string pattern = (fs::temp_directory_path() / "take-names-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(pattern.data());
+    std::tm time{};
+    time.tm_year = 126;
+    time.tm_mon = 11;
+    time.tm_mday = 19;
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    const std::vector<std::string> expected{"Recording 2026-12-19 14.05.09.wav",
+                                            "Recording 2026-12-19 14.05.09 2.wav",
+                                            "Recording 2026-12-19 14.05.09 3.wav"};
+    for (const std::string& name : expected) {
+        const fs::path path = take_file_path(folder, "Recording", time);
+        EXPECT_EQ(path, folder / name);
+        std::ofstream{path};
+    }
+    fs::remove_all(folder);
+}
+
+TEST(CaptureRing, HoldsTenSecondsOfOneOrTwoChannels) {
+    EXPECT_EQ(capture_ring_capacity(48000, 1), 480000u);
+    EXPECT_EQ(capture_ring_capacity(48000, 2), 960000u);
+    // A six-channel input records its first two channels.
+    EXPECT_EQ(capture_ring_capacity(44100, 6), 882000u);
+}
+
+TEST(CountIn, FramesFollowTempoBeatsAndBars) {
+    struct Case {
+        std::uint32_t bars;
+        float bpm;
+        std::uint8_t beats;
+        std::uint64_t frames;
+    };
+    const Case cases[] = {
+        {1, 120.0f, 4, 96000},
+        {2, 120.0f, 4, 192000},
+        {0, 120.0f, 4, 0},
+        {1, 0.0f, 4, 576000},                                    // 20 bpm at the least
+        {1, std::numeric_limits<float>::quiet_NaN(), 4, 96000},  // 120 bpm
+        {1, 1000.0f, 4, 38400},                                  // 300 bpm at the most
+        {1, 120.0f, 0, 24000},                                   // one beat a bar
+        {10, 120.0f, 4, 768000},                                 // eight bars at the most
+        {1, 120.0f, 40, 384000},                                 // sixteen beats at the most
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(count_in_frames(test.bars, test.bpm, test.beats, 48000), test.frames)
+            << test.bars << " bars at " << test.bpm << " bpm, " << int(test.beats) << " beats";
+    }
+}
+
+}  // namespace
+}  // namespace record
