@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <new>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "base/expected.hpp"
+#include "base/hash.hpp"
 #include "base/utf8.hpp"
 
 namespace base::fs_util {
@@ -43,7 +48,7 @@ std::expected<void, IoError> sync_folder(const Path& folder) {
     return fd.close();
 }
 
-std::string random_name() {
+std::string random_letters() {
     constexpr std::string_view alphabet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::array<unsigned char, 6> random{};
@@ -58,13 +63,68 @@ std::string random_name() {
             break;
         }
     }
-    std::string name = ".";
+    std::string letters;
     for (unsigned char r : random) {
         // The slight modulo bias is harmless: the name only has to be
         // unlikely to be taken.
-        name += alphabet[r % alphabet.size()];
+        letters += alphabet[r % alphabet.size()];
     }
-    return name + ".tmp";
+    return letters;
+}
+
+constexpr std::string_view temporary_prefix = ".vantro-";
+constexpr std::string_view temporary_suffix = ".tmp";
+constexpr std::size_t host_tag_digits = 8;
+constexpr std::size_t random_letters_count = 6;
+
+// 8 hex digits of the BLAKE3 hash of the host name.
+const std::string& host_tag() {
+    static const std::string tag = [] {
+        std::array<char, 256> name{};
+        ::gethostname(name.data(), name.size() - 1);
+        return hash::hash_to_hex(hash::blake3_bytes(std::string_view(name.data())))
+            .substr(0, host_tag_digits);
+    }();
+    return tag;
+}
+
+std::string temporary_name() {
+    return fmt::format("{}{}-{}-{}{}", temporary_prefix, host_tag(), ::getpid(), random_letters(),
+                       temporary_suffix);
+}
+
+bool all_of_class(std::string_view text, int (*in_class)(int)) {
+    return !text.empty() && std::ranges::all_of(text, [in_class](char c) {
+        return in_class(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// The process id in a temporary name of this host; none for other names.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+    if (!name.starts_with(temporary_prefix) || !name.ends_with(temporary_suffix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(temporary_prefix.size());
+    name.remove_suffix(temporary_suffix.size());
+    // {host}-{pid}-{letters}
+    if (name.size() < host_tag_digits + 1 || name.substr(0, host_tag_digits) != host_tag() ||
+        name[host_tag_digits] != '-') {
+        return std::nullopt;
+    }
+    name.remove_prefix(host_tag_digits + 1);
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || name.size() - dash - 1 != random_letters_count ||
+        !all_of_class(name.substr(dash + 1), &std::isalnum)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(0, dash);
+    pid_t pid = 0;
+    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (!all_of_class(digits, &std::isdigit) || read.ec != std::errc{} ||
+        read.ptr != digits.data() + digits.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
 }
 
 std::string limit_subject(const Path& path) {
@@ -106,16 +166,21 @@ struct ReplaceOutcome {
     std::expected<void, IoError> result;
 };
 
-ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, bool replace) {
-    if (replace) {
+IoError not_regular_target() {
+    return IoError::of(std::errc::invalid_argument, "the target is not a regular file");
+}
+
+ReplaceOutcome replace_in_steps(const Path& temporary, const Path& target, TargetWas target_was) {
+    if (target_was == TargetWas::Present) {
         // The target existed when the save began; if it has gone since, the
-        // save fails rather than silently creating it.
+        // save fails rather than silently creating it, and if something else
+        // took its place, that is not replaced either.
         struct stat facts{};
         if (::stat(target.c_str(), &facts) != 0) {
             return {false, failed_call<void>()};
         }
-        if (::chmod(temporary.c_str(), facts.st_mode & 07777) != 0) {
-            return {false, failed_call<void>()};
+        if (!S_ISREG(facts.st_mode)) {
+            return {false, std::unexpected(not_regular_target())};
         }
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -174,8 +239,51 @@ std::expected<UniqueFd, IoError> open_regular_file(const Path& path) {
     return fd;
 }
 
-std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace) {
-    return replace_in_steps(temporary, target, replace).result;
+namespace {
+
+// The file a path names after its links, which need not exist yet: a link
+// to a file still to be made is followed too, so that the file is created
+// where it points and the link stays.
+std::expected<Path, IoError> follow_links(Path path) {
+    constexpr int most_links = 40;  // as many as the kernel follows
+    for (int followed = 0; followed < most_links; ++followed) {
+        struct stat own{};
+        if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
+            return path;
+        }
+        std::error_code error;
+        Path next = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return std::unexpected(IoError{error, {}});
+        }
+        path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
+    }
+    return std::unexpected(IoError::of(std::errc::too_many_symbolic_link_levels));
+}
+
+}  // namespace
+
+std::expected<SaveTarget, IoError> find_save_target(const Path& path) {
+    const Path resolved = VANTRO_TRY(follow_links(path));
+    struct stat facts{};
+    if (::stat(resolved.c_str(), &facts) != 0) {
+        if (errno == ENOENT) {
+            return SaveTarget{resolved, TargetWas::Absent, 0666, std::nullopt};
+        }
+        return failed_call<SaveTarget>();
+    }
+    if (S_ISDIR(facts.st_mode)) {
+        return std::unexpected(IoError::of(std::errc::is_a_directory, "the target is a folder"));
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        return std::unexpected(not_regular_target());
+    }
+    return SaveTarget{resolved, TargetWas::Present, facts.st_mode & 0777, facts.st_gid};
+}
+
+std::expected<void, IoError> replace_file(const Path& temporary, const Path& target,
+                                          TargetWas target_was) {
+    return replace_in_steps(temporary, target, target_was).result;
 }
 
 Path backup_path(const Path& target) {
@@ -215,14 +323,12 @@ std::expected<std::vector<std::byte>, IoError> read_limited(const Path& path, st
         return over_limit("does not fit in memory");
     }
     // One byte past the limit is enough to tell that the file grew past it.
-    auto filled = read_to_end(fd->get(), bytes, limit == UINT64_MAX ? limit : limit + 1);
-    if (!filled) {
-        return std::unexpected(filled.error());
-    }
-    if (*filled > limit) {
+    auto filled =
+        VANTRO_TRY(read_to_end(fd->get(), bytes, limit == UINT64_MAX ? limit : limit + 1));
+    if (filled > limit) {
         return over_limit(fmt::format("{} grew while read", limit_subject(path)));
     }
-    bytes.resize(*filled);
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -232,11 +338,31 @@ std::uint64_t unix_time_now() {
     return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
+std::expected<TempFile, IoError> TempFile::create_for(const SaveTarget& target) {
+    const Path folder = folder_of(target.path);
+    remove_stale_temporaries(folder);
+    auto file = VANTRO_TRY(create_in(folder, target.mode));
+    if (target.was == TargetWas::Absent) {
+        return file;
+    }
+    mode_t mode = target.mode;
+    if (target.group && ::fchown(file.fd(), static_cast<uid_t>(-1), *target.group) != 0) {
+        // In another group than the old file's, the new one grants that
+        // group nothing, rather than handing the old group's rights to it.
+        mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    // The umask may have narrowed the mode at creation; nothing is written yet.
+    if (::fchmod(file.fd(), mode) != 0) {
+        return failed_call<TempFile>();
+    }
+    return file;
+}
+
 std::expected<TempFile, IoError> TempFile::create_in(const Path& folder, mode_t mode) {
     constexpr int attempts = 65536;
     Path base = folder.empty() ? Path(".") : folder;
     for (int i = 0; i < attempts; ++i) {
-        auto file = create_at(base / random_name(), mode);
+        auto file = create_at(base / temporary_name(), mode);
         if (file || file.error().code != std::errc::file_exists) {
             return file;
         }
@@ -296,32 +422,43 @@ std::expected<void, IoError> TempFile::sync() {
     return {};
 }
 
-std::expected<void, IoError> TempFile::replace(const Path& target, bool replace) {
+std::expected<void, IoError> TempFile::replace(const Path& target, TargetWas target_was) {
     if (auto closed = fd_.close(); !closed) {
         return closed;
     }
-    auto outcome = replace_in_steps(path_, target, replace);
+    auto outcome = replace_in_steps(path_, target, target_was);
     // Once renamed, the temporary name is gone, even when flushing the folder
     // failed afterwards.
     kept_ = outcome.renamed;
     return outcome.result;
 }
 
+bool is_stale_temporary(std::string_view name) {
+    const auto owner = temporary_owner(name);
+    // A process that runs, ours or another user's, still owns its file.
+    return owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH;
+}
+
+void remove_stale_temporaries(const Path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const Path& path = entries->path();
+        struct stat facts{};
+        if (is_stale_temporary(path.filename().native()) && ::lstat(path.c_str(), &facts) == 0 &&
+            S_ISREG(facts.st_mode) && facts.st_uid == ::geteuid()) {
+            ::unlink(path.c_str());
+        }
+    }
+}
+
 std::expected<void, IoError> write_atomically(const Path& target,
                                               std::span<const std::byte> bytes) {
-    struct stat facts{};
-    bool existed = ::stat(target.c_str(), &facts) == 0;
-    auto file = TempFile::create_in(folder_of(target));
-    if (!file) {
-        return std::unexpected(file.error());
-    }
-    if (auto written = file->write_all(bytes); !written) {
-        return written;
-    }
-    if (auto synced = file->sync(); !synced) {
-        return synced;
-    }
-    return file->replace(target, existed);
+    const SaveTarget save = VANTRO_TRY(find_save_target(target));
+    TempFile file = VANTRO_TRY(TempFile::create_for(save));
+    VANTRO_TRY(file.write_all(bytes));
+    VANTRO_TRY(file.sync());
+    return file.replace(save.path, save.was);
 }
 
 }  // namespace base::fs_util

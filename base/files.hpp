@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,11 +48,31 @@ private:
 // device.
 std::expected<UniqueFd, IoError> open_regular_file(const Path& path);
 
-// Puts `temporary` in place of `target` in one step. `replace` says whether
-// the target existed when the caller began; then the target must still exist,
-// and the temporary file takes over its permission bits. The temporary file
+// Whether the target of a save existed when the save began.
+enum class TargetWas { Absent, Present };
+
+// The file a save replaces, found before anything is written. A symbolic
+// link is followed, so that the file it points to gets the new content and
+// the link stays a link. Anything but a regular file (a folder, a FIFO, a
+// socket, a device) is refused: replacing it would lose or break it.
+struct SaveTarget {
+    Path path;  // after links
+    TargetWas was;
+    // The permission bits of the existing file, without setuid, setgid and
+    // sticky bits; 0666 for a new file, which the umask then narrows.
+    mode_t mode;
+    // The existing file's group, which the new content keeps where the
+    // process may give it.
+    std::optional<gid_t> group;
+};
+
+std::expected<SaveTarget, IoError> find_save_target(const Path& path);
+
+// Puts `temporary` in place of `target` in one step. A target that was
+// present must still exist and still be a regular file. The temporary file
 // is never deleted here: after a failure the caller deletes it.
-std::expected<void, IoError> replace_file(const Path& temporary, const Path& target, bool replace);
+std::expected<void, IoError> replace_file(const Path& temporary, const Path& target,
+                                          TargetWas target_was);
 
 // "{stem}.bak.{extension}", or "{stem}.bak" for a name without extension, in
 // the target's folder. A name whose only "." is its first is all stem.
@@ -65,10 +87,19 @@ std::uint64_t unix_time_now();
 
 // A file being written in place of another: created new (never opening an
 // existing file), deleted when dropped unless it has replaced its target.
+//
+// Its name says that it is ours and which process made it:
+// ".vantro-{host}-{pid}-{6 random letters or digits}.tmp", {host} being 8
+// hex digits of a hash of the host name, so that a folder shared between
+// machines never loses another machine's temporaries.
 class TempFile {
 public:
-    // Named "." followed by 6 random letters or digits and ".tmp", in `folder`
-    // ("." when empty).
+    // The temporary of a save, beside the target, created with the target's
+    // mode (and group) before a byte is written. Stale temporaries in that
+    // folder, left by processes of this host that no longer run, are
+    // deleted first.
+    static std::expected<TempFile, IoError> create_for(const SaveTarget& target);
+    // In `folder` ("." when empty), with `mode` narrowed by the umask.
     static std::expected<TempFile, IoError> create_in(const Path& folder, mode_t mode = 0666);
     // At exactly `path`, which must not exist.
     static std::expected<TempFile, IoError> create_at(const Path& path, mode_t mode = 0666);
@@ -90,7 +121,7 @@ public:
     std::expected<void, IoError> sync();
     // Closes the file and puts it in place of `target` (see `replace_file`).
     // On failure the temporary file is deleted when this object is dropped.
-    std::expected<void, IoError> replace(const Path& target, bool replace);
+    std::expected<void, IoError> replace(const Path& target, TargetWas target_was);
 
 private:
     TempFile(Path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
@@ -100,7 +131,17 @@ private:
     bool kept_ = false;
 };
 
-// Writes `bytes` as the new content of `target` through a temporary sibling.
+// Whether a file name is one of our temporaries, made on this host by a
+// process that no longer runs.
+bool is_stale_temporary(std::string_view name);
+
+// Deletes the stale temporaries in `folder` that belong to this user; the
+// folder's other files are never touched. Failures are ignored: the save
+// goes on, and a later one tries again.
+void remove_stale_temporaries(const Path& folder);
+
+// Writes `bytes` as the new content of `target` through a temporary sibling
+// (see `find_save_target` for links and what is refused).
 std::expected<void, IoError> write_atomically(const Path& target, std::span<const std::byte> bytes);
 
 }  // namespace base::fs_util

@@ -1,5 +1,6 @@
 #include "base/fingerprint.hpp"
 
+#include "base/expected.hpp"
 #include "base/files.hpp"
 
 #include <sys/stat.h>
@@ -56,20 +57,19 @@ std::array<std::byte, 8> little_endian(std::uint64_t value) {
 }
 
 constexpr std::array<std::string_view, 3> fingerprint_keys{"size", "modified_ns", "hash"};
-constexpr json::RecordForm fingerprint_form{"Fingerprint", fingerprint_keys, true, 3};
+constexpr json::RecordForm fingerprint_form{.name = "Fingerprint",
+                                            .keys = fingerprint_keys,
+                                            .array_form = json::ArrayForm{.required_values = 3}};
 
 // Stored hashes are read more leniently than chunk names: either case.
 json::Result<hash::Hash> read_stored_hash(const json::Value& value) {
-    auto text = json::read_string(value);
-    if (!text) {
-        return std::unexpected(text.error());
-    }
-    bool ascii = std::all_of(text->begin(), text->end(),
+    const std::string text = VANTRO_TRY(json::read_string(value));
+    bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (text->size() != std::tuple_size_v<hash::Hash> * 2 || !ascii) {
+    if (text.size() != std::tuple_size_v<hash::Hash> * 2 || !ascii) {
         return std::unexpected(json::bad_value("hash must be 64 hex digits"));
     }
-    auto hash = hash::hex_to_hash_any_case(*text);
+    auto hash = hash::hex_to_hash_any_case(text);
     if (!hash) {
         return std::unexpected(json::bad_value("invalid digit found in string"));
     }
@@ -83,12 +83,9 @@ bool same_content(const Fingerprint& a, const Fingerprint& b) {
 }
 
 std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path& path) {
-    auto file = fs_util::open_regular_file(path);
-    if (!file) {
-        return std::unexpected(file.error());
-    }
+    const fs_util::UniqueFd file = VANTRO_TRY(fs_util::open_regular_file(path));
     struct stat facts{};
-    if (::fstat(file->get(), &facts) != 0) {
+    if (::fstat(file.get(), &facts) != 0) {
         return std::unexpected(IoError::last());
     }
     Fingerprint fingerprint;
@@ -98,7 +95,7 @@ std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path
     hash::Hasher hasher;
     std::uint64_t head = std::min(fingerprint.size, fingerprint_sample_bytes);
     std::vector<std::byte> buffer(head);
-    if (auto failed = read_exactly(file->get(), buffer, 0)) {
+    if (auto failed = read_exactly(file.get(), buffer, 0)) {
         return std::unexpected(*failed);
     }
     hasher.update(buffer);
@@ -106,8 +103,8 @@ std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path
         std::uint64_t tail =
             std::min(fingerprint.size - fingerprint_sample_bytes, fingerprint_sample_bytes);
         std::span<std::byte> tail_bytes(buffer.data(), tail);
-        if (auto failed = read_exactly(file->get(), tail_bytes,
-                                       static_cast<off_t>(fingerprint.size - tail))) {
+        if (auto failed =
+                read_exactly(file.get(), tail_bytes, static_cast<off_t>(fingerprint.size - tail))) {
             return std::unexpected(*failed);
         }
         hasher.update(tail_bytes);
@@ -118,30 +115,19 @@ std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path
 }
 
 json::Result<Fingerprint> read_fingerprint(const json::Value& value) {
-    auto fields = json::Fields::take(value, fingerprint_form);
-    if (!fields) {
-        return std::unexpected(fields.error());
-    }
-    auto size = fields->required("size", json::read_u64);
-    if (!size) {
-        return std::unexpected(size.error());
-    }
-    auto modified_ns = fields->required("modified_ns", json::read_i64);
-    if (!modified_ns) {
-        return std::unexpected(modified_ns.error());
-    }
-    auto hash = fields->required("hash", read_stored_hash);
-    if (!hash) {
-        return std::unexpected(hash.error());
-    }
-    return Fingerprint{*size, *modified_ns, *hash};
+    const json::Fields fields = VANTRO_TRY(json::Fields::take(value, fingerprint_form));
+    return Fingerprint{
+        .size = VANTRO_TRY(fields.required(fingerprint_keys[0], json::read_u64)),
+        .modified_ns = VANTRO_TRY(fields.required(fingerprint_keys[1], json::read_i64)),
+        .hash = VANTRO_TRY(fields.required(fingerprint_keys[2], read_stored_hash)),
+    };
 }
 
 json::Value write_fingerprint(const Fingerprint& fingerprint) {
     json::Value object = json::Value::object();
-    object["size"] = fingerprint.size;
-    object["modified_ns"] = fingerprint.modified_ns;
-    object["hash"] = hash::hash_to_hex(fingerprint.hash);
+    object[fingerprint_keys[0]] = fingerprint.size;
+    object[fingerprint_keys[1]] = fingerprint.modified_ns;
+    object[fingerprint_keys[2]] = hash::hash_to_hex(fingerprint.hash);
     return object;
 }
 

@@ -2,59 +2,333 @@
 
 #include <fmt/format.h>
 
+#include <sys/random.h>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 
+#include "base/utf8.hpp"
+
 namespace base::json {
 
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<Value>;
+// An object's members as the vector they are, for access by position.
+using MemberList = Value::object_t::Container;
 
-// Builds the tree through the library's own builder and stops at the first
-// array or object that would nest deeper than the limit. The library's parser
-// works with an explicit stack, so only the tree's depth needs a bound.
-class LimitedBuilder {
+// --- keyed hashing -----------------------------------------------------------
+
+// SipHash-1-3 under a random key drawn once per process: the member index
+// hashes keys from outside text, which must not be able to pick keys that
+// collide.
+class KeyHasher {
 public:
-    LimitedBuilder(Value& root, std::size_t depth_limit)
-        : builder_(root, false), depth_limit_(depth_limit) {}
+    KeyHasher() {
+        std::array<std::uint64_t, 2> key{0x0706050403020100u, 0x0f0e0d0c0b0a0908u};
+        // Without random bytes (kernels before 3.17) the key stays fixed; the
+        // index still works, only collisions become predictable.
+        [[maybe_unused]] auto got = ::getrandom(key.data(), sizeof key, 0);
+        k0_ = key[0];
+        k1_ = key[1];
+    }
 
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(Value::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(Value::number_unsigned_t value) { return builder_.number_unsigned(value); }
-    bool number_float(Value::number_float_t value, const Value::string_t& text) {
-        return builder_.number_float(value, text);
+    std::uint64_t operator()(std::string_view text) const {
+        std::uint64_t v0 = k0_ ^ 0x736f6d6570736575u;
+        std::uint64_t v1 = k1_ ^ 0x646f72616e646f6du;
+        std::uint64_t v2 = k0_ ^ 0x6c7967656e657261u;
+        std::uint64_t v3 = k1_ ^ 0x7465646279746573u;
+        auto round = [&] {
+            v0 += v1;
+            v1 = std::rotl(v1, 13) ^ v0;
+            v0 = std::rotl(v0, 32);
+            v2 += v3;
+            v3 = std::rotl(v3, 16) ^ v2;
+            v0 += v3;
+            v3 = std::rotl(v3, 21) ^ v0;
+            v2 += v1;
+            v1 = std::rotl(v1, 17) ^ v2;
+            v2 = std::rotl(v2, 32);
+        };
+        const std::size_t whole = text.size() / 8 * 8;
+        for (std::size_t i = 0; i < whole; i += 8) {
+            const std::uint64_t word = little_endian_word(text.substr(i, 8));
+            v3 ^= word;
+            round();
+            v0 ^= word;
+        }
+        const std::uint64_t last =
+            (std::uint64_t{text.size()} << 56) | little_endian_word(text.substr(whole));
+        v3 ^= last;
+        round();
+        v0 ^= last;
+        v2 ^= 0xff;
+        round();
+        round();
+        round();
+        return v0 ^ v1 ^ v2 ^ v3;
     }
-    bool string(Value::string_t& value) { return builder_.string(value); }
-    bool binary(Value::binary_t& value) { return builder_.binary(value); }
-    bool key(Value::string_t& value) { return builder_.key(value); }
-    bool start_object(std::size_t size) { return enter() && builder_.start_object(size); }
-    bool end_object() {
-        --depth_;
-        return builder_.end_object();
+
+private:
+    static std::uint64_t little_endian_word(std::string_view bytes) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+        }
+        return word;
     }
-    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
-    bool end_array() {
-        --depth_;
-        return builder_.end_array();
+
+    std::uint64_t k0_;
+    std::uint64_t k1_;
+};
+
+const KeyHasher& key_hasher() {
+    static const KeyHasher hasher;
+    return hasher;
+}
+
+// The positions of an object's members by key, so that finding a key does
+// not search the members. Open addressing over positions; the keys stay in
+// the members. Small objects are searched instead.
+class MemberIndex {
+public:
+    static constexpr std::size_t searched_below = 16;
+
+    explicit MemberIndex(const MemberList& members) : members_(&members) {}
+
+    std::optional<std::size_t> find(std::string_view key) {
+        if (members_->size() < searched_below) {
+            for (std::size_t i = 0; i < members_->size(); ++i) {
+                if ((*members_)[i].first == key) {
+                    return i;
+                }
+            }
+            return std::nullopt;
+        }
+        catch_up();
+        for (std::size_t slot = first_slot(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const std::size_t entry = slots_[slot];
+            if (entry == 0) {
+                return std::nullopt;
+            }
+            if ((*members_)[entry - 1].first == key) {
+                return entry - 1;
+            }
+        }
     }
+
+private:
+    std::size_t first_slot(std::string_view key) const {
+        return static_cast<std::size_t>(key_hasher()(key)) & (slots_.size() - 1);
+    }
+
+    // Indexes the members added since the last look-up (none repeat a key).
+    void catch_up() {
+        if ((members_->size() + 1) * 2 > slots_.size()) {
+            slots_.assign(std::bit_ceil((members_->size() + 1) * 4), 0);
+            indexed_ = 0;
+        }
+        for (; indexed_ < members_->size(); ++indexed_) {
+            std::size_t slot = first_slot((*members_)[indexed_].first);
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & (slots_.size() - 1);
+            }
+            slots_[slot] = indexed_ + 1;
+        }
+    }
+
+    const MemberList* members_;
+    std::vector<std::size_t> slots_;  // member position + 1; 0 is free
+    std::size_t indexed_ = 0;
+};
+
+// --- building the tree -------------------------------------------------------
+
+// The library prefixes its texts with "[json.exception.parse_error.101] "
+// and quotes the token it stopped at between single quotes ("last read:
+// '...'", "number overflow parsing '...'"), which may be a whole string.
+std::string library_text(std::string_view text) {
+    if (text.starts_with('[')) {
+        if (auto end = text.find("] "); end != std::string_view::npos) {
+            text.remove_prefix(end + 2);
+        }
+    }
+    const auto open = text.find('\'');
+    const auto close = text.rfind('\'');
+    if (open == std::string_view::npos || close == open) {
+        return std::string(text);
+    }
+    return fmt::format("{}{}{}", text.substr(0, open + 1),
+                       quote_cut(text.substr(open + 1, close - open - 1)), text.substr(close));
+}
+
+// Builds the tree from the library's parsing events. Repeated keys keep
+// their first position and take the last value, found through an index;
+// the depth and the lists with limits are checked as the tree grows, so a
+// refused text never becomes a whole tree.
+class TreeBuilder {
+public:
+    TreeBuilder(Value& root, const ParseOptions& options) : root_(root), options_(options) {
+        totals_.resize(options.list_limits.size(), 0);
+        // Limits counted across lists share one total per message.
+        for (std::size_t i = 0; i < options.list_limits.size(); ++i) {
+            std::size_t first = i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (options.list_limits[j].counted == Counted::AcrossLists &&
+                    options.list_limits[j].message == options.list_limits[i].message) {
+                    first = j;
+                    break;
+                }
+            }
+            total_of_.push_back(first);
+        }
+    }
+
+    bool null() { return put(Value(nullptr)); }
+    bool boolean(bool value) { return put(Value(value)); }
+    bool number_integer(Value::number_integer_t value) { return put(Value(value)); }
+    bool number_unsigned(Value::number_unsigned_t value) { return put(Value(value)); }
+    bool number_float(Value::number_float_t value, const Value::string_t&) {
+        return put(Value(value));
+    }
+    bool string(Value::string_t& value) { return put(Value(std::move(value))); }
+    bool binary(Value::binary_t&) { return fail(ErrorKind::Syntax, "binary values are not JSON"); }
+
+    bool key(Value::string_t& key) {
+        Frame& frame = frames_.back();
+        MemberList& members = frame.container->get_ref<Value::object_t&>();
+        std::size_t position = members.size();
+        if (auto found = frame.index->find(key)) {
+            if (options_.duplicates == Duplicates::Refuse) {
+                return fail(ErrorKind::RepeatedKey,
+                            fmt::format("duplicate field `{}`", quote_cut(key)));
+            }
+            position = *found;
+            members[position].second = Value();  // the last value wins; the earlier one goes now
+        } else {
+            members.emplace_back(std::move(key), nullptr);
+        }
+        frame.slot = &members[position].second;
+        // Valid until the next key: only then can the members move.
+        frame.slot_key = members[position].first;
+        return true;
+    }
+
+    bool start_object(std::size_t) { return open(Value::object()); }
+    bool start_array(std::size_t) { return open(Value::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        return fail(ErrorKind::Syntax, without_library_prefix(error.what()));
+        return fail(ErrorKind::Syntax, library_text(error.what()));
     }
 
     const std::optional<Error>& error() const { return error_; }
 
 private:
-    bool enter() {
-        if (++depth_ > depth_limit_) {
-            return fail(ErrorKind::TooDeep,
-                        fmt::format("nesting deeper than {} levels", depth_limit_));
+    struct Frame {
+        Value* container = nullptr;
+        std::optional<MemberIndex> index;  // objects only
+        Value* slot = nullptr;             // objects: where the current key's value goes
+        std::string_view slot_key;
+        std::uint64_t matching = 0;  // list limits whose path leads through here
+        int limit = -1;              // arrays: the list limit counting this list
+        std::size_t count = 0;
+    };
+
+    // Where the next value goes, or nullptr when a list is over its limit.
+    Value* next_place() {
+        if (frames_.empty()) {
+            return &root_;
         }
+        Frame& frame = frames_.back();
+        if (frame.container->is_object()) {
+            return frame.slot;
+        }
+        if (frame.limit >= 0) {
+            const ListLimit& limit = options_.list_limits[static_cast<std::size_t>(frame.limit)];
+            std::size_t& count = limit.counted == Counted::AcrossLists
+                                     ? totals_[total_of_[static_cast<std::size_t>(frame.limit)]]
+                                     : frame.count;
+            if (++count > limit.max_values) {
+                fail(ErrorKind::TooMany, std::string(limit.message));
+                return nullptr;
+            }
+        }
+        auto& values = frame.container->get_ref<Value::array_t&>();
+        values.emplace_back();
+        return &values.back();
+    }
+
+    bool put(Value value) {
+        Value* place = next_place();
+        if (place == nullptr) {
+            return false;
+        }
+        *place = std::move(value);
+        return true;
+    }
+
+    // The list limits whose paths go on from the parent into this new
+    // container: an array element or any key matches "*".
+    std::pair<std::uint64_t, int> limits_of_child() const {
+        const std::size_t depth = frames_.size();
+        const std::uint64_t parent = frames_.empty() ? ~std::uint64_t{0} : frames_.back().matching;
+        std::uint64_t matching = 0;
+        int limit = -1;
+        for (std::size_t i = 0; i < options_.list_limits.size(); ++i) {
+            if ((parent & (std::uint64_t{1} << i)) == 0) {
+                continue;
+            }
+            const auto& path = options_.list_limits[i].path;
+            if (depth > 0) {
+                if (path.size() < depth) {
+                    continue;
+                }
+                const std::string_view step = path[depth - 1];
+                const bool in_array = frames_.back().container->is_array();
+                if (step != "*" && (in_array || step != frames_.back().slot_key)) {
+                    continue;
+                }
+            }
+            matching |= std::uint64_t{1} << i;
+            if (path.size() == depth && limit < 0) {
+                limit = static_cast<int>(i);
+            }
+        }
+        return {matching, limit};
+    }
+
+    bool open(Value container) {
+        if (frames_.size() >= options_.depth_limit) {
+            return fail(ErrorKind::TooDeep,
+                        fmt::format("nesting deeper than {} levels", options_.depth_limit));
+        }
+        const auto [matching, limit] = limits_of_child();
+        Value* place = next_place();
+        if (place == nullptr) {
+            return false;
+        }
+        const bool is_array = container.is_array();
+        *place = std::move(container);
+        Frame frame;
+        frame.container = place;
+        if (!is_array) {
+            frame.index.emplace(place->get_ref<const Value::object_t&>());
+        }
+        frame.matching = matching;
+        frame.limit = is_array ? limit : -1;
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+
+    bool close() {
+        frames_.pop_back();
         return true;
     }
 
@@ -63,19 +337,11 @@ private:
         return false;
     }
 
-    // The library prefixes its texts with "[json.exception.parse_error.101] ".
-    static std::string without_library_prefix(std::string_view text) {
-        if (text.starts_with('[')) {
-            if (auto end = text.find("] "); end != std::string_view::npos) {
-                text.remove_prefix(end + 2);
-            }
-        }
-        return std::string(text);
-    }
-
-    DomBuilder builder_;
-    std::size_t depth_limit_;
-    std::size_t depth_ = 0;
+    Value& root_;
+    const ParseOptions& options_;
+    std::vector<Frame> frames_;
+    std::vector<std::size_t> totals_;
+    std::vector<std::size_t> total_of_;  // the limit whose total each limit adds to
     std::optional<Error> error_;
 };
 
@@ -119,28 +385,276 @@ float nearest_float(double value) {
     return static_cast<float>(value);
 }
 
+// --- printing ----------------------------------------------------------------
+
+enum class Layout { Compact, Indented };
+
+// The JSON text of a tree. Floats are written in the shortest form that
+// reads back as the same 64-bit value (std::to_chars), with ".0" after an
+// integral one; a float that is not finite is null. Strings keep their
+// characters but escape quotes, backslashes and control characters; bytes
+// that are not UTF-8 become U+FFFD.
+struct Printer {
+    std::string& out;
+    Layout layout;
+
+    void value(const Value& value, std::size_t depth) {
+        switch (value.type()) {
+            case Value::value_t::null:
+            case Value::value_t::discarded:
+            case Value::value_t::binary:
+                out += "null";
+                return;
+            case Value::value_t::boolean:
+                out += value.get<bool>() ? "true" : "false";
+                return;
+            case Value::value_t::number_integer:
+                number(value.get<std::int64_t>());
+                return;
+            case Value::value_t::number_unsigned:
+                number(value.get<std::uint64_t>());
+                return;
+            case Value::value_t::number_float:
+                floating(value.get<double>());
+                return;
+            case Value::value_t::string:
+                string(value.get_ref<const std::string&>());
+                return;
+            case Value::value_t::array:
+                array(value.get_ref<const Value::array_t&>(), depth);
+                return;
+            case Value::value_t::object:
+                object(value.get_ref<const Value::object_t&>(), depth);
+                return;
+        }
+    }
+
+    template <class N>
+    void number(N number) {
+        std::array<char, 24> buffer{};
+        const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number).ptr;
+        out.append(buffer.data(), end);
+    }
+
+    // The shortest digits come from std::to_chars; they are laid out as the
+    // JSON library lays out its own: plain up to 15 integer digits or down
+    // to 0.0001, else with an exponent of at least two digits.
+    void floating(double number) {
+        if (!std::isfinite(number)) {
+            out += "null";
+            return;
+        }
+        std::array<char, 32> buffer{};
+        const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
+                                        std::chars_format::scientific)
+                              .ptr;
+        std::string_view text(buffer.data(), end);
+        if (text.starts_with('-')) {
+            out += '-';
+            text.remove_prefix(1);
+        }
+        const std::size_t e = text.find('e');
+        std::string digits(text.substr(0, e));
+        std::erase(digits, '.');
+        int exponent = 0;
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0),
+                        text.data() + text.size(), exponent);
+        lay_out(digits, exponent + 1);
+    }
+
+    // The digits d1 d2 ... dk stand for 0.d1d2...dk times ten to the `point`.
+    void lay_out(const std::string& digits, int point) {
+        constexpr int plain_integer_digits = 15;
+        constexpr int plain_fraction_zeros = -4;
+        const int count = static_cast<int>(digits.size());
+        if (count <= point && point <= plain_integer_digits) {
+            out += digits;
+            out.append(static_cast<std::size_t>(point - count), '0');
+            out += ".0";
+        } else if (0 < point && point <= plain_integer_digits) {
+            out.append(digits, 0, static_cast<std::size_t>(point));
+            out += '.';
+            out.append(digits, static_cast<std::size_t>(point));
+        } else if (plain_fraction_zeros < point && point <= 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-point), '0');
+            out += digits;
+        } else {
+            out += digits[0];
+            if (count > 1) {
+                out += '.';
+                out.append(digits, 1);
+            }
+            out += fmt::format("e{}{:02}", point - 1 < 0 ? '-' : '+', std::abs(point - 1));
+        }
+    }
+
+    void string(std::string_view text) {
+        if (!utf8::is_valid(text)) {
+            string(utf8::replace_invalid(text));
+            return;
+        }
+        out += '"';
+        for (char c : text) {
+            switch (c) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+                    } else {
+                        out += c;
+                    }
+            }
+        }
+        out += '"';
+    }
+
+    void array(const Value::array_t& values, std::size_t depth) {
+        if (values.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            separate(i, depth + 1);
+            value(values[i], depth + 1);
+        }
+        end_line(depth);
+        out += ']';
+    }
+
+    void object(const MemberList& members, std::size_t depth) {
+        if (members.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            separate(i, depth + 1);
+            string(members[i].first);
+            out += layout == Layout::Indented ? ": " : ":";
+            value(members[i].second, depth + 1);
+        }
+        end_line(depth);
+        out += '}';
+    }
+
+    void separate(std::size_t index, std::size_t depth) {
+        if (index > 0) {
+            out += ',';
+        }
+        end_line(depth);
+    }
+
+    void end_line(std::size_t depth) {
+        if (layout == Layout::Indented) {
+            out += '\n';
+            out.append(2 * depth, ' ');
+        }
+    }
+};
+
 }  // namespace
 
-Result<Value> parse(std::string_view text, std::size_t depth_limit) {
+Result<Value> parse(std::string_view text, const ParseOptions& options) {
+    // Each limit takes a bit of the builder's path masks.
+    if (options.list_limits.size() > 64) {
+        std::abort();
+    }
+    // The library takes a NUL byte for the end of the text and would accept
+    // anything after it; no JSON text holds one (strings escape it).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return std::unexpected(Error{
+            ErrorKind::Syntax,
+            fmt::format("syntax error at byte {}: a NUL byte; expected end of input", nul + 1)});
+    }
     Value root;
-    LimitedBuilder builder(root, depth_limit);
+    TreeBuilder builder(root, options);
     try {
         if (!Value::sax_parse(text.data(), text.data() + text.size(), &builder)) {
             return std::unexpected(
                 builder.error().value_or(Error{ErrorKind::Syntax, "invalid JSON"}));
         }
     } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(Error{ErrorKind::Syntax, error.what()});
+        return std::unexpected(Error{ErrorKind::Syntax, library_text(error.what())});
     }
     return root;
 }
 
+Result<Value> parse(std::string_view text, std::size_t depth_limit, Duplicates duplicates) {
+    return parse(
+        text,
+        ParseOptions{.depth_limit = depth_limit, .list_limits = {}, .duplicates = duplicates});
+}
+
+std::size_t nesting_depth(const Value& value) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const Value*, std::size_t>> pending = {{&value, 0}};
+    while (!pending.empty()) {
+        const auto [next, depth] = pending.back();
+        pending.pop_back();
+        if (!next->is_structured()) {
+            continue;
+        }
+        deepest = std::max(deepest, depth + 1);
+        for (const Value& inner : *next) {
+            pending.emplace_back(&inner, depth + 1);
+        }
+    }
+    return deepest;
+}
+
 std::string to_text(const Value& value) {
-    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    std::string text;
+    Printer{text, Layout::Compact}.value(value, 0);
+    return text;
 }
 
 std::string to_pretty_text(const Value& value) {
-    return value.dump(2, ' ', false, Value::error_handler_t::replace);
+    std::string text;
+    Printer{text, Layout::Indented}.value(value, 0);
+    return text;
+}
+
+void append_member(Value& object, std::string_view key, Value member) {
+    object.get_ref<Value::object_t&>().emplace_back(std::string(key), std::move(member));
+}
+
+void append_members(Value& object, const Value& extra) {
+    MemberList& members = object.get_ref<Value::object_t&>();
+    MemberIndex index(members);
+    for (const auto& [key, member] : extra.get_ref<const Value::object_t&>()) {
+        if (auto found = index.find(key)) {
+            members[*found].second = member;
+        } else {
+            members.emplace_back(key, member);
+        }
+    }
+}
+
+std::string quote_cut(std::string_view text) {
+    const std::string_view head = utf8::first_chars(text, quoted_chars);
+    return head.size() < text.size() ? fmt::format("{}…", head) : std::string(text);
 }
 
 std::optional<Value> remove(Value& object, std::string_view key) {
@@ -175,8 +689,16 @@ std::string describe(const Value& value) {
             return fmt::format("integer `{}`", to_text(value));
         case Value::value_t::number_float:
             return fmt::format("floating point `{}`", to_text(value));
-        case Value::value_t::string:
-            return fmt::format("string {}", to_text(value));
+        case Value::value_t::string: {
+            // A huge string must not make a huge message.
+            const auto& text = value.get_ref<const std::string&>();
+            const std::string_view head = utf8::first_chars(text, quoted_chars);
+            std::string quoted = to_text(Value(std::string(head)));
+            if (head.size() < text.size()) {
+                quoted.insert(quoted.size() - 1, "…");
+            }
+            return fmt::format("string {}", quoted);
+        }
         case Value::value_t::array:
             return "array";
         case Value::value_t::object:
@@ -220,7 +742,8 @@ Error unknown_name(std::string_view name, std::span<const std::string_view> name
     if (names.empty()) {
         lead = "there are no variants";
     }
-    return {ErrorKind::UnknownName, fmt::format("unknown variant `{}`, {}{}", name, lead, allowed)};
+    return {ErrorKind::UnknownName,
+            fmt::format("unknown variant `{}`, {}{}", quote_cut(name), lead, allowed)};
 }
 
 Error wrong_length(std::size_t found, std::string_view expected) {
@@ -229,11 +752,7 @@ Error wrong_length(std::size_t found, std::string_view expected) {
 
 Result<std::uint32_t> read_u32(const Value& value) {
     constexpr auto max = std::numeric_limits<std::uint32_t>::max();
-    auto number = read_unsigned(value, max, unsigned_width(max));
-    if (!number) {
-        return std::unexpected(std::move(number.error()));
-    }
-    return static_cast<std::uint32_t>(*number);
+    return static_cast<std::uint32_t>(VANTRO_TRY(read_unsigned(value, max, unsigned_width(max))));
 }
 
 Result<std::uint64_t> read_u64(const Value& value) {
@@ -243,11 +762,7 @@ Result<std::uint64_t> read_u64(const Value& value) {
 
 Result<std::size_t> read_count(const Value& value) {
     constexpr auto max = std::numeric_limits<std::size_t>::max();
-    auto number = read_unsigned(value, max, "a count");
-    if (!number) {
-        return std::unexpected(std::move(number.error()));
-    }
-    return static_cast<std::size_t>(*number);
+    return static_cast<std::size_t>(VANTRO_TRY(read_unsigned(value, max, "a count")));
 }
 
 Result<std::int64_t> read_i64(const Value& value) {
@@ -317,13 +832,10 @@ Result<std::size_t> find_name(std::string_view name, std::span<const std::string
 }
 
 Result<std::size_t> read_unit_variant(const Value& value, std::span<const std::string_view> names) {
-    auto variant = read_variant(value);
-    if (!variant) {
-        return std::unexpected(std::move(variant.error()));
-    }
-    auto index = find_name(variant->name, names);
-    if (index && !variant->payload->is_null()) {
-        return std::unexpected(wrong_type(*variant->payload, "unit variant"));
+    const Variant variant = VANTRO_TRY(read_variant(value));
+    auto index = find_name(variant.name, names);
+    if (index && !variant.payload->is_null()) {
+        return std::unexpected(wrong_type(*variant.payload, "unit variant"));
     }
     return index;
 }
@@ -354,12 +866,12 @@ Result<Fields> Fields::take(const Value& value, const RecordForm& form) {
         return fields;
     }
     if (value.is_array() && form.array_form) {
-        std::size_t count = value.size();
-        if (count < form.required_values || count > form.keys.size()) {
-            std::string expected =
-                form.required_values == form.keys.size()
-                    ? fmt::format("{} values", form.keys.size())
-                    : fmt::format("{} to {} values", form.required_values, form.keys.size());
+        const std::size_t count = value.size();
+        const std::size_t required = form.array_form->required_values;
+        if (count < required || count > form.keys.size()) {
+            std::string expected = required == form.keys.size()
+                                       ? fmt::format("{} values", form.keys.size())
+                                       : fmt::format("{} to {} values", required, form.keys.size());
             return std::unexpected(wrong_length(count, expected));
         }
         for (std::size_t i = 0; i < count; ++i) {
@@ -387,8 +899,9 @@ Value Fields::unknown_members() const {
         return unknown;
     }
     for (const auto& [key, member] : source_->get_ref<const Value::object_t&>()) {
+        // The source holds each key once, so none needs looking for.
         if (std::find(form_->keys.begin(), form_->keys.end(), key) == form_->keys.end()) {
-            unknown[key] = member;
+            append_member(unknown, key, member);
         }
     }
     return unknown;

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/expected.hpp"
+
 namespace base::json {
 
 using Value = nlohmann::ordered_json;
@@ -34,6 +36,7 @@ enum class ErrorKind {
     BadValue,     // a value of the right type that the field cannot hold
     UnknownName,  // a name that is not one of the allowed names
     WrongLength,  // an array form with too few or too many values
+    TooMany,      // a list over its limit, refused while the text is read
 };
 
 struct Error {
@@ -48,7 +51,41 @@ using Result = std::expected<T, Error>;
 // operations (printing, copying, comparing), so parsing refuses deeper trees.
 inline constexpr std::size_t default_depth_limit = 128;
 
-Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit);
+// How a list with a limit is counted: each list on its own, or all the lists
+// the path matches together, and with them those of every other limit
+// counted across lists with the same message.
+enum class Counted { EachList, AcrossLists };
+
+// A limit on the values of the arrays found at `path`: the keys from the root,
+// where "*" stands for any key or array position. A text over the limit is
+// refused with `message` (kind TooMany) as soon as the list passes it, so no
+// list grows past its limit plus one.
+struct ListLimit {
+    std::span<const std::string_view> path;
+    std::size_t max_values;
+    std::string_view message;
+    Counted counted = Counted::EachList;
+};
+
+// What a name repeated in one object means: the first position with the last
+// value (stored documents), or a fault (messages from another process).
+enum class Duplicates : std::uint8_t { KeepLast, Refuse };
+
+struct ParseOptions {
+    std::size_t depth_limit = default_depth_limit;
+    std::span<const ListLimit> list_limits;  // at most 64
+    Duplicates duplicates = Duplicates::KeepLast;
+};
+
+// Parsing takes linear time, also for objects with many members or many
+// repeated keys. A NUL byte is refused wherever it stands.
+Result<Value> parse(std::string_view text, const ParseOptions& options);
+Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit,
+                    Duplicates duplicates = Duplicates::KeepLast);
+
+// How deep arrays and objects nest in the value: 0 for a number or a
+// string, 1 for a flat array or object. Not recursive.
+std::size_t nesting_depth(const Value& value);
 
 // Compact text, and the two-space indented text that stored documents use.
 std::string to_text(const Value& value);
@@ -59,7 +96,23 @@ std::string to_pretty_text(const Value& value);
 // shifts the later members instead: stored documents use this rule.)
 std::optional<Value> remove(Value& object, std::string_view key);
 
+// Adds a member at the end without looking for the key, which the object
+// must not hold yet (a table's keys, a map's). Linear in nothing but the
+// member.
+void append_member(Value& object, std::string_view key, Value member);
+
+// Adds the members of `extra` after those of `object`; a key both hold keeps
+// its place in `object` and takes the value from `extra`. Linear in the
+// members of both.
+void append_members(Value& object, const Value& extra);
+
 // --- reading errors --------------------------------------------------------
+
+// Error texts quote at most this many characters of a value from outside.
+inline constexpr std::size_t quoted_chars = 100;
+
+// The text, or its first `quoted_chars` characters followed by "…".
+std::string quote_cut(std::string_view text);
 
 // What a value is, for error texts: "null", "boolean `true`", "integer `5`",
 // "floating point `10.0`", "string \"abc\"", "array", "object".
@@ -96,11 +149,7 @@ Result<std::vector<ReadType<Reader>>> read_list(const Value& value, Reader&& rea
     std::vector<ReadType<Reader>> list;
     list.reserve(value.size());
     for (const Value& element : value) {
-        auto item = read_element(element);
-        if (!item) {
-            return std::unexpected(std::move(item.error()));
-        }
-        list.push_back(std::move(*item));
+        list.push_back(VANTRO_TRY(read_element(element)));
     }
     return list;
 }
@@ -111,11 +160,7 @@ Result<std::optional<ReadType<Reader>>> read_optional(const Value& value, Reader
     if (value.is_null()) {
         return std::optional<ReadType<Reader>>{};
     }
-    auto item = read(value);
-    if (!item) {
-        return std::unexpected(std::move(item.error()));
-    }
-    return std::optional<ReadType<Reader>>{std::move(*item)};
+    return std::optional<ReadType<Reader>>{VANTRO_TRY(read(value))};
 }
 
 // An enumeration variant as written: a name, or an object with exactly one
@@ -139,11 +184,7 @@ Result<std::size_t> read_unit_variant(const Value& value, std::span<const std::s
 template <class E>
     requires std::is_enum_v<E>
 Result<E> read_enum(const Value& value, std::span<const std::string_view> names) {
-    auto index = read_unit_variant(value, names);
-    if (!index) {
-        return std::unexpected(std::move(index.error()));
-    }
-    return static_cast<E>(*index);
+    return static_cast<E>(VANTRO_TRY(read_unit_variant(value, names)));
 }
 
 // --- value writers ---------------------------------------------------------
@@ -174,14 +215,18 @@ Value write_optional(const std::optional<T>& item, Writer&& write) {
 
 // --- records ---------------------------------------------------------------
 
-// How a record appears in JSON: always as an object; where the record has an
-// array form, also as an array of its values in key order, of which the
-// first `required_values` may not be left out.
+// The array form of a record: its values in key order, of which the first
+// `required_values` may not be left out.
+struct ArrayForm {
+    std::size_t required_values = 0;
+};
+
+// How a record appears in JSON: always as an object, and as an array where
+// the record has an array form.
 struct RecordForm {
     std::string_view name;
     std::span<const std::string_view> keys;
-    bool array_form = false;
-    std::size_t required_values = 0;
+    std::optional<ArrayForm> array_form;
 };
 
 // The values of one record, taken from its object or array form. Repeated

@@ -43,8 +43,7 @@ session::Session generated(std::size_t clip_count) {
     }
     const std::uint64_t first_media = (*session.media)[0]->id;
     for (std::size_t track = 0; track * clips_per_track < clip_count; ++track) {
-        session.add_track("Track " + std::to_string(track + 1), session::TrackKind::Dialogue, false,
-                          0);
+        session.add_track("Track " + std::to_string(track + 1), session::TrackKind::Dialogue);
         std::vector<session::NewClip> clips;
         for (std::size_t i = 0; i < clips_per_track; ++i) {
             const std::size_t n = track * clips_per_track + i;

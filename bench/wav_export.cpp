@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     codec::ExportMeta meta;
-    meta.dither = true;
+    meta.dither = codec::Dithering::Triangular;
     const auto start = std::chrono::steady_clock::now();
     const auto written = codec::export_file(*audio, codec::ExportFormat::wav(codec::PcmFormat::I24),
                                             meta, {}, argv[4]);

@@ -2,9 +2,15 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <regex>
 
 #include "base/tests/scratch_folder.hpp"
@@ -79,7 +85,7 @@ TEST(ReplaceFile, NewTargetIsRenamedIntoPlaceEvenIfOneAppeared) {
     ScratchFolder scratch;
     write_text(scratch / "tmp", "new");
     write_text(scratch / "target", "appeared meanwhile");
-    ASSERT_TRUE(replace_file(scratch / "tmp", scratch / "target", false).has_value());
+    ASSERT_TRUE(replace_file(scratch / "tmp", scratch / "target", TargetWas::Absent).has_value());
     EXPECT_EQ(read_text(scratch / "target"), "new");
     EXPECT_FALSE(std::filesystem::exists(scratch / "tmp"));
 }
@@ -88,11 +94,13 @@ TEST(ReplaceFile, ExistingTargetKeepsItsMode) {
     ScratchFolder scratch;
     write_text(scratch / "target", "old");
     ASSERT_EQ(::chmod((scratch / "target").c_str(), 0640), 0);
-    auto temp = TempFile::create_in(scratch.path(), 0600);
+    auto save = find_save_target(scratch / "target");
+    ASSERT_TRUE(save.has_value());
+    auto temp = TempFile::create_for(*save);
     ASSERT_TRUE(temp.has_value());
     ASSERT_TRUE(temp->write_all(bytes_of("new")).has_value());
     ASSERT_TRUE(temp->sync().has_value());
-    ASSERT_TRUE(temp->replace(scratch / "target", true).has_value());
+    ASSERT_TRUE(temp->replace(scratch / "target", TargetWas::Present).has_value());
     EXPECT_EQ(read_text(scratch / "target"), "new");
     EXPECT_EQ(mode_of(scratch / "target"), 0640u);
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"target"}));
@@ -101,7 +109,7 @@ TEST(ReplaceFile, ExistingTargetKeepsItsMode) {
 TEST(ReplaceFile, FailsWhenTheTargetThatExistedHasGone) {
     ScratchFolder scratch;
     write_text(scratch / "tmp", "new");
-    auto replaced = replace_file(scratch / "tmp", scratch / "target", true);
+    auto replaced = replace_file(scratch / "tmp", scratch / "target", TargetWas::Present);
     ASSERT_FALSE(replaced.has_value());
     EXPECT_EQ(replaced.error().code, std::errc::no_such_file_or_directory);
     // The caller's temporary file is left for the caller to delete.
@@ -117,7 +125,7 @@ TEST(ReplaceFile, FailedReplacementOfATempFileDeletesItAndKeepsTheTarget) {
         auto temp = TempFile::create_in(scratch.path());
         ASSERT_TRUE(temp.has_value());
         ASSERT_TRUE(temp->write_all(bytes_of("new")).has_value());
-        EXPECT_FALSE(temp->replace(scratch / "folder", true).has_value());
+        EXPECT_FALSE(temp->replace(scratch / "folder", TargetWas::Present).has_value());
     }
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"folder"}));
     EXPECT_EQ(read_text(scratch / "folder" / "inside"), "kept");
@@ -132,7 +140,9 @@ TEST(TempFile, NamedByRandomCharactersAndDeletedWhenDropped) {
         ASSERT_TRUE(a.has_value() && b.has_value());
         first = a->path().filename().string();
         second = b->path().filename().string();
-        EXPECT_TRUE(std::regex_match(first, std::regex(R"(\.[A-Za-z0-9]{6}\.tmp)"))) << first;
+        const std::regex ours(
+            fmt::format(R"(\.vantro-[0-9a-f]{{8}}-{}-[A-Za-z0-9]{{6}}\.tmp)", ::getpid()));
+        EXPECT_TRUE(std::regex_match(first, ours)) << first;
         EXPECT_NE(first, second);
         EXPECT_EQ(a->path().parent_path(), scratch.path());
         EXPECT_EQ(names_in(scratch.path()).size(), 2u);
@@ -166,6 +176,176 @@ TEST(WriteAtomically, NewAndExistingTargets) {
     EXPECT_EQ(mode_of(target), 0604u);
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"state.json"}));
     EXPECT_FALSE(write_atomically(scratch / "missing" / "x", bytes_of("x")).has_value());
+}
+
+// --- what a save refuses, and the mode it writes with ---------------------
+
+enum class Kind { Missing, Regular, Folder, Fifo, Socket, Device, Link, DanglingLink, LinkLoop };
+
+// Makes a target of a kind at `path`; links point into `scratch`, or at
+// /dev/null for the device.
+void make_target(Kind kind, const ScratchFolder& scratch, const Path& path) {
+    switch (kind) {
+        case Kind::Missing:
+            return;
+        case Kind::Regular:
+            write_text(path, "old");
+            return;
+        case Kind::Folder:
+            std::filesystem::create_directory(path);
+            return;
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            return;
+        case Kind::Socket: {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.native().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, path.c_str());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+            return;
+        }
+        case Kind::Device:
+            std::filesystem::create_symlink("/dev/null", path);
+            return;
+        case Kind::Link:
+            write_text(scratch / "real", "old");
+            std::filesystem::create_symlink("real", path);
+            return;
+        case Kind::DanglingLink:
+            std::filesystem::create_symlink("nowhere", path);
+            return;
+        case Kind::LinkLoop:
+            std::filesystem::create_symlink(path.filename(), path);
+            return;
+    }
+}
+
+std::filesystem::file_type type_after_links(const Path& path) {
+    std::error_code ignored;
+    return std::filesystem::status(path, ignored).type();
+}
+
+TEST(WriteAtomically, RefusesEveryTargetThatIsNotARegularFileAfterLinks) {
+    using std::filesystem::file_type;
+    struct Case {
+        Kind kind;
+        std::optional<std::string_view> refusal;  // none: written
+    };
+    const Case cases[] = {
+        {Kind::Missing, std::nullopt},
+        {Kind::Regular, std::nullopt},
+        {Kind::Link, std::nullopt},
+        {Kind::Folder, "the target is a folder"},
+        {Kind::Fifo, "the target is not a regular file"},
+        {Kind::Socket, "the target is not a regular file"},
+        {Kind::Device, "the target is not a regular file"},
+        {Kind::DanglingLink, std::nullopt},  // the file is made where it points
+        {Kind::LinkLoop, "Too many levels of symbolic links"},
+    };
+    for (const auto& [kind, refusal] : cases) {
+        ScratchFolder scratch;
+        const Path target = scratch / "t";
+        make_target(kind, scratch, target);
+        const auto type = type_after_links(target);
+        const bool was_link = std::filesystem::is_symlink(std::filesystem::symlink_status(target));
+        auto written = write_atomically(target, bytes_of("new"));
+        const auto label = fmt::format("kind {}", static_cast<int>(kind));
+        if (refusal) {
+            ASSERT_FALSE(written.has_value()) << label;
+            EXPECT_EQ(written.error().message(), *refusal) << label;
+            EXPECT_EQ(type_after_links(target), type) << label;
+        } else {
+            ASSERT_TRUE(written.has_value()) << label << ": " << written.error().message();
+            EXPECT_EQ(read_text(target), "new") << label;
+        }
+        // A link stays a link, whatever happened to what it points to.
+        EXPECT_EQ(std::filesystem::is_symlink(std::filesystem::symlink_status(target)), was_link)
+            << label;
+        for (const std::string& name : names_in(scratch.path())) {
+            EXPECT_FALSE(name.starts_with(".vantro-")) << label << ": " << name;
+        }
+    }
+}
+
+TEST(TempFile, HasTheFinalModeFromTheStartAndNoSetIdBits) {
+    struct Case {
+        std::optional<mode_t> target;  // none: a new file
+        mode_t temporary;
+    };
+    const mode_t umask_now = ::umask(022);
+    ::umask(umask_now);
+    const Case cases[] = {
+        {0600, 0600},
+        {0640, 0640},
+        {0666, 0666},
+        {04755, 0755},
+        {02750, 0750},
+        {01777, 0777},
+        {std::nullopt, 0666 & ~umask_now},
+    };
+    for (const auto& [target_mode, temporary_mode] : cases) {
+        ScratchFolder scratch;
+        const Path target = scratch / "private.wav";
+        if (target_mode) {
+            write_text(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), *target_mode), 0);
+        }
+        auto save = find_save_target(target);
+        ASSERT_TRUE(save.has_value());
+        auto temp = TempFile::create_for(*save);
+        ASSERT_TRUE(temp.has_value());
+        // Before a byte is written.
+        EXPECT_EQ(mode_of(temp->path()), temporary_mode) << std::oct << target_mode.value_or(0);
+        ASSERT_TRUE(temp->write_all(bytes_of("new")).has_value());
+        ASSERT_TRUE(temp->replace(target, save->was).has_value());
+        EXPECT_EQ(mode_of(target), temporary_mode);
+    }
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(TempFile, ASaveRemovesTheStaleTemporariesOfEndedProcesses) {
+    ScratchFolder scratch;
+    const pid_t ended = ended_process();
+    // The host tag of this machine, as our own temporaries carry it.
+    std::string host;
+    {
+        auto probe = TempFile::create_in(scratch.path());
+        ASSERT_TRUE(probe.has_value());
+        host = probe->path().filename().string().substr(8, 8);
+    }
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {fmt::format(".vantro-{}-{}-abcDE1.tmp", host, ended), true},
+        {fmt::format(".vantro-{}-{}-abcDE1.tmp", host, ::getpid()), false},
+        {fmt::format(".vantro-{}-{}-abcDE1.tmp", host, ::getppid()), false},
+        {fmt::format(".vantro-{}-{}-abcDE1.tmp", "00000000", ended), false},  // another host
+        {fmt::format(".vantro-{}-{}-abc.tmp", host, ended), false},
+        {fmt::format(".vantro-{}-x{}-abcDE1.tmp", host, ended), false},
+        {".abcDE1.tmp", false},
+        {"song.wav", false},
+    };
+    for (const Case& c : cases) {
+        write_text(scratch / c.name, "left");
+    }
+    ASSERT_TRUE(write_atomically(scratch / "target", bytes_of("new")).has_value());
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(scratch / c.name), !c.removed) << c.name;
+    }
 }
 
 // --- bounded reads ---------------------------------------------------------

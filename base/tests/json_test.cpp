@@ -3,9 +3,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,109 @@ TEST(JsonParse, RejectsTextThatIsNotJson) {
         EXPECT_NE(value.error().message.find(message_part), std::string::npos)
             << text << ": " << value.error().message;
         EXPECT_FALSE(value.error().message.starts_with("[json.exception")) << value.error().message;
+    }
+}
+
+TEST(JsonParse, RefusesANulByteWhereverItStands) {
+    using namespace std::string_view_literals;
+    const std::string_view cases[] = {
+        "{}\0anything"sv, "[1]\0"sv, "\0"sv, "\0{}"sv, "{\"a\":\"x\0\"}"sv, "[1,\0 2]"sv,
+    };
+    for (std::string_view text : cases) {
+        auto value = parse(text);
+        ASSERT_FALSE(value.has_value()) << text.size();
+        EXPECT_EQ(value.error().kind, ErrorKind::Syntax);
+        EXPECT_NE(value.error().message.find("NUL"), std::string::npos) << value.error().message;
+    }
+}
+
+TEST(JsonParse, SyntaxErrorsQuoteAHugeTokenInPart) {
+    const std::string huge(1'000'000, 'x');
+    const std::string digits(1'000'000, '9');
+    struct Case {
+        std::string text;
+        std::string quoted;  // what the message quotes of the token
+    };
+    // A string token is quoted with its opening quote and 99 more characters.
+    const std::string string_token = "'\"" + std::string(99, 'x') + "…'";
+    const Case cases[] = {
+        {"\"" + huge, string_token},              // no closing quote
+        {"[\"" + huge + "\n\"]", string_token},   // a raw line feed in a string
+        {"[\"" + huge + "\\q\"]", string_token},  // an unknown escape
+        {"[" + digits + "e999]", "'" + std::string(100, '9') + "…'"},  // too large for a float
+    };
+    for (const auto& [text, quoted] : cases) {
+        auto value = parse(text);
+        ASSERT_FALSE(value.has_value());
+        const std::string& message = value.error().message;
+        EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
+        EXPECT_NE(message.find(quoted), std::string::npos) << message.substr(0, 300);
+    }
+}
+
+// Objects large enough for the member index: repeated keys keep their first
+// position and their last value, in any number.
+TEST(JsonParse, RepeatedKeysOfLargeObjects) {
+    struct Case {
+        std::size_t keys;
+        std::size_t repeats;
+    };
+    for (const auto& [keys, repeats] : {Case{15, 2}, Case{16, 3}, Case{17, 1}, Case{5000, 4}}) {
+        std::string text = "{";
+        for (std::size_t round = 0; round < repeats; ++round) {
+            for (std::size_t k = 0; k < keys; ++k) {
+                text +=
+                    fmt::format("{}\"k{}\":{}", text.size() > 1 ? "," : "", k, round * keys + k);
+            }
+        }
+        text += "}";
+        const Value object = parsed(text);
+        ASSERT_EQ(object.size(), keys);
+        std::size_t position = 0;
+        for (const auto& [key, value] : object.items()) {
+            EXPECT_EQ(key, fmt::format("k{}", position));
+            EXPECT_EQ(value.get<std::size_t>(), (repeats - 1) * keys + position) << key;
+            ++position;
+        }
+    }
+}
+
+TEST(JsonParse, ListLimitsRefuseWhileReading) {
+    constexpr std::array<std::string_view, 2> markers_path = {"file", "markers"};
+    constexpr std::array<std::string_view, 3> clips_path = {"tracks", "*", "clips"};
+    constexpr std::array<std::string_view, 1> top_path = {"*"};
+    const ListLimit limits[] = {
+        {markers_path, 2, "too many markers"},
+        {clips_path, 3, "too many clips", Counted::AcrossLists},
+    };
+    const ListLimit any_member[] = {{top_path, 1, "too many values"}};
+    struct Case {
+        std::string_view text;
+        std::span<const ListLimit> limits;
+        std::optional<std::string_view> refusal;
+    };
+    const Case cases[] = {
+        {R"({"file":{"markers":[1,2]}})", limits, std::nullopt},
+        {R"({"file":{"markers":[1,2,3]}})", limits, "too many markers"},
+        {R"({"file":{"other":[1,2,3]},"markers":[1,2,3]})", limits, std::nullopt},
+        {R"({"file":[[1,2,3]]})", limits, std::nullopt},
+        {R"({"tracks":[{"clips":[1,2]},{"clips":[3]}]})", limits, std::nullopt},
+        {R"({"tracks":[{"clips":[1,2]},{"clips":[3,4]}]})", limits, "too many clips"},
+        {R"({"tracks":{"a":{"clips":[1,2,3,4]}}})", limits, "too many clips"},
+        {R"({"x":[1],"y":[2]})", any_member, std::nullopt},
+        {R"({"x":[1],"y":[2,3]})", any_member, "too many values"},
+        {R"([[1,2]])", any_member, "too many values"},
+    };
+    for (const auto& [text, case_limits, refusal] : cases) {
+        auto value = parse(
+            text, ParseOptions{.depth_limit = default_depth_limit, .list_limits = case_limits});
+        if (!refusal) {
+            EXPECT_TRUE(value.has_value()) << text << ": " << value.error().message;
+            continue;
+        }
+        ASSERT_FALSE(value.has_value()) << text;
+        EXPECT_EQ(value.error().kind, ErrorKind::TooMany) << text;
+        EXPECT_EQ(value.error().message, *refusal) << text;
     }
 }
 
@@ -125,6 +233,32 @@ TEST(JsonParse, HostileDepthFailsWithoutExhaustingTheStack) {
     EXPECT_EQ(open_only.error().kind, ErrorKind::TooDeep);
 }
 
+// The same texts read alike whether repeated names are refused or not; only
+// a repeat, at any level, tells the two apart.
+TEST(JsonParse, RefusingRepeatedNamesReadsTheSameTrees) {
+    for (std::string_view text : {R"({"z":1,"a":[{"b":2,"a":null}],"m":{"y":1.5,"b":"x"}})", "[]",
+                                  "7", R"("text")", R"([true,{"":{}}])"}) {
+        auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
+        ASSERT_TRUE(strict.has_value()) << text;
+        EXPECT_EQ(to_text(*strict), to_text(parsed(text))) << text;
+    }
+    for (std::string_view text : {R"({"a":1,"a":1})", R"([{"x":{"k":1,"k":2}}])"}) {
+        auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
+        ASSERT_FALSE(strict.has_value()) << text;
+        EXPECT_EQ(strict.error().kind, ErrorKind::RepeatedKey) << text;
+    }
+    EXPECT_EQ(parse(R"({"a":1,"a":1})", 1, Duplicates::Refuse).error().message,
+              "duplicate field `a`");
+    EXPECT_TRUE(parse(nested_arrays(default_depth_limit), default_depth_limit, Duplicates::Refuse)
+                    .has_value());
+    EXPECT_EQ(parse(nested_arrays(default_depth_limit + 1), default_depth_limit, Duplicates::Refuse)
+                  .error()
+                  .kind,
+              ErrorKind::TooDeep);
+    EXPECT_EQ(parse(R"({"a":)", default_depth_limit, Duplicates::Refuse).error().kind,
+              ErrorKind::Syntax);
+}
+
 // --- printing and editing --------------------------------------------------
 
 TEST(JsonText, FloatsInShortestFormThatReadsBack) {
@@ -148,6 +282,63 @@ TEST(JsonText, FloatsInShortestFormThatReadsBack) {
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(to_text(value), text);
+    }
+}
+
+// Whether the decimal text has a form with one digit fewer that reads back
+// as the same value: printf rounds correctly, and the nearest shorter form
+// is the one to try.
+bool has_shorter_form(std::string_view text, double value) {
+    std::size_t digits = 0;
+    bool leading = true;
+    for (char c : text.substr(0, text.find('e'))) {
+        if (c >= '1' && c <= '9') {
+            leading = false;
+        }
+        if (c >= '0' && c <= '9' && !leading) {
+            ++digits;
+        }
+    }
+    // Trailing zeros of an integral value are not significant.
+    std::string mantissa(text.substr(0, text.find('e')));
+    if (mantissa.ends_with(".0")) {
+        mantissa.resize(mantissa.size() - 2);
+        --digits;
+        while (!mantissa.empty() && mantissa.back() == '0') {
+            mantissa.pop_back();
+            --digits;
+        }
+    }
+    if (digits <= 1) {
+        return false;
+    }
+    const std::string shorter = fmt::format("{:.{}e}", value, digits - 2);
+    return std::strtod(shorter.c_str(), nullptr) == value;
+}
+
+TEST(JsonText, FloatsAreShortestAndReadBackOverARandomSweep) {
+    // The value that showed the fault: one digit too many.
+    EXPECT_EQ(to_text(write_f64(0.00019042092026211321)), "0.0001904209202621132");
+    std::mt19937_64 random(20261226);
+    std::size_t checked = 0;
+    while (checked < 200'000) {
+        const auto bits = random();
+        const double value =
+            checked % 2 == 0
+                ? static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)))
+                : std::bit_cast<double>(bits);
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        ++checked;
+        const std::string text = to_text(write_f64(value));
+        const Value back = parsed(text);
+        ASSERT_TRUE(back.is_number_float()) << text;
+        ASSERT_EQ(back.get<double>(), value) << text;
+        ASSERT_FALSE(has_shorter_form(text, value)) << text;
+        if (checked % 2 == 0) {
+            ASSERT_EQ(read_f32(back).value(), static_cast<float>(value)) << text;
+        }
     }
 }
 
@@ -399,9 +590,10 @@ TEST(JsonReaders, VariantWithPayload) {
 // --- records ---------------------------------------------------------------
 
 constexpr std::array<std::string_view, 3> marker_keys{"name", "start", "length"};
-constexpr RecordForm marker_form{"Marker", marker_keys, true, 2};
+constexpr RecordForm marker_form{
+    .name = "Marker", .keys = marker_keys, .array_form = ArrayForm{.required_values = 2}};
 constexpr std::array<std::string_view, 2> clip_keys{"id", "gain_db"};
-constexpr RecordForm clip_form{"Clip", clip_keys};
+constexpr RecordForm clip_form{.name = "Clip", .keys = clip_keys, .array_form = std::nullopt};
 
 struct Marker {
     std::string name;

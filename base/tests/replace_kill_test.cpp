@@ -79,7 +79,7 @@ enum class Point { Created, HalfWritten, Written, Synced, Replaced };
         ::_exit(4);
     }
     stop_at(Point::Synced);
-    if (!temp->replace(target, true)) {
+    if (!temp->replace(target, TargetWas::Present)) {
         ::_exit(5);
     }
     stop_at(Point::Replaced);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base/expected.hpp"
+
 namespace document {
 
 namespace {
@@ -41,11 +43,8 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 
 std::expected<SharedAudio, audio::AudioError> AudioData::create(std::uint32_t sample_rate,
                                                                 Channels channels) {
-    auto buffer = audio::AudioBuffer::create(sample_rate, std::move(channels));
-    if (!buffer) {
-        return std::unexpected(std::move(buffer.error()));
-    }
-    return of(std::make_shared<const audio::AudioBuffer>(std::move(*buffer)));
+    return of(std::make_shared<const audio::AudioBuffer>(
+        VANTRO_TRY(audio::AudioBuffer::create(sample_rate, std::move(channels)))));
 }
 
 SharedAudio AudioData::of(SharedBuffer buffer) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/expected.hpp"
 #include "base/par.hpp"
 #include "base/utf8.hpp"
 #include "sound/document/check.hpp"
@@ -22,6 +23,23 @@ namespace json = base::json;
 using json::Value;
 using session::Marker;
 using session::Session;
+
+// The members of the document object, of its single file, of its picture
+// reference and of its tags: the readers and the writers below take them
+// from here.
+namespace key {
+constexpr std::string_view kind = "kind";
+constexpr std::string_view file = "file";
+constexpr std::string_view session = "session";
+constexpr std::string_view picture = "picture";
+constexpr std::string_view data = "data";
+constexpr std::string_view sample_rate = "sample_rate";
+constexpr std::string_view channels = "channels";
+constexpr std::string_view frames = "frames";
+constexpr std::string_view blocks = "blocks";
+constexpr std::string_view markers = "markers";
+constexpr std::string_view tags = "tags";
+}  // namespace key
 
 constexpr std::string_view audio_kind = "f32";
 constexpr std::string_view picture_kind = "picture";
@@ -55,15 +73,15 @@ Value write_file(const File& file, project::ChunkMap& chunks) {
         blocks.push_back(base::hash::hash_to_hex(hashes[block]));
     }
     Value object = Value::object();
-    object["sample_rate"] = audio.sample_rate();
-    object["channels"] = audio.channel_count();
-    object["frames"] = audio.frames();
-    object["blocks"] = std::move(blocks);
+    object[key::sample_rate] = audio.sample_rate();
+    object[key::channels] = audio.channel_count();
+    object[key::frames] = audio.frames();
+    object[key::blocks] = std::move(blocks);
     Value markers = Value::array();
     for (const auto& marker : *file.markers) {
         markers.push_back(session::write_marker(*marker));
     }
-    object["markers"] = std::move(markers);
+    object[key::markers] = std::move(markers);
     return object;
 }
 
@@ -74,7 +92,7 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
     if (!member || !member->is_object()) {
         return std::nullopt;
     }
-    const auto data = member->find("data");
+    const auto data = member->find(key::data);
     if (data == member->end()) {
         return std::nullopt;
     }
@@ -86,33 +104,24 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
     return Picture::from_bytes(chunk->bytes.load());
 }
 
-std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_view key) {
-    const auto member = file.find(key);
+std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_view name) {
+    const auto member = file.find(name);
     auto number =
         member == file.end() ? json::Result<std::uint64_t>(std::unexpect) : json::read_u64(*member);
     if (!number) {
-        return std::unexpected(DocError::damaged(fmt::format("{} is missing", key)));
+        return std::unexpected(DocError::damaged(fmt::format("{} is missing", name)));
     }
     return *number;
 }
 
 std::expected<AudioShape, DocError> read_shape(const Value& file) {
-    auto rate = read_size(file, "sample_rate");
-    if (!rate) {
-        return std::unexpected(std::move(rate.error()));
-    }
-    if (*rate > std::numeric_limits<std::uint32_t>::max()) {
+    const std::uint64_t rate = VANTRO_TRY(read_size(file, key::sample_rate));
+    if (rate > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(DocError::damaged("sample rate"));
     }
-    auto channels = read_size(file, "channels");
-    if (!channels) {
-        return std::unexpected(std::move(channels.error()));
-    }
-    auto frames = read_size(file, "frames");
-    if (!frames) {
-        return std::unexpected(std::move(frames.error()));
-    }
-    const AudioShape shape{static_cast<std::uint32_t>(*rate), *channels, *frames};
+    const std::uint64_t channels = VANTRO_TRY(read_size(file, key::channels));
+    const std::uint64_t frames = VANTRO_TRY(read_size(file, key::frames));
+    const AudioShape shape{static_cast<std::uint32_t>(rate), channels, frames};
     if (auto excess = shape_over_limits(shape)) {
         return std::unexpected(DocError::limit(std::move(*excess)));
     }
@@ -122,7 +131,7 @@ std::expected<AudioShape, DocError> read_shape(const Value& file) {
 // Every block is checked before any sample is decoded.
 std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
     const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
-    const auto blocks = file.find("blocks");
+    const auto blocks = file.find(key::blocks);
     if (blocks == file.end() || !blocks->is_array()) {
         return std::unexpected(DocError::damaged("no blocks"));
     }
@@ -196,25 +205,16 @@ std::expected<File, DocError> read_file(const Value& member, const project::Chun
     // A "file" that is not an object reads as if all its members were missing.
     static const Value no_members = Value::object();
     const Value& file = member.is_object() ? member : no_members;
-    auto shape = read_shape(file);
-    if (!shape) {
-        return std::unexpected(std::move(shape.error()));
-    }
-    auto blocks = find_blocks(file, *shape, chunks);
-    if (!blocks) {
-        return std::unexpected(std::move(blocks.error()));
-    }
-    auto audio = AudioData::create(shape->sample_rate, deinterleave(*blocks, *shape));
+    const AudioShape shape = VANTRO_TRY(read_shape(file));
+    const auto blocks = VANTRO_TRY(find_blocks(file, shape, chunks));
+    auto audio = AudioData::create(shape.sample_rate, deinterleave(blocks, shape));
     if (!audio) {
         return std::unexpected(DocError::damaged(audio.error().fmt()));
     }
-    const auto markers_member = file.find("markers");
-    auto markers =
-        read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape->frames);
-    if (!markers) {
-        return std::unexpected(std::move(markers.error()));
-    }
-    return File{std::move(*audio), session::markers::into_shared(std::move(*markers))};
+    const auto markers_member = file.find(key::markers);
+    auto markers = VANTRO_TRY(
+        read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape.frames));
+    return File{std::move(*audio), session::markers::into_shared(std::move(markers))};
 }
 
 std::uint64_t largest_id(const Session& session) {
@@ -236,15 +236,15 @@ std::uint64_t largest_id(const Session& session) {
 
 std::expected<Document::Content, DocError> read_content(std::string_view kind, Value& object,
                                                         const project::ChunkMap& chunks) {
-    if (kind == "file") {
-        const auto file = json::remove(object, "file");
+    if (kind == key::file) {
+        const auto file = json::remove(object, key::file);
         if (!file) {
             return std::unexpected(DocError::damaged("no file"));
         }
         return read_file(*file, chunks);
     }
-    if (kind == "session") {
-        const auto session = json::remove(object, "session");
+    if (kind == key::session) {
+        const auto session = json::remove(object, key::session);
         if (!session) {
             return std::unexpected(DocError::damaged("no session"));
         }
@@ -253,7 +253,102 @@ std::expected<Document::Content, DocError> read_content(std::string_view kind, V
     return std::unexpected(DocError::damaged("unknown kind"));
 }
 
+// --- limits while reading --------------------------------------------------
+
+using session::Limits;
+
+// A list limit at a path below `prefix` (none, or "session"), "*" standing
+// for any key or position.
+struct LimitRow {
+    std::vector<std::string_view> steps;
+    std::uint64_t max_values;
+    std::string_view message;
+    json::Counted counted;
+};
+
+constexpr std::uint64_t max_blocks =
+    (session::DecodeLimits::STANDARD.max_samples + BLOCK_FRAMES - 1) / BLOCK_FRAMES;
+
+// The lists of a session that the limits bound, with validation's texts. The
+// automation points are counted where the lanes are objects (their usual
+// form), so that no session validation accepts is refused here.
+std::vector<LimitRow> session_rows() {
+    using json::Counted;
+    const Limits& limits = Limits::STANDARD;
+    std::vector<LimitRow> rows = {
+        {{"tracks"}, limits.max_tracks, "too many tracks", Counted::EachList},
+        {{"buses"}, limits.max_buses, "too many buses", Counted::EachList},
+        {{"media"}, limits.max_media, "too many media files", Counted::EachList},
+        {{"markers"}, limits.max_markers, "too many markers", Counted::EachList},
+        {{"tracks", "*", "clips"}, limits.max_clips, "too many clips", Counted::AcrossLists},
+    };
+    const auto points = [&](std::vector<std::string_view> steps) {
+        steps.push_back("points");
+        rows.push_back({std::move(steps), limits.max_automation_points,
+                        "too many automation points", Counted::AcrossLists});
+    };
+    for (std::string_view owner : {"tracks", "buses"}) {
+        points({owner, "*", "strip", "volume_automation"});
+        points({owner, "*", "strip", "pan_automation"});
+        points({owner, "*", "sends", "*", "automation"});
+        points({owner, "*", "inserts", "*", "automation", "*"});
+    }
+    points({"master", "volume_automation"});
+    points({"master", "pan_automation"});
+    points({"master_inserts", "*", "automation", "*"});
+    return rows;
+}
+
+// The rows for one stored form, their paths spelt out in `paths`.
+struct DocumentLimits {
+    std::vector<std::vector<std::string_view>> paths;
+    std::vector<json::ListLimit> limits;
+};
+
+DocumentLimits document_limits(StoredForm form) {
+    std::vector<LimitRow> rows;
+    for (LimitRow& row : session_rows()) {
+        if (form == StoredForm::Document) {
+            row.steps.insert(row.steps.begin(), key::session);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (form == StoredForm::Document) {
+        rows.push_back({{key::file, key::markers},
+                        Limits::STANDARD.max_markers,
+                        "too many markers",
+                        json::Counted::EachList});
+        rows.push_back({{key::file, key::blocks},
+                        max_blocks,
+                        "too many audio blocks",
+                        json::Counted::EachList});
+    }
+    DocumentLimits made;
+    made.paths.reserve(rows.size());
+    for (LimitRow& row : rows) {
+        made.paths.push_back(std::move(row.steps));
+        made.limits.push_back({made.paths.back(), static_cast<std::size_t>(row.max_values),
+                               row.message, row.counted});
+    }
+    return made;
+}
+
 }  // namespace
+
+std::expected<Value, DocError> parse_document_json(std::string_view text, StoredForm form) {
+    static const DocumentLimits document = document_limits(StoredForm::Document);
+    static const DocumentLimits bare = document_limits(StoredForm::BareSession);
+    const DocumentLimits& limits = form == StoredForm::Document ? document : bare;
+    const std::size_t depth = json::default_depth_limit - (form == StoredForm::BareSession ? 1 : 0);
+    auto value =
+        json::parse(text, json::ParseOptions{.depth_limit = depth, .list_limits = limits.limits});
+    if (!value) {
+        return std::unexpected(value.error().kind == json::ErrorKind::TooMany
+                                   ? DocError::limit(std::move(value.error().message))
+                                   : DocError::damaged(std::move(value.error().message)));
+    }
+    return std::move(*value);
+}
 
 bool operator==(const File& a, const File& b) {
     return *a.audio == *b.audio && a.markers == b.markers;
@@ -271,17 +366,17 @@ project::Package Document::to_json(const project::Manifest& manifest) const {
     if (picture) {
         const auto id = store_chunk(package.chunks, std::string(picture_kind), picture->bytes);
         Value reference = Value::object();
-        reference["data"] = base::hash::hash_to_hex(id);
-        object["picture"] = std::move(reference);
+        reference[key::data] = base::hash::hash_to_hex(id);
+        object[key::picture] = std::move(reference);
     }
     std::visit(Overloaded{
                    [&](const File& file) {
-                       object["kind"] = "file";
-                       object["file"] = write_file(file, package.chunks);
+                       object[key::kind] = key::file;
+                       object[key::file] = write_file(file, package.chunks);
                    },
                    [&](const Session& session) {
-                       object["kind"] = "session";
-                       object["session"] = session.to_json();
+                       object[key::kind] = key::session;
+                       object[key::session] = session.to_json();
                    },
                },
                content);
@@ -289,20 +384,16 @@ project::Package Document::to_json(const project::Manifest& manifest) const {
     return package;
 }
 
-std::expected<Document, DocError> Document::from_json(const project::Package& package) {
+std::expected<Document, DocError> Document::from_json(project::Package package) {
     if (!package.document.is_object()) {
         return std::unexpected(DocError::damaged("the document is not an object"));
     }
-    Value object = package.document;
-    const auto kind = json::remove(object, "kind");
-    auto picture = read_picture(json::remove(object, "picture"), package.chunks);
+    Value object = std::move(package.document);
+    const auto kind = json::remove(object, key::kind);
+    auto picture = read_picture(json::remove(object, key::picture), package.chunks);
     const bool named = kind && kind->is_string();
-    auto content =
-        read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks);
-    if (!content) {
-        return std::unexpected(std::move(content.error()));
-    }
-    Document document(std::move(*content));
+    Document document(VANTRO_TRY(
+        read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks)));
     document.extra = std::move(object);
     document.picture = std::move(picture);
     return document;
@@ -315,15 +406,15 @@ void Document::set_metadata(const Tags& tags, const std::optional<Picture>& new_
     const bool any =
         !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() || !tags.comment.empty();
     if (!any) {
-        json::remove(extra, "tags");
+        json::remove(extra, key::tags);
         return;
     }
     Value texts = Value::object();
-    texts["title"] = first_chars(tags.title, TAG_CHARS);
-    texts["artist"] = first_chars(tags.artist, TAG_CHARS);
-    texts["album"] = first_chars(tags.album, TAG_CHARS);
-    texts["comment"] = first_chars(tags.comment, TAG_CHARS);
-    extra["tags"] = std::move(texts);
+    texts[tag_key::title] = first_chars(tags.title, TAG_CHARS);
+    texts[tag_key::artist] = first_chars(tags.artist, TAG_CHARS);
+    texts[tag_key::album] = first_chars(tags.album, TAG_CHARS);
+    texts[tag_key::comment] = first_chars(tags.comment, TAG_CHARS);
+    extra[key::tags] = std::move(texts);
 }
 
 base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
@@ -396,9 +487,14 @@ std::expected<Value, std::string> wrap_session_value(Value value) {
     if (!value.is_object()) {
         return std::unexpected(std::string("the document is not an object"));
     }
+    // Never make a document that could not be read back.
+    if (json::nesting_depth(value) + 1 > json::default_depth_limit) {
+        return std::unexpected(
+            fmt::format("nesting deeper than {} levels", json::default_depth_limit));
+    }
     Value document = Value::object();
-    document["kind"] = "session";
-    document["session"] = std::move(value);
+    document[key::kind] = key::session;
+    document[key::session] = std::move(value);
     return document;
 }
 
@@ -406,7 +502,7 @@ std::string read_tags(const Value& extra, std::string_view key) {
     if (!extra.is_object()) {
         return {};
     }
-    const auto tags = extra.find("tags");
+    const auto tags = extra.find(key::tags);
     if (tags == extra.end() || !tags->is_object()) {
         return {};
     }

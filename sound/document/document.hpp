@@ -33,6 +33,14 @@ inline constexpr std::size_t MARKER_NAME_CHARS = 1000;
 inline constexpr std::size_t MARKER_NOTE_CHARS = 4000;
 inline constexpr std::size_t TAG_CHARS = 16384;
 
+// The members of "tags", the object of tag texts in the document's `extra`.
+namespace tag_key {
+inline constexpr std::string_view title = "title";
+inline constexpr std::string_view artist = "artist";
+inline constexpr std::string_view album = "album";
+inline constexpr std::string_view comment = "comment";
+}  // namespace tag_key
+
 // The four texts of the tag set, kept in the document's `extra` as "tags".
 struct Tags {
     std::string title;
@@ -83,8 +91,9 @@ struct Document {
 
     // Reads the package's document, looking its chunks up in the package. A
     // session is checked against the standard limits and its `next_id` is
-    // raised above every id in use.
-    static std::expected<Document, DocError> from_json(const project::Package& package);
+    // raised above every id in use. The document tree is taken apart, not
+    // copied: pass a package that is no longer needed as an rvalue.
+    static std::expected<Document, DocError> from_json(project::Package package);
 
     // Takes the picture when it has one of at most PICTURE_LIMIT bytes (else
     // the document has none), and sets "tags" to all four texts when any is
@@ -110,8 +119,21 @@ std::expected<std::vector<session::Marker>, DocError> read_file_markers(
 // A text of exactly 64 lowercase hex digits; else "not a chunk id".
 std::expected<base::hash::Hash, std::string> parse_chunk_id(const base::json::Value& value);
 
+// How the text of "document.json" stands: a document object, or, in a
+// format-1 container, a bare session object.
+enum class StoredForm { Document, BareSession };
+
+// Parses the text of "document.json" with the document's limits applied
+// while it is read: a list over its limit stops the reading at once (as
+// "over a limit: too many markers" and the like), before the tree holds it.
+// A bare session may nest one level less, as it gains one when wrapped.
+std::expected<base::json::Value, DocError> parse_document_json(std::string_view text,
+                                                               StoredForm form);
+
 // The document value of a format-1 container (a bare session object) as a
-// session document; else "the document is not an object".
+// session document; else "the document is not an object", or the depth
+// message when the wrapped document would nest deeper than documents are
+// read.
 std::expected<base::json::Value, std::string> wrap_session_value(base::json::Value value);
 
 // A tag's text ("title", "artist", "album" or "comment"), cut to TAG_CHARS;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/expected.hpp"
 #include "sound/document/effect.hpp"
 #include "sound/document/effect_params.hpp"
 
@@ -46,14 +47,11 @@ Result<E> read_choice(const Value& value) {
     } else {
         return std::unexpected(json::wrong_type(value, "a name or an object with a single key"));
     }
-    const auto index = json::find_name(*name, names_of<E>());
-    if (!index) {
-        return std::unexpected(index.error());
-    }
+    const std::size_t index = VANTRO_TRY(json::find_name(*name, names_of<E>()));
     if (payload && !payload->is_null() && !(payload->is_object() && payload->empty())) {
         return std::unexpected(json::wrong_type(*payload, "null or an empty object"));
     }
-    return static_cast<E>(*index);
+    return static_cast<E>(index);
 }
 
 template <class T>
@@ -84,11 +82,8 @@ template <class R>
 Result<void> read_param(R& record, const effect_params::Param<R>& param, const Value& value) {
     return std::visit(
         [&](auto member) -> Result<void> {
-            auto read = read_value<std::remove_cvref_t<decltype(record.*member)>>(value);
-            if (!read) {
-                return std::unexpected(std::move(read.error()));
-            }
-            record.*member = *read;
+            record.*member =
+                VANTRO_TRY(read_value<std::remove_cvref_t<decltype(record.*member)>>(value));
             return {};
         },
         param.field);
@@ -104,9 +99,7 @@ Result<Effect> read_object(const Value& object) {
         if (param == table.end()) {
             continue;
         }
-        if (auto read = read_param(record, *param, value); !read) {
-            return std::unexpected(std::move(read.error()));
-        }
+        VANTRO_TRY(read_param(record, *param, value));
     }
     return Effect{record};
 }
@@ -123,9 +116,7 @@ Result<Effect> read_array(std::span<const Value> values) {
         return std::unexpected(json::wrong_length(values.size(), expected));
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (auto read = read_param(record, table[i], values[i]); !read) {
-            return std::unexpected(std::move(read.error()));
-        }
+        VANTRO_TRY(read_param(record, table[i], values[i]));
     }
     return Effect{record};
 }
@@ -154,11 +145,7 @@ Result<Effect> from_object(const Value& object) {
     if (tag == object.end()) {
         return std::unexpected(json::missing_key(tag_key));
     }
-    const auto index = read_tag(*tag);
-    if (!index) {
-        return std::unexpected(index.error());
-    }
-    return object_readers(variant_indices)[*index](object);
+    return object_readers(variant_indices)[VANTRO_TRY(read_tag(*tag))](object);
 }
 
 Result<Effect> from_array(const Value& array) {
@@ -166,11 +153,8 @@ Result<Effect> from_array(const Value& array) {
     if (values.empty()) {
         return std::unexpected(json::missing_key(tag_key));
     }
-    const auto index = read_tag(values.front());
-    if (!index) {
-        return std::unexpected(index.error());
-    }
-    return array_readers(variant_indices)[*index](std::span(values).subspan(1));
+    const std::size_t index = VANTRO_TRY(read_tag(values.front()));
+    return array_readers(variant_indices)[index](std::span(values).subspan(1));
 }
 
 }  // namespace
@@ -187,13 +171,13 @@ Result<Effect> Effect::from_json(const Value& value) {
 
 Value Effect::to_json() const {
     Value object = Value::object();
-    object[std::string(tag_key)] = tag();
+    json::append_member(object, tag_key, Value(tag()));
     std::visit(
         [&object](const auto& record) {
             for (const auto& param : params_of<std::remove_cvref_t<decltype(record)>>()) {
                 std::visit(
                     [&](auto member) {
-                        object[std::string(param.key)] = write_value(record.*member);
+                        json::append_member(object, param.key, write_value(record.*member));
                     },
                     param.field);
             }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/expected.hpp"
 #include "base/utf8.hpp"
 #include "sound/document/session.hpp"
 
@@ -88,12 +89,8 @@ std::optional<fs::path> relative_path(const fs::path& file, const fs::path& base
 std::expected<MediaRef, audio::AudioError> MediaRef::from_path(
     std::uint64_t id, const fs::path& path, const std::optional<fs::path>& base_folder) {
     const fs::path stored = resolve(path).path;
-    if (auto storable = check_storable(stored); !storable) {
-        return std::unexpected(std::move(storable.error()));
-    }
-    if (auto regular = check_regular_file(stored); !regular) {
-        return std::unexpected(std::move(regular.error()));
-    }
+    VANTRO_TRY(check_storable(stored));
+    VANTRO_TRY(check_regular_file(stored));
     auto fingerprint = base::fingerprint_file(stored);
     if (!fingerprint) {
         return std::unexpected(audio::AudioError::file(fingerprint.error()));

@@ -99,8 +99,8 @@ void Session::insert_track(SharedList<Track>& tracks, std::size_t position, Trac
                 Shared<Track>(std::move(track)));
 }
 
-std::uint64_t Session::add_track(std::string name, TrackKind kind, bool insert_after,
-                                 std::size_t after_index) {
+std::uint64_t Session::add_track(std::string name, TrackKind kind,
+                                 std::optional<std::size_t> after_index) {
     Track track;
     track.id = draw_id();
     track.name = std::move(name);
@@ -112,8 +112,8 @@ std::uint64_t Session::add_track(std::string name, TrackKind kind, bool insert_a
     track.crossfade = FadeShape::EqualPower;
     const std::uint64_t id = track.id;
     const std::size_t count = tracks->size();
-    const bool after = insert_after && after_index + 1 < count;
-    insert_track(tracks, after ? after_index + 1 : count, std::move(track));
+    const bool after = after_index && *after_index + 1 < count;
+    insert_track(tracks, after ? *after_index + 1 : count, std::move(track));
     return id;
 }
 
@@ -196,10 +196,10 @@ void Session::add_default_compressor(std::uint64_t track_id) {
 
 Session Session::podcast_episode(std::uint32_t sample_rate, const EpisodeNames& names) {
     Session session(sample_rate);
-    session.add_track(names.host, TrackKind::Dialogue, false, 0);
-    session.add_track(names.guest, TrackKind::Dialogue, false, 0);
-    session.add_track(names.music, TrackKind::Music, false, 0);
-    session.add_track(names.sound_effects, TrackKind::Effects, false, 0);
+    session.add_track(names.host, TrackKind::Dialogue);
+    session.add_track(names.guest, TrackKind::Dialogue);
+    session.add_track(names.music, TrackKind::Music);
+    session.add_track(names.sound_effects, TrackKind::Effects);
     session.markers = markers::into_shared({
         Marker{names.intro, 0, 0, {}},
         Marker{names.interview, std::uint64_t{sample_rate} * 30, 0, {}},

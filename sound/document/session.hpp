@@ -299,10 +299,10 @@ struct Session {
 
     // Inserts at `position`, clamped to the end of the list.
     static void insert_track(SharedList<Track>& tracks, std::size_t position, Track track);
-    // Adds a track of `kind` after the track at `after_index` when
-    // `insert_after` is set and that is not the last track, else at the end.
-    std::uint64_t add_track(std::string name, TrackKind kind, bool insert_after,
-                            std::size_t after_index);
+    // Adds a track of `kind` after the track at `after_index` when one is
+    // given and that is not the last track, else at the end.
+    std::uint64_t add_track(std::string name, TrackKind kind,
+                            std::optional<std::size_t> after_index = std::nullopt);
     // Draws the clip's id first, so it is used up even when the track index
     // is past the last track and nothing is added.
     AddedClip add_clip(std::size_t track_index, std::uint64_t media, std::string name,

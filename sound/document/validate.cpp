@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/expected.hpp"
 #include "base/utf8.hpp"
 #include "sound/document/bus_order.hpp"
 
@@ -279,21 +280,13 @@ Check Session::validate(const Limits& limits) const {
         if (!track_ids.insert(track->id).second) {
             return std::unexpected(AudioError::damaged("two tracks share an id"));
         }
-        if (auto checked = check_track(*track, media_set, bus_set, limits, totals); !checked) {
-            return checked;
-        }
+        VANTRO_TRY(check_track(*track, media_set, bus_set, limits, totals));
     }
     for (const auto& bus : *buses) {
-        if (auto checked = check_bus(*bus, bus_set, limits, totals); !checked) {
-            return checked;
-        }
+        VANTRO_TRY(check_bus(*bus, bus_set, limits, totals));
     }
-    if (auto master = check_master(*this, bus_set, limits, totals); !master) {
-        return master;
-    }
-    if (auto order = bus_order(*buses); !order) {
-        return std::unexpected(std::move(order.error()));
-    }
+    VANTRO_TRY(check_master(*this, bus_set, limits, totals));
+    VANTRO_TRY(bus_order(*buses));
     return {};
 }
 

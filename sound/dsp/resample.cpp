@@ -1,5 +1,7 @@
 #include "sound/dsp/resample.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -41,10 +43,7 @@ constexpr std::size_t piece_frames = std::size_t{1} << 15;
 std::expected<void, AudioError> convert_channel(std::uint32_t source, std::uint32_t target,
                                                 const std::vector<float>& input,
                                                 std::vector<float>& output) {
-    auto converter = make_converter(source, target);
-    if (!converter) {
-        return std::unexpected(converter.error());
-    }
+    auto converter = VANTRO_TRY(make_converter(source, target));
     std::size_t read = 0;
     std::size_t written = 0;
     while (written < output.size()) {
@@ -53,7 +52,7 @@ std::expected<void, AudioError> convert_channel(std::uint32_t source, std::uint3
         std::size_t made = 0;
         const std::size_t piece = std::min(input.size() - read, piece_frames);
         const soxr_error_t error =
-            soxr_process(converter->get(), input_left ? input.data() + read : nullptr, piece, &used,
+            soxr_process(converter.get(), input_left ? input.data() + read : nullptr, piece, &used,
                          output.data() + written, output.size() - written, &made);
         if (error != nullptr) {
             return std::unexpected(AudioError::invalid(error));

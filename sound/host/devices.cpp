@@ -1,5 +1,7 @@
 #include "sound/host/devices.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -176,16 +178,10 @@ std::expected<StreamSetup, AudioError> choose_config(const host::Device& device,
 }
 
 std::expected<InputInfo, AudioError> probe_input(host::Host& host, const DeviceRequest& request) {
-    auto device = choose_device(host, request.device_id, Direction::Input);
-    if (!device) {
-        return std::unexpected(std::move(device.error()));
-    }
-    auto setup = choose_config(**device, request, Direction::Input);
-    if (!setup) {
-        return std::unexpected(std::move(setup.error()));
-    }
-    auto name = (*device)->name();
-    return InputInfo{name ? std::move(*name) : std::string(), setup->sample_rate, setup->channels};
+    const auto device = VANTRO_TRY(choose_device(host, request.device_id, Direction::Input));
+    const StreamSetup setup = VANTRO_TRY(choose_config(*device, request, Direction::Input));
+    auto name = device->name();
+    return InputInfo{name ? std::move(*name) : std::string(), setup.sample_rate, setup.channels};
 }
 
 AudioError map_host_error(const host::HostError& error) {

@@ -1,5 +1,7 @@
 #include "sound/project/container_format.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -238,9 +240,10 @@ constexpr std::array<std::string_view, 9> MANIFEST_KEYS = {
 constexpr std::array<std::string_view, 1> PART_KEYS = {"size"};
 constexpr std::array<std::string_view, 2> CHUNK_KEYS = {"kind", "size"};
 
-const json::RecordForm MANIFEST_FORM{"manifest", MANIFEST_KEYS};
-const json::RecordForm PART_FORM{"part", PART_KEYS};
-const json::RecordForm CHUNK_FORM{"chunk", CHUNK_KEYS};
+const json::RecordForm MANIFEST_FORM{
+    .name = "manifest", .keys = MANIFEST_KEYS, .array_form = std::nullopt};
+const json::RecordForm PART_FORM{.name = "part", .keys = PART_KEYS, .array_form = std::nullopt};
+const json::RecordForm CHUNK_FORM{.name = "chunk", .keys = CHUNK_KEYS, .array_form = std::nullopt};
 
 void append_members(Value& object, const Value& extra) {
     if (!extra.is_object()) {
@@ -300,11 +303,8 @@ std::expected<std::map<std::string, Info>, std::string> read_members(const Value
         return std::unexpected(json::wrong_type(*value, "a map").message);
     }
     for (const auto& [key, member] : value->items()) {
-        auto info = read(member);
-        if (!info) {
-            return std::unexpected(std::move(info.error()));
-        }
-        members.emplace(key, std::move(*info));
+        auto info = VANTRO_TRY(read(member));
+        members.emplace(key, std::move(info));
     }
     return members;
 }
@@ -367,14 +367,8 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
             return text_error<Manifest>(*error);
         }
     }
-    auto parts = read_members<PartInfo>(fields->find("parts"), read_part_info);
-    if (!parts) {
-        return std::unexpected(std::move(parts.error()));
-    }
-    auto chunks = read_members<ChunkInfo>(fields->find("chunks"), read_chunk_info);
-    if (!chunks) {
-        return std::unexpected(std::move(chunks.error()));
-    }
+    auto parts = VANTRO_TRY(read_members<PartInfo>(fields->find("parts"), read_part_info));
+    auto chunks = VANTRO_TRY(read_members<ChunkInfo>(fields->find("chunks"), read_chunk_info));
     std::optional<std::string> thumbnail;
     if (const Value* member = fields->find("thumbnail"); member != nullptr) {
         auto name = json::read_string(*member);
@@ -389,8 +383,8 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     manifest.app_version = std::move(*app_version);
     manifest.created = *created;
     manifest.modified = *modified;
-    manifest.parts = std::move(*parts);
-    manifest.chunks = std::move(*chunks);
+    manifest.parts = std::move(parts);
+    manifest.chunks = std::move(chunks);
     manifest.thumbnail = std::move(thumbnail);
     manifest.extra = fields->unknown_members();
     return manifest;

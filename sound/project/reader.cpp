@@ -1,5 +1,7 @@
 #include "sound/project/reader.hpp"
 
+#include "base/expected.hpp"
+
 #include <new>
 #include <string_view>
 #include <unordered_set>
@@ -9,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "base/par.hpp"
+#include "sound/document/document.hpp"
 #include "sound/project/zip/reader.hpp"
 
 namespace project {
@@ -225,16 +228,12 @@ public:
     }
 
     std::expected<CollectedEntries, ProjectError> finish() {
-        if (auto read = read_pending(); !read) {
-            return std::unexpected(std::move(read.error()));
-        }
+        VANTRO_TRY(read_pending());
         return std::move(entries_);
     }
 
     std::unexpected<ProjectError> fail_after_pending(ProjectError error) {
-        if (auto read = read_pending(); !read) {
-            return std::unexpected(std::move(read.error()));
-        }
+        VANTRO_TRY(read_pending());
         return std::unexpected(std::move(error));
     }
 
@@ -244,21 +243,18 @@ private:
         if (!reader) {
             return damaged(reader.error().text);
         }
-        auto kind = classify_entry_name(entry.name);
-        if (!kind) {
-            return std::unexpected(std::move(kind.error()));
-        }
-        if (index == 0 && (kind->kind != EntryClass::Mimetype ||
+        auto kind = VANTRO_TRY(classify_entry_name(entry.name));
+        if (index == 0 && (kind.kind != EntryClass::Mimetype ||
                            entry.method != static_cast<std::uint16_t>(zip::Method::Stored))) {
             return not_a_container();
         }
         if (!seen_.insert(entry.name).second) {
             return damaged(fmt::format("{} twice", quote(entry.name)));
         }
-        if (kind->kind == EntryClass::Folder) {
+        if (kind.kind == EntryClass::Folder) {
             return {};
         }
-        if (auto fits = check_entry_size(entry.name, kind->kind, entry.unpacked_size,
+        if (auto fits = check_entry_size(entry.name, kind.kind, entry.unpacked_size,
                                          entry.packed_size, limits_);
             !fits) {
             return fits;
@@ -266,15 +262,12 @@ private:
         if (auto fits = add_to_total(total_, entry.unpacked_size, limits_); !fits) {
             return fits;
         }
-        if (kind->kind == EntryClass::Chunk) {
-            pending_.push_back(PendingRead{std::move(*reader), entry, std::move(*kind)});
+        if (kind.kind == EntryClass::Chunk) {
+            pending_.push_back(PendingRead{std::move(*reader), entry, std::move(kind)});
             return {};
         }
-        auto bytes = read_entry_data(*reader, entry.name, entry.unpacked_size);
-        if (!bytes) {
-            return std::unexpected(std::move(bytes.error()));
-        }
-        keep(entries_, *kind, entry.name, std::move(*bytes));
+        auto bytes = VANTRO_TRY(read_entry_data(*reader, entry.name, entry.unpacked_size));
+        keep(entries_, kind, entry.name, std::move(bytes));
         return {};
     }
 
@@ -324,18 +317,14 @@ std::expected<CollectedEntries, ProjectError> collect_entries(const zip::Source&
             return collector.fail_after_pending(ProjectError{ProjectError::Damaged{
                 next ? "the central directory ends early" : next.error().text}});
         }
-        if (auto taken = collector.take(index, **next); !taken) {
-            return std::unexpected(std::move(taken.error()));
-        }
+        VANTRO_TRY(collector.take(index, **next));
     }
     return collector.finish();
 }
 
 std::expected<Package, ProjectError> check_package(CollectedEntries entries, MimetypeRule rule) {
     if (rule == MimetypeRule::Required) {
-        if (auto mimetype = check_mimetype(entries.mimetype); !mimetype) {
-            return std::unexpected(std::move(mimetype.error()));
-        }
+        VANTRO_TRY(check_mimetype(entries.mimetype));
     }
     if (!entries.manifest) {
         return damaged("no manifest");
@@ -359,17 +348,23 @@ std::expected<Package, ProjectError> check_package(CollectedEntries entries, Mim
     if (!entries.document) {
         return damaged("no document");
     }
-    auto document = parse_strictly(*entries.document);
+    // The document's lists are held to their limits while it is read, so a
+    // hostile document never becomes a whole tree.
+    auto document = document::parse_document_json(
+        as_text(*entries.document), manifest->version == 1 ? document::StoredForm::BareSession
+                                                           : document::StoredForm::Document);
     if (!document) {
-        return damaged(fmt::format("document: {}", document.error()));
+        if (document.error().kind == document::DocError::Kind::Limit) {
+            // As when the document's reader refuses it after parsing.
+            base::log::info(DOCUMENT_LOG_TARGET, "a session does not hold together: {}",
+                            document.error().fmt());
+            return over_limit(fmt::format("document: {}", document.error().message));
+        }
+        return damaged(fmt::format("document: {}", document.error().message));
     }
     Package package;
-    if (auto parts = take_parts(entries, *manifest, package); !parts) {
-        return std::unexpected(std::move(parts.error()));
-    }
-    if (auto chunks = take_chunks(entries, *manifest, package); !chunks) {
-        return std::unexpected(std::move(chunks.error()));
-    }
+    VANTRO_TRY(take_parts(entries, *manifest, package));
+    VANTRO_TRY(take_chunks(entries, *manifest, package));
     if (manifest->version == 1) {
         auto wrapped = document::wrap_session_value(std::move(*document));
         if (!wrapped) {
@@ -391,11 +386,8 @@ std::expected<Package, ProjectError> check_package(CollectedEntries entries, Mim
 
 std::expected<Package, ProjectError> read_container(const zip::Source& source,
                                                     const ReadLimits& limits) {
-    auto entries = collect_entries(source, limits);
-    if (!entries) {
-        return std::unexpected(std::move(entries.error()));
-    }
-    return check_package(std::move(*entries), MimetypeRule::Required);
+    auto entries = VANTRO_TRY(collect_entries(source, limits));
+    return check_package(std::move(entries), MimetypeRule::Required);
 }
 
 std::expected<OpenedProject, OpenError> read_package(const std::filesystem::path& path) {

@@ -1,5 +1,7 @@
 #include "sound/project/thumbnail.hpp"
 
+#include "base/expected.hpp"
+
 #include <array>
 #include <new>
 #include <string_view>
@@ -74,9 +76,7 @@ std::expected<Thumbnail, ProjectError> read_thumbnail(const zip::Source& source,
     if (directory->entry_count() > limits.entries) {
         return over_limit(fmt::format("{} entries", directory->entry_count()));
     }
-    if (auto first = check_first_entry(source, *directory, limits); !first) {
-        return std::unexpected(std::move(first.error()));
-    }
+    VANTRO_TRY(check_first_entry(source, *directory, limits));
     auto found = directory->find(THUMBNAIL_NAME);
     if (!found) {
         return damaged(found.error().text);
@@ -85,20 +85,14 @@ std::expected<Thumbnail, ProjectError> read_thumbnail(const zip::Source& source,
         return Thumbnail{};
     }
     const zip::Entry& entry = **found;
-    if (auto fits = check_entry_size(THUMBNAIL_NAME, EntryClass::Thumbnail, entry.unpacked_size,
-                                     entry.packed_size, limits);
-        !fits) {
-        return std::unexpected(std::move(fits.error()));
-    }
+    VANTRO_TRY(check_entry_size(THUMBNAIL_NAME, EntryClass::Thumbnail, entry.unpacked_size,
+                                entry.packed_size, limits));
     auto reader = zip::EntryReader::open(source, entry);
     if (!reader) {
         return damaged(fmt::format("{}: {}", quote(THUMBNAIL_NAME), reader.error().text));
     }
-    auto bytes = read_entry_data(*reader, THUMBNAIL_NAME, entry.unpacked_size);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes.error()));
-    }
-    return Thumbnail{std::move(*bytes)};
+    auto bytes = VANTRO_TRY(read_entry_data(*reader, THUMBNAIL_NAME, entry.unpacked_size));
+    return Thumbnail{std::move(bytes)};
 }
 
 std::expected<Thumbnail, ProjectError> read_thumbnail(std::span<const std::byte> file,

@@ -1,5 +1,7 @@
 #include "sound/project/writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,44 +223,17 @@ std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
     return std::move(*packed);
 }
 
-struct Target {
-    fs::path path;
-    std::optional<struct stat> facts;  // when it exists
-};
-
 // Steps 2 to 4 of a save: the link's file in place of a link, and what is
-// there now.
-std::expected<Target, ProjectError> look_at_target(const fs::path& given) {
-    Target target{given, std::nullopt};
-    struct stat facts{};
-    if (::lstat(given.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode)) {
-        std::error_code error;
-        fs::path resolved = fs::weakly_canonical(given, error);
-        if (error) {
-            return io_failure(IoError{error, {}});
-        }
-        target.path = std::move(resolved);
+// there now; only a regular file that someone may write is replaced.
+std::expected<fs_util::SaveTarget, ProjectError> look_at_target(const fs::path& given) {
+    auto target = fs_util::find_save_target(given);
+    if (!target) {
+        return io_failure(std::move(target.error()));
     }
-    if (::stat(target.path.c_str(), &facts) != 0) {
-        if (errno != ENOENT) {
-            return io_failure(IoError::last());
-        }
-        return target;
-    }
-    if (S_ISDIR(facts.st_mode)) {
-        return io_failure(IoError::of(std::errc::is_a_directory, "the target is a folder"));
-    }
-    if (!S_ISREG(facts.st_mode)) {
-        // Renaming over a FIFO or a device would take it away from whoever
-        // uses it.
-        return io_failure(
-            IoError::of(std::errc::invalid_argument, "the target is not a regular file"));
-    }
-    if ((facts.st_mode & 0222) == 0) {
+    if (target->was == fs_util::TargetWas::Present && (target->mode & 0222) == 0) {
         return io_failure(IoError::of(std::errc::permission_denied, "the file is read-only"));
     }
-    target.facts = facts;
-    return target;
+    return std::move(*target);
 }
 
 std::expected<void, IoError> copy_contents(int from, int to) {
@@ -336,11 +311,8 @@ std::expected<Manifest, ProjectError> build_manifest(const Package& package,
 std::expected<void, ProjectError> write_entry(zip::Writer& archive, std::string_view name,
                                               EntryMethod method,
                                               std::span<const std::byte> bytes) {
-    auto packed = pack_entry(method, bytes);
-    if (!packed) {
-        return std::unexpected(std::move(packed.error()));
-    }
-    return add_packed(archive, name, *packed, bytes);
+    auto packed = VANTRO_TRY(pack_entry(method, bytes));
+    return add_packed(archive, name, packed, bytes);
 }
 
 std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::path& backup) {
@@ -366,7 +338,7 @@ std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::
     if (auto synced = copy->sync(); !synced) {
         return io_failure(std::move(synced.error()));
     }
-    if (auto replaced = copy->replace(backup, false); !replaced) {
+    if (auto replaced = copy->replace(backup, fs_util::TargetWas::Absent); !replaced) {
         return io_failure(std::move(replaced.error()));
     }
     return {};
@@ -375,19 +347,15 @@ std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::
 std::expected<void, ProjectError> write_package(const fs::path& given, Package package,
                                                 Backup backup) {
     const auto save_time = static_cast<std::int64_t>(fs_util::unix_time_now());
-    auto target = look_at_target(given);
-    if (!target) {
-        return std::unexpected(std::move(target.error()));
-    }
-    auto manifest = build_manifest(package, save_time);
-    if (!manifest) {
-        return std::unexpected(std::move(manifest.error()));
-    }
-    const std::vector<Planned> plan = plan_entries(package, *manifest);
+    auto target = VANTRO_TRY(look_at_target(given));
+    auto manifest = VANTRO_TRY(build_manifest(package, save_time));
+    const std::vector<Planned> plan = plan_entries(package, manifest);
     if (auto fits = check_plan(plan); !fits) {
         return fits;
     }
-    auto file = fs_util::TempFile::create_in(target->path.parent_path());
+    // The new content has the target's mode (and group) from the start.
+    const fs_util::SaveTarget& save = target;
+    auto file = fs_util::TempFile::create_for(save);
     if (!file) {
         return io_failure(std::move(file.error()));
     }
@@ -402,13 +370,12 @@ std::expected<void, ProjectError> write_package(const fs::path& given, Package p
     if (auto synced = file->sync(); !synced) {
         return io_failure(std::move(synced.error()));
     }
-    const bool existed = target->facts.has_value();
-    if (existed && backup == Backup::Yes) {
-        if (auto copied = copy_backup(target->path, fs_util::backup_path(target->path)); !copied) {
+    if (save.was == fs_util::TargetWas::Present && backup == Backup::Yes) {
+        if (auto copied = copy_backup(target.path, fs_util::backup_path(target.path)); !copied) {
             return copied;
         }
     }
-    if (auto replaced = file->replace(target->path, existed); !replaced) {
+    if (auto replaced = file->replace(target.path, save.was); !replaced) {
         return io_failure(std::move(replaced.error()));
     }
     return {};

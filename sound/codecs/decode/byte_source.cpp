@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/byte_source.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -71,14 +73,11 @@ std::expected<std::size_t, std::error_code> read_fully(ByteSource& source,
                                                        std::span<std::uint8_t> into) {
     std::size_t filled = 0;
     while (filled < into.size()) {
-        auto count = source.read(into.subspan(filled));
-        if (!count) {
-            return std::unexpected(count.error());
-        }
-        if (*count == 0) {
+        auto count = VANTRO_TRY(source.read(into.subspan(filled)));
+        if (count == 0) {
             break;
         }
-        filled += *count;
+        filled += count;
     }
     return filled;
 }

@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/decode_file.hpp"
 
+#include "base/expected.hpp"
+
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,23 +17,18 @@ namespace codec {
 std::expected<DecodedAudio, AudioError> decode_file(const std::filesystem::path& path,
                                                     const DecodeLimits& limits) {
     const auto extension = file_extension(path);
-    auto file = FileSource::open(path);
-    if (!file) {
-        return std::unexpected(file.error());
-    }
+    auto file = VANTRO_TRY(FileSource::open(path));
     std::vector<std::uint8_t> head(sniff_head_bytes);
-    auto read = read_fully(**file, head);
+    auto read = read_fully(*file, head);
     if (!read) {
         return std::unexpected(AudioError::file(read.error()));
     }
     head.resize(*read);
-    if (auto sniffed = sniff_pcm_header(head, limits.max_channels); !sniffed) {
-        return std::unexpected(sniffed.error());
-    }
-    if (auto rewound = (*file)->seek(0); !rewound) {
+    VANTRO_TRY(sniff_pcm_header(head, limits.max_channels));
+    if (auto rewound = file->seek(0); !rewound) {
         return std::unexpected(AudioError::file(rewound.error()));
     }
-    auto general = decode_with_general_decoder(std::move(*file), extension, limits);
+    auto general = decode_with_general_decoder(std::move(file), extension, limits);
     return fall_back_to_system_decoder(std::move(general), extension, path, limits,
                                        decode_with_system_decoder);
 }

@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/general_decoder.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -145,13 +147,10 @@ std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPa
         return std::unexpected(AudioError::unsupported("Opus files with more than two channels"));
     }
     const int delay = track.codecpar->initial_padding;
-    auto opus = OpusTrack::create(static_cast<int>(*channels),
-                                  delay > 0 ? static_cast<std::uint32_t>(delay) : 0);
-    if (!opus) {
-        return std::unexpected(opus.error());
-    }
+    auto opus = VANTRO_TRY(OpusTrack::create(static_cast<int>(*channels),
+                                             delay > 0 ? static_cast<std::uint32_t>(delay) : 0));
     return read_packets(packets, state,
-                        [&](const Packet& packet) { return opus->decode_packet(state, packet); });
+                        [&](const Packet& packet) { return opus.decode_packet(state, packet); });
 }
 
 std::expected<void, AudioError> decode_library_track(const AVStream& track, MediaPackets& packets,
@@ -249,14 +248,11 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     if (source->size() == 0) {
         return std::unexpected(AudioError::damaged("the file is empty"));
     }
-    const auto end = small_file_end(*source);
-    if (!end) {
-        return std::unexpected(end.error());
-    }
+    const auto end = VANTRO_TRY(small_file_end(*source));
     auto decoded = decode_source(*source, extension, limits);
     const bool cut_in_header = !decoded && decoded.error().kind() == AudioError::Kind::Damaged &&
-                               *end == PcmFileEnd::InHeader;
-    const bool cut_before_sound = decoded && decoded->frames() == 0 && *end == PcmFileEnd::InSound;
+                               end == PcmFileEnd::InHeader;
+    const bool cut_before_sound = decoded && decoded->frames() == 0 && end == PcmFileEnd::InSound;
     if (cut_in_header || cut_before_sound) {
         return std::unexpected(AudioError::damaged("file ends early"));
     }
@@ -278,33 +274,21 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
         return std::unexpected(AudioError::unsupported("no audio track"));
     }
     const AVStream& track = *context.streams[index];
-    if (auto format = check_declared_format(context, track, limits); !format) {
-        return std::unexpected(format.error());
-    }
+    VANTRO_TRY(check_declared_format(context, track, limits));
 
     const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
     MediaPackets packets(*input, index);
-    if (auto looked = look_for_damaged_pages(source, *input, track, packets, limits); !looked) {
-        return std::unexpected(looked.error());
-    }
+    VANTRO_TRY(look_for_damaged_pages(source, *input, track, packets, limits));
     DecodeState state(limits);
     if (const auto frames = declared_frames(context, track)) {
         state.expect_frames(*frames);
     }
-    auto decoded = is_opus ? decode_opus_track(track, packets, state)
-                           : decode_library_track(track, packets, state);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    if (auto empty = fix_empty_format(context, track, state); !empty) {
-        return std::unexpected(empty.error());
-    }
-    auto buffer = std::move(state).finish();
-    if (!buffer) {
-        return std::unexpected(buffer.error());
-    }
+    VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
+                       : decode_library_track(track, packets, state));
+    VANTRO_TRY(fix_empty_format(context, track, state));
+    auto buffer = VANTRO_TRY(std::move(state).finish());
     DecodedAudio result{
-        .buffer = std::move(*buffer),
+        .buffer = std::move(buffer),
         .codec = is_opus ? std::string("opus") : codec_name(track.codecpar->codec_id),
         .bits_per_sample = bits_per_sample(*track.codecpar)};
     read_tags(context, result);

@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/media_input.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -274,9 +276,7 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     if (packet_ == nullptr) {
         return std::unexpected(facility_error(AVERROR(ENOMEM)));
     }
-    if (auto read = read_ahead(); !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(read_ahead());
     // A packet's place is that of the page it starts on.
     const std::uint64_t place =
         ended_ ? UINT64_MAX : static_cast<std::uint64_t>(std::max<std::int64_t>(packet_->pos, 0));
@@ -364,10 +364,7 @@ std::expected<Block, FacilityError> FrameBlocks::convert(const AVFrame& frame) {
     int frames = frame.nb_samples;
     channels_.resize(static_cast<std::size_t>(std::max(channel_count, 0)));
     if (channel_count > 0 && frames > 0) {
-        if (auto ready = prepare_converter(frame.format, channel_count, frame.sample_rate);
-            !ready) {
-            return std::unexpected(ready.error());
-        }
+        VANTRO_TRY(prepare_converter(frame.format, channel_count, frame.sample_rate));
         scratch_.resize(static_cast<std::size_t>(channel_count) * frames);
         converted_channels_.resize(static_cast<std::size_t>(channel_count));
         for (int c = 0; c < channel_count; ++c) {

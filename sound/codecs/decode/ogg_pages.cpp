@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/ogg_pages.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -106,12 +108,9 @@ public:
             while (bytes_.size() < wanted + read_bytes && !ended_) {
                 const std::size_t had = bytes_.size();
                 bytes_.resize(had + read_bytes);
-                auto got = read_fully(source_, std::span(bytes_).subspan(had));
-                if (!got) {
-                    return std::unexpected(got.error());
-                }
-                bytes_.resize(had + *got);
-                ended_ = *got < read_bytes;
+                auto got = VANTRO_TRY(read_fully(source_, std::span(bytes_).subspan(had)));
+                bytes_.resize(had + got);
+                ended_ = got < read_bytes;
             }
         }
         return std::span<const std::uint8_t>(bytes_).subspan(offset - base_);
@@ -129,27 +128,22 @@ private:
 
 std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
                                                            std::size_t max_damaged) {
-    if (auto rewound = source.seek(0); !rewound) {
-        return std::unexpected(rewound.error());
-    }
+    VANTRO_TRY(source.seek(0));
     OggPageScan scan;
     Window window(source);
     std::uint64_t offset = 0;
     bool in_damage = false;
     while (scan.damaged_at.size() <= max_damaged) {
-        auto bytes = window.at(offset, largest_page);
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
-        if (bytes->empty()) {
+        auto bytes = VANTRO_TRY(window.at(offset, largest_page));
+        if (bytes.empty()) {
             break;
         }
         const bool at_end = window.ended();
-        const Page page = check_page(*bytes, at_end);
+        const Page page = check_page(bytes, at_end);
         if (page.check == PageCheck::Good) {
-            const auto granule = le64(bytes->data() + 6);
-            if (granule > 0 && holds_whole_packet(*bytes)) {
-                scan.last_sound_page[le32(bytes->data() + 14)] = offset;
+            const auto granule = le64(bytes.data() + 6);
+            if (granule > 0 && holds_whole_packet(bytes)) {
+                scan.last_sound_page[le32(bytes.data() + 14)] = offset;
             }
             offset += page.size;
             in_damage = false;
@@ -158,14 +152,14 @@ std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
         if (page.check == PageCheck::CutOff && !in_damage) {
             break;
         }
-        if (!in_damage || is_capture(*bytes)) {
+        if (!in_damage || is_capture(bytes)) {
             scan.damaged_at.push_back(offset);
         }
         in_damage = true;
         // On to the next place that could start a page.
-        const auto* next = static_cast<const std::uint8_t*>(
-            std::memchr(bytes->data() + 1, 'O', bytes->size() - 1));
-        offset += next ? static_cast<std::uint64_t>(next - bytes->data()) : bytes->size();
+        const auto* next =
+            static_cast<const std::uint8_t*>(std::memchr(bytes.data() + 1, 'O', bytes.size() - 1));
+        offset += next ? static_cast<std::uint64_t>(next - bytes.data()) : bytes.size();
     }
     return scan;
 }

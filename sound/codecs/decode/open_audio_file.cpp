@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/open_audio_file.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -91,29 +93,25 @@ void fit_markers_to(std::vector<session::Marker>& markers, std::uint64_t frames)
 
 std::expected<OpenedFile, AudioError> open_audio_file(const std::filesystem::path& path,
                                                       std::string_view chapter_pattern) {
-    auto decoded = decode_file(path, session::DecodeLimits::STANDARD);
-    if (!decoded) {
-        return std::unexpected(std::move(decoded.error()));
-    }
+    auto decoded = VANTRO_TRY(decode_file(path, session::DecodeLimits::STANDARD));
     OpenedFile opened;
-    opened.tags = {decoded->title, decoded->artist, decoded->album, decoded->comment,
-                   decoded->picture};
+    opened.tags = {decoded.title, decoded.artist, decoded.album, decoded.comment, decoded.picture};
     const std::string extension = extension_of(path);
     std::optional<std::vector<session::Marker>> wav_markers;
     if (extension == "wav" || extension == "wave") {
         read_wav_extras(path, opened, wav_markers);
     }
     opened.markers =
-        wav_markers ? std::move(*wav_markers) : markers_from_chapters(*decoded, chapter_pattern);
+        wav_markers ? std::move(*wav_markers) : markers_from_chapters(decoded, chapter_pattern);
 
-    const bool floating_point = decoded->codec.find("f32") != std::string::npos ||
-                                decoded->codec.find("float") != std::string::npos;
+    const bool floating_point = decoded.codec.find("f32") != std::string::npos ||
+                                decoded.codec.find("float") != std::string::npos;
     opened.save_format = ExportFormat::for_extension(
-        extension, decoded->bits_per_sample ? SampleCoding::IntegerPcm : SampleCoding::Other,
-        decoded->bits_per_sample.value_or(0), floating_point);
+        extension, decoded.bits_per_sample ? SampleCoding::IntegerPcm : SampleCoding::Other,
+        decoded.bits_per_sample.value_or(0), floating_point);
 
-    opened.reduced = decoded->buffer.channel_count() > 2;
-    opened.audio = opened.reduced ? decoded->buffer.stereo_pair() : std::move(decoded->buffer);
+    opened.reduced = decoded.buffer.channel_count() > 2;
+    opened.audio = opened.reduced ? decoded.buffer.stereo_pair() : std::move(decoded.buffer);
     fit_markers_to(opened.markers, opened.audio.frames());
     return opened;
 }
@@ -121,11 +119,8 @@ std::expected<OpenedFile, AudioError> open_audio_file(const std::filesystem::pat
 session::MediaDecoder media_decoder() {
     return [](const std::filesystem::path& path,
               const session::DecodeLimits& limits) -> std::expected<AudioBuffer, AudioError> {
-        auto decoded = decode_file(path, limits);
-        if (!decoded) {
-            return std::unexpected(std::move(decoded.error()));
-        }
-        return std::move(decoded->buffer);
+        auto decoded = VANTRO_TRY(decode_file(path, limits));
+        return std::move(decoded.buffer);
     };
 }
 

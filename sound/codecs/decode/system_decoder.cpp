@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/system_decoder.hpp"
 
+#include "base/expected.hpp"
+
 #include <fmt/format.h>
 
 #include "sound/codecs/decode/byte_source.hpp"
@@ -64,12 +66,9 @@ AudioError system_codec_error(std::string_view step, std::string_view reason) {
 
 std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     const std::filesystem::path& path, const DecodeLimits& limits) {
-    auto file = FileSource::open(path);
-    if (!file) {
-        return std::unexpected(file.error());
-    }
+    auto file = VANTRO_TRY(FileSource::open(path));
     const auto extension = file_extension(path);
-    auto input = MediaInput::open(**file, extension);
+    auto input = MediaInput::open(*file, extension);
     if (!input) {
         return std::unexpected(system_codec_error("open the file", input.error().text));
     }
@@ -86,9 +85,7 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     // Fixing the stream's own format first checks it, and a stream that
     // decodes to nothing still gives its channels.
     DecodeState state(limits);
-    if (auto format = state.accept_block(rate, channels, 0); !format) {
-        return std::unexpected(format.error());
-    }
+    VANTRO_TRY(state.accept_block(rate, channels, 0));
     MediaPackets packets(*input, index);
     auto decoder = MediaDecoder::open(parameters, packets);
     if (!decoder) {
@@ -99,14 +96,9 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
         return std::unexpected(too_much_audio());
     }
     state.expect_frames(estimate);
-    if (auto decoded = decode_stream(packets, **decoder, state); !decoded) {
-        return std::unexpected(decoded.error());
-    }
-    auto buffer = std::move(state).finish();
-    if (!buffer) {
-        return std::unexpected(buffer.error());
-    }
-    return DecodedAudio{.buffer = std::move(*buffer),
+    VANTRO_TRY(decode_stream(packets, **decoder, state));
+    auto buffer = VANTRO_TRY(std::move(state).finish());
+    return DecodedAudio{.buffer = std::move(buffer),
                         .codec = parameters.codec_id == AV_CODEC_ID_AAC ? "aac" : "system"};
 }
 

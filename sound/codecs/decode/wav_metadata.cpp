@@ -1,5 +1,7 @@
 #include "sound/codecs/decode/wav_metadata.hpp"
 
+#include "base/expected.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,11 +74,8 @@ struct ChunkHeader {
 // The file's size, after checking the "RIFF" ... "WAVE" header.
 std::expected<std::uint64_t, AudioError> check_header(int fd) {
     std::array<std::uint8_t, 12> head{};
-    auto complete = read_at(fd, 0, head);
+    auto complete = VANTRO_TRY(read_at(fd, 0, head));
     if (!complete) {
-        return std::unexpected(complete.error());
-    }
-    if (!*complete) {
         return std::unexpected(AudioError::damaged("too short for WAV"));
     }
     if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
@@ -100,11 +99,8 @@ std::expected<void, AudioError> walk_chunks(int fd, std::uint64_t file_size, Vis
             return std::unexpected(AudioError::limit("too many chunks"));
         }
         std::array<std::uint8_t, 8> raw{};
-        auto complete = read_at(fd, offset, raw);
+        auto complete = VANTRO_TRY(read_at(fd, offset, raw));
         if (!complete) {
-            return std::unexpected(complete.error());
-        }
-        if (!*complete) {
             return {};
         }
         ChunkHeader header;
@@ -126,11 +122,8 @@ bool fits(const ChunkHeader& header, std::uint64_t file_size, std::uint64_t limi
 
 std::expected<std::vector<std::uint8_t>, AudioError> chunk_data(int fd, const ChunkHeader& header) {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(header.size));
-    auto complete = read_at(fd, header.data_offset, data);
+    auto complete = VANTRO_TRY(read_at(fd, header.data_offset, data));
     if (!complete) {
-        return std::unexpected(complete.error());
-    }
-    if (!*complete) {
         return std::unexpected(AudioError::damaged("chunk runs past the end of the file"));
     }
     return data;
@@ -252,34 +245,28 @@ std::vector<session::Marker> markers_of(const Gathered& gathered) {
 }  // namespace
 
 std::expected<WavMetadata, AudioError> read_metadata(int fd) {
-    auto file_size = check_header(fd);
-    if (!file_size) {
-        return std::unexpected(file_size.error());
-    }
+    auto file_size = VANTRO_TRY(check_header(fd));
     Gathered gathered;
     auto walked = walk_chunks(
-        fd, *file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
+        fd, file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
             const bool list = is(header.id, "LIST");
             const bool cue = is(header.id, "cue ");
-            if ((!list && !cue) || !fits(header, *file_size, max_used_chunk)) {
+            if ((!list && !cue) || !fits(header, file_size, max_used_chunk)) {
                 return {};
             }
-            auto data = chunk_data(fd, header);
-            if (!data) {
-                return std::unexpected(data.error());
-            }
+            auto data = VANTRO_TRY(chunk_data(fd, header));
             if (cue) {
-                return data->size() >= 4 ? read_cue(*data, gathered)
-                                         : std::expected<void, AudioError>{};
+                return data.size() >= 4 ? read_cue(data, gathered)
+                                        : std::expected<void, AudioError>{};
             }
-            if (data->size() < 12) {
+            if (data.size() < 12) {
                 return {};
             }
-            const std::string_view type(reinterpret_cast<const char*>(data->data()), 4);
+            const std::string_view type(reinterpret_cast<const char*>(data.data()), 4);
             if (type == "INFO") {
-                read_info(*data, gathered.tags);
+                read_info(data, gathered.tags);
             } else if (type == "adtl") {
-                return read_adtl(*data, gathered);
+                return read_adtl(data, gathered);
             }
             return {};
         });
@@ -290,25 +277,19 @@ std::expected<WavMetadata, AudioError> read_metadata(int fd) {
 }
 
 std::expected<std::vector<CarriedChunk>, AudioError> read_kept_chunks(int fd) {
-    auto file_size = check_header(fd);
-    if (!file_size) {
-        return std::unexpected(file_size.error());
-    }
+    auto file_size = VANTRO_TRY(check_header(fd));
     std::vector<CarriedChunk> kept;
     std::uint64_t total = 0;
     auto walked = walk_chunks(
-        fd, *file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
+        fd, file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
             const bool wanted = is(header.id, "bext") || is(header.id, "iXML");
-            if (!wanted || !fits(header, *file_size, max_used_chunk) ||
+            if (!wanted || !fits(header, file_size, max_used_chunk) ||
                 total + header.size > max_kept_total) {
                 return {};
             }
-            auto data = chunk_data(fd, header);
-            if (!data) {
-                return std::unexpected(data.error());
-            }
+            auto data = VANTRO_TRY(chunk_data(fd, header));
             total += header.size;
-            kept.push_back({header.id, std::move(*data)});
+            kept.push_back({header.id, std::move(data)});
             return {};
         });
     if (!walked) {

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/aac_writer.hpp"
 
+#include "base/expected.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -328,11 +330,8 @@ std::expected<void, AudioError> write_m4a(ByteSink& sink, const audio::AudioBuff
     // FFmpeg's notes go to standard error; failures come back as values.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    const auto input = EncoderInput::prepare(audio, encoding_rate(audio.sample_rate()));
-    if (!input) {
-        return std::unexpected(input.error());
-    }
-    const audio::AudioBuffer& working = input->audio();
+    const auto input = VANTRO_TRY(EncoderInput::prepare(audio, encoding_rate(audio.sample_rate())));
+    const audio::AudioBuffer& working = input.audio();
     SinkOutput output(sink);
     Session session;
     session.frame.reset(av_frame_alloc());

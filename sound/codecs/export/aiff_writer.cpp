@@ -71,7 +71,7 @@ std::array<std::uint8_t, 10> extended_rate(std::uint32_t rate) {
 }
 
 std::expected<void, AudioError> write_aiff(ByteSink& sink, const audio::AudioBuffer& audio,
-                                           PcmFormat pcm, bool dither) {
+                                           PcmFormat pcm, Dithering dither) {
     if (audio.channel_count() > std::numeric_limits<std::uint16_t>::max()) {
         return std::unexpected(AudioError::invalid("too many channels"));
     }
@@ -104,7 +104,7 @@ std::expected<void, AudioError> write_aiff(ByteSink& sink, const audio::AudioBuf
     if (auto written = write_bytes(sink, head); !written) {
         return written;
     }
-    if (auto samples = write_samples(sink, audio, pcm, dither, true); !samples) {
+    if (auto samples = write_samples(sink, audio, pcm, dither, std::endian::big); !samples) {
         return samples;
     }
     if (!odd) {

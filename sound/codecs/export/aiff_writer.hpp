@@ -15,7 +15,7 @@ namespace codec::aiff {
 // float samples for `F32`, big-endian throughout. Sound only: markers, tags
 // and pictures never go into AIFF files.
 std::expected<void, audio::AudioError> write_aiff(ByteSink& sink, const audio::AudioBuffer& audio,
-                                                  PcmFormat pcm, bool dither);
+                                                  PcmFormat pcm, Dithering dither);
 
 // A sample rate as an IEEE 754 80-bit extended number, big-endian.
 std::array<std::uint8_t, 10> extended_rate(std::uint32_t rate);

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/encoder_input.hpp"
 
+#include "base/expected.hpp"
+
 #include "sound/dsp/resample.hpp"
 
 namespace codec {
@@ -17,11 +19,8 @@ std::expected<EncoderInput, audio::AudioError> EncoderInput::prepare(
     if (two.sample_rate() == rate) {
         return EncoderInput(audio, std::move(pair));
     }
-    auto resampled = dsp::resample(two, rate);
-    if (!resampled) {
-        return std::unexpected(resampled.error());
-    }
-    return EncoderInput(audio, std::move(*resampled));
+    auto resampled = VANTRO_TRY(dsp::resample(two, rate));
+    return EncoderInput(audio, std::move(resampled));
 }
 
 }  // namespace codec

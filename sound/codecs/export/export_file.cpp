@@ -1,5 +1,7 @@
 #include "sound/codecs/export/export_file.hpp"
 
+#include "base/expected.hpp"
+
 #include <sys/stat.h>
 
 #include "base/files.hpp"
@@ -24,22 +26,20 @@ public:
     const char* name() const noexcept override { return "export target"; }
     std::string message(int code) const override {
         switch (static_cast<TargetError>(code)) {
-            case TargetError::IsFolder:
-                return "the target is a folder";
             case TargetError::ReadOnly:
                 return "the file is read-only";
         }
         return "the target cannot be written";
     }
-    std::error_condition default_error_condition(int code) const noexcept override {
-        return static_cast<TargetError>(code) == TargetError::IsFolder
-                   ? std::errc::is_a_directory
-                   : std::errc::permission_denied;
+    std::error_condition default_error_condition(int) const noexcept override {
+        return std::errc::permission_denied;
     }
 };
 
+// The I/O error's own text stays: "too many temporary files exist" says more
+// than the code's "File exists".
 AudioError file_error(const base::IoError& error) {
-    return AudioError::file(error.code);
+    return AudioError::file(error);
 }
 
 // The temporary file behind an 8192-byte buffer; larger blocks go straight
@@ -95,33 +95,18 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
-// A link is replaced by what it points to, so that the link stays a link.
-std::expected<fs::path, AudioError> resolve_target(const fs::path& path) {
-    std::error_code error;
-    const auto own = fs::symlink_status(path, error);
-    if (error || !fs::is_symlink(own)) {
-        return path;
+// The file to replace (links followed), or why it cannot be: not a regular
+// file, or a file without write permission for anyone.
+std::expected<base::fs_util::SaveTarget, AudioError> find_target(const fs::path& path) {
+    auto target = base::fs_util::find_save_target(path);
+    if (!target) {
+        return std::unexpected(file_error(target.error()));
     }
-    auto resolved = fs::canonical(path, error);
-    if (error) {
-        return std::unexpected(AudioError::file(error));
-    }
-    return resolved;
-}
-
-// Whether the target exists, or why it cannot be replaced.
-std::expected<bool, AudioError> check_target(const fs::path& target) {
-    struct stat facts{};
-    if (::stat(target.c_str(), &facts) != 0) {
-        return false;
-    }
-    if (S_ISDIR(facts.st_mode)) {
-        return std::unexpected(AudioError::file(make_error_code(TargetError::IsFolder)));
-    }
-    if ((facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (target->was == base::fs_util::TargetWas::Present &&
+        (target->mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return std::unexpected(AudioError::file(make_error_code(TargetError::ReadOnly)));
     }
-    return true;
+    return *target;
 }
 
 // The chapters the FLAC, Opus and MP3 writers embed: none unless asked for.
@@ -141,15 +126,8 @@ std::error_code make_error_code(TargetError error) {
 
 std::expected<void, AudioError> write_replacing(const fs::path& path,
                                                 const BodyWriter& write_body) {
-    const auto target = resolve_target(path);
-    if (!target) {
-        return std::unexpected(target.error());
-    }
-    const auto exists = check_target(*target);
-    if (!exists) {
-        return std::unexpected(exists.error());
-    }
-    auto temporary = base::fs_util::TempFile::create_in(target->parent_path());
+    const base::fs_util::SaveTarget target = VANTRO_TRY(find_target(path));
+    auto temporary = base::fs_util::TempFile::create_for(target);
     if (!temporary) {
         return std::unexpected(file_error(temporary.error()));
     }
@@ -163,7 +141,7 @@ std::expected<void, AudioError> write_replacing(const fs::path& path,
     if (auto synced = temporary->sync(); !synced) {
         return std::unexpected(file_error(synced.error()));
     }
-    if (auto replaced = temporary->replace(*target, *exists); !replaced) {
+    if (auto replaced = temporary->replace(target.path, target.was); !replaced) {
         return std::unexpected(file_error(replaced.error()));
     }
     return {};
@@ -210,11 +188,15 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
 std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
                                                                  const ExportRequest& request,
                                                                  const fs::path& path) {
-    const ExportMeta meta{request.title,   request.artist,  request.album, request.comment,
-                          request.picture, request.markers, true,          request.chapters};
-    if (auto written = export_file(audio, request.format, meta, {}, path); !written) {
-        return std::unexpected(written.error());
-    }
+    const ExportMeta meta{.title = request.title,
+                          .artist = request.artist,
+                          .album = request.album,
+                          .comment = request.comment,
+                          .picture = request.picture,
+                          .markers = request.markers,
+                          .dither = Dithering::Triangular,
+                          .chapters = request.chapters};
+    VANTRO_TRY(export_file(audio, request.format, meta, {}, path));
     std::vector<fs::path> paths = {path};
     if (!request.markers_file || request.markers.empty()) {
         return paths;

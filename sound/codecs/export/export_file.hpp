@@ -20,9 +20,9 @@
 // leaving a half-written target behind.
 namespace codec {
 
-// Why a target cannot be written. Their codes compare equal to
-// std::errc::is_a_directory and std::errc::permission_denied.
-enum class TargetError { IsFolder = 1, ReadOnly = 2 };
+// A target without write permission for anyone is not replaced; the code
+// compares equal to std::errc::permission_denied.
+enum class TargetError { ReadOnly = 2 };
 std::error_code make_error_code(TargetError error);
 
 // Writes the audio in the format onto the sink, without kept chunks. AAC is
@@ -35,7 +35,9 @@ std::expected<void, audio::AudioError> write_audio_file(ByteSink& sink,
 // Writes the audio to `path` through a temporary file in the target's folder
 // that replaces the target only when complete; the kept chunks go into WAV
 // files only. A symbolic link is followed, so the file it points to is
-// replaced and the link stays.
+// replaced and the link stays; a target that is not a regular file (a
+// folder, FIFO, socket or device) is refused. The temporary file has the
+// target's mode from the start.
 std::expected<void, audio::AudioError> export_file(const audio::AudioBuffer& audio,
                                                    const ExportFormat& format,
                                                    const ExportMeta& meta,
@@ -45,7 +47,7 @@ std::expected<void, audio::AudioError> export_file(const audio::AudioBuffer& aud
 using BodyWriter = std::function<std::expected<void, audio::AudioError>(ByteSink&)>;
 
 // The file steps of `export_file` around any body: resolve the target, refuse
-// a folder or a read-only file, write the body into a temporary sibling
+// anything but a regular file and a read-only file, write the body into a temporary sibling
 // (buffered), flush it to the disk and put it in place. On any failure the
 // temporary file is deleted and the target keeps its old content.
 std::expected<void, audio::AudioError> write_replacing(const std::filesystem::path& path,

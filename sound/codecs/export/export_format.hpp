@@ -11,6 +11,9 @@ namespace codec {
 // Sample format of WAV and AIFF files.
 enum class PcmFormat : std::uint8_t { I16 = 0, I24 = 1, I32 = 2, F32 = 3 };
 
+// Whether integer PCM samples get triangular dither before rounding.
+enum class Dithering : std::uint8_t { Off, Triangular };
+
 // Bits in the file: 16, 24, 32, 32.
 std::uint16_t bits_per_sample(PcmFormat pcm);
 // Bytes of one sample in the file: 2, 3, 4, 4.

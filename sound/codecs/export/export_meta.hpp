@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sound/codecs/decode/decoded_audio.hpp"
+#include "sound/codecs/export/export_format.hpp"
 #include "sound/codecs/export/riff.hpp"
 #include "sound/document/session.hpp"
 
@@ -21,7 +22,7 @@ struct ExportMeta {
     std::string comment;
     std::shared_ptr<const Picture> picture;
     std::vector<Marker> markers;
-    bool dither = false;    // integer PCM formats get triangular dither
+    Dithering dither = Dithering::Off;  // for integer PCM formats
     bool chapters = false;  // FLAC, Opus and MP3 files get chapters made from the markers
 
     bool has_tags() const {

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/flac_writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -147,7 +149,7 @@ struct Window {
 // the whole file, and lays them out as STREAMINFO's digest covers them.
 class Quantizer {
 public:
-    Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither)
+    Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither)
         : audio_(audio), dither_(pcm::Dither::start(bits, dither)) {}
 
     void fill(Window& window) {
@@ -219,7 +221,7 @@ std::size_t window_blocks() {
 // each in order on a side of its own, while the pool encodes window s - 1.
 class FramePipeline {
 public:
-    FramePipeline(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither, Md5& md5,
+    FramePipeline(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither, Md5& md5,
                   ByteSink& sink)
         : bits_(bits),
           blocks_(static_cast<std::size_t>((audio.frames() + flac_block_frames - 1) /
@@ -338,16 +340,13 @@ std::expected<void, AudioError> write_flac(ByteSink& sink, const audio::AudioBuf
     }
 
     FramePipeline frames(audio, bits, meta.dither, *md5, sink);
-    const auto sizes = frames.run();
-    if (!sizes) {
-        return std::unexpected(sizes.error());
-    }
+    const auto sizes = VANTRO_TRY(frames.run());
     const auto sum = md5->finish();
     if (!sum) {
         return std::unexpected(FramePipeline::digest_error());
     }
     facts.md5 = *sum;
-    std::tie(facts.min_frame_bytes, facts.max_frame_bytes) = *sizes;
+    std::tie(facts.min_frame_bytes, facts.max_frame_bytes) = sizes;
     const auto info = stream_info(facts);
     if (auto patched = sink.overwrite(kStreamInfoOffset, info); !patched) {
         return std::unexpected(AudioError::file(patched.error()));

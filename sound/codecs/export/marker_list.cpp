@@ -45,8 +45,6 @@ std::string write_marker_list(const std::vector<session::Marker>& markers,
 namespace codec::markers {
 namespace {
 
-constexpr double kMaxSeconds = 10'000'000.0;
-
 // A decimal floating-point number: optional sign, digits with an optional
 // fraction and exponent. Words such as "inf" read as non-finite numbers and
 // are refused by the caller.
@@ -106,6 +104,11 @@ std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
     if (text.size() >= kMaxListBytes || !base::utf8::is_valid(text)) {
         return std::unexpected(ImportError{});
     }
+    // Editors that save UTF-8 with a byte-order mark put it before the header.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text.starts_with(byte_order_mark)) {
+        text.remove_prefix(byte_order_mark.size());
+    }
     std::vector<session::Marker> markers;
     const auto lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -164,9 +167,8 @@ std::optional<std::uint64_t> parse_time(std::string_view text, std::uint32_t sam
         }
         seconds = seconds * 60.0 + *value;
     }
-    if (seconds > kMaxSeconds) {
-        return std::nullopt;
-    }
+    // Any time a marker list holds is read, so that every list we write
+    // imports again; one beyond the frame range is held at its end.
     return round_to_frames(seconds * static_cast<double>(sample_rate));
 }
 

@@ -38,7 +38,8 @@ constexpr std::uint64_t kMaxListBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxMarkers = session::Limits::STANDARD.max_markers;
 
 // Reads a marker list (tab- or comma-separated lines, the first line skipped
-// as a header when it begins with "Name") at the given rate. A line with fewer
+// as a header when it begins with "Name", after a UTF-8 byte-order mark) at
+// the given rate. A line with fewer
 // than two fields, an unreadable start, more than 20,000 markers, text that is
 // not UTF-8 or of 4 MiB or more fails the whole import.
 std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
@@ -58,8 +59,8 @@ std::string flatten_field(std::string_view text);
 std::vector<std::string_view> split_fields(std::string_view line, char separator);
 
 // A time of colon-separated decimal parts ("75", "1:15", "0:01:15.000") as a
-// frame position at the rate; none for anything else, a negative or
-// non-finite part, or more than 10,000,000 seconds.
+// frame position at the rate, held at the largest position beyond it; none
+// for anything else, or a negative or non-finite part.
 std::optional<std::uint64_t> parse_time(std::string_view text, std::uint32_t sample_rate);
 
 }  // namespace codec::markers

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/mp3_writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,14 +89,10 @@ std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
         const int length = entry.encode_buffer_ieee_float(
             state, left_block.data(), right_block.data(), static_cast<int>(count), output.data(),
             static_cast<int>(output.size()));
-        if (auto appended = append(length); !appended) {
-            return std::unexpected(appended.error());
-        }
+        VANTRO_TRY(append(length));
     }
     const int flushed = entry.encode_flush(state, output.data(), static_cast<int>(output.size()));
-    if (auto appended = append(flushed); !appended) {
-        return std::unexpected(appended.error());
-    }
+    VANTRO_TRY(append(flushed));
     return stream;
 }
 
@@ -141,11 +139,8 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
     if (tag.size() > id3::max_frames_size + 10) {
         return std::unexpected(AudioError::limit("the MP3 tags are over 256 MiB"));
     }
-    const auto input = EncoderInput::prepare(audio, encoding_rate(audio.sample_rate()));
-    if (!input) {
-        return std::unexpected(input.error());
-    }
-    const audio::AudioBuffer& working = input->audio();
+    const auto input = VANTRO_TRY(EncoderInput::prepare(audio, encoding_rate(audio.sample_rate())));
+    const audio::AudioBuffer& working = input.audio();
     const EntryPoints& entry = library.entry();
     Handle state = entry.init();
     if (state == nullptr) {
@@ -155,15 +150,12 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
     if (auto configured = configure(entry, state, working, kbps); !configured) {
         return configured;
     }
-    auto stream = encode_stream(entry, state, working);
-    if (!stream) {
-        return std::unexpected(stream.error());
-    }
-    patch_lame_tag(entry, state, *stream);
+    auto stream = VANTRO_TRY(encode_stream(entry, state, working));
+    patch_lame_tag(entry, state, stream);
     if (auto written = write_all(sink, tag); !written) {
         return written;
     }
-    return write_all(sink, *stream);
+    return write_all(sink, stream);
 }
 
 }  // namespace lame
@@ -175,11 +167,8 @@ std::expected<void, AudioError> write_mp3(ByteSink& sink, const audio::AudioBuff
     if (!file) {
         return std::unexpected(AudioError::codec(std::string(mp3_library_missing)));
     }
-    const auto library = lame::Library::load(*file);
-    if (!library) {
-        return std::unexpected(library.error());
-    }
-    return lame::encode_mp3(sink, *library, audio, kbps, meta, chapters);
+    const auto library = VANTRO_TRY(lame::Library::load(*file));
+    return lame::encode_mp3(sink, library, audio, kbps, meta, chapters);
 }
 
 }  // namespace codec

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/opus_writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <opus.h>
 
 #include <algorithm>
@@ -131,17 +133,11 @@ std::array<std::uint8_t, 19> opus_head(std::uint8_t channels, std::uint16_t pre_
 std::expected<void, AudioError> write_opus(ByteSink& sink, const audio::AudioBuffer& audio,
                                            std::uint32_t kbps, const ExportMeta& meta,
                                            std::span<const Chapter> chapters) {
-    const auto input = EncoderInput::prepare(audio, kOpusRate);
-    if (!input) {
-        return std::unexpected(input.error());
-    }
-    const audio::AudioBuffer& working = input->audio();
-    auto setup = create_encoder(static_cast<int>(working.channel_count()), kbps);
-    if (!setup) {
-        return std::unexpected(setup.error());
-    }
+    const auto input = VANTRO_TRY(EncoderInput::prepare(audio, kOpusRate));
+    const audio::AudioBuffer& working = input.audio();
+    auto setup = VANTRO_TRY(create_encoder(static_cast<int>(working.channel_count()), kbps));
     ogg::PageWriter pages(sink, opus_stream_serial);
-    const auto head = opus_head(static_cast<std::uint8_t>(working.channel_count()), setup->pre_skip,
+    const auto head = opus_head(static_cast<std::uint8_t>(working.channel_count()), setup.pre_skip,
                                 audio.sample_rate());
     if (auto written = pages.write_packet(head, 0, ogg::PacketEnd::EndPage); !written) {
         return std::unexpected(sink_failure(written.error()));
@@ -150,7 +146,7 @@ std::expected<void, AudioError> write_opus(ByteSink& sink, const audio::AudioBuf
     if (auto written = pages.write_packet(tags, 0, ogg::PacketEnd::EndPage); !written) {
         return std::unexpected(sink_failure(written.error()));
     }
-    return write_audio_packets(pages, *setup->encoder, working, setup->pre_skip);
+    return write_audio_packets(pages, *setup.encoder, working, setup.pre_skip);
 }
 
 }  // namespace codec

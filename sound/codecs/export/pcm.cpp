@@ -115,10 +115,10 @@ std::uint32_t xorshift32_jump(std::uint32_t state, unsigned log2_steps) {
     return apply(jump_matrix(log2_steps), state);
 }
 
-Dither Dither::start(std::uint16_t bits, bool on) {
+Dither Dither::start(std::uint16_t bits, Dithering dithering) {
     Dither dither;
     dither.bits = bits;
-    dither.on = on;
+    dither.on = dithering == Dithering::Triangular;
     return dither;
 }
 
@@ -169,7 +169,8 @@ std::uint32_t sample_value(float sample, bool is_float, Dither& dither) {
 }  // namespace
 
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,
-                  bool big_endian) {
+                  std::endian order) {
+    const bool big_endian = order == std::endian::big;
     std::uint8_t bytes[4];
     const std::uint32_t length = bytes_per_sample(pcm);
     store(bytes, sample_value(sample, pcm == PcmFormat::F32, dither), length, big_endian);
@@ -293,8 +294,9 @@ void quantize_frames(std::span<const std::vector<float>> channels, std::size_t f
 }
 
 void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
+                   std::size_t count, PcmFormat pcm, Dither& dither, std::endian order,
                    std::uint8_t* out) {
+    const bool big_endian = order == std::endian::big;
     if (channels.empty()) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,8 +30,10 @@ struct Dither {
     std::array<float, kLanes> turn{};
     std::size_t used = kLanes;
 
-    static Dither start(PcmFormat pcm, bool on) { return start(bits_per_sample(pcm), on); }
-    static Dither start(std::uint16_t bits, bool on);
+    static Dither start(PcmFormat pcm, Dithering dithering) {
+        return start(bits_per_sample(pcm), dithering);
+    }
+    static Dither start(std::uint16_t bits, Dithering dithering);
     // The lanes' states at the start of every file.
     static std::array<std::uint32_t, kLanes> fresh_lanes();
 
@@ -58,13 +61,13 @@ void quantize_frames(std::span<const std::vector<float>> channels, std::size_t f
 // Appends one sample's bytes. Not-a-number and infinite samples are written as
 // 0.0; float samples are written unchanged and never clipped.
 void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, Dither& dither,
-                  bool big_endian);
+                  std::endian order);
 
 // Encodes `count` frames from `first` on, channels interleaved in order, as
 // `write_sample` would, into `out`, which holds count × channels × bytes per
 // sample bytes.
 void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, PcmFormat pcm, Dither& dither, bool big_endian,
+                   std::size_t count, PcmFormat pcm, Dither& dither, std::endian order,
                    std::uint8_t* out);
 
 }  // namespace codec::pcm

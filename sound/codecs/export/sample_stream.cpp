@@ -22,7 +22,7 @@ std::expected<void, audio::AudioError> write_bytes(ByteSink& sink,
 
 std::expected<void, audio::AudioError> write_samples(ByteSink& sink,
                                                      const audio::AudioBuffer& audio, PcmFormat pcm,
-                                                     bool dither, bool big_endian) {
+                                                     Dithering dither, std::endian order) {
     auto state = pcm::Dither::start(pcm, dither);
     const std::size_t frame_bytes = audio.channel_count() * bytes_per_sample(pcm);
     if (frame_bytes == 0) {
@@ -35,7 +35,7 @@ std::expected<void, audio::AudioError> write_samples(ByteSink& sink,
     const auto frames = static_cast<std::size_t>(audio.frames());
     for (std::size_t first = 0; first < frames; first += block_frames) {
         const std::size_t count = std::min(block_frames, frames - first);
-        pcm::encode_frames(audio.channels(), first, count, pcm, state, big_endian, block.data());
+        pcm::encode_frames(audio.channels(), first, count, pcm, state, order, block.data());
         if (auto written = write_bytes(sink, std::span(block.data(), count * frame_bytes));
             !written) {
             return written;

@@ -19,6 +19,6 @@ std::expected<void, audio::AudioError> write_bytes(ByteSink& sink,
 // 60 KiB. One dither state, seeded afresh, serves the whole file.
 std::expected<void, audio::AudioError> write_samples(ByteSink& sink,
                                                      const audio::AudioBuffer& audio, PcmFormat pcm,
-                                                     bool dither, bool big_endian);
+                                                     Dithering dither, std::endian order);
 
 }  // namespace codec

@@ -1,5 +1,7 @@
 #include "sound/codecs/export/wav_writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -178,20 +180,17 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
     if (audio.channel_count() > std::numeric_limits<std::uint16_t>::max()) {
         return std::unexpected(AudioError::invalid("too many channels"));
     }
-    auto head = head_part(audio, pcm, kept);
-    if (!head) {
-        return std::unexpected(head.error());
-    }
+    auto head = VANTRO_TRY(head_part(audio, pcm, kept));
     const std::uint64_t data_size = audio.channel_count() * audio.frames() * bytes_per_sample(pcm);
     const bool odd = data_size % 2 != 0;
     Bytes tail = markers_and_tags(meta);
     if (data_size == 0) {
         // Readers take an empty "data" chunk to run to the end of the file,
         // so nothing may follow it.
-        head->insert(head->end(), tail.begin(), tail.end());
+        head.insert(head.end(), tail.begin(), tail.end());
         tail.clear();
     }
-    const std::uint64_t riff_size = 4 + head->size() + 8 + data_size + (odd ? 1 : 0) + tail.size();
+    const std::uint64_t riff_size = 4 + head.size() + 8 + data_size + (odd ? 1 : 0) + tail.size();
     if (riff_size > kMaxChunkSize) {
         return std::unexpected(
             AudioError::limit("WAV files cannot pass 4 GB; choose FLAC or a shorter range"));
@@ -201,13 +200,14 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
     riff::push_id(start, riff::chunk_id("RIFF"));
     riff::push_u32_le(start, static_cast<std::uint32_t>(riff_size));
     riff::push_id(start, riff::chunk_id("WAVE"));
-    start.insert(start.end(), head->begin(), head->end());
+    start.insert(start.end(), head.begin(), head.end());
     riff::push_id(start, riff::chunk_id("data"));
     riff::push_u32_le(start, static_cast<std::uint32_t>(data_size));
     if (auto written = write_bytes(sink, start); !written) {
         return written;
     }
-    if (auto samples = write_samples(sink, audio, pcm, meta.dither, false); !samples) {
+    if (auto samples = write_samples(sink, audio, pcm, meta.dither, std::endian::little);
+        !samples) {
         return samples;
     }
     if (odd) {

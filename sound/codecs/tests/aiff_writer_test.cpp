@@ -9,7 +9,7 @@ namespace {
 
 using namespace codec::testing;
 
-Bytes written(const audio::AudioBuffer& audio, PcmFormat pcm, bool dither = false) {
+Bytes written(const audio::AudioBuffer& audio, PcmFormat pcm, Dithering dither = Dithering::Off) {
     MemorySink sink;
     EXPECT_TRUE(write_aiff(sink, audio, pcm, dither));
     return sink.bytes();
@@ -74,7 +74,8 @@ TEST(AiffWriter, ExtendedSampleRates) {
 
 TEST(AiffWriter, AWriteFailureIsAFileError) {
     FailingSink sink(100);
-    const auto result = write_aiff(sink, test_signal(44100, 2, 1000), PcmFormat::I16, false);
+    const auto result =
+        write_aiff(sink, test_signal(44100, 2, 1000), PcmFormat::I16, Dithering::Off);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().fmt(), "file error: No space left on device");
 }

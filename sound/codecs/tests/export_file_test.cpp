@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "sound/codecs/export/marker_list.hpp"
+#include "sound/codecs/export/sample_stream.hpp"
 #include "sound/codecs/tests/test_support.hpp"
 
 namespace codec {
@@ -105,6 +111,83 @@ TEST_F(ExportFile, ALinkIsFollowedAndStaysALink) {
     EXPECT_EQ(read(folder_ / "real" / "take.wav"),
               in_memory(audio_, ExportFormat::wav(PcmFormat::F32)));
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.wav", "real"}));
+}
+
+// Targets that are not regular files, directly or through a link: each is
+// refused with a text that says so, and stays what it was.
+TEST_F(ExportFile, RefusesTargetsThatAreNotRegularFilesAfterLinks) {
+    struct Case {
+        std::string_view what;
+        std::function<void(const fs::path&)> make;
+    };
+    const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); };
+    const auto socket = [](const fs::path& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.native().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo},
+        {"a socket", socket},
+        {"a link to a FIFO",
+         [&](const fs::path& path) {
+             fifo(path.parent_path() / "pipe");
+             fs::create_symlink("pipe", path);
+         }},
+        {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); }},
+    };
+    for (const auto& [what, make] : cases) {
+        const fs::path target = folder_ / "out.wav";
+        make(target);
+        const auto type = fs::status(target).type();
+        const auto result = export_file(audio_, ExportFormat::wav(PcmFormat::I16), {}, {}, target);
+        ASSERT_FALSE(result) << what;
+        // The I/O error's own text, not the code's "Invalid argument".
+        EXPECT_EQ(result.error().fmt(), "file error: the target is not a regular file") << what;
+        EXPECT_EQ(fs::status(target).type(), type) << what;
+        EXPECT_TRUE(fs::exists(fs::status("/dev/null")));
+        for (const auto& name : entries()) {
+            EXPECT_FALSE(name.starts_with(".vantro-")) << what << ": " << name;
+        }
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+    }
+}
+
+// The new content of a private file is never readable by others, not even
+// while it is written.
+TEST_F(ExportFile, TheTemporaryHasTheTargetsModeWhileWritten) {
+    struct Case {
+        fs::perms target;
+        fs::perms temporary;
+    };
+    using fs::perms;
+    const Case cases[] = {
+        {perms::owner_read | perms::owner_write, perms::owner_read | perms::owner_write},
+        {perms::owner_all | perms::set_uid | perms::group_read,
+         perms::owner_all | perms::group_read},
+    };
+    for (const auto& [target_mode, temporary_mode] : cases) {
+        const auto target = folder_ / "private.wav";
+        write(target, "old");
+        fs::permissions(target, target_mode);
+        std::optional<fs::perms> seen;
+        const auto result = write_replacing(target, [&](ByteSink& sink) {
+            for (const auto& entry : fs::directory_iterator(folder_)) {
+                if (entry.path().filename().string().starts_with(".vantro-")) {
+                    seen = fs::status(entry.path()).permissions();
+                }
+            }
+            return write_bytes(sink, std::vector<std::uint8_t>(10, 1));
+        });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(seen, temporary_mode);
+        EXPECT_EQ(fs::status(target).permissions(), temporary_mode);
+    }
 }
 
 TEST_F(ExportFile, AFailingWriterLeavesTheOldTargetAndNoTemporaryFile) {
@@ -203,7 +286,10 @@ TEST_F(ExportFile, TheJobWritesTheMarkerListBesideTheAudioWhenAsked) {
     EXPECT_EQ(*paths, (std::vector<fs::path>{folder_ / "Song.wav", folder_ / "Song.txt"}));
     const auto text = read(folder_ / "Song.txt");
     EXPECT_EQ(std::string(text.begin(), text.end()), write_marker_list(request.markers, 44100));
-    ExportMeta meta{"T", "", "", "", nullptr, request.markers, true, false};
+    ExportMeta meta;
+    meta.title = "T";
+    meta.markers = request.markers;
+    meta.dither = Dithering::Triangular;
     EXPECT_EQ(read(folder_ / "Song.wav"), in_memory(audio_, request.format, meta));
 }
 

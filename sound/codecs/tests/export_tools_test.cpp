@@ -164,8 +164,9 @@ TEST_P(PcmVariant, IsReadBackWithItsFormatAndSamples) {
     };
     for (const auto& [rate, channels, frames] :
          {Shape{44100, 2, 44101}, Shape{48000, 1, 4801}, Shape{96000, 3, 9600}}) {
-        for (const bool dither : {false, true}) {
-            const auto label = fmt::format("{} Hz {} ch dither {}", rate, channels, dither);
+        for (const Dithering dither : {Dithering::Off, Dithering::Triangular}) {
+            const auto label = fmt::format("{} Hz {} ch dither {}", rate, channels,
+                                           dither == Dithering::Triangular);
             const auto audio = noise(rate, channels, frames);
             const auto path = folder_ / fmt::format("x.{}", variant.format.extension());
             ExportMeta meta;
@@ -195,7 +196,7 @@ TEST_P(PcmVariant, IsReadBackWithItsFormatAndSamples) {
 
             // Rounding stays within half a step; triangular dither adds less
             // than one more.
-            const double tolerance = variant.step * (dither ? 1.5 : 0.5);
+            const double tolerance = variant.step * (dither == Dithering::Triangular ? 1.5 : 0.5);
             const auto samples = decode(path);
             ASSERT_EQ(samples.size(), frames * channels) << label;
             double worst = 0.0;
@@ -351,7 +352,7 @@ TEST_F(ExportTools, FlacFilesPassLibsndfileAndSox) {
             const auto label = fmt::format("{} bits, {} channels", bits, channels);
             const auto path = folder_ / "x.flac";
             ExportMeta meta;
-            meta.dither = true;
+            meta.dither = Dithering::Triangular;
             meta.title = "Song";
             ASSERT_TRUE(export_file(noise(44100, channels, 10001), ExportFormat::flac(bits), meta,
                                     {}, path))

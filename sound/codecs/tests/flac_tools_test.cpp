@@ -56,7 +56,8 @@ audio::AudioBuffer make_signal(Signal signal, std::uint32_t rate, std::size_t ch
 
 // The integers the file must hold: interleaved little-endian, as `flac -d`
 // writes raw samples.
-std::string expected_samples(const audio::AudioBuffer& audio, std::uint16_t bits, bool dither) {
+std::string expected_samples(const audio::AudioBuffer& audio, std::uint16_t bits,
+                             Dithering dither) {
     auto state = pcm::Dither::start(bits, dither);
     std::string bytes;
     for (std::size_t i = 0; i < audio.frames(); ++i) {
@@ -104,7 +105,8 @@ TEST_F(FlacTools, EveryShapeDecodesToTheSamplesWritten) {
                     const auto written = export_file(audio, ExportFormat::flac(bits), {}, {}, path);
                     ASSERT_TRUE(written) << label << ": " << written.error().fmt();
                     test_with_flac(path);
-                    ASSERT_EQ(decoded_samples(path), expected_samples(audio, bits, false)) << label;
+                    ASSERT_EQ(decoded_samples(path), expected_samples(audio, bits, Dithering::Off))
+                        << label;
                 }
             }
         }
@@ -118,7 +120,7 @@ TEST_F(FlacTools, StreamsAroundOneBlockDecodeToTheSamplesWritten) {
             const auto path = folder_ / "short.flac";
             ASSERT_TRUE(export_file(audio, ExportFormat::flac(16), {}, {}, path));
             test_with_flac(path);
-            ASSERT_EQ(decoded_samples(path), expected_samples(audio, 16, false))
+            ASSERT_EQ(decoded_samples(path), expected_samples(audio, 16, Dithering::Off))
                 << frames << " frames, " << channels << " ch";
             const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
             ASSERT_TRUE(ours) << ours.error().fmt();
@@ -132,10 +134,10 @@ TEST_F(FlacTools, DitheredLongStereoDecodesToTheDitheredSamples) {
     const auto audio = make_signal(Signal::Sines, 48000, 2, 1'500'001);
     const auto path = folder_ / "long.flac";
     ExportMeta meta;
-    meta.dither = true;
+    meta.dither = Dithering::Triangular;
     ASSERT_TRUE(export_file(audio, ExportFormat::flac(24), meta, {}, path));
     test_with_flac(path);
-    EXPECT_EQ(decoded_samples(path), expected_samples(audio, 24, true));
+    EXPECT_EQ(decoded_samples(path), expected_samples(audio, 24, Dithering::Triangular));
     const std::string summary = command_output(
         fmt::format("metaflac --show-total-samples --show-md5sum '{}'", path.string()));
     EXPECT_EQ(summary.substr(0, summary.find('\n')), "1500001");

@@ -204,7 +204,7 @@ TEST(FlacWriter, FrameNumbersUseTheUtf8LikeCoding) {
 
 TEST(FlacWriter, DitheredExportsOfOneBufferAreIdentical) {
     ExportMeta meta;
-    meta.dither = true;
+    meta.dither = Dithering::Triangular;
     const auto silence = constant(44100, 2, 10000, 0.0f);
     const Bytes first = flac_bytes(silence, 16, meta);
     EXPECT_EQ(first, flac_bytes(silence, 16, meta));

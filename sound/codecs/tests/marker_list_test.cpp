@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,6 +46,10 @@ TEST(ParseTime, AcceptedTimes) {
         {".5", 3, 2},  // 1.5 frames round away from zero
         {"-0", 48000, 0},
         {"10000000", 1, 10000000},
+        {"10000001", 1, 10000001},
+        {"2777:46:41", 1, 10000001},
+        {"1e300", 48000, std::numeric_limits<std::uint64_t>::max()},
+        {"1e300:1e300:1e300", 1, std::numeric_limits<std::uint64_t>::max()},
         {"0.00001", 48000, 0},
         {"0.5", 1, 1},
     };
@@ -52,8 +59,8 @@ TEST(ParseTime, AcceptedTimes) {
 }
 
 TEST(ParseTime, RefusedTimes) {
-    for (const char* text : {"1:", ":", "", "  ", "abc", "-5", "inf", "nan", "1e400", "10000001",
-                             "2777:46:41", "1:-1", "0x10", "1..5", "++1", "5s"}) {
+    for (const char* text : {"1:", ":", "", "  ", "abc", "-5", "inf", "nan", "1e400", "1:-1",
+                             "0x10", "1..5", "++1", "5s"}) {
         EXPECT_FALSE(parse_time(text, 48000)) << text;
     }
 }
@@ -135,6 +142,9 @@ TEST(ReadMarkerList, AcceptedLists) {
         {"x,1,2,3,4,5,6\n", {{"x", 1, 2, "5"}}},
         {"", {}},
         {"Name\n", {}},
+        // A byte-order mark is not part of the header or of the first name.
+        {"\xEF\xBB\xBFName,Start\nVerse,1:00\n", {{"Verse", 60, 0, ""}}},
+        {"\xEF\xBB\xBFVerse,1:00\n", {{"Verse", 60, 0, ""}}},
     };
     for (const auto& c : cases) {
         const auto read = markers::read_marker_list(c.text, 1);
@@ -145,20 +155,54 @@ TEST(ReadMarkerList, AcceptedLists) {
 
 TEST(ReadMarkerList, MalformedListsImportNothing) {
     for (const char* text : {
-             "Verse\n",                   // one field
-             "Verse,\n",                  // empty start
-             "Verse,abc\n",               // start is not a time
-             "Verse,-5\n",                // negative start
-             "Verse,inf\n",               // not finite
-             "Verse,1:\n",                // empty part
-             "Verse,10000001\n",          // beyond ten million seconds
-             "A,1\nName,Start\n",         // a header on a later line is data
-             "A,1\nB\n",                  // a good line does not save a bad one
-             "\xEF\xBB\xBFName,Start\n",  // a byte-order mark hides the header
-             "A,\xFF\n",                  // not UTF-8
-             "A\tB, 1\t1\n",              // with a tab, commas do not separate
+             "Verse\n",            // one field
+             "Verse,\n",           // empty start
+             "Verse,abc\n",        // start is not a time
+             "Verse,-5\n",         // negative start
+             "Verse,inf\n",        // not finite
+             "Verse,1:\n",         // empty part
+             "A,1\nName,Start\n",  // a header on a later line is data
+             "A,1\nB\n",           // a good line does not save a bad one
+             "A,\xFF\n",           // not UTF-8
+             "A\tB, 1\t1\n",       // with a tab, commas do not separate
          }) {
         EXPECT_FALSE(markers::read_marker_list(text, 48000)) << text;
+    }
+}
+
+// What we export, we import: every start and length a list can hold comes
+// back, to the millisecond it was written with, however late it lies.
+TEST(ReadMarkerList, WhatWeWriteReadsBack) {
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        std::uint32_t rate;
+        std::uint64_t frames;
+    };
+    const Case cases[] = {
+        {48000, 0},
+        {48000, 66150},
+        {48000, 10'000'000ull * 48000},
+        {48000, 10'000'001ull * 48000},  // past ten million seconds
+        {44100, 1ull << 50},
+        {1, 1ull << 40},
+        {0, 123456789},
+        {48000, max},
+        {1, max},
+    };
+    for (const auto& [rate, frames] : cases) {
+        const std::vector<Marker> written = {{"late", frames, frames, "n"}};
+        const auto read = markers::read_marker_list(write_marker_list(written, rate), rate);
+        ASSERT_TRUE(read) << rate << " Hz, frame " << frames;
+        ASSERT_EQ(read->size(), 1u);
+        // The whole milliseconds written, as frames at the rate.
+        const double effective_rate = rate == 0 ? 1.0 : rate;
+        const long double ms = std::floor(static_cast<long double>(frames) * 1000 / effective_rate);
+        const long double expected = ms * (rate == 0 ? 0.0L : rate) / 1000;
+        for (std::uint64_t back : {(*read)[0].start, (*read)[0].length}) {
+            EXPECT_NEAR(static_cast<long double>(back), std::min<long double>(expected, max),
+                        std::max(1.0L, expected * 1e-15L))
+                << rate << " Hz, frame " << frames;
+        }
     }
 }
 

@@ -13,15 +13,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes sample_bytes(float sample, PcmFormat pcm, bool dither_on, bool big_endian) {
+Bytes sample_bytes(float sample, PcmFormat pcm, Dithering dithering, std::endian order) {
     Bytes out;
-    auto dither = Dither::start(pcm, dither_on);
-    write_sample(out, sample, pcm, dither, big_endian);
+    auto dither = Dither::start(pcm, dithering);
+    write_sample(out, sample, pcm, dither, order);
     return out;
 }
 
-std::int32_t quantized(float sample, PcmFormat pcm, bool dither_on) {
-    auto dither = Dither::start(pcm, dither_on);
+std::int32_t quantized(float sample, PcmFormat pcm, Dithering dithering) {
+    auto dither = Dither::start(pcm, dithering);
     return quantize(dither, sample);
 }
 
@@ -46,14 +46,14 @@ TEST(Quantize, FullScaleAndRoundingWithoutDither) {
         {0.25f, PcmFormat::I24, 2097152},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quantized(c.sample, c.pcm, false), c.expected) << c.sample;
+        EXPECT_EQ(quantized(c.sample, c.pcm, Dithering::Off), c.expected) << c.sample;
     }
 }
 
 TEST(Quantize, DitherKeepsPositiveFullScaleAndMayRaiseNegative) {
-    EXPECT_EQ(quantized(1.0f, PcmFormat::I16, true), 32767);
+    EXPECT_EQ(quantized(1.0f, PcmFormat::I16, Dithering::Triangular), 32767);
     std::set<std::int32_t> seen;
-    auto dither = Dither::start(PcmFormat::I16, true);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     for (int i = 0; i < 1000; ++i) {
         seen.insert(quantize(dither, -1.0f));
     }
@@ -63,7 +63,7 @@ TEST(Quantize, DitherKeepsPositiveFullScaleAndMayRaiseNegative) {
 TEST(Quantize, DitheredSilenceIsReproducibleWithinOneStep) {
     const auto run = [] {
         std::vector<std::int32_t> values;
-        auto dither = Dither::start(PcmFormat::I16, true);
+        auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
         for (int i = 0; i < 4096; ++i) {
             values.push_back(quantize(dither, 0.0f));
         }
@@ -76,13 +76,13 @@ TEST(Quantize, DitheredSilenceIsReproducibleWithinOneStep) {
 }
 
 TEST(Quantize, NoDitherAtThirtyTwoBitsAndNothingIsDrawn) {
-    auto dither = Dither::start(PcmFormat::I32, true);
+    auto dither = Dither::start(PcmFormat::I32, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, 0.0f), 0);
-    EXPECT_EQ(dither.lanes, Dither::start(PcmFormat::I32, true).lanes);
+    EXPECT_EQ(dither.lanes, Dither::start(PcmFormat::I32, Dithering::Triangular).lanes);
     EXPECT_EQ(dither.used, Dither::kLanes);
-    auto off = Dither::start(PcmFormat::I16, false);
+    auto off = Dither::start(PcmFormat::I16, Dithering::Off);
     EXPECT_EQ(quantize(off, 0.0f), 0);
-    EXPECT_EQ(off.lanes, Dither::start(PcmFormat::I16, false).lanes);
+    EXPECT_EQ(off.lanes, Dither::start(PcmFormat::I16, Dithering::Off).lanes);
 }
 
 std::uint32_t xorshift32(std::uint32_t x) {
@@ -106,7 +106,7 @@ TEST(Quantize, TheFirstDitherDrawFollowsTheGenerator) {
     const float sample = 0.3f / 32768.0f;
     const auto expected = static_cast<std::int32_t>(
         std::round(static_cast<double>(sample) * 32768.0 + static_cast<double>(noise)));
-    auto dither = Dither::start(PcmFormat::I16, true);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, sample), expected);
     EXPECT_EQ(dither.lanes[0], x);
 }
@@ -117,7 +117,7 @@ TEST(Dither, EightGeneratorsTakeTheSamplesInTurn) {
         lanes[lane] = dither_lane_start(lane);
     }
     EXPECT_EQ(lanes[0], Dither::kSeed);
-    auto dither = Dither::start(PcmFormat::I16, true);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     for (std::size_t i = 0; i < 100; ++i) {
         ASSERT_EQ(dither.draw_one(), noise_of(lanes[i % Dither::kLanes])) << i;
     }
@@ -141,8 +141,8 @@ TEST(Dither, LanesStartTwoToTheTwentyNinthStepsApart) {
 }
 
 TEST(Dither, DrawsInBlocksAsOneByOne) {
-    auto whole = Dither::start(PcmFormat::I24, true);
-    auto pieces = Dither::start(PcmFormat::I24, true);
+    auto whole = Dither::start(PcmFormat::I24, Dithering::Triangular);
+    auto pieces = Dither::start(PcmFormat::I24, Dithering::Triangular);
     std::vector<float> at_once(1000);
     whole.draw(at_once);
     std::vector<float> piecewise;
@@ -155,7 +155,7 @@ TEST(Dither, DrawsInBlocksAsOneByOne) {
 }
 
 TEST(Dither, IsTriangularAndUncorrelated) {
-    auto dither = Dither::start(PcmFormat::I16, true);
+    auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     std::vector<float> noise(1 << 20);
     dither.draw(noise);
     double sum = 0.0;
@@ -199,13 +199,13 @@ TEST(EncodeFrames, GivesTheBytesOfWriteSampleInEveryFormat) {
         channels[0][5] = std::numeric_limits<float>::quiet_NaN();
         channels[0][6] = std::numeric_limits<float>::infinity();
         for (const auto pcm : {PcmFormat::I16, PcmFormat::I24, PcmFormat::I32, PcmFormat::F32}) {
-            for (const bool big_endian : {false, true}) {
-                for (const bool dithered : {false, true}) {
+            for (const std::endian order : {std::endian::little, std::endian::big}) {
+                for (const Dithering dithered : {Dithering::Off, Dithering::Triangular}) {
                     auto one_by_one = Dither::start(pcm, dithered);
                     Bytes expected;
                     for (std::size_t f = 0; f < frames; ++f) {
                         for (const auto& channel : channels) {
-                            write_sample(expected, channel[f], pcm, one_by_one, big_endian);
+                            write_sample(expected, channel[f], pcm, one_by_one, order);
                         }
                     }
                     // In two calls, the first ending inside a turn of the lanes.
@@ -213,12 +213,13 @@ TEST(EncodeFrames, GivesTheBytesOfWriteSampleInEveryFormat) {
                     Bytes encoded(expected.size());
                     const std::size_t split = 333;
                     const std::size_t frame_bytes = width * bytes_per_sample(pcm);
-                    encode_frames(channels, 0, split, pcm, blocks, big_endian, encoded.data());
-                    encode_frames(channels, split, frames - split, pcm, blocks, big_endian,
+                    encode_frames(channels, 0, split, pcm, blocks, order, encoded.data());
+                    encode_frames(channels, split, frames - split, pcm, blocks, order,
                                   encoded.data() + split * frame_bytes);
                     EXPECT_EQ(encoded, expected)
                         << width << " channels, " << bits_per_sample(pcm) << " bits, big-endian "
-                        << big_endian << ", dither " << dithered;
+                        << (order == std::endian::big) << ", dither "
+                        << (dithered == Dithering::Triangular);
                 }
             }
         }
@@ -226,13 +227,20 @@ TEST(EncodeFrames, GivesTheBytesOfWriteSampleInEveryFormat) {
 }
 
 TEST(WriteSample, ByteOrderAndWidthPerFormat) {
-    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, false, false), (Bytes{0xFF, 0x7F}));
-    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, false, true), (Bytes{0x7F, 0xFF}));
-    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, false, false), (Bytes{0x00, 0x00, 0x80}));
-    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, false, true), (Bytes{0x80, 0x00, 0x00}));
-    EXPECT_EQ(sample_bytes(0.5f, PcmFormat::I32, false, false), (Bytes{0, 0, 0, 0x40}));
-    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::F32, false, false), (Bytes{0, 0, 0x80, 0x3F}));
-    EXPECT_EQ(sample_bytes(-2.0f, PcmFormat::F32, false, true), (Bytes{0xC0, 0, 0, 0}));
+    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, Dithering::Off, std::endian::little),
+              (Bytes{0xFF, 0x7F}));
+    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::I16, Dithering::Off, std::endian::big),
+              (Bytes{0x7F, 0xFF}));
+    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, Dithering::Off, std::endian::little),
+              (Bytes{0x00, 0x00, 0x80}));
+    EXPECT_EQ(sample_bytes(-1.0f, PcmFormat::I24, Dithering::Off, std::endian::big),
+              (Bytes{0x80, 0x00, 0x00}));
+    EXPECT_EQ(sample_bytes(0.5f, PcmFormat::I32, Dithering::Off, std::endian::little),
+              (Bytes{0, 0, 0, 0x40}));
+    EXPECT_EQ(sample_bytes(1.0f, PcmFormat::F32, Dithering::Off, std::endian::little),
+              (Bytes{0, 0, 0x80, 0x3F}));
+    EXPECT_EQ(sample_bytes(-2.0f, PcmFormat::F32, Dithering::Off, std::endian::big),
+              (Bytes{0xC0, 0, 0, 0}));
 }
 
 TEST(WriteSample, NotANumberAndInfinityBecomeZeroInEveryFormat) {
@@ -240,16 +248,16 @@ TEST(WriteSample, NotANumberAndInfinityBecomeZeroInEveryFormat) {
     const float inf = std::numeric_limits<float>::infinity();
     for (const auto pcm : {PcmFormat::I16, PcmFormat::I24, PcmFormat::I32, PcmFormat::F32}) {
         const Bytes zero(bytes_per_sample(pcm), 0);
-        EXPECT_EQ(sample_bytes(nan, pcm, false, false), zero);
-        EXPECT_EQ(sample_bytes(inf, pcm, false, false), zero);
-        EXPECT_EQ(sample_bytes(-inf, pcm, false, true), zero);
+        EXPECT_EQ(sample_bytes(nan, pcm, Dithering::Off, std::endian::little), zero);
+        EXPECT_EQ(sample_bytes(inf, pcm, Dithering::Off, std::endian::little), zero);
+        EXPECT_EQ(sample_bytes(-inf, pcm, Dithering::Off, std::endian::big), zero);
     }
 }
 
 TEST(WriteSample, FloatSamplesAreNotClipped) {
     Bytes out;
-    auto dither = Dither::start(PcmFormat::F32, true);
-    write_sample(out, 3.5f, PcmFormat::F32, dither, false);
+    auto dither = Dither::start(PcmFormat::F32, Dithering::Triangular);
+    write_sample(out, 3.5f, PcmFormat::F32, dither, std::endian::little);
     EXPECT_EQ(out, (Bytes{0, 0, 0x60, 0x40}));
 }
 

@@ -284,7 +284,7 @@ TEST(WavWriter, KeptChunksSitBetweenFormatAndData) {
 
 TEST(WavWriter, DitheredExportsAreReproducible) {
     ExportMeta meta;
-    meta.dither = true;
+    meta.dither = Dithering::Triangular;
     const auto audio = buffer(8000, {std::vector<float>(5000), std::vector<float>(5000)});
     const Bytes first = written(audio, PcmFormat::I16, meta);
     EXPECT_EQ(first, written(audio, PcmFormat::I16, meta));

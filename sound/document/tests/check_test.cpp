@@ -51,7 +51,7 @@ TEST(CheckInvariants, HoldsASingleFileToItsBounds) {
 
 Session session_with_track() {
     Session session(48000);
-    session.add_track("Voice", TrackKind::Dialogue, false, 0);
+    session.add_track("Voice", TrackKind::Dialogue);
     return session;
 }
 
@@ -78,7 +78,7 @@ TEST(CheckInvariants, AFullRackIsAnsweredWithTheRackSentence) {
 TEST(CheckInvariants, ASessionOverALimitGivesTheBareMessageAsDetail) {
     Session session = session_with_track();
     for (int i = 0; i < 512; ++i) {
-        session.add_track("More", TrackKind::Other, false, 0);
+        session.add_track("More", TrackKind::Other);
     }
     const auto checked = check_invariants(session, texts);
     ASSERT_FALSE(checked);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,111 @@ TEST(DocumentMalformed, LeavesThePackageAsItWas) {
     EXPECT_FALSE(Document::from_json(package));
     EXPECT_EQ(package.document, before);
     EXPECT_EQ(package.chunks.size(), chunks.map.size());
+}
+
+}  // namespace
+
+namespace {
+
+// A session nested `depth` levels deep: unknown members hold the nesting.
+std::string session_of_depth(std::size_t depth) {
+    return R"({"sample_rate":48000,"x":)" + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+}
+
+// A track whose strip's volume lane holds `count` points.
+std::string track_with_points(int id, int count) {
+    return R"({"id":)" + std::to_string(id) +
+           R"(,"name":"T","channels":1,"strip":{"volume_automation":{"points":)" +
+           repeated("0", count) + "}}}";
+}
+
+// The lists the limits bound, at the limit and one past it: read, or
+// refused while the text is read with the text validation gives.
+TEST(DocumentMalformed, ListLimitsApplyWhileTheTextIsRead) {
+    using document::StoredForm;
+    // The limits count values as the text is read, whatever they are; the
+    // records themselves are validation's.
+    const std::string clip = "0";
+    const auto tracks_of_clips = [&](int first, int second) {
+        return R"(,"tracks":[{"id":1,"name":"a","channels":1,"clips":)" + repeated(clip, first) +
+               R"(},{"id":2,"name":"b","channels":1,"clips":)" + repeated(clip, second) + "}]";
+    };
+    struct LimitCase {
+        std::string_view what;
+        std::string text;
+        StoredForm form;
+        std::optional<std::string_view> refusal;
+    };
+    const LimitCase cases[] = {
+        {"20000 file markers",
+         mono("2", R"(["{A}"])", R"(,"markers":)" + repeated("[\"m\",0]", 20000)),
+         StoredForm::Document, std::nullopt},
+        {"20001 file markers",
+         mono("2", R"(["{A}"])", R"(,"markers":)" + repeated("[\"m\",0]", 20001)),
+         StoredForm::Document, "too many markers"},
+        {"20001 session markers", session(R"(,"markers":)" + repeated(R"(["m",0])", 20001)),
+         StoredForm::Document, "too many markers"},
+        {"513 tracks", session(R"(,"tracks":)" + many_tracks(513)), StoredForm::Document,
+         "too many tracks"},
+        {"513 tracks of a bare session",
+         R"({"sample_rate":48000,"tracks":)" + many_tracks(513) + "}", StoredForm::BareSession,
+         "too many tracks"},
+        {"65 buses", session(R"(,"buses":)" + repeated(R"({"id":1,"name":"B"})", 65)),
+         StoredForm::Document, "too many buses"},
+        {"200000 clips on two tracks", session(tracks_of_clips(100000, 100000)),
+         StoredForm::Document, std::nullopt},
+        {"200001 clips on two tracks", session(tracks_of_clips(100000, 100001)),
+         StoredForm::Document, "too many clips"},
+        {"1000001 points on two tracks",
+         session(R"(,"tracks":[)" + track_with_points(1, 500000) + "," +
+                 track_with_points(2, 500001) + "]"),
+         StoredForm::Document, "too many automation points"},
+    };
+    for (const LimitCase& each : cases) {
+        auto read = document::parse_document_json(each.text, each.form);
+        if (!each.refusal) {
+            EXPECT_TRUE(read) << each.what << ": " << read.error().fmt();
+            continue;
+        }
+        ASSERT_FALSE(read) << each.what;
+        EXPECT_EQ(read.error(), document::DocError::limit(std::string(*each.refusal)))
+            << each.what << ": " << read.error().fmt();
+    }
+    // Text after a NUL byte is trailing text, not the end of the document.
+    auto nul = document::parse_document_json(session("") + std::string(1, '\0') + "x",
+                                             StoredForm::Document);
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().kind, Kind::Damaged);
+}
+
+// A format-1 session gains a level when it is wrapped: one that would then
+// nest deeper than documents are read is refused on open, and what opens
+// can be saved and read again.
+TEST(DocumentMalformed, AFormatOneSessionNeverBecomesADocumentTooDeepToRead) {
+    using document::StoredForm;
+    const std::size_t limit = base::json::default_depth_limit;
+    struct DepthCase {
+        std::size_t depth;
+        bool opens;
+    };
+    for (const auto& [depth, opens] : {DepthCase{limit - 1, true}, DepthCase{limit, false}}) {
+        const std::string text = session_of_depth(depth);
+        auto bare = document::parse_document_json(text, StoredForm::BareSession);
+        ASSERT_EQ(bare.has_value(), opens) << depth;
+        // The same tree made otherwise is refused when it is wrapped.
+        auto wrapped = document::wrap_session_value(parsed(text));
+        ASSERT_EQ(wrapped.has_value(), opens) << depth;
+        if (!opens) {
+            EXPECT_EQ(bare.error().fmt(), "damaged: nesting deeper than 127 levels");
+            EXPECT_EQ(wrapped.error(), "nesting deeper than 128 levels");
+            continue;
+        }
+        auto read = Document::from_json(package_of(base::json::to_text(*wrapped)));
+        ASSERT_TRUE(read) << read.error().fmt();
+        const auto saved = base::json::to_text(read->to_json({}).document);
+        EXPECT_TRUE(document::parse_document_json(saved, StoredForm::Document)) << depth;
+    }
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 
 #include "base/json.hpp"
 #include "sound/document/effect.hpp"
-#include "sound/document/tests/effect_spec.hpp"
+#include "sound/document/tests/published_effect_settings.hpp"
 
 namespace {
 
 using namespace session;
 using base::json::ErrorKind;
-using effect_spec::Type;
+using published_settings::Type;
 
 base::json::Value parsed(std::string_view text) {
     return *base::json::parse(text);
@@ -29,7 +29,7 @@ std::string written(const Effect& effect) {
 }
 
 TEST(EffectJson, AnObjectWithOnlyTheTagHoldsTheDefaults) {
-    for (const auto& variant : effect_spec::variants()) {
+    for (const auto& variant : published_settings::variants()) {
         const std::string text = R"({"effect": ")" + std::string(variant.effect.tag()) + R"("})";
         EXPECT_EQ(read(text), variant.effect) << text;
         const std::string array = R"([")" + std::string(variant.effect.tag()) + R"("])";
@@ -169,7 +169,7 @@ TEST(EffectJson, WritingAndReadingBackGivesTheSameSettings) {
     for (const auto& effect : changed) {
         EXPECT_EQ(read(written(effect)), effect) << written(effect);
     }
-    for (const auto& variant : effect_spec::variants()) {
+    for (const auto& variant : published_settings::variants()) {
         EXPECT_EQ(read(written(variant.effect)), variant.effect) << variant.effect.tag();
     }
 }
@@ -186,7 +186,7 @@ Effect with_value(const Effect& variant, std::string_view key, double value, Typ
 }
 
 TEST(EffectJson, EveryNumberAndCountIsHeldToItsRangeJustInsideAndOutside) {
-    for (const auto& [effect, rows] : effect_spec::variants()) {
+    for (const auto& [effect, rows] : published_settings::variants()) {
         for (const auto& row : rows) {
             if (row.type == Type::Switch || row.type == Type::Choice) {
                 continue;

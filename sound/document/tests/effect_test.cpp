@@ -5,19 +5,19 @@
 #include <cmath>
 #include <limits>
 
-#include "sound/document/tests/effect_spec.hpp"
+#include "sound/document/tests/published_effect_settings.hpp"
 
 namespace {
 
 using namespace session;
-using effect_spec::Type;
+using published_settings::Type;
 
 TEST(Effect, VariantsComeInTheirFixedOrderWithTheirTags) {
     const char* tags[] = {"gain",    "invert",      "remove_dc",  "equalizer",     "graphic_eq",
                           "filter",  "compressor",  "limiter",    "gate",          "de_esser",
                           "leveler", "hum_removal", "reverb",     "echo",          "chorus",
                           "flanger", "phaser",      "distortion", "channel_mixer", "pitch_shift"};
-    const auto& variants = effect_spec::variants();
+    const auto& variants = published_settings::variants();
     ASSERT_EQ(variants.size(), std::size(tags));
     for (std::size_t i = 0; i < variants.size(); ++i) {
         EXPECT_EQ(variants[i].effect.index(), i);
@@ -27,7 +27,7 @@ TEST(Effect, VariantsComeInTheirFixedOrderWithTheirTags) {
 }
 
 TEST(Effect, ParametersAreNumberedInKeyOrderWithTheirDefaultsAndRanges) {
-    for (const auto& [effect, rows] : effect_spec::variants()) {
+    for (const auto& [effect, rows] : published_settings::variants()) {
         ASSERT_EQ(effect.param_count(), rows.size()) << effect.tag();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& row = rows[i];

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -330,18 +331,38 @@ TEST(SessionJson, RefusesWhatItCannotHold) {
         {"lanes not an object", insert, R"({"effect":["gain"],"automation":[]})",
          ErrorKind::WrongType, "invalid type: array, expected an object"},
         {"negative lane key", insert, R"({"effect":["gain"],"automation":{"-1":[[]]}})",
-         ErrorKind::BadValue, "invalid value: integer `-1`, expected a count"},
+         ErrorKind::BadValue,
+         R"(invalid value: string "-1", expected a parameter number in decimal, as in "3")"},
+        {"minus zero lane key", insert, R"({"effect":["gain"],"automation":{"-0":[[]]}})",
+         ErrorKind::BadValue,
+         R"(invalid value: string "-0", expected a parameter number in decimal, as in "3")"},
+        {"plus sign lane key", insert, R"({"effect":["gain"],"automation":{"+1":[[]]}})",
+         ErrorKind::BadValue,
+         R"(invalid value: string "+1", expected a parameter number in decimal, as in "3")"},
+        {"leading zero lane key", insert, R"({"effect":["gain"],"automation":{"01":[[]]}})",
+         ErrorKind::BadValue,
+         R"(invalid value: string "01", expected a parameter number in decimal, as in "3")"},
         {"fractional lane key", insert, R"({"effect":["gain"],"automation":{"1.5":[[]]}})",
-         ErrorKind::WrongType, "invalid type: floating point `1.5`, expected a count"},
+         ErrorKind::BadValue,
+         R"(invalid value: string "1.5", expected a parameter number in decimal, as in "3")"},
         {"exponent lane key", insert, R"({"effect":["gain"],"automation":{"1e1":[[]]}})",
-         ErrorKind::WrongType, "invalid type: floating point `10.0`, expected a count"},
+         ErrorKind::BadValue,
+         R"(invalid value: string "1e1", expected a parameter number in decimal, as in "3")"},
         {"padded lane key", insert, R"({"effect":["gain"],"automation":{" 1":[[]]}})",
-         ErrorKind::BadValue, "invalid value: string \" 1\", expected a number in quotes"},
+         ErrorKind::BadValue,
+         R"(invalid value: string " 1", expected a parameter number in decimal, as in "3")"},
         {"lane key with a trailing space", insert,
          R"({"effect":["gain"],"automation":{"1 ":[[]]}})", ErrorKind::BadValue,
-         "invalid value: string \"1 \", expected a number in quotes"},
+         R"(invalid value: string "1 ", expected a parameter number in decimal, as in "3")"},
         {"lane key not a number", insert, R"({"effect":["gain"],"automation":{"db":[[]]}})",
-         ErrorKind::BadValue, "invalid value: string \"db\", expected a number in quotes"},
+         ErrorKind::BadValue,
+         R"(invalid value: string "db", expected a parameter number in decimal, as in "3")"},
+        {"empty lane key", insert, R"({"effect":["gain"],"automation":{"":[[]]}})",
+         ErrorKind::BadValue,
+         R"(invalid value: string "", expected a parameter number in decimal, as in "3")"},
+        {"lane key past 64 bits", insert,
+         R"({"effect":["gain"],"automation":{"18446744073709551616":[[]]}})", ErrorKind::BadValue,
+         R"(invalid value: string "18446744073709551616", expected a parameter number in decimal, as in "3")"},
         {"point without at and value", point, R"({"curve":"Hold"})", ErrorKind::MissingKey,
          "missing field `at`"},
         {"curve in lower case", point, R"({"at":1,"value":1,"curve":"linear"})",
@@ -376,6 +397,21 @@ TEST(SessionJson, RefusesWhatItCannotHold) {
          "invalid type: integer `7`, expected a string"},
         {"media of three values", media, R"([1,"/a",null])", ErrorKind::WrongLength,
          "invalid length 3, expected 4 to 7 values"},
+        {"NUL in a media path", media, R"({"id":1,"path":"/etc/passwd\u0000.wav"})",
+         ErrorKind::BadValue,
+         R"(invalid value: string "/etc/passwd\u0000.wav", expected a path without NUL characters)"},
+        {"NUL in a relative path", media, R"({"id":1,"path":"/a","relative":"a\u0000"})",
+         ErrorKind::BadValue,
+         R"(invalid value: string "a\u0000", expected a path without NUL characters)"},
+        {"a huge name quoted in part", session_round_trip,
+         with_track(track + R"("kind":")" + std::string(100'000, 'x') + R"("})"),
+         ErrorKind::UnknownName,
+         "unknown variant `" + std::string(100, 'x') +
+             "…`, expected one of `Dialogue`, `Music`, `Effects`, `Ambience`, `Other`"},
+        {"a huge value quoted in part", session_round_trip,
+         R"({"sample_rate":")" + std::string(1'000'000, 'y') + R"("})", ErrorKind::WrongType,
+         R"(invalid type: string ")" + std::string(100, 'y') +
+             R"(…", expected an unsigned 32-bit integer)"},
     };
     for (const Refused& each : cases) {
         auto text = each.trip(parsed(each.input));
@@ -407,6 +443,107 @@ TEST(SessionJson, KeepsNegativeWriteTimes) {
     ASSERT_TRUE(media) << media.error().message;
     EXPECT_EQ(media->fingerprint.modified_ns, -1);
     EXPECT_EQ(write_media_ref(*media)["fingerprint"]["modified_ns"].dump(), "-1");
+}
+
+// Every member a record cannot do without, left out of a record that has
+// all its members: the reading fails and names it. A member made optional
+// by mistake (a missing clip length read as 0) fails here.
+TEST(SessionJson, EveryRequiredMemberLeftOutIsNamed) {
+    struct Record {
+        std::string_view name;
+        std::function<base::json::Result<std::string>(const Value&)> read;
+        std::string full;
+        std::vector<std::string_view> required;
+    };
+    const std::string fingerprint =
+        R"({"size":1,"modified_ns":2,"hash":")" + std::string(64, 'a') + R"("})";
+    const std::vector<Record> records = {
+        {"AutoPoint",
+         round_trip<read_auto_point, write_auto_point>,
+         R"({"at":1,"value":0.5,"curve":"Hold"})",
+         {"at", "value"}},
+        {"Automation",
+         round_trip<read_automation, write_automation>,
+         R"({"points":[]})",
+         {"points"}},
+        {"Strip", round_trip<read_strip, write_strip>, std::string(default_strip), {}},
+        {"Send",
+         round_trip<read_send, write_send>,
+         R"({"bus":1,"level_db":0,"pre_fader":true,"automation":{"points":[]}})",
+         {"bus", "level_db"}},
+        {"Insert",
+         round_trip<read_insert, write_insert>,
+         R"({"effect":{"effect":"gain","db":1},"enabled":true,"automation":{}})",
+         {"effect"}},
+        {"Fade", round_trip<read_fade, write_fade>, R"({"length":5,"shape":"Linear"})", {"length"}},
+        {"Span", round_trip<read_span, write_span>, R"({"start":1,"end":2})", {"start", "end"}},
+        {"Marker",
+         round_trip<read_marker, write_marker>,
+         R"({"name":"m","start":1,"length":2,"note":"n"})",
+         {"name", "start"}},
+        {"MediaRef",
+         round_trip<read_media_ref, write_media_ref>,
+         R"({"id":1,"path":"/a.wav","relative":null,"fingerprint":)" + fingerprint +
+             R"(,"sample_rate":48000,"channels":2,"frames":10})",
+         {"id", "path", "fingerprint"}},
+        {"Fingerprint",
+         round_trip<read_media_ref, write_media_ref>,
+         R"({"id":1,"path":"/a.wav","fingerprint":{"size":1,"modified_ns":2,"hash":")" +
+             std::string(64, 'a') + R"("}})",
+         {"size", "modified_ns", "hash"}},
+        {"LoudnessTarget",
+         round_trip<read_loudness_target, write_loudness_target>,
+         R"({"lufs":-16,"true_peak_db":-1})",
+         {"lufs", "true_peak_db"}},
+        {"Ducking", round_trip<read_ducking, write_ducking>, R"({"amount_db":10})", {"amount_db"}},
+        {"Clip",
+         session_round_trip,
+         with_clip(R"({"id":2,"name":"c","media":1,"start":0,"offset":0,"length":1,)"
+                   R"("gain_db":0,"muted":false})"),
+         {"id", "name", "media", "start", "offset", "length"}},
+        {"Track",
+         session_round_trip,
+         with_track(R"({"id":1,"name":"V","kind":"Music","channels":2,"clips":[],"armed":false})"),
+         {"id", "name", "channels"}},
+        {"Bus",
+         session_round_trip,
+         R"({"sample_rate":48000,"buses":[{"id":1,"name":"B","sends":[],"inserts":[]}]})",
+         {"id", "name"}},
+        {"Session",
+         session_round_trip,
+         R"({"sample_rate":48000,"tracks":[],"next_id":1})",
+         {"sample_rate"}},
+    };
+    for (const Record& record : records) {
+        ASSERT_TRUE(record.read(parsed(record.full))) << record.name;
+        for (std::string_view key : record.required) {
+            // The member as the full text spells it, removed with its comma.
+            std::string text = record.full;
+            const std::string quoted = fmt::format("\"{}\":", key);
+            const auto at = record.name == "Fingerprint" ? text.rfind(quoted) : text.find(quoted);
+            ASSERT_NE(at, std::string::npos) << record.name << " " << key;
+            std::size_t end = at + quoted.size();
+            for (int depth = 0; end < text.size(); ++end) {
+                const char c = text[end];
+                depth += (c == '{' || c == '[') - (c == '}' || c == ']');
+                if (depth < 0 || (depth == 0 && c == ',')) {
+                    break;
+                }
+            }
+            if (text[end] == ',') {
+                text.erase(at, end - at + 1);
+            } else if (text[at - 1] == ',') {
+                text.erase(at - 1, end - at + 1);
+            } else {
+                text.erase(at, end - at);
+            }
+            auto read = record.read(parsed(text));
+            ASSERT_FALSE(read) << record.name << " without " << key << ": " << text;
+            EXPECT_EQ(read.error().kind, ErrorKind::MissingKey) << record.name << " " << key;
+            EXPECT_EQ(read.error().message, fmt::format("missing field `{}`", key))
+                << record.name << " without " << key << ": " << text;
+        }
+    }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
 Session with_tracks(std::size_t count) {
     Session session(48000);
     for (std::size_t i = 0; i < count; ++i) {
-        session.add_track("T", TrackKind::Other, false, 0);
+        session.add_track("T", TrackKind::Other);
     }
     return session;
 }
@@ -62,31 +62,34 @@ TEST(Session, EndFrameIsTheLatestClipEndAndSaturates) {
 
 struct AddTrackCase {
     std::size_t existing;
-    bool insert_after;
-    std::size_t after_index;
+    std::optional<std::size_t> after_index;
     std::size_t position;
 };
 
 TEST(Session, AddTrackPlacesTheTrack) {
     const AddTrackCase cases[] = {
-        {3, true, 0, 1},  {3, true, 1, 2}, {3, true, 2, 3},  {3, true, 9, 3},
-        {3, false, 0, 3}, {0, true, 0, 0}, {0, false, 0, 0},
+        {3, 0, 1},
+        {3, 1, 2},
+        {3, 2, 3},
+        {3, 9, 3},
+        {3, std::nullopt, 3},
+        {0, 0, 0},
+        {0, std::nullopt, 0},
     };
     for (const auto& c : cases) {
         Session session = with_tracks(c.existing);
-        const std::uint64_t id =
-            session.add_track("new", TrackKind::Dialogue, c.insert_after, c.after_index);
+        const std::uint64_t id = session.add_track("new", TrackKind::Dialogue, c.after_index);
         ASSERT_EQ(session.tracks->size(), c.existing + 1);
         EXPECT_EQ((*session.tracks)[c.position]->id, id)
-            << c.existing << " tracks, after " << c.after_index;
+            << c.existing << " tracks, expected at " << c.position;
     }
 }
 
 TEST(Session, AddTrackSetsChannelsAndDuckingByKind) {
     Session session(48000);
-    EXPECT_EQ(session.add_track("Voice", TrackKind::Dialogue, false, 0), 1u);
-    EXPECT_EQ(session.add_track("Music", TrackKind::Music, false, 0), 2u);
-    session.add_track("Fx", TrackKind::Effects, false, 0);
+    EXPECT_EQ(session.add_track("Voice", TrackKind::Dialogue), 1u);
+    EXPECT_EQ(session.add_track("Music", TrackKind::Music), 2u);
+    session.add_track("Fx", TrackKind::Effects);
     EXPECT_EQ(session.next_id, 4u);
 
     const Track& voice = *(*session.tracks)[0];

@@ -11,8 +11,8 @@ using namespace session;
 // Two tracks of two clips each.
 Session two_by_two() {
     Session session(48000);
-    session.add_track("A", TrackKind::Dialogue, false, 0);
-    session.add_track("B", TrackKind::Music, false, 0);
+    session.add_track("A", TrackKind::Dialogue);
+    session.add_track("B", TrackKind::Music);
     for (std::size_t track = 0; track < 2; ++track) {
         session.add_clip(track, 1, "first", 0, 100);
         session.add_clip(track, 1, "second", 1000, 100);

@@ -29,7 +29,7 @@ Session base_session() {
     second.output = Output::to_bus(100);
     session.buses = into_shared<Bus>({first, second});
     session.next_id = 1;
-    session.add_track("Voice", TrackKind::Dialogue, false, 0);
+    session.add_track("Voice", TrackKind::Dialogue);
     session.add_clip(0, 1, "clip", 0, 1000);
     Track& track = Track::make_mut(session.tracks_mut()[0]);
     track.sends.push_back(Send{100, -6.0f, false, {}});

@@ -1,5 +1,7 @@
 #include "sound/dsp/analysis/spectrum.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -107,11 +109,8 @@ std::expected<std::vector<float>, AudioError> analyze_spectrum(
             AudioError::invalid("FFT size must be a power of two from 64 to 65536"));
     }
     const std::vector<float> window = periodic_hann(size);
-    const auto fft = RealFft::create(static_cast<std::size_t>(size));
-    if (!fft) {
-        return std::unexpected(fft.error());
-    }
-    const Analysis analysis{**fft, window, size, size / 2};
+    const auto fft = VANTRO_TRY(RealFft::create(static_cast<std::size_t>(size)));
+    const Analysis analysis{*fft, window, size, size / 2};
     const SpectrumSums sums = channels.empty()
                                   ? zero_sums(size)
                                   : sum_channels(analysis, channels, frame_count(channels, size));

@@ -1,5 +1,7 @@
 #include "sound/dsp/fft/stft.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -32,11 +34,8 @@ std::expected<Stft, AudioError> Stft::create(std::uint64_t size, std::uint64_t h
         return std::unexpected(AudioError::invalid(
             "STFT size must be a power of two from 64 to 32768, hop at most half"));
     }
-    auto fft = RealFft::create(static_cast<std::size_t>(size));
-    if (!fft) {
-        return std::unexpected(fft.error());
-    }
-    return Stft(periodic_hann(size), std::move(*fft), size, hop);
+    auto fft = VANTRO_TRY(RealFft::create(static_cast<std::size_t>(size)));
+    return Stft(periodic_hann(size), std::move(fft), size, hop);
 }
 
 std::uint64_t Stft::frame_count(std::uint64_t samples) const {

@@ -1,5 +1,7 @@
 #include "sound/dsp/loudness/loudness.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,11 +105,8 @@ ChannelSums channel_sums(std::span<const float> samples) {
 
 std::expected<LoudnessStats, AudioError> analyze_loudness(const AudioBuffer& buffer) {
     const std::size_t channels = buffer.channel_count();
-    auto meter = LoudnessMeter::create(std::max<std::size_t>(channels, 1), buffer.sample_rate(),
-                                       MeterCaps::all());
-    if (!meter) {
-        return std::unexpected(meter.error());
-    }
+    auto meter = VANTRO_TRY(LoudnessMeter::create(std::max<std::size_t>(channels, 1),
+                                                  buffer.sample_rate(), MeterCaps::all()));
     // The meter spreads its own per-channel work over the pool; the sums
     // run beside it.
     std::expected<void, AudioError> fed;
@@ -115,7 +114,7 @@ std::expected<LoudnessStats, AudioError> analyze_loudness(const AudioBuffer& buf
     base::par::join(
         [&] {
             if (channels > 0) {
-                fed = feed(*meter, buffer, analysis_block(buffer.sample_rate()));
+                fed = feed(meter, buffer, analysis_block(buffer.sample_rate()));
             }
         },
         [&] { sums = all_channel_sums(buffer); });
@@ -123,9 +122,9 @@ std::expected<LoudnessStats, AudioError> analyze_loudness(const AudioBuffer& buf
         return std::unexpected(fed.error());
     }
     LoudnessStats stats = combine(sums, buffer.frames());
-    stats.true_peak_dbtp = level_db(largest_true_peak(*meter, channels));
-    stats.integrated_lufs = finite(meter->integrated_loudness());
-    stats.loudness_range_lu = finite(meter->loudness_range());
+    stats.true_peak_dbtp = level_db(largest_true_peak(meter, channels));
+    stats.integrated_lufs = finite(meter.integrated_loudness());
+    stats.loudness_range_lu = finite(meter.loudness_range());
     return stats;
 }
 
@@ -138,26 +137,18 @@ std::expected<LoudnessMeter, AudioError> measure_loudness(const AudioBuffer& buf
     if (!meter) {
         return meter;
     }
-    if (auto fed = feed(*meter, buffer, measure_chunk); !fed) {
-        return std::unexpected(fed.error());
-    }
+    VANTRO_TRY(feed(*meter, buffer, measure_chunk));
     return meter;
 }
 
 std::expected<std::optional<double>, AudioError> integrated_loudness(const AudioBuffer& buffer) {
-    auto meter = measure_loudness(buffer, MeterCaps::integrated_only());
-    if (!meter) {
-        return std::unexpected(meter.error());
-    }
-    return finite(meter->integrated_loudness());
+    auto meter = VANTRO_TRY(measure_loudness(buffer, MeterCaps::integrated_only()));
+    return finite(meter.integrated_loudness());
 }
 
 std::expected<float, AudioError> true_peak_db(const AudioBuffer& buffer) {
-    auto meter = measure_loudness(buffer, MeterCaps::true_peak_only());
-    if (!meter) {
-        return std::unexpected(meter.error());
-    }
-    return level_db(largest_true_peak(*meter, buffer.channel_count()));
+    auto meter = VANTRO_TRY(measure_loudness(buffer, MeterCaps::true_peak_only()));
+    return level_db(largest_true_peak(meter, buffer.channel_count()));
 }
 
 }  // namespace dsp

@@ -1,5 +1,7 @@
 #include "sound/dsp/loudness/loudness_meter.hpp"
 
+#include "base/expected.hpp"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -209,11 +211,8 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
         // WAV files of six or more channels carry low-frequency effects.
         const auto layout = speaker_layout(channels);
         for (std::size_t c = 0; channels > 2 && c < channels; ++c) {
-            if (auto set = checked(ebur128_set_channel(
-                    state->loudness.get(), static_cast<unsigned>(c), meter_position(layout[c])));
-                !set) {
-                return std::unexpected(set.error());
-            }
+            VANTRO_TRY(checked(ebur128_set_channel(state->loudness.get(), static_cast<unsigned>(c),
+                                                   meter_position(layout[c]))));
         }
     }
     if (const int mode = peak_mode(caps); mode != 0) {
@@ -270,9 +269,7 @@ std::expected<double, AudioError> LoudnessMeter::integrated_loudness() const {
         return std::unexpected(AudioError::invalid(meter_text(EBUR128_ERROR_INVALID_MODE)));
     }
     double lufs = 0.0;
-    if (auto read = checked(ebur128_loudness_global(state_->loudness.get(), &lufs)); !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(checked(ebur128_loudness_global(state_->loudness.get(), &lufs)));
     return lufs;
 }
 
@@ -281,9 +278,7 @@ std::expected<double, AudioError> LoudnessMeter::loudness_range() const {
         return std::unexpected(AudioError::invalid(meter_text(EBUR128_ERROR_INVALID_MODE)));
     }
     double lu = 0.0;
-    if (auto read = checked(ebur128_loudness_range(state_->loudness.get(), &lu)); !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(checked(ebur128_loudness_range(state_->loudness.get(), &lu)));
     return lu;
 }
 
@@ -298,12 +293,8 @@ std::expected<double, AudioError> LoudnessMeter::true_peak(std::size_t channel) 
     ebur128_state* meter = state_->peaks[channel].get();
     double true_peak = 0.0;
     double sample_peak = 0.0;
-    if (auto read = checked(ebur128_true_peak(meter, 0, &true_peak)); !read) {
-        return std::unexpected(read.error());
-    }
-    if (auto read = checked(ebur128_sample_peak(meter, 0, &sample_peak)); !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(checked(ebur128_true_peak(meter, 0, &true_peak)));
+    VANTRO_TRY(checked(ebur128_sample_peak(meter, 0, &sample_peak)));
     // Oversampling filters ripple and can read a hair under a sample that
     // is itself the peak.
     return std::max(true_peak, sample_peak);

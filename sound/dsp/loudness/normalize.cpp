@@ -1,5 +1,7 @@
 #include "sound/dsp/loudness/normalize.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,14 +37,11 @@ std::expected<std::optional<float>, AudioError> normalize_loudness(AudioBuffer& 
     if (!std::isfinite(target_lufs)) {
         return std::unexpected(AudioError::invalid("loudness target out of range"));
     }
-    const auto loudness = integrated_loudness(buffer);
+    const auto loudness = VANTRO_TRY(integrated_loudness(buffer));
     if (!loudness) {
-        return std::unexpected(loudness.error());
-    }
-    if (!*loudness) {
         return std::nullopt;
     }
-    const auto gain_db = static_cast<float>(target_lufs - **loudness);
+    const auto gain_db = static_cast<float>(target_lufs - *loudness);
     scale(buffer, db_to_gain(gain_db));
     return gain_db;
 }
@@ -53,49 +52,34 @@ std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buf
     if (!std::isfinite(ceiling_dbtp)) {
         return std::unexpected(AudioError::invalid("true-peak ceiling out of range"));
     }
-    const auto normalized = normalize_loudness(buffer, target_lufs);
+    const auto normalized = VANTRO_TRY(normalize_loudness(buffer, target_lufs));
     if (!normalized) {
-        return std::unexpected(normalized.error());
-    }
-    if (!*normalized) {
         return std::nullopt;
     }
     const auto ceiling = static_cast<float>(ceiling_dbtp);
     float limiter_ceiling = ceiling;
     for (int round = 0; round < limiter_rounds; ++round) {
-        const auto peak = true_peak_db(buffer);
-        if (!peak) {
-            return std::unexpected(peak.error());
-        }
-        if (static_cast<double>(*peak) <= ceiling_dbtp + peak_tolerance_db) {
+        const auto peak = VANTRO_TRY(true_peak_db(buffer));
+        if (static_cast<double>(peak) <= ceiling_dbtp + peak_tolerance_db) {
             break;
         }
         const session::Effect limiter{session::Limiter{
             .ceiling_db = limiter_ceiling, .input_db = 0.0f, .release_ms = limiter_release_ms}};
         apply_effect(buffer, limiter, 0, buffer.frames());
-        const auto limited_peak = true_peak_db(buffer);
-        if (!limited_peak) {
-            return std::unexpected(limited_peak.error());
-        }
-        const float overshoot = std::max(*limited_peak - ceiling, 0.0f) + ceiling_margin_db;
-        const auto loudness = integrated_loudness(buffer);
-        if (!loudness) {
-            return std::unexpected(loudness.error());
-        }
-        if (*loudness) {
-            const double shortfall = target_lufs - **loudness;
+        const auto limited_peak = VANTRO_TRY(true_peak_db(buffer));
+        const float overshoot = std::max(limited_peak - ceiling, 0.0f) + ceiling_margin_db;
+        const auto loudness = VANTRO_TRY(integrated_loudness(buffer));
+        if (loudness) {
+            const double shortfall = target_lufs - *loudness;
             if (static_cast<float>(shortfall) > 0.0f) {
                 scale(buffer, db_to_gain(static_cast<float>(std::min(shortfall, most_make_up_db))));
             }
         }
         limiter_ceiling -= overshoot;
     }
-    const auto peak = true_peak_db(buffer);
-    if (!peak) {
-        return std::unexpected(peak.error());
-    }
-    if (static_cast<double>(*peak) > ceiling_dbtp) {
-        scale(buffer, db_to_gain(ceiling - *peak));
+    const auto peak = VANTRO_TRY(true_peak_db(buffer));
+    if (static_cast<double>(peak) > ceiling_dbtp) {
+        scale(buffer, db_to_gain(ceiling - peak));
     }
     return integrated_loudness(buffer);
 }

@@ -1,5 +1,7 @@
 #include "sound/dsp/repair/noise_reduction.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -184,14 +186,11 @@ Result reduce_noise(AudioBuffer& buffer, const NoiseReductionParams& params, flo
     if (buffer.channel_count() == 0) {
         return {};
     }
-    const auto stft = Stft::create(noise_fft_size, noise_hop);
-    if (!stft) {
-        return std::unexpected(stft.error());
-    }
+    const auto stft = VANTRO_TRY(Stft::create(noise_fft_size, noise_hop));
     const Shaping shaping = shaping_of(params, cutoff_hz, buffer.sample_rate());
     const auto channels = writable_channels(buffer);
     base::par::for_each(0, channels.size(), [&](std::size_t c) {
-        ChannelReduction(*stft, shaping).run(channels[c], provider(c));
+        ChannelReduction(stft, shaping).run(channels[c], provider(c));
     });
     return {};
 }
@@ -206,17 +205,14 @@ std::expected<NoiseProfile, AudioError> learn_noise_profile(const AudioBuffer& n
     if (noise.channel_count() == 0 || length < noise_fft_size) {
         return std::unexpected(AudioError::invalid("too short to learn noise from"));
     }
-    const auto stft = Stft::create(noise_fft_size, noise_hop);
-    if (!stft) {
-        return std::unexpected(stft.error());
-    }
+    const auto stft = VANTRO_TRY(Stft::create(noise_fft_size, noise_hop));
     std::vector<double> sums(noise_bins, 0.0);
     std::vector<float> magnitudes(noise_bins);
     std::uint64_t counted = 0;
-    auto buffers = stft->make_buffers();
+    auto buffers = stft.make_buffers();
     for (const auto& channel : noise.channels()) {
         for (std::uint64_t frame = 1; (frame + 1) * noise_hop <= length; ++frame) {
-            if (!stft->analyse(channel, frame, buffers)) {
+            if (!stft.analyse(channel, frame, buffers)) {
                 continue;
             }
             bin_magnitudes(buffers.bins, magnitudes);

@@ -1,5 +1,7 @@
 #include "sound/dsp/repair/region_edit.hpp"
 
+#include "base/expected.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -198,10 +200,7 @@ Result edit_region(AudioBuffer& buffer, const Region& region, const RegionShape&
     if (buffer.channel_count() == 0 || region.start >= region.end || region.start >= length) {
         return std::unexpected(AudioError::invalid("empty region"));
     }
-    const auto stft = Stft::create(edit_size, edit_hop);
-    if (!stft) {
-        return std::unexpected(stft.error());
-    }
+    const auto stft = VANTRO_TRY(Stft::create(edit_size, edit_hop));
     const Layout layout = layout_of(region, length, buffer.sample_rate(), op, amount_db);
     std::vector<std::span<float>> channels;
     for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
@@ -210,7 +209,7 @@ Result edit_region(AudioBuffer& buffer, const Region& region, const RegionShape&
         }
     }
     base::par::for_each(0, channels.size(), [&](std::size_t c) {
-        ChannelEdit(*stft, layout, shape, op).run(channels[c]);
+        ChannelEdit(stft, layout, shape, op).run(channels[c]);
     });
     return {};
 }

@@ -1,5 +1,7 @@
 #include "sound/host/pulse/pulse_host.hpp"
 
+#include "base/expected.hpp"
+
 #include <pulse/pulseaudio.h>
 #include <time.h>
 
@@ -329,9 +331,7 @@ Result<StreamPtr> build_stream(const std::string& device, DataFlow flow, const S
     }
     auto stream = std::make_unique<PulseStream>(flow, config, std::move(output), std::move(input),
                                                 std::move(error));
-    if (auto connected = stream->connect(device, config); !connected) {
-        return std::unexpected(connected.error());
-    }
+    VANTRO_TRY(stream->connect(device, config));
     return stream;
 }
 
@@ -485,18 +485,14 @@ void on_source(pa_context*, const pa_source_info* info, int end, void* data) {
 
 Result<Listing> list_endpoints() {
     Connection connection;
-    if (auto connected = connection.connect(); !connected) {
-        return std::unexpected(connected.error());
-    }
+    VANTRO_TRY(connection.connect());
     Listing listing;
     pa_context* context = connection.context();
     for (pa_operation* operation :
          {pa_context_get_server_info(context, on_server_info, &listing),
           pa_context_get_sink_info_list(context, on_sink, &listing),
           pa_context_get_source_info_list(context, on_source, &listing)}) {
-        if (auto done = connection.wait(operation); !done) {
-            return std::unexpected(done.error());
-        }
+        VANTRO_TRY(connection.wait(operation));
     }
     return listing;
 }
@@ -506,12 +502,9 @@ public:
     std::string_view key() const override { return "pulse"; }
 
     Result<std::vector<DevicePtr>> devices() override {
-        auto listing = list_endpoints();
-        if (!listing) {
-            return std::unexpected(listing.error());
-        }
+        auto listing = VANTRO_TRY(list_endpoints());
         std::vector<DevicePtr> devices;
-        for (auto& facts : listing->endpoints) {
+        for (auto& facts : listing.endpoints) {
             devices.push_back(std::make_shared<PulseDevice>(std::move(facts)));
         }
         return devices;

@@ -124,7 +124,7 @@ TEST(ZipTools, Zip64EntriesAreReadByEveryTool) {
             ASSERT_TRUE(writer.add(name, *packed, data, zip::LargeFile::Always));
         }
         ASSERT_TRUE(writer.finish());
-        ASSERT_TRUE(file->replace(path, false));
+        ASSERT_TRUE(file->replace(path, base::fs_util::TargetWas::Absent));
     }
     const auto lines =
         lines_of(command_output("python3 sound/project/tests/zip_check.py " + shell_path(path)));
@@ -181,7 +181,7 @@ TEST(ZipTools, ArchivesPastFourGibibytesUseZip64WhereTheyMust) {
         ASSERT_TRUE(writer.add("zeros.bin", packed, zero_bytes));
         add("last.txt", zip::Method::Stored, bytes_of("after 4 GiB"));
         ASSERT_TRUE(writer.finish());
-        ASSERT_TRUE(file->replace(path, false));
+        ASSERT_TRUE(file->replace(path, base::fs_util::TargetWas::Absent));
     }
     ::munmap(zeros, large);
 

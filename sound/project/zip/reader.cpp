@@ -1,5 +1,7 @@
 #include "sound/project/zip/reader.hpp"
 
+#include "base/expected.hpp"
+
 #include <zlib.h>
 #include <zstd.h>
 
@@ -121,11 +123,8 @@ struct EndFacts {
 
 Result<EndFacts> read_zip64_end(const Source& source, std::uint64_t end_offset) {
     std::array<std::byte, ZIP64_LOCATOR_SIZE> locator{};
-    if (auto read = read_at_exactly(source, end_offset - ZIP64_LOCATOR_SIZE, locator,
-                                    "Invalid zip64 end locator");
-        !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(read_at_exactly(source, end_offset - ZIP64_LOCATOR_SIZE, locator,
+                               "Invalid zip64 end locator"));
     if (le32(locator, 4) != 0 || le32(locator, 16) > 1) {
         return fail("Multi-disk archives are not supported");
     }
@@ -134,10 +133,7 @@ Result<EndFacts> read_zip64_end(const Source& source, std::uint64_t end_offset) 
         return fail("Invalid zip64 end record");
     }
     std::array<std::byte, ZIP64_END_SIZE> record{};
-    if (auto read = read_at_exactly(source, record_offset, record, "Invalid zip64 end record");
-        !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(read_at_exactly(source, record_offset, record, "Invalid zip64 end record"));
     if (le32(record, 0) != ZIP64_END_SIGNATURE) {
         return fail("Invalid zip64 end record");
     }
@@ -179,9 +175,7 @@ Result<void> BufferedReader::refill() {
 
 Result<std::size_t> BufferedReader::read_some(std::span<std::byte> out) {
     if (used_ == filled_ && position_ < end_) {
-        if (auto refilled = refill(); !refilled) {
-            return std::unexpected(refilled.error());
-        }
+        VANTRO_TRY(refill());
     }
     const std::size_t count = std::min(out.size(), filled_ - used_);
     std::memcpy(out.data(), buffer_.data() + used_, count);
@@ -191,14 +185,11 @@ Result<std::size_t> BufferedReader::read_some(std::span<std::byte> out) {
 
 Result<void> BufferedReader::read_exact(std::span<std::byte> out) {
     while (!out.empty()) {
-        auto got = read_some(out);
-        if (!got) {
-            return std::unexpected(got.error());
-        }
-        if (*got == 0) {
+        auto got = VANTRO_TRY(read_some(out));
+        if (got == 0) {
             return fail("unexpected end of archive");
         }
-        out = out.subspan(*got);
+        out = out.subspan(got);
     }
     return {};
 }
@@ -229,9 +220,7 @@ Result<Directory> Directory::open(const Source& source) {
     // most 65535 bytes may follow it.
     const std::uint64_t tail_size = std::min<std::uint64_t>(size, END_SIZE + MAX_COMMENT);
     std::vector<std::byte> tail(static_cast<std::size_t>(tail_size));
-    if (auto read = read_at_exactly(source, size - tail_size, tail, "Invalid Zip archive"); !read) {
-        return std::unexpected(read.error());
-    }
+    VANTRO_TRY(read_at_exactly(source, size - tail_size, tail, "Invalid Zip archive"));
     std::optional<std::size_t> found;
     for (std::size_t at = tail.size() - END_SIZE + 1; at-- > 0;) {
         if (le32(tail, at) == END_SIGNATURE && at + END_SIZE + le16(tail, at + 20) <= tail.size()) {
@@ -256,11 +245,8 @@ Result<Directory> Directory::open(const Source& source) {
         read_at_exactly(source, end_offset - ZIP64_LOCATOR_SIZE, locator_signature, "") &&
         le32(locator_signature, 0) == ZIP64_LOCATOR_SIGNATURE;
     if (has_locator) {
-        auto zip64 = read_zip64_end(source, end_offset);
-        if (!zip64) {
-            return std::unexpected(zip64.error());
-        }
-        facts = *zip64;
+        auto zip64 = VANTRO_TRY(read_zip64_end(source, end_offset));
+        facts = zip64;
     } else if (disk != 0 || directory_disk != 0 || disk_entries != facts.count) {
         return fail("Multi-disk archives are not supported");
     }
@@ -303,11 +289,8 @@ Result<std::optional<Entry>> Directory::next() {
         !reader_->read_exact(extra) || !reader_->skip(comment_length)) {
         return fail("Invalid central directory");
     }
-    if (auto applied = apply_zip64_extra(extra, {&entry.unpacked_size, &entry.packed_size,
-                                                 &entry.local_offset, disk == ZIP64_MARK_16});
-        !applied) {
-        return std::unexpected(applied.error());
-    }
+    VANTRO_TRY(apply_zip64_extra(extra, {&entry.unpacked_size, &entry.packed_size,
+                                         &entry.local_offset, disk == ZIP64_MARK_16}));
     if (disk != 0 && disk != ZIP64_MARK_16) {
         return fail("Multi-disk archives are not supported");
     }
@@ -483,10 +466,7 @@ Result<std::size_t> EntryReader::read_deflate(std::span<std::byte> out) {
     z_stream& stream = decoder_->inflate;
     std::size_t produced = 0;
     while (produced < out.size()) {
-        auto more = refill_input();
-        if (!more) {
-            return std::unexpected(more.error());
-        }
+        auto more = VANTRO_TRY(refill_input());
         stream.next_in = reinterpret_cast<Bytef*>(input_.data() + input_used_);
         stream.avail_in = static_cast<uInt>(input_filled_ - input_used_);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
@@ -502,7 +482,7 @@ Result<std::size_t> EntryReader::read_deflate(std::span<std::byte> out) {
             finished_ = true;
             break;
         }
-        if (status == Z_BUF_ERROR && !*more) {
+        if (status == Z_BUF_ERROR && !more) {
             return fail("Invalid deflate stream: the data ends early");
         }
         if (status != Z_OK && status != Z_BUF_ERROR) {
@@ -516,11 +496,8 @@ Result<std::size_t> EntryReader::read_deflate(std::span<std::byte> out) {
 Result<std::size_t> EntryReader::read_zstd(std::span<std::byte> out) {
     ZSTD_outBuffer output{out.data(), out.size(), 0};
     while (output.pos < output.size) {
-        auto more = refill_input();
-        if (!more) {
-            return std::unexpected(more.error());
-        }
-        if (!*more && last_status_ == 0) {
+        auto more = VANTRO_TRY(refill_input());
+        if (!more && last_status_ == 0) {
             finished_ = true;
             break;
         }
@@ -532,7 +509,7 @@ Result<std::size_t> EntryReader::read_zstd(std::span<std::byte> out) {
             return fail(fmt::format("Invalid Zstandard data: {}", ZSTD_getErrorName(status)));
         }
         last_status_ = status;
-        if (!*more && status != 0 && output.pos == before) {
+        if (!more && status != 0 && output.pos == before) {
             return fail("Invalid Zstandard data: the data ends early");
         }
     }

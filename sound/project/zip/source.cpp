@@ -1,5 +1,7 @@
 #include "sound/project/zip/source.hpp"
 
+#include "base/expected.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +23,12 @@ std::expected<std::size_t, base::IoError> MemorySource::read_at(std::uint64_t of
 }
 
 std::expected<FileSource, base::IoError> FileSource::open(const std::filesystem::path& path) {
-    auto fd = base::fs_util::open_regular_file(path);
-    if (!fd) {
-        return std::unexpected(fd.error());
-    }
+    auto fd = VANTRO_TRY(base::fs_util::open_regular_file(path));
     struct stat facts{};
-    if (::fstat(fd->get(), &facts) != 0) {
+    if (::fstat(fd.get(), &facts) != 0) {
         return std::unexpected(base::IoError::last());
     }
-    return FileSource(std::move(*fd), static_cast<std::uint64_t>(facts.st_size));
+    return FileSource(std::move(fd), static_cast<std::uint64_t>(facts.st_size));
 }
 
 std::expected<std::size_t, base::IoError> FileSource::read_at(std::uint64_t offset,

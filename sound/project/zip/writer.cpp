@@ -1,5 +1,7 @@
 #include "sound/project/zip/writer.hpp"
 
+#include "base/expected.hpp"
+
 #include <zlib.h>
 #include <zstd.h>
 
@@ -101,11 +103,9 @@ std::expected<Packed, base::IoError> pack(Method method, int level,
     if (method == Method::Stored) {
         return packed;
     }
-    auto bytes = method == Method::Deflate ? deflate_bytes(level, data) : zstd_bytes(level, data);
-    if (!bytes) {
-        return std::unexpected(bytes.error());
-    }
-    packed.bytes = std::move(*bytes);
+    auto bytes = VANTRO_TRY(method == Method::Deflate ? deflate_bytes(level, data)
+                                                      : zstd_bytes(level, data));
+    packed.bytes = std::move(bytes);
     return packed;
 }
 

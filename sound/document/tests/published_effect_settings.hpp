@@ -1,5 +1,5 @@
 #pragma once
-// The settings of every effect as the user-facing tables give them: key,
+// The published settings of every effect, as the user-facing tables give them: key,
 // default and range, in parameter order. Shared by the effect tests.
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "sound/document/effect.hpp"
 
-namespace effect_spec {
+namespace published_settings {
 
 enum class Type { Number, Count, Switch, Choice };
 
@@ -132,4 +132,4 @@ inline const std::vector<Variant>& variants() {
     return table;
 }
 
-}  // namespace effect_spec
+}  // namespace published_settings
