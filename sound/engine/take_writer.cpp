@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -206,7 +207,7 @@ TakeWriter::TakeWriter(BufferedFile file_, const std::filesystem::path& path_,
                        std::shared_ptr<std::atomic<bool>> stop_,
                        std::shared_ptr<engine::TakeState> take_state_)
     : file(std::make_unique<BufferedFile>(std::move(file_))),
-      dither(codec::pcm::Dither::start(codec::PcmFormat::F32, false)),
+      dither(codec::pcm::Dither::start(codec::PcmFormat::F32, codec::Dithering::Off)),
       channels(take_format.channels),
       path(path_),
       capture(std::move(capture_)),
@@ -237,7 +238,7 @@ std::expected<void, AudioError> TakeWriter::write_batch(std::span<const float> s
     }
     encoder_bytes.clear();
     for (const float sample : samples) {
-        codec::pcm::write_sample(encoder_bytes, sample, format, dither, false);
+        codec::pcm::write_sample(encoder_bytes, sample, format, dither, std::endian::little);
     }
     const std::uint64_t flushes_before = file->flushes();
     if (auto appended = file->append(encoder_bytes); !appended) {
