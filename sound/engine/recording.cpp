@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include <unistd.h>
+
 #include "sound/engine/take_writer.hpp"
 
 namespace record {
@@ -68,6 +70,59 @@ std::uint64_t count_in_frames(std::uint32_t bars, float bpm, std::uint8_t beats_
     return saturating_round(bars_counted * (static_cast<double>(rate) * 60.0 / tempo) * beats);
 }
 
+namespace {
+
+struct StartedWriter {
+    engine::TakeHandle handle;
+    engine::RingProducer<float> producer;
+};
+
+// Creates the take file and its capture ring and starts the writer.
+std::expected<StartedWriter, AudioError> start_writer(const std::filesystem::path& path,
+                                                      std::uint32_t rate,
+                                                      std::uint64_t input_channels) {
+    const std::uint16_t take_channels = input_channels >= 2 ? 2 : 1;
+    auto [producer, consumer] =
+        engine::make_ring<float>(capture_ring_capacity(rate, input_channels));
+    auto state = std::make_shared<engine::TakeState>();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto writer = TakeWriter::create(path, {.channels = take_channels, .sample_rate = rate},
+                                     std::move(consumer), stop, state);
+    if (!writer) {
+        return std::unexpected(writer.error());
+    }
+    return StartedWriter{
+        .handle = {.path = path,
+                   .stop = stop,
+                   .take = state,
+                   .writer = engine::WriterThread::start(
+                       [writer = std::move(*writer)]() mutable { return std::move(writer).run(); }),
+                   .channels = take_channels,
+                   .sample_rate = rate},
+        .producer = std::move(producer)};
+}
+
+// Installs the take in the engine, armed; undoes what it did on failure.
+std::expected<void, AudioError> install(engine::Controller& controller,
+                                        const std::shared_ptr<engine::TakeState>& state) {
+    if (auto installed = controller.swap_recorder(state); !installed) {
+        return installed;
+    }
+    if (auto armed = controller.send(engine::command::Record{true}, engine::Criticality::Normal);
+        !armed) {
+        (void)controller.swap_recorder(nullptr);
+        return armed;
+    }
+    return {};
+}
+
+void uninstall(engine::Controller& controller) {
+    (void)controller.send(engine::command::Record{false}, engine::Criticality::Normal);
+    (void)controller.swap_recorder(nullptr);
+}
+
+}  // namespace
+
 std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
                                                         engine::Controller& controller,
                                                         const audio::DeviceRequest& input,
@@ -80,56 +135,78 @@ std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
     if (!setup) {
         return std::unexpected(setup.error());
     }
-    const std::uint64_t device_channels = setup->channels;
-    const std::uint16_t take_channels = device_channels >= 2 ? 2 : 1;
-    auto [producer, consumer] =
-        engine::make_ring<float>(capture_ring_capacity(setup->sample_rate, device_channels));
-    auto state = std::make_shared<engine::TakeState>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto writer =
-        TakeWriter::create(path, {.channels = take_channels, .sample_rate = setup->sample_rate},
-                           std::move(consumer), stop, state);
-    if (!writer) {
-        return std::unexpected(writer.error());
+    auto started = start_writer(path, setup->sample_rate, setup->channels);
+    if (!started) {
+        return std::unexpected(started.error());
     }
-    engine::TakeHandle handle{
-        .path = path,
-        .stop = stop,
-        .take = state,
-        .writer = engine::WriterThread::start(
-            [writer = std::move(*writer)]() mutable { return std::move(writer).run(); }),
-        .channels = take_channels,
-        .sample_rate = setup->sample_rate};
     auto stream = audio::open_input(host, input,
-                                    audio::Capture{.ring = std::move(producer),
-                                                   .take = state,
+                                    audio::Capture{.ring = std::move(started->producer),
+                                                   .take = started->handle.take,
                                                    .monitor = std::nullopt,
-                                                   .device_channels = device_channels,
-                                                   .take_channels = take_channels});
+                                                   .device_channels = setup->channels,
+                                                   .take_channels = started->handle.channels});
     if (!stream) {
-        return abandoned(std::move(handle), stream.error());
+        return abandoned(std::move(started->handle), stream.error());
     }
-    DeviceTake take{.handle = std::move(handle), .input = std::move(*stream)};
-    if (auto installed = controller.swap_recorder(state); !installed) {
+    DeviceTake take{.handle = std::move(started->handle), .input = std::move(*stream)};
+    if (auto installed = install(controller, take.handle.take); !installed) {
         take.input.stream.reset();
         return abandoned(std::move(take.handle), installed.error());
-    }
-    if (auto armed = controller.send(engine::command::Record{true}, engine::Criticality::Normal);
-        !armed) {
-        (void)controller.swap_recorder(nullptr);
-        take.input.stream.reset();
-        return abandoned(std::move(take.handle), armed.error());
     }
     return take;
 }
 
 std::expected<engine::FinishedTake, AudioError> finish_device_take(engine::Controller& controller,
                                                                    DeviceTake take) {
-    (void)controller.send(engine::command::Record{false}, engine::Criticality::Normal);
-    (void)controller.swap_recorder(nullptr);
+    uninstall(controller);
     // The stream stops before the writer's stop flag is raised, so the
     // writer drains every sample the input produced.
     take.input.stream.reset();
+    return std::move(take.handle).finish();
+}
+
+std::filesystem::path silent_take_folder() {
+    return std::filesystem::temp_directory_path() / fmt::format("sound-recordings-{}", ::getpid());
+}
+
+void SilentCapture::feed(Clock::time_point now) {
+    static constexpr std::array<float, 1024> silence{};
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_);
+    if (elapsed.count() <= 0) {
+        return;
+    }
+    const std::uint64_t due =
+        static_cast<std::uint64_t>(elapsed.count()) / 1000 * kSilentTakeRate / 1000000;
+    while (fed_frames_ < due) {
+        const std::uint64_t frames = std::min<std::uint64_t>(due - fed_frames_, silence.size());
+        capture_.push(std::span(silence).first(frames));
+        fed_frames_ += frames;
+    }
+}
+
+std::expected<SilentTake, AudioError> start_silent_take(engine::Controller& controller,
+                                                        const std::filesystem::path& path,
+                                                        SilentCapture::Clock::time_point now) {
+    auto started = start_writer(path, kSilentTakeRate, 1);
+    if (!started) {
+        return std::unexpected(started.error());
+    }
+    SilentCapture capture(audio::Capture{.ring = std::move(started->producer),
+                                         .take = started->handle.take,
+                                         .monitor = std::nullopt,
+                                         .device_channels = 1,
+                                         .take_channels = 1},
+                          now);
+    if (auto installed = install(controller, started->handle.take); !installed) {
+        return abandoned(std::move(started->handle), installed.error());
+    }
+    return SilentTake{.handle = std::move(started->handle), .capture = std::move(capture)};
+}
+
+std::expected<engine::FinishedTake, AudioError> finish_silent_take(
+    engine::Controller& controller, SilentTake take, SilentCapture::Clock::time_point now) {
+    take.capture.feed(now);
+    uninstall(controller);
     return std::move(take.handle).finish();
 }
 

@@ -3,6 +3,7 @@
 // take file and its writer thread, the input stream and the engine's record
 // gate, started and finished in the order that loses no sample.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <expected>
@@ -50,5 +51,44 @@ std::expected<DeviceTake, audio::AudioError> start_device_take(audio::host::Host
 // once every captured sample is in the ring, and gives the finished take.
 std::expected<engine::FinishedTake, audio::AudioError> finish_device_take(
     engine::Controller& controller, DeviceTake take);
+
+// Without an audio device a take captures silence, 48000 Hz mono, into a
+// folder of the process's own in the temporary folder.
+inline constexpr std::uint32_t kSilentTakeRate = 48000;
+
+// The temporary folder's "sound-recordings-" + the process id.
+std::filesystem::path silent_take_folder();
+
+// The capture of a take without a device: silence for the time that passes,
+// fed by whoever drives the headless engine.
+class SilentCapture {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SilentCapture(audio::Capture capture, Clock::time_point start)
+        : capture_(std::move(capture)), start_(start) {}
+
+    // Pushes the silence of the time since the start that was not fed yet.
+    void feed(Clock::time_point now);
+
+private:
+    audio::Capture capture_;
+    Clock::time_point start_;
+    std::uint64_t fed_frames_ = 0;
+};
+
+struct SilentTake {
+    engine::TakeHandle handle;
+    SilentCapture capture;
+};
+
+// As `start_device_take`, with silence for the input from `now` on.
+std::expected<SilentTake, audio::AudioError> start_silent_take(
+    engine::Controller& controller, const std::filesystem::path& path,
+    SilentCapture::Clock::time_point now);
+
+// Feeds the silence up to `now`, then finishes as `finish_device_take` does.
+std::expected<engine::FinishedTake, audio::AudioError> finish_silent_take(
+    engine::Controller& controller, SilentTake take, SilentCapture::Clock::time_point now);
 
 }  // namespace record

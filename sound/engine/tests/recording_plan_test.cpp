@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "sound/engine/recording.hpp"
+
+#include <unistd.h>
+
+#include "sound/engine/engine.hpp"
 
 namespace record {
 namespace {
@@ -61,6 +66,42 @@ TEST(CountIn, FramesFollowTempoBeatsAndBars) {
         EXPECT_EQ(count_in_frames(test.bars, test.bpm, test.beats, 48000), test.frames)
             << test.bars << " bars at " << test.bpm << " bpm, " << int(test.beats) << " beats";
     }
+}
+
+std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SilentTake, RecordsTheSilenceOfTheTimeThatPassedWhileTheGateWasOpen) {
+    const fs::path folder = silent_take_folder();
+    EXPECT_EQ(folder.filename(), "sound-recordings-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path path = folder / "take.wav";
+    fs::remove(path);
+
+    auto parts = engine::Engine::create(kSilentTakeRate, 1024);
+    const auto start = SilentCapture::Clock::now();
+    auto take = start_silent_take(parts.controller, path, start);
+    ASSERT_TRUE(take) << take.error().fmt();
+    // Before the engine plays the gate is shut: nothing is recorded.
+    take->capture.feed(start + std::chrono::milliseconds(100));
+    ASSERT_TRUE(parts.controller.send(engine::command::Play{}, engine::Criticality::Normal));
+    std::vector<float> output(2 * 1024);
+    parts.engine.process(output, 2);
+    take->capture.feed(start + std::chrono::milliseconds(300));
+
+    const auto finished = finish_silent_take(parts.controller, std::move(*take),
+                                             start + std::chrono::milliseconds(600));
+    ASSERT_TRUE(finished) << finished.error().fmt();
+    EXPECT_EQ(finished->start_frame, 0u);
+    EXPECT_EQ(finished->frames, 24000u);
+    EXPECT_EQ(finished->channels, 1u);
+    EXPECT_EQ(finished->sample_rate, kSilentTakeRate);
+    const auto bytes = file_bytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 4 * 24000);
+    EXPECT_EQ(std::count(bytes.begin() + 44, bytes.end(), 0), 4 * 24000);
+    fs::remove_all(folder);
 }
 
 }  // namespace
