@@ -36,10 +36,9 @@ std::uint64_t saturating_round(double value) {
     return static_cast<std::uint64_t>(std::round(value));
 }
 
-// A take that could not start: its writer is stopped and joined, leaving a
-// file with a complete header and no samples.
+// A take that could not start: dropping its writer stops and joins it,
+// leaving a file with a complete header and no samples.
 std::unexpected<AudioError> abandoned(engine::TakeHandle handle, AudioError error) {
-    handle.stop->store(true, std::memory_order_release);
     handle.writer.reset();
     return std::unexpected(std::move(error));
 }
@@ -96,7 +95,8 @@ std::expected<StartedWriter, AudioError> start_writer(const std::filesystem::pat
                    .stop = stop,
                    .take = state,
                    .writer = engine::WriterThread::start(
-                       [writer = std::move(*writer)]() mutable { return std::move(writer).run(); }),
+                       [writer = std::move(*writer)]() mutable { return std::move(writer).run(); },
+                       stop),
                    .channels = take_channels,
                    .sample_rate = rate},
         .producer = std::move(producer)};

@@ -16,18 +16,22 @@ audio::AudioError writer_stopped() {
 
 }  // namespace
 
-WriterThread WriterThread::start(std::move_only_function<record::WriterResult()> run) {
+WriterThread WriterThread::start(std::move_only_function<record::WriterResult()> run,
+                                 std::shared_ptr<std::atomic<bool>> stop) {
     std::packaged_task<record::WriterResult()> task(std::move(run));
     std::future<record::WriterResult> result = task.get_future();
     std::thread thread([task = std::move(task)]() mutable {
         ::pthread_setname_np(::pthread_self(), "audio-record");
         task();
     });
-    return WriterThread(std::move(thread), std::move(result));
+    return WriterThread(std::move(thread), std::move(result), std::move(stop));
 }
 
 WriterThread::~WriterThread() {
     if (thread_.joinable()) {
+        if (stop_) {
+            stop_->store(true, std::memory_order_release);
+        }
         thread_.join();
     }
 }

@@ -32,10 +32,13 @@ using WriterResult = std::expected<WrittenTake, audio::AudioError>;
 
 namespace engine {
 
-// A writer running on its own thread; its result waits for `join`.
+// A writer running on its own thread; its result waits for `join`. The
+// writer runs until `stop` is raised; a thread dropped without `join` raises
+// it before waiting, so that dropping an unfinished take never hangs.
 class WriterThread {
 public:
-    static WriterThread start(std::move_only_function<record::WriterResult()> run);
+    static WriterThread start(std::move_only_function<record::WriterResult()> run,
+                              std::shared_ptr<std::atomic<bool>> stop);
 
     WriterThread(WriterThread&&) = default;
     WriterThread& operator=(WriterThread&&) = default;
@@ -46,11 +49,13 @@ public:
     std::optional<record::WriterResult> join();
 
 private:
-    WriterThread(std::thread thread, std::future<record::WriterResult> result)
-        : thread_(std::move(thread)), result_(std::move(result)) {}
+    WriterThread(std::thread thread, std::future<record::WriterResult> result,
+                 std::shared_ptr<std::atomic<bool>> stop)
+        : thread_(std::move(thread)), result_(std::move(result)), stop_(std::move(stop)) {}
 
     std::thread thread_;
     std::future<record::WriterResult> result_;
+    std::shared_ptr<std::atomic<bool>> stop_;
 };
 
 struct FinishedTake {
