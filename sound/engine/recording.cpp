@@ -126,7 +126,8 @@ void uninstall(engine::Controller& controller) {
 std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
                                                         engine::Controller& controller,
                                                         const audio::DeviceRequest& input,
-                                                        const std::filesystem::path& path) {
+                                                        const std::filesystem::path& path,
+                                                        Monitoring monitoring) {
     auto device = audio::choose_device(host, input.device_id, audio::Direction::Input);
     if (!device) {
         return std::unexpected(device.error());
@@ -135,23 +136,44 @@ std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
     if (!setup) {
         return std::unexpected(setup.error());
     }
+    const MonitorUse monitor = monitoring == Monitoring::Off ? MonitorUse::Off
+                               : setup->sample_rate == controller.sample_rate()
+                                   ? MonitorUse::On
+                                   : MonitorUse::RatesDiffer;
     auto started = start_writer(path, setup->sample_rate, setup->channels);
     if (!started) {
         return std::unexpected(started.error());
     }
+    std::optional<engine::RingProducer<float>> monitor_producer;
+    std::unique_ptr<engine::MonitorSource> monitor_source;
+    if (monitor == MonitorUse::On) {
+        // One second of interleaved stereo.
+        auto [producer, consumer] = engine::make_ring<float>(setup->sample_rate);
+        monitor_producer.emplace(std::move(producer));
+        monitor_source = std::make_unique<engine::MonitorSource>(std::move(consumer));
+    }
     auto stream = audio::open_input(host, input,
                                     audio::Capture{.ring = std::move(started->producer),
                                                    .take = started->handle.take,
-                                                   .monitor = std::nullopt,
+                                                   .monitor = std::move(monitor_producer),
                                                    .device_channels = setup->channels,
                                                    .take_channels = started->handle.channels});
     if (!stream) {
         return abandoned(std::move(started->handle), stream.error());
     }
-    DeviceTake take{.handle = std::move(started->handle), .input = std::move(*stream)};
+    DeviceTake take{
+        .handle = std::move(started->handle), .input = std::move(*stream), .monitor = monitor};
     if (auto installed = install(controller, take.handle.take); !installed) {
         take.input.stream.reset();
         return abandoned(std::move(take.handle), installed.error());
+    }
+    if (monitor_source) {
+        if (auto monitored = controller.set_input_monitor(std::move(monitor_source), 1.0f);
+            !monitored) {
+            uninstall(controller);
+            take.input.stream.reset();
+            return abandoned(std::move(take.handle), monitored.error());
+        }
     }
     return take;
 }
@@ -159,6 +181,9 @@ std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
 std::expected<engine::FinishedTake, AudioError> finish_device_take(engine::Controller& controller,
                                                                    DeviceTake take) {
     uninstall(controller);
+    if (take.monitor == MonitorUse::On) {
+        (void)controller.set_input_monitor(nullptr, 0.0f);
+    }
     // The stream stops before the writer's stop flag is raised, so the
     // writer drains every sample the input produced.
     take.input.stream.reset();

@@ -33,19 +33,28 @@ std::filesystem::path take_file_path(const std::filesystem::path& folder, std::s
 std::uint64_t count_in_frames(std::uint32_t bars, float bpm, std::uint8_t beats_per_bar,
                               std::uint32_t rate);
 
+// Whether the input is heard through the output while the take runs.
+enum class Monitoring : std::uint8_t { Off, On };
+
+// What became of monitoring: it needs the input and the output at one rate.
+enum class MonitorUse : std::uint8_t { Off, On, RatesDiffer };
+
 struct DeviceTake {
     engine::TakeHandle handle;
     audio::InputStream input;
+    MonitorUse monitor = MonitorUse::Off;
 };
 
 // Creates the take file at `path` (never over an existing file), starts its
-// writer, opens the input and installs the take in the engine, armed. The
-// engine opens the gate when it plays into the punch span (or at once
-// without one).
+// writer, opens the input and installs the take in the engine, armed, with
+// the input monitor when asked and possible. The engine opens the gate when
+// it plays into the punch span (or at once without one). On failure the
+// file stays, with a complete header and no samples.
 std::expected<DeviceTake, audio::AudioError> start_device_take(audio::host::Host& host,
                                                                engine::Controller& controller,
                                                                const audio::DeviceRequest& input,
-                                                               const std::filesystem::path& path);
+                                                               const std::filesystem::path& path,
+                                                               Monitoring monitoring);
 
 // Disarms and removes the recorder, stops the input, then stops the writer
 // once every captured sample is in the ring, and gives the finished take.

@@ -4,12 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <span>
 
 #include "sound/engine/recording.hpp"
 
 #include <unistd.h>
 
 #include "sound/engine/engine.hpp"
+#include "sound/host/fake_host.hpp"
 
 namespace record {
 namespace {
@@ -101,6 +103,78 @@ TEST(SilentTake, RecordsTheSilenceOfTheTimeThatPassedWhileTheGateWasOpen) {
     const auto bytes = file_bytes(path);
     ASSERT_EQ(bytes.size(), 44u + 4 * 24000);
     EXPECT_EQ(std::count(bytes.begin() + 44, bytes.end(), 0), 4 * 24000);
+    fs::remove_all(folder);
+}
+
+audio::host::FakeDevice microphone(std::uint32_t rate) {
+    audio::host::FakeDevice mic;
+    mic.endpoint_id = "mic";
+    mic.name = "USB Microphone";
+    mic.flow = audio::host::DataFlow::Capture;
+    mic.configs = {{1, 8000, 96000, std::nullopt, audio::host::SampleFormat::F32}};
+    mic.defaults = {1, rate, std::nullopt, audio::host::SampleFormat::F32};
+    return mic;
+}
+
+struct DeviceCase {
+    const char* label;
+    std::uint32_t mic_rate;
+    Monitoring monitoring;
+    MonitorUse use;
+    float heard;  // in the output's left channel after the input, at gain 1
+};
+
+TEST(DeviceTake, MonitorsTheInputOnlyAtTheOutputsRate) {
+    const DeviceCase cases[] = {
+        {"monitored", 48000, Monitoring::On, MonitorUse::On, 0.25f},
+        {"rates differ", 44100, Monitoring::On, MonitorUse::RatesDiffer, 0.0f},
+        {"not asked", 48000, Monitoring::Off, MonitorUse::Off, 0.0f},
+    };
+    for (const DeviceCase& test : cases) {
+        SCOPED_TRACE(test.label);
+        std::string pattern = (fs::temp_directory_path() / "device-take-XXXXXX").string();
+        const fs::path folder = ::mkdtemp(pattern.data());
+        audio::host::FakeHost host;
+        host.devices_present = {microphone(test.mic_rate)};
+        host.default_input = "mic";
+        auto parts = engine::Engine::create(48000, 256);
+        auto take =
+            start_device_take(host, parts.controller, {}, folder / "take.wav", test.monitoring);
+        ASSERT_TRUE(take) << take.error().fmt();
+        EXPECT_EQ(take->monitor, test.use);
+        ASSERT_TRUE(parts.controller.send(engine::command::Play{}, engine::Criticality::Normal));
+        std::vector<float> output(2 * 256);
+        parts.engine.process(output, 2);
+
+        const std::vector<float> input(256, 0.25f);
+        host.streams->front()->input(std::span<const float>(input), {});
+        parts.engine.process(output, 2);
+        EXPECT_FLOAT_EQ(output[0], test.heard);
+
+        const auto finished = finish_device_take(parts.controller, std::move(*take));
+        ASSERT_TRUE(finished) << finished.error().fmt();
+        EXPECT_EQ(finished->frames, 256u);
+        EXPECT_EQ(finished->sample_rate, test.mic_rate);
+        EXPECT_TRUE(host.streams->front()->dropped);
+        fs::remove_all(folder);
+    }
+}
+
+TEST(DeviceTake, AnInputThatCannotOpenLeavesAnEmptyTakeFile) {
+    std::string pattern = (fs::temp_directory_path() / "device-take-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(pattern.data());
+    audio::host::FakeHost host;
+    auto mic = microphone(48000);
+    mic.build_error = audio::host::HostError{audio::host::ErrorKind::DeviceBusy, "busy"};
+    host.devices_present = {mic};
+    host.default_input = "mic";
+    auto parts = engine::Engine::create(48000, 256);
+    const auto take =
+        start_device_take(host, parts.controller, {}, folder / "take.wav", Monitoring::On);
+    ASSERT_FALSE(take);
+    EXPECT_EQ(take.error().fmt(), "audio device: busy");
+    EXPECT_EQ(fs::file_size(folder / "take.wav"), 44u);
+    EXPECT_EQ(parts.controller.unacknowledged(), 0u);
     fs::remove_all(folder);
 }
 

@@ -147,8 +147,8 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     noon.tm_sec = 9;
     const fs::path path = take_file_path(folder, "Recording", noon);
 
-    auto take = start_device_take(*host, controller,
-                                  {.device_id = "pulse:vantro_punch_sink.monitor"}, path);
+    auto take = start_device_take(
+        *host, controller, {.device_id = "pulse:vantro_punch_sink.monitor"}, path, Monitoring::Off);
     ASSERT_TRUE(take) << take.error().fmt();
     using engine::Criticality;
     const engine::ClickConfig click{.bpm = 120.0f, .volume = 0.5f, .beats_per_bar = 4};
