@@ -134,18 +134,16 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     ASSERT_TRUE(controller.swap_graph(std::move(*graph)));
 
     Observer observer = observe(*host, "pulse:vantro_punch_sink.monitor");
-    const std::string folder_pattern =
-        (fs::temp_directory_path() / "vantro-recording-XXXXXX").string();
-    std::string folder_name = folder_pattern;
+    std::string folder_name = (fs::temp_directory_path() / "vantro-recording-XXXXXX").string();
     const fs::path folder = ::mkdtemp(folder_name.data());
-    std::tm noon{};
-    noon.tm_year = 126;
-    noon.tm_mon = 11;
-    noon.tm_mday = 19;
-    noon.tm_hour = 14;
-    noon.tm_min = 5;
-    noon.tm_sec = 9;
-    const fs::path path = take_file_path(folder, "Recording", noon);
+    std::tm take_time{};
+    take_time.tm_year = 126;
+    take_time.tm_mon = 11;
+    take_time.tm_mday = 19;
+    take_time.tm_hour = 14;
+    take_time.tm_min = 5;
+    take_time.tm_sec = 9;
+    const fs::path path = take_file_path(folder, "Recording", take_time);
 
     auto take = start_device_take(
         *host, controller, {.device_id = "pulse:vantro_punch_sink.monitor"}, path, Monitoring::Off);
