@@ -316,17 +316,14 @@ TEST(RepairWav, KeepsTheWholeFramesOnDisk) {
     }
 }
 
-TEST(TakeWriter, AWriteErrorKeepsWhatReachedTheDisk) {
-    // The child may write no file beyond 64 KiB: the writer fails in the
-    // middle of the take and repairs the file to what is on disk.
-    TakeFolder folder;
-    const fs::path path = folder.file("take.wav");
-    const std::vector<float> fed = ramp(2 * 1048576 / 4);
+// Runs a take of `fed` in a child process that may write no file beyond
+// `file_limit` bytes; gives whether the writer reported a take cut short
+// by an error, kept and repaired.
+bool cut_short_take(const fs::path& path, const std::vector<float>& fed, rlim_t file_limit) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{.rlim_cur = 65536 + 1, .rlim_max = RLIM_INFINITY};
+        const rlimit limit{.rlim_cur = file_limit, .rlim_max = RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         auto [producer, consumer] = engine::make_ring<float>(fed.size());
         auto state = std::make_shared<engine::TakeState>();
@@ -343,13 +340,31 @@ TEST(TakeWriter, AWriteErrorKeepsWhatReachedTheDisk) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    // The limit cut the file inside a frame; the torn frame is gone.
-    const auto bytes = file_bytes(path);
-    EXPECT_EQ(bytes.size(), 44u + (65536 + 1 - 44) / 8 * 8);
-    EXPECT_EQ(u32_in(bytes, 40), bytes.size() - 44);
-    expect_decodes_to(path, std::span(fed).first(u32_in(bytes, 40) / 4), 2);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(TakeWriter, AWriteErrorKeepsWhatReachedTheDisk) {
+    struct Case {
+        const char* label;
+        std::size_t samples;
+    };
+    // Past the write buffer the writer fails in the middle of the take; a
+    // take that fits in the buffer fails only when it is written out at the
+    // end. Either way the file is kept with the whole frames on disk.
+    constexpr rlim_t file_limit = 65536 + 1;
+    for (const Case& test :
+         {Case{"in the middle", 2 * 1048576 / 4}, Case{"at the end", 100000 / 4}}) {
+        SCOPED_TRACE(test.label);
+        TakeFolder folder;
+        const fs::path path = folder.file("take.wav");
+        const std::vector<float> fed = ramp(test.samples);
+        ASSERT_TRUE(cut_short_take(path, fed, file_limit));
+        // The limit cut the file inside a frame; the torn frame is gone.
+        const auto bytes = file_bytes(path);
+        EXPECT_EQ(bytes.size(), 44u + (file_limit - 44) / 8 * 8);
+        EXPECT_EQ(u32_in(bytes, 40), bytes.size() - 44);
+        expect_decodes_to(path, std::span(fed).first(u32_in(bytes, 40) / 4), 2);
+    }
 }
 
 }  // namespace
