@@ -1,6 +1,7 @@
 // Times whole frames of a tree of 10,000 elements: render, layout, prepaint
 // and paint into the recorded scene, with fixed-width text.
-// `layout_bench FRAMES` prints the median milliseconds per frame, in the
+// `layout_bench FRAMES [ROWS]` prints the median milliseconds per frame (ten
+// elements a row, 1,000 rows unless given), in the
 // thread's CPU time, so that a busy machine moves the figure less.
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,7 @@ double cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-constexpr std::uint64_t rows = 1000;  // ten elements each
+std::uint64_t rows = 1000;  // ten elements each
 
 // A list row: swatch, cut label, value, meter with its fill, badge.
 fw::Div row(std::uint64_t i) {
@@ -73,11 +74,14 @@ fw::Div tree() {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 50;
+    if (argc > 2) {
+        rows = static_cast<std::uint64_t>(std::atoi(argv[2]));  // e.g. 300: 3,000 elements
+    }
     fw::testing::TestApp app;
     auto win = fw::testing::open_element_window(app, {1200, 800},
                                                 [](fw::Window&, fw::App&) { return tree(); });
     fw::Window& window = win.window();
-    auto frame = [&] { app.update([&](fw::App&) { window.draw(); }); };
+    auto frame = [&] { window.draw(); };
     for (int i = 0; i < 3; ++i) {
         frame();  // warm the text cache and the allocator
     }

@@ -25,6 +25,7 @@ set(VANTRO_LAYERS
   sound/dsp
   sound/codecs
   sound/project
+  sound/demo
   sound/host
   sound/engine
   framework/core

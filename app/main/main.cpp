@@ -1,5 +1,6 @@
 // The executable `vantro`: one program, three roles chosen from the command
-// line before anything else happens.
+// line before anything else happens. The self-test runs without a window,
+// device, log file or single-instance lock.
 //
 // Linux needs no counterpart of removing the current folder from the library
 // search path: the dynamic loader never searches it unless LD_LIBRARY_PATH
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/services/app_info.hpp"
+#include "app/services/selftest.hpp"
 #include "app/services/startup.hpp"
 #include "base/log.hpp"
 #include "framework/core/channel.hpp"
@@ -41,11 +43,12 @@ int run_editor(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    switch (shell::choose_role(arguments).role) {
+    const auto command = shell::choose_role(arguments);
+    switch (command.role) {
         case shell::Role::Bridge:
             return not_built_yet("the AI Connect bridge");
         case shell::Role::SelfTest:
-            return not_built_yet("the self-test");
+            return selftest::run(command.report_path);
         case shell::Role::Editor:
             return run_editor(arguments);
     }

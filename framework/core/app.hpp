@@ -130,11 +130,13 @@ public:
 
     // ---- Windows (definitions of the templates in app_windows.hpp)
 
-    // build(Window&, App&) returns the root view's Entity<V>; it runs inside
-    // an update of the new window. Error::AppQuitting once quitting; the
-    // platform's error when it cannot open the window.
-    template <class F>
-    auto open_window(WindowOptions options, F&& build);
+    // Opens a window whose root build(Window&, App&) makes; it runs inside an
+    // update of the new window. Error::AppQuitting once quitting; the
+    // platform's error when it cannot open the window. Views open windows
+    // with fw::open_window (framework/view/elements.hpp), which makes roots
+    // that draw.
+    Result<AnyWindowHandle> open_window_root(
+        WindowOptions options, Fn<std::unique_ptr<detail::RootView>(Window&, App&)> build);
     // In the order opened.
     std::vector<AnyWindowHandle> windows() const;
     std::optional<AnyWindowHandle> active_window() const;
@@ -407,6 +409,15 @@ Result<std::invoke_result_t<F, App&>> AsyncApp::update(F&& f) const {
     } else {
         return app->update(std::forward<F>(f));
     }
+}
+
+template <class T>
+template <class F>
+auto Context<T>::spawn(F f) {
+    using R = typename std::invoke_result_t<F&, WeakEntity<T>, AsyncApp>::value_type;
+    return app_.spawn([f = std::move(f), weak = weak_self()](AsyncApp cx) mutable -> Task<R> {
+        return f(weak, std::move(cx));
+    });
 }
 
 template <class F>

@@ -33,6 +33,21 @@ void App::add_window(WindowId id, std::string title, std::unique_ptr<PlatformWin
         id, std::unique_ptr<Window>(new Window(*this, id, std::move(title), std::move(platform))));
 }
 
+Result<AnyWindowHandle> App::open_window_root(
+    WindowOptions options, Fn<std::unique_ptr<detail::RootView>(Window&, App&)> build) {
+    WindowId id{next_window_id_++};
+    auto platform = open_platform_window(id, options);
+    if (!platform) {
+        return std::unexpected(std::move(platform.error()));
+    }
+    add_window(id, std::move(options.title), std::move(*platform));
+    (void)update_window(id, [&](Window& window) {
+        window.refresh();
+        window.root_ = build(window, *this);
+    });
+    return AnyWindowHandle(id);
+}
+
 std::vector<AnyWindowHandle> App::windows() const {
     std::vector<AnyWindowHandle> handles;
     for (const auto& [id, window] : windows_) {

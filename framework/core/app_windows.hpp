@@ -11,37 +11,12 @@ namespace fw {
 
 namespace detail {
 
-template <class E>
-struct EntityValue;
-template <class V>
-struct EntityValue<Entity<V>> {
-    using type = V;
-};
-
 template <class T>
 Task<std::optional<T>> receive_once(OneshotReceiver<T> receiver) {
     co_return co_await receiver.recv();
 }
 
 }  // namespace detail
-
-template <class F>
-auto App::open_window(WindowOptions options, F&& build) {
-    using V = typename detail::EntityValue<std::invoke_result_t<F&, Window&, App&>>::type;
-    using Opened = Result<WindowHandle<V>>;
-    WindowId id{next_window_id_++};
-    auto platform = open_platform_window(id, options);
-    if (!platform) {
-        return Opened(std::unexpected(std::move(platform.error())));
-    }
-    add_window(id, std::move(options.title), std::move(*platform));
-    (void)update_window(id, [&](Window& window) {
-        window.refresh();
-        window.root_ =
-            std::make_unique<detail::TypedRootView<V>>(std::invoke(build, window, *this));
-    });
-    return Opened(WindowHandle<V>(id));
-}
 
 template <class F>
 Result<std::invoke_result_t<F, Window&>> App::update_window(WindowId id, F&& f) {
@@ -68,6 +43,7 @@ void App::on_action(Fn<void(const A&, App&)> listener) {
 }
 
 template <class F>
+    requires std::invocable<F, Window&, App&>
 Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(App& app, F&& f) const {
     return app.update_window(id_, [&](Window& window) -> decltype(auto) {
         return std::invoke(std::forward<F>(f), window, app);
@@ -75,6 +51,7 @@ Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(App& app,
 }
 
 template <class F>
+    requires std::invocable<F, Window&, App&>
 Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(const AsyncApp& cx,
                                                                        F&& f) const {
     App* app = cx.try_app();
@@ -86,6 +63,7 @@ Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(const Asy
 
 template <class V>
 template <class F>
+    requires std::invocable<F, V&, Window&, Context<V>&>
 Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(App& app,
                                                                                   F&& f) const {
     return app.update_window(id(), [&](Window& window) -> decltype(auto) {
@@ -101,6 +79,7 @@ Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::updat
 
 template <class V>
 template <class F>
+    requires std::invocable<F, V&, Window&, Context<V>&>
 Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(
     const AsyncApp& cx, F&& f) const {
     App* app = cx.try_app();

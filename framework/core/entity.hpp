@@ -196,6 +196,12 @@ public:
     // the entity is gone by then.
     void defer(Fn<void(T&, Context<T>&)> f);
 
+    // f(WeakEntity<T>, AsyncApp) returns a Task<R>, as App::spawn: the task
+    // reaches its entity only through the weak handle it is given, so it
+    // never outlives what it captured (never capture `this`).
+    template <class F>
+    auto spawn(F f);
+
 private:
     friend class App;
     friend class Entity<T>;

@@ -63,8 +63,6 @@ private:
 
 // Suspends until the foreground queue's next turn, behind what is queued.
 struct NextTurn {
-    NextTurn() = default;  // not an aggregate: see Task about g++ 12
-
     WaiterSlot slot;
 
     bool await_ready() const noexcept { return false; }

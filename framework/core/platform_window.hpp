@@ -33,6 +33,17 @@ struct WindowOptions {
 // A window of the system, owned by the app's fw::Window. The back end
 // reports what happens to it through the App (request_window_close,
 // window_changed, window_appearance_changed).
+// The pointer's shape over a window.
+enum class Cursor : std::uint8_t {
+    Arrow,
+    PointingHand,
+    IBeam,
+    Grabbing,
+    ResizeLeftRight,
+    ResizeUpDown,
+    NotAllowed,
+};
+
 class PlatformWindow {
 public:
     // Closes the system window and dismisses its open prompts, whose
@@ -52,6 +63,7 @@ public:
     virtual void activate() = 0;
     // The content changed: draw a frame soon.
     virtual void request_frame() = 0;
+    virtual void set_cursor(Cursor cursor) = 0;
 
     // Shows the question over this window; the chosen answer's index comes
     // through `answer`, which is dropped unsent when the prompt is dismissed.

@@ -174,14 +174,9 @@ struct TaskAwaiter {
 // A coroutine on the UI thread. It starts at once and runs until its first
 // await; it resumes only between updates. Dropping the handle cancels it at
 // its current await: the frame and its captures are released and it never
-// resumes. `detach()` lets it run to its end instead.
-//
-// g++ 12 destroys twice a lambda or braced aggregate that owns resources
-// (captures a string, a pointer owner, a handle by value) when it is created
-// inside an expression that contains co_await. Bind such a value to a local
-// first:
-//     auto body = [text = std::move(text)] { return count_words(text); };
-//     int words = co_await cx.background().spawn(std::move(body));
+// resumes. `detach()` lets it run to its end instead. Lambdas and braced
+// requests may be made inside the co_await expression that takes them:
+//     int words = co_await cx.background().spawn([text] { return count_words(text); });
 template <class T>
 class [[nodiscard]] Task {
 public:

@@ -49,6 +49,13 @@ void Window::set_title(std::string title) {
     }
 }
 
+void Window::set_cursor(Cursor cursor) {
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        platform_->set_cursor(cursor);
+    }
+}
+
 void Window::minimize() {
     platform_->minimize();
 }
@@ -72,6 +79,13 @@ void Window::refresh() {
     }
 }
 
+void Window::request_animation_frame() {
+    if (!animation_frame_) {
+        animation_frame_ = true;
+        platform_->request_frame();
+    }
+}
+
 void Window::draw() {
     if (drawing_) {
         FW_FATAL("a window cannot draw while it draws a frame");
@@ -79,6 +93,12 @@ void Window::draw() {
     if (!root_) {
         FW_FATAL("the window's root view is not yet built");
     }
+    // The frame is an update of its own: the effects it queues (a render
+    // that closes the window among them) flush once the frame is done,
+    // after the last use of the window here.
+    App::UpdateScope scope(app_);
+    Lease lease(*this);
+    animation_frame_ = false;
     drawing_ = true;
     std::unordered_set<EntityId> rendered = root_->draw(*this, app_);
     drawing_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -22,37 +23,25 @@ class App;
 class AsyncApp;
 class AnyWindowHandle;
 class Window;
-// The element side of windows (fw_view) defines these.
-class Canvas;
-class ElementId;
-class TextSystem;
-struct TextStyle;
 
 namespace detail {
 
-// Renders the root view, lays out and paints one frame of the window, and
-// gives the views it rendered. Defined by fw_view (framework/view/window_frame.hpp).
-template <class V>
-std::unordered_set<EntityId> draw_root_view(Window& window, App& app, const Entity<V>& view);
-
-// The window's root view with its type erased.
+// The window's root view with its type erased. The element side
+// (framework/view/elements.hpp: fw::open_window) makes it and knows how to
+// draw it; the core only keeps it and hands it to WindowHandle<V>.
 struct RootView {
     virtual ~RootView() = default;
     virtual EntityId id() const = 0;
+    // Renders the root view, lays out and paints one frame of the window,
+    // and gives the views it rendered.
     virtual std::unordered_set<EntityId> draw(Window& window, App& app) = 0;
 };
 
+// A root view of type V; the element side defines draw.
 template <class V>
-struct TypedRootView final : RootView {
+struct TypedRootView : RootView {
     explicit TypedRootView(Entity<V> view) : entity(std::move(view)) {}
     EntityId id() const override { return entity.id(); }
-    std::unordered_set<EntityId> draw(Window& window, App& app) override {
-        if constexpr (requires(V& v, Window& w, Context<V>& cx) { v.render(w, cx); }) {
-            return draw_root_view(window, app, entity);
-        } else {
-            FW_FATAL("the root view " + type_name<V>() + " has no render");
-        }
-    }
     Entity<V> entity;
 };
 
@@ -88,6 +77,9 @@ public:
     // Only a change reaches the system window.
     void set_title(std::string title);
     void minimize();
+    // Only a change reaches the system window.
+    void set_cursor(Cursor cursor);
+    Cursor cursor() const { return cursor_; }
     // Toggles between maximized and normal.
     void zoom();
     void activate();
@@ -96,21 +88,20 @@ public:
     // frame after it.
     void refresh();
     bool is_dirty() const { return dirty_; }
-    // Draws one frame of the root view now (fw_view does the drawing).
+    // Asks for a frame once the clock has moved on (an animation): the
+    // platform draws at its next frame; the test harness when its clock
+    // advances.
+    void request_animation_frame();
+    bool wants_animation_frame() const { return animation_frame_; }
+    // Draws one frame of the root view now (fw_view does the drawing), as
+    // an update of the window: called between updates, by the platform's
+    // frame callback; the effects of the frame run after it.
     void draw();
     bool is_drawing() const { return drawing_; }
 
-    // ---- the element side, defined by fw_view (framework/view/window_frame.hpp)
-    TextSystem& text_system();
-    // The text style in force where the current element is.
-    const TextStyle& text_style();
-    // The painting interface of the frame being drawn.
-    Canvas& canvas();
-    // f(std::optional<S>&) sees the state kept under the current id path
-    // plus `id`; it lives while an element renders with that path in
-    // consecutive frames.
-    template <class S, class F>
-    decltype(auto) with_element_state(const ElementId& id, F&& f);
+    // What the element side keeps of the window (framework/view/window_frame.hpp:
+    // frame_of); text_system(window), canvas_of(window), with_element_state
+    // and the rest are fw_view functions of the window.
     detail::WindowExtension* extension() const { return extension_.get(); }
     void set_extension(std::unique_ptr<detail::WindowExtension> extension) {
         extension_ = std::move(extension);
@@ -166,6 +157,8 @@ private:
     bool updating_ = false;
     bool drawing_ = false;
     bool refresh_after_frame_ = false;
+    bool animation_frame_ = false;
+    Cursor cursor_ = Cursor::Arrow;
 };
 
 // Names an open window of any root view type; copies freely and outlives the
@@ -178,9 +171,11 @@ public:
 
     // f(Window&, App&). Error::WindowNotFound once the window is closed.
     template <class F>
+        requires std::invocable<F, Window&, App&>
     Result<std::invoke_result_t<F, Window&, App&>> update(App& app, F&& f) const;
     // Also Error::AppReleased once the app is gone.
     template <class F>
+        requires std::invocable<F, Window&, App&>
     Result<std::invoke_result_t<F, Window&, App&>> update(const AsyncApp& cx, F&& f) const;
 
     friend bool operator==(const AnyWindowHandle&, const AnyWindowHandle&) = default;
@@ -195,11 +190,15 @@ class WindowHandle : public AnyWindowHandle {
 public:
     explicit WindowHandle(WindowId id) : AnyWindowHandle(id) {}
 
+    // f(Window&, App&), as for any window.
+    using AnyWindowHandle::update;
     // f(V&, Window&, Context<V>&), with the root view leased.
     // Error::WindowNotFound once the window is closed.
     template <class F>
+        requires std::invocable<F, V&, Window&, Context<V>&>
     Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> update(App& app, F&& f) const;
     template <class F>
+        requires std::invocable<F, V&, Window&, Context<V>&>
     Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> update(const AsyncApp& cx,
                                                                      F&& f) const;
     // The window's root view, while it is open.

@@ -40,7 +40,7 @@ QString resolve_family(const std::string& family) {
 }
 
 QFont qt_font(const Font& font, float size) {
-    QFont q(resolve_family(font.family));
+    QFont q(resolve_family(font.family.name()));
     q.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(font.weight, 100, 900)));
     q.setStyleStrategy(QFont::PreferAntialias);

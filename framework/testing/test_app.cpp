@@ -115,6 +115,14 @@ void TestApp::advance_clock(Duration by) {
         run_until_parked();
     }
     platform.set_now(target);
+    // The clock moved: windows that animate draw again.
+    for (AnyWindowHandle window : windows()) {
+        (void)window.update(*this, [](Window& w, App&) {
+            if (w.wants_animation_frame()) {
+                w.refresh();
+            }
+        });
+    }
     run_until_parked();
 }
 

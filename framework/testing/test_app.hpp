@@ -109,7 +109,7 @@ public:
     bool has_quit() const;
 
     // Opens a window on the test platform (test_window.hpp); a failure to
-    // open is fatal. The fw::App form gives the Result instead.
+    // open is fatal. fw::open_window(app, ...) gives the Result instead.
     template <class F>
     auto open_window(WindowOptions options, F&& build);
     template <class F>

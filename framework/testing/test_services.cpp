@@ -83,7 +83,7 @@ bool TestPlatform::reduced_motion() const {
 }
 
 const ImageCodec& TestPlatform::image_codec() const {
-    return services_.image_codec;
+    return *services_.image_codec;
 }
 
 void TestPlatform::open_checked_url(std::string_view url) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/core/platform_window.hpp"
-#include "framework/testing/qt_image_codec.hpp"
+#include "framework/testing/stub_image_codec.hpp"
 #include "framework/testing/test_prompts.hpp"
 
 namespace fw::testing {
@@ -28,6 +28,7 @@ struct TestWindowState {
     // Every title that reached the window, the first from its options.
     std::vector<std::string> titles;
     std::size_t frame_requests = 0;
+    Cursor cursor = Cursor::Arrow;
 };
 
 // The system as the test platform fakes it; tests read and script it.
@@ -43,7 +44,8 @@ struct TestServices {
     // The next window fails to open with this text.
     std::optional<std::string> window_failure;
     std::map<WindowId, std::shared_ptr<TestWindowState>> windows;
-    QtImageCodec image_codec;
+    // The platform's codec; a `ui` test may put fw::QtImageCodec here.
+    std::shared_ptr<const ImageCodec> image_codec = std::make_shared<StubImageCodec>();
 
     // The window becomes the active one, as a window manager does with a
     // window that opens or is activated.
@@ -67,6 +69,7 @@ public:
     void toggle_maximized() override { state_->maximized = !state_->maximized; }
     void activate() override { services_.activate(state_->id); }
     void request_frame() override { ++state_->frame_requests; }
+    void set_cursor(Cursor cursor) override { state_->cursor = cursor; }
     void prompt(Question question, OneshotSender<std::size_t> answer) override;
 
 private:

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/testing/window_queries.hpp"
+#include "framework/view/elements.hpp"
 
 namespace fw::testing {
 
@@ -78,7 +79,7 @@ auto builds_root(V value = {}) {
 
 template <class F>
 auto TestApp::open_window(WindowOptions options, F&& build) {
-    auto opened = App::open_window(std::move(options), std::forward<F>(build));
+    auto opened = fw::open_window(*this, std::move(options), std::forward<F>(build));
     if (!opened) {
         FW_FATAL("TestApp::open_window: " + std::string(opened.error().message()));
     }

@@ -193,9 +193,7 @@ void WindowQueries::draw() {
         if (frame == redraw_limit) {
             FW_FATAL("the window keeps asking to be drawn again");
         }
-        if (!handle_.update(*app_, [](Window& w, App&) { w.draw(); })) {
-            FW_FATAL("the window to draw is closed");
-        }
+        window().draw();
         app_->run_until_parked();
     }
 }
@@ -285,6 +283,105 @@ std::string WindowQueries::dump() const {
         out += "\n";
     }
     return out;
+}
+
+// ---- scripted input
+
+void WindowQueries::input(const InputEvent& event) {
+    draw();
+    dispatch_input(*app_, handle_.id(), event);
+    draw();
+}
+
+void WindowQueries::mouse_down(Point at, MouseButton button, Modifiers mods) {
+    input(MouseDownEvent{button, at, mods});
+}
+
+void WindowQueries::mouse_up(Point at, MouseButton button, Modifiers mods) {
+    input(MouseUpEvent{button, at, mods});
+}
+
+void WindowQueries::mouse_move(Point to, std::optional<MouseButton> pressed, Modifiers mods) {
+    input(MouseMoveEvent{to, pressed, mods});
+}
+
+void WindowQueries::click(Point at, MouseButton button, Modifiers mods) {
+    mouse_down(at, button, mods);
+    mouse_up(at, button, mods);
+}
+
+void WindowQueries::double_click(Point at) {
+    click(at);
+    click(at);
+}
+
+void WindowQueries::drag(Point from, Point to, int steps) {
+    mouse_down(from);
+    for (int i = 1; i <= steps; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(steps);
+        mouse_move({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, MouseButton::Left);
+    }
+    mouse_up(to);
+}
+
+void WindowQueries::scroll(Point at, Point delta, bool in_lines) {
+    input(ScrollWheelEvent{at, delta, in_lines, {}});
+}
+
+void WindowQueries::drag_paths_over(Point at, std::vector<std::filesystem::path> paths) {
+    input(FileDragMoveEvent{at, std::move(paths)});
+}
+
+void WindowQueries::drop_paths(Point at, std::vector<std::filesystem::path> paths) {
+    drag_paths_over(at, paths);
+    input(FileDropEvent{at, std::move(paths)});
+}
+
+void WindowQueries::key(std::string_view text) {
+    auto parsed = Keystroke::parse(text);
+    if (!parsed) {
+        FW_FATAL("WindowQueries::key: " + parsed.error());
+    }
+    Keystroke typed = *parsed;
+    if (typed.key == "space") {
+        typed.key_char = " ";
+    } else if (typed.key.size() == 1) {
+        char c = typed.key[0];
+        if (typed.mods.shift && c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        typed.key_char = std::string(1, c);
+    }
+    key(typed);
+}
+
+void WindowQueries::key(const Keystroke& typed) {
+    input(KeyDownEvent{typed, false});
+    input(KeyUpEvent{typed});
+}
+
+void WindowQueries::type_text(std::string text) {
+    input(TextInputEvent{std::move(text)});
+}
+
+void WindowQueries::pinch(Point at, float delta) {
+    input(PinchEvent{at, delta, {}});
+}
+
+void WindowQueries::dispatch(const Action& action) {
+    draw();
+    (void)handle_.update(*app_, [&](Window& w, App&) { dispatch_action(w, action); });
+    draw();
+}
+
+std::optional<FocusHandle> WindowQueries::focused() {
+    draw();
+    return frame().focused();
+}
+
+std::optional<Cursor> WindowQueries::cursor() {
+    draw();
+    return frame().cursor();
 }
 
 }  // namespace fw::testing

@@ -123,6 +123,39 @@ public:
     // Records whose id path ends with `path`, in the last frame.
     std::vector<std::uint32_t> matches(const ElementPath& path) const;
 
+    // ---- scripted input: each call draws the window if it is dirty,
+    // dispatches, runs until parked and draws again.
+    void mouse_down(Point at, MouseButton button = MouseButton::Left, Modifiers mods = {});
+    void mouse_up(Point at, MouseButton button = MouseButton::Left, Modifiers mods = {});
+    // With the button held, as a drag moves.
+    void mouse_move(Point to, std::optional<MouseButton> pressed = std::nullopt,
+                    Modifiers mods = {});
+    // Moves the pointer there with no button held.
+    void hover(Point at) { mouse_move(at); }
+    void click(Point at, MouseButton button = MouseButton::Left, Modifiers mods = {});
+    void double_click(Point at);
+    // Presses at `from`, moves to `to` in `steps` and releases there.
+    void drag(Point from, Point to, int steps = 4);
+    void scroll(Point at, Point delta, bool in_lines = false);
+    // Local files dragged over the window to `at` (drag_over), then dropped.
+    void drag_paths_over(Point at, std::vector<std::filesystem::path> paths);
+    void drop_paths(Point at, std::vector<std::filesystem::path> paths);
+    // A keystroke in the binding grammar ("ctrl-shift-z", "space", "tab"),
+    // typed as a US layout would (letters and digits produce themselves).
+    void key(std::string_view keystroke);
+    // A keystroke as a layout types it (KeyboardLayout::press: German, AltGr).
+    void key(const Keystroke& typed);
+    void pinch(Point at, float delta);
+    // Text as an input method commits it, into the focused element.
+    void type_text(std::string text);
+    // Dispatches the action from the focus, as a menu does.
+    void dispatch(const Action& action);
+    void input(const InputEvent& event);
+
+    // The focus as the last frame left it; the cursor over the pointer.
+    std::optional<FocusHandle> focused();
+    std::optional<Cursor> cursor();
+
 private:
     ElementRef find_path(const ElementPath& path);
     TestViewServices& services() const;

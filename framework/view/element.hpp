@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "framework/view/layout.hpp"
 
@@ -21,10 +25,62 @@ public:
     virtual void paint(Window& window, App& app) = 0;
 };
 
+// Where the elements built during a frame live: bump-allocated blocks that
+// are reused two frames later, when that frame's tree is gone. A window keeps
+// two and makes one current while it draws; elements built outside a frame
+// come from the heap.
+class ElementArena {
+public:
+    ElementArena() = default;
+    ElementArena(const ElementArena&) = delete;
+    ElementArena& operator=(const ElementArena&) = delete;
+
+    void* allocate(std::size_t size, std::size_t align);
+    // Every element allocated here must be destroyed by now.
+    void reset();
+
+    // The arena of the frame being drawn on this thread, or null.
+    static ElementArena*& current();
+
+private:
+    static constexpr std::size_t block_size = 64 * 1024;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<std::unique_ptr<std::byte[]>> large_;
+    std::size_t block_ = 0;
+    std::size_t used_ = 0;
+};
+
+// Makes `arena` current for the scope.
+class ArenaScope {
+public:
+    explicit ArenaScope(ElementArena& arena)
+        : previous_(std::exchange(ElementArena::current(), &arena)) {}
+    ~ArenaScope() { ElementArena::current() = previous_; }
+    ArenaScope(const ArenaScope&) = delete;
+    ArenaScope& operator=(const ArenaScope&) = delete;
+
+private:
+    ElementArena* previous_;
+};
+
+struct ElementDeleter {
+    bool in_arena = false;
+    void operator()(Element* element) const {
+        if (in_arena) {
+            element->~Element();
+        } else {
+            delete element;
+        }
+    }
+};
+
 // An element of any kind, owned.
 class AnyElement {
 public:
-    explicit AnyElement(std::unique_ptr<Element> element) : element_(std::move(element)) {}
+    explicit AnyElement(std::unique_ptr<Element> element)
+        : element_(element.release(), ElementDeleter{false}) {}
+    explicit AnyElement(std::unique_ptr<Element, ElementDeleter> element)
+        : element_(std::move(element)) {}
 
     LayoutId request_layout(Window& window, App& app) {
         return element_->request_layout(window, app);
@@ -34,7 +90,19 @@ public:
     Element& get() { return *element_; }
 
 private:
-    std::unique_ptr<Element> element_;
+    std::unique_ptr<Element, ElementDeleter> element_;
 };
+
+// An E built in the current frame's arena (or on the heap outside a frame).
+template <class E, class... A>
+AnyElement make_element(A&&... args) {
+    if (ElementArena* arena = ElementArena::current()) {
+        void* at = arena->allocate(sizeof(E), alignof(E));
+        return AnyElement(std::unique_ptr<Element, ElementDeleter>(
+            new (at) E(std::forward<A>(args)...), ElementDeleter{true}));
+    }
+    return AnyElement(std::unique_ptr<Element, ElementDeleter>(new E(std::forward<A>(args)...),
+                                                               ElementDeleter{false}));
+}
 
 }  // namespace fw

@@ -66,8 +66,8 @@ AnyElement into_any_element(const char* content) {
 // ---- Text
 
 LayoutId Text::request_layout(Window& window, App&) {
-    style_ = window.text_style();
-    TextSystem& texts = window.text_system();
+    style_ = text_style(window);
+    TextSystem& texts = text_system(window);
     shaped_ = &texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
     ascent_ = shaped_->ascent;
     descent_ = shaped_->descent;
@@ -78,11 +78,16 @@ LayoutId Text::request_layout(Window& window, App&) {
     return layout_;
 }
 
-std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
+bool Text::one_line_at(std::optional<float> width) const {
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    if (text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width)) {
+    return text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width);
+}
+
+std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
+    if (one_line_at(width)) {
         return {TextLine{0, text_.size(), shaped_->width, {}}};
     }
+    const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
     return texts.wrap(text_, style_, nowrap ? std::nullopt : width);
 }
 
@@ -96,23 +101,38 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
         limit = 0.0f;
     }
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    std::vector<TextLine> lines = lines_at(texts, limit);
     float widest = 0;
-    for (const TextLine& line : lines) {
-        widest = std::max(widest, line.width);
+    std::size_t count = 1;
+    if (one_line_at(limit)) {
+        widest = shaped_->width;  // no lines to build
+    } else {
+        measured_lines_ = lines_at(texts, limit);
+        measured_limit_ = limit;
+        for (const TextLine& line : measured_lines_) {
+            widest = std::max(widest, line.width);
+        }
+        count = measured_lines_.size();
     }
     if (nowrap && style_.overflow == TextOverflow::Ellipsis && limit) {
         // A cut line is as narrow as the room, down to the ellipsis alone.
         widest = std::min(widest, std::max(*limit, texts.line_width(TextSystem::ellipsis, style_)));
     }
-    float height = line_height * static_cast<float>(lines.size());
+    float height = line_height * static_cast<float>(count);
     return {{known_width.value_or(widest), height}, baseline};
 }
 
 void Text::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    TextSystem& texts = window.text_system();
-    lines_ = lines_at(texts, bounds_.width() + 0.01f);
+    TextSystem& texts = text_system(window);
+    const float width = bounds_.width() + 0.01f;
+    if (one_line_at(width)) {
+        lines_.assign(1, TextLine{0, text_.size(), shaped_->width, {}});
+    } else if (measured_limit_ && std::abs(*measured_limit_ - bounds_.width()) < 0.01f) {
+        lines_ = std::move(measured_lines_);  // wrapped at this width in layout
+    } else {
+        lines_ = lines_at(texts, width);
+    }
+    measured_limit_.reset();
     if (style_.overflow == TextOverflow::Ellipsis) {
         for (TextLine& line : lines_) {
             if (line.width > bounds_.width() + 0.01f) {
@@ -134,6 +154,8 @@ void Text::prepaint(Window& window, App&) {
 
 void Text::paint(Window& window, App&) {
     frame_of(window).mark_painted(record_);
+    // As inherited now: a state layer above may change the colour.
+    const Hsla color = text_style(window).color;
     const float line_height = style_.line_height_px();
     const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -147,12 +169,12 @@ void Text::paint(Window& window, App&) {
             x += bounds_.width() - line.width;
         }
         float y = bounds_.top() + line_height * static_cast<float>(i) + baseline;
-        window.canvas().glyphs({{x, y},
-                                std::move(shown),
-                                {style_.family, style_.weight},
-                                style_.size,
-                                style_.color,
-                                line.width});
+        canvas_of(window).glyphs({{x, y},
+                                  std::move(shown),
+                                  {style_.family, style_.weight},
+                                  style_.size,
+                                  color,
+                                  line.width});
     }
 }
 
@@ -161,13 +183,17 @@ void Text::paint(Window& window, App&) {
 // The id and text style of a div are in force for itself and what is inside.
 class Div::Scope {
 public:
-    Scope(Window& window, const Div& div) : id_(window, div.id_), window_(window), div_(div) {
-        if (!div_.style_.text.empty()) {
-            frame_of(window_).push_text_style(div_.style_.text);
+    // `text` is the div's text style as it lays out, or as a state layer
+    // paints it.
+    Scope(Window& window, const Div& div, const TextStyleRefinement& text)
+        : id_(window, div.id_), window_(window), pushed_(!text.empty()) {
+        if (pushed_) {
+            frame_of(window_).push_text_style(text);
         }
     }
+    Scope(Window& window, const Div& div) : Scope(window, div, div.style_.text) {}
     ~Scope() {
-        if (!div_.style_.text.empty()) {
+        if (pushed_) {
             frame_of(window_).pop_text_style();
         }
     }
@@ -177,7 +203,7 @@ public:
 private:
     IdScope id_;
     Window& window_;
-    const Div& div_;
+    bool pushed_;
 };
 
 Div& Div::operator=(Div&& other) noexcept {
@@ -185,6 +211,8 @@ Div& Div::operator=(Div&& other) noexcept {
         style_ = std::move(other.style_);
         id_ = std::move(other.id_);
         a11y_ = std::move(other.a11y_);
+        interactivity_ = std::move(other.interactivity_);
+        scroll_ = std::move(other.scroll_);
         children_ = std::move(other.children_);
         layout_ = other.layout_;
         bounds_ = other.bounds_;
@@ -195,47 +223,288 @@ Div& Div::operator=(Div&& other) noexcept {
 
 LayoutId Div::request_layout(Window& window, App& app) {
     Scope scope(window, *this);
-    std::vector<LayoutId> ids;
-    ids.reserve(children_.size());
+    // The children's ids go on a stack the frame keeps, not a vector per div.
+    std::vector<LayoutId>& ids = frame_of(window).child_layout_ids();
+    const std::size_t base = ids.size();
     for (AnyElement& child : children_) {
-        ids.push_back(child.request_layout(window, app));
+        LayoutId id = child.request_layout(window, app);
+        ids.push_back(id);
     }
-    layout_ = frame_of(window).layout().add_node(style_, ids);
+    layout_ = frame_of(window).layout().add_node(
+        style_, std::span<const LayoutId>(ids.data() + base, ids.size() - base));
+    ids.resize(base);
     return layout_;
 }
 
 void Div::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
-    bounds_ = frame_of(window).layout_bounds(layout_);
+    WindowFrame& frame = frame_of(window);
+    bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, id_, bounds_, style_);
-    record.a11y = a11y_ ? &*a11y_ : nullptr;
-    record_ = frame_of(window).begin_record(record);
+    record.a11y = a11y_.get();
+    record_ = frame.begin_record(record);
+    // Hidden elements get no hitbox.
+    const bool hit = paints(style_);
+    if (scrolls() && hit) {
+        prepare_scroll(window);
+    }
+    if (interactivity_ && hit) {
+        frame.begin_interactive(*interactivity_, bounds_, record_, style_.cursor.has_value());
+        if (interactivity_->tooltip && frame.shows_tooltip_for(interactivity_->hitbox)) {
+            frame.set_tooltip(interactivity_->tooltip(window, app), bounds_);
+        }
+    } else if (hit && style_.cursor) {
+        frame.add_cursor_hitbox(bounds_, record_);
+    }
+    if (style_.clips()) {
+        frame.push_prepaint_mask(bounds_);
+    }
+    if (scroll_) {
+        Point offset = scroll_->offset();
+        frame.push_offset({-offset.x, -offset.y});
+    }
     for (AnyElement& child : children_) {
         child.prepaint(window, app);
     }
-    frame_of(window).end_record();
+    if (scroll_) {
+        frame.pop_offset();
+    }
+    if (style_.clips()) {
+        frame.pop_prepaint_mask();
+    }
+    if (interactivity_ && hit) {
+        frame.end_interactive(*interactivity_);
+    }
+    frame.end_record();
 }
 
 void Div::paint(Window& window, App& app) {
     if (!paints(style_)) {
         return;
     }
-    Scope scope(window, *this);
-    Canvas& canvas = window.canvas();
-    canvas.push_opacity(style_.opacity);
+    const Style& style = interactivity_
+                             ? frame_of(window).paint_interactive(*interactivity_, style_, record_)
+                             : style_;
+    // A layer's text colour reaches the text and icons inside.
+    Scope scope(window, *this, style.text);
+    Canvas& canvas = canvas_of(window);
+    canvas.push_opacity(style.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
-    canvas.quad({bounds_, style_.corner_radii, style_.background, style_.border_widths,
-                 style_.border_color, style_.border_style});
-    if (style_.clips()) {
-        canvas.push_mask(bounds_, style_.corner_radii);
+    canvas.shadows(bounds_, style.corner_radii, style.shadows);
+    canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
+                 style.border_color, style.border_style});
+    if (style.clips()) {
+        canvas.push_mask(bounds_, style.corner_radii);
     }
     for (AnyElement& child : children_) {
         child.paint(window, app);
     }
-    if (style_.clips()) {
+    if (scroll_) {
+        paint_scrollbar(window);
+    }
+    if (style.clips()) {
         canvas.pop_mask();
     }
+    canvas.pop_opacity();
+}
+
+// ---- scroll containers
+
+namespace {
+
+constexpr float thumb_width = 6;
+constexpr float thumb_min = 16;
+
+// The vertical thumb over the container's right edge; none when everything
+// fits.
+std::optional<Bounds> thumb_of(const Bounds& box, const ScrollHandle& scroll) {
+    Size content = scroll.content_size();
+    Size view = scroll.viewport_size();
+    if (content.height <= view.height || view.height <= 0) {
+        return std::nullopt;
+    }
+    float length = std::max(view.height * view.height / content.height, thumb_min);
+    float travel = view.height - length;
+    float top = scroll.max_offset().y > 0 ? travel * scroll.offset().y / scroll.max_offset().y : 0;
+    return Bounds{{box.right() - thumb_width - 2, box.top() + top}, {thumb_width, length}};
+}
+
+// A wheel over the container scrolls it along its scrolling axes (a
+// positive delta moves the content down and right) and goes no further,
+// unless everything fits.
+PhasedListener<ScrollWheelEvent> wheel_listener(ScrollHandle scroll, bool x, bool y) {
+    return {DispatchPhase::Bubble,
+            [scroll = std::move(scroll), x, y](const ScrollWheelEvent& e, Window& w, App&) mutable {
+                Point most = scroll.max_offset();
+                if (!(x && most.x > 0) && !(y && most.y > 0)) {
+                    return;  // everything fits: an outer container may take it
+                }
+                Point delta = e.pixel_delta();
+                Point at = scroll.offset();
+                Point to = scroll.clamped({x ? at.x - delta.x : at.x, y ? at.y - delta.y : at.y});
+                if (to != at) {
+                    scroll.set_offset(to);
+                    w.refresh();
+                }
+                stop_propagation(w);
+            }};
+}
+
+ScrollHandle kept_scroll(Window& window) {
+    return with_element_state<ScrollHandle>(window, "scroll",
+                                            [](std::optional<ScrollHandle>& state) {
+                                                if (!state) {
+                                                    state.emplace();
+                                                }
+                                                return *state;
+                                            });
+}
+
+}  // namespace
+
+// The innermost scroll container under the pointer takes the wheel; its
+// thumb can be dragged.
+void Div::prepare_scroll(Window& window) {
+    if (interactivity_ && interactivity_->scroll) {
+        scroll_ = interactivity_->scroll;
+    } else if (id_) {
+        scroll_ = kept_scroll(window);
+    } else {
+        FW_FATAL("a scroll container needs an id or a ScrollHandle");
+    }
+    const Size content = frame_of(window).layout().content_extent(layout_);
+    scroll_->set_extent(bounds_.size, content);
+    if (!interactivity_) {
+        interactivity_ = std::make_unique<Interactivity>();
+    }
+    interactivity_->scroll_wheel.push_back(wheel_listener(
+        *scroll_, style_.overflow_x == Overflow::Scroll, style_.overflow_y == Overflow::Scroll));
+    interactivity_->mouse_down.push_back(
+        {DispatchPhase::Bubble, MouseButton::Left,
+         [scroll = *scroll_, box = bounds_](const MouseDownEvent& e, Window& w, App&) {
+             std::optional<Bounds> thumb = thumb_of(box, scroll);
+             if (thumb && thumb->contains(e.position)) {
+                 scroll.thumb_grab() = e.position.y - thumb->top();
+                 prevent_default(w);
+                 stop_propagation(w);
+                 w.refresh();
+             }
+         }});
+}
+
+void Div::paint_scrollbar(Window& window) {
+    std::optional<Bounds> thumb = thumb_of(bounds_, *scroll_);
+    if (!thumb) {
+        return;
+    }
+    canvas_of(window).quad(
+        Quad::filled(*thumb, hsla(0, 0, 0.5f, 0.5f), Corners::all(thumb_width / 2)));
+    if (!scroll_->thumb_grab()) {
+        return;
+    }
+    // While the thumb is held: every move drags it, a left release lets go.
+    on_mouse_event<MouseMoveEvent>(
+        window, [scroll = *scroll_, box = bounds_, length = thumb->height()](
+                    const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) mutable {
+            if (phase != DispatchPhase::Capture || !scroll.thumb_grab()) {
+                return;
+            }
+            float travel = box.height() - length;
+            float top = std::clamp(e.position.y - *scroll.thumb_grab() - box.top(), 0.0f, travel);
+            float y = travel > 0 ? top / travel * scroll.max_offset().y : 0;
+            scroll.set_offset(scroll.clamped({scroll.offset().x, y}));
+            w.refresh();
+            stop_propagation(w);
+        });
+    on_mouse_event<MouseUpEvent>(
+        window, [scroll = *scroll_](const MouseUpEvent& e, DispatchPhase phase, Window& w, App&) {
+            if (phase == DispatchPhase::Capture && e.button == MouseButton::Left) {
+                scroll.thumb_grab().reset();
+                w.refresh();
+            }
+        });
+}
+
+// ---- UniformList
+
+LayoutId UniformList::request_layout(Window& window, App&) {
+    const float content = row_height_ * static_cast<float>(count_);
+    layout_ = frame_of(window).layout().add_leaf(
+        style_,
+        [content](std::optional<float> known_width, std::optional<float> known_height,
+                  AvailableSpace width, AvailableSpace) -> Measured {
+            return {{known_width.value_or(width.is_definite() ? width.value : 0),
+                     known_height.value_or(content)},
+                    std::nullopt};
+        });
+    return layout_;
+}
+
+void UniformList::prepaint(Window& window, App& app) {
+    WindowFrame& frame = frame_of(window);
+    bounds_ = frame.layout_bounds(layout_);
+    ElementRecord record = styled_record(ElementKind::Div, std::nullopt, bounds_, style_);
+    record.id = &id_;
+    frame.push_id(id_);
+    record_ = frame.begin_record(record);
+    scroll_ = tracked_ ? *tracked_ : kept_scroll(window);
+    scroll_->set_extent(bounds_.size, {bounds_.width(), row_height_ * static_cast<float>(count_)});
+    interactivity_.scroll_wheel.clear();
+    interactivity_.scroll_wheel.push_back(wheel_listener(*scroll_, false, true));
+    const bool shown = paints(style_);
+    if (shown) {
+        frame.begin_interactive(interactivity_, bounds_, record_, style_.cursor.has_value());
+    }
+    // The rows that meet the list's bounds and the masks in force.
+    Bounds visible =
+        bounds_.intersect(frame.prepaint_mask().value_or(bounds_)).intersect(window.viewport());
+    const float offset = scroll_->offset().y;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    if (shown && row_height_ > 0 && !visible.empty()) {
+        float top = visible.top() - bounds_.top() + offset;
+        float bottom = visible.bottom() - bounds_.top() + offset;
+        first = static_cast<std::size_t>(std::max(std::floor(top / row_height_), 0.0f));
+        end = std::min(count_, static_cast<std::size_t>(std::ceil(bottom / row_height_)));
+        first = std::min(first, end);
+    }
+    rows_.clear();
+    frame.push_prepaint_mask(bounds_);
+    for (std::size_t i = first; i < end; ++i) {
+        AnyElement& row = rows_.emplace_back(build_(i, window, app));
+        LayoutId id = row.request_layout(window, app);
+        frame.layout().compute_at(id, {bounds_.width(), row_height_});
+        Point at{bounds_.left(), bounds_.top() + static_cast<float>(i) * row_height_ - offset};
+        frame.push_offset(at - frame.offset());
+        row.prepaint(window, app);
+        frame.pop_offset();
+    }
+    frame.pop_prepaint_mask();
+    if (shown) {
+        frame.end_interactive(interactivity_);
+    }
+    frame.end_record();
+    frame.pop_id();
+}
+
+void UniformList::paint(Window& window, App& app) {
+    if (!paints(style_)) {
+        return;
+    }
+    WindowFrame& frame = frame_of(window);
+    Canvas& canvas = canvas_of(window);
+    const Style& style = frame.paint_interactive(interactivity_, style_, record_);
+    canvas.push_opacity(style.opacity);
+    frame.mark_painted(record_);
+    canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
+                 style.border_color, style.border_style});
+    canvas.push_mask(bounds_, style.corner_radii);
+    frame.push_id(id_);
+    for (AnyElement& row : rows_) {
+        row.paint(window, app);
+    }
+    frame.pop_id();
+    canvas.pop_mask();
     canvas.pop_opacity();
 }
 
@@ -272,7 +541,7 @@ void Img::paint(Window& window, App&) {
     if (!paints(style_)) {
         return;
     }
-    Canvas& canvas = window.canvas();
+    Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
@@ -297,7 +566,7 @@ void Img::paint(Window& window, App&) {
 // ---- Svg
 
 LayoutId Svg::request_layout(Window& window, App&) {
-    text_style_ = window.text_style();
+    text_style_ = text_style(window);
     style_.text.apply_to(text_style_, window.rem_size());
     layout_ = frame_of(window).layout().add_node(style_, {});
     return layout_;
@@ -318,9 +587,11 @@ void Svg::paint(Window& window, App&) {
     auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width()));
     auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height()));
     if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
-        Canvas& canvas = window.canvas();
+        Canvas& canvas = canvas_of(window);
         canvas.push_opacity(style_.opacity);
-        canvas.svg_mask(bounds_, *mask, text_style_.color);
+        TextStyle now = text_style(window);
+        style_.text.apply_to(now, window.rem_size());
+        canvas.svg_mask(bounds_, *mask, now.color);
         canvas.pop_opacity();
     }
 }
@@ -348,12 +619,12 @@ void CanvasElement::paint(Window& window, App& app) {
         return;
     }
     IdScope scope(window, id_);
-    window.canvas().push_opacity(style_.opacity);
+    canvas_of(window).push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     if (paint_) {
         paint_(bounds_, window, app);
     }
-    window.canvas().pop_opacity();
+    canvas_of(window).pop_opacity();
 }
 
 // ---- Deferred

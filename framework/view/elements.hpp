@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cmath>
 #include <concepts>
 #include <optional>
 #include <ranges>
@@ -11,6 +13,7 @@
 #include "framework/view/a11y.hpp"
 #include "framework/view/element.hpp"
 #include "framework/view/image.hpp"
+#include "framework/view/interactivity.hpp"
 #include "framework/view/styled.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -37,7 +40,7 @@ inline AnyElement into_any_element(AnyElement element) {
 }
 template <ElementType E>
 AnyElement into_any_element(E&& element) {
-    return AnyElement(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element)));
+    return make_element<std::remove_cvref_t<E>>(std::forward<E>(element));
 }
 AnyElement into_any_element(std::string text);
 AnyElement into_any_element(const char* text);
@@ -65,6 +68,8 @@ private:
     Measured measure(TextSystem& texts, std::optional<float> known_width, AvailableSpace width);
     // The lines at a width: one line when the text has no break and fits.
     std::vector<TextLine> lines_at(TextSystem& texts, std::optional<float> width) const;
+    // Whether the whole text is one line at that width (no wrapping needed).
+    bool one_line_at(std::optional<float> width) const;
 
     std::string text_;
     const ShapedLine* shaped_ = nullptr;  // the whole text, valid for the frame
@@ -72,6 +77,10 @@ private:
     LayoutId layout_ = 0;
     Bounds bounds_;
     std::vector<TextLine> lines_;
+    // The lines the last measure found, at its width: prepaint at that width
+    // takes them instead of wrapping again.
+    std::vector<TextLine> measured_lines_;
+    std::optional<float> measured_limit_;
     float ascent_ = 0;
     float descent_ = 0;
     std::uint32_t record_ = 0;
@@ -96,11 +105,17 @@ public:
     }
     template <IntoElement E>
     Div&& child(E&& element) && {
+        if (children_.capacity() == 0) {
+            children_.reserve(4);  // most divs have a few children: one allocation
+        }
         children_.push_back(into_any_element(std::forward<E>(element)));
         return std::move(*this);
     }
     template <std::ranges::range R>
     Div&& children(R&& elements) && {
+        if constexpr (std::ranges::sized_range<R>) {
+            children_.reserve(children_.size() + std::ranges::size(elements));
+        }
         for (auto&& element : elements) {
             children_.push_back(into_any_element(std::move(element)));
         }
@@ -132,16 +147,205 @@ public:
         return a11y([&](A11y& a) { a.disabled = on; });
     }
 
+    // ---- interaction: listeners run over the element's unoccluded hitbox
+    // (mouse) or along the focus path (keys, actions), until the next frame.
+    // `on_*` listen in the bubble phase, `capture_*` in the capture phase.
+    using MouseDownFn = Fn<void(const MouseDownEvent&, Window&, App&)>;
+    using MouseUpFn = Fn<void(const MouseUpEvent&, Window&, App&)>;
+    using MouseMoveFn = Fn<void(const MouseMoveEvent&, Window&, App&)>;
+    using ScrollWheelFn = Fn<void(const ScrollWheelEvent&, Window&, App&)>;
+    using ClickFn = Fn<void(const ClickEvent&, Window&, App&)>;
+    using KeyDownFn = Fn<void(const KeyDownEvent&, Window&, App&)>;
+    using KeyUpFn = Fn<void(const KeyUpEvent&, Window&, App&)>;
+
+    Div&& on_mouse_down(MouseButton button, MouseDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_down.push_back({DispatchPhase::Bubble, button, std::move(f)});
+        });
+    }
+    Div&& capture_mouse_down(MouseButton button, MouseDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_down.push_back({DispatchPhase::Capture, button, std::move(f)});
+        });
+    }
+    Div&& on_mouse_up(MouseButton button, MouseUpFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_up.push_back({DispatchPhase::Bubble, button, std::move(f)});
+        });
+    }
+    Div&& capture_mouse_up(MouseButton button, MouseUpFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_up.push_back({DispatchPhase::Capture, button, std::move(f)});
+        });
+    }
+    Div&& on_mouse_move(MouseMoveFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_move.push_back({DispatchPhase::Bubble, std::move(f)});
+        });
+    }
+    Div&& capture_mouse_move(MouseMoveFn f) && {
+        return with([&](Interactivity& it) {
+            it.mouse_move.push_back({DispatchPhase::Capture, std::move(f)});
+        });
+    }
+    Div&& on_scroll_wheel(ScrollWheelFn f) && {
+        return with([&](Interactivity& it) {
+            it.scroll_wheel.push_back({DispatchPhase::Bubble, std::move(f)});
+        });
+    }
+    Div&& on_pinch(Fn<void(const PinchEvent&, Window&, App&)> f) && {
+        return with(
+            [&](Interactivity& it) { it.pinch.push_back({DispatchPhase::Bubble, std::move(f)}); });
+    }
+    // A left press and release on this element; needs an id.
+    Div&& on_click(ClickFn f) && {
+        return with([&](Interactivity& it) { it.click.push_back(std::move(f)); });
+    }
+    // Runs when the pointer enters (true) or leaves (false) the hitbox.
+    Div&& on_hover(Fn<void(bool, Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.hover_listener = std::move(f); });
+    }
+    Div&& on_key_down(KeyDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.key_down.push_back({DispatchPhase::Bubble, std::move(f)});
+        });
+    }
+    Div&& capture_key_down(KeyDownFn f) && {
+        return with([&](Interactivity& it) {
+            it.key_down.push_back({DispatchPhase::Capture, std::move(f)});
+        });
+    }
+    Div&& on_key_up(KeyUpFn f) && {
+        return with(
+            [&](Interactivity& it) { it.key_up.push_back({DispatchPhase::Bubble, std::move(f)}); });
+    }
+    // The first bubble listener of an action handles it, unless it calls
+    // propagate(window).
+    template <class A, class F>
+    Div&& on_action(F f) && {
+        return with([&](Interactivity& it) {
+            it.actions.push_back(
+                {DispatchPhase::Bubble, typeid(A), action_listener<A>(std::move(f))});
+        });
+    }
+    template <class A, class F>
+    Div&& capture_action(F f) && {
+        return with([&](Interactivity& it) {
+            it.actions.push_back(
+                {DispatchPhase::Capture, typeid(A), action_listener<A>(std::move(f))});
+        });
+    }
+
+    // ---- state-style layers, f(StyleLayer) -> StyleLayer: they change only
+    // what paints (a border width paints inward).
+    template <class F>
+    Div&& hover(F f) && {
+        return with([&](Interactivity& it) { it.hover_style = style_layer(std::move(f)); });
+    }
+    // While the left button is held after a press on it; needs an id.
+    template <class F>
+    Div&& active(F f) && {
+        return with([&](Interactivity& it) { it.active_style = style_layer(std::move(f)); });
+    }
+    // While focused, when the last input was the keyboard.
+    template <class F>
+    Div&& focus_visible(F f) && {
+        return with([&](Interactivity& it) { it.focus_visible_style = style_layer(std::move(f)); });
+    }
+    Div&& group(std::string name) && {
+        return with([&](Interactivity& it) { it.group = std::move(name); });
+    }
+    // While the nearest enclosing element of the group is hovered.
+    template <class F>
+    Div&& group_hover(std::string name, F f) && {
+        return with([&](Interactivity& it) {
+            it.group_hover_name = std::move(name);
+            it.group_hover_style = style_layer(std::move(f));
+        });
+    }
+
+    // Shown below the element at the pointer after a 500 ms rest; hidden on
+    // leave, press, wheel or key. Needs an id.
+    template <class F>
+    Div&& tooltip(F f) && {
+        return with([&](Interactivity& it) {
+            it.tooltip = [f = std::move(f)](Window& w, App& a) mutable {
+                return into_any_element(f(w, a));
+            };
+        });
+    }
+
+    // While the element holds the focus: the text typed into it, after the
+    // key listeners, the bindings and Tab, unless a listener prevented it.
+    Div&& on_text_input(Fn<void(const std::string&, Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.text_input = std::move(f); });
+    }
+    // Local files dropped on the element, in drop order, with the position.
+    template <class F>
+    Div&& on_drop_paths(F f) && {
+        return with([&](Interactivity& it) { it.drop_paths = std::move(f); });
+    }
+    // While local files are dragged over the element.
+    template <class F>
+    Div&& drag_over(F f) && {
+        return with([&](Interactivity& it) { it.drag_over_style = style_layer(std::move(f)); });
+    }
+
+    // ---- scrolling: with overflow scroll, the offset is kept under the
+    // div's id, or in a handle an entity holds.
+    Div&& track_scroll(const ScrollHandle& handle) && {
+        return with([&](Interactivity& it) { it.scroll = handle; });
+    }
+
+    // ---- focus, contexts, hit testing
+    Div&& track_focus(const FocusHandle& handle) && {
+        return with([&](Interactivity& it) { it.focus = handle; });
+    }
+    Div&& tab_stop(bool on) && {
+        return with([&](Interactivity& it) { it.tab_stop = on; });
+    }
+    Div&& key_context(std::string_view name) && {
+        return with([&](Interactivity& it) {
+            if (!it.key_context) {
+                it.key_context.emplace();
+            }
+            it.key_context->add(std::string(name));
+        });
+    }
+    // Blocks hover and mouse input to what lies beneath.
+    Div&& occlude() && {
+        return with([](Interactivity& it) { it.occludes = true; });
+    }
+
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
     void paint(Window& window, App& app) override;
 
 private:
     class Scope;
+    bool scrolls() const {
+        return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
+    }
+    void prepare_scroll(Window& window);
+    void paint_scrollbar(Window& window);
+    template <class A, class F>
+    static Fn<void(const Action&, Window&, App&)> action_listener(F f) {
+        return [f = std::move(f)](const Action& action, Window& window, App& app) mutable {
+            f(static_cast<const A&>(action), window, app);
+        };
+    }
+    template <class F>
+    Div&& with(F&& f) {
+        if (!interactivity_) {
+            interactivity_ = std::make_unique<Interactivity>();
+        }
+        f(*interactivity_);
+        return std::move(*this);
+    }
     template <class F>
     Div&& a11y(F&& f) {
         if (!a11y_) {
-            a11y_.emplace();
+            a11y_ = std::make_unique<A11y>();
         }
         f(*a11y_);
         return std::move(*this);
@@ -149,12 +353,58 @@ private:
 
     Style style_;
     std::optional<ElementId> id_;
-    std::optional<A11y> a11y_;
+    std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
+    std::unique_ptr<Interactivity> interactivity_;
     std::vector<AnyElement> children_;
     LayoutId layout_ = 0;
     Bounds bounds_;
     std::uint32_t record_ = 0;
+    std::optional<ScrollHandle> scroll_;  // this frame's, for a scroll container
 };
+
+// ---- uniform lists
+
+using RowBuilder = Fn<AnyElement(std::size_t index, Window& window, App& app)>;
+
+// A virtualised list of `count` rows of one height: only the rows in view
+// (within its bounds and the masks in force) are built, laid out and
+// painted. It scrolls vertically; the offset is kept under its id, or in a
+// tracked ScrollHandle. Give it a height (h, flex_1, size_full …): without
+// one it is as tall as all its rows. Rows do not shrink.
+class UniformList final : public Element, public Styled<UniformList> {
+public:
+    UniformList(ElementId id, std::size_t count, float row_height, RowBuilder build)
+        : id_(std::move(id)), count_(count), row_height_(row_height), build_(std::move(build)) {}
+
+    Style& style_mut() { return style_; }
+    UniformList&& track_scroll(const ScrollHandle& handle) && {
+        tracked_ = handle;
+        return std::move(*this);
+    }
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    ElementId id_;
+    std::size_t count_;
+    float row_height_;
+    RowBuilder build_;
+    Style style_;
+    std::optional<ScrollHandle> tracked_;
+    std::optional<ScrollHandle> scroll_;
+    Interactivity interactivity_;
+    std::vector<AnyElement> rows_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+inline UniformList uniform_list(ElementId id, std::size_t count, float row_height,
+                                RowBuilder build) {
+    return UniformList(std::move(id), count, row_height, std::move(build));
+}
 
 // ---- images and icons
 
@@ -327,20 +577,50 @@ private:
 
 // ---- views and components
 
+namespace detail {
+
+// The ids of a view's elements are scoped by the view's entity: two views
+// of one type may both render id("header").
+class ViewIdScope {
+public:
+    ViewIdScope(Window& window, EntityId view) : frame_(frame_of(window)) {
+        frame_.push_id(ElementId(std::string("view"), static_cast<std::uint64_t>(view)));
+    }
+    ~ViewIdScope() { frame_.pop_id(); }
+    ViewIdScope(const ViewIdScope&) = delete;
+    ViewIdScope& operator=(const ViewIdScope&) = delete;
+
+private:
+    WindowFrame& frame_;
+};
+
+}  // namespace detail
+
 template <class V>
 class ViewElement final : public Element {
 public:
     explicit ViewElement(Entity<V> view) : view_(std::move(view)) {}
 
     LayoutId request_layout(Window& window, App& app) override {
+        using Rendered = decltype(std::declval<V&>().render(window, std::declval<Context<V>&>()));
+        static_assert(IntoElement<Rendered>,
+                      "a view's render(Window&, Context<V>&) must return an element: a Div, a "
+                      "text, an Entity of a view, a component or an AnyElement");
         frame_of(window).note_rendered_view(view_.id());
+        detail::ViewIdScope ids(window, view_.id());
         content_.emplace(view_.update(app, [&](V& view, Context<V>& cx) {
             return into_any_element(view.render(window, cx));
         }));
         return content_->request_layout(window, app);
     }
-    void prepaint(Window& window, App& app) override { content_->prepaint(window, app); }
-    void paint(Window& window, App& app) override { content_->paint(window, app); }
+    void prepaint(Window& window, App& app) override {
+        detail::ViewIdScope ids(window, view_.id());
+        content_->prepaint(window, app);
+    }
+    void paint(Window& window, App& app) override {
+        detail::ViewIdScope ids(window, view_.id());
+        content_->paint(window, app);
+    }
 
 private:
     Entity<V> view_;
@@ -367,19 +647,127 @@ private:
 
 template <ViewType V>
 AnyElement into_any_element(Entity<V> view) {
-    return AnyElement(std::make_unique<ViewElement<V>>(std::move(view)));
+    return make_element<ViewElement<V>>(std::move(view));
 }
 
 template <ComponentType C>
 AnyElement into_any_element(C&& component) {
     using Plain = std::remove_cvref_t<C>;
-    return AnyElement(std::make_unique<ComponentElement<Plain>>(Plain(std::forward<C>(component))));
+    return make_element<ComponentElement<Plain>>(Plain(std::forward<C>(component)));
 }
 
+// ---- windows
+
+namespace detail {
+
+template <class E>
+struct EntityValue;
 template <class V>
-std::unordered_set<EntityId> detail::draw_root_view(Window& window, App& app,
-                                                    const Entity<V>& view) {
-    return frame_of(window).draw(app, into_any_element(view));
+struct EntityValue<Entity<V>> {
+    using type = V;
+};
+
+// The root view of a window as the element side draws it: each frame
+// renders it into a fresh element tree.
+template <class V>
+struct ViewRoot final : TypedRootView<V> {
+    using TypedRootView<V>::TypedRootView;
+    std::unordered_set<EntityId> draw(Window& window, App& app) override {
+        if constexpr (ViewType<V>) {
+            return frame_of(window).draw(app, into_any_element(this->entity));
+        } else {
+            FW_FATAL("the root view " + type_name<V>() + " has no render");
+        }
+    }
+};
+
+}  // namespace detail
+
+// build(Window&, App&) returns the root view's Entity<V>; it runs inside an
+// update of the new window, which draws V's render each frame.
+// Error::AppQuitting once quitting; the platform's error when it cannot open
+// the window.
+template <class F>
+Result<WindowHandle<typename detail::EntityValue<std::invoke_result_t<F&, Window&, App&>>::type>>
+open_window(App& app, WindowOptions options, F&& build) {
+    using V = typename detail::EntityValue<std::invoke_result_t<F&, Window&, App&>>::type;
+    auto opened = app.open_window_root(
+        std::move(options), [&](Window& window, App& a) -> std::unique_ptr<detail::RootView> {
+            return std::make_unique<detail::ViewRoot<V>>(std::invoke(build, window, a));
+        });
+    if (!opened) {
+        return std::unexpected(std::move(opened.error()));
+    }
+    return WindowHandle<V>(opened->id());
+}
+
+// ---- animation
+
+struct Animation {
+    Duration duration{};
+    bool once = true;  // else it repeats
+    // Maps the linear progress 0…1; none: linear.
+    float (*easing)(float) = nullptr;
+};
+
+inline float ease_in_out(float t) {
+    return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+}
+
+// `animate(element, progress)` gives what is drawn at each frame; the start
+// is kept under `id` and starts again after a frame without it. It asks for
+// frames (on the app clock) until it is done. The platform's reduced-motion
+// setting is the caller's to honour.
+template <class E, class F>
+class Animated {
+public:
+    Animated(ElementId id, Animation animation, E element, F animate)
+        : id_(std::move(id)),
+          animation_(animation),
+          element_(std::move(element)),
+          animate_(std::move(animate)) {}
+
+    AnyElement render(Window& window, App& app) && {
+        const Instant now = app.now();
+        const Instant start =
+            with_element_state<Instant>(window, id_, [&](std::optional<Instant>& started) {
+                if (!started) {
+                    started = now;
+                }
+                return *started;
+            });
+        float progress = 1;
+        if (animation_.duration.count() > 0) {
+            progress = std::chrono::duration<float>(now - start) /
+                       std::chrono::duration<float>(animation_.duration);
+        }
+        if (animation_.once) {
+            if (progress < 1) {
+                window.request_animation_frame();
+            }
+            progress = std::min(progress, 1.0f);
+        } else {
+            window.request_animation_frame();
+            progress -= std::floor(progress);
+        }
+        if (animation_.easing != nullptr) {
+            progress = animation_.easing(progress);
+        }
+        return into_any_element(animate_(std::move(element_), progress));
+    }
+
+private:
+    ElementId id_;
+    Animation animation_;
+    E element_;
+    F animate_;
+};
+
+template <class E, class F>
+Animated<std::remove_cvref_t<E>, F> with_animation(ElementId id, Animation animation, E&& element,
+                                                   F animate) {
+    return Animated<std::remove_cvref_t<E>, F>(std::move(id), animation, std::forward<E>(element),
+                                               std::move(animate));
 }
 
 // ---- builders

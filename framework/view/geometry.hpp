@@ -13,7 +13,7 @@ struct Edges {
     T bottom{};
     T left{};
 
-    static Edges all(T v) { return {v, v, v, v}; }
+    static constexpr Edges all(T v) { return {v, v, v, v}; }
     friend bool operator==(const Edges&, const Edges&) = default;
 };
 

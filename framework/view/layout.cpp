@@ -25,6 +25,19 @@ float clamp_size(float v, std::optional<float> least, std::optional<float> most)
     return v;
 }
 
+// CSS's aspect-ratio (width / height): a box with one of its sizes known
+// takes the other from the ratio.
+void apply_aspect_ratio(const Style& s, std::optional<float>& width, std::optional<float>& height) {
+    if (!s.aspect_ratio || *s.aspect_ratio <= 0) {
+        return;
+    }
+    if (width && !height) {
+        height = *width / *s.aspect_ratio;
+    } else if (height && !width) {
+        width = *height * *s.aspect_ratio;
+    }
+}
+
 std::optional<float> minus(std::optional<float> v, float amount) {
     return v ? std::optional(std::max(*v - amount, 0.0f)) : std::nullopt;
 }
@@ -131,6 +144,20 @@ Edges<float> LayoutEngine::padding_and_border(const Style& s,
             side(s.padding.left, s.border_widths.left)};
 }
 
+Edges<float> LayoutEngine::node_padding(Node& node, std::optional<float> parent_width) const {
+    if (node.fixed_pad) {
+        return node.pad;
+    }
+    const Edges<Length>& p = node.style->padding;
+    Edges<float> pad = padding_and_border(*node.style, parent_width);
+    auto fixed = [](const Length& l) { return l.unit() != Length::Unit::Fraction; };
+    if (fixed(p.top) && fixed(p.right) && fixed(p.bottom) && fixed(p.left)) {
+        node.fixed_pad = true;
+        node.pad = pad;
+    }
+    return pad;
+}
+
 void LayoutEngine::compute(LayoutId root, Size viewport) {
     const Style& s = *nodes_[root].style;
     float width = resolve(s.width, viewport.width).value_or(viewport.width);
@@ -141,6 +168,29 @@ void LayoutEngine::compute(LayoutId root, Size viewport) {
     }
     compute_node(root, in, true);
     nodes_[root].frame = {{0, 0}, {width, *in.height}};
+    finish(root, {0, 0});
+}
+
+Size LayoutEngine::content_extent(LayoutId id) const {
+    Size extent;
+    for (LayoutId child : children(nodes_[id])) {
+        if (nodes_[child].style->display == Display::None) {
+            continue;
+        }
+        extent.width = std::max(extent.width, nodes_[child].frame.right());
+        extent.height = std::max(extent.height, nodes_[child].frame.bottom());
+    }
+    return extent;
+}
+
+void LayoutEngine::compute_at(LayoutId root, Size size) {
+    const Style& s = *nodes_[root].style;
+    float width = resolve(s.width, size.width).value_or(size.width);
+    float height = resolve(s.height, size.height).value_or(size.height);
+    Input in{width, height, AvailableSpace::definite(width), AvailableSpace::definite(height),
+             size.width};
+    compute_node(root, in, true);
+    nodes_[root].frame = {{0, 0}, {width, height}};
     finish(root, {0, 0});
 }
 
@@ -162,7 +212,7 @@ Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
         }
     }
     const Style& s = *node.style;
-    Edges<float> pad = padding_and_border(s, in.parent_width);
+    Edges<float> pad = node_padding(node, in.parent_width);
     Size size;
     if (node.measure >= 0) {
         size = compute_leaf(node, in, pad);
@@ -189,223 +239,250 @@ Size LayoutEngine::compute_leaf(Node& node, const Input& in, const Edges<float>&
     return {in.width.value_or(m.size.width + pad_x), in.height.value_or(m.size.height + pad_y)};
 }
 
-Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange) {
-    const Node& node = nodes_[id];
-    const Style& s = *node.style;
-    const bool block = s.display == Display::Block;
-    const FlexDirection dir = block ? FlexDirection::Column : s.direction;
-    const bool row = is_row(dir);
-    const std::optional<float> inner_w = minus(in.width, pad.left + pad.right);
-    const std::optional<float> inner_h = minus(in.height, pad.top + pad.bottom);
+// ---- flex: one function per step of CSS's flex layout algorithm
+
+// What one flex container's layout knows before it looks at its items.
+struct LayoutEngine::FlexBox {
+    const Style* style;
+    bool block;  // display block: a column whose items stretch and do not flex
+    FlexDirection dir;
+    bool row;
+    bool wraps;
+    std::optional<float> inner_w, inner_h;  // the content box, when known
+    std::optional<float> inner_main, inner_cross;
+    AvailableSpace avail_main, avail_cross;
+    float main_gap, cross_gap;
+
+    float main_of(Size size) const { return row ? size.width : size.height; }
+    float cross_of(Size size) const { return row ? size.height : size.width; }
+};
+
+LayoutEngine::FlexBox LayoutEngine::flex_box(const Style& s, const Input& in,
+                                             const Edges<float>& pad) const {
+    FlexBox box{};
+    box.style = &s;
+    box.block = s.display == Display::Block;
+    box.dir = box.block ? FlexDirection::Column : s.direction;
+    box.row = is_row(box.dir);
+    box.wraps = !box.block && s.wrap == FlexWrap::Wrap;
+    box.inner_w = minus(in.width, pad.left + pad.right);
+    box.inner_h = minus(in.height, pad.top + pad.bottom);
     const AvailableSpace avail_w = in.avail_width.minus(pad.left + pad.right);
     const AvailableSpace avail_h = in.avail_height.minus(pad.top + pad.bottom);
-    const std::optional<float> inner_main = row ? inner_w : inner_h;
-    const std::optional<float> inner_cross = row ? inner_h : inner_w;
-    const AvailableSpace avail_main = row ? avail_w : avail_h;
-    const AvailableSpace avail_cross = row ? avail_h : avail_w;
-    const float main_gap = resolve(row ? s.column_gap : s.row_gap, inner_main).value_or(0);
-    const float cross_gap = resolve(row ? s.row_gap : s.column_gap, inner_cross).value_or(0);
-    const bool wraps = !block && s.wrap == FlexWrap::Wrap;
+    box.inner_main = box.row ? box.inner_w : box.inner_h;
+    box.inner_cross = box.row ? box.inner_h : box.inner_w;
+    box.avail_main = box.row ? avail_w : avail_h;
+    box.avail_cross = box.row ? avail_h : avail_w;
+    box.main_gap = resolve(box.row ? s.column_gap : s.row_gap, box.inner_main).value_or(0);
+    box.cross_gap = resolve(box.row ? s.row_gap : s.column_gap, box.inner_cross).value_or(0);
+    return box;
+}
 
-    // Measures a child with its main size known or not; gives its border box.
-    auto measure = [&](const Item& it, std::optional<float> main, std::optional<float> cross,
-                       AvailableSpace main_room) {
-        AvailableSpace cross_room = room(inner_cross, avail_cross, it.margins_cross());
-        Input ci = row ? Input{main, cross, main_room, cross_room, inner_w}
-                       : Input{cross, main, cross_room, main_room, inner_w};
-        return compute_node(it.id, ci, false);
-    };
-    auto main_of = [&](Size size) { return row ? size.width : size.height; };
-    auto cross_of = [&](Size size) { return row ? size.height : size.width; };
+// An item's border box with its main size known or not.
+Size LayoutEngine::flex_measure(const FlexBox& box, const Item& it, std::optional<float> main,
+                                std::optional<float> cross, AvailableSpace main_room) {
+    AvailableSpace cross_room = room(box.inner_cross, box.avail_cross, it.margins_cross());
+    Input ci = box.row ? Input{main, cross, main_room, cross_room, box.inner_w}
+                       : Input{cross, main, cross_room, main_room, box.inner_w};
+    return compute_node(it.id, ci, false);
+}
 
-    ScratchLease scratch(*this);
-    std::vector<Item>& items = (*scratch).items;
+// Items: margins, sizes and limits along the axes, the flex base size and
+// the hypothetical main size of each in-flow child.
+void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items) {
+    const bool row = box.row;
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
         if (cs.display == Display::None || cs.position == Position::Absolute) {
             continue;
         }
-        Item it{};
+        // Built in place: measuring it recurses into other containers, whose
+        // item lists are their own.
+        Item& it = items.emplace_back();
         it.id = child;
         it.style = &cs;
-        auto margin = [&](const Length& l) { return resolve(l, inner_w).value_or(0); };
-        const Length& m_main_start = row ? cs.margin.left : cs.margin.top;
-        const Length& m_main_end = row ? cs.margin.right : cs.margin.bottom;
-        const Length& m_cross_start = row ? cs.margin.top : cs.margin.left;
-        const Length& m_cross_end = row ? cs.margin.bottom : cs.margin.right;
-        it.margin_main_start = margin(m_main_start);
-        it.margin_main_end = margin(m_main_end);
-        it.margin_cross_start = margin(m_cross_start);
-        it.margin_cross_end = margin(m_cross_end);
-        it.auto_main_start = m_main_start.is_auto();
-        it.auto_main_end = m_main_end.is_auto();
-        it.auto_cross_start = m_cross_start.is_auto();
-        it.auto_cross_end = m_cross_end.is_auto();
-
-        std::optional<float> width = resolve(cs.width, inner_w);
-        std::optional<float> height = resolve(cs.height, inner_h);
-        if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
-            if (width && !height) {
-                height = *width / *cs.aspect_ratio;
-            } else if (height && !width) {
-                width = *height * *cs.aspect_ratio;
-            }
+        static constexpr Edges<Length> no_margins = Edges<Length>::all(px(0));
+        if (cs.margin != no_margins) {
+            auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
+            const Length& m_main_start = row ? cs.margin.left : cs.margin.top;
+            const Length& m_main_end = row ? cs.margin.right : cs.margin.bottom;
+            const Length& m_cross_start = row ? cs.margin.top : cs.margin.left;
+            const Length& m_cross_end = row ? cs.margin.bottom : cs.margin.right;
+            it.margin_main_start = margin(m_main_start);
+            it.margin_main_end = margin(m_main_end);
+            it.margin_cross_start = margin(m_cross_start);
+            it.margin_cross_end = margin(m_cross_end);
+            it.auto_main_start = m_main_start.is_auto();
+            it.auto_main_end = m_main_end.is_auto();
+            it.auto_cross_start = m_cross_start.is_auto();
+            it.auto_cross_end = m_cross_end.is_auto();
         }
+
+        std::optional<float> width = resolve(cs.width, box.inner_w);
+        std::optional<float> height = resolve(cs.height, box.inner_h);
+        apply_aspect_ratio(cs, width, height);
         it.size_main = row ? width : height;
         it.size_cross = row ? height : width;
-        it.min_main = resolve(row ? cs.min_width : cs.min_height, inner_main);
-        it.max_main = resolve(row ? cs.max_width : cs.max_height, inner_main);
-        it.min_cross = resolve(row ? cs.min_height : cs.min_width, inner_cross);
-        it.max_cross = resolve(row ? cs.max_height : cs.max_width, inner_cross);
-        it.align =
-            block ? Align::Stretch : (cs.align_self == Align::Auto ? s.align_items : cs.align_self);
+        it.min_main = resolve(row ? cs.min_width : cs.min_height, box.inner_main);
+        it.max_main = resolve(row ? cs.max_width : cs.max_height, box.inner_main);
+        it.min_cross = resolve(row ? cs.min_height : cs.min_width, box.inner_cross);
+        it.max_cross = resolve(row ? cs.max_height : cs.max_width, box.inner_cross);
+        it.align = box.block
+                       ? Align::Stretch
+                       : (cs.align_self == Align::Auto ? box.style->align_items : cs.align_self);
         if (!row && it.align == Align::Baseline) {
             it.align = Align::Start;
         }
 
-        it.cross_known = it.size_cross;
+        it.cross_known = it.size_cross
+                             ? std::optional(clamp_size(*it.size_cross, it.min_cross, it.max_cross))
+                             : std::nullopt;
         bool stretched = it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
-        if (!it.cross_known && stretched && inner_cross && !wraps) {
+        if (!it.cross_known && stretched && box.inner_cross && !box.wraps) {
             it.cross_known =
-                clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross);
-            if (cs.aspect_ratio && *cs.aspect_ratio > 0 && !it.size_main) {
-                it.size_main =
-                    row ? *it.cross_known * *cs.aspect_ratio : *it.cross_known / *cs.aspect_ratio;
-            }
+                clamp_size(*box.inner_cross - it.margins_cross(), it.min_cross, it.max_cross);
+            std::optional<float> main = it.size_main;
+            apply_aspect_ratio(cs, row ? main : it.cross_known, row ? it.cross_known : main);
+            it.size_main = main;
         }
 
-        std::optional<float> basis = block ? std::nullopt : resolve(cs.basis, inner_main);
+        std::optional<float> basis = box.block ? std::nullopt : resolve(cs.basis, box.inner_main);
         if (!basis) {
             basis = it.size_main;
         }
         if (!basis) {
-            basis = main_of(measure(it, std::nullopt, it.cross_known,
-                                    room(inner_main, avail_main, it.margins_main())));
+            basis =
+                box.main_of(flex_measure(box, it, std::nullopt, it.cross_known,
+                                         room(box.inner_main, box.avail_main, it.margins_main())));
         }
         it.basis = *basis;
         it.hypothetical = clamp_size(it.basis, it.min_main, it.max_main);
         it.target = it.hypothetical;
-        items.push_back(it);
     }
+}
 
-    // Lines: break where the next item no longer fits.
-    std::vector<Line>& lines = (*scratch).lines;
-    std::optional<float> limit = inner_main ? inner_main : avail_main.as_definite();
-    {
-        Line line{0, 0};
-        float used = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            float outer = items[i].hypothetical + items[i].margins_main();
-            if (wraps && limit && line.end > line.begin && used + main_gap + outer > *limit) {
-                lines.push_back(line);
-                line = Line{i, i};
-                used = 0;
-            }
-            used += (line.end > line.begin ? main_gap : 0) + outer;
-            line.end = i + 1;
+// Lines: break where the next item no longer fits.
+void LayoutEngine::flex_lines(const FlexBox& box, const std::vector<Item>& items,
+                              std::vector<Line>& lines) {
+    std::optional<float> limit = box.inner_main ? box.inner_main : box.avail_main.as_definite();
+    Line line{0, 0};
+    float used = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        float outer = items[i].hypothetical + items[i].margins_main();
+        if (box.wraps && limit && line.end > line.begin && used + box.main_gap + outer > *limit) {
+            lines.push_back(line);
+            line = Line{i, i};
+            used = 0;
         }
-        lines.push_back(line);
+        used += (line.end > line.begin ? box.main_gap : 0) + outer;
+        line.end = i + 1;
     }
+    lines.push_back(line);
+}
 
-    // Flexible lengths, line by line.
-    if (inner_main && !block) {
-        for (const Line& line : lines) {
-            float gaps =
-                main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
-            float used = gaps;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                used += items[i].hypothetical + items[i].margins_main();
-            }
-            const bool growing = used < *inner_main;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                Item& it = items[i];
-                float factor = growing ? it.style->grow : it.style->shrink;
-                it.frozen = factor == 0 || used == *inner_main ||
-                            (growing && it.basis > it.hypothetical) ||
-                            (!growing && it.basis < it.hypothetical);
-                const Overflow main_overflow = row ? it.style->overflow_x : it.style->overflow_y;
-                if (!growing && !it.frozen && !it.min_main && main_overflow == Overflow::Visible) {
-                    // The automatic minimum: a flex item shrinks no further than its content.
-                    float content = main_of(
-                        measure(it, std::nullopt, it.cross_known, AvailableSpace::min_content()));
-                    it.min_main = it.size_main ? std::min(content, *it.size_main) : content;
-                }
-            }
-            auto free_space = [&] {
-                float taken = gaps;
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    const Item& it = items[i];
-                    taken += it.margins_main() + (it.frozen ? it.target : it.basis);
-                }
-                return *inner_main - taken;
-            };
-            const float initial_free = free_space();
-            while (true) {
-                float factors = 0;
-                float scaled = 0;
-                bool any = false;
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    const Item& it = items[i];
-                    if (!it.frozen) {
-                        any = true;
-                        factors += growing ? it.style->grow : it.style->shrink;
-                        scaled += it.style->shrink * it.basis;
-                    }
-                }
-                if (!any) {
-                    break;
-                }
-                float remaining = free_space();
-                if (factors < 1 && std::abs(initial_free * factors) < std::abs(remaining)) {
-                    remaining = initial_free * factors;
-                }
-                float violation = 0;
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    Item& it = items[i];
-                    if (it.frozen) {
-                        continue;
-                    }
-                    float wanted = it.basis;
-                    if (growing && factors > 0) {
-                        wanted += remaining * it.style->grow / factors;
-                    } else if (!growing && scaled > 0) {
-                        wanted += remaining * it.style->shrink * it.basis / scaled;
-                    }
-                    it.target = std::max(clamp_size(wanted, it.min_main, it.max_main), 0.0f);
-                    it.violation = it.target - wanted;
-                    violation += it.violation;
-                }
-                // Freeze what the clamping moved the way the total moved, or
-                // everything when nothing moved.
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    Item& it = items[i];
-                    if (!it.frozen && (violation == 0 || (violation > 0 && it.violation > 0) ||
-                                       (violation < 0 && it.violation < 0))) {
-                        it.frozen = true;
-                    }
-                }
-                if (violation == 0) {
-                    break;
-                }
-            }
+// Flexible lengths of one line: grow or shrink the items into the main
+// size, freezing those that hit their limits.
+void LayoutEngine::flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items,
+                                        const Line& line) {
+    const float inner_main = *box.inner_main;
+    float gaps =
+        box.main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+    float used = gaps;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        used += items[i].hypothetical + items[i].margins_main();
+    }
+    const bool growing = used < inner_main;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        Item& it = items[i];
+        float factor = growing ? it.style->grow : it.style->shrink;
+        it.frozen = factor == 0 || used == inner_main || (growing && it.basis > it.hypothetical) ||
+                    (!growing && it.basis < it.hypothetical);
+        const Overflow main_overflow = box.row ? it.style->overflow_x : it.style->overflow_y;
+        if (!growing && !it.frozen && !it.min_main && main_overflow == Overflow::Visible) {
+            // The automatic minimum: a flex item shrinks no further than its content.
+            float content = box.main_of(
+                flex_measure(box, it, std::nullopt, it.cross_known, AvailableSpace::min_content()));
+            it.min_main = it.size_main ? std::min(content, *it.size_main) : content;
         }
     }
+    auto free_space = [&] {
+        float taken = gaps;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Item& it = items[i];
+            taken += it.margins_main() + (it.frozen ? it.target : it.basis);
+        }
+        return inner_main - taken;
+    };
+    const float initial_free = free_space();
+    while (true) {
+        float factors = 0;
+        float scaled = 0;
+        bool any = false;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Item& it = items[i];
+            if (!it.frozen) {
+                any = true;
+                factors += growing ? it.style->grow : it.style->shrink;
+                scaled += it.style->shrink * it.basis;
+            }
+        }
+        if (!any) {
+            break;
+        }
+        float remaining = free_space();
+        if (factors < 1 && std::abs(initial_free * factors) < std::abs(remaining)) {
+            remaining = initial_free * factors;
+        }
+        float violation = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            if (it.frozen) {
+                continue;
+            }
+            float wanted = it.basis;
+            if (growing && factors > 0) {
+                wanted += remaining * it.style->grow / factors;
+            } else if (!growing && scaled > 0) {
+                wanted += remaining * it.style->shrink * it.basis / scaled;
+            }
+            it.target = std::max(clamp_size(wanted, it.min_main, it.max_main), 0.0f);
+            it.violation = it.target - wanted;
+            violation += it.violation;
+        }
+        // Freeze what the clamping moved the way the total moved, or
+        // everything when nothing moved.
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            if (!it.frozen && (violation == 0 || (violation > 0 && it.violation > 0) ||
+                               (violation < 0 && it.violation < 0))) {
+                it.frozen = true;
+            }
+        }
+        if (violation == 0) {
+            break;
+        }
+    }
+}
 
-    // Cross sizes and baselines.
+// Cross sizes of the items and baselines, then the cross size of each line.
+void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items,
+                                    std::vector<Line>& lines) {
+    const bool row = box.row;
     for (Item& it : items) {
         if (it.cross_known) {
             it.cross = *it.cross_known;
-        } else if (it.style->aspect_ratio && *it.style->aspect_ratio > 0) {
-            float ratio = *it.style->aspect_ratio;
-            it.cross =
-                clamp_size(row ? it.target / ratio : it.target * ratio, it.min_cross, it.max_cross);
         } else {
-            it.cross = clamp_size(
-                cross_of(measure(it, it.target, std::nullopt, AvailableSpace::definite(it.target))),
-                it.min_cross, it.max_cross);
+            std::optional<float> main = it.target;
+            std::optional<float> cross;
+            apply_aspect_ratio(*it.style, row ? main : cross, row ? cross : main);
+            if (!cross) {
+                cross = box.cross_of(flex_measure(box, it, it.target, std::nullopt,
+                                                  AvailableSpace::definite(it.target)));
+            }
+            it.cross = clamp_size(*cross, it.min_cross, it.max_cross);
         }
         if (row && it.align == Align::Baseline) {
-            arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, inner_w);
+            arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, box.inner_w);
             it.baseline = nodes_[it.id].baseline;
         }
     }
@@ -424,20 +501,47 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             }
         }
         line.baseline = above;
-        line.cross =
-            (lines.size() == 1 && inner_cross) ? *inner_cross : std::max(tallest, above + below);
+        line.cross = (lines.size() == 1 && box.inner_cross) ? *box.inner_cross
+                                                            : std::max(tallest, above + below);
     }
+}
 
-    // Lines across the cross axis.
-    float lines_cross = cross_gap * static_cast<float>(lines.size() - 1);
+// Lines across the cross axis (align-content); gives the lines' total
+// cross size.
+float LayoutEngine::flex_lines_cross(const FlexBox& box, const std::vector<Line>& lines) {
+    float lines_cross = box.cross_gap * static_cast<float>(lines.size() - 1);
     for (const Line& line : lines) {
         lines_cross += line.cross;
     }
+    return lines_cross;
+}
+
+float LayoutEngine::flex_line_main(const FlexBox& box, const std::vector<Item>& items,
+                                   const Line& line) {
+    float used =
+        box.main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        used += items[i].target + items[i].margins_main();
+    }
+    return used;
+}
+
+float LayoutEngine::flex_content_main(const FlexBox& box, const std::vector<Item>& items,
+                                      const std::vector<Line>& lines) {
+    float content_main = 0;
+    for (const Line& line : lines) {
+        content_main = std::max(content_main, flex_line_main(box, items, line));
+    }
+    return content_main;
+}
+
+float LayoutEngine::flex_align_lines(const FlexBox& box, std::vector<Line>& lines) {
+    const float lines_cross = flex_lines_cross(box, lines);
     float line_start = 0;
     float line_extra_gap = 0;
-    if (inner_cross && lines.size() > 1) {
-        float extra = *inner_cross - lines_cross;
-        switch (s.align_content) {
+    if (box.inner_cross && lines.size() > 1) {
+        float extra = *box.inner_cross - lines_cross;
+        switch (box.style->align_content) {
             case AlignContent::Stretch:
                 if (extra > 0) {
                     for (Line& line : lines) {
@@ -458,31 +562,24 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
                 break;
         }
     }
-    {
-        float offset = line_start;
-        for (Line& line : lines) {
-            line.offset = offset;
-            offset += line.cross + cross_gap + line_extra_gap;
-        }
+    float offset = line_start;
+    for (Line& line : lines) {
+        line.offset = offset;
+        offset += line.cross + box.cross_gap + line_extra_gap;
     }
+    return lines_cross;
+}
 
-    // Positions along the main axis, then across each line.
-    auto main_used = [&](const Line& line) {
-        float used =
-            main_gap * static_cast<float>(std::max<std::size_t>(line.end - line.begin, 1) - 1);
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            used += items[i].target + items[i].margins_main();
-        }
-        return used;
-    };
-    float content_main = 0;
-    for (const Line& line : lines) {
-        content_main = std::max(content_main, main_used(line));
-    }
-    const float container_main = inner_main.value_or(content_main);
+// Positions along the main axis (auto margins, justify-content), then across
+// each line (align-self, auto margins, baselines); gives the widest line's
+// main size.
+float LayoutEngine::flex_place_items(const FlexBox& box, std::vector<Item>& items,
+                                     const std::vector<Line>& lines) {
+    const float content_main = flex_content_main(box, items, lines);
+    const float container_main = box.inner_main.value_or(content_main);
     for (const Line& line : lines) {
         std::size_t count = line.end - line.begin;
-        float used = main_used(line);
+        float used = flex_line_main(box, items, line);
         int auto_margins = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             auto_margins += int(items[i].auto_main_start) + int(items[i].auto_main_end);
@@ -494,7 +591,7 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         if (auto_margins > 0 && free > 0) {
             share = free / static_cast<float>(auto_margins);
         } else {
-            switch (block ? Justify::Start : s.justify) {
+            switch (box.block ? Justify::Start : box.style->justify) {
                 case Justify::Start:
                     break;
                 case Justify::Center:
@@ -515,9 +612,9 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items[i];
             pos += it.margin_main_start + (it.auto_main_start ? share : 0);
-            it.main_pos = is_reverse(dir) ? container_main - pos - it.target : pos;
-            pos +=
-                it.target + it.margin_main_end + (it.auto_main_end ? share : 0) + main_gap + extra;
+            it.main_pos = is_reverse(box.dir) ? container_main - pos - it.target : pos;
+            pos += it.target + it.margin_main_end + (it.auto_main_end ? share : 0) + box.main_gap +
+                   extra;
 
             bool stretched = it.align == Align::Stretch && !it.size_cross && !it.auto_cross_start &&
                              !it.auto_cross_end;
@@ -548,17 +645,46 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             it.cross_pos = line.offset + at;
         }
     }
+    return content_main;
+}
 
-    Size size = row ? Size{content_main, lines_cross} : Size{lines_cross, content_main};
+Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange) {
+    if (nodes_[id].child_count == 0) {
+        // No items (a swatch, a bar): its padding and border, or the size it is given.
+        Size size{in.width.value_or(pad.left + pad.right),
+                  in.height.value_or(pad.top + pad.bottom)};
+        if (arrange) {
+            nodes_[id].baseline = size.height;
+        }
+        return size;
+    }
+    const FlexBox box = flex_box(*nodes_[id].style, in, pad);
+    ScratchLease scratch(*this);
+    std::vector<Item>& items = (*scratch).items;
+    std::vector<Line>& lines = (*scratch).lines;
+
+    flex_items(box, nodes_[id], items);
+    flex_lines(box, items, lines);
+    if (box.inner_main && !box.block) {
+        for (const Line& line : lines) {
+            flex_resolve_lengths(box, items, line);
+        }
+    }
+    flex_cross_sizes(box, items, lines);
+    // Measuring needs only the sizes; positions are for arranging.
+    const float lines_cross = arrange ? flex_align_lines(box, lines) : flex_lines_cross(box, lines);
+    const float content_main =
+        arrange ? flex_place_items(box, items, lines) : flex_content_main(box, items, lines);
+
+    Size size = box.row ? Size{content_main, lines_cross} : Size{lines_cross, content_main};
     size.width = in.width.value_or(size.width + pad.left + pad.right);
     size.height = in.height.value_or(size.height + pad.top + pad.bottom);
-
     if (arrange) {
         for (const Item& it : items) {
-            Point at = row ? Point{pad.left + it.main_pos, pad.top + it.cross_pos}
-                           : Point{pad.left + it.cross_pos, pad.top + it.main_pos};
-            Size box = row ? Size{it.target, it.cross} : Size{it.cross, it.target};
-            arrange_child(it.id, {at, box}, inner_w);
+            Point at = box.row ? Point{pad.left + it.main_pos, pad.top + it.cross_pos}
+                               : Point{pad.left + it.cross_pos, pad.top + it.main_pos};
+            Size border_box = box.row ? Size{it.target, it.cross} : Size{it.cross, it.target};
+            arrange_child(it.id, {at, border_box}, box.inner_w);
         }
         nodes_[id].baseline = items.empty()
                                   ? size.height
@@ -614,13 +740,11 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
         float row_h = 0;
         for (std::size_t i = row_start; i < row_end; ++i) {
             const Style& cs = *nodes_[cells[i]].style;
-            float w = cell_width(cs);
+            std::optional<float> w = cell_width(cs);
             std::optional<float> h = resolve(cs.height, inner_h);
-            if (!h && cs.aspect_ratio && *cs.aspect_ratio > 0) {
-                h = w / *cs.aspect_ratio;
-            }
+            apply_aspect_ratio(cs, w, h);
             if (!h) {
-                Input ci{w, std::nullopt, AvailableSpace::definite(w),
+                Input ci{w, std::nullopt, AvailableSpace::definite(*w),
                          AvailableSpace::max_content(), inner_w};
                 h = compute_node(cells[i], ci, false).height;
             }
@@ -629,15 +753,13 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
         if (arrange) {
             for (std::size_t i = row_start; i < row_end; ++i) {
                 const Style& cs = *nodes_[cells[i]].style;
-                float w = cell_width(cs);
+                std::optional<float> w = cell_width(cs);
                 std::optional<float> h = resolve(cs.height, inner_h);
-                if (!h && cs.aspect_ratio && *cs.aspect_ratio > 0) {
-                    h = w / *cs.aspect_ratio;
-                }
+                apply_aspect_ratio(cs, w, h);
                 float x = pad.left + static_cast<float>(i - row_start) * (cell_w + column_gap) +
                           resolve(cs.margin.left, inner_w).value_or(0);
                 float top = pad.top + y + resolve(cs.margin.top, inner_w).value_or(0);
-                arrange_child(cells[i], {{x, top}, {w, h.value_or(row_h - margins_y(cs))}},
+                arrange_child(cells[i], {{x, top}, {*w, h.value_or(row_h - margins_y(cs))}},
                               inner_w);
             }
         }
@@ -710,13 +832,7 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         if (!h && top && bottom) {
             h = std::max(cb_h - *top - *bottom - mt - mb, 0.0f);
         }
-        if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
-            if (w && !h) {
-                h = *w / *cs.aspect_ratio;
-            } else if (h && !w) {
-                w = *h * *cs.aspect_ratio;
-            }
-        }
+        apply_aspect_ratio(cs, w, h);
         if (!w || !h) {
             Input ci{w, h,
                      AvailableSpace::definite(

@@ -64,9 +64,15 @@ public:
     // The root takes the viewport's width and its own height unless its
     // style says otherwise.
     void compute(LayoutId root, Size viewport);
+    // Lays out a root of its own (a uniform list's row) at the size, unless
+    // its style gives one.
+    void compute_at(LayoutId root, Size size);
 
     // Window coordinates of the border box, once computed.
     Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
+    // How far the children reach from the border box's top left (what a
+    // scroll container scrolls over).
+    Size content_extent(LayoutId id) const;
     // Distance from the top of the border box to the first baseline.
     float baseline(LayoutId id) const { return nodes_[id].baseline; }
     std::size_t node_count() const { return nodes_.size(); }
@@ -94,15 +100,35 @@ private:
         float baseline;
         std::array<std::optional<CacheEntry>, 3> cache;
         std::uint8_t next_cache;
+        // Padding and border, once known not to depend on the parent's width.
+        bool fixed_pad = false;
+        Edges<float> pad{};
     };
     struct Item;
     struct Line;
     struct Scratch;
     class ScratchLease;
+    struct FlexBox;
 
     Size compute_node(LayoutId id, const Input& in, bool arrange);
     Size compute_leaf(Node& node, const Input& in, const Edges<float>& pad);
+    // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
+    FlexBox flex_box(const Style& s, const Input& in, const Edges<float>& pad) const;
+    Size flex_measure(const FlexBox& box, const Item& it, std::optional<float> main,
+                      std::optional<float> cross, AvailableSpace main_room);
+    void flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items);
+    void flex_lines(const FlexBox& box, const std::vector<Item>& items, std::vector<Line>& lines);
+    void flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items, const Line& line);
+    void flex_cross_sizes(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
+    float flex_align_lines(const FlexBox& box, std::vector<Line>& lines);
+    static float flex_lines_cross(const FlexBox& box, const std::vector<Line>& lines);
+    static float flex_line_main(const FlexBox& box, const std::vector<Item>& items,
+                                const Line& line);
+    static float flex_content_main(const FlexBox& box, const std::vector<Item>& items,
+                                   const std::vector<Line>& lines);
+    float flex_place_items(const FlexBox& box, std::vector<Item>& items,
+                           const std::vector<Line>& lines);
     Size grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     void place_absolute(LayoutId id, Size size);
     // Lays the child out at its final size and places it, moved by its
@@ -117,6 +143,7 @@ private:
         return l.resolve(parent, rem_);
     }
     Edges<float> padding_and_border(const Style& s, std::optional<float> parent_width) const;
+    Edges<float> node_padding(Node& node, std::optional<float> parent_width) const;
 
     std::vector<Node> nodes_;
     std::vector<LayoutId> children_;

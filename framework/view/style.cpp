@@ -1,6 +1,39 @@
 #include "framework/view/style.hpp"
 
+#include <mutex>
+#include <ostream>
+#include <unordered_set>
+
 namespace fw {
+
+namespace {
+
+struct Families {
+    std::mutex mutex;
+    std::unordered_set<std::string> names;  // nodes: the strings never move
+};
+
+Families& families() {
+    static Families* all = new Families;  // never destroyed: names outlive statics
+    return *all;
+}
+
+}  // namespace
+
+FontFamily::FontFamily(std::string_view name) {
+    Families& all = families();
+    std::lock_guard lock(all.mutex);
+    name_ = &*all.names.emplace(name).first;
+}
+
+const std::string* FontFamily::inter() {
+    static const std::string* name = FontFamily(std::string_view("Inter")).name_;
+    return name;
+}
+
+std::ostream& operator<<(std::ostream& out, const FontFamily& family) {
+    return out << family.name();
+}
 
 void TextStyleRefinement::apply_to(TextStyle& style, float rem) const {
     if (family) {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/core/platform_window.hpp"  // Cursor
 #include "framework/view/color.hpp"
 #include "framework/view/geometry.hpp"
 
@@ -79,15 +83,6 @@ enum class Position : std::uint8_t { Relative, Absolute };
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 enum class Visibility : std::uint8_t { Visible, Hidden };
 enum class BorderStyle : std::uint8_t { Solid, Dashed };
-enum class Cursor : std::uint8_t {
-    Arrow,
-    PointingHand,
-    IBeam,
-    Grabbing,
-    ResizeLeftRight,
-    ResizeUpDown,
-    NotAllowed,
-};
 enum class TextAlign : std::uint8_t { Left, Center, Right };
 enum class WhiteSpace : std::uint8_t { Normal, NoWrap };
 enum class TextOverflow : std::uint8_t { Clip, Ellipsis };
@@ -101,6 +96,29 @@ struct BoxShadow {
     friend bool operator==(const BoxShadow&, const BoxShadow&) = default;
 };
 
+// A font family name, interned: copying and comparing one costs a pointer.
+// Names are kept for the life of the program.
+class FontFamily {
+public:
+    FontFamily() : name_(inter()) {}
+    FontFamily(std::string_view name);                                           // NOLINT: "Inter"
+    FontFamily(const char* name) : FontFamily(std::string_view(name)) {}         // NOLINT
+    FontFamily(const std::string& name) : FontFamily(std::string_view(name)) {}  // NOLINT
+
+    const std::string& name() const { return *name_; }
+    operator const std::string&() const { return *name_; }  // NOLINT: reads as its name
+
+    friend bool operator==(const FontFamily& a, const FontFamily& b) { return a.name_ == b.name_; }
+    friend bool operator==(const FontFamily& a, std::string_view b) { return *a.name_ == b; }
+    friend bool operator==(const FontFamily& a, const char* b) { return *a.name_ == b; }
+    friend std::ostream& operator<<(std::ostream& out, const FontFamily& family);
+    std::size_t hash() const { return std::hash<const void*>{}(name_); }
+
+private:
+    static const std::string* inter();
+    const std::string* name_;
+};
+
 // Line height: pixels, or a multiple of the font size.
 struct LineHeight {
     float value = 1.25f;
@@ -112,8 +130,8 @@ struct LineHeight {
 // Text style as elements inherit it: every element may set any part, and its
 // descendants take the parts it sets.
 struct TextStyle {
-    std::string family = "Inter";
-    float size = 14;  // px
+    FontFamily family;  // Inter
+    float size = 14;    // px
     LineHeight line_height;
     std::uint16_t weight = 400;  // 100 to 900
     Hsla color = black();
@@ -127,7 +145,7 @@ struct TextStyle {
 
 // The parts of a text style that one element sets.
 struct TextStyleRefinement {
-    std::optional<std::string> family;
+    std::optional<FontFamily> family;
     std::optional<Length> size;  // px or rems
     std::optional<LineHeight> line_height;
     std::optional<std::uint16_t> weight;

@@ -6,8 +6,6 @@
 namespace fw {
 namespace {
 
-constexpr std::size_t cache_limit = 20000;
-
 Font font_of(const TextStyle& style) {
     return {style.family, style.weight};
 }
@@ -30,23 +28,24 @@ float ShapedLine::x_at(std::size_t byte) const {
 
 std::size_t TextSystem::KeyHash::operator()(const KeyView& key) const {
     std::size_t h = std::hash<std::string_view>{}(key.text);
-    h ^= std::hash<std::string_view>{}(key.font.family) + 0x9e3779b9 + (h << 6) + (h >> 2);
+    h ^= key.font.family.hash() + 0x9e3779b9 + (h << 6) + (h >> 2);
     h ^= std::hash<float>{}(key.size) + (key.font.weight << 3);
     return h;
 }
 
 const ShapedLine& TextSystem::shape_line(std::string_view text, const Font& font, float size) {
     if (auto found = cache_.find(KeyView{text, font, size}); found != cache_.end()) {
-        return found->second;
+        found->second.used = period_;
+        return found->second.line;
     }
     ShapedLine line = shape(text, font, size);
-    return cache_.emplace(Key{std::string(text), font, size}, std::move(line)).first->second;
+    return cache_.emplace(Key{std::string(text), font, size}, Cached{std::move(line), period_})
+        .first->second.line;
 }
 
 void TextSystem::trim_cache() {
-    if (cache_.size() >= cache_limit) {
-        cache_.clear();
-    }
+    std::erase_if(cache_, [this](const auto& entry) { return entry.second.used + 1 < period_; });
+    ++period_;
 }
 
 float TextSystem::line_width(std::string_view text, const TextStyle& style) {

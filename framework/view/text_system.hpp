@@ -12,7 +12,7 @@
 namespace fw {
 
 struct Font {
-    std::string family;
+    FontFamily family;
     std::uint16_t weight = 400;
     friend bool operator==(const Font&, const Font&) = default;
 };
@@ -53,8 +53,10 @@ public:
     // Cached by (text, family, size, weight); the reference holds until
     // trim_cache.
     const ShapedLine& shape_line(std::string_view text, const Font& font, float size);
-    // Between frames: drops the cache once it has grown past its limit.
+    // After each frame: drops the lines that neither this frame nor the one
+    // before (of any window) shaped or measured.
     void trim_cache();
+    std::size_t cache_size() const { return cache_.size(); }
     float line_width(std::string_view text, const TextStyle& style);
 
     // Breaks at U+0020 and "\n"; a line wider than `width` that has no space
@@ -106,7 +108,12 @@ private:
     void wrap_paragraph(std::string_view text, std::size_t offset, const TextStyle& style,
                         float width, std::vector<TextLine>& lines);
 
-    std::unordered_map<Key, ShapedLine, KeyHash, KeyEqual> cache_;
+    struct Cached {
+        ShapedLine line;
+        std::uint64_t used;  // the trim period it was last asked for in
+    };
+    std::unordered_map<Key, Cached, KeyHash, KeyEqual> cache_;
+    std::uint64_t period_ = 0;
 };
 
 // Byte index of the next UTF-8 character after `at`.

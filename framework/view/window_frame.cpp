@@ -11,12 +11,16 @@ public:
           ids_(std::exchange(window.id_stack_, deferred.ids)),
           text_styles_(std::exchange(window.text_styles_, deferred.text_styles)),
           parents_(std::exchange(window.record_parents_, {deferred.parent_record})),
-          offsets_(std::exchange(window.offsets_, {deferred.offset})) {}
+          offsets_(std::exchange(window.offsets_, {deferred.offset})),
+          nodes_(std::exchange(window.node_stack_, {deferred.dispatch_parent})),
+          masks_(std::exchange(window.prepaint_masks_, {})) {}
     ~DeferredScope() {
         window_.id_stack_ = std::move(ids_);
         window_.text_styles_ = std::move(text_styles_);
         window_.record_parents_ = std::move(parents_);
         window_.offsets_ = std::move(offsets_);
+        window_.node_stack_ = std::move(nodes_);
+        window_.prepaint_masks_ = std::move(masks_);
     }
     DeferredScope(const DeferredScope&) = delete;
     DeferredScope& operator=(const DeferredScope&) = delete;
@@ -27,6 +31,8 @@ private:
     std::vector<TextStyle> text_styles_;
     std::vector<std::uint32_t> parents_;
     std::vector<Point> offsets_;
+    std::vector<std::uint32_t> nodes_;
+    std::vector<Bounds> masks_;
 };
 
 WindowFrame::WindowFrame(Window& window, WindowServices services)
@@ -38,15 +44,12 @@ WindowFrame::WindowFrame(Window& window, WindowServices services)
 
 WindowFrame::~WindowFrame() = default;
 
-WindowFrame& frame_of(Window& window) {
-    if (window.extension() == nullptr) {
-        WindowServices* services = window.app().try_global<WindowServices>();
-        if (services == nullptr) {
-            FW_FATAL("windows draw only once the app has WindowServices");
-        }
-        window.set_extension(std::make_unique<WindowFrame>(window, *services));
+WindowFrame& make_frame(Window& window) {
+    WindowServices* services = window.app().try_global<WindowServices>();
+    if (services == nullptr) {
+        FW_FATAL("windows draw only once the app has WindowServices");
     }
-    // Only the element side sets a window's extension.
+    window.set_extension(std::make_unique<WindowFrame>(window, *services));
     return static_cast<WindowFrame&>(*window.extension());
 }
 
@@ -54,16 +57,16 @@ const WindowFrame* find_frame(const Window& window) {
     return static_cast<const WindowFrame*>(window.extension());
 }
 
-TextSystem& Window::text_system() {
-    return frame_of(*this).text_system();
+TextSystem& text_system(Window& window) {
+    return frame_of(window).text_system();
 }
 
-const TextStyle& Window::text_style() {
-    return frame_of(*this).text_style();
+const TextStyle& text_style(Window& window) {
+    return frame_of(window).text_style();
 }
 
-Canvas& Window::canvas() {
-    return frame_of(*this).canvas();
+Canvas& canvas_of(Window& window) {
+    return frame_of(window).canvas();
 }
 
 ElementPath WindowFrame::path_of(std::uint32_t record) const {
@@ -151,7 +154,7 @@ void WindowFrame::mark_painted(std::uint32_t record) {
 void WindowFrame::defer_draw(AnyElement& element, int priority) {
     deferred_.push_back({&element, priority, deferred_.size(), id_stack_, text_styles_,
                          record_parents_.empty() ? ElementRecord::none : record_parents_.back(),
-                         offsets_.back()});
+                         offsets_.back(), node_stack_.empty() ? 0 : node_stack_.back()});
 }
 
 std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {
@@ -186,7 +189,14 @@ std::unordered_set<EntityId> WindowFrame::draw(App& app, AnyElement root) {
         FW_FATAL("a window cannot draw while it draws a frame");
     }
     ++frames_;
-    app.update([&](App& a) { draw_phases(a, root); });
+    {
+        // The frame before last is gone (tree_ is the last frame's): its
+        // arena takes this frame's elements.
+        ElementArena& arena = arenas_[frames_ % 2];
+        arena.reset();
+        ArenaScope scope(arena);
+        app.update([&](App& a) { draw_phases(a, root); });
+    }
     tree_ = std::move(root);  // the last frame's tree, and its listeners, go now
     states_ = std::move(next_states_);
     next_states_.clear();
@@ -208,6 +218,7 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     id_stack_.clear();
     text_styles_ = {base_text_style_};
     offsets_ = {Point{}};
+    begin_frame_interaction();
 
     phase_ = FramePhase::Layout;
     LayoutId root_layout = root.request_layout(window_, app);
@@ -224,12 +235,17 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
         d.element->prepaint(window_, app);
     }
 
+    update_hover();
+    draw_tooltip(app, false);
+
     phase_ = FramePhase::Paint;
     std::size_t last_primitives = scene_.primitives.size();
     canvas_.begin_frame(viewport);
     scene_.primitives.reserve(last_primitives);
     root.paint(window_, app);
     draw_deferred(app);
+    draw_tooltip(app, true);
+    end_frame_interaction(app);
     phase_ = FramePhase::Idle;
 }
 

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "framework/core/app.hpp"
@@ -18,6 +19,8 @@
 #include "framework/view/assets.hpp"
 #include "framework/view/element.hpp"
 #include "framework/view/element_id.hpp"
+#include "framework/view/input.hpp"
+#include "framework/view/interactivity.hpp"
 #include "framework/view/layout.hpp"
 #include "framework/view/scene.hpp"
 #include "framework/view/style.hpp"
@@ -100,11 +103,15 @@ public:
 
     // ---- for elements
     LayoutEngine& layout() { return layout_; }
+    // A stack of layout ids for elements gathering their children's.
+    std::vector<LayoutId>& child_layout_ids() { return child_layout_ids_; }
     // Layout bounds moved by the offsets in force (anchored elements).
     Bounds layout_bounds(LayoutId id) const {
         return layout_.bounds(id).translated(offsets_.back());
     }
     void push_offset(Point by) { offsets_.push_back(offsets_.back() + by); }
+    // The offset in force (from anchoring and scrolling).
+    Point offset() const { return offsets_.back(); }
     void pop_offset() { offsets_.pop_back(); }
     void push_id(const ElementId& id) { id_stack_.push_back(id); }
     void pop_id() { id_stack_.pop_back(); }
@@ -124,7 +131,100 @@ public:
     std::optional<Image> svg_mask(const std::string& path, std::uint32_t width,
                                   std::uint32_t height);
 
+    // ---- interaction (dispatch.cpp)
+
+    // In prepaint: the element's hitbox (clipped by the masks in force),
+    // its dispatch node, and its hover group while its children prepaint.
+    void begin_interactive(Interactivity& it, const Bounds& bounds, std::uint32_t record,
+                           bool has_cursor);
+    void end_interactive(Interactivity& it);
+    // A hitbox for an element without interactivity that sets a cursor.
+    void add_cursor_hitbox(const Bounds& bounds, std::uint32_t record);
+    void push_prepaint_mask(const Bounds& bounds);
+    void pop_prepaint_mask() { prepaint_masks_.pop_back(); }
+    std::optional<Bounds> prepaint_mask() const {
+        return prepaint_masks_.empty() ? std::nullopt : std::optional(prepaint_masks_.back());
+    }
+    // In paint: the element's listeners join the dispatch order here, and
+    // its style as painted, with the layers that apply.
+    const Style& paint_interactive(Interactivity& it, const Style& style, std::uint32_t record);
+    // In paint: a listener of every mouse event of its type until the next
+    // frame, wherever the pointer is.
+    void add_window_mouse_listener(Fn<void(const InputEvent&, DispatchPhase, Window&, App&)> f);
+
+    bool is_hovered(std::uint32_t hitbox) const {
+        return hitbox < hovered_.size() && hovered_[hitbox];
+    }
+    std::optional<Point> mouse_position() const { return mouse_position_; }
+    std::optional<Cursor> cursor() const { return cursor_; }
+    InputModality modality() const { return modality_; }
+
+    // Handles one input event (inside an update of the window).
+    void dispatch(const InputEvent& event, App& app);
+    void stop_propagation() { propagate_ = false; }
+    void prevent_default() { default_prevented_ = true; }
+    void propagate_action() { action_propagates_ = true; }
+    bool default_prevented() const { return default_prevented_; }
+
+    void focus(const FocusHandle& handle);
+    void blur();
+    const std::optional<FocusHandle>& focused() const { return focused_; }
+    bool contains_focused(FocusId id) const;
+    // In tree order, wrapping.
+    void focus_next();
+    void focus_prev();
+    // From the focus (or the root), capture then bubble, then the app.
+    void dispatch_action(const Action& action, App& app);
+    void dispatch_action_from(FocusId from, const Action& action, App& app);
+    // The contexts from the root to the focus.
+    std::vector<KeyContext> context_stack() const;
+
 private:
+    struct Hitbox {
+        Bounds bounds;
+        bool occludes = false;
+        std::uint32_t record = 0;
+        std::uint32_t node = 0;            // the dispatch node it is in
+        Interactivity* element = nullptr;  // none for a cursor alone
+        ElementPath path;                  // for elements with an id
+    };
+    struct DispatchNode {
+        std::uint32_t parent = Interactivity::none;
+        Interactivity* element = nullptr;  // none for the root
+    };
+    // A listener of the last frame in paint order: an element's (over its
+    // hitbox) or the window's.
+    struct MouseEntry {
+        Interactivity* element = nullptr;
+        std::uint32_t window_listener = 0;
+    };
+    struct PendingPress {
+        MouseDownEvent down;
+        std::vector<ElementPath> paths;  // the pressed elements with ids
+    };
+
+    void begin_frame_interaction();
+    void hide_tooltip();
+    void update_tooltip_target(App& app);
+    void draw_tooltip(App& app, bool paint);
+    void end_frame_interaction(App& app);
+    void update_hover();
+    void check_hover_change(App& app);
+    void dispatch_mouse(const InputEvent& event, App& app);
+    void dispatch_key_down(const KeyDownEvent& event, App& app);
+    void dispatch_key_up(const KeyUpEvent& event, App& app);
+    void dispatch_file_drag(const InputEvent& event, App& app);
+    void insert_text(const std::string& text, App& app);
+    bool dispatch_action_on(std::span<const std::uint32_t> path, const Action& action, App& app);
+    // Root first, to the node.
+    std::vector<std::uint32_t> path_to(std::uint32_t node) const;
+    std::uint32_t focus_node() const;
+    std::uint32_t node_of(FocusId id) const;
+    void focus_nearest_focusable(std::uint32_t hitbox);
+    void set_modality(InputModality modality);
+    static bool is_tab_stop(const Interactivity& it) {
+        return it.tab_stop.value_or(it.focus && it.focus->is_tab_stop());
+    }
     struct StateKey {
         ElementPath path;
         std::type_index type;
@@ -144,6 +244,7 @@ private:
         std::vector<TextStyle> text_styles;
         std::uint32_t parent_record;
         Point offset;
+        std::uint32_t dispatch_parent;  // keys and actions bubble from it as from where it stands
     };
     // Restores the frame context a deferred element was found in.
     class DeferredScope;
@@ -157,8 +258,12 @@ private:
     std::uint64_t frames_ = 0;
     FramePhase phase_ = FramePhase::Idle;
 
+    // The frame being drawn builds its elements in arenas_[frames_ % 2]; the
+    // other holds the last frame's tree.
+    ElementArena arenas_[2];
     std::optional<AnyElement> tree_;
     LayoutEngine layout_;
+    std::vector<LayoutId> child_layout_ids_;
     Scene scene_;
     Canvas canvas_{scene_};
     std::vector<ElementRecord> records_;
@@ -183,13 +288,85 @@ private:
         friend auto operator<=>(const IconKey&, const IconKey&) = default;
     };
     std::map<IconKey, std::optional<Image>> icons_;
+
+    // ---- interaction: this frame's
+    std::vector<Hitbox> hitboxes_;
+    std::vector<bool> hovered_;
+    std::vector<std::uint32_t> hover_dependent_;  // hitboxes whose hover changes paint
+    std::vector<bool> painted_hover_;             // their hover as painted
+    std::vector<Bounds> prepaint_masks_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> groups_;
+    std::vector<DispatchNode> nodes_;
+    std::vector<std::uint32_t> node_stack_;
+    // The root view's root element's node: where dispatch starts without a focus.
+    std::uint32_t root_node_ = 0;
+    std::unordered_map<FocusId, std::uint32_t> focusable_;
+    std::vector<MouseEntry> mouse_entries_;
+    std::vector<Fn<void(const InputEvent&, DispatchPhase, Window&, App&)>> window_listeners_;
+    bool has_active_styles_ = false;
+    bool has_drag_styles_ = false;
+    bool dragging_files_ = false;
+    bool has_focus_styles_ = false;
+    // ---- interaction: across frames
+    std::optional<Point> mouse_position_;
+    std::optional<Cursor> cursor_;
+    std::optional<PendingPress> press_;
+    std::optional<MouseDownEvent> last_down_;
+    Instant last_down_at_{};
+    std::optional<FocusHandle> focused_;
+    InputModality modality_ = InputModality::Mouse;
+    bool propagate_ = true;
+    bool default_prevented_ = false;
+    bool action_propagates_ = false;
+    // The element the pointer rests on that has a tooltip, and the tooltip.
+    std::optional<ElementPath> tooltip_target_;
+    std::uint64_t tooltip_generation_ = 0;
+    std::optional<Task<>> tooltip_timer_;
+    bool tooltip_shown_ = false;
+    Point tooltip_at_;  // the pointer where it showed
+    std::optional<AnyElement> tooltip_;
+    Point tooltip_origin_;
+    Style tooltip_wrapper_;
+
+public:
+    // For Div::prepaint: the tooltip shows for this element now.
+    bool shows_tooltip_for(std::uint32_t hitbox) const {
+        return tooltip_shown_ && tooltip_target_ && hitbox < hitboxes_.size() &&
+               hitboxes_[hitbox].path == *tooltip_target_;
+    }
+    void set_tooltip(AnyElement tooltip, const Bounds& below);
 };
 
 // The window's element side, made on first use with the app's
 // WindowServices.
-WindowFrame& frame_of(Window& window);
+WindowFrame& make_frame(Window& window);
+inline WindowFrame& frame_of(Window& window) {
+    // Only the element side sets a window's extension.
+    if (detail::WindowExtension* extension = window.extension()) {
+        return static_cast<WindowFrame&>(*extension);
+    }
+    return make_frame(window);
+}
 // None until the window has drawn.
 const WindowFrame* find_frame(const Window& window);
+
+namespace detail {
+template <class T>
+struct IsEntity : std::false_type {};
+template <class T>
+struct IsEntity<Entity<T>> : std::true_type {};
+}  // namespace detail
+
+template <class E, class F>
+void on_mouse_event(Window& window, F f) {
+    frame_of(window).add_window_mouse_listener([f = std::move(f)](const InputEvent& event,
+                                                                  DispatchPhase phase, Window& w,
+                                                                  App& app) mutable {
+        if (const E* e = std::get_if<E>(&event)) {
+            f(*e, phase, w, app);
+        }
+    });
+}
 
 template <class S, class F>
 decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
@@ -212,13 +389,71 @@ decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
             window.next_states_[std::move(key)] = std::move(slot);
         }
     } put_back{*this, key, slot};
-    return std::invoke(std::forward<F>(f),
-                       static_cast<detail::Value<std::optional<S>>&>(*slot).value);
+    std::optional<S>& state = static_cast<detail::Value<std::optional<S>>&>(*slot).value;
+    if constexpr (detail::IsEntity<S>::value) {
+        // An entity kept as element state counts as rendered by this frame:
+        // its notify draws the window again (a slider's drag state).
+        struct Note {
+            WindowFrame& frame;
+            std::optional<S>& state;
+            ~Note() {
+                if (state) {
+                    frame.note_rendered_view(state->id());
+                }
+            }
+        } note{*this, state};
+        return std::invoke(std::forward<F>(f), state);
+    } else {
+        return std::invoke(std::forward<F>(f), state);
+    }
 }
 
+// ---- the element side of a window, for views, components and canvases
+
+// Input from the platform (or the test harness) for one window, handled in
+// an update of it: mouse listeners over their hitboxes, keys along the focus
+// path, bindings, Tab. Ignored before the window's first frame.
+void dispatch_input(App& app, WindowId window, const InputEvent& event);
+
+// For listeners: ends the event's capture and bubble phases (and keeps a key
+// from the bindings and Tab).
+void stop_propagation(Window& window);
+// Suppresses the default of the event: the focus a left press gives.
+void prevent_default(Window& window);
+// An action's bubble listener lets the action go on to the next one.
+void propagate(Window& window);
+
+// `f(const E&, DispatchPhase, Window&, App&)` sees every E until the next
+// frame; registered in paint (a canvas's paint callback).
+template <class E, class F>
+void on_mouse_event(Window& window, F f);
+
+void focus(Window& window, const FocusHandle& handle);
+void blur(Window& window);
+std::optional<FocusHandle> focused(Window& window);
+void focus_next(Window& window);
+void focus_prev(Window& window);
+InputModality input_modality(Window& window);
+// Starts at the focus, or at the root view's root element when nothing is
+// focused: capture root to target, bubble back, then the app's listener.
+void dispatch_action(Window& window, const Action& action);
+void dispatch_action_from(Window& window, const FocusHandle& from, const Action& action);
+// The keystrokes bound to the action where the focus is, for tooltips.
+std::vector<Keystroke> bindings_for_action(Window& window, const Action& action);
+
+// The text system the window measures and shapes with.
+TextSystem& text_system(Window& window);
+// The text style in force where the current element is.
+const TextStyle& text_style(Window& window);
+// The painting interface of the frame being drawn.
+Canvas& canvas_of(Window& window);
+
+// f(std::optional<S>&) sees the state kept under the current id path plus
+// `id`; it lives while an element renders with that path in consecutive
+// frames.
 template <class S, class F>
-decltype(auto) Window::with_element_state(const ElementId& id, F&& f) {
-    return frame_of(*this).with_element_state<S>(id, std::forward<F>(f));
+decltype(auto) with_element_state(Window& window, const ElementId& id, F&& f) {
+    return frame_of(window).with_element_state<S>(id, std::forward<F>(f));
 }
 
 }  // namespace fw

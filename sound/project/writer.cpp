@@ -223,19 +223,6 @@ std::expected<zip::Packed, ProjectError> pack_entry(EntryMethod method,
     return std::move(*packed);
 }
 
-// Steps 2 to 4 of a save: the link's file in place of a link, and what is
-// there now; only a regular file that someone may write is replaced.
-std::expected<fs_util::SaveTarget, ProjectError> look_at_target(const fs::path& given) {
-    auto target = fs_util::find_save_target(given);
-    if (!target) {
-        return io_failure(std::move(target.error()));
-    }
-    if (target->was == fs_util::TargetWas::Present && (target->mode & 0222) == 0) {
-        return io_failure(IoError::of(std::errc::permission_denied, "the file is read-only"));
-    }
-    return std::move(*target);
-}
-
 std::expected<void, IoError> copy_contents(int from, int to) {
     std::vector<std::byte> buffer(1 << 20);
     while (true) {
@@ -264,6 +251,17 @@ std::expected<void, IoError> copy_contents(int from, int to) {
 }
 
 }  // namespace
+
+std::expected<fs_util::SaveTarget, ProjectError> look_at_target(const fs::path& given) {
+    auto target = fs_util::find_save_target(given);
+    if (!target) {
+        return io_failure(std::move(target.error()));
+    }
+    if (target->was == fs_util::TargetWas::Present && (target->mode & 0222) == 0) {
+        return io_failure(IoError::of(std::errc::permission_denied, "the file is read-only"));
+    }
+    return std::move(*target);
+}
 
 std::expected<Manifest, ProjectError> build_manifest(const Package& package,
                                                      std::int64_t save_time) {

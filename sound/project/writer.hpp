@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/files.hpp"
 #include "sound/document/package.hpp"
 #include "sound/project/project_error.hpp"
 #include "sound/project/zip/writer.hpp"
@@ -37,6 +38,12 @@ std::expected<void, ProjectError> write_entry(zip::Writer& archive, std::string_
 // backup, replacing an earlier backup in one step.
 std::expected<void, ProjectError> copy_backup(const std::filesystem::path& target,
                                               const std::filesystem::path& backup);
+
+// Where a file written in place of `given` goes (a link's file in place of
+// the link) and what is there now: only a regular file that someone may
+// write is replaced.
+std::expected<base::fs_util::SaveTarget, ProjectError> look_at_target(
+    const std::filesystem::path& given);
 
 // Writes the package at `target`. A symbolic link is followed to the file it
 // names, which is replaced while the link stays. Folders, devices, FIFOs and

@@ -20,12 +20,9 @@ struct RoleCase {
 
 TEST_F(Roles, TheCommandLinePicksTheRole) {
     const std::string bridge = "the AI Connect bridge is not built yet\n";
-    const std::string self_test = "the self-test is not built yet\n";
     const RoleCase cases[] = {
         {{"--mcp"}, bridge},
         {{"--mcp", "--selftest"}, bridge},
-        {{"--selftest"}, self_test},
-        {{"x.wav", "--selftest", "report.txt"}, self_test},
         {{"x.wav", "--mcp"}, std::string(NOT_BUILT_YET)},
         {{"--SELFTEST"}, std::string(NOT_BUILT_YET)},
     };

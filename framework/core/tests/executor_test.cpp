@@ -99,13 +99,12 @@ TEST(Executor, ATaskDroppedWhileItsBodyRunsOnAThreadNeverResumes) {
     std::atomic<bool> body_ended = false;
     bool resumed = false;
     auto task = app.spawn([&](AsyncApp cx) -> Task<> {
-        auto body = [&, released] {
+        co_await cx.background().spawn([&, released] {
             body_started = true;
             released.wait();
             body_ended = true;
             return std::make_unique<int>(1);  // dropped with the task's result
-        };
-        co_await cx.background().spawn(std::move(body));
+        });
         resumed = true;
     });
     app.run_foreground();  // starts the task, which dispatches the body

@@ -151,8 +151,7 @@ TEST(Prompts, ASavePathPromptStartsWhereItWasAsked) {
     TestApp app;
     std::optional<fw::NewPathAnswer> got;
     auto task = app.spawn([&](AsyncApp cx) -> Task<> {
-        fw::NewPathPrompt request{"/home/ana/Music", "take 1.wav"};
-        got = co_await cx.app().prompt_for_new_path(std::move(request));
+        got = co_await cx.app().prompt_for_new_path({"/home/ana/Music", "take 1.wav"});
     });
     app.run_until_parked();
     fw::testing::SavePathPrompt& dialog = app.prompts().expect_save_path();

@@ -191,6 +191,82 @@ struct TimerCase {
     Log fired;  // label@time in ms
 };
 
+// Counts its constructions (any kind) and destructions.
+struct Counted {
+    struct Counts {
+        int made = 0;
+        int destroyed = 0;
+    };
+    explicit Counted(Counts* counts) : counts(counts) { ++counts->made; }
+    Counted(const Counted& other) : counts(other.counts) { ++counts->made; }
+    Counted(Counted&& other) noexcept : counts(other.counts) { ++counts->made; }
+    Counted& operator=(const Counted&) = delete;
+    ~Counted() { ++counts->destroyed; }
+    Counts* counts;
+};
+
+// g++ 12 destroyed a lambda or braced temporary made inside a co_await
+// expression twice (a double free under ASan); clang 19 must not.
+TEST(Tasks, TemporariesInsideAnAwaitAreDestroyedOnce) {
+    TestApp app;
+    Counted::Counts counts;
+    std::string folder = "/home/ana/Music/a folder name longer than any small string";
+    std::optional<fw::NewPathAnswer> answer;
+    int sum = 0;
+    auto task = app.spawn([&](AsyncApp cx) -> Task<> {
+        sum += co_await cx.background().spawn(
+            [counted = Counted(&counts), name = std::string(64, 'n')] {
+                return static_cast<int>(name.size());
+            });
+        answer = co_await cx.app().prompt_for_new_path(
+            fw::NewPathPrompt{.folder = folder, .suggested_name = std::string(40, 't') + ".wav"});
+        // Both in one expression.
+        sum += co_await cx.background().spawn([counted = Counted(&counts)] { return 1; }) +
+               static_cast<int>(
+                   (co_await cx.app().prompt_for_new_path(fw::NewPathPrompt{.folder = folder}))
+                       .has_value());
+    });
+    app.run_until_parked();
+    app.prompts().expect_save_path().choose(folder + "/take.wav");
+    app.run_until_parked();
+    app.prompts().expect_save_path().cancel();
+    app.run_until_parked();
+    ASSERT_TRUE(task.done());
+    EXPECT_EQ(sum, 64 + 1 + 1);
+    ASSERT_TRUE(answer && *answer && **answer);
+    EXPECT_EQ(***answer, folder + "/take.wav");
+    EXPECT_GT(counts.made, 0);
+    EXPECT_EQ(counts.made, counts.destroyed);
+}
+
+// Context::spawn gives the task a weak handle of its entity: it does not
+// keep the entity alive, and reaching it after its release is an error, not
+// a dangling `this`.
+TEST(Tasks, AnEntitysTaskReachesItThroughAWeakHandle) {
+    TestApp app;
+    std::vector<fw::Result<int>> seen;
+    std::optional<Entity<Counter>> counter =
+        app.new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+    std::optional<Task<>> task;
+    counter->update(app, [&](Counter&, Context<Counter>& cx) {
+        task = cx.spawn([&](fw::WeakEntity<Counter> self, AsyncApp cx) -> Task<> {
+            for (int i = 0; i < 2; ++i) {
+                seen.push_back(
+                    self.update(cx, [](Counter& c, Context<Counter>&) { return ++c.value; }));
+                co_await cx.timer(10ms);
+            }
+        });
+    });
+    app.run_until_parked();
+    counter.reset();  // the task does not hold it
+    app.advance_clock(20ms);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 1);
+    ASSERT_FALSE(seen[1]);
+    EXPECT_EQ(seen[1].error(), fw::Error::EntityReleased);
+    EXPECT_TRUE(task->done());
+}
+
 TEST(Timers, FireInDeadlineOrderAndFirstComeOnTies) {
     const std::vector<TimerCase> cases = {
         {"deadline order", {30, 10, 20}, 30, {"t1@10", "t2@20", "t0@30"}},

@@ -53,6 +53,20 @@ TEST(Windows, UpdatesReachTheRootViewUntilTheWindowHasClosed) {
     EXPECT_EQ(handle.root_view(app).error(), fw::Error::WindowNotFound);
 }
 
+TEST(Windows, ATypedHandleAlsoTakesTheWindowAndAppForm) {
+    TestApp app;
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
+    fw::WindowHandle<Editor> handle = window.handle();
+    auto title = handle.update(app, [](Window& w, fw::App&) {
+        w.set_title("Vantro");
+        return w.title();
+    });
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title, "Vantro");
+    auto edits = handle.update(app, [](Editor& e, Window&, Context<Editor>&) { return ++e.edits; });
+    EXPECT_EQ(edits, 1);
+}
+
 TEST(Windows, AClosedWindowReleasesItsRootView) {
     TestApp app;
     auto window = app.open_window({800, 600}, builds_root<Editor>());
@@ -152,7 +166,7 @@ TEST(Windows, AWindowThePlatformCannotOpenIsAnErrorAndNotAWindow) {
     TestApp app;
     app.test_platform().services().window_failure = "no display";
     App& base = app;
-    auto opened = base.open_window(fw::WindowOptions{}, builds_root<Editor>());
+    auto opened = fw::open_window(base, fw::WindowOptions{}, builds_root<Editor>());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message(), "no display");
     EXPECT_TRUE(app.windows().empty());
@@ -231,7 +245,7 @@ TEST(Windows, QuitAwaitsTheHooksInOrderThenClosesTheWindows) {
     EXPECT_TRUE(window.is_open());
     EXPECT_FALSE(app.has_quit());
     App& base = app;
-    auto refused = base.open_window(fw::WindowOptions{}, builds_root<Settings>());
+    auto refused = fw::open_window(base, fw::WindowOptions{}, builds_root<Settings>());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), fw::Error::AppQuitting);
     app.advance_clock(1s);

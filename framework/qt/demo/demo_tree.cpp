@@ -75,7 +75,7 @@ Div slider_track(float fraction) {
 }
 
 void paint_wave(Bounds b, Window& window, App&) {
-    Canvas& c = window.canvas();
+    Canvas& c = canvas_of(window);
     c.quad(Quad::filled(b, hex("#0F172A"), Corners::all(6)));
     c.push_mask(b, Corners::all(6));
     std::vector<Point> outline;

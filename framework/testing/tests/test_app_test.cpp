@@ -26,15 +26,14 @@ struct Document {
 // comes back, the shape of an edit job.
 Task<> upper_case_in_background(AsyncApp cx, fw::WeakEntity<Document> doc, Log* log) {
     auto text = doc.update(cx, [](Document& d, Context<Document>&) { return d.text; });
-    auto body = [text = *text, log] {
+    std::string result = co_await cx.background().spawn([text = *text, log] {
         log->push_back("job runs");
         std::string upper = text;
         for (char& c : upper) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
         return upper;
-    };
-    std::string result = co_await cx.background().spawn(std::move(body));
+    });
     (void)doc.update(cx, [&](Document& d, Context<Document>&) {
         log->push_back("result: " + result + ", text then: " + d.text);
     });

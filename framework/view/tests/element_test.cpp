@@ -27,7 +27,7 @@ struct Counter {
     std::vector<int>* seen;
 
     Div render(Window& window, App&) && {
-        int count = window.with_element_state<int>(id, [](std::optional<int>& state) {
+        int count = with_element_state<int>(window, id, [](std::optional<int>& state) {
             state = state.value_or(0) + 1;
             return *state;
         });
@@ -66,12 +66,12 @@ TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap
 TEST(ElementState, IsKeyedByTypeToo) {
     TestApp app;
     auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
-        w.with_element_state<int>("k", [&](std::optional<int>& n) {
+        with_element_state<int>(w, "k", [&](std::optional<int>& n) {
             n = 7;
-            w.with_element_state<std::string>("k",
-                                              [](std::optional<std::string>& s) { s = "other"; });
+            with_element_state<std::string>(w, "k",
+                                            [](std::optional<std::string>& s) { s = "other"; });
         });
-        int kept = w.with_element_state<int>("k", [](std::optional<int>& n) { return *n; });
+        int kept = with_element_state<int>(w, "k", [](std::optional<int>& n) { return *n; });
         return div().id("out").child(std::to_string(kept));
     });
     EXPECT_EQ(win.find("out").text(), "7");
@@ -83,8 +83,8 @@ TEST(ElementState, MayOwnAnEntityThatGoesWithTheState) {
     WeakEntity<int> held;
     auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App& a) {
         if (shown) {
-            w.with_element_state<Entity<int>>(
-                "slider-state", [&](std::optional<Entity<int>>& state) {
+            with_element_state<Entity<int>>(
+                w, "slider-state", [&](std::optional<Entity<int>>& state) {
                     if (!state) {
                         state = a.new_entity<int>([](Context<int>&) { return 0; });
                     }
@@ -106,8 +106,8 @@ TEST(ElementStateDeathTest, ReentrantCallForTheSameTypeAndIdAborts) {
         {
             TestApp app;
             auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
-                w.with_element_state<int>("k", [&](std::optional<int>&) {
-                    w.with_element_state<int>("k", [](std::optional<int>&) {});
+                with_element_state<int>(w, "k", [&](std::optional<int>&) {
+                    with_element_state<int>(w, "k", [](std::optional<int>&) {});
                 });
                 return div();
             });
@@ -125,7 +125,7 @@ TEST(ElementIdDeathTest, EqualSiblingIdsAreAProgrammingError) {
             });
             win.draw();
         },
-        "two elements have the id path list/row");
+        "two elements have the id path view-[0-9]+/list/row");
 }
 
 TEST(FindDeathTest, NoMatchListsTheCandidates) {
@@ -215,6 +215,69 @@ TEST(Views, ANotifyOfAnEntityTheFrameDidNotRenderLeavesTheWindowClean) {
     EXPECT_FALSE(win.window().is_dirty());
 }
 
+// A frame is an update of its own: what a render queues runs once the draw
+// is done, even when the frame is drawn between updates, as a platform's
+// frame callback does.
+TEST(Frames, EffectsQueuedByARenderRunAfterTheDraw) {
+    TestApp app;
+    std::vector<bool> drawing_when_deferred;
+    Window* drawn = nullptr;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App& a) {
+        drawn = &w;
+        a.defer([&](App&) { drawing_when_deferred.push_back(drawn->is_drawing()); });
+        return div();
+    });
+    win.window().refresh();
+    win.window().draw();  // between updates
+    EXPECT_EQ(drawing_when_deferred, (std::vector<bool>{false}));
+}
+
+TEST(Frames, ARenderThatClosesItsWindowLetsTheDrawEndFirst) {
+    TestApp app;
+    bool close = false;
+    auto win = testing::open_element_window(app, {100, 100}, [&](Window& w, App&) {
+        if (close) {
+            w.remove_window();
+        }
+        return div().id("body").child("closing");
+    });
+    close = true;
+    win.window().refresh();
+    win.window().draw();  // between updates: the window goes after the frame
+    EXPECT_FALSE(win.is_open());
+    EXPECT_TRUE(app.windows().empty());
+}
+
+struct Header {
+    std::string title;
+    Div render(Window& window, Context<Header>&) {
+        int frames = with_element_state<int>(window, "count", [](std::optional<int>& n) {
+            n = n.value_or(0) + 1;
+            return *n;
+        });
+        return div().id("header").child(title + " " + std::to_string(frames));
+    }
+};
+
+// Two views of one type may use the same ids: each view's ids (and element
+// state) are under its entity.
+TEST(Views, ScopeTheIdsOfTheirElementsByTheirEntity) {
+    TestApp app;
+    auto left = app.new_entity<Header>([](Context<Header>&) { return Header{"left"}; });
+    auto right = app.new_entity<Header>([](Context<Header>&) { return Header{"right"}; });
+    auto win = testing::open_element_window(
+        app, {200, 100}, [&](Window&, App&) { return div().id("panes").child(left).child(right); });
+    for (int frame = 0; frame < 2; ++frame) {
+        win.window().refresh();
+        win.draw();
+    }
+    std::vector<std::string> texts;
+    for (const testing::ElementRef& header : win.find_all({"header"})) {
+        texts.push_back(header.text());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"left 2", "right 2"}));
+}
+
 // A canvas that, like a view measuring itself, stores its bounds in
 // prepaint and asks for another frame when they change.
 TEST(Frames, PrepaintCanAskForTheNextFrame) {
@@ -248,11 +311,13 @@ TEST(Components, RenderWithinTheEnclosingIdPath) {
     });
     win.draw();
     bool found = false;
-    // The component's state is under outer/inner: reading it from there
-    // finds the count.
+    // The component's state is under (root view)/outer/inner: reading it
+    // from there finds the count.
     WindowFrame& frame = frame_of(win.window());
+    frame.push_id({"view", static_cast<std::uint64_t>(win.handle().root_view(app)->id())});
     frame.push_id("outer");
     frame.with_element_state<int>("inner", [&](std::optional<int>& n) { found = n == 1; });
+    frame.pop_id();
     frame.pop_id();
     EXPECT_TRUE(found);
 }
@@ -323,6 +388,23 @@ TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
     EXPECT_EQ(slider.a11y.value, (NumericValue{50, 0, 100}));
     EXPECT_EQ(slider.bounds, (Bounds{{0, 22}, {300, 18}}));
     EXPECT_EQ(win.find("track").a11y()->role, Role::Slider);
+}
+
+// The shaping cache drops, after each frame, what neither that frame nor
+// the one before asked for; it never empties all at once.
+TEST(TextCache, EvictsWhatTwoFramesInARowDidNotUse) {
+    testing::FixedTextSystem texts;
+    const Font font;
+    texts.shape_line("kept", font, 13);
+    texts.shape_line("dropped", font, 13);
+    texts.trim_cache();  // a frame that used both
+    texts.shape_line("kept", font, 13);
+    texts.trim_cache();  // the next used one: the other is kept a frame longer
+    EXPECT_EQ(texts.cache_size(), 2u);
+    texts.shape_line("kept", font, 13);
+    texts.trim_cache();
+    EXPECT_EQ(texts.cache_size(), 1u);
+    EXPECT_EQ(texts.shape_line("kept", font, 13).width, 26);
 }
 
 TEST(TextStyle, IsInheritedAndRefinedPartByPart) {

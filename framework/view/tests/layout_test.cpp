@@ -105,6 +105,17 @@ std::vector<LayoutCase> layout_cases() {
                  .child(box("b").w(80));
          },
          {{"a", b(0, 0, 70, 10)}, {"b", b(70, 0, 30, 10)}}},
+        {"the minimum wins over a smaller maximum, as in CSS",
+         [] {
+             return box("row")
+                 .flex()
+                 .w(300)
+                 .h(50)
+                 .items_start()
+                 .child(box("a").w(80).min_w(60).max_w(40).h(5).min_h(30).max_h(20))
+                 .child(box("b").flex_grow(1).min_w(100).max_w(10));
+         },
+         {{"a", b(0, 0, 60, 30)}, {"b", b(60, 0, 100, 0)}}},
         {"content is the automatic minimum of a shrinking item",
          [] {
              return box("row")

@@ -32,7 +32,7 @@ TEST(CanvasPaint, PrimitivesLandInCallOrderBetweenTheBoxesAroundThem) {
             .child(
                 canvas(nullptr,
                        [&](Bounds b, Window& w, App&) {
-                           Canvas& c = w.canvas();
+                           Canvas& c = canvas_of(w);
                            c.image(b, picture);
                            c.quad(Quad::filled({b.origin, {10, 10}}, black()));
                            c.stroke_path(Path().move_to(b.origin).line_to(b.at(1, 1)), 2, black());
@@ -70,11 +70,11 @@ TEST(CanvasPaint, ElementOpacityMultipliesEveryAlphaInside) {
             .bg(black().opacity(0.8f))
             .child(div().opacity(0.5f).child(
                 canvas(nullptr, [&](Bounds b, Window& w, App&) {
-                    seen_opacity = w.canvas().element_opacity();
-                    w.canvas().fill_path(
+                    seen_opacity = canvas_of(w).element_opacity();
+                    canvas_of(w).fill_path(
                         Path::polyline(std::vector<Point>{b.origin, b.at(1, 0), b.at(0, 1)}),
                         black());
-                    w.canvas().image(b, picture);
+                    canvas_of(w).image(b, picture);
                 }).size(10)));
     });
     auto scene = win.scene();
@@ -95,9 +95,9 @@ TEST(CanvasPaint, MasksIntersectAndClipWhatIsInside) {
             .rounded(8)
             .child(canvas(nullptr,
                           [](Bounds, Window& w, App&) {
-                              w.canvas().push_mask({{50, 50}, {100, 100}});
-                              w.canvas().quad(Quad::filled({{0, 0}, {200, 200}}, black()));
-                              w.canvas().pop_mask();
+                              canvas_of(w).push_mask({{50, 50}, {100, 100}});
+                              canvas_of(w).quad(Quad::filled({{0, 0}, {200, 200}}, black()));
+                              canvas_of(w).pop_mask();
                           })
                        .size(1))
             .child(div().id("outside").absolute().left(120).top(0).size(10).bg(black()))

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/testing/qt_image_codec.hpp"
+#include "framework/qt/qt_image_codec.hpp"
 
-namespace fw_testing_tests {
+namespace fw_qt_tests {
 namespace {
 
 using fw::AlphaMode;
 using fw::Bitmap;
-using fw::testing::QtImageCodec;
+using fw::QtImageCodec;
 
 // Opaque colours and one clear pixel: premultiplied and straight agree.
 Bitmap three_by_two() {
@@ -72,4 +72,4 @@ TEST(QtImageCodec, ScalesToTheSizeAskedKeepingAUniformColour) {
 }
 
 }  // namespace
-}  // namespace fw_testing_tests
+}  // namespace fw_qt_tests

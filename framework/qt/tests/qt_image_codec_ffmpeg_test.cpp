@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "base/tests/scratch_folder.hpp"
-#include "framework/testing/qt_image_codec.hpp"
+#include "framework/qt/qt_image_codec.hpp"
 
-namespace fw_testing_tests {
+namespace fw_qt_tests {
 namespace {
 
 using base::testing_support::ScratchFolder;
 using fw::AlphaMode;
 using fw::Bitmap;
-using fw::testing::QtImageCodec;
+using fw::QtImageCodec;
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
     std::string text = base::testing_support::read_text(path);
@@ -85,4 +85,4 @@ TEST(QtImageCodecWithFfmpeg, FfmpegReadsBackTheStraightPixelsOfOurPng) {
 }
 
 }  // namespace
-}  // namespace fw_testing_tests
+}  // namespace fw_qt_tests

@@ -1,11 +1,11 @@
-#include "framework/testing/qt_image_codec.hpp"
+#include "framework/qt/qt_image_codec.hpp"
 
 #include <QBuffer>
 #include <QImage>
 #include <bit>
 #include <cstring>
 
-namespace fw::testing {
+namespace fw {
 namespace {
 
 QImage::Format format_of(AlphaMode alpha) {
@@ -64,4 +64,4 @@ Result<std::vector<std::uint8_t>> QtImageCodec::encode_png(const Bitmap& bitmap)
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-}  // namespace fw::testing
+}  // namespace fw

@@ -1,0 +1,160 @@
+#pragma once
+// The editor entity of the main window: the open documents and which one is
+// shown, playback and recording, the gesture in progress, and the child views
+// shown beside or instead of the documents. Every command, view and tool
+// reaches the documents through it, on the UI thread, inside its update.
+//
+// Each subsystem keeps its state in its own record here (player, recording,
+// meters, transcription, panels; per document the view, caches and journal
+// records of `OpenDocument`).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/editor/core/open_document.hpp"
+#include "app/editor/core/services.hpp"
+#include "framework/core/app.hpp"
+
+namespace sound_app::editor {
+
+// The prepared playback and what it plays.
+struct PlayerRecord {
+    // A player was prepared and is connected to the engine.
+    bool present = false;
+    std::uint64_t playhead = 0;
+    // A file or rack preview plays; `preview` holds its data.
+    bool preview_playing = false;
+    bool preview = false;
+};
+
+struct RecordingRecord {
+    bool running = false;
+    // Record over the selection.
+    bool punch = false;
+};
+
+// The level meters' state, owned by the meter views.
+struct MeterRecord {};
+
+// The running speech transcription, owned by the transcription commands.
+struct TranscriptionRecord {};
+
+// The pointer gesture in progress; its kinds and fields belong to the
+// timeline gestures.
+struct Drag {};
+
+struct PanelRecord {
+    bool panels_shown = true;
+    // The root view moves the keyboard focus to the main area at its next
+    // render and clears this.
+    bool focus_pending = false;
+};
+
+class Editor {
+public:
+    // Builds the editor, starts its tick and follows the change feeds.
+    static fw::Entity<Editor> create(fw::App& app, EditorServices services);
+
+    // ---- Documents
+    OpenDocument* active_document();
+    const OpenDocument* active_document() const;
+    OpenDocument* find_document(std::uint32_t id);
+    bool any_unsaved_changes() const;
+
+    // Adds the document with the next id and shows it.
+    void push_document(EditorContext& cx, OpenDocument document, std::uint8_t task);
+    void activate_document(EditorContext& cx, std::size_t index);
+    // Closes at once, without asking.
+    void close_document(EditorContext& cx, std::size_t index);
+    // Closes, asking first about unsaved changes.
+    void request_close_document(EditorContext& cx, std::size_t index);
+    // Asks about every unsaved document not excluded, in tab order, showing
+    // each first; then runs `then`. Cancel on any abandons everything.
+    void confirm_unsaved_then(EditorContext& cx, std::vector<std::uint32_t> excluded,
+                              Continuation then);
+    // "Save the changes to “{name}”?" with Save, Don’t save and Cancel.
+    void prompt_save_changes(EditorContext& cx, std::uint32_t id, Continuation then);
+    // The answer handler of that question.
+    void save_after_prompt(EditorContext& cx, std::uint32_t id, Continuation then,
+                           std::optional<std::size_t> answer);
+    // Leaves the documents open and shows the start screen.
+    void show_start_screen(EditorContext& cx);
+    // The window's close request: true when it may close now; otherwise
+    // the questions run and the window closes after them.
+    bool on_window_should_close(EditorContext& cx);
+
+    // ---- Playback
+    // Finishes a running recording, stops the engine, drops a preview.
+    void stop(EditorContext& cx);
+
+    // ---- History
+    enum class HistoryMove : std::uint8_t { Undo, Redo };
+    void step_history(EditorContext& cx, HistoryMove move);
+
+    // ---- Selection, refresh and caches
+    void select(EditorContext& cx, Selection selection);
+    void refresh_after_edit(EditorContext& cx);
+    void document_switched(EditorContext& cx);
+    void load_session_media(EditorContext& cx);
+    void schedule_peaks(EditorContext& cx);
+    // A drag within 8 px of either edge moves the view by 4 % of its span.
+    void autoscroll_at_edge(EditorContext& cx, float x);
+    // Brings the frame at the same fraction of the document to the middle.
+    void scroll_to_fraction(EditorContext& cx, float x);
+    // Completions of the cache jobs; a closed document drops the result.
+    void report_missing_files(EditorContext& cx, std::uint32_t id,
+                              std::vector<std::uint64_t> missing,
+                              std::vector<std::uint64_t> failed);
+    void store_file_peaks(EditorContext& cx, std::uint32_t id, document::SharedAudio audio,
+                          SharedPeaks peaks);
+    void store_media_peaks(EditorContext& cx, std::uint32_t id,
+                           std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks);
+
+    // ---- Notices
+    // Reports a performed action ("cut", "open" ...) to the active editor
+    // guide, once per guide.
+    static void notify_guide(fw::App& app, std::string_view action);
+
+    // ---- State
+    std::vector<OpenDocument> documents;
+    std::optional<std::size_t> active;
+    std::uint32_t next_document_id = 1;
+    PlayerRecord player;
+    RecordingRecord recording;
+    MeterRecord meters;
+    TranscriptionRecord transcription;
+    PanelRecord panels;
+    std::optional<Drag> drag;
+    Instant created_at{};
+
+    EditorServices services;
+    std::unique_ptr<ChildView> start_screen;
+    std::unique_ptr<ChildView> start_tour;
+    std::unique_ptr<ChildView> start_learn_panel;
+    std::unique_ptr<ChildView> tour;
+    std::unique_ptr<ChildView> learn_panel;
+
+private:
+    explicit Editor(EditorServices services) : services(std::move(services)) {}
+    void start_tick(EditorContext& cx);
+    void follow_changes(EditorContext& cx);
+    void clamp_scroll(OpenDocument& document, double candidate) const;
+
+    std::vector<fw::Subscription> subscriptions_;
+    fw::Task<> tick_;
+};
+
+// The editor the main window registered, while it exists.
+struct EditorGlobal {
+    fw::WeakEntity<Editor> editor;
+    static std::optional<fw::Entity<Editor>> get(fw::App& app);
+};
+
+void show_toast(Toasts& toasts, std::string text);
+void show_sticky_toast(Toasts& toasts, std::string text);
+
+}  // namespace sound_app::editor

@@ -1,0 +1,133 @@
+#pragma once
+// One open document: its undo history (whose current step is its content),
+// its live selection, its change counters, and the per-document records of
+// the views, caches and the autosave journal.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/editor/core/history.hpp"
+#include "app/editor/core/selection.hpp"
+#include "sound/document/document.hpp"
+#include "sound/document/media_cache.hpp"
+
+namespace sound_app::editor {
+
+using Instant = std::chrono::steady_clock::time_point;
+using Duration = std::chrono::steady_clock::duration;
+
+// Waveform peaks; their form belongs to the display-cache jobs.
+struct WaveformPeaks;
+using SharedPeaks = std::shared_ptr<const WaveformPeaks>;
+
+// The peaks of a single file with the audio they were made from.
+struct FilePeaks {
+    document::SharedAudio made_from;
+    SharedPeaks peaks;
+};
+
+// What the waveform or timeline shows of the document.
+struct DocumentView {
+    double scroll = 0.0;  // first frame shown
+    double frames_per_pixel = 256.0;
+    float view_width = 800.0f;
+};
+
+// Display data derived from the content, and the jobs that make it.
+struct DocumentCaches {
+    // Decoded session media, shared with background jobs under its lock.
+    std::shared_ptr<session::GuardedMediaCache> render_state =
+        std::make_shared<session::GuardedMediaCache>();
+    std::map<std::uint64_t, SharedPeaks> media_peaks;
+    std::optional<FilePeaks> peaks;
+    bool peaks_pending = false;
+    bool media_loading = false;
+    // Media that could not be loaded; not tried again.
+    std::vector<std::uint64_t> failed_media;
+};
+
+// When the autosave journal last caught up with the document.
+struct DocumentJournal {
+    std::optional<Instant> unjournaled_since;
+    std::optional<Instant> last_write;
+    Duration interval = std::chrono::seconds(30);
+    Duration quiet_time = std::chrono::seconds(1);
+    bool has_entry = false;
+    // The journal holds the current state.
+    bool kept_safe = false;
+};
+
+// A refused commit: the check's sentence for the user.
+using CommitResult = std::expected<bool, std::string>;
+
+struct OpenDocument {
+    // A document whose history holds `state` as its one saved step, with an
+    // empty selection and both counters at 1.
+    OpenDocument(document::Document state, std::optional<std::filesystem::path> path,
+                 std::string display_name, history::SizeOf size_of);
+
+    // The state's size estimate of the undo history.
+    static history::SizeOf standard_size_of();
+
+    // Adds a step unless `state` equals the current state; then only a
+    // different selection is taken. Gives whether a step was added, or the
+    // refusal of a state that fails the document check.
+    CommitResult commit(std::string_view fixed_label, document::Document state, Selection selection,
+                        Instant now);
+    CommitResult commit_owned_label(std::string label, document::Document state,
+                                    Selection selection, Instant now);
+    // For continuous adjustments: commits with the same key less than 600 ms
+    // apart make one step. Keeps the selection.
+    CommitResult commit_coalescing(CoalesceKey key, std::string_view fixed_label,
+                                   document::Document state, Instant now);
+
+    // Takes the selection unless it equals the stored one.
+    void set_selection(Selection new_selection);
+
+    // Undo (`Direction::Back`) or redo; false when there is no step that way.
+    enum class Direction : std::uint8_t { Back, Forward };
+    bool step(Direction direction, Instant now);
+
+    // Unsaved unless at the saved step or the user declined to save this
+    // very state.
+    bool has_unsaved_changes() const;
+
+    // The frame playback starts from for a recording: two seconds before
+    // the punch-in with punch on (never before 0), else `start`.
+    enum class Punch : std::uint8_t { Off, On };
+    static std::uint64_t punch_preroll_start(Punch punch, std::uint64_t punch_in,
+                                             std::uint64_t start, const history::History& history);
+
+    history::History history;
+    Selection selection;
+    std::string display_name;
+    std::optional<std::filesystem::path> path;
+    std::uint64_t revision = 1;
+    std::uint64_t generation = 1;
+    std::optional<std::uint64_t> declined_generation;
+    std::optional<Instant> last_edit;
+    std::uint32_t id = 0;
+    // The start-screen task the document serves; NO_TASK for none.
+    static constexpr std::uint8_t NO_TASK = 255;
+    std::uint8_t task = NO_TASK;
+    bool lossy_overwrite_confirmed = false;
+
+    DocumentView view;
+    DocumentCaches caches;
+    DocumentJournal journal;
+
+private:
+    CommitResult commit_step(history::Label label, document::Document state, Selection selection,
+                             Instant now);
+    void note_state_change(Instant now);
+};
+
+}  // namespace sound_app::editor

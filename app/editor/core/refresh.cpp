@@ -1,0 +1,203 @@
+// Selection, the refresh after a change of content or of the active
+// document, the display-cache jobs it starts, and scrolling.
+#include <algorithm>
+#include <mutex>
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/core/texts.hpp"
+
+namespace sound_app::editor {
+
+namespace {
+
+// Pointer positions this close to an edge scroll the view.
+constexpr float EDGE_PX = 8.0f;
+constexpr double EDGE_STEP = 0.04;
+
+// A single file's selection limited to its length; a session's as given.
+Selection clamped(Selection selection, const OpenDocument& document) {
+    if (document.history.is_session()) {
+        return selection;
+    }
+    const std::uint64_t length = document.history.length_frames();
+    selection.start = std::min(selection.start, length);
+    selection.end = std::min(std::max(selection.end, selection.start), length);
+    return selection;
+}
+
+bool is_failed(const OpenDocument& document, std::uint64_t media) {
+    return std::ranges::find(document.caches.failed_media, media) !=
+           document.caches.failed_media.end();
+}
+
+}  // namespace
+
+// The view may show the document's end in its middle, no further.
+void Editor::clamp_scroll(OpenDocument& document, double candidate) const {
+    const double span =
+        static_cast<double>(document.view.view_width) * document.view.frames_per_pixel;
+    const double length = static_cast<double>(document.history.length_frames());
+    document.view.scroll = std::min(std::max(length - span * 0.5, 0.0), std::max(candidate, 0.0));
+}
+
+void Editor::select(EditorContext& cx, Selection selection) {
+    if (OpenDocument* document = active_document()) {
+        document->set_selection(clamped(std::move(selection), *document));
+    }
+    services.playback->sync_loop_span(active_document());
+    cx.notify();
+}
+
+void Editor::refresh_after_edit(EditorContext& cx) {
+    if (OpenDocument* document = active_document()) {
+        document->journal.kept_safe = false;
+        clamp_scroll(*document, document->view.scroll);
+    }
+    load_session_media(cx);
+    schedule_peaks(cx);
+    services.playback->refresh_playback_graph(active_document());
+    cx.notify();
+}
+
+void Editor::document_switched(EditorContext& cx) {
+    drag.reset();
+    panels.focus_pending = true;
+    const OpenDocument* document = active_document();
+    player.playhead = document == nullptr ? 0 : document->selection.start;
+    load_session_media(cx);
+    schedule_peaks(cx);
+    cx.notify();
+}
+
+void Editor::load_session_media(EditorContext&) {
+    OpenDocument* document = active_document();
+    if (document == nullptr || document->caches.media_loading || !document->history.is_session()) {
+        return;
+    }
+    const session::Session& session = *document->history.session();
+    {
+        auto& render_state = *document->caches.render_state;
+        const std::lock_guard lock(render_state.lock);
+        const bool wanted = std::ranges::any_of(*session.media, [&](const auto& media) {
+            return render_state.cache.find(media->id) == nullptr &&
+                   !is_failed(*document, media->id);
+        });
+        if (!wanted) {
+            return;
+        }
+    }
+    document->caches.media_loading = true;
+    std::optional<std::filesystem::path> folder;
+    if (document->path) {
+        folder = document->path->parent_path();
+    }
+    services.cache_jobs->load_session_media(document->id, document->caches.render_state,
+                                            session.media, std::move(folder));
+}
+
+void Editor::schedule_peaks(EditorContext&) {
+    OpenDocument* document = active_document();
+    if (document == nullptr || document->caches.peaks_pending) {
+        return;
+    }
+    if (const document::File* file = document->history.audio_file()) {
+        const auto& peaks = document->caches.peaks;
+        if (peaks && peaks->made_from->serial() == file->audio->serial()) {
+            return;
+        }
+        document->caches.peaks_pending = true;
+        services.cache_jobs->file_peaks(document->id, file->audio);
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, session::SharedBuffer>> wanted;
+    {
+        auto& render_state = *document->caches.render_state;
+        const std::lock_guard lock(render_state.lock);
+        for (const auto& media : *document->history.session()->media) {
+            const session::SharedBuffer* decoded = render_state.cache.find(media->id);
+            if (decoded != nullptr && !document->caches.media_peaks.contains(media->id)) {
+                wanted.emplace_back(media->id, *decoded);
+            }
+        }
+    }
+    if (wanted.empty()) {
+        return;
+    }
+    document->caches.peaks_pending = true;
+    services.cache_jobs->media_peaks(document->id, std::move(wanted));
+}
+
+void Editor::autoscroll_at_edge(EditorContext& cx, float x) {
+    OpenDocument* document = active_document();
+    if (document == nullptr) {
+        return;
+    }
+    const DocumentView& view = document->view;
+    const double step = EDGE_STEP * static_cast<double>(view.view_width) * view.frames_per_pixel;
+    if (x > view.view_width - EDGE_PX) {
+        clamp_scroll(*document, view.scroll + step);
+    } else if (x < EDGE_PX) {
+        clamp_scroll(*document, view.scroll - step);
+    } else {
+        return;
+    }
+    cx.notify();
+}
+
+void Editor::scroll_to_fraction(EditorContext& cx, float x) {
+    OpenDocument* document = active_document();
+    if (document == nullptr) {
+        return;
+    }
+    const double width = std::max(static_cast<double>(document->view.view_width), 1.0);
+    const double length = static_cast<double>(document->history.length_frames());
+    clamp_scroll(*document, static_cast<double>(x) / width * length -
+                                width * document->view.frames_per_pixel * 0.5);
+    cx.notify();
+}
+
+void Editor::report_missing_files(EditorContext& cx, std::uint32_t id,
+                                  std::vector<std::uint64_t> missing,
+                                  std::vector<std::uint64_t> failed) {
+    OpenDocument* document = find_document(id);
+    if (document == nullptr) {
+        return;
+    }
+    document->caches.media_loading = false;
+    const bool first_report = document->caches.failed_media.empty();
+    missing.insert(missing.end(), failed.begin(), failed.end());
+    document->caches.failed_media = std::move(missing);
+    if (first_report && !document->caches.failed_media.empty()) {
+        show_sticky_toast(*services.toasts, std::string(texts::MEDIA_MISSING));
+    }
+    schedule_peaks(cx);
+    services.playback->refresh_playback_graph(active_document());
+    cx.notify();
+}
+
+void Editor::store_file_peaks(EditorContext& cx, std::uint32_t id, document::SharedAudio audio,
+                              SharedPeaks peaks) {
+    OpenDocument* document = find_document(id);
+    if (document == nullptr) {
+        return;
+    }
+    document->caches.peaks_pending = false;
+    document->caches.peaks = FilePeaks{.made_from = std::move(audio), .peaks = std::move(peaks)};
+    schedule_peaks(cx);
+    cx.notify();
+}
+
+void Editor::store_media_peaks(EditorContext& cx, std::uint32_t id,
+                               std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks) {
+    OpenDocument* document = find_document(id);
+    if (document == nullptr) {
+        return;
+    }
+    document->caches.peaks_pending = false;
+    for (auto& [media, media_peaks] : peaks) {
+        document->caches.media_peaks.insert_or_assign(media, std::move(media_peaks));
+    }
+    cx.notify();
+}
+
+}  // namespace sound_app::editor

@@ -1,0 +1,179 @@
+#pragma once
+// What the editor core needs from subsystems built on top of it: each is a
+// small interface that its subsystem implements and the tests fake. They
+// are handed to `Editor::create` together as `EditorServices`.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/editor/core/open_document.hpp"
+#include "framework/core/fn.hpp"
+#include "framework/core/prompts.hpp"
+#include "framework/core/subscription.hpp"
+#include "framework/core/task.hpp"
+
+namespace fw {
+class App;
+template <class T>
+class Context;
+}  // namespace fw
+
+namespace sound_app::editor {
+
+class Editor;
+using EditorContext = fw::Context<Editor>;
+// Work to run inside an update of the editor once a question or a save is
+// done; dropped when the operation is abandoned.
+using Continuation = fw::Fn<void(Editor&, EditorContext&)>;
+
+// The one clock of the editor: commit times, the tick and the journal's
+// timing all read it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Instant now() const = 0;
+};
+
+// The app's own clock, which also drives its timers (a test app's virtual
+// clock in tests): the editor's clock unless a test needs another.
+class AppClock final : public Clock {
+public:
+    explicit AppClock(const fw::App& app) : app_(app) {}
+    Instant now() const override;
+
+private:
+    const fw::App& app_;
+};
+
+// The realtime engine and the recorder.
+class Playback {
+public:
+    virtual ~Playback() = default;
+    // Ends the running take and places it.
+    virtual void finish_take() = 0;
+    // Queues a Stop command; false when it could not be sent.
+    virtual bool send_stop() = 0;
+    virtual bool has_device() const = 0;
+    // Steps the engine once from the UI thread when there is no device.
+    virtual void pump_headless() = 0;
+    // Recompiles the active session's graph when it changed since.
+    virtual void refresh_playback_graph(const OpenDocument* active) = 0;
+    // Sends the loop span when it changed.
+    virtual void sync_loop_span(const OpenDocument* active) = 0;
+};
+
+// The window's question with its answers in order; none when dismissed.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual fw::Task<std::optional<std::size_t>> ask(fw::Question question) = 0;
+};
+
+// Saving a document (its format question, target prompt and writing).
+class Saver {
+public:
+    virtual ~Saver() = default;
+    // Runs `on_saved` after the document saved; drops it on failure.
+    virtual void save(Editor& editor, EditorContext& cx, std::uint32_t document_id,
+                      Continuation on_saved) = 0;
+};
+
+// The autosave journal.
+class Journal {
+public:
+    virtual ~Journal() = default;
+    // Writes the document's current state into the journal now.
+    virtual void write_now(OpenDocument& document) = 0;
+    // Removes the document's entry (and the journal folder once empty).
+    virtual void discard(std::uint32_t document_id) = 0;
+};
+
+enum class Sticky : std::uint8_t { No, Yes };
+
+struct Toast {
+    std::shared_ptr<const std::string> text;
+    Sticky sticky = Sticky::No;
+};
+
+// The window's toast layer: a new toast replaces the one shown; one that is
+// not sticky goes after 8 seconds.
+class Toasts {
+public:
+    virtual ~Toasts() = default;
+    virtual void show(Toast toast) = 0;
+};
+
+// The main window around the editor.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual void rebuild_menu_bar() = 0;
+    // Follows the system's light or dark mode when the stored choice says so.
+    virtual void follow_system_appearance() = 0;
+    virtual void close_window() = 0;
+};
+
+// Changes the editor follows: the preferences, the window's appearance and
+// the AI Connect session. Each call registers `changed` for as long as the
+// subscription lives.
+class ChangeFeeds {
+public:
+    virtual ~ChangeFeeds() = default;
+    virtual fw::Subscription on_preferences(fw::App& app, fw::Fn<void(fw::App&)> changed) = 0;
+    virtual fw::Subscription on_appearance(fw::App& app, fw::Fn<void(fw::App&)> changed) = 0;
+    virtual fw::Subscription on_ai_session(fw::App& app, fw::Fn<void(fw::App&)> changed) = 0;
+};
+
+// The jobs that fill a document's display caches. Each runs in the
+// background and hands its result to the matching completion of the editor
+// (`report_missing_files`, `store_file_peaks`, `store_media_peaks`).
+class CacheJobs {
+public:
+    virtual ~CacheJobs() = default;
+    virtual void load_session_media(std::uint32_t document_id,
+                                    std::shared_ptr<session::GuardedMediaCache> render_state,
+                                    session::SharedList<session::MediaRef> media,
+                                    std::optional<std::filesystem::path> folder) = 0;
+    virtual void file_peaks(std::uint32_t document_id, document::SharedAudio audio) = 0;
+    virtual void media_peaks(
+        std::uint32_t document_id,
+        std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media) = 0;
+};
+
+// A view the editor window shows beside or instead of the documents (start
+// screen, tour, learn panel), made by the subsystem that owns it.
+class ChildView {
+public:
+    virtual ~ChildView() = default;
+    virtual void take_focus() = 0;
+};
+using ViewFactory = fw::Fn<std::unique_ptr<ChildView>(fw::App&)>;
+
+struct ChildViews {
+    ViewFactory start_screen;
+    ViewFactory tour;
+    ViewFactory learn_panel;
+};
+
+struct EditorServices {
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Playback> playback;
+    std::unique_ptr<Prompter> prompter;
+    std::unique_ptr<Saver> saver;
+    std::unique_ptr<Journal> journal;
+    std::unique_ptr<Toasts> toasts;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<ChangeFeeds> feeds;
+    std::unique_ptr<CacheJobs> cache_jobs;
+    ChildViews views;
+    // The editor's periodic work, run every 40 ms.
+    fw::Fn<void(Editor&, EditorContext&)> tick;
+};
+
+}  // namespace sound_app::editor

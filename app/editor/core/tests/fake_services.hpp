@@ -1,0 +1,245 @@
+#pragma once
+// Fakes of the services the editor core is given, sharing one log so that a
+// test can assert the order in which the editor used them.
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/editor/core/editor.hpp"
+#include "framework/core/channel.hpp"
+#include "framework/testing/test_app.hpp"
+
+namespace sound_app::editor::testing {
+
+using Log = std::vector<std::string>;
+
+class FakePlayback final : public Playback {
+public:
+    explicit FakePlayback(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void finish_take() override { log_->push_back("finish take"); }
+    bool send_stop() override {
+        log_->push_back("stop");
+        return stop_sends;
+    }
+    bool has_device() const override { return device; }
+    void pump_headless() override { log_->push_back("pump"); }
+    void refresh_playback_graph(const OpenDocument*) override { log_->push_back("graph"); }
+    void sync_loop_span(const OpenDocument*) override {}
+
+    bool stop_sends = true;
+    bool device = false;
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+// Questions wait until the test answers them, oldest first.
+class ScriptedPrompter final : public Prompter {
+public:
+    explicit ScriptedPrompter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+
+    fw::Task<std::optional<std::size_t>> ask(fw::Question question) override {
+        log_->push_back("ask " + question.message);
+        asked.push_back(question);
+        auto [sender, receiver] = fw::oneshot<std::size_t>();
+        pending.push_back(std::move(sender));
+        return await_answer(std::move(receiver));
+    }
+
+    // Answers the oldest open question; none dismisses it.
+    void answer(std::optional<std::size_t> choice) {
+        auto sender = std::move(pending.front());
+        pending.pop_front();
+        if (choice) {
+            (void)std::move(sender).send(*choice);
+        }
+    }
+
+    std::vector<fw::Question> asked;
+    std::deque<fw::OneshotSender<std::size_t>> pending;
+
+private:
+    static fw::Task<std::optional<std::size_t>> await_answer(
+        fw::OneshotReceiver<std::size_t> receiver) {
+        co_return co_await receiver.recv();
+    }
+    std::shared_ptr<Log> log_;
+};
+
+// Saves succeed at once unless told to fail.
+class FakeSaver final : public Saver {
+public:
+    explicit FakeSaver(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void save(Editor& editor, EditorContext& cx, std::uint32_t id, Continuation on_saved) override {
+        log_->push_back("save " + std::to_string(id));
+        if (fails) {
+            return;
+        }
+        OpenDocument* document = editor.find_document(id);
+        document->history.mark_saved();
+        ++document->revision;
+        on_saved(editor, cx);
+    }
+    bool fails = false;
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class FakeJournal final : public Journal {
+public:
+    explicit FakeJournal(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void write_now(OpenDocument& document) override {
+        log_->push_back("journal " + std::to_string(document.id));
+    }
+    void discard(std::uint32_t id) override { log_->push_back("discard " + std::to_string(id)); }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class FakeToasts final : public Toasts {
+public:
+    explicit FakeToasts(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void show(Toast toast) override {
+        log_->push_back((toast.sticky == Sticky::Yes ? "sticky toast " : "toast ") + *toast.text);
+    }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class FakeShell final : public Shell {
+public:
+    explicit FakeShell(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void rebuild_menu_bar() override { log_->push_back("menu bar"); }
+    void follow_system_appearance() override { log_->push_back("appearance"); }
+    void close_window() override { log_->push_back("close window"); }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+// Keeps the callbacks so that a test can fire them.
+class FakeFeeds final : public ChangeFeeds {
+public:
+    struct Callbacks {
+        fw::Fn<void(fw::App&)> preferences;
+        fw::Fn<void(fw::App&)> appearance;
+        fw::Fn<void(fw::App&)> ai_session;
+    };
+    explicit FakeFeeds(std::shared_ptr<Callbacks> callbacks) : callbacks_(std::move(callbacks)) {}
+    fw::Subscription on_preferences(fw::App&, fw::Fn<void(fw::App&)> changed) override {
+        return keep(callbacks_->preferences, std::move(changed));
+    }
+    fw::Subscription on_appearance(fw::App&, fw::Fn<void(fw::App&)> changed) override {
+        return keep(callbacks_->appearance, std::move(changed));
+    }
+    fw::Subscription on_ai_session(fw::App&, fw::Fn<void(fw::App&)> changed) override {
+        return keep(callbacks_->ai_session, std::move(changed));
+    }
+
+private:
+    static fw::Subscription keep(fw::Fn<void(fw::App&)>& slot, fw::Fn<void(fw::App&)> changed) {
+        slot = std::move(changed);
+        return fw::Subscription([&slot] { slot = nullptr; });
+    }
+    std::shared_ptr<Callbacks> callbacks_;
+};
+
+class FakeCacheJobs final : public CacheJobs {
+public:
+    explicit FakeCacheJobs(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void load_session_media(std::uint32_t id, std::shared_ptr<session::GuardedMediaCache>,
+                            session::SharedList<session::MediaRef>,
+                            std::optional<std::filesystem::path> folder) override {
+        log_->push_back("load media " + std::to_string(id) +
+                        (folder ? " in " + folder->string() : ""));
+    }
+    void file_peaks(std::uint32_t id, document::SharedAudio audio) override {
+        log_->push_back("file peaks " + std::to_string(id) + " of " +
+                        std::to_string(audio->frames()));
+    }
+    void media_peaks(std::uint32_t id,
+                     std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media) override {
+        std::string ids;
+        for (const auto& entry : media) {
+            ids += " " + std::to_string(entry.first);
+        }
+        log_->push_back("media peaks " + std::to_string(id) + ":" + ids);
+    }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class FakeView final : public ChildView {
+public:
+    FakeView(std::shared_ptr<Log> log, std::string name)
+        : log_(std::move(log)), name_(std::move(name)) {}
+    void take_focus() override { log_->push_back("focus " + name_); }
+
+private:
+    std::shared_ptr<Log> log_;
+    std::string name_;
+};
+
+// An editor on a test app with every service faked.
+struct EditorFixture {
+    EditorFixture() {
+        EditorServices services;
+        services.clock = std::make_unique<AppClock>(app);
+        auto fake_playback = std::make_unique<FakePlayback>(log);
+        playback = fake_playback.get();
+        services.playback = std::move(fake_playback);
+        auto fake_prompter = std::make_unique<ScriptedPrompter>(log);
+        prompter = fake_prompter.get();
+        services.prompter = std::move(fake_prompter);
+        auto fake_saver = std::make_unique<FakeSaver>(log);
+        saver = fake_saver.get();
+        services.saver = std::move(fake_saver);
+        services.journal = std::make_unique<FakeJournal>(log);
+        services.toasts = std::make_unique<FakeToasts>(log);
+        services.shell = std::make_unique<FakeShell>(log);
+        services.feeds = std::make_unique<FakeFeeds>(feeds);
+        services.cache_jobs = std::make_unique<FakeCacheJobs>(log);
+        services.views = {
+            .start_screen = view_factory("start screen"),
+            .tour = view_factory("tour"),
+            .learn_panel = view_factory("learn panel"),
+        };
+        services.tick = [this](Editor&, EditorContext&) { ++ticks; };
+        editor.emplace(Editor::create(app, std::move(services)));
+        created = std::exchange(*log, {});
+    }
+
+    ViewFactory view_factory(std::string name) {
+        return [log = log, name](fw::App&) -> std::unique_ptr<ChildView> {
+            return std::make_unique<FakeView>(log, name);
+        };
+    }
+
+    template <class F>
+    decltype(auto) update(F&& f) {
+        return editor->update(app, std::forward<F>(f));
+    }
+
+    const Editor& read() const { return editor->read(app); }
+
+    fw::testing::TestApp app;
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    // What the editor's creation did.
+    Log created;
+    std::shared_ptr<FakeFeeds::Callbacks> feeds = std::make_shared<FakeFeeds::Callbacks>();
+    FakePlayback* playback = nullptr;
+    ScriptedPrompter* prompter = nullptr;
+    FakeSaver* saver = nullptr;
+    int ticks = 0;
+    std::optional<fw::Entity<Editor>> editor;
+};
+
+}  // namespace sound_app::editor::testing
