@@ -54,7 +54,10 @@ std::filesystem::path take_file_path(const std::filesystem::path& folder, std::s
                                      const std::tm& local_time) {
     const std::string stem = take_stem(word, local_time);
     std::filesystem::path path = folder / (stem + ".wav");
-    for (std::uint64_t counter = 2; std::filesystem::exists(path); ++counter) {
+    // A link counts as taken even when it leads nowhere: the take file is
+    // created only where nothing is.
+    for (std::uint64_t counter = 2; std::filesystem::exists(std::filesystem::symlink_status(path));
+         ++counter) {
         path = folder / fmt::format("{} {}.wav", stem, counter);
     }
     return path;

@@ -28,13 +28,17 @@ TEST(TakeFilePath, TakesOfOneSecondAreCountedFromTwo) {
     time.tm_hour = 14;
     time.tm_min = 5;
     time.tm_sec = 9;
-    const std::vector<std::string> expected{"Recording 2026-12-19 14.05.09.wav",
-                                            "Recording 2026-12-19 14.05.09 2.wav",
-                                            "Recording 2026-12-19 14.05.09 3.wav"};
-    for (const std::string& name : expected) {
+    const std::vector<std::string> expected{
+        "Recording 2026-12-19 14.05.09.wav", "Recording 2026-12-19 14.05.09 2.wav",
+        "Recording 2026-12-19 14.05.09 3.wav", "Recording 2026-12-19 14.05.09 4.wav"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         const fs::path path = take_file_path(folder, "Recording", time);
-        EXPECT_EQ(path, folder / name);
-        std::ofstream{path};
+        EXPECT_EQ(path, folder / expected[i]);
+        if (i == 2) {
+            fs::create_symlink(folder / "nowhere", path);  // a dangling link takes the name too
+        } else {
+            std::ofstream{path};
+        }
     }
     fs::remove_all(folder);
 }
