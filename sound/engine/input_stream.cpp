@@ -133,21 +133,12 @@ std::expected<InputStream, AudioError> open_input(host::Host& host, const Device
         VANTRO_TRY(choose_device(host, request.device_id, Direction::Input));
     const StreamSetup setup = VANTRO_TRY(choose_config(*device, request, Direction::Input));
     auto status = std::make_shared<StreamStatus>();
-    const host::StreamConfig config{setup.channels, setup.sample_rate, setup.buffer_frames,
-                                    setup.sample_format};
-    auto built = device->build_input_stream(
-        config, InputFeed(std::move(capture), status, setup.sample_format, setup.channels),
-        [status](const host::HostError& error) { on_stream_error(*status, error); });
-    if (!built) {
-        return std::unexpected(map_host_error(built.error()));
-    }
-    host::StreamPtr stream = std::move(*built);
-    if (auto started = stream->start(); !started) {
-        return std::unexpected(map_host_error(started.error()));
-    }
-    auto name = device->name();
-    return InputStream{std::move(stream), name ? std::move(*name) : std::string(),
-                       setup.sample_rate, setup.channels, std::move(status)};
+    host::StreamPtr stream = VANTRO_TRY(started(device->build_input_stream(
+        stream_config(setup),
+        InputFeed(std::move(capture), status, setup.sample_format, setup.channels),
+        [status](const host::HostError& error) { on_stream_error(*status, error); })));
+    return InputStream{std::move(stream), device_name(*device), setup.sample_rate, setup.channels,
+                       std::move(status)};
 }
 
 }  // namespace audio

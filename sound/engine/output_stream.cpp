@@ -25,21 +25,12 @@ std::expected<OutputStream, AudioError> open_output(host::Host& host,
                                                      std::uint64_t channels) mutable {
         engine.process(samples, static_cast<std::size_t>(channels));
     };
-    const host::StreamConfig config{setup.channels, setup.sample_rate, setup.buffer_frames,
-                                    setup.sample_format};
-    auto built = device->build_output_stream(
-        config, OutputFeed(std::move(render), status, setup.sample_format, setup.channels),
-        [status](const host::HostError& error) { on_stream_error(*status, error); });
-    if (!built) {
-        return std::unexpected(map_host_error(built.error()));
-    }
-    host::StreamPtr stream = std::move(*built);
-    if (auto started = stream->start(); !started) {
-        return std::unexpected(map_host_error(started.error()));
-    }
-    auto name = device->name();
+    host::StreamPtr stream = VANTRO_TRY(started(device->build_output_stream(
+        stream_config(setup),
+        OutputFeed(std::move(render), status, setup.sample_format, setup.channels),
+        [status](const host::HostError& error) { on_stream_error(*status, error); })));
     return OutputStream{std::move(stream),    std::move(parts.controller),
-                        std::move(parts.tap), name ? std::move(*name) : std::string(),
+                        std::move(parts.tap), device_name(*device),
                         setup.buffer_frames,  setup.sample_rate,
                         setup.channels,       std::move(status)};
 }

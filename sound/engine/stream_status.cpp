@@ -16,4 +16,24 @@ void on_stream_error(StreamStatus& status, const host::HostError& error) {
     }
 }
 
+host::StreamConfig stream_config(const StreamSetup& setup) {
+    return {setup.channels, setup.sample_rate, setup.buffer_frames, setup.sample_format};
+}
+
+std::expected<host::StreamPtr, AudioError> started(host::Result<host::StreamPtr> built) {
+    if (!built) {
+        return std::unexpected(map_host_error(built.error()));
+    }
+    host::StreamPtr stream = std::move(*built);
+    if (auto start = stream->start(); !start) {
+        return std::unexpected(map_host_error(start.error()));
+    }
+    return stream;
+}
+
+std::string device_name(const host::Device& device) {
+    auto name = device.name();
+    return name ? std::move(*name) : std::string();
+}
+
 }  // namespace audio

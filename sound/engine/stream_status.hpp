@@ -6,6 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include <expected>
+#include <string>
+
+#include "sound/host/devices.hpp"
 #include "sound/host/host.hpp"
 
 namespace audio {
@@ -26,5 +30,12 @@ void on_stream_error(StreamStatus& status, const host::HostError& error);
 inline std::uint64_t elapsed_ns(std::uint64_t from, std::uint64_t to) {
     return to >= from ? to - from : 0;
 }
+
+// What both stream openers share: the host's configuration of a setup, the
+// built stream started (the host's failures as audio errors; a stream that
+// does not start is dropped), and the device's name (empty when unreadable).
+host::StreamConfig stream_config(const StreamSetup& setup);
+std::expected<host::StreamPtr, AudioError> started(host::Result<host::StreamPtr> built);
+std::string device_name(const host::Device& device);
 
 }  // namespace audio
