@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/log.hpp"
+
 namespace engine {
 
 namespace {
@@ -14,18 +16,22 @@ audio::AudioError writer_stopped() {
 
 }  // namespace
 
-WriterThread WriterThread::start(std::move_only_function<record::WriterResult()> run) {
+WriterThread WriterThread::start(std::move_only_function<record::WriterResult()> run,
+                                 std::shared_ptr<std::atomic<bool>> stop) {
     std::packaged_task<record::WriterResult()> task(std::move(run));
     std::future<record::WriterResult> result = task.get_future();
     std::thread thread([task = std::move(task)]() mutable {
         ::pthread_setname_np(::pthread_self(), "audio-record");
         task();
     });
-    return WriterThread(std::move(thread), std::move(result));
+    return WriterThread(std::move(thread), std::move(result), std::move(stop));
 }
 
 WriterThread::~WriterThread() {
     if (thread_.joinable()) {
+        if (stop_) {
+            stop_->store(true, std::memory_order_release);
+        }
         thread_.join();
     }
 }
@@ -52,7 +58,14 @@ std::expected<FinishedTake, audio::AudioError> TakeHandle::finish() && {
         return std::unexpected(writer_stopped());
     }
     if (!*result) {
+        base::log::warn("audio", "the take could not be finished; the file {} is kept: {}",
+                        path.string(), result->error().fmt());
         return std::unexpected(std::move(result->error()));
+    }
+    const std::uint64_t dropped = take->overrun_frames.load(std::memory_order_relaxed);
+    if (dropped != 0) {
+        base::log::warn(
+            "audio", "the take lost {} frames of input: the recording writer fell behind", dropped);
     }
     const bool started = take->started.load(std::memory_order_acquire);
     return FinishedTake{
@@ -61,7 +74,7 @@ std::expected<FinishedTake, audio::AudioError> TakeHandle::finish() && {
         .path = std::move(path),
         .frames = (*result)->frames,
         .channels = channels,
-        .overrun_frames = take->overrun_frames.load(std::memory_order_relaxed),
+        .overrun_frames = dropped,
         .sample_rate = sample_rate,
         .completion = (*result)->completion};
 }

@@ -32,10 +32,13 @@ using WriterResult = std::expected<WrittenTake, audio::AudioError>;
 
 namespace engine {
 
-// A writer running on its own thread; its result waits for `join`.
+// A writer running on its own thread; its result waits for `join`. The
+// writer runs until `stop` is raised; a thread dropped without `join` raises
+// it before waiting, so that dropping an unfinished take never hangs.
 class WriterThread {
 public:
-    static WriterThread start(std::move_only_function<record::WriterResult()> run);
+    static WriterThread start(std::move_only_function<record::WriterResult()> run,
+                              std::shared_ptr<std::atomic<bool>> stop);
 
     WriterThread(WriterThread&&) = default;
     WriterThread& operator=(WriterThread&&) = default;
@@ -46,11 +49,13 @@ public:
     std::optional<record::WriterResult> join();
 
 private:
-    WriterThread(std::thread thread, std::future<record::WriterResult> result)
-        : thread_(std::move(thread)), result_(std::move(result)) {}
+    WriterThread(std::thread thread, std::future<record::WriterResult> result,
+                 std::shared_ptr<std::atomic<bool>> stop)
+        : thread_(std::move(thread)), result_(std::move(result)), stop_(std::move(stop)) {}
 
     std::thread thread_;
     std::future<record::WriterResult> result_;
+    std::shared_ptr<std::atomic<bool>> stop_;
 };
 
 struct FinishedTake {
@@ -61,6 +66,12 @@ struct FinishedTake {
     std::uint64_t overrun_frames = 0;
     std::uint32_t sample_rate = 0;
     record::Completion completion = record::Completion::Complete;
+
+    // How much input the take lost because the capture ring was full, told
+    // to the user when the take ends.
+    double dropped_seconds() const {
+        return sample_rate == 0 ? 0.0 : static_cast<double>(overrun_frames) / sample_rate;
+    }
 };
 
 struct TakeHandle {
@@ -72,7 +83,9 @@ struct TakeHandle {
     std::uint32_t sample_rate = 0;
 
     // Closes the gate, stops the writer and waits until it has flushed and
-    // closed the file. Blocks the calling thread that long.
+    // closed the file. Blocks the calling thread that long. On a writer
+    // failure `path` is left in place: the file stays on disk, holding what
+    // was written up to the last header refresh, and the caller names it.
     std::expected<FinishedTake, audio::AudioError> finish() &&;
 };
 

@@ -1,0 +1,219 @@
+// A punch-in take over a playing session, through a sound server of the
+// test's own: the engine plays to a null sink and the take records the
+// sink's monitor, which a second stream records too from the start.
+
+#include "sound/engine/recording.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "base/testing/tool_output.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/engine/output_stream.hpp"
+#include "sound/engine/prepare.hpp"
+#include "sound/host/pulse/pulse_host.hpp"
+#include "sound/host/pulse/tests/sound_server.hpp"
+
+namespace record {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t rate = 48000;
+constexpr std::uint64_t period = 1024;
+constexpr std::uint64_t punch_start = 3 * rate;
+constexpr std::uint64_t punch_end = 5 * rate;
+constexpr std::uint64_t play_start = punch_start - 2 * rate;  // the pre-roll
+constexpr float noise_amplitude = 0.3f;
+
+// Noise, so that a stretch of it is found at one place only.
+std::vector<float> noise(std::size_t frames) {
+    std::vector<float> values(frames);
+    std::uint32_t state = 0x12345678u;
+    for (float& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = noise_amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    return values;
+}
+
+// Everything a stream records from the sink's monitor, from its start on.
+struct Observer {
+    audio::InputStream stream;
+    engine::RingConsumer<float> ring;
+    std::uint64_t channels = 2;
+};
+
+Observer observe(audio::host::Host& host, const std::string& source) {
+    auto [producer, consumer] = engine::make_ring<float>(rate * 2 * 20);
+    auto take = std::make_shared<engine::TakeState>();
+    take->active = true;
+    const audio::DeviceRequest request{.device_id = source};
+    auto stream = audio::open_input(host, request,
+                                    audio::Capture{.ring = std::move(producer),
+                                                   .take = take,
+                                                   .monitor = std::nullopt,
+                                                   .device_channels = 2,
+                                                   .take_channels = 2});
+    EXPECT_TRUE(stream) << stream.error().fmt();
+    return Observer{.stream = std::move(*stream), .ring = std::move(consumer)};
+}
+
+// The RMS of each 10 ms stretch of interleaved stereo.
+std::vector<float> window_levels(std::span<const float> samples) {
+    constexpr std::size_t window = 2 * rate / 100;
+    std::vector<float> levels;
+    for (std::size_t at = 0; at + window <= samples.size(); at += window) {
+        double sum = 0.0;
+        for (std::size_t i = at; i < at + window; ++i) {
+            sum += static_cast<double>(samples[i]) * samples[i];
+        }
+        levels.push_back(static_cast<float>(std::sqrt(sum / window)));
+    }
+    return levels;
+}
+
+// The noise through the centre pan: RMS amplitude / sqrt(3) × sqrt(1/2).
+constexpr float noise_level = noise_amplitude * 0.40824829f;
+
+bool is_noise(float level) {
+    return std::abs(level - noise_level) < 0.3f * noise_level;
+}
+
+// Where the session starts: the first 100 ms of noise level throughout (a
+// click lasts 30 ms).
+std::size_t noise_start(const std::vector<float>& levels) {
+    constexpr std::size_t run = 10;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        length = is_noise(levels[i]) ? length + 1 : 0;
+        if (length == run) {
+            return i + 1 - run;
+        }
+    }
+    return levels.size();
+}
+
+// Stretches of sound between silences before the session starts.
+int bursts_before_noise(const std::vector<float>& levels) {
+    int bursts = 0;
+    bool sounding = false;
+    const std::size_t end = noise_start(levels);
+    for (std::size_t i = 0; i < end; ++i) {
+        const bool silent = levels[i] < 1e-3f;
+        if (sounding && silent) {
+            ++bursts;
+        }
+        sounding = !silent;
+    }
+    return bursts;
+}
+
+TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed) {
+    audio::host::testing::SoundServer server("vantro_punch_sink");
+    auto host = audio::host::make_pulse_host();
+    auto output = audio::open_output(
+        *host, {.device_id = "pulse:vantro_punch_sink", .buffer_frames = period});
+    ASSERT_TRUE(output) << output.error().fmt();
+    ASSERT_EQ(output->sample_rate, rate);
+    engine::Controller& controller = output->controller;
+
+    auto buffer = std::make_shared<const audio::AudioBuffer>(
+        audio::AudioBuffer::create(rate, {noise(rate * 10)}).value());
+    const auto wrapped = render::session_from_audio(buffer);
+    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, rate);
+    ASSERT_TRUE(graph) << graph.error().fmt();
+    ASSERT_TRUE(controller.swap_graph(std::move(*graph)));
+
+    Observer observer = observe(*host, "pulse:vantro_punch_sink.monitor");
+    std::string folder_name = (fs::temp_directory_path() / "vantro-recording-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(folder_name.data());
+    std::tm take_time{};
+    take_time.tm_year = 126;
+    take_time.tm_mon = 11;
+    take_time.tm_mday = 19;
+    take_time.tm_hour = 14;
+    take_time.tm_min = 5;
+    take_time.tm_sec = 9;
+    const fs::path path = take_file_path(folder, "Recording", take_time);
+
+    auto take = start_device_take(
+        *host, controller, {.device_id = "pulse:vantro_punch_sink.monitor"}, path, Monitoring::Off);
+    ASSERT_TRUE(take) << take.error().fmt();
+    using engine::Criticality;
+    const engine::ClickConfig click{.bpm = 120.0f, .volume = 0.5f, .beats_per_bar = 4};
+    ASSERT_TRUE(controller.send(
+        engine::command::PunchSpan{{.start = punch_start, .end = punch_end, .present = true}},
+        Criticality::Normal));
+    ASSERT_TRUE(controller.send(engine::command::Seek{play_start}, Criticality::Normal));
+    ASSERT_TRUE(controller.send(
+        engine::command::CountIn{click, count_in_frames(1, click.bpm, click.beats_per_bar, rate)},
+        Criticality::Normal));
+    ASSERT_TRUE(controller.send(engine::command::Play{}, Criticality::Normal));
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (controller.shared()->position.load() < punch_end + rate / 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(controller.shared()->position.load(), punch_end + rate / 2);
+    const auto finished = finish_device_take(controller, std::move(*take));
+    ASSERT_TRUE(controller.send(engine::command::Stop{}, Criticality::Normal));
+    observer.stream.stream.reset();
+    ASSERT_TRUE(finished) << finished.error().fmt();
+
+    // The take starts at the punch-in and lasts the punch span, to within a
+    // device period of the input.
+    ASSERT_TRUE(finished->start_frame);
+    EXPECT_LE(*finished->start_frame - punch_start, period);
+    EXPECT_EQ(finished->path, path);
+    EXPECT_EQ(finished->channels, 2u);
+    EXPECT_EQ(finished->overrun_frames, 0u);
+    EXPECT_EQ(finished->completion, Completion::Complete);
+    const auto frames = static_cast<std::int64_t>(finished->frames);
+    EXPECT_LE(std::abs(frames - static_cast<std::int64_t>(punch_end - punch_start)),
+              static_cast<std::int64_t>(2 * period))
+        << frames;
+
+    // What the monitor gave, from before the count-in to after the take.
+    std::vector<float> heard(observer.ring.available());
+    observer.ring.pop_some(heard);
+
+    const auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    ASSERT_EQ(decoded->frames(), finished->frames);
+    std::vector<float> took(decoded->frames() * 2);
+    for (std::size_t i = 0; i < took.size(); ++i) {
+        took[i] = decoded->buffer.channel(i % 2)[i / 2];
+    }
+    ASSERT_GT(took.size(), 256u);
+    // The take is a stretch of what the monitor gave, sample for sample.
+    const auto found = std::search(heard.begin(), heard.end(), took.begin(), took.begin() + 256);
+    ASSERT_NE(found, heard.end());
+    const auto at = static_cast<std::size_t>(found - heard.begin());
+    ASSERT_LE(at + took.size(), heard.size());
+    EXPECT_EQ(std::memcmp(took.data(), heard.data() + at, took.size() * sizeof(float)), 0);
+    EXPECT_EQ(base::testing_support::command_output(fmt::format("soxi -s '{}'", path.string())),
+              fmt::format("{}\n", finished->frames));
+
+    // The output counted in with clicks (one bar of four) before the session;
+    // the take holds only the session.
+    const std::vector<float> output_levels = window_levels(heard);
+    EXPECT_EQ(bursts_before_noise(output_levels), 4);
+    const std::vector<float> take_levels = window_levels(took);
+    for (std::size_t i = 0; i < take_levels.size(); ++i) {
+        ASSERT_TRUE(is_noise(take_levels[i])) << "10 ms window " << i << ": " << take_levels[i];
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace record
