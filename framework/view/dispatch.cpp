@@ -588,22 +588,16 @@ void WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
 }
 
 void WindowFrame::focus_next() {
-    std::vector<std::uint32_t> stops;
-    for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
-        if (nodes_[n].element->focus && is_tab_stop(*nodes_[n].element)) {
-            stops.push_back(n);
-        }
-    }
-    if (stops.empty()) {
-        return;
-    }
-    std::uint32_t current = focused_ ? node_of(focused_->id()) : Interactivity::none;
-    auto at = std::find(stops.begin(), stops.end(), current);
-    std::uint32_t next = at == stops.end() || at + 1 == stops.end() ? stops.front() : *(at + 1);
-    focus(*nodes_[next].element->focus);
+    move_focus(TabDirection::Forward);
 }
 
 void WindowFrame::focus_prev() {
+    move_focus(TabDirection::Backward);
+}
+
+// From the focused tab stop to the next or previous one, wrapping round; from
+// none, to the first or the last.
+void WindowFrame::move_focus(TabDirection direction) {
     std::vector<std::uint32_t> stops;
     for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
         if (nodes_[n].element->focus && is_tab_stop(*nodes_[n].element)) {
@@ -615,8 +609,13 @@ void WindowFrame::focus_prev() {
     }
     std::uint32_t current = focused_ ? node_of(focused_->id()) : Interactivity::none;
     auto at = std::find(stops.begin(), stops.end(), current);
-    std::uint32_t prev = at == stops.end() || at == stops.begin() ? stops.back() : *(at - 1);
-    focus(*nodes_[prev].element->focus);
+    std::uint32_t target = 0;
+    if (direction == TabDirection::Forward) {
+        target = at == stops.end() || at + 1 == stops.end() ? stops.front() : *(at + 1);
+    } else {
+        target = at == stops.end() || at == stops.begin() ? stops.back() : *(at - 1);
+    }
+    focus(*nodes_[target].element->focus);
 }
 
 // ---- keys and actions

@@ -173,6 +173,8 @@ public:
     // In tree order, wrapping.
     void focus_next();
     void focus_prev();
+    enum class TabDirection : std::uint8_t { Forward, Backward };
+    void move_focus(TabDirection direction);
     // From the focus (or the root), capture then bubble, then the app.
     void dispatch_action(const Action& action, App& app);
     void dispatch_action_from(FocusId from, const Action& action, App& app);

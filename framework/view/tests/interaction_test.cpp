@@ -331,9 +331,9 @@ TEST(Focus, FocusVisibleShowsOnlyAfterKeyboardInput) {
     EXPECT_EQ(win.find("button").style().background, rgb(0x3399ff));
 }
 
-// ---- keys: the order M7
+// ---- keys: listeners, then bindings, then Tab, then text
 
-// A button as Part 8.201 builds it: Enter and Space on the focused button
+// A button as the component library builds it: Enter and Space on the focused button
 // stop propagation and activate it.
 Div button(const char* id, const FocusHandle& handle, Log& log) {
     return div().id(id).size(40).track_focus(handle).on_key_down(
@@ -501,7 +501,7 @@ TEST(Actions, DispatchFromAHandleAndTheBindingsWhereTheFocusIs) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"space", "k"}));
 }
 
-// ---- §4's slider example, with a slider built as Part 8.110 builds its
+// ---- the slider drag, with a slider built as the component library builds its
 // track: a press applies the value and starts a drag; while dragging, window
 // listeners registered in paint move it and only a left release ends it.
 

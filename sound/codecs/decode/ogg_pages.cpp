@@ -1,6 +1,7 @@
 #include "sound/codecs/decode/ogg_pages.hpp"
 
 #include "base/expected.hpp"
+#include "sound/codecs/ogg_crc.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,26 +15,12 @@ constexpr std::size_t header_bytes = 27;
 constexpr std::size_t largest_page = header_bytes + 255 + 255 * 255;
 constexpr std::size_t read_bytes = 1 << 20;
 
-constexpr std::array<std::uint32_t, 256> crc_table = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t r = i << 24;
-        for (int bit = 0; bit < 8; ++bit) {
-            r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-        }
-        table[i] = r;
-    }
-    return table;
-}();
-
 // The page checksum, computed with its own field taken as zero.
 std::uint32_t page_crc(std::span<const std::uint8_t> page) {
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        const std::uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
-        crc = (crc << 8) ^ crc_table[((crc >> 24) ^ byte) & 0xff];
-    }
-    return crc;
+    constexpr std::array<std::uint8_t, 4> zero_field{};
+    std::uint32_t crc = ogg::page_crc(page.first(22));
+    crc = ogg::page_crc(zero_field, crc);
+    return ogg::page_crc(page.subspan(26), crc);
 }
 
 std::uint32_t le32(const std::uint8_t* at) {

@@ -11,20 +11,6 @@ constexpr std::uint8_t kLastPage = 0x04;
 constexpr std::size_t kHeaderLength = 27;
 constexpr std::size_t kCrcOffset = 22;
 
-constexpr std::array<std::uint32_t, 256> crc_table() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t value = i << 24;
-        for (int bit = 0; bit < 8; ++bit) {
-            value = (value & 0x80000000u) != 0 ? (value << 1) ^ 0x04C11DB7u : value << 1;
-        }
-        table[i] = value;
-    }
-    return table;
-}
-
-constexpr auto kCrcTable = crc_table();
-
 void put_le(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -32,14 +18,6 @@ void put_le(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
 }
 
 }  // namespace
-
-std::uint32_t page_crc(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0;
-    for (const std::uint8_t byte : bytes) {
-        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ byte) & 0xFF];
-    }
-    return crc;
-}
 
 std::expected<void, std::error_code> PageWriter::write_packet(std::span<const std::uint8_t> packet,
                                                               std::uint64_t granule,

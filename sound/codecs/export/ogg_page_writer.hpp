@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/codecs/export/byte_sink.hpp"
+#include "sound/codecs/ogg_crc.hpp"
 
 // Ogg pages (RFC 3533) of a single logical stream, written as packets arrive.
 namespace codec::ogg {
@@ -18,10 +19,6 @@ enum class PacketEnd : std::uint8_t {
     EndPage,    // the page is written after the packet
     EndStream,  // the page is written after the packet and marked last
 };
-
-// The Ogg checksum: polynomial 0x04C11DB7, initial value 0, no reflection and
-// no final XOR.
-std::uint32_t page_crc(std::span<const std::uint8_t> bytes);
 
 // Cuts packets into pages of at most 255 lacing values. The first page
 // carries the beginning-of-stream flag; a packet that does not fit continues
