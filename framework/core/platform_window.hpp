@@ -64,6 +64,9 @@ public:
     // The content changed: draw a frame soon.
     virtual void request_frame() = 0;
     virtual void set_cursor(Cursor cursor) = 0;
+    // A press on the content's own title bar: the system moves the window
+    // with the pointer. Headless windows stay where they are.
+    virtual void start_system_move() {}
 
     // Shows the question over this window; the chosen answer's index comes
     // through `answer`, which is dropped unsent when the prompt is dismissed.

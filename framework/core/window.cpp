@@ -68,6 +68,10 @@ void Window::activate() {
     platform_->activate();
 }
 
+void Window::start_system_move() {
+    platform_->start_system_move();
+}
+
 void Window::refresh() {
     if (drawing_) {
         refresh_after_frame_ = true;

@@ -83,6 +83,8 @@ public:
     // Toggles between maximized and normal.
     void zoom();
     void activate();
+    // During a press on a drag area: the system moves the window.
+    void start_system_move();
 
     // Draws the window again at the next frame; asked during a frame, the
     // frame after it.

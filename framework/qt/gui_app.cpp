@@ -1,12 +1,12 @@
 #include "framework/qt/gui_app.hpp"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdlib>
 
 namespace fw::qt {
 
 void ensure_gui_app() {
-    if (QGuiApplication::instance() != nullptr) {
+    if (QCoreApplication::instance() != nullptr) {
         return;
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
@@ -16,7 +16,9 @@ void ensure_gui_app() {
     static int argc = 1;
     static char name[] = "vantro";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // A QApplication, not only a QGuiApplication: file dialogs and message
+    // boxes are widgets.
+    static QApplication app(argc, argv);
 }
 
 }  // namespace fw::qt

@@ -2,8 +2,8 @@
 
 namespace fw::qt {
 
-// Makes sure a QGuiApplication exists, as fonts and images need one; with
-// no display named it uses Qt's offscreen platform.
+// Makes sure a QApplication exists, as fonts, images and dialogs need one;
+// with no display named it uses Qt's offscreen platform.
 void ensure_gui_app();
 
 }  // namespace fw::qt

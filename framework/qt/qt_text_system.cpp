@@ -51,6 +51,32 @@ QtTextSystem::QtTextSystem() {
     ensure_gui_app();
 }
 
+std::size_t QtTextSystem::KeyHash::operator()(const Key& key) const {
+    std::size_t h = std::hash<std::string>{}(key.text);
+    h ^= key.font.family.hash() + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<float>{}(key.size) * 31 + key.font.weight;
+    return h;
+}
+
+const ShapedRuns& QtTextSystem::glyph_runs(const std::string& text, const Font& font, float size) {
+    auto found = runs_.find(Key{text, font, size});
+    if (found == runs_.end()) {
+        shape(text, font, size);
+        found = runs_.find(Key{text, font, size});
+    }
+    found->second.used = frame_;
+    return found->second.shaped;
+}
+
+void QtTextSystem::end_frame() {
+    // A frame that repaints only what changed draws few of the runs; the
+    // others stay for a second of frames.
+    constexpr std::uint64_t kept_frames = 60;
+    std::erase_if(runs_,
+                  [this](const auto& entry) { return entry.second.used + kept_frames < frame_; });
+    ++frame_;
+}
+
 ShapedLine QtTextSystem::shape(std::string_view text, const Font& font, float size) {
     QFont q = qt_font(font, size);
     QString utf16 = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -71,6 +97,10 @@ ShapedLine QtTextSystem::shape(std::string_view text, const Font& font, float si
         at16 += static_cast<unsigned char>(text[at]) >= 0xF0 ? 2 : 1;  // outside the BMP: a pair
     }
     shaped.boundaries.push_back({text.size(), shaped.width});
+    // Painting draws these same glyphs.
+    Entry& entry = runs_[Key{std::string(text), font, size}];
+    entry.shaped = ShapedRuns{line.glyphRuns(), static_cast<float>(line.ascent())};
+    entry.used = frame_;
     return shaped;
 }
 

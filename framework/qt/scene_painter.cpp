@@ -3,7 +3,9 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "framework/qt/qt_text_system.hpp"
@@ -143,54 +145,222 @@ QImage blurred_shape(const QPainterPath& shape, QRectF area, float blur) {
     return alpha;
 }
 
+// FNV-1a over the bytes of plain values: the fingerprint of a primitive.
+class Hasher {
+public:
+    template <class T>
+        requires std::is_trivially_copyable_v<T>
+    Hasher& add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) {
+            h_ = (h_ ^ b) * 0x100000001b3ULL;
+        }
+        return *this;
+    }
+    Hasher& add(const std::string& text) {
+        for (char c : text) {
+            h_ = (h_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        }
+        return add(text.size());
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+void hash_into(Hasher& h, const Quad& q) {
+    h.add(q.bounds).add(q.radii).add(q.background.has_value()).add(q.border_widths);
+    h.add(q.background.value_or(Hsla{})).add(q.border_color).add(q.border_style);
+}
+void hash_into(Hasher& h, const Shadow& s) {
+    h.add(s.box).add(s.radii).add(s.shadow);
+}
+void hash_into(Hasher& h, const PathPrimitive& p) {
+    for (Path::Verb v : p.path.verbs()) {
+        h.add(v);
+    }
+    for (Point pt : p.path.points()) {
+        h.add(pt);
+    }
+    h.add(p.color).add(p.mode).add(p.stroke_width);
+}
+void hash_into(Hasher& h, const ImagePrimitive& p) {
+    h.add(p.bounds).add(p.radii).add(p.image.serial()).add(p.opacity);
+}
+void hash_into(Hasher& h, const MaskPrimitive& p) {
+    h.add(p.bounds).add(p.mask.serial()).add(p.color);
+}
+void hash_into(Hasher& h, const GlyphRun& r) {
+    h.add(r.origin).add(r.text).add(r.font.family.hash()).add(r.font.weight).add(r.size);
+    h.add(r.color);
+}
+
+std::uint64_t content_key(const Primitive& p, const Scene& scene) {
+    Hasher h;
+    h.add(p.kind.index());
+    std::visit([&h](const auto& kind) { hash_into(h, kind); }, p.kind);
+    // The clip belongs to what shows.
+    for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
+        h.add(scene.masks[m].own).add(scene.masks[m].radii);
+    }
+    return h.value();
+}
+
+Bounds path_bounds(const Path& path, float grow) {
+    const std::vector<Point>& points = path.points();
+    if (points.empty()) {
+        return {};
+    }
+    float l = points[0].x, t = points[0].y, r = l, b = t;
+    for (Point p : points) {
+        l = std::min(l, p.x);
+        t = std::min(t, p.y);
+        r = std::max(r, p.x);
+        b = std::max(b, p.y);
+    }
+    return Bounds{{l, t}, {r - l, b - t}}.dilated(grow);
+}
+
+float blur_margin(float blur) {
+    return std::ceil(blur * 1.5f) + 1;
+}
+
+// Where a primitive may put paint, before its clip.
+Bounds reach(const Primitive& primitive) {
+    struct Reach {
+        Bounds operator()(const Quad& q) const { return q.bounds; }
+        Bounds operator()(const Shadow& s) const {
+            return s.box.dilated(s.shadow.spread)
+                .translated(s.shadow.offset)
+                .dilated(blur_margin(s.shadow.blur));
+        }
+        Bounds operator()(const PathPrimitive& p) const {
+            return path_bounds(p.path, p.stroke_width / 2 + 1);
+        }
+        Bounds operator()(const ImagePrimitive& p) const { return p.bounds; }
+        Bounds operator()(const MaskPrimitive& p) const { return p.bounds; }
+        Bounds operator()(const GlyphRun& r) const {
+            return {{r.origin.x - 2, r.origin.y - r.size * 1.25f}, {r.width + 4, r.size * 1.75f}};
+        }
+    };
+    return std::visit(Reach{}, primitive.kind);
+}
+
+// The whole pixels a primitive may touch inside its clip; empty when none.
+QRect area_of(const Primitive& primitive, const Scene& scene) {
+    Bounds shown = reach(primitive).intersect(scene.masks[primitive.mask].bounds);
+    if (shown.empty()) {
+        return {};
+    }
+    const int l = static_cast<int>(std::floor(shown.left())) - 1;
+    const int t = static_cast<int>(std::floor(shown.top())) - 1;
+    const int r = static_cast<int>(std::ceil(shown.right())) + 1;
+    const int b = static_cast<int>(std::ceil(shown.bottom())) + 1;
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+}  // namespace
+
+// One frame's replay inside a region.
 class Replay {
 public:
-    Replay(const Scene& scene, QPainter& painter)
-        : scene_(scene), painter_(painter), clips_(scene.masks.size()) {}
+    Replay(ScenePainter* owner, const Scene& scene, QPainter& painter, QRegion region)
+        : owner_(owner),
+          scene_(scene),
+          painter_(painter),
+          region_(std::move(region)),
+          region_bounds_(region_.boundingRect()),
+          scale_(painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0) {}
 
     void run() {
+        painter_.save();
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
         painter_.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const Primitive& primitive : scene_.primitives) {
-            painter_.save();
-            clip_to(primitive.mask);
-            std::visit([this](const auto& p) { draw(p); }, primitive.kind);
-            painter_.restore();
+        painter_.setClipRegion(region_);
+        painter_.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& rect : region_) {
+            painter_.fillRect(rect, Qt::transparent);
         }
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter_.setPen(Qt::NoPen);
+        const bool single_rect = region_.rectCount() <= 1;
+        for (const Primitive& primitive : scene_.primitives) {
+            QRect area = area_of(primitive, scene_);
+            if (area.isEmpty() || !region_bounds_.intersects(area) ||
+                (!single_rect && !region_.intersects(area))) {
+                continue;  // wholly clipped: nothing of it would show
+            }
+            use_mask(primitive.mask);
+            std::visit([this](const auto& p) { draw(p); }, primitive.kind);
+        }
+        painter_.restore();
     }
 
 private:
-    const QPainterPath& clip_path(std::uint32_t mask) {
-        if (!clips_[mask]) {
-            const ContentMask& m = scene_.masks[mask];
-            QPainterPath own = rounded_rect(m.own, m.radii);
-            clips_[mask] = mask == 0 ? own : clip_path(m.parent).intersected(own);
+    void use_mask(std::uint32_t mask) {
+        if (mask == mask_) {
+            return;
         }
-        return *clips_[mask];
-    }
-
-    void clip_to(std::uint32_t mask) {
-        if (mask != 0) {
-            painter_.setClipPath(clip_path(mask));
+        mask_ = mask;
+        painter_.setClipRegion(region_);
+        if (mask == 0) {
+            return;
+        }
+        painter_.setClipRect(qt_rect(scene_.masks[mask].bounds), Qt::IntersectClip);
+        for (std::uint32_t m = mask; m != 0; m = scene_.masks[m].parent) {
+            const ContentMask& own = scene_.masks[m];
+            if (own.radii.any()) {
+                painter_.setClipPath(rounded_rect(own.own, own.radii), Qt::IntersectClip);
+            }
         }
     }
 
     void draw(const Quad& quad) {
-        QPainterPath outer = rounded_rect(quad.bounds, quad.radii);
+        const bool square = !quad.radii.any();
         if (quad.background) {
-            painter_.fillPath(outer, qt_color(*quad.background));
+            if (square) {
+                painter_.fillRect(qt_rect(quad.bounds), qt_color(*quad.background));
+            } else {
+                painter_.fillPath(rounded_rect(quad.bounds, quad.radii),
+                                  qt_color(*quad.background));
+            }
         }
         const Edges<float>& w = quad.border_widths;
         if (std::max({w.top, w.right, w.bottom, w.left}) <= 0) {
             return;
         }
-        if (quad.border_style == BorderStyle::Dashed && w.top == w.right && w.top == w.bottom &&
-            w.top == w.left) {
-            QPen pen(qt_color(quad.border_color), w.top, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+        const bool uniform = w.top == w.right && w.top == w.bottom && w.top == w.left;
+        const QColor color = qt_color(quad.border_color);
+        if (quad.border_style == BorderStyle::Dashed && uniform) {
+            QPen pen(color, w.top, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
             painter_.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2),
                                              quad.radii.clamped_to(quad.bounds.size)),
                                 pen);
+            return;
+        }
+        if (square) {
+            const Bounds& b = quad.bounds;
+            painter_.fillRect(QRectF(b.left(), b.top(), b.width(), w.top), color);
+            painter_.fillRect(QRectF(b.left(), b.bottom() - w.bottom, b.width(), w.bottom), color);
+            painter_.fillRect(
+                QRectF(b.left(), b.top() + w.top, w.left, b.height() - w.top - w.bottom), color);
+            painter_.fillRect(QRectF(b.right() - w.right, b.top() + w.top, w.right,
+                                     b.height() - w.top - w.bottom),
+                              color);
+            return;
+        }
+        if (uniform) {
+            // A stroke along the middle of the border: no path subtraction.
+            Corners r = quad.radii.clamped_to(quad.bounds.size);
+            Corners middle{std::max(r.top_left - w.top / 2, 0.0f),
+                           std::max(r.top_right - w.top / 2, 0.0f),
+                           std::max(r.bottom_right - w.top / 2, 0.0f),
+                           std::max(r.bottom_left - w.top / 2, 0.0f)};
+            painter_.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2), middle),
+                                QPen(color, w.top, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             return;
         }
         Bounds inner{{quad.bounds.left() + w.left, quad.bounds.top() + w.top},
@@ -201,68 +371,280 @@ private:
                             std::max(r.top_right - std::max(w.right, w.top), 0.0f),
                             std::max(r.bottom_right - std::max(w.right, w.bottom), 0.0f),
                             std::max(r.bottom_left - std::max(w.left, w.bottom), 0.0f)};
-        painter_.fillPath(outer.subtracted(rounded_rect(inner, inner_radii)),
-                          qt_color(quad.border_color));
+        QPainterPath ring = rounded_rect(quad.bounds, quad.radii);
+        ring.addPath(rounded_rect(inner, inner_radii));
+        ring.setFillRule(Qt::OddEvenFill);
+        painter_.fillPath(ring, color);
+    }
+
+    // The shadow of a box of `box_size` at the origin, cut out where the box
+    // is, in device pixels; `origin` is where its image starts relative to
+    // the box.
+    QImage shadow_image(Size box_size, const Shadow& s, QPointF& origin) const {
+        const BoxShadow& shadow = s.shadow;
+        Bounds box{{0, 0}, box_size};
+        Corners radii = s.radii.clamped_to(box_size);
+        Corners grown{std::max(radii.top_left + shadow.spread, 0.0f),
+                      std::max(radii.top_right + shadow.spread, 0.0f),
+                      std::max(radii.bottom_right + shadow.spread, 0.0f),
+                      std::max(radii.bottom_left + shadow.spread, 0.0f)};
+        Bounds shape_bounds = box.dilated(shadow.spread).translated(shadow.offset);
+        Bounds area = shape_bounds.dilated(blur_margin(shadow.blur));
+        area = Bounds{{std::floor(area.left()), std::floor(area.top())},
+                      {std::ceil(area.width()) + 1, std::ceil(area.height()) + 1}};
+        origin = QPointF(area.left(), area.top());
+        QTransform to_device = QTransform::fromScale(scale_, scale_);
+        QRectF device_area = to_device.mapRect(qt_rect(area));
+        QPainterPath shape = to_device.map(rounded_rect(shape_bounds, grown));
+        QImage alpha = shadow.blur > 0 ? blurred_shape(shape, device_area,
+                                                       shadow.blur * static_cast<float>(scale_))
+                                       : QImage();
+        QImage image(device_area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (shadow.blur > 0) {
+                p.drawImage(0, 0, tinted(alpha, qt_color(shadow.color)));
+            } else {
+                p.translate(-device_area.topLeft());
+                p.fillPath(shape, qt_color(shadow.color));
+                p.resetTransform();
+            }
+            // A shadow shows only outside its box.
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.translate(-device_area.topLeft());
+            p.fillPath(to_device.map(rounded_rect(box, radii)), Qt::black);
+        }
+        image.setDevicePixelRatio(scale_);
+        return image;
     }
 
     void draw(const Shadow& s) {
         const BoxShadow& shadow = s.shadow;
-        Corners radii{s.radii.top_left + shadow.spread, s.radii.top_right + shadow.spread,
-                      s.radii.bottom_right + shadow.spread, s.radii.bottom_left + shadow.spread};
-        Bounds shape_bounds = s.box.dilated(shadow.spread).translated(shadow.offset);
-        QPainterPath shape = rounded_rect(
-            shape_bounds, {std::max(radii.top_left, 0.0f), std::max(radii.top_right, 0.0f),
-                           std::max(radii.bottom_right, 0.0f), std::max(radii.bottom_left, 0.0f)});
-        // A shadow shows only outside its box.
-        QPainterPath outside;
-        outside.addRect(qt_rect(shape_bounds.dilated(shadow.blur * 2 + 2)).united(qt_rect(s.box)));
-        painter_.setClipPath(outside.subtracted(rounded_rect(s.box, s.radii)), Qt::IntersectClip);
-        if (shadow.blur <= 0) {
-            painter_.fillPath(shape, qt_color(shadow.color));
+        Corners radii = s.radii.clamped_to(s.box.size);
+        float most_radius =
+            std::max({radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left}) +
+            std::abs(shadow.spread);
+        // A box this wide keeps a straight middle column and row however far
+        // the shadow reaches, so a small image stretches to any box.
+        const float margin =
+            std::ceil(most_radius + blur_margin(shadow.blur) +
+                      std::max(std::abs(shadow.offset.x), std::abs(shadow.offset.y)) +
+                      std::abs(shadow.spread)) +
+            1;
+        const float small = 2 * margin + 1;
+        const bool sliced = s.box.width() > small && s.box.height() > small;
+        Size key_size = sliced ? Size{small, small} : s.box.size;
+        Hasher h;
+        h.add(key_size).add(radii).add(shadow).add(scale_);
+        ScenePainter::Cached& cached = owner_->shadows_[h.value()];
+        if (cached.image.isNull()) {
+            cached.image = shadow_image(key_size, s, cached.origin);
+        }
+        cached.used = owner_->frame_;
+        const QPointF origin = cached.origin;
+        const QImage& image = cached.image;
+        const QPointF at = QPointF(s.box.left(), s.box.top()) + origin;
+        if (!sliced) {
+            painter_.drawImage(at, image);
             return;
         }
-        QRectF area = qt_rect(shape_bounds.dilated(std::ceil(shadow.blur * 1.5f) + 1));
-        area = QRectF(std::floor(area.left()), std::floor(area.top()), std::ceil(area.width()),
-                      std::ceil(area.height()));
-        painter_.drawImage(area.topLeft(),
-                           tinted(blurred_shape(shape, area, shadow.blur), qt_color(shadow.color)));
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Source and target split at the box's middle column and row.
+        const double ml = -origin.x();
+        const double mt = -origin.y();
+        const double src_w = image.width() / scale_;
+        const double src_h = image.height() / scale_;
+        const double xs[4] = {0, ml + margin, ml + margin + 1, src_w};
+        const double ys[4] = {0, mt + margin, mt + margin + 1, src_h};
+        const double stretch_x = s.box.width() - small;
+        const double stretch_y = s.box.height() - small;
+        const double xt[4] = {0, xs[1], xs[2] + stretch_x, src_w + stretch_x};
+        const double yt[4] = {0, ys[1], ys[2] + stretch_y, src_h + stretch_y};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                QRectF target(at.x() + xt[col], at.y() + yt[row], xt[col + 1] - xt[col],
+                              yt[row + 1] - yt[row]);
+                QRectF source(xs[col] * scale_, ys[row] * scale_, (xs[col + 1] - xs[col]) * scale_,
+                              (ys[row + 1] - ys[row]) * scale_);
+                if (!target.isEmpty() && region_bounds_.intersects(target.toAlignedRect())) {
+                    painter_.drawImage(target, image, source);
+                }
+            }
+        }
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
 
     void draw(const PathPrimitive& p) {
+        Bounds b = path_bounds(p.path, p.stroke_width / 2 + 1);
+        // Large paths (waveforms) are drawn once and kept as images.
+        if (p.path.points().size() >= 16 && b.width() * b.height() >= 4096) {
+            Hasher h;
+            hash_into(h, p);
+            h.add(scale_);
+            ScenePainter::Cached& cached = owner_->paths_[h.value()];
+            QRect device =
+                QRectF(b.left() * scale_, b.top() * scale_, b.width() * scale_, b.height() * scale_)
+                    .toAlignedRect();
+            if (cached.image.isNull()) {
+                cached.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+                cached.image.fill(Qt::transparent);
+                QPainter painter(&cached.image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(-device.topLeft());
+                painter.scale(scale_, scale_);
+                paint_path(painter, p);
+                cached.image.setDevicePixelRatio(scale_);
+            }
+            cached.used = owner_->frame_;
+            painter_.drawImage(QPointF(device.left() / scale_, device.top() / scale_),
+                               cached.image);
+            return;
+        }
+        paint_path(painter_, p);
+    }
+
+    static void paint_path(QPainter& painter, const PathPrimitive& p) {
         QPainterPath path = qt_path(p.path);
         if (p.mode == PathMode::FillEvenOdd) {
             path.setFillRule(Qt::OddEvenFill);
-            painter_.fillPath(path, qt_color(p.color));
+            painter.fillPath(path, qt_color(p.color));
         } else {
-            painter_.strokePath(path, QPen(qt_color(p.color), p.stroke_width, Qt::SolidLine,
-                                           Qt::RoundCap, Qt::RoundJoin));
+            painter.strokePath(path, QPen(qt_color(p.color), p.stroke_width, Qt::SolidLine,
+                                          Qt::RoundCap, Qt::RoundJoin));
         }
     }
 
     void draw(const ImagePrimitive& p) {
-        if (p.radii.any()) {
+        const bool rounded = p.radii.any();
+        if (rounded) {
+            painter_.save();
             painter_.setClipPath(rounded_rect(p.bounds, p.radii), Qt::IntersectClip);
         }
         painter_.setOpacity(p.opacity);
         painter_.drawImage(qt_rect(p.bounds), qt_image(p.image));
+        painter_.setOpacity(1);
+        if (rounded) {
+            painter_.restore();
+        }
     }
 
     void draw(const MaskPrimitive& p) {
-        painter_.drawImage(qt_rect(p.bounds), tinted(qt_image(p.mask), qt_color(p.color)));
+        Hasher h;
+        h.add(p.mask.serial()).add(p.color);
+        ScenePainter::Cached& cached = owner_->masks_[h.value()];
+        if (cached.image.isNull()) {
+            cached.image = tinted(qt_image(p.mask), qt_color(p.color));
+        }
+        cached.used = owner_->frame_;
+        painter_.drawImage(qt_rect(p.bounds), cached.image);
     }
 
     void draw(const GlyphRun& run) {
-        painter_.setFont(qt_font(run.font, run.size));
         painter_.setPen(qt_color(run.color));
-        painter_.drawText(QPointF(run.origin.x, run.origin.y), QString::fromStdString(run.text));
+        if (owner_->texts_ == nullptr) {
+            painter_.setFont(qt_font(run.font, run.size));
+            painter_.drawText(QPointF(run.origin.x, run.origin.y),
+                              QString::fromStdString(run.text));
+            painter_.setPen(Qt::NoPen);
+            return;
+        }
+        const ShapedRuns& shaped = owner_->texts_->glyph_runs(run.text, run.font, run.size);
+        const QPointF top_left(run.origin.x, run.origin.y - shaped.ascent);
+        for (const QGlyphRun& glyphs : shaped.runs) {
+            painter_.drawGlyphRun(top_left, glyphs);
+        }
+        painter_.setPen(Qt::NoPen);
     }
 
+    ScenePainter* owner_;
     const Scene& scene_;
     QPainter& painter_;
-    std::vector<std::optional<QPainterPath>> clips_;
+    QRegion region_;
+    QRect region_bounds_;
+    qreal scale_;
+    std::uint32_t mask_ = 0;
 };
 
-}  // namespace
+QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
+    const QSize size(static_cast<int>(std::ceil(scene.viewport.width)),
+                     static_cast<int>(std::ceil(scene.viewport.height)));
+    const QRect whole(QPoint(0, 0), size);
+    std::vector<Footprint> now;
+    now.reserve(scene.primitives.size());
+    std::uint64_t before = 0;
+    for (const Primitive& primitive : scene.primitives) {
+        // Chained with the one before it, so that a change of paint order
+        // counts as a change of both.
+        std::uint64_t own = content_key(primitive, scene);
+        now.push_back({own ^ (before * 0x9e3779b97f4a7c15ULL), area_of(primitive, scene)});
+        before = own;
+    }
+    std::vector<Footprint> last = std::exchange(last_, std::move(now));
+    const bool resized = std::exchange(last_size_, size) != size;
+    if (mode == Repaint::Full || resized || last.empty()) {
+        return whole;
+    }
+    std::unordered_map<std::uint64_t, int> old_keys;
+    old_keys.reserve(last.size());
+    for (const Footprint& f : last) {
+        ++old_keys[f.key];
+    }
+    std::unordered_map<std::uint64_t, int> new_keys;
+    new_keys.reserve(last_.size());
+    for (const Footprint& f : last_) {
+        ++new_keys[f.key];
+    }
+    std::vector<QRect> changed;
+    auto collect = [&changed](const std::vector<Footprint>& frame,
+                              std::unordered_map<std::uint64_t, int>& other) {
+        for (const Footprint& f : frame) {
+            auto found = other.find(f.key);
+            if (found != other.end() && found->second > 0) {
+                --found->second;
+            } else if (!f.area.isEmpty()) {
+                changed.push_back(f.area);
+            }
+        }
+    };
+    collect(last_, old_keys);
+    collect(last, new_keys);
+    // Most of the window changed: one full repaint is cheaper than many
+    // pieces.
+    const double half = 0.5 * size.width() * size.height();
+    double total = 0;
+    QRegion region;
+    for (const QRect& rect : changed) {
+        total += static_cast<double>(rect.width()) * rect.height();
+        if (total > half) {
+            return whole;
+        }
+        region += rect.intersected(whole);
+    }
+    return region;
+}
+
+template <class Map>
+void ScenePainter::evict(Map& map) {
+    constexpr std::uint64_t kept_frames = 60;
+    std::erase_if(map,
+                  [this](const auto& entry) { return entry.second.used + kept_frames < frame_; });
+}
+
+void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& region) {
+    if (region.isEmpty()) {
+        return;
+    }
+    Replay(this, scene, painter, region).run();
+    ++frame_;
+    evict(shadows_);
+    evict(paths_);
+    evict(masks_);
+    if (texts_ != nullptr) {
+        texts_->end_frame();
+    }
+}
 
 QImage qt_image(const Image& image) {
     QImage::Format format = image.format() == PixelFormat::Alpha8 ? QImage::Format_Alpha8
@@ -275,7 +657,10 @@ QImage qt_image(const Image& image) {
 }
 
 void paint_scene(const Scene& scene, QPainter& painter) {
-    Replay(scene, painter).run();
+    ScenePainter one_off;
+    const QRect whole(0, 0, static_cast<int>(std::ceil(scene.viewport.width)),
+                      static_cast<int>(std::ceil(scene.viewport.height)));
+    one_off.paint(scene, painter, whole);
 }
 
 QImage render_scene(const Scene& scene) {

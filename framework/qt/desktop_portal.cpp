@@ -1,0 +1,88 @@
+#include "framework/qt/desktop_portal.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace fw::qt {
+namespace {
+
+const QString portal_service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portal_path = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settings_interface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearance_namespace = QStringLiteral("org.freedesktop.appearance");
+const QString color_scheme_key = QStringLiteral("color-scheme");
+const QString interface_namespace = QStringLiteral("org.gnome.desktop.interface");
+const QString animations_key = QStringLiteral("enable-animations");
+
+// Settings.Read answers v, which portals before version 2 wrap in a second
+// v; a signal's value is a single one. At most two layers are unwrapped.
+QVariant unwrapped(QVariant value) {
+    for (int layer = 0; layer < 2 && value.canConvert<QDBusVariant>() &&
+                        value.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++layer) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+}  // namespace
+
+bool apply_portal_setting(DesktopLook& look, const QString& name_space, const QString& key,
+                          const QVariant& value) {
+    QVariant plain = unwrapped(value);
+    if (name_space == appearance_namespace && key == color_scheme_key &&
+        plain.metaType() == QMetaType::fromType<uint>()) {
+        look.appearance = plain.toUInt() == 1 ? Appearance::Dark : Appearance::Light;
+        return true;
+    }
+    if (name_space == interface_namespace && key == animations_key &&
+        plain.metaType() == QMetaType::fromType<bool>()) {
+        look.reduced_motion = !plain.toBool();
+        return true;
+    }
+    return false;
+}
+
+DesktopPortal::DesktopPortal(Fn<void()> changed) : changed_(std::move(changed)) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    bus.connect(portal_service, portal_path, settings_interface, QStringLiteral("SettingChanged"),
+                this, SLOT(setting_changed(QString, QString, QDBusVariant)));
+    read(appearance_namespace, color_scheme_key);
+    read(interface_namespace, animations_key);
+}
+
+void DesktopPortal::read(const QString& name_space, const QString& key) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portal_service, portal_path,
+                                                       settings_interface, QStringLiteral("Read"));
+    call << name_space << key;
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this, name_space, key](QDBusPendingCallWatcher* done) {
+                         QDBusPendingReply<QVariant> reply = *done;
+                         if (!reply.isError()) {
+                             apply(name_space, key, reply.argumentAt<0>());
+                         }
+                         done->deleteLater();
+                     });
+}
+
+void DesktopPortal::setting_changed(const QString& name_space, const QString& key,
+                                    const QDBusVariant& value) {
+    apply(name_space, key, QVariant::fromValue(value));
+}
+
+void DesktopPortal::apply(const QString& name_space, const QString& key, const QVariant& value) {
+    DesktopLook before = look_;
+    if (apply_portal_setting(look_, name_space, key, value) && look_ != before && changed_) {
+        changed_();
+    }
+}
+
+}  // namespace fw::qt

@@ -1,0 +1,227 @@
+#include "framework/qt/key_translator.hpp"
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+namespace fw::qt {
+namespace {
+
+struct NamedKey {
+    xkb_keysym_t sym;
+    std::string_view name;
+};
+
+// The keys that bindings name by word rather than by character.
+constexpr std::array<NamedKey, 17> named_keys = {{
+    {XKB_KEY_space, "space"},
+    {XKB_KEY_Tab, "tab"},
+    {XKB_KEY_ISO_Left_Tab, "tab"},
+    {XKB_KEY_Return, "enter"},
+    {XKB_KEY_KP_Enter, "enter"},
+    {XKB_KEY_Escape, "escape"},
+    {XKB_KEY_BackSpace, "backspace"},
+    {XKB_KEY_Delete, "delete"},
+    {XKB_KEY_Insert, "insert"},
+    {XKB_KEY_Home, "home"},
+    {XKB_KEY_End, "end"},
+    {XKB_KEY_Prior, "pageup"},
+    {XKB_KEY_Next, "pagedown"},
+    {XKB_KEY_Left, "left"},
+    {XKB_KEY_Right, "right"},
+    {XKB_KEY_Up, "up"},
+    {XKB_KEY_Down, "down"},
+}};
+
+// A dead key is named by the spacing character it shows on the key cap.
+constexpr std::array<std::pair<xkb_keysym_t, std::string_view>, 9> dead_key_caps = {{
+    {XKB_KEY_dead_grave, "`"},
+    {XKB_KEY_dead_acute, "´"},
+    {XKB_KEY_dead_circumflex, "^"},
+    {XKB_KEY_dead_tilde, "~"},
+    {XKB_KEY_dead_diaeresis, "¨"},
+    {XKB_KEY_dead_abovering, "°"},
+    {XKB_KEY_dead_cedilla, "¸"},
+    {XKB_KEY_dead_caron, "ˇ"},
+    {XKB_KEY_dead_macron, "¯"},
+}};
+
+bool is_modifier_key(xkb_keysym_t sym) {
+    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
+           (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) ||
+           sym == XKB_KEY_Num_Lock || sym == XKB_KEY_Mode_switch;
+}
+
+bool is_dead_key(xkb_keysym_t sym) {
+    return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_greek;
+}
+
+std::string utf8_of(xkb_keysym_t sym) {
+    std::array<char, 16> buffer{};
+    int size = xkb_keysym_to_utf8(sym, buffer.data(), buffer.size());
+    return size > 1 ? std::string(buffer.data(), static_cast<std::size_t>(size - 1))
+                    : std::string();
+}
+
+// Text that types something: no control characters.
+std::optional<std::string> printable(std::string text) {
+    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x20 || text == "\x7f") {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string> key_name(xkb_keysym_t sym) {
+    if (auto named = std::ranges::find(named_keys, sym, &NamedKey::sym);
+        named != named_keys.end()) {
+        return std::string(named->name);
+    }
+    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) {
+        return "f" + std::to_string(sym - XKB_KEY_F1 + 1);
+    }
+    if (auto dead = std::ranges::find(dead_key_caps, sym,
+                                      &std::pair<xkb_keysym_t, std::string_view>::first);
+        dead != dead_key_caps.end()) {
+        return std::string(dead->second);
+    }
+    return printable(utf8_of(xkb_keysym_to_lower(sym)));
+}
+
+std::string locale_name() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "C";
+}
+
+}  // namespace
+
+void KeyTranslator::Free::operator()(xkb_context* p) const {
+    xkb_context_unref(p);
+}
+void KeyTranslator::Free::operator()(xkb_keymap* p) const {
+    xkb_keymap_unref(p);
+}
+void KeyTranslator::Free::operator()(xkb_state* p) const {
+    xkb_state_unref(p);
+}
+void KeyTranslator::Free::operator()(xkb_compose_table* p) const {
+    xkb_compose_table_unref(p);
+}
+void KeyTranslator::Free::operator()(xkb_compose_state* p) const {
+    xkb_compose_state_unref(p);
+}
+
+KeyTranslator::KeyTranslator(KeyTranslator&&) noexcept = default;
+KeyTranslator& KeyTranslator::operator=(KeyTranslator&&) noexcept = default;
+KeyTranslator::~KeyTranslator() = default;
+
+Result<KeyTranslator> KeyTranslator::create(const std::string& layout, const std::string& variant) {
+    KeyTranslator translator;
+    translator.context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (!translator.context_) {
+        return std::unexpected(Error::platform("the keyboard library could not start"));
+    }
+    xkb_rule_names names{};
+    names.layout = layout.empty() ? nullptr : layout.c_str();
+    names.variant = variant.empty() ? nullptr : variant.c_str();
+    translator.keymap_.reset(
+        xkb_keymap_new_from_names(translator.context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!translator.keymap_) {
+        return std::unexpected(Error::platform("keyboard layout \"" + layout + "\" is not known"));
+    }
+    translator.state_.reset(xkb_state_new(translator.keymap_.get()));
+    // Dead keys compose by the locale's table; the C locale has none, so
+    // fall back to the common UTF-8 one.
+    for (const std::string& locale : {locale_name(), std::string("en_US.UTF-8")}) {
+        translator.compose_table_.reset(xkb_compose_table_new_from_locale(
+            translator.context_.get(), locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS));
+        if (translator.compose_table_) {
+            break;
+        }
+    }
+    if (translator.compose_table_) {
+        translator.compose_.reset(
+            xkb_compose_state_new(translator.compose_table_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+    }
+    return translator;
+}
+
+std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::uint32_t mask) const {
+    const xkb_keysym_t* syms = nullptr;
+    int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, 0, 0, &syms);
+    if (count < 1 || is_modifier_key(syms[0])) {
+        return std::nullopt;
+    }
+    std::optional<std::string> key = key_name(syms[0]);
+    if (!key) {
+        return std::nullopt;
+    }
+    Keystroke typed;
+    typed.key = std::move(*key);
+    typed.mods.control = (mask & x11_mask::control) != 0;
+    typed.mods.alt = (mask & x11_mask::alt) != 0;
+    typed.mods.shift = (mask & x11_mask::shift) != 0;
+    typed.mods.platform = (mask & x11_mask::super) != 0;
+    typed.mods.alt_graph = (mask & x11_mask::level3) != 0;
+
+    // The produced text sees only the modifiers that choose a level.
+    const std::uint32_t level_mask = mask & (x11_mask::shift | x11_mask::level3);
+    const std::uint32_t locked = mask & (x11_mask::lock | x11_mask::num_lock);
+    xkb_state_update_mask(state_.get(), level_mask, 0, locked, 0, 0, 0);
+    xkb_keysym_t produced = xkb_state_key_get_one_sym(state_.get(), keycode);
+    if (!is_dead_key(produced)) {
+        std::array<char, 64> buffer{};
+        xkb_state_key_get_utf8(state_.get(), keycode, buffer.data(), buffer.size());
+        typed.key_char = printable(buffer.data());
+    }
+    return typed;
+}
+
+std::optional<Keystroke> KeyTranslator::press(std::uint32_t keycode, std::uint32_t mask) {
+    std::optional<Keystroke> typed = translate(keycode, mask);
+    if (!typed || !compose_) {
+        return typed;
+    }
+    xkb_keysym_t produced = xkb_state_key_get_one_sym(state_.get(), keycode);
+    if (xkb_compose_state_feed(compose_.get(), produced) != XKB_COMPOSE_FEED_ACCEPTED) {
+        return typed;
+    }
+    switch (xkb_compose_state_get_status(compose_.get())) {
+        case XKB_COMPOSE_NOTHING:
+            break;
+        case XKB_COMPOSE_COMPOSING:
+            typed->key_char.reset();
+            break;
+        case XKB_COMPOSE_COMPOSED: {
+            std::array<char, 64> buffer{};
+            xkb_compose_state_get_utf8(compose_.get(), buffer.data(), buffer.size());
+            typed->key_char = printable(buffer.data());
+            xkb_compose_state_reset(compose_.get());
+            break;
+        }
+        case XKB_COMPOSE_CANCELLED:
+            // A dead key followed by a key it does not combine with types
+            // that key alone.
+            xkb_compose_state_reset(compose_.get());
+            break;
+    }
+    return typed;
+}
+
+std::optional<Keystroke> KeyTranslator::release(std::uint32_t keycode, std::uint32_t mask) const {
+    std::optional<Keystroke> typed = translate(keycode, mask);
+    if (typed) {
+        typed->key_char.reset();
+    }
+    return typed;
+}
+
+}  // namespace fw::qt

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/core/error.hpp"
+#include "framework/core/keystroke.hpp"
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct xkb_compose_table;
+struct xkb_compose_state;
+
+namespace fw::qt {
+
+// The X11 modifier mask bits a key event carries (QKeyEvent::nativeModifiers):
+// AltGr is ISO level 3, which the standard keymaps put on Mod5.
+namespace x11_mask {
+constexpr std::uint32_t shift = 1u << 0;
+constexpr std::uint32_t lock = 1u << 1;
+constexpr std::uint32_t control = 1u << 2;
+constexpr std::uint32_t alt = 1u << 3;       // Mod1
+constexpr std::uint32_t num_lock = 1u << 4;  // Mod2
+constexpr std::uint32_t super = 1u << 6;     // Mod4
+constexpr std::uint32_t level3 = 1u << 7;    // Mod5
+}  // namespace x11_mask
+
+// A keyboard layout as libxkbcommon describes it, with the locale's compose
+// table for dead keys. Turns a key press (X11 keycode, modifier mask) into
+// the keystroke the app matches: the key as it shows unshifted and the text
+// produced with Shift and AltGr, whatever Control, Alt and Super do.
+class KeyTranslator {
+public:
+    // `layout` and `variant` as in XKB's rules ("us", "de"); empty names
+    // take the system's defaults (XKB_DEFAULT_LAYOUT, else US).
+    static Result<KeyTranslator> create(const std::string& layout = {},
+                                        const std::string& variant = {});
+    KeyTranslator(KeyTranslator&&) noexcept;
+    KeyTranslator& operator=(KeyTranslator&&) noexcept;
+    ~KeyTranslator();
+
+    // A press: updates the dead-key sequence in progress. Gives none for a
+    // modifier key on its own.
+    std::optional<Keystroke> press(std::uint32_t keycode, std::uint32_t mask);
+    // A release never composes.
+    std::optional<Keystroke> release(std::uint32_t keycode, std::uint32_t mask) const;
+
+private:
+    KeyTranslator() = default;
+    std::optional<Keystroke> translate(std::uint32_t keycode, std::uint32_t mask) const;
+
+    struct Free {
+        void operator()(xkb_context* p) const;
+        void operator()(xkb_keymap* p) const;
+        void operator()(xkb_state* p) const;
+        void operator()(xkb_compose_table* p) const;
+        void operator()(xkb_compose_state* p) const;
+    };
+    std::unique_ptr<xkb_context, Free> context_;
+    std::unique_ptr<xkb_keymap, Free> keymap_;
+    std::unique_ptr<xkb_state, Free> state_;
+    std::unique_ptr<xkb_compose_table, Free> compose_table_;
+    std::unique_ptr<xkb_compose_state, Free> compose_;
+};
+
+}  // namespace fw::qt

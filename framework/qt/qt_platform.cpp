@@ -1,0 +1,249 @@
+#include "framework/qt/qt_platform.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QScreen>
+#include <QUrl>
+#include <cmath>
+
+#include "framework/qt/gui_app.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace fw::qt {
+namespace {
+
+const QEvent::Type wake_event = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Creates the QApplication before the members that need it.
+struct GuiAppFirst {
+    GuiAppFirst() { ensure_gui_app(); }
+};
+
+std::filesystem::path path_of(const QString& file) {
+    return std::filesystem::path(file.toStdString());
+}
+
+// A shared slot, since Qt copies the functors it connects.
+template <class T>
+auto shared_sender(OneshotSender<T> sender) {
+    return std::make_shared<std::optional<OneshotSender<T>>>(std::move(sender));
+}
+
+template <class T>
+void send_once(std::optional<OneshotSender<T>>& sender, T value) {
+    if (sender) {
+        std::move(*sender).send(std::move(value));
+        sender.reset();
+    }
+}
+
+}  // namespace
+
+// Receives the posted wake events on the UI thread.
+class QtPlatform::Driver final : public QObject {
+public:
+    explicit Driver(QtPlatform& platform) : platform_(platform) {}
+
+    bool event(QEvent* event) override {
+        if (event->type() != wake_event) {
+            return QObject::event(event);
+        }
+        platform_.wake_posted_.store(false);
+        platform_.pump();
+        return true;
+    }
+
+private:
+    QtPlatform& platform_;
+};
+
+QtPlatform::QtPlatform()
+    : driver_((GuiAppFirst(), std::make_unique<Driver>(*this))),
+      portal_(std::make_unique<DesktopPortal>([this] { look_changed(); })) {
+    deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline_, &QTimer::timeout, driver_.get(), [this] { pump(); });
+    if (auto keys = KeyTranslator::create()) {
+        keys_.emplace(std::move(*keys));
+    }
+}
+
+QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::attach(App& app) {
+    app_ = &app;
+    wake();
+}
+
+int QtPlatform::run() {
+    if (quit_requested_) {
+        return 0;
+    }
+    return QApplication::exec();
+}
+
+void QtPlatform::process_events() {
+    QCoreApplication::sendPostedEvents(driver_.get(), wake_event);
+}
+
+void QtPlatform::wake() {
+    if (!wake_posted_.exchange(true)) {
+        QCoreApplication::postEvent(driver_.get(), new QEvent(wake_event));
+    }
+}
+
+void QtPlatform::pump() {
+    if (app_ == nullptr || quit_requested_) {
+        return;
+    }
+    app_->fire_due_timers();
+    app_->run_foreground();
+    if (std::optional<Instant> next = app_->next_timer_deadline()) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now());
+        deadline_.start(static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
+    } else {
+        deadline_.stop();
+    }
+}
+
+void QtPlatform::quit() {
+    quit_requested_ = true;
+    deadline_.stop();
+    QCoreApplication::exit(0);
+}
+
+Result<std::unique_ptr<PlatformWindow>> QtPlatform::open_window(WindowId id,
+                                                                const WindowOptions& options,
+                                                                Bounds bounds) {
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        return std::unexpected(Error::platform("there is no display to open a window on"));
+    }
+    return std::make_unique<QtWindow>(*this, id, options, bounds);
+}
+
+Bounds QtPlatform::primary_display_bounds() const {
+    QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return {{static_cast<float>(area.x()), static_cast<float>(area.y())},
+            {static_cast<float>(area.width()), static_cast<float>(area.height())}};
+}
+
+QtWindow* QtPlatform::window(WindowId id) const {
+    auto found = windows_.find(id);
+    return found != windows_.end() ? found->second : nullptr;
+}
+
+void QtPlatform::prompt_for_paths(PathPrompt prompt, OneshotSender<PathsAnswer> answer) {
+    auto* dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (prompt.files && prompt.directories) {
+        // No system dialog picks files and folders together; Qt's own one
+        // shows both and takes either.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, false);
+    } else if (prompt.directories) {
+        dialog->setFileMode(QFileDialog::Directory);
+    } else {
+        dialog->setFileMode(prompt.multiple ? QFileDialog::ExistingFiles
+                                            : QFileDialog::ExistingFile);
+    }
+    if (prompt.label) {
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(*prompt.label));
+    }
+    auto sender = shared_sender(std::move(answer));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, sender](int result) {
+        if (result != QDialog::Accepted) {
+            send_once<PathsAnswer>(*sender, std::optional<std::vector<std::filesystem::path>>());
+            return;
+        }
+        std::vector<std::filesystem::path> paths;
+        for (const QString& file : dialog->selectedFiles()) {
+            paths.push_back(path_of(file));
+        }
+        send_once<PathsAnswer>(*sender, std::optional(std::move(paths)));
+    });
+    dialog->open();  // never exec: the event loop goes on
+}
+
+void QtPlatform::prompt_for_new_path(NewPathPrompt prompt, OneshotSender<NewPathAnswer> answer) {
+    auto* dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!prompt.folder.empty()) {
+        dialog->setDirectory(QString::fromStdString(prompt.folder.string()));
+    }
+    dialog->selectFile(QString::fromStdString(prompt.suggested_name));
+    auto sender = shared_sender(std::move(answer));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, sender](int result) {
+        QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) {
+            send_once<NewPathAnswer>(*sender, std::optional<std::filesystem::path>());
+            return;
+        }
+        send_once<NewPathAnswer>(*sender, std::optional(path_of(files.front())));
+    });
+    dialog->open();
+}
+
+std::optional<std::string> QtPlatform::read_clipboard_text() {
+    QString text = QGuiApplication::clipboard()->text();
+    return text.isNull() ? std::nullopt : std::optional(text.toStdString());
+}
+
+void QtPlatform::write_clipboard_text(std::string text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void QtPlatform::open_checked_url(std::string_view url) {
+    QDesktopServices::openUrl(
+        QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
+}
+
+void QtPlatform::open_folder(const std::filesystem::path& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+void QtPlatform::reveal_path(const std::filesystem::path& path) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        open_folder(path.parent_path());
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path.string())).toString()}
+         << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), driver_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, driver_.get(),
+                     [this, folder = path.parent_path()](QDBusPendingCallWatcher* done) {
+                         if (done->isError()) {
+                             open_folder(folder);  // no file manager answers
+                         }
+                         done->deleteLater();
+                     });
+}
+
+void QtPlatform::look_changed() {
+    if (app_ == nullptr) {
+        return;
+    }
+    for (AnyWindowHandle window : app_->windows()) {
+        app_->window_appearance_changed(window.id());
+    }
+}
+
+void use_qt_window_services(QtPlatform& platform, AssetSource* assets) {
+    platform.app().set_global(
+        WindowServices{&platform.text_system(), assets, &platform.svg_renderer()});
+}
+
+}  // namespace fw::qt

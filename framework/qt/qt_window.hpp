@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QBackingStore>
+#include <QImage>
+#include <QPointer>
+#include <QWindow>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "framework/core/platform_window.hpp"
+#include "framework/qt/scene_painter.hpp"
+#include "framework/view/input.hpp"
+
+class QMessageBox;
+
+namespace fw::qt {
+
+class QtPlatform;
+
+// A system window: a QWindow drawn through a QBackingStore from the frame's
+// scene, its input turned into fw input events. Frameless windows get 6 px
+// resize edges and 12 px corners while not maximized; the content's own
+// title bar moves them through start_system_move.
+class QtWindow final : public QWindow, public PlatformWindow {
+public:
+    QtWindow(QtPlatform& platform, WindowId id, const WindowOptions& options, Bounds bounds);
+    ~QtWindow() override;
+
+    WindowId id() const { return id_; }
+
+    Size content_size() const override;
+    float scale_factor() const override { return static_cast<float>(devicePixelRatio()); }
+    Appearance appearance() const override;
+    bool is_active() const override { return isActive(); }
+    bool is_maximized() const override { return windowStates() & Qt::WindowMaximized; }
+
+    void set_title(const std::string& title) override;
+    void minimize() override { showMinimized(); }
+    void toggle_maximized() override;
+    void activate() override { requestActivate(); }
+    void request_frame() override { requestUpdate(); }
+    void set_cursor(Cursor cursor) override;
+    void start_system_move() override { startSystemMove(); }
+    void prompt(Question question, OneshotSender<std::size_t> answer) override;
+
+    // The last frame drawn anew at the window's device scale, for checks and
+    // screenshots (PNG under QT_QPA_PLATFORM=offscreen).
+    QImage screenshot() const;
+    Result<void> save_screenshot(const std::filesystem::path& path) const;
+    // How many frames reached the backing store, and what the last repainted.
+    std::uint64_t frames_presented() const { return frames_; }
+    QRegion last_damage() const { return last_damage_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    // The app's side of this window; null once it closed.
+    fw::Window* app_window() const;
+    void present(bool exposed);
+    void dispatch(const InputEvent& event);
+    // The system resize for a press on a frameless window's edge.
+    std::optional<Qt::Edges> resize_edges_at(QPointF position) const;
+    void handle_drag(QEvent* event);
+    bool answer_input_method_query(QEvent* event);
+
+    QtPlatform& platform_;
+    WindowId id_;
+    bool frameless_;
+    QBackingStore store_;
+    ScenePainter painter_;
+    std::vector<QPointer<QMessageBox>> prompts_;
+    std::optional<Cursor> cursor_;
+    bool edge_cursor_ = false;
+    std::uint64_t frames_ = 0;
+    QRegion last_damage_;
+};
+
+// Translates a key event through the platform's keyboard layout: the native
+// keycode and modifier mask when the event has them, else Qt's key and text
+// (events that Qt itself synthesises).
+std::optional<Keystroke> translate_key(QtPlatform& platform, const QKeyEvent& event);
+
+Modifiers modifiers_of(Qt::KeyboardModifiers modifiers);
+
+}  // namespace fw::qt
