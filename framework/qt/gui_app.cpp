@@ -17,8 +17,11 @@ void ensure_gui_app() {
     static char name[] = "vantro";
     static char* argv[] = {name, nullptr};
     // A QApplication, not only a QGuiApplication: file dialogs and message
-    // boxes are widgets.
-    static QApplication app(argc, argv);
+    // boxes are widgets. It lives until the process ends: destroyed among
+    // the static objects, it would run its clean-up after Qt's own globals
+    // are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 }
 
 }  // namespace fw::qt

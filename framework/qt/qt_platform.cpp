@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "framework/qt/accessibility.hpp"
 #include "framework/qt/gui_app.hpp"
 #include "framework/qt/qt_window.hpp"
 #include "framework/view/window_frame.hpp"
@@ -69,6 +70,7 @@ QtPlatform::QtPlatform()
     deadline_.setSingleShot(true);
     deadline_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline_, &QTimer::timeout, driver_.get(), [this] { pump(); });
+    install_accessibility_bridge();
     if (auto keys = KeyTranslator::create()) {
         keys_.emplace(std::move(*keys));
     }

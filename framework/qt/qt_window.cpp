@@ -441,6 +441,11 @@ void QtWindow::present(bool exposed) {
     }
 }
 
+void QtWindow::press_at(Point at) {
+    dispatch(MouseDownEvent{MouseButton::Left, at, {}});
+    dispatch(MouseUpEvent{MouseButton::Left, at, {}});
+}
+
 void QtWindow::dispatch(const InputEvent& event) {
     dispatch_input(platform_.app(), id_, event);
     platform_.process_events();

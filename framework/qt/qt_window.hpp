@@ -44,9 +44,15 @@ public:
     void start_system_move() override { startSystemMove(); }
     void prompt(Question question, OneshotSender<std::size_t> answer) override;
 
+    // A left press and release at a point, as the pointer would make: the
+    // accessibility bridge's "press".
+    void press_at(Point at);
+
     // The last frame drawn anew at the window's device scale, for checks and
     // screenshots (PNG under QT_QPA_PLATFORM=offscreen).
     QImage screenshot() const;
+    // The app's side of this window; null once it closed.
+    fw::Window* app_window() const;
     Result<void> save_screenshot(const std::filesystem::path& path) const;
     // How many frames reached the backing store, and what the last repainted.
     std::uint64_t frames_presented() const { return frames_; }
@@ -64,8 +70,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    // The app's side of this window; null once it closed.
-    fw::Window* app_window() const;
     void present(bool exposed);
     void dispatch(const InputEvent& event);
     // The system resize for a press on a frameless window's edge.

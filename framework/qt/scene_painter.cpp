@@ -573,43 +573,40 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     const QRect whole(QPoint(0, 0), size);
     std::vector<Footprint> now;
     now.reserve(scene.primitives.size());
-    std::uint64_t before = 0;
     for (const Primitive& primitive : scene.primitives) {
-        // Chained with the one before it, so that a change of paint order
-        // counts as a change of both.
-        std::uint64_t own = content_key(primitive, scene);
-        now.push_back({own ^ (before * 0x9e3779b97f4a7c15ULL), area_of(primitive, scene)});
-        before = own;
+        now.push_back({content_key(primitive, scene), area_of(primitive, scene)});
     }
     std::vector<Footprint> last = std::exchange(last_, std::move(now));
     const bool resized = std::exchange(last_size_, size) != size;
     if (mode == Repaint::Full || resized || last.empty()) {
         return whole;
     }
-    std::unordered_map<std::uint64_t, int> old_keys;
-    old_keys.reserve(last.size());
-    for (const Footprint& f : last) {
-        ++old_keys[f.key];
+    // Each primitive matches the first unmatched equal one of the last
+    // frame. A match must come later in paint order than the match before
+    // it; one that does not changed places, and counts as changed.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> old_at;
+    old_at.reserve(last.size());
+    for (std::size_t i = last.size(); i-- > 0;) {
+        old_at[last[i].key].push_back(i);  // the earliest at the back
     }
-    std::unordered_map<std::uint64_t, int> new_keys;
-    new_keys.reserve(last_.size());
-    for (const Footprint& f : last_) {
-        ++new_keys[f.key];
-    }
+    std::vector<bool> matched(last.size(), false);
     std::vector<QRect> changed;
-    auto collect = [&changed](const std::vector<Footprint>& frame,
-                              std::unordered_map<std::uint64_t, int>& other) {
-        for (const Footprint& f : frame) {
-            auto found = other.find(f.key);
-            if (found != other.end() && found->second > 0) {
-                --found->second;
-            } else if (!f.area.isEmpty()) {
-                changed.push_back(f.area);
-            }
+    std::size_t next_old = 0;
+    for (const Footprint& f : last_) {
+        auto found = old_at.find(f.key);
+        if (found != old_at.end() && !found->second.empty() && found->second.back() >= next_old) {
+            next_old = found->second.back() + 1;
+            matched[found->second.back()] = true;
+            found->second.pop_back();
+        } else if (!f.area.isEmpty()) {
+            changed.push_back(f.area);
         }
-    };
-    collect(last_, old_keys);
-    collect(last, new_keys);
+    }
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        if (!matched[i] && !last[i].area.isEmpty()) {
+            changed.push_back(last[i].area);
+        }
+    }
     // Most of the window changed: one full repaint is cheaper than many
     // pieces.
     const double half = 0.5 * size.width() * size.height();

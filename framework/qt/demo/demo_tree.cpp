@@ -56,6 +56,9 @@ Div card_box(const char* id) {
 Div slider_track(float fraction) {
     return div()
         .id("track")
+        .role(Role::Slider)
+        .a11y_name("Volume")
+        .a11y_value(fraction, 0, 1)
         .relative()
         .w_full()
         .h(18)
@@ -120,6 +123,8 @@ AnyElement demo_tree(Window&, App&) {
                     .gap(16)
                     .h(120)
                     .child(card_box("card")
+                               .role(Role::Group)
+                               .a11y_name("Export")
                                .flex_1()
                                .flex_col()
                                .gap(8)
@@ -157,6 +162,8 @@ AnyElement demo_tree(Window&, App&) {
                             .w(170)
                             .child(div()
                                        .id("button")
+                                       .role(Role::Button)
+                                       .a11y_name("Play")
                                        .flex()
                                        .items_center()
                                        .justify_center()
@@ -173,11 +180,15 @@ AnyElement demo_tree(Window&, App&) {
                                 "A label too long for its box is cut short")))));
 }
 
+AssetSource& demo_assets() {
+    static DemoAssets assets;
+    return assets;
+}
+
 void use_qt_services(App& app) {
     static qt::QtTextSystem texts;
     static qt::QtSvgRenderer svg;
-    static DemoAssets assets;
-    app.set_global(WindowServices{&texts, &assets, &svg});
+    app.set_global(WindowServices{&texts, &demo_assets(), &svg});
 }
 
 }  // namespace fw::demo

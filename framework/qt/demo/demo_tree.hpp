@@ -10,6 +10,9 @@ constexpr Size demo_size{560, 360};
 // shadows, text, an icon, an image, paths, opacity and a cut label.
 AnyElement demo_tree(Window& window, App& app);
 
+// The demo's icon.
+AssetSource& demo_assets();
+
 // Makes Qt's text and SVG renderers the app's WindowServices, with the
 // demo's icon among the assets.
 void use_qt_services(App& app);

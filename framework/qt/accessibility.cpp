@@ -1,0 +1,368 @@
+#include "framework/qt/accessibility.hpp"
+
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QPointer>
+#include <optional>
+#include <unordered_map>
+
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace fw::qt {
+namespace {
+
+struct RoleName {
+    Role role;
+    QAccessible::Role qt;
+};
+
+// One row per role; Qt 6.4 has no switch role, and a switch toggles as a
+// check box does.
+constexpr RoleName roles[] = {
+    {Role::Button, QAccessible::Button},
+    {Role::Slider, QAccessible::Slider},
+    {Role::Tab, QAccessible::PageTab},
+    {Role::TabList, QAccessible::PageTabList},
+    {Role::Radio, QAccessible::RadioButton},
+    {Role::Checkbox, QAccessible::CheckBox},
+    {Role::Switch, QAccessible::CheckBox},
+    {Role::MenuItem, QAccessible::MenuItem},
+    {Role::Group, QAccessible::Grouping},
+    {Role::Dialog, QAccessible::Dialog},
+    {Role::TextInput, QAccessible::EditableText},
+    {Role::Image, QAccessible::Graphic},
+};
+
+class AccessibleWindow;
+const AccessNode* enclosing(std::span<const AccessNode> nodes, const ElementPath& path,
+                            const AccessNode* up);
+
+// An element of the window's last frame, named by its id path, so that it
+// stays the same node from frame to frame.
+class AccessibleNode final : public QAccessibleInterface,
+                             public QAccessibleValueInterface,
+                             public QAccessibleActionInterface {
+public:
+    AccessibleNode(AccessibleWindow* window, ElementPath path)
+        : window_(window), path_(std::move(path)) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override { return {}; }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    const ElementPath& path() const { return path_; }
+
+private:
+    const AccessNode* node() const;
+
+    AccessibleWindow* window_;
+    ElementPath path_;
+};
+
+// The window: its top-level nodes are its children.
+class AccessibleWindow final : public QAccessibleInterface {
+public:
+    explicit AccessibleWindow(QtWindow* window) : window_(window) {}
+    // Its nodes point back at it.
+    ~AccessibleWindow() override {
+        for (const auto& [path, id] : nodes_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    bool isValid() const override { return !window_.isNull(); }
+    QObject* object() const override { return window_.data(); }
+    QWindow* window() const override { return window_.data(); }
+    QAccessibleInterface* parent() const override { return nullptr; }
+    QAccessibleInterface* child(int index) const override { return child_of({}, index); }
+    int childCount() const override { return static_cast<int>(children_of({}).size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && window_ ? window_->title() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return window_ ? window_->geometry() : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QAccessible::State state() const override { return {}; }
+
+    // The node at an id path of the last frame; null when it is gone.
+    const AccessNode* find(const ElementPath& path) const;
+    // The children of the node at `path` (the window's for an empty path).
+    std::span<const AccessNode> children_of(const ElementPath& path) const;
+    QAccessibleInterface* child_of(const ElementPath& parent, int index) const;
+    QAccessibleInterface* parent_of(const ElementPath& path) const;
+    // The node at a path, made once and kept for the window's life.
+    QAccessibleInterface* interface_for(const ElementPath& path) const;
+    QtWindow* qt_window() const { return window_.data(); }
+
+private:
+    const std::vector<AccessNode>& tree() const;
+
+    QPointer<QtWindow> window_;
+    mutable std::vector<AccessNode> tree_;
+    mutable std::uint64_t tree_frame_ = ~std::uint64_t{0};
+    mutable std::unordered_map<ElementPath, QAccessible::Id, ElementPathHash> nodes_;
+};
+
+const AccessNode* find_in(std::span<const AccessNode> nodes, const ElementPath& path) {
+    for (const AccessNode& node : nodes) {
+        if (node.path == path) {
+            return &node;
+        }
+        if (const AccessNode* found = find_in(node.children, path)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<AccessNode>& AccessibleWindow::tree() const {
+    static const std::vector<AccessNode> none;
+    fw::Window* window = window_ ? window_->app_window() : nullptr;
+    const WindowFrame* frame = window != nullptr ? find_frame(*window) : nullptr;
+    if (frame == nullptr) {
+        return none;
+    }
+    if (frame->frame_count() != tree_frame_) {
+        tree_ = frame->access_tree();
+        tree_frame_ = frame->frame_count();
+    }
+    return tree_;
+}
+
+const AccessNode* AccessibleWindow::find(const ElementPath& path) const {
+    return find_in(tree(), path);
+}
+
+std::span<const AccessNode> AccessibleWindow::children_of(const ElementPath& path) const {
+    if (path.empty()) {
+        return tree();
+    }
+    const AccessNode* node = find(path);
+    return node != nullptr ? std::span<const AccessNode>(node->children)
+                           : std::span<const AccessNode>();
+}
+
+QAccessibleInterface* AccessibleWindow::child_of(const ElementPath& parent, int index) const {
+    std::span<const AccessNode> children = children_of(parent);
+    if (index < 0 || static_cast<std::size_t>(index) >= children.size()) {
+        return nullptr;
+    }
+    return interface_for(children[static_cast<std::size_t>(index)].path);
+}
+
+QAccessibleInterface* AccessibleWindow::interface_for(const ElementPath& path) const {
+    auto known = nodes_.find(path);
+    if (known == nodes_.end()) {
+        auto* node = new AccessibleNode(const_cast<AccessibleWindow*>(this), path);
+        known = nodes_.emplace(path, QAccessible::registerAccessibleInterface(node)).first;
+    }
+    return QAccessible::accessibleInterface(known->second);
+}
+
+int AccessibleWindow::indexOfChild(const QAccessibleInterface* child) const {
+    const auto* node = dynamic_cast<const AccessibleNode*>(child);
+    std::span<const AccessNode> children = children_of({});
+    for (std::size_t i = 0; node != nullptr && i < children.size(); ++i) {
+        if (children[i].path == node->path()) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The nearest node whose children hold the path; null for a top-level one.
+const AccessNode* enclosing(std::span<const AccessNode> nodes, const ElementPath& path,
+                            const AccessNode* up) {
+    for (const AccessNode& node : nodes) {
+        if (node.path == path) {
+            return up;
+        }
+        if (const AccessNode* found = enclosing(node.children, path, &node)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* AccessibleWindow::parent_of(const ElementPath& path) const {
+    const AccessNode* up = enclosing(tree(), path, nullptr);
+    return up != nullptr ? interface_for(up->path) : const_cast<AccessibleWindow*>(this);
+}
+
+bool AccessibleNode::isValid() const {
+    return window_->isValid() && node() != nullptr;
+}
+
+const AccessNode* AccessibleNode::node() const {
+    return window_->find(path_);
+}
+
+QWindow* AccessibleNode::window() const {
+    return window_->window();
+}
+
+QAccessibleInterface* AccessibleNode::parent() const {
+    return window_->parent_of(path_);
+}
+
+QAccessibleInterface* AccessibleNode::child(int index) const {
+    return window_->child_of(path_, index);
+}
+
+int AccessibleNode::childCount() const {
+    return static_cast<int>(window_->children_of(path_).size());
+}
+
+int AccessibleNode::indexOfChild(const QAccessibleInterface* child) const {
+    const auto* other = dynamic_cast<const AccessibleNode*>(child);
+    std::span<const AccessNode> children = window_->children_of(path_);
+    for (std::size_t i = 0; other != nullptr && i < children.size(); ++i) {
+        if (children[i].path == other->path()) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QString AccessibleNode::text(QAccessible::Text t) const {
+    const AccessNode* n = node();
+    if (n == nullptr) {
+        return {};
+    }
+    switch (t) {
+        case QAccessible::Name:
+            return QString::fromStdString(n->a11y.name);
+        case QAccessible::Description:
+            return QString::fromStdString(n->a11y.description);
+        case QAccessible::Value:
+            if (!n->a11y.value_text.empty()) {
+                return QString::fromStdString(n->a11y.value_text);
+            }
+            return n->a11y.value ? QString::number(n->a11y.value->value) : QString();
+        default:
+            return {};
+    }
+}
+
+QRect AccessibleNode::rect() const {
+    const AccessNode* n = node();
+    QtWindow* window = window_->qt_window();
+    if (n == nullptr || window == nullptr) {
+        return {};
+    }
+    QRectF local(n->bounds.left(), n->bounds.top(), n->bounds.width(), n->bounds.height());
+    return local.translated(window->mapToGlobal(QPoint(0, 0))).toAlignedRect();
+}
+
+QAccessible::Role AccessibleNode::role() const {
+    const AccessNode* n = node();
+    return n != nullptr && n->a11y.role ? qt_role(*n->a11y.role) : QAccessible::NoRole;
+}
+
+QAccessible::State AccessibleNode::state() const {
+    QAccessible::State state;
+    const AccessNode* n = node();
+    if (n == nullptr) {
+        state.invalid = true;
+        return state;
+    }
+    state.disabled = n->a11y.disabled;
+    if (n->a11y.checked) {
+        state.checkable = true;
+        state.checked = *n->a11y.checked;
+    }
+    if (n->a11y.selected) {
+        state.selectable = true;
+        state.selected = *n->a11y.selected;
+    }
+    return state;
+}
+
+void* AccessibleNode::interface_cast(QAccessible::InterfaceType type) {
+    const AccessNode* n = node();
+    if (type == QAccessible::ValueInterface && n != nullptr && n->a11y.value) {
+        return static_cast<QAccessibleValueInterface*>(this);
+    }
+    if (type == QAccessible::ActionInterface) {
+        return static_cast<QAccessibleActionInterface*>(this);
+    }
+    return nullptr;
+}
+
+QVariant AccessibleNode::currentValue() const {
+    const AccessNode* n = node();
+    return n != nullptr && n->a11y.value ? QVariant(n->a11y.value->value) : QVariant();
+}
+
+QVariant AccessibleNode::maximumValue() const {
+    const AccessNode* n = node();
+    return n != nullptr && n->a11y.value ? QVariant(n->a11y.value->max) : QVariant();
+}
+
+QVariant AccessibleNode::minimumValue() const {
+    const AccessNode* n = node();
+    return n != nullptr && n->a11y.value ? QVariant(n->a11y.value->min) : QVariant();
+}
+
+void AccessibleNode::doAction(const QString& name) {
+    const AccessNode* n = node();
+    QtWindow* window = window_->qt_window();
+    if (name != pressAction() || n == nullptr || window == nullptr || n->a11y.disabled) {
+        return;
+    }
+    // A press is a click at the element's centre.
+    window->press_at(n->bounds.at(0.5f, 0.5f));
+}
+
+QAccessibleInterface* make_interface(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<QtWindow*>(object)) {
+        return new AccessibleWindow(window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QAccessible::Role qt_role(Role role) {
+    for (const RoleName& row : roles) {
+        if (row.role == role) {
+            return row.qt;
+        }
+    }
+    return QAccessible::NoRole;
+}
+
+void install_accessibility_bridge() {
+    static const bool installed = [] {
+        QAccessible::installFactory(make_interface);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace fw::qt

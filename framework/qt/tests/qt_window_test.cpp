@@ -1,0 +1,300 @@
+// A real window on a display (Xvfb, started by the test command): it opens,
+// draws the demo view, answers mouse and key events sent through Qt's own
+// event path, shows a file dialog without blocking, is described to
+// QAccessible, and closes. Runs at the scale QT_SCALE_FACTOR sets.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <chrono>
+#include <latch>
+#include <thread>
+
+#include "framework/qt/demo/demo_tree.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace fw::qt {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DemoView {
+    int clicks = 0;
+    std::vector<std::string> keys;
+
+    Div render(Window& window, Context<DemoView>& cx) {
+        WeakEntity<DemoView> self = cx.weak_self();
+        return div()
+            .id("root")
+            .size_full()
+            .flex_col()
+            .on_key_down([self](const KeyDownEvent& e, Window&, App& app) {
+                (void)self.update(app, [&](DemoView& v, Context<DemoView>& c) {
+                    v.keys.push_back(e.keystroke.text() + " " + e.keystroke.key_char.value_or("-"));
+                    c.notify();
+                });
+            })
+            .child(div()
+                       .id("title-bar")
+                       .h(30)
+                       .bg(hex("#1F2328"))
+                       .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window& w,
+                                                            App&) { w.start_system_move(); }))
+            .child(div()
+                       .id("counter")
+                       .h(40)
+                       .bg(clicks == 0 ? hex("#DC2626") : hex("#16A34A"))
+                       .on_click([self](const ClickEvent&, Window&, App& app) {
+                           (void)self.update(app, [](DemoView& v, Context<DemoView>& c) {
+                               ++v.clicks;
+                               c.notify();
+                           });
+                       }))
+            .child(div().flex_1().child(demo::demo_tree(window, cx.app())));
+    }
+};
+
+// Runs the event loop until `done` or five seconds have passed.
+template <class F>
+bool run_until(F done) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QColor pixel(const QImage& image, Point at) {
+    const qreal scale = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(at.x * scale), static_cast<int>(at.y * scale));
+}
+
+bool near(QColor a, const char* hex_colour) {
+    QColor b(hex_colour);
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+}
+
+class QtWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        use_qt_window_services(qt.platform, &demo::demo_assets());
+        auto opened = open_window(
+            qt.app, {.title = "Demo", .size = {640, 460}, .frameless = true, .app_id = "vantro"},
+            [](Window&, App& app) {
+                return app.new_entity<DemoView>([](Context<DemoView>&) { return DemoView{}; });
+            });
+        ASSERT_TRUE(opened.has_value());
+        handle = *opened;
+        window = qt.platform.window(handle->id());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(run_until([&] { return window->frames_presented() > 0; }));
+    }
+
+    DemoView view() {
+        return *handle->update(qt.app, [](DemoView& v, Window&, Context<DemoView>&) { return v; });
+    }
+
+    Bounds bounds_of(const char* id) {
+        for (const ElementRecord& record : find_frame(*window->app_window())->records()) {
+            if (record.id != nullptr && *record.id == ElementId(id)) {
+                return record.bounds;
+            }
+        }
+        ADD_FAILURE() << "no element " << id;
+        return {};
+    }
+
+    void click(Point at) {
+        QPointF p(at.x, at.y);
+        QMouseEvent down(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &up);
+    }
+
+    QtApp qt;
+    std::optional<WindowHandle<DemoView>> handle;
+    QtWindow* window = nullptr;
+};
+
+TEST_F(QtWindowTest, DrawsTheDemoViewAtTheWindowsScale) {
+    QImage shot = window->screenshot();
+    const qreal scale = window->devicePixelRatio();
+    EXPECT_EQ(shot.width(), static_cast<int>(640 * scale));
+    EXPECT_EQ(shot.height(), static_cast<int>(460 * scale));
+    Bounds title = bounds_of("title-bar");
+    Bounds button = bounds_of("button");
+    Bounds wave = bounds_of("wave");
+    EXPECT_TRUE(near(pixel(shot, title.at(0.5f, 0.5f)), "#1F2328"));
+    EXPECT_TRUE(near(pixel(shot, bounds_of("counter").at(0.5f, 0.5f)), "#DC2626"));
+    EXPECT_TRUE(near(pixel(shot, {button.left() + 4, button.at(0, 0.5f).y}), "#2563EB"));
+    EXPECT_TRUE(near(pixel(shot, {wave.left() + 8, wave.top() + 8}), "#0F172A"));
+    EXPECT_TRUE(near(pixel(shot, {4, title.bottom() + 45}), "#F4F5F7"));
+
+    // The PNG reads back as the same pixels.
+    std::filesystem::path png = std::filesystem::path(FW_TEST_OUTPUT) /
+                                ("window-" + std::to_string(static_cast<int>(scale)) + "x.png");
+    ASSERT_TRUE(window->save_screenshot(png).has_value());
+    QImage read(QString::fromStdString(png.string()));
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.size(), shot.size());
+    EXPECT_TRUE(near(read.pixelColor(static_cast<int>(button.left() * scale + 4 * scale),
+                                     static_cast<int>(button.at(0, 0.5f).y * scale)),
+                     "#2563EB"));
+}
+
+TEST_F(QtWindowTest, MouseAndKeysReachTheView) {
+    Bounds counter = bounds_of("counter");
+    click(counter.at(0.5f, 0.5f));
+    ASSERT_TRUE(run_until([&] { return view().clicks == 1; }));
+    // The click turned the counter green, and only that strip was repainted.
+    ASSERT_TRUE(run_until(
+        [&] { return near(pixel(window->screenshot(), counter.at(0.5f, 0.5f)), "#16A34A"); }));
+    auto damaged = [&](Point p) {
+        return window->last_damage().contains(QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+    };
+    EXPECT_TRUE(damaged(counter.at(0.5f, 0.5f)));
+    EXPECT_FALSE(damaged(bounds_of("wave").at(0.5f, 0.5f)));
+    EXPECT_FALSE(damaged(bounds_of("title-bar").at(0.5f, 0.5f)));
+
+    // Shift+Z and AltGr-free Ctrl+S, as the X server reports them.
+    constexpr std::uint32_t key_z = 44 + 8, key_s = 31 + 8;
+    for (auto [code, mods, mask] :
+         {std::tuple{key_z, Qt::ShiftModifier, 1u}, std::tuple{key_s, Qt::ControlModifier, 4u}}) {
+        QKeyEvent press(QEvent::KeyPress, 0, mods, code, 0, mask);
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, mods, code, 0, mask);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    ASSERT_TRUE(run_until([&] { return view().keys.size() == 2; }));
+    EXPECT_EQ(view().keys, (std::vector<std::string>{"shift-z Z", "ctrl-s s"}));
+}
+
+TEST_F(QtWindowTest, AFileDialogOpensWithoutBlockingAndCancels) {
+    std::optional<PathsAnswer> answer;
+    qt.app
+        .spawn([&answer](AsyncApp cx) -> Task<> {
+            answer = co_await cx.app().prompt_for_paths(PathPrompt{.multiple = true});
+        })
+        .detach();
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(widget); d && d->isVisible()) {
+                dialog = d;
+            }
+        }
+        return dialog != nullptr;
+    }));
+    // The loop went on while it was open: the window still answers.
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->reject();
+    ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_FALSE(answer->value().has_value());  // cancelled
+}
+
+TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->role(), QAccessible::Window);
+    EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Demo"));
+    // Top level: the Export group, the picture and the Play button; the
+    // slider inside the group.
+    ASSERT_EQ(root->childCount(), 3);
+    QAccessibleInterface* group = root->child(0);
+    EXPECT_EQ(root->child(1)->role(), QAccessible::Graphic);
+    QAccessibleInterface* play = root->child(2);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Export"));
+    EXPECT_EQ(play->role(), QAccessible::Button);
+    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Play"));
+    EXPECT_EQ(play->parent(), root);
+    ASSERT_EQ(group->childCount(), 1);
+    QAccessibleInterface* slider = group->child(0);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->parent(), group);
+    EXPECT_EQ(group->indexOfChild(slider), 0);
+    QAccessibleValueInterface* value = slider->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_NEAR(value->currentValue().toDouble(), 0.6, 1e-6);
+    EXPECT_EQ(value->maximumValue().toDouble(), 1.0);
+    EXPECT_EQ(play->valueInterface(), nullptr);
+    // The same node answers again after a new frame.
+    qt.app.refresh_windows();
+    ASSERT_TRUE(run_until([&] { return !window->app_window()->is_dirty(); }));
+    EXPECT_EQ(root->child(2), play);
+    QRect on_screen = play->rect();
+    Bounds button = bounds_of("button");
+    EXPECT_EQ(on_screen.width(), static_cast<int>(std::ceil(button.width())));
+}
+
+TEST_F(QtWindowTest, ClosingTheWindowAsksTheAppAndEndsIt) {
+    bool asked = false;
+    (void)handle->update(qt.app, [&](DemoView&, Window& w, Context<DemoView>&) {
+        w.on_should_close([&asked](Window&, App&) {
+            asked = true;
+            return true;
+        });
+    });
+    WindowId id = handle->id();
+    window->close();
+    ASSERT_TRUE(run_until([&] { return qt.platform.window(id) == nullptr; }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(qt.app.windows().empty());
+}
+
+TEST(QtEventLoop, TimersFireOnTimeAndQuitEndsTheLoop) {
+    QtApp qt;
+    auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::duration> fired;
+    qt.app
+        .spawn([&](AsyncApp cx) -> Task<> {
+            co_await cx.timer(40ms);
+            fired = std::chrono::steady_clock::now() - started;
+            // Work from a background thread comes back on the UI thread.
+            int answer = co_await cx.background().spawn([] { return 42; });
+            EXPECT_EQ(answer, 42);
+            cx.app().quit();
+        })
+        .detach();
+    EXPECT_EQ(qt.platform.run(), 0);
+    ASSERT_TRUE(fired.has_value());
+    EXPECT_GE(*fired, 40ms);
+    EXPECT_LT(*fired, 1s);
+}
+
+TEST(QtEventLoop, WorkPostedAfterTheAppWentIsDropped) {
+    std::latch app_gone(1);
+    bool ran = false;
+    {
+        QtPlatform platform;
+        {
+            App app(platform);
+            platform.attach(app);
+            ForegroundExecutor foreground = app.foreground();
+            platform.dispatch_background([foreground, &app_gone, &ran] {
+                app_gone.wait();
+                foreground.post([&ran](App&) { ran = true; });
+            });
+        }
+        app_gone.count_down();
+        QCoreApplication::processEvents();
+    }  // the pool joins the job here
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace fw::qt
