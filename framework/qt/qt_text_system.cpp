@@ -72,9 +72,11 @@ void QtTextSystem::end_frame() {
     // A frame that repaints only what changed draws few of the runs; the
     // others stay for a second of frames.
     constexpr std::uint64_t kept_frames = 60;
-    std::erase_if(runs_,
-                  [this](const auto& entry) { return entry.second.used + kept_frames < frame_; });
-    ++frame_;
+    constexpr std::uint64_t sweep_every = 30;
+    if (++frame_ % sweep_every == 0) {
+        std::erase_if(
+            runs_, [this](const auto& entry) { return entry.second.used + kept_frames < frame_; });
+    }
 }
 
 ShapedLine QtTextSystem::shape(std::string_view text, const Font& font, float size) {

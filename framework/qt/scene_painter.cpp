@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -145,28 +146,62 @@ QImage blurred_shape(const QPainterPath& shape, QRectF area, float blur) {
     return alpha;
 }
 
-// FNV-1a over the bytes of plain values: the fingerprint of a primitive.
+// A fingerprint of plain values, eight bytes at a time: a multiply and a
+// rotation per word, so that hashing a waveform of thousands of points costs
+// microseconds.
 class Hasher {
 public:
     template <class T>
         requires std::is_trivially_copyable_v<T>
     Hasher& add(const T& value) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) {
-            h_ = (h_ ^ b) * 0x100000001b3ULL;
+        return add_bytes(&value, sizeof(T));
+    }
+    Hasher& add(const std::string& text) {
+        add_bytes(text.data(), text.size());
+        return add(text.size());
+    }
+    template <class T>
+    Hasher& add_all(const std::vector<T>& values) {
+        add_bytes(values.data(), values.size() * sizeof(T));
+        return add(values.size());
+    }
+    std::uint64_t value() const { return h_ ^ (h_ >> 29); }
+
+private:
+    Hasher& add_bytes(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        std::size_t at = 0;
+        if (size >= 64) {
+            // Four independent lanes, so long inputs (paths) keep the
+            // multiplier busy.
+            std::uint64_t lanes[4] = {h_, h_ + 1, h_ + 2, h_ + 3};
+            for (; at + 32 <= size; at += 32) {
+                for (int lane = 0; lane < 4; ++lane) {
+                    std::uint64_t word;
+                    std::memcpy(&word, bytes + at + 8 * lane, 8);
+                    lanes[lane] = std::rotl((lanes[lane] ^ word) * 0x9e3779b97f4a7c15ULL, 27);
+                }
+            }
+            for (std::uint64_t lane : lanes) {
+                mix(lane);
+            }
+        }
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            mix(word);
+        }
+        if (at < size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, size - at);
+            mix(word ^ (std::uint64_t{size - at} << 56));
         }
         return *this;
     }
-    Hasher& add(const std::string& text) {
-        for (char c : text) {
-            h_ = (h_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-        }
-        return add(text.size());
+    void mix(std::uint64_t word) {
+        h_ = std::rotl((h_ ^ word) * 0x9e3779b97f4a7c15ULL, 27) * 0xbf58476d1ce4e5b9ULL;
     }
-    std::uint64_t value() const { return h_; }
 
-private:
     std::uint64_t h_ = 0xcbf29ce484222325ULL;
 };
 
@@ -178,13 +213,7 @@ void hash_into(Hasher& h, const Shadow& s) {
     h.add(s.box).add(s.radii).add(s.shadow);
 }
 void hash_into(Hasher& h, const PathPrimitive& p) {
-    for (Path::Verb v : p.path.verbs()) {
-        h.add(v);
-    }
-    for (Point pt : p.path.points()) {
-        h.add(pt);
-    }
-    h.add(p.color).add(p.mode).add(p.stroke_width);
+    h.add_all(p.path.verbs()).add_all(p.path.points()).add(p.color).add(p.mode).add(p.stroke_width);
 }
 void hash_into(Hasher& h, const ImagePrimitive& p) {
     h.add(p.bounds).add(p.radii).add(p.image.serial()).add(p.opacity);
@@ -266,12 +295,13 @@ QRect area_of(const Primitive& primitive, const Scene& scene) {
 // One frame's replay inside a region.
 class Replay {
 public:
-    Replay(ScenePainter* owner, const Scene& scene, QPainter& painter, QRegion region)
+    Replay(ScenePainter* owner, const Scene& scene, QPainter& painter, QRect pass,
+           const std::vector<ScenePainter::Footprint>* known)
         : owner_(owner),
+          known_(known),
           scene_(scene),
           painter_(painter),
-          region_(std::move(region)),
-          region_bounds_(region_.boundingRect()),
+          region_bounds_(pass),
           scale_(painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0) {}
 
     void run() {
@@ -279,18 +309,16 @@ public:
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
         painter_.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter_.setClipRegion(region_);
+        painter_.setClipRect(region_bounds_);
         painter_.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& rect : region_) {
-            painter_.fillRect(rect, Qt::transparent);
-        }
+        painter_.fillRect(region_bounds_, Qt::transparent);
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter_.setPen(Qt::NoPen);
-        const bool single_rect = region_.rectCount() <= 1;
-        for (const Primitive& primitive : scene_.primitives) {
-            QRect area = area_of(primitive, scene_);
-            if (area.isEmpty() || !region_bounds_.intersects(area) ||
-                (!single_rect && !region_.intersects(area))) {
+        const std::vector<ScenePainter::Footprint>* known = known_;
+        for (std::size_t i = 0; i < scene_.primitives.size(); ++i) {
+            const Primitive& primitive = scene_.primitives[i];
+            QRect area = known != nullptr ? (*known)[i].area : area_of(primitive, scene_);
+            if (area.isEmpty() || !region_bounds_.intersects(area)) {
                 continue;  // wholly clipped: nothing of it would show
             }
             use_mask(primitive.mask);
@@ -300,32 +328,79 @@ public:
     }
 
 private:
+    // Whether the rectangle stays clear of the rounded corners of the mask.
+    static bool inside_corners(const ContentMask& mask, const QRectF& rect) {
+        const Corners& r = mask.radii;
+        const float most = std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left});
+        const QRectF own = qt_rect(mask.own);
+        return own.adjusted(most, 0, -most, 0).contains(rect) ||
+               own.adjusted(0, most, 0, -most).contains(rect);
+    }
+
     void use_mask(std::uint32_t mask) {
         if (mask == mask_) {
             return;
         }
         mask_ = mask;
-        painter_.setClipRegion(region_);
-        if (mask == 0) {
-            return;
-        }
-        painter_.setClipRect(qt_rect(scene_.masks[mask].bounds), Qt::IntersectClip);
+        // One rectangle where it can be: the pass's, cut to the mask's.
+        const QRectF pass(region_bounds_);
+        const QRectF cut = mask == 0 ? pass : pass.intersected(qt_rect(scene_.masks[mask].bounds));
+        painter_.setClipRect(cut);
         for (std::uint32_t m = mask; m != 0; m = scene_.masks[m].parent) {
             const ContentMask& own = scene_.masks[m];
-            if (own.radii.any()) {
+            // Rounded corners matter only where the pass reaches into them.
+            if (own.radii.any() && !inside_corners(own, cut)) {
                 painter_.setClipPath(rounded_rect(own.own, own.radii), Qt::IntersectClip);
             }
         }
     }
 
     void draw(const Quad& quad) {
+        const Bounds& b = quad.bounds;
+        const bool cacheable = quad.radii.any() && quad.border_style == BorderStyle::Solid &&
+                               b.width() * b.height() <= 512 * 512;
+        if (!cacheable) {
+            paint_quad(painter_, quad);
+            return;
+        }
+        // Rounded boxes come as images drawn once per look, size and
+        // sub-pixel place: filling and stroking their curves each frame is
+        // what costs.
+        const double x = b.left() * scale_;
+        const double y = b.top() * scale_;
+        const QPointF fraction(x - std::floor(x), y - std::floor(y));
+        Hasher h;
+        h.add(b.size).add(quad.radii).add(quad.background.has_value());
+        h.add(quad.background.value_or(Hsla{})).add(quad.border_widths).add(quad.border_color);
+        h.add(fraction.x()).add(fraction.y()).add(scale_);
+        ScenePainter::Cached& cached = owner_->quads_[h.value()];
+        if (cached.image.isNull()) {
+            cached.image =
+                QImage(static_cast<int>(std::ceil(b.width() * scale_ + fraction.x())) + 1,
+                       static_cast<int>(std::ceil(b.height() * scale_ + fraction.y())) + 1,
+                       QImage::Format_ARGB32_Premultiplied);
+            cached.image.fill(Qt::transparent);
+            QPainter painter(&cached.image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.translate(fraction);
+            painter.scale(scale_, scale_);
+            Quad at_origin = quad;
+            at_origin.bounds.origin = {};
+            paint_quad(painter, at_origin);
+            cached.image.setDevicePixelRatio(scale_);
+        }
+        cached.used = owner_->frame_;
+        painter_.drawImage(QPointF(std::floor(x) / scale_, std::floor(y) / scale_), cached.image);
+    }
+
+    static void paint_quad(QPainter& painter, const Quad& quad) {
         const bool square = !quad.radii.any();
         if (quad.background) {
             if (square) {
-                painter_.fillRect(qt_rect(quad.bounds), qt_color(*quad.background));
+                painter.fillRect(qt_rect(quad.bounds), qt_color(*quad.background));
             } else {
-                painter_.fillPath(rounded_rect(quad.bounds, quad.radii),
-                                  qt_color(*quad.background));
+                painter.fillPath(rounded_rect(quad.bounds, quad.radii), qt_color(*quad.background));
             }
         }
         const Edges<float>& w = quad.border_widths;
@@ -336,20 +411,20 @@ private:
         const QColor color = qt_color(quad.border_color);
         if (quad.border_style == BorderStyle::Dashed && uniform) {
             QPen pen(color, w.top, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
-            painter_.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2),
-                                             quad.radii.clamped_to(quad.bounds.size)),
-                                pen);
+            painter.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2),
+                                            quad.radii.clamped_to(quad.bounds.size)),
+                               pen);
             return;
         }
         if (square) {
             const Bounds& b = quad.bounds;
-            painter_.fillRect(QRectF(b.left(), b.top(), b.width(), w.top), color);
-            painter_.fillRect(QRectF(b.left(), b.bottom() - w.bottom, b.width(), w.bottom), color);
-            painter_.fillRect(
+            painter.fillRect(QRectF(b.left(), b.top(), b.width(), w.top), color);
+            painter.fillRect(QRectF(b.left(), b.bottom() - w.bottom, b.width(), w.bottom), color);
+            painter.fillRect(
                 QRectF(b.left(), b.top() + w.top, w.left, b.height() - w.top - w.bottom), color);
-            painter_.fillRect(QRectF(b.right() - w.right, b.top() + w.top, w.right,
-                                     b.height() - w.top - w.bottom),
-                              color);
+            painter.fillRect(QRectF(b.right() - w.right, b.top() + w.top, w.right,
+                                    b.height() - w.top - w.bottom),
+                             color);
             return;
         }
         if (uniform) {
@@ -359,8 +434,8 @@ private:
                            std::max(r.top_right - w.top / 2, 0.0f),
                            std::max(r.bottom_right - w.top / 2, 0.0f),
                            std::max(r.bottom_left - w.top / 2, 0.0f)};
-            painter_.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2), middle),
-                                QPen(color, w.top, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            painter.strokePath(rounded_rect(quad.bounds.dilated(-w.top / 2), middle),
+                               QPen(color, w.top, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             return;
         }
         Bounds inner{{quad.bounds.left() + w.left, quad.bounds.top() + w.top},
@@ -374,7 +449,7 @@ private:
         QPainterPath ring = rounded_rect(quad.bounds, quad.radii);
         ring.addPath(rounded_rect(inner, inner_radii));
         ring.setFillRule(Qt::OddEvenFill);
-        painter_.fillPath(ring, color);
+        painter.fillPath(ring, color);
     }
 
     // The shadow of a box of `box_size` at the origin, cut out where the box
@@ -559,10 +634,10 @@ private:
     }
 
     ScenePainter* owner_;
+    const std::vector<ScenePainter::Footprint>* known_;  // the areas, when damage() saw the scene
     const Scene& scene_;
     QPainter& painter_;
-    QRegion region_;
-    QRect region_bounds_;
+    QRect region_bounds_;  // the pass: everything outside it is clipped
     qreal scale_;
     std::uint32_t mask_ = 0;
 };
@@ -571,38 +646,74 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     const QSize size(static_cast<int>(std::ceil(scene.viewport.width)),
                      static_cast<int>(std::ceil(scene.viewport.height)));
     const QRect whole(QPoint(0, 0), size);
-    std::vector<Footprint> now;
-    now.reserve(scene.primitives.size());
-    for (const Primitive& primitive : scene.primitives) {
-        now.push_back({content_key(primitive, scene), area_of(primitive, scene)});
+    // The frame before becomes `last`; its buffer is reused next time.
+    std::swap(last_, previous_);
+    std::vector<Footprint>& last = previous_;
+    std::vector<Footprint>& next = last_;
+    next.resize(scene.primitives.size());
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        next[i].key = content_key(scene.primitives[i], scene);
     }
-    std::vector<Footprint> last = std::exchange(last_, std::move(now));
+    footprints_ready_ = true;
     const bool resized = std::exchange(last_size_, size) != size;
+    auto measure_all = [&] {
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            next[i].area = area_of(scene.primitives[i], scene);
+        }
+    };
     if (mode == Repaint::Full || resized || last.empty()) {
+        measure_all();
         return whole;
     }
-    // Each primitive matches the first unmatched equal one of the last
-    // frame. A match must come later in paint order than the match before
-    // it; one that does not changed places, and counts as changed.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> old_at;
-    old_at.reserve(last.size());
-    for (std::size_t i = last.size(); i-- > 0;) {
-        old_at[last[i].key].push_back(i);  // the earliest at the back
+    // Most frames change a few primitives in place: what the two frames
+    // share at the start and at the end matches one to one, and keeps its
+    // area (an equal key is equal content in an equal clip).
+    std::size_t prefix = 0;
+    const std::size_t shorter = std::min(last.size(), next.size());
+    while (prefix < shorter && last[prefix].key == next[prefix].key) {
+        next[prefix].area = last[prefix].area;
+        ++prefix;
     }
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           last[last.size() - 1 - suffix].key == next[next.size() - 1 - suffix].key) {
+        next[next.size() - 1 - suffix].area = last[last.size() - 1 - suffix].area;
+        ++suffix;
+    }
+    for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
+        next[i].area = area_of(scene.primitives[i], scene);
+    }
+    // In between, each primitive matches the first unmatched equal one of
+    // the last frame. A match must come later in paint order than the match
+    // before it; one that does not changed places, and counts as changed.
+    // The last frame's keys are sorted once; each run of equal keys is
+    // taken from its front.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& olds = sorted_;
+    olds.clear();
+    for (std::size_t i = prefix; i < last.size() - suffix; ++i) {
+        olds.emplace_back(last[i].key, static_cast<std::uint32_t>(i));
+    }
+    std::ranges::sort(olds);
+    std::vector<std::uint32_t>& taken = taken_;
+    taken.assign(olds.size(), 0);
     std::vector<bool> matched(last.size(), false);
     std::vector<QRect> changed;
     std::size_t next_old = 0;
-    for (const Footprint& f : last_) {
-        auto found = old_at.find(f.key);
-        if (found != old_at.end() && !found->second.empty() && found->second.back() >= next_old) {
-            next_old = found->second.back() + 1;
-            matched[found->second.back()] = true;
-            found->second.pop_back();
+    for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
+        const Footprint& f = next[i];
+        auto group = std::ranges::lower_bound(olds, std::pair{f.key, std::uint32_t{0}});
+        auto start = static_cast<std::size_t>(group - olds.begin());
+        std::size_t candidate = start < olds.size() ? start + taken[start] : olds.size();
+        if (candidate < olds.size() && olds[candidate].first == f.key &&
+            olds[candidate].second >= next_old) {
+            next_old = olds[candidate].second + 1;
+            matched[olds[candidate].second] = true;
+            ++taken[start];
         } else if (!f.area.isEmpty()) {
             changed.push_back(f.area);
         }
     }
-    for (std::size_t i = 0; i < last.size(); ++i) {
+    for (std::size_t i = prefix; i < last.size() - suffix; ++i) {
         if (!matched[i] && !last[i].area.isEmpty()) {
             changed.push_back(last[i].area);
         }
@@ -633,11 +744,24 @@ void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& r
     if (region.isEmpty()) {
         return;
     }
-    Replay(this, scene, painter, region).run();
+    const std::vector<Footprint>* known =
+        std::exchange(footprints_ready_, false) && last_.size() == scene.primitives.size()
+            ? &last_
+            : nullptr;
+    // One pass per rectangle: a clip of one rectangle keeps Qt on its fast
+    // paths, where a clip of several makes every fill and blit go by spans.
+    for (const QRect& rect : region) {
+        Replay(this, scene, painter, rect, known).run();
+    }
     ++frame_;
-    evict(shadows_);
-    evict(paths_);
-    evict(masks_);
+    // Sweeping the caches every frame would cost more than what they keep.
+    constexpr std::uint64_t sweep_every = 30;
+    if (frame_ % sweep_every == 0) {
+        evict(shadows_);
+        evict(paths_);
+        evict(masks_);
+        evict(quads_);
+    }
     if (texts_ != nullptr) {
         texts_->end_frame();
     }

@@ -36,6 +36,7 @@ public:
 
     std::size_t cached_shadows() const { return shadows_.size(); }
     std::size_t cached_paths() const { return paths_.size(); }
+    std::size_t cached_quads() const { return quads_.size(); }
 
 private:
     friend class Replay;
@@ -53,10 +54,17 @@ private:
         QRect area;
     };
     std::vector<Footprint> last_;
+    std::vector<Footprint> previous_;
+    // Kept between frames for their capacity.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;
+    std::vector<std::uint32_t> taken_;
     QSize last_size_;
     std::unordered_map<std::uint64_t, Cached> shadows_;
     std::unordered_map<std::uint64_t, Cached> paths_;
     std::unordered_map<std::uint64_t, Cached> masks_;
+    std::unordered_map<std::uint64_t, Cached> quads_;
+    // The footprints of the scene damage() saw, for paint() to cull by.
+    bool footprints_ready_ = false;
     std::uint64_t frame_ = 0;
 };
 
