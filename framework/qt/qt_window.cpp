@@ -359,11 +359,12 @@ bool QtWindow::answer_input_method_query(QEvent* event) {
     if (frame == nullptr) {
         return false;
     }
-    // The focused element takes text when it is a text input: its bounds
-    // place the input method's window.
+    // With a focus, the window's text input takes the text; its bounds
+    // place the input method's window. (The element side tells which
+    // element holds the focus only to dispatch, so with several text inputs
+    // the last one drawn answers.)
     std::optional<Bounds> input;
-    std::optional<FocusHandle> focus = focused(*window);
-    if (focus) {
+    if (focused(*window)) {
         for (const ElementRecord& record : frame->records()) {
             if (record.a11y != nullptr && record.a11y->role == Role::TextInput) {
                 input = record.bounds;

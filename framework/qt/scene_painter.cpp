@@ -720,17 +720,23 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     }
     // Most of the window changed: one full repaint is cheaper than many
     // pieces.
-    const double half = 0.5 * size.width() * size.height();
-    double total = 0;
+    // A primitive that changed counts where it was and where it is, so the
+    // summed areas may reach twice the window before the union does.
+    const double window_area = static_cast<double>(size.width()) * size.height();
+    double summed = 0;
     QRegion region;
     for (const QRect& rect : changed) {
-        total += static_cast<double>(rect.width()) * rect.height();
-        if (total > half) {
+        summed += static_cast<double>(rect.width()) * rect.height();
+        if (summed > 2 * window_area) {
             return whole;
         }
         region += rect.intersected(whole);
     }
-    return region;
+    double area = 0;
+    for (const QRect& rect : region) {
+        area += static_cast<double>(rect.width()) * rect.height();
+    }
+    return area > window_area / 2 ? QRegion(whole) : region;
 }
 
 template <class Map>

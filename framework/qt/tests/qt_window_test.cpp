@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <chrono>
@@ -26,6 +28,8 @@ using namespace std::chrono_literals;
 struct DemoView {
     int clicks = 0;
     std::vector<std::string> keys;
+    std::string typed;
+    FocusHandle input = FocusHandle::create();
 
     Div render(Window& window, Context<DemoView>& cx) {
         WeakEntity<DemoView> self = cx.weak_self();
@@ -52,6 +56,20 @@ struct DemoView {
                        .on_click([self](const ClickEvent&, Window&, App& app) {
                            (void)self.update(app, [](DemoView& v, Context<DemoView>& c) {
                                ++v.clicks;
+                               c.notify();
+                           });
+                       }))
+            .child(div()
+                       .id("input")
+                       .h(24)
+                       .mx(200)
+                       .bg(white())
+                       .role(Role::TextInput)
+                       .a11y_name("Name")
+                       .track_focus(input)
+                       .on_text_input([self](const std::string& text, Window&, App& app) {
+                           (void)self.update(app, [&](DemoView& v, Context<DemoView>& c) {
+                               v.typed += text;
                                c.notify();
                            });
                        }))
@@ -140,7 +158,9 @@ TEST_F(QtWindowTest, DrawsTheDemoViewAtTheWindowsScale) {
     EXPECT_TRUE(near(pixel(shot, bounds_of("counter").at(0.5f, 0.5f)), "#DC2626"));
     EXPECT_TRUE(near(pixel(shot, {button.left() + 4, button.at(0, 0.5f).y}), "#2563EB"));
     EXPECT_TRUE(near(pixel(shot, {wave.left() + 8, wave.top() + 8}), "#0F172A"));
-    EXPECT_TRUE(near(pixel(shot, {4, title.bottom() + 45}), "#F4F5F7"));
+    Bounds demo = bounds_of("demo");
+    EXPECT_TRUE(near(pixel(shot, {demo.left() + 4, demo.top() + 4}), "#F4F5F7"));
+    EXPECT_TRUE(near(pixel(shot, bounds_of("input").at(0.5f, 0.5f)), "#FFFFFF"));
 
     // The PNG reads back as the same pixels.
     std::filesystem::path png = std::filesystem::path(FW_TEST_OUTPUT) /
@@ -211,12 +231,14 @@ TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->role(), QAccessible::Window);
     EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Demo"));
-    // Top level: the Export group, the picture and the Play button; the
-    // slider inside the group.
-    ASSERT_EQ(root->childCount(), 3);
-    QAccessibleInterface* group = root->child(0);
-    EXPECT_EQ(root->child(1)->role(), QAccessible::Graphic);
-    QAccessibleInterface* play = root->child(2);
+    // Top level: the text input, the Export group, the picture and the Play
+    // button; the slider inside the group.
+    ASSERT_EQ(root->childCount(), 4);
+    EXPECT_EQ(root->child(0)->role(), QAccessible::EditableText);
+    EXPECT_EQ(root->child(0)->text(QAccessible::Name), QStringLiteral("Name"));
+    QAccessibleInterface* group = root->child(1);
+    EXPECT_EQ(root->child(2)->role(), QAccessible::Graphic);
+    QAccessibleInterface* play = root->child(3);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
     EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Export"));
     EXPECT_EQ(play->role(), QAccessible::Button);
@@ -235,10 +257,33 @@ TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
     // The same node answers again after a new frame.
     qt.app.refresh_windows();
     ASSERT_TRUE(run_until([&] { return !window->app_window()->is_dirty(); }));
-    EXPECT_EQ(root->child(2), play);
+    EXPECT_EQ(root->child(3), play);
     QRect on_screen = play->rect();
     Bounds button = bounds_of("button");
     EXPECT_EQ(on_screen.width(), static_cast<int>(std::ceil(button.width())));
+}
+
+TEST_F(QtWindowTest, InputMethodsAskTheFocusedTextInputAndCommitIntoIt) {
+    auto query = [&] {
+        QInputMethodQueryEvent event(Qt::ImEnabled | Qt::ImCursorRectangle);
+        QCoreApplication::sendEvent(window, &event);
+        return std::pair{event.value(Qt::ImEnabled).toBool(),
+                         event.value(Qt::ImCursorRectangle).toRectF()};
+    };
+    EXPECT_FALSE(query().first);  // nothing focused: no input method
+    (void)handle->update(qt.app,
+                         [](DemoView& v, Window& w, Context<DemoView>&) { focus(w, v.input); });
+    ASSERT_TRUE(run_until([&] { return !window->app_window()->is_dirty(); }));
+    auto [enabled, cursor] = query();
+    EXPECT_TRUE(enabled);
+    Bounds input = bounds_of("input");
+    EXPECT_EQ(cursor.top(), input.top());
+    EXPECT_EQ(cursor.height(), input.height());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("é"));
+    QCoreApplication::sendEvent(window, &commit);
+    ASSERT_TRUE(run_until([&] { return view().typed == "é"; }));
 }
 
 TEST_F(QtWindowTest, ClosingTheWindowAsksTheAppAndEndsIt) {

@@ -1,5 +1,7 @@
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,87 @@ TEST_F(ScenePainter, ContentMasksClipWithRoundedCorners) {
     expect_near(image.pixelColor(20, 20), rgb(0x0000ff));
     EXPECT_EQ(image.pixelColor(5, 20).alpha(), 0);
     EXPECT_EQ(image.pixelColor(11, 11).alpha(), 0);  // cut by the round corner
+}
+
+// A small window's scene: a page, a card with a shadow and a rounded border,
+// a label, a wave path and a playhead; `change` alters it.
+Scene editor_scene(float playhead, Hsla card_colour, bool label_first) {
+    Scene scene;
+    scene.clear({200, 120});
+    scene.primitives.push_back({Quad::filled({{0, 0}, {200, 120}}, hex("#F4F5F7")), 0, 0});
+    Shadow shadow{{{20, 20}, {90, 60}}, Corners::all(8), {black().opacity(0.3f), {0, 4}, 10, 0}};
+    Quad card = Quad::filled({{20, 20}, {90, 60}}, card_colour, Corners::all(8));
+    card.border_widths = Edges<float>::all(1);
+    card.border_color = hex("#D0D7DE");
+    Quad label = Quad::filled({{60, 50}, {70, 20}}, hex("#2563EB"), Corners::all(4));
+    if (label_first) {
+        scene.primitives.push_back({label, 0, 0});
+    }
+    scene.primitives.push_back({shadow, 0, 0});
+    scene.primitives.push_back({card, 0, 0});
+    if (!label_first) {
+        scene.primitives.push_back({label, 0, 0});
+    }
+    std::vector<Point> wave;
+    for (int x = 0; x <= 60; ++x) {
+        wave.push_back({130.0f + static_cast<float>(x), 60 - 20 * std::sin(x * 0.3f)});
+    }
+    wave.push_back({190, 100});
+    wave.push_back({130, 100});
+    scene.primitives.push_back({PathPrimitive{Path::polyline(wave), hex("#22A55A")}, 0, 0});
+    scene.primitives.push_back({Quad::filled({{playhead, 0}, {2, 120}}, hex("#DC2626")), 0, 0});
+    return scene;
+}
+
+TEST_F(ScenePainter, RepaintingOnlyTheDamageGivesTheImageOfAFullRepaint) {
+    struct Case {
+        const char* change;
+        Scene before;
+        Scene after;
+    };
+    const Hsla white_card = hex("#FFFFFF");
+    const Case cases[] = {
+        {"the playhead moves", editor_scene(40, white_card, false),
+         editor_scene(44, white_card, false)},
+        {"the card changes colour", editor_scene(40, white_card, false),
+         editor_scene(40, hex("#FFF7E6"), false)},
+        {"the label goes under the card", editor_scene(40, white_card, false),
+         editor_scene(40, white_card, true)},
+        {"nothing changes", editor_scene(40, white_card, false),
+         editor_scene(40, white_card, false)},
+    };
+    for (const Case& c : cases) {
+        for (qreal scale : {1.0, 2.0}) {
+            auto canvas = [scale] {
+                QImage image(static_cast<int>(200 * scale), static_cast<int>(120 * scale),
+                             QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(Qt::transparent);
+                return image;
+            };
+            qt::ScenePainter kept;
+            QImage updated = canvas();
+            {
+                QPainter p(&updated);
+                kept.paint(c.before, p, kept.damage(c.before, qt::Repaint::Damaged));
+            }
+            QRegion damage = kept.damage(c.after, qt::Repaint::Damaged);
+            {
+                QPainter p(&updated);
+                kept.paint(c.after, p, damage);
+            }
+            qt::ScenePainter fresh;
+            QImage full = canvas();
+            {
+                QPainter p(&full);
+                fresh.paint(c.after, p, fresh.damage(c.after, qt::Repaint::Full));
+            }
+            EXPECT_EQ(updated, full) << c.change << " at scale " << scale;
+            // Only a part was painted again.
+            EXPECT_NE(damage, QRegion(0, 0, 200, 120)) << c.change;
+            EXPECT_EQ(damage.isEmpty(), std::string_view(c.change) == "nothing changes");
+        }
+    }
 }
 
 }  // namespace
