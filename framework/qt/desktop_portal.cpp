@@ -51,8 +51,10 @@ DesktopPortal::DesktopPortal(Fn<void()> changed) : changed_(std::move(changed)) 
     if (!bus.isConnected()) {
         return;
     }
+    // The slot takes the whole message: QtDBus does not hand a signal's
+    // arguments to a slot whose parameters include a variant.
     bus.connect(portal_service, portal_path, settings_interface, QStringLiteral("SettingChanged"),
-                this, SLOT(setting_changed(QString, QString, QDBusVariant)));
+                this, SLOT(setting_changed(QDBusMessage)));
     read(appearance_namespace, color_scheme_key);
     read(interface_namespace, animations_key);
 }
@@ -73,9 +75,11 @@ void DesktopPortal::read(const QString& name_space, const QString& key) {
                      });
 }
 
-void DesktopPortal::setting_changed(const QString& name_space, const QString& key,
-                                    const QDBusVariant& value) {
-    apply(name_space, key, QVariant::fromValue(value));
+void DesktopPortal::setting_changed(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 3) {
+        apply(arguments[0].toString(), arguments[1].toString(), arguments[2]);
+    }
 }
 
 void DesktopPortal::apply(const QString& name_space, const QString& key, const QVariant& value) {

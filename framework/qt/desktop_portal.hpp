@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -37,7 +37,8 @@ public:
     const DesktopLook& look() const { return look_; }
 
 private Q_SLOTS:
-    void setting_changed(const QString& name_space, const QString& key, const QDBusVariant& value);
+    // SettingChanged(namespace, key, value).
+    void setting_changed(const QDBusMessage& message);
 
 private:
     void read(const QString& name_space, const QString& key);

@@ -222,7 +222,9 @@ void QtPlatform::reveal_path(const std::filesystem::path& path) {
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path.string())).toString()}
+    // File managers take URIs, so the path goes percent-encoded.
+    call << QStringList{QString::fromUtf8(
+                QUrl::fromLocalFile(QString::fromStdString(path.string())).toEncoded())}
          << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), driver_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, driver_.get(),
