@@ -4,13 +4,21 @@
 // QAccessible, and closes. Runs at the scale QT_SCALE_FACTOR sets.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <chrono>
 #include <latch>
 #include <thread>
@@ -25,10 +33,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+struct DemoView;
+void note(const WeakEntity<DemoView>& self, App& app, std::string what);
+
 struct DemoView {
     int clicks = 0;
     std::vector<std::string> keys;
     std::string typed;
+    std::vector<std::string> gestures;
     FocusHandle input = FocusHandle::create();
 
     Div render(Window& window, Context<DemoView>& cx) {
@@ -37,6 +49,20 @@ struct DemoView {
             .id("root")
             .size_full()
             .flex_col()
+            .on_scroll_wheel([self](const ScrollWheelEvent& e, Window&, App& app) {
+                note(
+                    self, app,
+                    fmt::format("wheel {} {}{}", e.delta.x, e.delta.y, e.in_lines ? " lines" : ""));
+            })
+            .on_pinch([self](const PinchEvent& e, Window&, App& app) {
+                note(self, app, fmt::format("pinch {}", e.delta));
+            })
+            .on_drop_paths(
+                [self](const std::vector<std::filesystem::path>& paths, Point, Window&, App& app) {
+                    for (const auto& path : paths) {
+                        note(self, app, "drop " + path.string());
+                    }
+                })
             .on_key_down([self](const KeyDownEvent& e, Window&, App& app) {
                 (void)self.update(app, [&](DemoView& v, Context<DemoView>& c) {
                     v.keys.push_back(e.keystroke.text() + " " + e.keystroke.key_char.value_or("-"));
@@ -76,6 +102,11 @@ struct DemoView {
             .child(div().flex_1().child(demo::demo_tree(window, cx.app())));
     }
 };
+
+void note(const WeakEntity<DemoView>& self, App& app, std::string what) {
+    (void)self.update(
+        app, [&](DemoView& v, Context<DemoView>&) { v.gestures.push_back(std::move(what)); });
+}
 
 // Runs the event loop until `done` or five seconds have passed.
 template <class F>
@@ -199,6 +230,76 @@ TEST_F(QtWindowTest, MouseAndKeysReachTheView) {
     }
     ASSERT_TRUE(run_until([&] { return view().keys.size() == 2; }));
     EXPECT_EQ(view().keys, (std::vector<std::string>{"shift-z Z", "ctrl-s s"}));
+}
+
+TEST_F(QtWindowTest, WheelPinchAndDroppedFilesReachTheView) {
+    QPointF at(320, 300);
+    QPointF global = window->mapToGlobal(at);
+    // A mouse wheel notch up, then a touchpad's pixels.
+    QWheelEvent notch(at, global, {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &notch);
+    QWheelEvent pixels(at, global, QPoint(3, -14), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::ScrollUpdate, false);
+    QCoreApplication::sendEvent(window, &pixels);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              at, at, global, 0.25, {});
+    QCoreApplication::sendEvent(window, &pinch);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/take 1.wav")),
+                   QUrl(QStringLiteral("https://example.org/not-a-file")),
+                   QUrl::fromLocalFile(QStringLiteral("/tmp/take 2.flac"))});
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier, QEvent::Drop);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(run_until([&] { return view().gestures.size() == 5; }));
+    EXPECT_EQ(view().gestures,
+              (std::vector<std::string>{"wheel 0 1 lines", "wheel 3 -14", "pinch 0.25",
+                                        "drop /tmp/take 1.wav", "drop /tmp/take 2.flac"}));
+}
+
+TEST_F(QtWindowTest, APromptAnswersWithTheChosenButtonOrNothingWhenItsWindowCloses) {
+    std::vector<std::optional<std::size_t>> answers;
+    auto ask = [&] {
+        qt.app
+            .spawn([&answers, h = *handle](AsyncApp cx) -> Task<> {
+                Task<std::optional<std::size_t>> question =
+                    *h.update(cx.app(), [](DemoView&, Window& w, Context<DemoView>&) {
+                        return w.prompt(PromptLevel::Warning, "Save changes?", "They go otherwise.",
+                                        {"Save", "Discard", "Cancel"}, {0, 2});
+                    });
+                answers.push_back(co_await std::move(question));
+            })
+            .detach();
+    };
+    auto open_box = [] {
+        QMessageBox* found = nullptr;
+        run_until([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    found = box;
+                }
+            }
+            return found != nullptr;
+        });
+        return found;
+    };
+    ask();
+    QMessageBox* box = open_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Save changes?"));
+    ASSERT_EQ(box->buttons().size(), 3);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Cancel"));
+    static_cast<QAbstractButton*>(box->buttons().at(1))->click();  // Discard
+    ASSERT_TRUE(run_until([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], std::optional<std::size_t>(1));
+
+    // A second one, still open when its window goes: no answer.
+    ask();
+    ASSERT_NE(open_box(), nullptr);
+    window->close();
+    ASSERT_TRUE(run_until([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1], std::nullopt);
 }
 
 TEST_F(QtWindowTest, AFileDialogOpensWithoutBlockingAndCancels) {

@@ -1,4 +1,5 @@
 #include <QColor>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/gui_app.hpp"
+#include "framework/qt/qt_text_system.hpp"
 #include "framework/qt/scene_painter.hpp"
 #include "framework/testing/element_window.hpp"
 
@@ -125,6 +127,21 @@ TEST_F(ScenePainter, ContentMasksClipWithRoundedCorners) {
     expect_near(image.pixelColor(20, 20), rgb(0x0000ff));
     EXPECT_EQ(image.pixelColor(5, 20).alpha(), 0);
     EXPECT_EQ(image.pixelColor(11, 11).alpha(), 0);  // cut by the round corner
+}
+
+TEST_F(ScenePainter, FontsResolveToInterAndJetBrainsMono) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Inter", "Inter"},
+        {"Cascadia Mono", "JetBrains Mono"},
+        {"JetBrains Mono", "JetBrains Mono"},
+        {"No Such Family", "Inter"},
+    };
+    for (auto [asked, got] : cases) {
+        EXPECT_EQ(qt::resolve_family(asked).toStdString(), got) << asked;
+    }
+    // What Qt draws with is the installed face, not a substitute.
+    EXPECT_EQ(QFontInfo(qt::qt_font(Font{"Cascadia Mono", 400}, 13)).family().toStdString(),
+              "JetBrains Mono");
 }
 
 // A small window's scene: a page, a card with a shadow and a rounded border,
