@@ -124,7 +124,8 @@ bool EnginePlayback::open(Editor& editor, EditorContext& cx) {
         const PlaybackPreferences chosen = preferences();
         auto opened = Player::open_device(
             *config_.host, {.device_id = audio::find_device_by_hash(
-                                *config_.host, chosen.output_device, audio::Direction::Output)});
+                                *config_.host, chosen.output_device, audio::Direction::Output),
+                            .buffer_frames = chosen.output_buffer_frames});
         if (!opened) {
             base::log::warn(texts::LOG_TARGET, "no output device: {}", opened.error().fmt());
             show_sticky_toast(*editor.services.toasts, std::string(texts::SPEAKERS_FAILED));

@@ -36,6 +36,11 @@ struct PlaybackPreferences {
     // `audio::device_id_hash` of the chosen devices; none: the system's.
     std::optional<std::uint64_t> output_device;
     std::optional<std::uint64_t> input_device;
+    // The output buffer the player asks for; none takes the host's default,
+    // which for PulseAudio is two seconds: the playhead would run that far
+    // ahead of what is heard, and a punch-in would open and close its gate
+    // in bursts.
+    std::optional<std::uint32_t> output_buffer_frames = 1024;
 };
 
 struct PlaybackConfig {
