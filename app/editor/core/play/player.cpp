@@ -47,7 +47,10 @@ engine::Controller& Player::controller() {
 }
 
 const engine::Shared& Player::shared() const {
-    return *const_cast<Player*>(this)->controller().shared();
+    if (const auto* stream = std::get_if<audio::OutputStream>(&output_)) {
+        return *stream->controller.shared();
+    }
+    return *std::get<std::unique_ptr<audio::HeadlessOutput>>(output_)->controller().shared();
 }
 
 bool Player::playing() const {

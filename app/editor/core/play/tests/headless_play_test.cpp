@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
@@ -256,6 +257,41 @@ TEST_F(HeadlessPlay, AnEffectPreviewLoopsAProcessedCopyAndLeavesTheDocumentAlone
     EXPECT_FALSE(player().playing());
     EXPECT_TRUE(fixture.logged("sticky toast invalid request: pitch out of range"))
         << fixture.log->back();
+}
+
+}  // namespace
+}  // namespace sound_app::editor::play
+
+namespace sound_app::editor::play {
+namespace {
+
+TEST(TakeFolders, TheMusicFolderOfTheUserDirsElseMusicElseDocumentsElseTheTemporaryFolder) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "vantro-home-XXXXXX").string();
+    const fs::path home = ::mkdtemp(pattern.data());
+    const char* saved_home = std::getenv("HOME");
+    const std::string kept_home = saved_home == nullptr ? "" : saved_home;
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    const std::string name = "Vantro Recordings";
+
+    EXPECT_EQ(default_take_folder("Vantro"), fs::temp_directory_path() / name);
+    fs::create_directories(home / "Documents");
+    EXPECT_EQ(default_take_folder("Vantro"), home / "Documents" / name);
+    fs::create_directories(home / "Music");
+    EXPECT_EQ(default_take_folder("Vantro"), home / "Music" / name);
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "Musik");
+    std::ofstream(home / "config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                  << "XDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    EXPECT_EQ(default_take_folder("Vantro"), home / "Musik" / name);
+
+    EXPECT_EQ(document_recordings_folder("/shows/episode.zsound"), fs::path("/shows/Recordings"));
+    EXPECT_EQ(document_recordings_folder("episode.zsound"), std::nullopt);
+
+    ::setenv("HOME", kept_home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(home);
 }
 
 }  // namespace
