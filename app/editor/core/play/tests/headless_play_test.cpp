@@ -76,6 +76,34 @@ TEST_F(HeadlessPlay, PlaysFromTheUiThreadForTheTimeThatPassesAndStopsAtTheEnd) {
     EXPECT_LT(playhead(), rate / 4);
 }
 
+TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
+    constexpr std::uint32_t file_rate = 44100;
+    fixture.open(file_document(
+        *document::AudioData::create(file_rate, {std::vector<float>(10 * file_rate, 0.1f)})));
+    press(play_pause);
+    fixture.app.advance_clock(200ms);
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        set_playhead(editor, cx, file_rate, Locate::No);
+    });
+    EXPECT_EQ(playhead(), file_rate);
+    // Document frame 44100 is engine frame 48000; the pump after the seek
+    // renders a block at most.
+    const std::uint64_t engine_position = player().shared().position.load();
+    EXPECT_GE(engine_position, rate);
+    EXPECT_LE(engine_position, rate + block);
+    fixture.app.advance_clock(1s);
+    EXPECT_NEAR(static_cast<double>(playhead()), 2.0 * file_rate, file_rate * 40 / 1000 + 1);
+
+    // Back by five seconds from two goes to the start; a frame past the end
+    // is held at the end.
+    fixture.update([&](Editor& editor, EditorContext& cx) { move_playhead_by(editor, cx, -5.0); });
+    EXPECT_EQ(playhead(), 0u);
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        set_playhead(editor, cx, 100 * file_rate, Locate::No);
+    });
+    EXPECT_EQ(playhead(), 10 * file_rate);
+}
+
 TEST_F(HeadlessPlay, AnEditWhilePlayingSwapsInANewGraphThatGoesOnWhereItWas) {
     fixture.open(file_document(editor::testing::steady_audio(1, 10 * rate, 0.1f)));
     press(play_pause);
