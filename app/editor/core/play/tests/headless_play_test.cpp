@@ -170,6 +170,40 @@ TEST_F(HeadlessPlay, APunchTakeOnASessionRecordsSilenceIntoTheProcessFolderAndLa
     fs::remove(path);
 }
 
+TEST_F(HeadlessPlay, SwitchingDocumentsFinishesTheTakeIntoItsSessionAndReleasingReopens) {
+    fixture.open(session_document({session::TrackKind::Dialogue}));
+    fixture.open(file_document(editor::testing::steady_audio(1, rate, 0.1f)));
+    fixture.update([](Editor& editor, EditorContext& cx) {
+        editor.activate_document(cx, 0);
+        start_recording(editor, cx);
+    });
+    fixture.app.run_until_parked();
+    ASSERT_TRUE(fixture.playback->recording);
+    const fs::path path = fixture.playback->recording->path;
+    fixture.app.advance_clock(1s);
+
+    // The core's switch ends the take; it is placed right after, into the
+    // session it was recorded for, which is shown again.
+    fixture.update([](Editor& editor, EditorContext& cx) { editor.activate_document(cx, 1); });
+    fixture.app.run_until_parked();
+    EXPECT_FALSE(fixture.playback->recording);
+    EXPECT_FALSE(fixture.read().recording.running);
+    ASSERT_EQ(fixture.read().active, 0u);
+    const session::Session& session = *fixture.read().documents[0].history.session();
+    const session::Track& track = *(*session.tracks)[0];
+    ASSERT_EQ(track.clips->size(), 1u);
+    EXPECT_LE((*track.clips)[0]->start, block);
+    EXPECT_NEAR(static_cast<double>((*track.clips)[0]->length), rate, 2 * block);
+
+    fixture.update([](Editor& editor, EditorContext& cx) { release_player(editor, cx); });
+    EXPECT_FALSE(fixture.playback->player);
+    EXPECT_FALSE(fixture.read().player.present);
+    press(play_pause);
+    ASSERT_TRUE(fixture.playback->player);
+    EXPECT_TRUE(player().playing());
+    fs::remove(path);
+}
+
 TEST_F(HeadlessPlay, ANewFileTakeWithoutADocumentOpensAsADocumentOfSilence) {
     press(start_recording);
     ASSERT_TRUE(fixture.playback->recording);
