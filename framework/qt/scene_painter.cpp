@@ -642,6 +642,36 @@ private:
     std::uint32_t mask_ = 0;
 };
 
+namespace {
+
+double area_of_rect(const QRect& r) {
+    return static_cast<double>(r.width()) * r.height();
+}
+
+// The passes that paint a region: its rectangles, joined where their common
+// bounds add little to what they cover, as each pass goes over the scene and
+// a region splits a few moved pixels into many bands. Passes may overlap;
+// each paints its pixels in full.
+std::vector<QRect> passes_over(const QRegion& region) {
+    std::vector<QRect> rects(region.begin(), region.end());
+    for (bool joined = true; joined && rects.size() > 1;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < rects.size() && !joined; ++j) {
+                QRect both = rects[i].united(rects[j]);
+                if (area_of_rect(both) <= 1.5 * (area_of_rect(rects[i]) + area_of_rect(rects[j]))) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                }
+            }
+        }
+    }
+    return rects;
+}
+
+}  // namespace
+
 QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     const QSize size(static_cast<int>(std::ceil(scene.viewport.width)),
                      static_cast<int>(std::ceil(scene.viewport.height)));
@@ -756,7 +786,7 @@ void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& r
             : nullptr;
     // One pass per rectangle: a clip of one rectangle keeps Qt on its fast
     // paths, where a clip of several makes every fill and blit go by spans.
-    for (const QRect& rect : region) {
+    for (const QRect& rect : passes_over(region)) {
         Replay(this, scene, painter, rect, known).run();
     }
     ++frame_;
