@@ -241,7 +241,8 @@ void QtPlatform::look_changed() {
         return;
     }
     for (AnyWindowHandle window : app_->windows()) {
-        app_->window_appearance_changed(window.id());
+        app_->foreground().post(
+            [id = window.id()](App& app) { app.window_appearance_changed(id); });
     }
 }
 

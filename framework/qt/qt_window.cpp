@@ -284,13 +284,13 @@ bool QtWindow::event(QEvent* event) {
             return true;
         case QEvent::Close:
             event->ignore();  // the app decides, and closes the window itself
-            platform_.app().request_window_close(id_);
+            tell_app([id = id_](App& app) { app.request_window_close(id); });
             return true;
         case QEvent::WindowStateChange:
         case QEvent::FocusIn:
         case QEvent::FocusOut:
         case QEvent::ScreenChangeInternal:
-            platform_.app().window_changed(id_);
+            tell_app([id = id_](App& app) { app.window_changed(id); });
             break;
         case QEvent::InputMethodQuery:
             if (answer_input_method_query(event)) {
@@ -394,7 +394,7 @@ void QtWindow::exposeEvent(QExposeEvent*) {
 
 void QtWindow::resizeEvent(QResizeEvent*) {
     store_.resize(size());
-    platform_.app().window_changed(id_);
+    tell_app([id = id_](App& app) { app.window_changed(id); });
 }
 
 fw::Window* QtWindow::app_window() const {
@@ -440,6 +440,10 @@ void QtWindow::present(bool exposed) {
     if (window->wants_animation_frame()) {
         requestUpdate();
     }
+}
+
+void QtWindow::tell_app(Fn<void(App&)> news) {
+    platform_.app().foreground().post(std::move(news));
 }
 
 void QtWindow::press_at(Point at) {

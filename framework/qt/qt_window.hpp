@@ -8,11 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/fn.hpp"
 #include "framework/core/platform_window.hpp"
 #include "framework/qt/scene_painter.hpp"
 #include "framework/view/input.hpp"
 
 class QMessageBox;
+
+namespace fw {
+class App;
+}
 
 namespace fw::qt {
 
@@ -71,6 +76,10 @@ protected:
 
 private:
     void present(bool exposed);
+    // What the system did to the window reaches the app at the foreground
+    // queue's next turn: Qt may report it while the app is updating this
+    // window (a resize or state change that the app itself asked for).
+    void tell_app(Fn<void(App&)> news);
     void dispatch(const InputEvent& event);
     // The system resize for a press on a frameless window's edge.
     std::optional<Qt::Edges> resize_edges_at(QPointF position) const;
