@@ -79,7 +79,7 @@ QtPlatform::QtPlatform()
 QtPlatform::~QtPlatform() = default;
 
 void QtPlatform::attach(App& app) {
-    app_ = &app;
+    app_ = app.to_async();
     wake();
 }
 
@@ -101,12 +101,13 @@ void QtPlatform::wake() {
 }
 
 void QtPlatform::pump() {
-    if (app_ == nullptr || quit_requested_) {
-        return;
+    App* app = app_ ? app_->try_app() : nullptr;
+    if (app == nullptr || quit_requested_) {
+        return;  // a wake posted before the app went
     }
-    app_->fire_due_timers();
-    app_->run_foreground();
-    if (std::optional<Instant> next = app_->next_timer_deadline()) {
+    app->fire_due_timers();
+    app->run_foreground();
+    if (std::optional<Instant> next = app->next_timer_deadline()) {
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now());
         deadline_.start(static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
     } else {
@@ -237,12 +238,12 @@ void QtPlatform::reveal_path(const std::filesystem::path& path) {
 }
 
 void QtPlatform::look_changed() {
-    if (app_ == nullptr) {
+    App* app = app_ ? app_->try_app() : nullptr;
+    if (app == nullptr) {
         return;
     }
-    for (AnyWindowHandle window : app_->windows()) {
-        app_->foreground().post(
-            [id = window.id()](App& app) { app.window_appearance_changed(id); });
+    for (AnyWindowHandle window : app->windows()) {
+        app->foreground().post([id = window.id()](App& app) { app.window_appearance_changed(id); });
     }
 }
 

@@ -60,7 +60,8 @@ public:
     bool reduced_motion() const override { return portal_->look().reduced_motion; }
     const ImageCodec& image_codec() const override { return codec_; }
 
-    App& app() const { return *app_; }
+    // The attached app; fatal once it is gone (windows go before it).
+    App& app() const { return app_->app(); }
     QtTextSystem& text_system() { return texts_; }
     QtSvgRenderer& svg_renderer() { return svg_; }
     KeyTranslator* key_translator() { return keys_ ? &*keys_ : nullptr; }
@@ -79,7 +80,8 @@ private:
     void pump();
     void look_changed();
 
-    App* app_ = nullptr;
+    // Weak: posted wakes and portal news may come after the app went.
+    std::optional<AsyncApp> app_;
     std::unique_ptr<Driver> driver_;
     QTimer deadline_;
     std::atomic<bool> wake_posted_ = false;
