@@ -1,6 +1,7 @@
 #include "framework/qt/key_translator.hpp"
 
 #include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -137,6 +138,30 @@ Result<KeyTranslator> KeyTranslator::create(const std::string& layout, const std
     if (!translator.keymap_) {
         return std::unexpected(Error::platform("keyboard layout \"" + layout + "\" is not known"));
     }
+    return finish(std::move(translator));
+}
+
+Result<KeyTranslator> KeyTranslator::create_from_x11(xcb_connection_t* connection) {
+    if (xkb_x11_setup_xkb_extension(
+            connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 0) {
+        return std::unexpected(Error::platform("the X server has no keyboard extension"));
+    }
+    KeyTranslator translator;
+    translator.context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+    if (!translator.context_ || device < 0) {
+        return std::unexpected(Error::platform("the X server's keyboard could not be read"));
+    }
+    translator.keymap_.reset(xkb_x11_keymap_new_from_device(translator.context_.get(), connection,
+                                                            device, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!translator.keymap_) {
+        return std::unexpected(Error::platform("the X server's keyboard layout could not be read"));
+    }
+    return finish(std::move(translator));
+}
+
+Result<KeyTranslator> KeyTranslator::finish(KeyTranslator translator) {
     translator.state_.reset(xkb_state_new(translator.keymap_.get()));
     // Dead keys compose by the locale's table; the C locale has none, so
     // fall back to the common UTF-8 one.
@@ -155,8 +180,12 @@ Result<KeyTranslator> KeyTranslator::create(const std::string& layout, const std
 }
 
 std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::uint32_t mask) const {
+    // The key shows what its level one has in the active layout.
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
+    const xkb_layout_index_t layout = (mask & x11_mask::group) >> x11_mask::group_shift;
+    const xkb_layout_index_t key_layout = layout < layouts ? layout : 0;
     const xkb_keysym_t* syms = nullptr;
-    int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, 0, 0, &syms);
+    int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, key_layout, 0, &syms);
     if (count < 1 || is_modifier_key(syms[0])) {
         return std::nullopt;
     }
@@ -175,7 +204,7 @@ std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::ui
     // The produced text sees only the modifiers that choose a level.
     const std::uint32_t level_mask = mask & (x11_mask::shift | x11_mask::level3);
     const std::uint32_t locked = mask & (x11_mask::lock | x11_mask::num_lock);
-    xkb_state_update_mask(state_.get(), level_mask, 0, locked, 0, 0, 0);
+    xkb_state_update_mask(state_.get(), level_mask, 0, locked, 0, 0, layout);
     xkb_keysym_t produced = xkb_state_key_get_one_sym(state_.get(), keycode);
     if (!is_dead_key(produced)) {
         std::array<char, 64> buffer{};

@@ -13,6 +13,7 @@ struct xkb_keymap;
 struct xkb_state;
 struct xkb_compose_table;
 struct xkb_compose_state;
+struct xcb_connection_t;
 
 namespace fw::qt {
 
@@ -26,6 +27,9 @@ constexpr std::uint32_t alt = 1u << 3;       // Mod1
 constexpr std::uint32_t num_lock = 1u << 4;  // Mod2
 constexpr std::uint32_t super = 1u << 6;     // Mod4
 constexpr std::uint32_t level3 = 1u << 7;    // Mod5
+// The active layout (XKB group) sits in bits 13 and 14.
+constexpr int group_shift = 13;
+constexpr std::uint32_t group = 3u << group_shift;
 }  // namespace x11_mask
 
 // A keyboard layout as libxkbcommon describes it, with the locale's compose
@@ -38,6 +42,8 @@ public:
     // take the system's defaults (XKB_DEFAULT_LAYOUT, else US).
     static Result<KeyTranslator> create(const std::string& layout = {},
                                         const std::string& variant = {});
+    // The keyboard the X server uses, with all its layouts.
+    static Result<KeyTranslator> create_from_x11(xcb_connection_t* connection);
     KeyTranslator(KeyTranslator&&) noexcept;
     KeyTranslator& operator=(KeyTranslator&&) noexcept;
     ~KeyTranslator();
@@ -50,6 +56,8 @@ public:
 
 private:
     KeyTranslator() = default;
+    // With the keymap in place: the state and the compose table.
+    static Result<KeyTranslator> finish(KeyTranslator translator);
     std::optional<Keystroke> translate(std::uint32_t keycode, std::uint32_t mask) const;
 
     struct Free {

@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
@@ -71,7 +72,16 @@ QtPlatform::QtPlatform()
     deadline_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline_, &QTimer::timeout, driver_.get(), [this] { pump(); });
     install_accessibility_bridge();
-    if (auto keys = KeyTranslator::create()) {
+    // The X server's own keyboard where there is one; elsewhere the layout
+    // that XKB_DEFAULT_LAYOUT names, else US.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    auto keys = connection != nullptr ? KeyTranslator::create_from_x11(connection)
+                                      : KeyTranslator::create();
+    if (!keys && connection != nullptr) {
+        keys = KeyTranslator::create();
+    }
+    if (keys) {
         keys_.emplace(std::move(*keys));
     }
 }

@@ -114,6 +114,17 @@ TEST(KeyTranslation, DeadKeyComposesWithTheNextKey) {
     EXPECT_EQ(press(*keys, 30 + 8, shift)->key_char, "Á");
 }
 
+TEST(KeyTranslation, TheActiveLayoutComesWithTheEvent) {
+    auto keys = KeyTranslator::create("us,de");
+    ASSERT_TRUE(keys.has_value());
+    const std::uint32_t second = 1u << group_shift;
+    EXPECT_EQ(press(*keys, key_z, 0)->key, "z");
+    EXPECT_EQ(press(*keys, key_z, second)->key, "y");
+    EXPECT_EQ(press(*keys, key_minus, second)->key_char, "ß");
+    EXPECT_EQ(press(*keys, key_minus, second | level3)->key_char, "\\");
+    EXPECT_EQ(press(*keys, key_minus, 0)->key_char, "-");
+}
+
 TEST(KeyTranslation, AnUnknownLayoutIsAnError) {
     auto keys = KeyTranslator::create("no-such-layout");
     ASSERT_FALSE(keys.has_value());
