@@ -85,6 +85,12 @@ struct TextInputEvent {
     std::string text;
 };
 
+// The text an input method is composing, shown in place until it commits
+// (a TextInputEvent) or clears (empty text).
+struct TextPreeditEvent {
+    std::string text;
+};
+
 // Local files dragged over the window, in drop order.
 struct FileDragMoveEvent {
     Point position;
@@ -101,7 +107,7 @@ struct FileDragExitEvent {};
 
 using InputEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent,
                                 PinchEvent, KeyDownEvent, KeyUpEvent, TextInputEvent,
-                                FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
+                                TextPreeditEvent, FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
 
 using FocusId = std::uint64_t;
 
