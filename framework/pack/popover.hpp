@@ -37,8 +37,18 @@ private:
     PopoverContent content_;
 };
 
-inline Popover popover(ElementId id, TriggerBuilder trigger, PopoverContent content) {
-    return Popover(std::move(id), std::move(trigger), std::move(content));
+// `trigger(bool open, Window&, App&)` and `content(PopoverHandle, Window&,
+// App&)` return any element.
+template <class T, class C>
+Popover popover(ElementId id, T trigger, C content) {
+    return Popover(
+        std::move(id),
+        [trigger = std::move(trigger)](bool open, Window& w, App& a) mutable {
+            return into_any_element(trigger(open, w, a));
+        },
+        [content = std::move(content)](PopoverHandle handle, Window& w, App& a) mutable {
+            return into_any_element(content(std::move(handle), w, a));
+        });
 }
 
 // The popup state kept under `id` at the current id path.
