@@ -22,8 +22,7 @@ ButtonColors colors_of(ButtonVariant variant) {
             return {"secondary.background", "secondary.hover.background",
                     "secondary.active.background", "secondary.foreground"};
         case ButtonVariant::Ghost:
-            return {"", "secondary.hover.background", "secondary.active.background",
-                    "foreground"};
+            return {"", "secondary.hover.background", "secondary.active.background", "foreground"};
         case ButtonVariant::Danger:
             return {"button.danger.background", "button.danger.hover.background",
                     "button.danger.active.background", "button.danger.foreground"};
@@ -58,19 +57,21 @@ Div toggle_control(Window& window, App& app, const ElementId& id, bool value, bo
         .text_size(13)
         .text_color(theme_color(app, "foreground"))
         .when(disabled, [](Div d) { return std::move(d).opacity(0.5f); })
-        .when(!disabled, [&](Div d) {
-            return std::move(d)
-                .cursor_pointer()
-                .track_focus(keyed_focus(window, id))
-                .on_click([toggle](const ClickEvent&, Window& w, App& a) mutable { toggle(w, a); })
-                .on_key_down([toggle](const KeyDownEvent& e, Window& w, App& a) mutable {
-                    if (e.keystroke.key == "space" && e.keystroke.mods == Modifiers{}) {
-                        toggle(w, a);
-                        stop_propagation(w);
-                        prevent_default(w);
-                    }
-                });
-        })
+        .when(!disabled,
+              [&](Div d) {
+                  return std::move(d)
+                      .cursor_pointer()
+                      .track_focus(keyed_focus(window, id))
+                      .on_click(
+                          [toggle](const ClickEvent&, Window& w, App& a) mutable { toggle(w, a); })
+                      .on_key_down([toggle](const KeyDownEvent& e, Window& w, App& a) mutable {
+                          if (e.keystroke.key == "space" && e.keystroke.mods == Modifiers{}) {
+                              toggle(w, a);
+                              stop_propagation(w);
+                              prevent_default(w);
+                          }
+                      });
+              })
         .a11y_checked(value)
         .a11y_disabled(disabled);
 }
@@ -99,14 +100,18 @@ AnyElement Tooltip::render(Window& window, App& app) && {
             .text_size(12)
             .line_height(16)
             .text_color(theme_color(app, "popover.foreground"))
-            .child(div().flex().gap(8).child(div().font_weight(600).child(fw::text(title))).when(
-                !keys.empty(),
-                [&](Div d) {
-                    return std::move(d).child(div()
-                                                  .id("keys")
-                                                  .text_color(theme_color(app, "muted.foreground"))
-                                                  .child(fw::text(keys)));
-                }))
+            .child(div()
+                       .flex()
+                       .gap(8)
+                       .child(div().font_weight(600).child(fw::text(title)))
+                       .when(!keys.empty(),
+                             [&](Div d) {
+                                 return std::move(d).child(
+                                     div()
+                                         .id("keys")
+                                         .text_color(theme_color(app, "muted.foreground"))
+                                         .child(fw::text(keys)));
+                             }))
             .when(!text.empty(), [&](Div d) {
                 return std::move(d).child(
                     div().text_color(theme_color(app, "muted.foreground")).child(fw::text(text)));
@@ -195,24 +200,24 @@ AnyElement Switch::render(Window& window, App& app) && {
     constexpr float width = 32;
     constexpr float height = 18;
     constexpr float knob = 14;
-    Div track = div()
-                    .id("track")
-                    .relative()
-                    .w(width)
-                    .h(height)
-                    .flex_shrink_0()
-                    .rounded_full()
-                    .bg(on ? theme_color(app, "primary.background")
-                           : theme_color(app, "switch.background"))
-                    .child(div()
-                               .id("knob")
-                               .absolute()
-                               .top((height - knob) / 2)
-                               .left(on ? width - knob - 2 : 2)
-                               .size(knob)
-                               .rounded_full()
-                               .bg(on ? theme_color(app, "primary.foreground") : white())
-                               .shadow({{hex("#00000033"), {0, 1}, 2, 0}}));
+    Div track =
+        div()
+            .id("track")
+            .relative()
+            .w(width)
+            .h(height)
+            .flex_shrink_0()
+            .rounded_full()
+            .bg(on ? theme_color(app, "primary.background") : theme_color(app, "switch.background"))
+            .child(div()
+                       .id("knob")
+                       .absolute()
+                       .top((height - knob) / 2)
+                       .left(on ? width - knob - 2 : 2)
+                       .size(knob)
+                       .rounded_full()
+                       .bg(on ? theme_color(app, "primary.foreground") : white())
+                       .shadow({{hex("#00000033"), {0, 1}, 2, 0}}));
     return into_any_element(
         toggle_control(window, app, id, on, disabled, std::move(on_change))
             .role(Role::Switch)

@@ -117,39 +117,39 @@ AnyElement menu_row(App& app, const MenuRef& menu, std::size_t index, bool icons
                        {})
                        .absolute()
                        .inset_0();
-    Div row = div()
-                  .id(ElementId("menu-item", index))
-                  .relative()
-                  .flex()
-                  .items_center()
-                  .gap(8)
-                  .h(row_height)
-                  .px(8)
-                  .flex_shrink_0()
-                  .rounded(4)
-                  .role(Role::MenuItem)
-                  .a11y_name(item.label)
-                  .a11y_checked(item.checked)
-                  .a11y_disabled(item.disabled)
-                  .when(highlighted,
-                        [&](Div d) {
-                            return std::move(d)
-                                .bg(theme_color(app, "accent.background"))
-                                .text_color(theme_color(app, "accent.foreground"));
-                        })
-                  .child(div().w(16).flex_shrink_0().when(item.checked, [](Div d) {
-                      return std::move(d).child(icon(IconName::Check, 14));
-                  }))
-                  .when(icons,
-                        [&](Div d) {
-                            return std::move(d).child(div().w(16).flex_shrink_0().when(
-                                item.icon.has_value(),
-                                [&](Div slot) { return std::move(slot).child(icon(*item.icon)); }));
-                        })
-                  .child(div().flex_1().min_w(0).truncate().child(text(item.label)))
-                  .when(item.kind == MenuItem::Kind::Submenu,
-                        [](Div d) { return std::move(d).child(icon(IconName::ChevronRight, 14)); })
-                  .child(std::move(measure));
+    Div row =
+        div()
+            .id(ElementId("menu-item", index))
+            .relative()
+            .flex()
+            .items_center()
+            .gap(8)
+            .h(row_height)
+            .px(8)
+            .flex_shrink_0()
+            .rounded(4)
+            .role(Role::MenuItem)
+            .a11y_name(item.label)
+            .a11y_checked(item.checked)
+            .a11y_disabled(item.disabled)
+            .when(highlighted,
+                  [&](Div d) {
+                      return std::move(d)
+                          .bg(theme_color(app, "accent.background"))
+                          .text_color(theme_color(app, "accent.foreground"));
+                  })
+            .child(div().w(16).flex_shrink_0().when(
+                item.checked, [](Div d) { return std::move(d).child(icon(IconName::Check, 14)); }))
+            .when(icons,
+                  [&](Div d) {
+                      return std::move(d).child(div().w(16).flex_shrink_0().when(
+                          item.icon.has_value(),
+                          [&](Div slot) { return std::move(slot).child(icon(*item.icon)); }));
+                  })
+            .child(div().flex_1().min_w(0).truncate().child(text(item.label)))
+            .when(item.kind == MenuItem::Kind::Submenu,
+                  [](Div d) { return std::move(d).child(icon(IconName::ChevronRight, 14)); })
+            .child(std::move(measure));
     if (item.disabled) {
         return into_any_element(std::move(row).opacity(0.5f));
     }
@@ -352,8 +352,7 @@ AnyElement ContextMenu::render(Window& window, App& app) && {
             .id(id)
             .on_mouse_down(MouseButton::Right,
                            [state, make_items](const MouseDownEvent& e, Window& w, App& a) {
-                               open_menu(w, state, Bounds{e.position, {0, 0}},
-                                         (*make_items)(w, a));
+                               open_menu(w, state, Bounds{e.position, {0, 0}}, (*make_items)(w, a));
                                // Placed at the pointer, not below it.
                                state->popup->anchor.origin.y -= 4;
                            })

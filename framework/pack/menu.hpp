@@ -101,8 +101,8 @@ MenuPopupRef menu_popup_state(Window& window, const ElementId& id);
 
 // Opens `items` against `anchor` (a trigger, or the pointer as an empty
 // rectangle). The action context is the focus at opening unless given.
-void open_menu(Window& window, const MenuPopupRef& state, Bounds anchor, std::vector<MenuItem> items,
-               std::optional<FocusHandle> context = std::nullopt);
+void open_menu(Window& window, const MenuPopupRef& state, Bounds anchor,
+               std::vector<MenuItem> items, std::optional<FocusHandle> context = std::nullopt);
 // The open menu's layer (nothing while closed).
 std::vector<AnyElement> menu_layer(Window& window, App& app, const MenuPopupRef& state);
 

@@ -9,8 +9,7 @@ namespace fw::pack {
 namespace {
 
 // The card of a sheet or dialog: modal, focus trapped, Escape handled.
-Div modal_card(App& app, const FocusHandle& focus, float width,
-               Fn<void(Window&, App&)> on_escape) {
+Div modal_card(App& app, const FocusHandle& focus, float width, Fn<void(Window&, App&)> on_escape) {
     return div()
         .id("card")
         .relative()
@@ -26,13 +25,13 @@ Div modal_card(App& app, const FocusHandle& focus, float width,
         .shadow({{hex("#00000033"), {0, 12}, 40, 0}, {hex("#0000001a"), {0, 2}, 6, 0}})
         .track_focus(focus)
         .trap_focus()
-        .on_key_down([on_escape = std::move(on_escape)](const KeyDownEvent& e, Window& w,
-                                                         App& a) mutable {
-            if (e.keystroke.key == "escape" && e.keystroke.mods == Modifiers{}) {
-                stop_propagation(w);
-                on_escape(w, a);
-            }
-        });
+        .on_key_down(
+            [on_escape = std::move(on_escape)](const KeyDownEvent& e, Window& w, App& a) mutable {
+                if (e.keystroke.key == "escape" && e.keystroke.mods == Modifiers{}) {
+                    stop_propagation(w);
+                    on_escape(w, a);
+                }
+            });
 }
 
 // The full-window layer under a card: dims what is beneath and takes every
@@ -79,25 +78,24 @@ Entity<Root> Root::of(Window& window) {
 
 bool Root::has_open_modal() const {
     return !sheets_.empty() || std::any_of(dialogs_.begin(), dialogs_.end(), [](const Dialog& d) {
-               return !d.closing_since.has_value();
-           });
+        return !d.closing_since.has_value();
+    });
 }
 
 AnyElement Root::sheet_layer(Window& window, App& app, std::size_t index) {
     Sheet& sheet = sheets_[index];
     const float max_height = std::max(window.viewport().height() - 96, 120.0f);
-    return into_any_element(
-        scrim(ElementId("sheet", index), theme_color(app, "overlay"))
-            .child(modal_card(app, sheet.focus, sheet.width,
-                              [](Window& w, App& a) { close_sheet(w, a); })
-                       .role(Role::Dialog)
-                       .child(div()
-                                  .id("sheet-content")
-                                  .flex_col()
-                                  .p(20)
-                                  .max_h(max_height)
-                                  .overflow_y_scroll()
-                                  .child(sheet.content(window, app)))));
+    return into_any_element(scrim(ElementId("sheet", index), theme_color(app, "overlay"))
+                                .child(modal_card(app, sheet.focus, sheet.width,
+                                                  [](Window& w, App& a) { close_sheet(w, a); })
+                                           .role(Role::Dialog)
+                                           .child(div()
+                                                      .id("sheet-content")
+                                                      .flex_col()
+                                                      .p(20)
+                                                      .max_h(max_height)
+                                                      .overflow_y_scroll()
+                                                      .child(sheet.content(window, app)))));
 }
 
 AnyElement Root::dialog_layer(Window& window, App& app, Dialog& dialog) {
@@ -124,9 +122,10 @@ AnyElement Root::dialog_layer(Window& window, App& app, Dialog& dialog) {
         }
         close_dialog(w, a);
     };
-    Div card = modal_card(app, dialog.focus, dialog.width, escape)
-                   .role(Role::Dialog)
-                   .child(div().id("dialog-content").flex_col().p(20).child(dialog.build(window, app)));
+    Div card =
+        modal_card(app, dialog.focus, dialog.width, escape)
+            .role(Role::Dialog)
+            .child(div().id("dialog-content").flex_col().p(20).child(dialog.build(window, app)));
     if (dialog.close_button == CloseButton::Shown) {
         card = std::move(card).child(
             div()

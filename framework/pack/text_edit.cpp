@@ -40,11 +40,10 @@ CharClass class_of(char32_t c) {
     }
     bool ascii_punctuation = c < 0x80 && !(c >= U'0' && c <= U'9') && !(c >= U'a' && c <= U'z') &&
                              !(c >= U'A' && c <= U'Z') && c != U'_';
-    bool general_punctuation = (c >= U'\u2010' && c <= U'\u205E') ||
-                               (c >= U'\u3001' && c <= U'\u3003') ||
-                               (c >= U'\u3008' && c <= U'\u3011') ||
-                               (c >= U'\uFF01' && c <= U'\uFF0F') || c == U'\u060C' ||
-                               c == U'\u061B' || c == U'\u061F' || c == U'\u00AB' || c == U'\u00BB';
+    bool general_punctuation =
+        (c >= U'\u2010' && c <= U'\u205E') || (c >= U'\u3001' && c <= U'\u3003') ||
+        (c >= U'\u3008' && c <= U'\u3011') || (c >= U'\uFF01' && c <= U'\uFF0F') ||
+        c == U'\u060C' || c == U'\u061B' || c == U'\u061F' || c == U'\u00AB' || c == U'\u00BB';
     return ascii_punctuation || general_punctuation ? CharClass::Punctuation : CharClass::Word;
 }
 
@@ -80,10 +79,12 @@ std::size_t next_boundary(std::string_view text, std::size_t at) {
 }
 
 std::size_t word_start_before(std::string_view text, std::size_t at) {
-    while (at > 0 && class_of(code_point_at(text, previous_boundary(text, at))) != CharClass::Word) {
+    while (at > 0 &&
+           class_of(code_point_at(text, previous_boundary(text, at))) != CharClass::Word) {
         at = previous_boundary(text, at);
     }
-    while (at > 0 && class_of(code_point_at(text, previous_boundary(text, at))) == CharClass::Word) {
+    while (at > 0 &&
+           class_of(code_point_at(text, previous_boundary(text, at))) == CharClass::Word) {
         at = previous_boundary(text, at);
     }
     return at;
@@ -222,8 +223,8 @@ void TextEdit::select_word_at(std::size_t byte) {
     if (text_.empty()) {
         return;
     }
-    std::size_t at = selection_.head == text_.size() ? previous_boundary(text_, text_.size())
-                                                     : selection_.head;
+    std::size_t at =
+        selection_.head == text_.size() ? previous_boundary(text_, text_.size()) : selection_.head;
     const CharClass kind = class_of(code_point_at(text_, at));
     std::size_t start = at;
     while (start > 0 && class_of(code_point_at(text_, previous_boundary(text_, start))) == kind) {

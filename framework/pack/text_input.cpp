@@ -155,7 +155,8 @@ void paint_field(const Entity<TextInputState>& entity, const std::string& placeh
                            hint.width});
         }
     } else {
-        canvas.glyphs({{left, top + line.ascent}, shown, font, style.size, style.color, line.width});
+        canvas.glyphs(
+            {{left, top + line.ascent}, shown, font, style.size, style.color, line.width});
     }
     if (!edit.preedit().empty()) {
         float a = left + line.x_at(selection.start() - edit.preedit().size());
@@ -164,8 +165,8 @@ void paint_field(const Entity<TextInputState>& entity, const std::string& placeh
                                  style.color));
     }
     if (focused) {
-        canvas.quad(Quad::filled({{left + caret, top}, {caret_width, height}},
-                                 theme_color(app, "caret")));
+        canvas.quad(
+            Quad::filled({{left + caret, top}, {caret_width, height}}, theme_color(app, "caret")));
     }
     canvas.pop_mask();
 
@@ -230,8 +231,7 @@ AnyElement TextInput::render(Window& window, App& app) && {
                           .border(1)
                           .rounded(6)
                           .bg(theme_color(app, "input.background"))
-                          .border_color(theme_color(app,
-                                                    focused ? "ring" : "input.border"));
+                          .border_color(theme_color(app, focused ? "ring" : "input.border"));
                   })
             .text_size(13)
             .text_color(theme_color(app, "foreground"))
@@ -261,24 +261,23 @@ AnyElement TextInput::render(Window& window, App& app) && {
                     s.change(cx, [&](TextEdit& t) { t.set_preedit(text); });
                 });
             })
-            .on_mouse_down(MouseButton::Left,
-                           [entity](const MouseDownEvent& e, Window&, App& a) {
-                               entity.update(a, [&](TextInputState& s,
-                                                    Context<TextInputState>& cx) {
-                                   std::size_t at = s.byte_at(e.position.x);
-                                   s.selecting = e.click_count == 1;
-                                   s.change(cx, [&](TextEdit& t) {
-                                       if (e.click_count >= 3) {
-                                           t.select_all();
-                                       } else if (e.click_count == 2) {
-                                           t.select_word_at(at);
-                                       } else {
-                                           t.set_caret(at, e.modifiers.shift ? Extend::Yes
-                                                                             : Extend::No);
-                                       }
-                                   });
-                               });
-                           })
+            .on_mouse_down(
+                MouseButton::Left,
+                [entity](const MouseDownEvent& e, Window&, App& a) {
+                    entity.update(a, [&](TextInputState& s, Context<TextInputState>& cx) {
+                        std::size_t at = s.byte_at(e.position.x);
+                        s.selecting = e.click_count == 1;
+                        s.change(cx, [&](TextEdit& t) {
+                            if (e.click_count >= 3) {
+                                t.select_all();
+                            } else if (e.click_count == 2) {
+                                t.select_word_at(at);
+                            } else {
+                                t.set_caret(at, e.modifiers.shift ? Extend::Yes : Extend::No);
+                            }
+                        });
+                    });
+                })
             .child(std::move(field)));
 }
 

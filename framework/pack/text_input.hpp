@@ -55,8 +55,8 @@ public:
     void set_drawn(Drawn drawn) { drawn_ = std::move(drawn); }
     // The byte of the shown text whose boundary is nearest to x.
     std::size_t byte_at(float x) const;
-    float scroll_x = 0;       // how far the text is moved left to show the caret
-    bool selecting = false;   // a left drag is extending the selection
+    float scroll_x = 0;      // how far the text is moved left to show the caret
+    bool selecting = false;  // a left drag is extending the selection
 
 private:
     FocusHandle focus_;

@@ -105,9 +105,10 @@ struct FileDropEvent {
 // The drag left the window or was cancelled.
 struct FileDragExitEvent {};
 
-using InputEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent,
-                                PinchEvent, KeyDownEvent, KeyUpEvent, TextInputEvent,
-                                TextPreeditEvent, FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
+using InputEvent =
+    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent,
+                 KeyDownEvent, KeyUpEvent, TextInputEvent, TextPreeditEvent, FileDragMoveEvent,
+                 FileDropEvent, FileDragExitEvent>;
 
 using FocusId = std::uint64_t;
 

@@ -49,7 +49,8 @@ TEST(Button, ClicksUnlessDisabledAndShowsItsBindingInTheTooltip) {
 TEST(Button, AnIconOnlyButtonIsSquare) {
     TestApp app;
     auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
-        return div().p(10).flex().child(button("more").icon(IconName::Ellipsis).size(ButtonSize::Small));
+        return div().p(10).flex().child(
+            button("more").icon(IconName::Ellipsis).size(ButtonSize::Small));
     });
     EXPECT_EQ(win.find("more").bounds().size, (Size{28, 28}));
 }
@@ -106,7 +107,8 @@ TEST(ListRow, RowsKeepTheirHeightInAShortList) {
     auto win = testing::open_pack_window(app, {200, 100}, [&](Window&, App&) {
         std::vector<Div> rows;
         for (int i = 0; i < 6; ++i) {
-            rows.push_back(list_row(ElementId("row", static_cast<std::uint64_t>(i))).child(text("Row")));
+            rows.push_back(
+                list_row(ElementId("row", static_cast<std::uint64_t>(i))).child(text("Row")));
         }
         return div().id("list").h(80).flex_col().overflow_y_scroll().children(std::move(rows));
     });

@@ -38,8 +38,8 @@ struct Variant {
     }
 };
 
-const Variant variants[] = {{ThemeMode::Light, 1}, {ThemeMode::Light, 2}, {ThemeMode::Dark, 1},
-                            {ThemeMode::Dark, 2}};
+const Variant variants[] = {
+    {ThemeMode::Light, 1}, {ThemeMode::Light, 2}, {ThemeMode::Dark, 1}, {ThemeMode::Dark, 2}};
 
 // The scene at `scale` device pixels per logical pixel.
 QImage render(const Scene& scene, float scale) {
@@ -94,16 +94,17 @@ protected:
     static Hsla over(Hsla want, Hsla under) {
         Rgba w = want.to_rgba();
         Rgba u = under.to_rgba();
-        return Hsla::from_rgba(
-            {w.r * w.a + u.r * (1 - w.a), w.g * w.a + u.g * (1 - w.a), w.b * w.a + u.b * (1 - w.a), 1});
+        return Hsla::from_rgba({w.r * w.a + u.r * (1 - w.a), w.g * w.a + u.g * (1 - w.a),
+                                w.b * w.a + u.b * (1 - w.a), 1});
     }
     // Pixels in the bounds that differ clearly from `ground`: ink.
     int ink(const Bounds& b, Hsla ground) const {
         Rgba g = ground.to_rgba();
         int count = 0;
-        for (int y = static_cast<int>(b.top() * scale_); y < static_cast<int>(b.bottom() * scale_); ++y) {
-            for (int x = static_cast<int>(b.left() * scale_); x < static_cast<int>(b.right() * scale_);
-                 ++x) {
+        for (int y = static_cast<int>(b.top() * scale_); y < static_cast<int>(b.bottom() * scale_);
+             ++y) {
+            for (int x = static_cast<int>(b.left() * scale_);
+                 x < static_cast<int>(b.right() * scale_); ++x) {
                 QColor c = image_.pixelColor(x, y);
                 int d = std::abs(c.red() - static_cast<int>(g.r * 255)) +
                         std::abs(c.green() - static_cast<int>(g.g * 255)) +
@@ -142,8 +143,9 @@ AnyElement controls(Window&, App&, Entity<TextInputState> scripts, Entity<TextIn
                        .child(button("danger").label("Delete").variant(ButtonVariant::Danger))
                        .child(button("disabled").label("Disabled").disabled(true))
                        .child(button("copy").icon(IconName::Copy).tooltip({"Copy", "", nullptr}))
-                       .child(button("minimize").icon(IconName::WindowMinimize).variant(
-                           ButtonVariant::Ghost)))
+                       .child(button("minimize")
+                                  .icon(IconName::WindowMinimize)
+                                  .variant(ButtonVariant::Ghost)))
             .child(row()
                        .child(Checkbox{"checked", "Checked", true, false, {}})
                        .child(Checkbox{"unchecked", "Unchecked", false, false, {}})
@@ -153,9 +155,8 @@ AnyElement controls(Window&, App&, Entity<TextInputState> scripts, Entity<TextIn
             .child(row()
                        .child(text_input("empty", empty).width(180).placeholder("Search…"))
                        .child(text_input("selected", selected).width(180)))
-            .child(row().child(Dropdown{"format", "WAV 24-bit", [](Window&, App&) {
-                                            return std::vector<MenuItem>{};
-                                        },
+            .child(row().child(Dropdown{"format", "WAV 24-bit",
+                                        [](Window&, App&) { return std::vector<MenuItem>{}; },
                                         160.0f}))
             .child(div().id("list").w(240).flex_col().children(std::move(rows))));
 }
@@ -167,8 +168,8 @@ TEST_F(Gallery, Controls) {
     scripts.update(app, [](TextInputState& s, Context<TextInputState>& cx) {
         s.set_text("Καλημέρα · مرحبا · 你好世界", cx);
     });
-    selected.update(app,
-                    [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("selected", cx); });
+    selected.update(
+        app, [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("selected", cx); });
     auto win = testing::open_pack_window(app, gallery_size, [&](Window& w, App& a) {
         return controls(w, a, scripts, empty, selected);
     });
@@ -184,7 +185,8 @@ TEST_F(Gallery, Controls) {
         SCOPED_TRACE(v.name());
 
         expect_color({2, 470}, theme("background"), "window background");
-        expect_color(win.find("primary").point(0.05f, 0.5f), theme("primary.background"), "primary");
+        expect_color(win.find("primary").point(0.05f, 0.5f), theme("primary.background"),
+                     "primary");
         expect_color(win.find("danger").point(0.05f, 0.5f), theme("button.danger.background"),
                      "danger");
         expect_color(win.find("secondary").point(0.05f, 0.5f), theme("secondary.background"),
@@ -225,8 +227,7 @@ TEST_F(Gallery, Controls) {
 TEST_F(Gallery, MenusAndPopovers) {
     auto win = testing::open_pack_window(app, gallery_size, [&](Window&, App&) {
         return div().p(16).flex().gap(16).child(Dropdown{
-            "format",
-            "WAV 24-bit",
+            "format", "WAV 24-bit",
             [](Window&, App&) {
                 return std::vector<MenuItem>{
                     MenuItem::for_callback("WAV 24-bit", [](Window&, App&) {}).with_check(true),
@@ -267,19 +268,20 @@ TEST_F(Gallery, MenusAndPopovers) {
 struct SheetView {
     Entity<TextInputState> name;
     AnyElement render(Window&, Context<SheetView>&) {
-        return into_any_element(div()
-                                    .flex_col()
-                                    .gap(12)
-                                    .child(div().text_size(18).line_height(24).child(text("Rename")))
-                                    .child(text_input("sheet-name", name))
-                                    .child(div()
-                                               .flex()
-                                               .justify_end()
-                                               .gap(8)
-                                               .child(button("sheet-cancel").label("Cancel").variant(
-                                                   ButtonVariant::Ghost))
-                                               .child(button("sheet-ok").label("Rename").variant(
-                                                   ButtonVariant::Primary))));
+        return into_any_element(
+            div()
+                .flex_col()
+                .gap(12)
+                .child(div().text_size(18).line_height(24).child(text("Rename")))
+                .child(text_input("sheet-name", name))
+                .child(
+                    div()
+                        .flex()
+                        .justify_end()
+                        .gap(8)
+                        .child(button("sheet-cancel").label("Cancel").variant(ButtonVariant::Ghost))
+                        .child(
+                            button("sheet-ok").label("Rename").variant(ButtonVariant::Primary))));
     }
 };
 
@@ -288,7 +290,8 @@ TEST_F(Gallery, SheetsAndDialogs) {
         return div().p(16).child(text("The page under the sheet"));
     });
     auto name = TextInputState::create(app);
-    name.update(app, [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("Intro", cx); });
+    name.update(app,
+                [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("Intro", cx); });
     auto sheet = app.new_entity<SheetView>([&](Context<SheetView>&) { return SheetView{name}; });
     (void)AnyWindowHandle(win.handle()).update(app, [&](Window& w, App& a) {
         open_sheet(w, a, sheet, 400);
@@ -310,7 +313,8 @@ TEST_F(Gallery, SheetsAndDialogs) {
                      over(theme("overlay"), theme("background")), "sheet under the dialog", 10);
         expect_color({cards[1].bounds().left() + 6, cards[1].bounds().bottom() - 6},
                      theme("background"), "dialog card");
-        EXPECT_GT(ink(win.find("dialog-content").bounds(), theme("background")), 30) << "dialog text";
+        EXPECT_GT(ink(win.find("dialog-content").bounds(), theme("background")), 30)
+            << "dialog text";
     }
 }
 

@@ -25,10 +25,10 @@ std::vector<MenuItem> edit_menu(Log& log) {
         MenuItem::separator(),
         MenuItem::for_callback("Disabled", [&log](Window&, App&) { log.push_back("disabled"); })
             .with_disabled(true),
-        MenuItem::submenu("More", {MenuItem::for_action("Paste special", pack_test::PasteSpecial{}),
-                                   MenuItem::for_callback("Log", [&log](Window&, App&) {
-                                       log.push_back("callback");
-                                   })}),
+        MenuItem::submenu(
+            "More",
+            {MenuItem::for_action("Paste special", pack_test::PasteSpecial{}),
+             MenuItem::for_callback("Log", [&log](Window&, App&) { log.push_back("callback"); })}),
         MenuItem::separator(),
     };
 }
@@ -91,7 +91,7 @@ TEST(PopupMenu, ANestedChoiceClosesTheChainThenReachesTheActionContext) {
 
     win.click(nested.point(0.5, 0.5));
     EXPECT_EQ(editor.log, (Log{"paste special in editor"}));
-    EXPECT_FALSE(win.try_find({"popup"}).has_value());  // the whole chain closed
+    EXPECT_FALSE(win.try_find({"popup"}).has_value());   // the whole chain closed
     EXPECT_TRUE(editor.focus.is_focused(win.window()));  // and the focus came back
 }
 
@@ -106,12 +106,22 @@ TEST(PopupMenu, NestedLevelsInheritAGivenActionContext) {
             .flex()
             .gap(10)
             .p(10)
-            .child(div().id("editor").size(60).track_focus(editor.focus).on_action<pack_test::PasteSpecial>(
-                [&](const pack_test::PasteSpecial&, Window&, App&) { editor.log.push_back("editor"); }))
-            .child(div().id("inspector").size(60).track_focus(inspector).on_action<pack_test::PasteSpecial>(
-                [&](const pack_test::PasteSpecial&, Window&, App&) {
-                    inspector_log.push_back("inspector");
-                }))
+            .child(div()
+                       .id("editor")
+                       .size(60)
+                       .track_focus(editor.focus)
+                       .on_action<pack_test::PasteSpecial>(
+                           [&](const pack_test::PasteSpecial&, Window&, App&) {
+                               editor.log.push_back("editor");
+                           }))
+            .child(div()
+                       .id("inspector")
+                       .size(60)
+                       .track_focus(inspector)
+                       .on_action<pack_test::PasteSpecial>(
+                           [&](const pack_test::PasteSpecial&, Window&, App&) {
+                               inspector_log.push_back("inspector");
+                           }))
             .child(div()
                        .id("menu-button")
                        .size(40)
@@ -136,8 +146,8 @@ TEST(PopupMenu, KeysMoveChooseAndCloseLevels) {
     auto win = editor_window(app, editor);
     win.click(win.find("editor").point(0.5, 0.5));
     win.click(win.find("edit").point(0.5, 0.5));
-    win.key("down");  // Copy
-    win.key("down");  // skips the separator and the disabled row: More
+    win.key("down");   // Copy
+    win.key("down");   // skips the separator and the disabled row: More
     win.key("right");  // opens it, focused, first row highlighted
     ASSERT_TRUE(win.try_find({"submenu"}).has_value());
     win.key("left");  // closes only the submenu
@@ -179,18 +189,18 @@ TEST(PopupMenu, ALongMenuScrollsWithinItsMaximumHeight) {
     TestApp app;
     Log log;
     auto win = testing::open_pack_window(app, {400, 700}, [&](Window&, App&) {
-        return div().p(10).child(Dropdown{"many", "Many", [&](Window&, App&) {
-                                              std::vector<MenuItem> items;
-                                              for (int i = 0; i < 40; ++i) {
-                                                  items.push_back(MenuItem::for_callback(
-                                                      "Item " + std::to_string(i),
-                                                      [&log, i](Window&, App&) {
-                                                          log.push_back(std::to_string(i));
-                                                      }));
-                                              }
-                                              return items;
-                                          },
-                                          std::nullopt});
+        return div().p(10).child(
+            Dropdown{"many", "Many",
+                     [&](Window&, App&) {
+                         std::vector<MenuItem> items;
+                         for (int i = 0; i < 40; ++i) {
+                             items.push_back(MenuItem::for_callback(
+                                 "Item " + std::to_string(i),
+                                 [&log, i](Window&, App&) { log.push_back(std::to_string(i)); }));
+                         }
+                         return items;
+                     },
+                     std::nullopt});
     });
     win.click(win.find("many").point(0.5, 0.5));
     const Bounds card = win.find("popup").bounds();
@@ -210,14 +220,14 @@ TEST(ContextMenu, ARightPressOpensAtThePointerWithTheFocusAsContext) {
     auto win = testing::open_pack_window(app, {500, 400}, [&](Window&, App&) {
         return div().p(10).child(ContextMenu{
             "area",
-            into_any_element(div()
-                                 .id("editor")
-                                 .size(200)
-                                 .track_focus(editor.focus)
-                                 .on_action<pack_test::Copy>([&](const pack_test::Copy&, Window&,
-                                                                 App&) {
-                                     editor.log.push_back("copy in editor");
-                                 })),
+            into_any_element(
+                div()
+                    .id("editor")
+                    .size(200)
+                    .track_focus(editor.focus)
+                    .on_action<pack_test::Copy>([&](const pack_test::Copy&, Window&, App&) {
+                        editor.log.push_back("copy in editor");
+                    })),
             [&](Window&, App&) {
                 return std::vector<MenuItem>{MenuItem::for_action("Copy", pack_test::Copy{})};
             }});
@@ -236,15 +246,21 @@ TEST(Popover, OpensBelowOrAboveAndClosesOnEscapeOrDismiss) {
     for (float trigger_top : {10.0f, 350.0f}) {
         TestApp app;
         auto win = testing::open_pack_window(app, {300, 400}, [&](Window&, App&) {
-            return div().pt(trigger_top).pl(10).child(popover(
-                "pop", [](bool open, Window&, App&) {
-                    return div().id("button").w(80).h(24).child(text(open ? "open" : "closed"));
-                },
-                [](PopoverHandle handle, Window&, App&) {
-                    return div().id("content").w(120).h(100).child(
-                        div().id("done").size(20).on_click(
-                            [handle](const ClickEvent&, Window& w, App&) { handle.dismiss(w); }));
-                }));
+            return div()
+                .pt(trigger_top)
+                .pl(10)
+                .child(popover(
+                    "pop",
+                    [](bool open, Window&, App&) {
+                        return div().id("button").w(80).h(24).child(text(open ? "open" : "closed"));
+                    },
+                    [](PopoverHandle handle, Window&, App&) {
+                        return div().id("content").w(120).h(100).child(
+                            div().id("done").size(20).on_click(
+                                [handle](const ClickEvent&, Window& w, App&) {
+                                    handle.dismiss(w);
+                                }));
+                    }));
         });
         ASSERT_FALSE(win.try_find({"content"}).has_value());
         win.click(win.find("button").point(0.5, 0.5));

@@ -30,13 +30,14 @@ inline void use_pack_test_services(App& app) {
 template <class F>
 TestWindow<Root> open_pack_window(TestApp& app, Size size, F build) {
     use_pack_test_services(app);
-    return app.open_window(size, with_root([build = std::move(build)](Window&, App& a) mutable {
-        return a.new_entity<ElementRoot>([&](Context<ElementRoot>&) {
-            return ElementRoot{[build = std::move(build)](Window& w, App& x) mutable {
-                return into_any_element(build(w, x));
-            }};
-        });
-    }));
+    return app.open_window(
+        size, with_root([build = std::move(build)](Window&, App& a) mutable {
+            return a.new_entity<ElementRoot>([&](Context<ElementRoot>&) {
+                return ElementRoot{[build = std::move(build)](Window& w, App& x) mutable {
+                    return into_any_element(build(w, x));
+                }};
+            });
+        }));
 }
 
 }  // namespace fw::pack::testing

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/pack/controls.hpp"
-#include "framework/pack/text_input.hpp"
 #include "framework/pack/tests/pack_window.hpp"
+#include "framework/pack/text_input.hpp"
 
 namespace fw::pack {
 namespace {
@@ -36,10 +36,11 @@ struct NameSheet {
                                     .gap(12)
                                     .child(text_input("first", first))
                                     .child(text_input("second", second))
-                                    .child(button("sheet-cancel").label("Cancel").on_click(
-                                        [](const ClickEvent&, Window& w, App& a) {
-                                            close_sheet(w, a);
-                                        })));
+                                    .child(button("sheet-cancel")
+                                               .label("Cancel")
+                                               .on_click([](const ClickEvent&, Window& w, App& a) {
+                                                   close_sheet(w, a);
+                                               })));
     }
 };
 
@@ -63,8 +64,11 @@ auto page_window(TestApp& app, Page& page) {
             .flex()
             .gap(10)
             .p(10)
-            .child(div().id("before").size(40).track_focus(page.before).on_click(
-                [&](const ClickEvent&, Window&, App&) { ++page.clicks; }))
+            .child(div()
+                       .id("before")
+                       .size(40)
+                       .track_focus(page.before)
+                       .on_click([&](const ClickEvent&, Window&, App&) { ++page.clicks; }))
             .child(div().id("after").size(40).track_focus(page.after));
     });
 }
@@ -102,9 +106,8 @@ TEST(Sheets, TrapTheFocusAndEscapeClosesThemAndRestoresIt) {
         // The scrim takes presses and does nothing.
         win.click(win.find("before").point(0.5, 0.5));
         EXPECT_EQ(page.clicks, 1);  // only the click that focused it
-        EXPECT_EQ(in_window(app, win, [](Window& w, App& a) {
-                      return Root::of(w).read(a).sheet_count();
-                  }),
+        EXPECT_EQ(in_window(app, win,
+                            [](Window& w, App& a) { return Root::of(w).read(a).sheet_count(); }),
                   1u);
         EXPECT_TRUE(second.is_focused(win.window()));
     }
@@ -131,7 +134,8 @@ TEST(Sheets, StackAndCloseTopmostFirst) {
     win.key("tab");
     win.key("tab");  // stays in the topmost sheet
     EXPECT_NE(win.focused(), in_first);
-    win.click(win.find({ElementId("sheet", 1), "card", "sheet-content", "sheet-cancel"}).point(0.5, 0.5));
+    win.click(
+        win.find({ElementId("sheet", 1), "card", "sheet-content", "sheet-cancel"}).point(0.5, 0.5));
     EXPECT_EQ(win.find_all({"card"}).size(), 1u);
     EXPECT_EQ(win.focused(), in_first);
     win.key("escape");
@@ -192,9 +196,8 @@ TEST(RootDeathTest, AWindowWithoutARootIsAProgrammingError) {
             TestApp app;
             auto win = fw::testing::open_element_window(app, {100, 100},
                                                         [](Window&, App&) { return div(); });
-            win.update([](fw::testing::ElementRoot&, Window& w, Context<fw::testing::ElementRoot>&) {
-                (void)Root::of(w);
-            });
+            win.update([](fw::testing::ElementRoot&, Window& w,
+                          Context<fw::testing::ElementRoot>&) { (void)Root::of(w); });
         },
         "the window has no pack::Root");
 }

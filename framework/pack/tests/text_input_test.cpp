@@ -41,7 +41,8 @@ struct Field {
 
 Field open_field(TestApp& app, const std::string& initial) {
     Entity<TextInputState> state = TextInputState::create(app);
-    state.update(app, [&](TextInputState& s, Context<TextInputState>& cx) { s.set_text(initial, cx); });
+    state.update(app,
+                 [&](TextInputState& s, Context<TextInputState>& cx) { s.set_text(initial, cx); });
     auto win = testing::open_element_window(app, {400, 60}, [state](Window&, App&) {
         return div().p(10).child(text_input("field", state).placeholder("Name"));
     });
@@ -94,53 +95,107 @@ TEST(TextInput, EditingTable) {
     };
     const std::vector<Case> cases = {
         {"typing keys", "", {"key:a", "key:shift-b", "key:c"}, "aBc", {3, 3}},
-        {"backspace and delete", "hello", {"key:left", "key:left", "key:backspace", "key:delete"},
-         "heo", {2, 2}},
-        {"select by keys, type over", "hello world", {"key:home", "key:shift-right", "key:shift-right",
-          "key:shift-right", "key:shift-right", "key:shift-right", "key:shift-x"}, "X world", {1, 1}},
+        {"backspace and delete",
+         "hello",
+         {"key:left", "key:left", "key:backspace", "key:delete"},
+         "heo",
+         {2, 2}},
+        {"select by keys, type over",
+         "hello world",
+         {"key:home", "key:shift-right", "key:shift-right", "key:shift-right", "key:shift-right",
+          "key:shift-right", "key:shift-x"},
+         "X world",
+         {1, 1}},
         {"shift-home from the end", "hello world", {"key:shift-home"}, "hello world", {11, 0}},
-        {"word moves skip spaces and punctuation", "one two,  three",
+        {"word moves skip spaces and punctuation",
+         "one two,  three",
          {"key:home", "key:ctrl-right", "key:ctrl-right", "key:ctrl-right", "key:ctrl-left"},
-         "one two,  three", {10, 10}},
+         "one two,  three",
+         {10, 10}},
         {"word selection by keys", "one two", {"key:ctrl-shift-left"}, "one two", {7, 4}},
-        {"word deletes", "one two three", {"key:ctrl-backspace", "key:home", "key:ctrl-delete"},
-         " two ", {0, 0}},
-        {"left and right collapse a selection", "abcdef", {"key:ctrl-a", "key:left", "key:right"},
-         "abcdef", {1, 1}},
-        {"copy and paste", "copy me", {"key:ctrl-a", "key:ctrl-c", "key:end", "key:ctrl-v"},
-         "copy mecopy me", {14, 14}, "copy me"},
+        {"word deletes",
+         "one two three",
+         {"key:ctrl-backspace", "key:home", "key:ctrl-delete"},
+         " two ",
+         {0, 0}},
+        {"left and right collapse a selection",
+         "abcdef",
+         {"key:ctrl-a", "key:left", "key:right"},
+         "abcdef",
+         {1, 1}},
+        {"copy and paste",
+         "copy me",
+         {"key:ctrl-a", "key:ctrl-c", "key:end", "key:ctrl-v"},
+         "copy mecopy me",
+         {14, 14},
+         "copy me"},
         {"cut", "abc def", {"key:ctrl-shift-left", "key:ctrl-x"}, "abc ", {4, 4}, "def"},
-        {"paste keeps one line", "", {"clip:two\nlines", "key:ctrl-v"}, "two lines", {9, 9},
+        {"paste keeps one line",
+         "",
+         {"clip:two\nlines", "key:ctrl-v"},
+         "two lines",
+         {9, 9},
          "two\nlines"},
-        {"copy without a selection leaves the clipboard", "abc", {"clip:kept", "key:ctrl-c"}, "abc",
-         {3, 3}, "kept"},
+        {"copy without a selection leaves the clipboard",
+         "abc",
+         {"clip:kept", "key:ctrl-c"},
+         "abc",
+         {3, 3},
+         "kept"},
         {"undo of typing is one step", "x", {"key:a", "key:b", "key:c", "key:ctrl-z"}, "x", {1, 1}},
         {"redo", "x", {"key:a", "key:b", "key:ctrl-z", "key:ctrl-shift-z"}, "xab", {3, 3}},
-        {"a paste undoes on its own", "", {"key:a", "clip:Z", "key:ctrl-v", "key:ctrl-z"}, "a",
-         {1, 1}, "Z"},
-        {"a move ends a typing step", "", {"key:a", "key:left", "key:b", "key:ctrl-z"}, "a", {0, 0}},
+        {"a paste undoes on its own",
+         "",
+         {"key:a", "clip:Z", "key:ctrl-v", "key:ctrl-z"},
+         "a",
+         {1, 1},
+         "Z"},
+        {"a move ends a typing step",
+         "",
+         {"key:a", "key:left", "key:b", "key:ctrl-z"},
+         "a",
+         {0, 0}},
         {"input-method commit", "ab", {"type:日本語"}, "ab日本語", {11, 11}},
         {"composition shows but is not text", "ab", {"preedit:にほ"}, "ab", {2, 2}, "", "abにほ"},
-        {"composition then commit", "ab", {"preedit:にほ", "preedit:にほん", "type:日本"},
-         "ab日本", {8, 8}},
-        {"composition cleared", "ab", {"preedit:にほ", "preedit:"}, "ab", {2, 2}},
-        {"composition replaces the selection when committed", "abc",
-         {"key:shift-left", "preedit:ç", "type:ç"}, "abç", {4, 4}},
-        {"greek word moves", "καλή μέρα", {"key:ctrl-left", "key:backspace"}, "καλήμέρα",
+        {"composition then commit",
+         "ab",
+         {"preedit:にほ", "preedit:にほん", "type:日本"},
+         "ab日本",
          {8, 8}},
-        {"greek character moves step whole letters", "αβγ", {"key:left", "key:shift-left"}, "αβγ",
+        {"composition cleared", "ab", {"preedit:にほ", "preedit:"}, "ab", {2, 2}},
+        {"composition replaces the selection when committed",
+         "abc",
+         {"key:shift-left", "preedit:ç", "type:ç"},
+         "abç",
+         {4, 4}},
+        {"greek word moves", "καλή μέρα", {"key:ctrl-left", "key:backspace"}, "καλήμέρα", {8, 8}},
+        {"greek character moves step whole letters",
+         "αβγ",
+         {"key:left", "key:shift-left"},
+         "αβγ",
          {4, 2}},
-        {"arabic words and letters", "مرحبا بالعالم", {"key:ctrl-left", "key:ctrl-left", "key:delete"},
-         "رحبا بالعالم", {0, 0}},
-        {"cjk punctuation ends a word", "你好，世界", {"key:ctrl-left", "key:ctrl-left"}, "你好，世界",
+        {"arabic words and letters",
+         "مرحبا بالعالم",
+         {"key:ctrl-left", "key:ctrl-left", "key:delete"},
+         "رحبا بالعالم",
          {0, 0}},
-        {"cjk word right stops before the comma", "你好，世界", {"key:home", "key:ctrl-right"},
-         "你好，世界", {6, 6}},
+        {"cjk punctuation ends a word",
+         "你好，世界",
+         {"key:ctrl-left", "key:ctrl-left"},
+         "你好，世界",
+         {0, 0}},
+        {"cjk word right stops before the comma",
+         "你好，世界",
+         {"key:home", "key:ctrl-right"},
+         "你好，世界",
+         {6, 6}},
         {"click places the caret", "hello world", {"click:6"}, "hello world", {6, 6}},
-        {"shift-click extends", "hello world", {"click:6", "shift-click:11"}, "hello world",
+        {"shift-click extends",
+         "hello world",
+         {"click:6", "shift-click:11"},
+         "hello world",
          {6, 11}},
-        {"double click selects a word", "hello world", {"double-click:8"}, "hello world",
-         {6, 11}},
+        {"double click selects a word", "hello world", {"double-click:8"}, "hello world", {6, 11}},
         {"drag selects", "hello world", {"drag:1-4"}, "hello world", {1, 4}},
         {"drag past the end", "hello", {"drag:2-80"}, "hello", {2, 5}},
         {"click between greek letters", "αβγδ", {"click:2"}, "αβγδ", {4, 4}},
@@ -185,9 +240,8 @@ TEST(TextInput, EditsEmitChangesAndSetTextPutsTheCaretAtTheEnd) {
     std::vector<std::string> changes;
     auto watcher = app.new_entity<int>([&](Context<int>& cx) {
         cx.subscribe<TextInputChange>(f.state, [&](int&, const TextInputChange& e, Context<int>&) {
-                changes.push_back(e.text);
-            })
-            .detach();
+              changes.push_back(e.text);
+          }).detach();
         return 0;
     });
     f.win.click(f.at_char(0));
@@ -195,7 +249,8 @@ TEST(TextInput, EditsEmitChangesAndSetTextPutsTheCaretAtTheEnd) {
     f.win.key("left");  // no change of text: no event
     f.win.key("delete");
     EXPECT_EQ(changes, (std::vector<std::string>{"a", ""}));
-    f.state.update(app, [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("hi", cx); });
+    f.state.update(app,
+                   [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("hi", cx); });
     EXPECT_EQ(f.edit().selection(), (Selection{2, 2}));
     TextEdit copy = f.edit();
     EXPECT_FALSE(copy.undo());  // set_text starts a new history
@@ -232,7 +287,8 @@ TEST(TextInput, LongTextScrollsToKeepTheCaretInView) {
     EXPECT_LE(caret.bounds.right(), field.right() - 8);
     EXPECT_GE(caret.bounds.left(), field.left() + text_left);
     f.win.key("home");
-    EXPECT_FLOAT_EQ(f.win.scene().quads_in({"field"}).back().bounds.left(), field.left() + text_left);
+    EXPECT_FLOAT_EQ(f.win.scene().quads_in({"field"}).back().bounds.left(),
+                    field.left() + text_left);
 }
 
 TEST(TextInput, PlaceholderShowsOnlyWhileEmpty) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/pack/theme.hpp"
 #include "framework/pack/tests/pack_window.hpp"
+#include "framework/pack/theme.hpp"
 
 namespace fw::pack {
 namespace {
@@ -52,7 +52,8 @@ TEST(Theme, TheProgramsOverridesApplyInOrder) {
     EXPECT_EQ(dark->color("ring"), hex("#e0474b99"));
     EXPECT_EQ(dark->color("caret"), hex("#cf3236"));
     // Keys it does not name keep the pack's colours.
-    EXPECT_EQ(dark->color("foreground"), ThemeConfig::default_for(ThemeMode::Dark).color("foreground"));
+    EXPECT_EQ(dark->color("foreground"),
+              ThemeConfig::default_for(ThemeMode::Dark).color("foreground"));
 }
 
 TEST(Theme, AnUnknownKeyOrABadColourIsAnErrorAndChangesNothing) {
@@ -98,8 +99,9 @@ TEST(Theme, SetModeRedrawsEveryWindowInTheOtherTheme) {
     win.draw();
     EXPECT_TRUE(Theme::of(app).is_dark());
     EXPECT_EQ(*win.find("pack-root").style().background, hex("#09090b"));
-    Theme::set_themes(app, ThemeConfig::default_for(ThemeMode::Light),
-                      *ThemeConfig::default_for(ThemeMode::Dark).extended(program_dark, "Vantro Dark"));
+    Theme::set_themes(
+        app, ThemeConfig::default_for(ThemeMode::Light),
+        *ThemeConfig::default_for(ThemeMode::Dark).extended(program_dark, "Vantro Dark"));
     win.draw();
     EXPECT_EQ(*win.find("pack-root").style().background, hex("#1e1e20"));
 }
