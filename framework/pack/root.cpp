@@ -59,7 +59,10 @@ void register_root(App& app, WindowId window, const Entity<Root>& root) {
     if (app.try_global<Roots>() == nullptr) {
         app.set_global(Roots{});
     }
-    app.global<Roots>().by_window[window] = root.downgrade();
+    auto& roots = app.global<Roots>().by_window;
+    // The roots of closed windows are released with them.
+    std::erase_if(roots, [&](const auto& entry) { return !entry.second.upgrade(app); });
+    roots[window] = root.downgrade();
 }
 }  // namespace detail
 
