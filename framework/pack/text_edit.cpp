@@ -7,7 +7,11 @@
 namespace fw::pack {
 namespace {
 
-constexpr std::size_t undo_limit = 100;
+// The history keeps at most this many steps and this many bytes of text,
+// dropping the oldest first, so that pasting a huge text over and over
+// cannot make it grow without end.
+constexpr std::size_t undo_steps = 100;
+constexpr std::size_t undo_bytes = std::size_t{8} << 20;
 
 bool is_continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -116,7 +120,12 @@ void TextEdit::set_text(std::string_view text) {
 void TextEdit::remember(Kind kind) {
     if (kind == Kind::Other || kind != last_) {
         undo_.push_back({text_, selection_});
-        if (undo_.size() > undo_limit) {
+        std::size_t bytes = 0;
+        for (const Snapshot& step : undo_) {
+            bytes += step.text.size();
+        }
+        while (undo_.size() > 1 && (undo_.size() > undo_steps || bytes > undo_bytes)) {
+            bytes -= undo_.front().text.size();
             undo_.erase(undo_.begin());
         }
     }

@@ -214,6 +214,25 @@ TEST(TextInput, EditingTable) {
     }
 }
 
+TEST(TextEdit, IncomingTextIsMadeValidOneLineAndTheHistoryStaysBounded) {
+    TextEdit edit;
+    edit.set_text("a\nb\xff");
+    EXPECT_EQ(edit.text(), "a b\uFFFD");
+    edit.set_caret(4);  // inside the replacement character: moved back to its start
+    EXPECT_EQ(edit.caret(), 3u);
+    const std::string big(1 << 20, 'x');
+    for (int i = 0; i < 40; ++i) {
+        edit.select_all();
+        edit.paste(big);  // each step keeps a 1 MiB text
+    }
+    int undone = 0;
+    while (edit.undo()) {
+        ++undone;
+    }
+    EXPECT_LE(undone, 9);  // 8 MiB of steps, not 40 MiB
+    EXPECT_GE(undone, 7);
+}
+
 TEST(TextInput, BareLetterBindingsNeverFireWhileTyping) {
     TestApp app;
     app.bind_keys({KeyBinding("k", pack_test::Kill{}), KeyBinding("ctrl-k", pack_test::Kill{}),
