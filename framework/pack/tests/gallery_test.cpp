@@ -265,6 +265,43 @@ TEST_F(Gallery, MenusAndPopovers) {
     }
 }
 
+TEST_F(Gallery, PopoverWithAFieldAndAButton) {
+    auto query = TextInputState::create(app);
+    auto win = testing::open_pack_window(app, gallery_size, [&](Window&, App&) {
+        return div().p(16).child(popover(
+            "find",
+            [](bool open, Window&, App&) {
+                return button("find-button")
+                    .label(open ? "Find (open)" : "Find")
+                    .icon(IconName::Search);
+            },
+            [query](PopoverHandle, Window&, App&) {
+                return div()
+                    .id("find-content")
+                    .w(240)
+                    .p(8)
+                    .flex_col()
+                    .gap(8)
+                    .child(text_input("query", query).placeholder("Search…"))
+                    .child(button("go").label("Go").variant(ButtonVariant::Primary));
+            }));
+    });
+    for (const Variant& v : variants) {
+        Theme::set_mode(app, v.mode);
+        win.set_scale_factor(v.scale);
+        win.key("escape");
+        win.click(win.find("find-button").point(0.5f, 0.5f));
+        shoot(win, "popover", v);
+        SCOPED_TRACE(v.name());
+        testing::ElementRef content = win.find("find-content");
+        EXPECT_GT(content.bounds().top(), win.find("find-button").bounds().bottom());
+        expect_color({content.bounds().left() + 4, content.bounds().top() + 4},
+                     theme("popover.background"), "popover card");
+        expect_color(win.find("go").point(0.05f, 0.5f), theme("primary.background"),
+                     "button inside");
+    }
+}
+
 struct SheetView {
     Entity<TextInputState> name;
     AnyElement render(Window&, Context<SheetView>&) {
