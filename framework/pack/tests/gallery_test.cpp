@@ -211,6 +211,15 @@ TEST_F(Gallery, Controls) {
         expect_color({field.bounds().left() + 11, field.bounds().top() + 10},
                      over(theme("selection.background"), theme("input.background")), "selection",
                      12);
+        // The caret stands where Qt's shaping of the drawn text ends.
+        std::vector<GlyphRun> runs = win.scene().text_in({"selected"});
+        ASSERT_EQ(runs.size(), 1u);
+        std::vector<Quad> quads = win.scene().quads_in({"selected"});
+        EXPECT_NEAR(quads.back().bounds.left(), runs[0].origin.x + runs[0].width, 0.01);
+        EXPECT_NEAR(
+            runs[0].width,
+            text_system(win.window()).line_width("selected", win.find("selected").text_style()),
+            0.01);
         // The tooltip on the popover background, below the button.
         testing::ElementRef copy = win.find("copy");
         expect_color({copy.point(0.5f, 0).x + 6, copy.bounds().bottom() + 10},
