@@ -6,6 +6,8 @@ namespace fw::pack {
 namespace {
 
 constexpr float row_height = 28;
+constexpr float separator_height = 9;  // 1 px and 4 px above and below
+constexpr float card_inset = 5;        // border and padding of the card
 
 bool selectable(const MenuItem& item) {
     return item.kind != MenuItem::Kind::Separator && !item.disabled;
@@ -26,6 +28,23 @@ std::optional<std::size_t> next_row(const MenuLevel& menu, std::optional<std::si
         }
     }
     return std::nullopt;
+}
+
+// Scrolls the card so that the row is wholly in view.
+void reveal(MenuLevel& menu, std::size_t index) {
+    float top = card_inset;
+    for (std::size_t i = 0; i < index; ++i) {
+        top += menu.items[i].kind == MenuItem::Kind::Separator ? separator_height : row_height;
+    }
+    const float view = menu.scroll.viewport_size().height;
+    Point offset = menu.scroll.offset();
+    if (top + row_height - offset.y > view - card_inset) {
+        offset.y = top + row_height - view + card_inset;
+    }
+    if (top - offset.y < card_inset) {
+        offset.y = top - card_inset;
+    }
+    menu.scroll.set_offset(menu.scroll.clamped(offset));
 }
 
 void open_submenu(Window& window, const MenuRef& menu, std::size_t index, bool take_focus) {
@@ -82,6 +101,9 @@ void on_menu_key(Window& window, App& app, const MenuRef& menu, const KeyDownEve
     const bool nested = menu->popup != menu->chain->root;
     if (key == "down" || key == "up") {
         menu->highlighted = next_row(*menu, menu->highlighted, key == "down" ? 1 : -1);
+        if (menu->highlighted) {
+            reveal(*menu, *menu->highlighted);
+        }
         close_submenu(window, menu);
     } else if ((key == "enter" || key == "space") && menu->highlighted) {
         activate(window, app, menu, *menu->highlighted, true);
@@ -241,6 +263,7 @@ AnyElement menu_card(Window& window, App& app, const MenuRef& menu) {
                    .max_w(360)
                    .max_h(chain.max_height)
                    .overflow_y_scroll()
+                   .track_scroll(menu->scroll)
                    .on_key_down([menu](const KeyDownEvent& e, Window& w, App& a) {
                        on_menu_key(w, a, menu, e);
                    })

@@ -75,6 +75,7 @@ struct MenuLevel {
     std::optional<std::size_t> submenu_row;  // whose submenu is open
     std::shared_ptr<MenuLevel> submenu;
     std::vector<Bounds> rows;  // as the last frame laid them out
+    ScrollHandle scroll;       // of the card, when it is taller than its maximum
 };
 using MenuRef = std::shared_ptr<MenuLevel>;
 

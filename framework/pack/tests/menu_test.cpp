@@ -212,6 +212,19 @@ TEST(PopupMenu, ALongMenuScrollsWithinItsMaximumHeight) {
     testing::ElementRef row = win.find({"menu", ElementId("menu-item", 15)});
     win.click(row.point(0.5, 0.5));
     EXPECT_EQ(log, (Log{"15"}));
+
+    // Arrow keys keep the highlighted row in view: up from nothing is the last.
+    win.click(win.find("many").point(0.5, 0.5));
+    win.key("up");
+    const Bounds open_card = win.find("popup").bounds();
+    const Bounds last = win.find({"menu", ElementId("menu-item", 39)}).bounds();
+    EXPECT_LE(last.bottom(), open_card.bottom());
+    EXPECT_GE(last.top(), open_card.top());
+    win.key("down");  // wraps to the first
+    const Bounds first = win.find({"menu", ElementId("menu-item", 0)}).bounds();
+    EXPECT_GE(first.top(), open_card.top());
+    win.key("enter");
+    EXPECT_EQ(log, (Log{"15", "0"}));
 }
 
 TEST(ContextMenu, ARightPressOpensAtThePointerWithTheFocusAsContext) {
