@@ -101,6 +101,13 @@ AnyElement Root::sheet_layer(Window& window, App& app, std::size_t index) {
                                                       .child(sheet.content(window, app)))));
 }
 
+namespace {
+// With the system's reduced motion a closing dialog goes at once.
+Duration fade_of(App& app) {
+    return app.platform().reduced_motion() ? Duration::zero() : dialog_fade;
+}
+}  // namespace
+
 AnyElement Root::dialog_layer(Window& window, App& app, Dialog& dialog) {
     float opacity = 1;
     if (dialog.closing_since) {
@@ -171,8 +178,9 @@ AnyElement Root::dialog_layer(Window& window, App& app, Dialog& dialog) {
 AnyElement Root::render(Window& window, Context<Root>& cx) {
     App& app = cx.app();
     // Dialogs whose fade has ended are gone.
+    const Duration fade = fade_of(app);
     std::erase_if(dialogs_, [&](const Dialog& d) {
-        return d.closing_since && app.now() - *d.closing_since >= dialog_fade;
+        return d.closing_since && app.now() - *d.closing_since >= fade;
     });
     Div root = div()
                    .id("pack-root")

@@ -173,6 +173,19 @@ TEST(Dialogs, AClosingDialogIsNotCountedAndFadesOut) {
     EXPECT_FALSE(win.try_find({"card"}).has_value());
 }
 
+TEST(Dialogs, WithReducedMotionAClosingDialogGoesAtOnce) {
+    TestApp app;
+    app.set_reduced_motion(true);
+    Page page;
+    auto win = page_window(app, page);
+    in_window(app, win, [&](Window& w, App& a) {
+        return add_dialog(w, a, [](Window&, App&) { return into_any_element(text("Hi")); }, 300);
+    });
+    EXPECT_TRUE(win.try_find({"card"}).has_value());
+    win.key("escape");
+    EXPECT_FALSE(win.try_find({"card"}).has_value());
+}
+
 TEST(Dialogs, TheCloseButtonRunsOnCloseAndASheetCountsAsModal) {
     TestApp app;
     Page page;
