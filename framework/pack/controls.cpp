@@ -118,7 +118,7 @@ AnyElement Tooltip::render(Window& window, App& app) && {
             }));
 }
 
-AnyElement Button::render(Window&, App& app) && {
+AnyElement Button::render(Window& window, App& app) && {
     const ButtonColors c = colors_of(variant_);
     const bool small = size_ == ButtonSize::Small;
     const bool icon_only = label_.empty() && icon_;
@@ -161,7 +161,22 @@ AnyElement Button::render(Window&, App& app) && {
             .hover([hover](StyleLayer s) { return std::move(s).bg(hover); })
             .active([active](StyleLayer s) { return std::move(s).bg(active); });
     if (on_click_) {
-        b = std::move(b).on_click(std::move(on_click_));
+        // Focusable: Tab reaches it, Space and Enter press it.
+        auto click = std::make_shared<ClickHandler>(std::move(on_click_));
+        Hsla ring = theme_color(app, "ring");
+        b = std::move(b)
+                .track_focus(keyed_focus(window, id_))
+                .focus_visible(
+                    [ring](StyleLayer s) { return std::move(s).shadow({{ring, {0, 0}, 0, 2}}); })
+                .on_click([click](const ClickEvent& e, Window& w, App& a) { (*click)(e, w, a); })
+                .on_key_down([click](const KeyDownEvent& e, Window& w, App& a) {
+                    const std::string& key = e.keystroke.key;
+                    if ((key == "space" || key == "enter") && e.keystroke.mods == Modifiers{}) {
+                        stop_propagation(w);
+                        prevent_default(w);
+                        (*click)(ClickEvent{}, w, a);
+                    }
+                });
     }
     if (tooltip_) {
         b = std::move(b).tooltip(

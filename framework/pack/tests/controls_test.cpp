@@ -40,10 +40,15 @@ TEST(Button, ClicksUnlessDisabledAndShowsItsBindingInTheTooltip) {
     win.hover(save.point(0.4, 0.5));
     app.advance_clock(600ms);
     EXPECT_EQ(win.find("keys").text(), "ctrl-s");
+    win.key("enter");  // focused by the press
+    win.key("space");
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(win.scene().shadows_in({"save"}).size() == 1u);  // the keyboard's focus ring
     disabled = true;
     win.window().refresh();
     win.click(save.point(0.5, 0.5));
-    EXPECT_EQ(clicks, 1);
+    win.key("enter");
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST(Button, AnIconOnlyButtonIsSquare) {

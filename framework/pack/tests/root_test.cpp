@@ -99,8 +99,12 @@ TEST(Sheets, TrapTheFocusAndEscapeClosesThemAndRestoresIt) {
         EXPECT_TRUE(first.is_focused(win.window()));
         win.key("tab");
         EXPECT_TRUE(second.is_focused(win.window()));
+        win.key("tab");
+        EXPECT_FALSE(second.is_focused(win.window()));  // the Cancel button has it
+        EXPECT_FALSE(first.is_focused(win.window()));
         win.key("tab");  // wraps inside the sheet, never to the page
         EXPECT_TRUE(first.is_focused(win.window()));
+        win.key("shift-tab");
         win.key("shift-tab");
         EXPECT_TRUE(second.is_focused(win.window()));
         // The scrim takes presses and does nothing.
