@@ -6,10 +6,16 @@ namespace sound_app::editor::effects {
 
 namespace {
 
-// Choices 0..4 of the fade curve; 5 and more stand for the second.
-session::FadeShape fade_shape(float curve) {
-    const auto index = static_cast<unsigned>(curve);
-    return index < 5 ? static_cast<session::FadeShape>(index) : session::FadeShape::EqualPower;
+constexpr float FADE_CURVES = 5.0f;
+
+// The fade curve of choice 0..4. A stored value past the choices (an older
+// or hand-written list) stands for the default curve, not the last one.
+session::FadeShape fade_shape(const dsp::EffectParams& params) {
+    if (!params.values.empty() && std::isfinite(params.values[0]) &&
+        params.values[0] >= FADE_CURVES) {
+        return session::FadeShape::EqualPower;
+    }
+    return static_cast<session::FadeShape>(static_cast<unsigned>(params.value(0)));
 }
 
 dsp::ProcessStep offline_step(const dsp::EffectParams& params) {
@@ -39,9 +45,9 @@ dsp::ProcessStep offline_step(const dsp::EffectParams& params) {
             }
             return step::NormalizePeak{.peak_db = value(1)};
         case Kind::FadeIn:
-            return step::FadeIn{.shape = fade_shape(value(0))};
+            return step::FadeIn{.shape = fade_shape(params)};
         case Kind::FadeOut:
-            return step::FadeOut{.shape = fade_shape(value(0))};
+            return step::FadeOut{.shape = fade_shape(params)};
         case Kind::Stretch:
             return step::Stretch{.percent = value(0)};
         case Kind::Speed:
