@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 
 namespace sound_app::editor {
@@ -84,6 +85,30 @@ TEST(LoadSessionMedia, ASessionWhoseMediaAreCachedLoadsNothing) {
     EXPECT_TRUE(report.changed.empty());
     EXPECT_TRUE(report.failed.empty());
     EXPECT_EQ(decoded, 0);
+}
+
+TEST(BackgroundCacheJobs, ResultsReachTheRegisteredEditorsDocument) {
+    testing::EditorFixture fx(fw::testing::BackgroundMode::Held);
+    fx.app.set_global(EditorGlobal{.editor = fx.editor->downgrade()});
+    const document::SharedAudio audio = testing::steady_audio(2, 1000, 0.25f);
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        editor.push_document(cx,
+                             OpenDocument(testing::file_with_markers(audio, {}), std::nullopt, "a",
+                                          OpenDocument::standard_size_of()),
+                             OpenDocument::NO_TASK);
+    });
+    BackgroundCacheJobs jobs(fx.app, {});
+    jobs.file_peaks(1, audio);
+    while (fx.app.queued_background_jobs() > 0) {
+        fx.app.run_background();
+    }
+    fx.app.run_until_parked();
+    const auto& peaks = fx.read().documents[0].caches.peaks;
+    ASSERT_TRUE(peaks);
+    EXPECT_EQ(peaks->made_from, audio);
+    EXPECT_EQ(
+        peaks->peaks->channels[1],
+        (std::vector<PeakPair>{{0.25f, 0.25f}, {0.25f, 0.25f}, {0.25f, 0.25f}, {0.25f, 0.25f}}));
 }
 
 }  // namespace

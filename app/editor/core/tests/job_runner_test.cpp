@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "framework/testing/test_app.hpp"
@@ -127,6 +129,49 @@ TEST(JobRunner, AJobEndsInOneFinalStatusThatIsAlwaysNotified) {
         EXPECT_EQ(entry.status, c.status);
         EXPECT_FLOAT_EQ(entry.progress, c.progress);
     }
+}
+
+TEST(JobRunner, AJobOnARealThreadIsFollowedThroughTheChannelUntilItEnds) {
+    fw::testing::TestApp app(fw::testing::BackgroundMode::Threads);
+    JobRunner runner;
+    std::atomic<bool> go = false;
+    const std::uint64_t id = runner.start(app, "transcribe", [&](JobHandle& handle) {
+        while (!go.load()) {
+            std::this_thread::yield();
+        }
+        for (int step = 1; step <= 50; ++step) {
+            handle.set_progress(static_cast<float>(step) / 100.0f);
+            if (handle.is_cancelled()) {
+                return std::expected<JobEnd, std::string>(JobEnd::Cancelled);
+            }
+        }
+        return std::expected<JobEnd, std::string>(JobEnd::Done);
+    });
+    std::vector<float> seen;
+    bool ended = false;
+    auto follower = app.spawn([&](fw::AsyncApp) -> fw::Task<> {
+        while (!ended) {
+            const auto woken = co_await runner.notices.recv();
+            if (!woken) {
+                co_return;
+            }
+            for (const JobSnapshot& entry : runner.jobs->snapshot()) {
+                if (entry.id == id) {
+                    seen.push_back(entry.progress);
+                    ended = !std::holds_alternative<JobRunning>(entry.status);
+                }
+            }
+        }
+    });
+    go.store(true);
+    while (!ended) {
+        app.run_until_parked();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(seen));
+    EXPECT_FLOAT_EQ(seen.back(), 1.0f);
+    EXPECT_EQ(runner.jobs->snapshot()[0].status, JobStatus(JobDone{}));
 }
 
 }  // namespace
