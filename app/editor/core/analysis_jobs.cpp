@@ -58,16 +58,18 @@ NoiseTables noise_tables(std::uint32_t rate) {
     return tables;
 }
 
+// The mean of the channels. A sample that is not finite counts as silence:
+// through the running sums it would spoil every later frame's mean.
 std::vector<float> mono_mix(const audio::AudioBuffer& audio) {
     std::vector<float> mono(audio.frames(), 0.0f);
     const auto channels = static_cast<float>(audio.channel_count());
     for (const auto& channel : audio.channels()) {
         for (std::size_t i = 0; i < mono.size(); ++i) {
-            mono[i] += channel[i];
+            mono[i] += std::isfinite(channel[i]) ? channel[i] : 0.0f;
         }
     }
     for (float& sample : mono) {
-        sample /= channels;
+        sample = std::isfinite(sample) ? sample / channels : 0.0f;
     }
     return mono;
 }
@@ -188,7 +190,7 @@ std::vector<FoundSpan> jobs::find_noises(const audio::AudioBuffer& audio) {
     std::vector<FoundSpan> spans;
     std::uint64_t f = 0;
     while (f < frames && spans.size() < MAX_FOUND_SPANS) {
-        if (novelty[f] < STANDS_OUT_DB) {
+        if (!(novelty[f] >= STANDS_OUT_DB)) {
             ++f;
             continue;
         }
@@ -200,8 +202,7 @@ std::vector<FoundSpan> jobs::find_noises(const audio::AudioBuffer& audio) {
         while (e < frames && novelty[e] >= RUN_DB) {
             ++e;
         }
-        const std::uint64_t next = e;
-        f = next;
+        f = e;
         if (e - d > longest) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,6 +167,18 @@ TEST(FindNoises, AShortBurstIsFoundAndALongOneIsNot) {
     EXPECT_GE(spans[0].low, 40.0f);
     EXPECT_LE(spans[0].high, 24000.0f);
     EXPECT_LT(spans[0].low, spans[0].high);
+}
+
+TEST(FindNoises, SamplesThatAreNotFiniteSpoilNothingAfterThem) {
+    const auto clean = quiet_noise_with(48000 * 3, {{96000, 64, 0.5f}});
+    std::vector<float> samples(clean->channel(0).begin(), clean->channel(0).end());
+    samples[20000] = std::numeric_limits<float>::quiet_NaN();
+    samples[20001] = std::numeric_limits<float>::infinity();
+    const auto spoilt = *audio::AudioBuffer::create(48000, {std::move(samples)});
+    const auto spans = jobs::find_noises(spoilt);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LE(spans.back().start, 96000u);
+    EXPECT_GE(spans.back().end, 96064u);
 }
 
 TEST(FindNoises, AtMostFiveHundredAreReported) {
