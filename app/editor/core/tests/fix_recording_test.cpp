@@ -94,7 +94,8 @@ TEST(FixRecording, ARecordingWithHumClicksAndAPeakIsRepairedInOneStep) {
         "Cleaned up, mains hum removed: loudness (-[0-9]+\\.[0-9]) to (-[0-9]+\\.[0-9]) LUFS\\. "
         "Switch Before and After to compare\\.");
     std::smatch figures;
-    ASSERT_TRUE(std::regex_match(fx.toasts()[0], figures, done)) << fx.toasts()[0];
+    const std::string toast = fx.toasts()[0];
+    ASSERT_TRUE(std::regex_match(toast, figures, done)) << toast;
     EXPECT_NEAR(std::stod(figures[2]), -16.0, 0.5);
     ASSERT_EQ(fx.active().history.steps().size(), 2u);
     EXPECT_EQ(fx.active().history.current_step().label.text(), texts::FIX_RECORDING);
