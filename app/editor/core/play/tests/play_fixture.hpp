@@ -1,8 +1,8 @@
 #pragma once
-
-#include <unistd.h>
 // An editor on a test app whose playback is the real engine-backed
 // service; the other services are the core's fakes, logging into one list.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
