@@ -302,6 +302,9 @@ bool QtWindow::event(QEvent* event) {
             if (!input->commitString().isEmpty()) {
                 dispatch(TextInputEvent{input->commitString().toStdString()});
             }
+            // The composition as it stands now; empty once it committed or
+            // was cancelled.
+            dispatch(TextPreeditEvent{input->preeditString().toStdString()});
             event->accept();
             return true;
         }

@@ -40,6 +40,7 @@ struct DemoView {
     int clicks = 0;
     std::vector<std::string> keys;
     std::string typed;
+    std::vector<std::string> preedits;
     std::vector<std::string> gestures;
     FocusHandle input = FocusHandle::create();
 
@@ -93,6 +94,11 @@ struct DemoView {
                        .role(Role::TextInput)
                        .a11y_name("Name")
                        .track_focus(input)
+                       .on_text_preedit([self](const std::string& text, Window&, App& app) {
+                           (void)self.update(app, [&](DemoView& v, Context<DemoView>&) {
+                               v.preedits.push_back(text);
+                           });
+                       })
                        .on_text_input([self](const std::string& text, Window&, App& app) {
                            (void)self.update(app, [&](DemoView& v, Context<DemoView>& c) {
                                v.typed += text;
@@ -381,10 +387,14 @@ TEST_F(QtWindowTest, InputMethodsAskTheFocusedTextInputAndCommitIntoIt) {
     EXPECT_EQ(cursor.top(), input.top());
     EXPECT_EQ(cursor.height(), input.height());
 
+    // A composition shows, then commits and clears.
+    QInputMethodEvent composing(QStringLiteral("e\u0301"), {});
+    QCoreApplication::sendEvent(window, &composing);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("é"));
     QCoreApplication::sendEvent(window, &commit);
     ASSERT_TRUE(run_until([&] { return view().typed == "é"; }));
+    EXPECT_EQ(view().preedits, (std::vector<std::string>{"e\u0301", ""}));
 }
 
 TEST_F(QtWindowTest, ClosingTheWindowAsksTheAppAndEndsIt) {
