@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "app/ui/components/palette/palette.hpp"
+
 namespace ui::components::kbd {
 
 namespace {
@@ -77,6 +79,24 @@ std::string format_keystroke(std::string_view binding) {
         }
     }
     return label + key_label(key);
+}
+
+fw::AnyElement Kbd::render(fw::Window&, fw::App& app) && {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    return fw::into_any_element(fw::div()
+                                    .flex()
+                                    .flex_shrink_0()
+                                    .items_center()
+                                    .justify_center()
+                                    .h(18)
+                                    .px(5)
+                                    .rounded(4)
+                                    .bg(tint ? tint->opacity(0.2f) : palette.fill)
+                                    .text_size(12)
+                                    .line_height(18)
+                                    .font_weight(500)
+                                    .text_color(tint.value_or(palette.text_muted))
+                                    .child(std::move(label)));
 }
 
 }  // namespace ui::components::kbd
