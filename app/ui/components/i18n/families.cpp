@@ -259,3 +259,18 @@ document::CheckTexts check_texts() {
 }
 
 }  // namespace i18n
+
+namespace locale {
+
+std::optional<std::string_view> label_of(std::uint8_t preset) {
+    const i18n::AppTexts& texts = i18n::AppTexts::current();
+    const std::string_view labels[] = {texts.loudness_streaming, texts.loudness_podcast,
+                                       texts.loudness_broadcast, texts.loudness_broadcast_us,
+                                       texts.loudness_audiobook};
+    if (preset >= std::size(labels)) {
+        return std::nullopt;
+    }
+    return labels[preset];
+}
+
+}  // namespace locale

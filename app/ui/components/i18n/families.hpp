@@ -4,6 +4,8 @@
 // table, which the records, the lookups and the placeholder check share.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,3 +87,11 @@ std::span<const std::string_view> effect_texts_english();
 document::CheckTexts check_texts();
 
 }  // namespace i18n
+
+namespace locale {
+
+// The current language's name of loudness target preset 0 to 4 (streaming,
+// podcast, broadcast, broadcast US, audiobook); none for other numbers.
+std::optional<std::string_view> label_of(std::uint8_t preset);
+
+}  // namespace locale

@@ -112,5 +112,12 @@ TEST_F(TextsTest, EffectLookupKeepsUnknownTexts) {
     EXPECT_EQ(translate_effect_text(""), "");
 }
 
+TEST(LoudnessLabels, NameThePresetsInOrder) {
+    EXPECT_EQ(locale::label_of(0), "Streaming (Spotify, YouTube): -14 LUFS");
+    EXPECT_EQ(locale::label_of(2), "Radio and TV (EBU): -23 LUFS");
+    EXPECT_EQ(locale::label_of(4), "Audiobook: -19 LUFS");
+    EXPECT_EQ(locale::label_of(5), std::nullopt);
+}
+
 }  // namespace
 }  // namespace i18n
