@@ -14,7 +14,7 @@ std::span<const std::pair<std::string_view, std::string_view>> icons() {
 
 std::optional<std::string_view> Assets::own_icon(std::string_view path) {
     for (const auto& [icon_path, svg] : icons()) {
-        if (icon_path.size() == path.size() && icon_path == path) {
+        if (icon_path == path) {
             return svg;
         }
     }

@@ -72,13 +72,12 @@ std::vector<std::string> preferred_language_names(const EnvironmentReader& read)
             break;
         }
     }
-    std::vector<std::string> names;
-    if (locale != "C" && locale != "POSIX") {
-        names = split_list(read("LANGUAGE"));
+    // Without any of them the C library runs in the C locale.
+    if (locale.empty() || locale == "C" || locale == "POSIX") {
+        return {};
     }
-    if (!locale.empty()) {
-        names.push_back(locale);
-    }
+    std::vector<std::string> names = split_list(read("LANGUAGE"));
+    names.push_back(locale);
     return names;
 }
 

@@ -42,8 +42,8 @@ using EnvironmentReader = std::function<std::string(const char* name)>;
 
 // The user's preferred interface languages as the C library's message
 // catalogues see them: the colon-separated list in LANGUAGE, then the
-// message locale (LC_ALL, else LC_MESSAGES, else LANG). LANGUAGE is ignored
-// while the message locale is "C" or "POSIX", as gettext ignores it.
+// message locale (LC_ALL, else LC_MESSAGES, else LANG). None under the C
+// locale ("C", "POSIX" or none set), where gettext ignores LANGUAGE too.
 std::vector<std::string> preferred_language_names(const EnvironmentReader& read);
 
 // The language matching the process environment's preferred languages.

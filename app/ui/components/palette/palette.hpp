@@ -4,8 +4,11 @@
 // the component pack's themes, the named track colours and the canvas
 // background.
 
-#include <array>
+#include <cstdint>
+#include <expected>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>

@@ -51,7 +51,9 @@ TEST(SystemLanguage, FallsBackToEnglishFromTheEnvironment) {
         // gettext ignores LANGUAGE under the C locale.
         {{{"LANGUAGE", "de"}, {"LANG", "C"}}, Language::English},
         {{{"LANGUAGE", "de"}, {"LC_ALL", "POSIX"}}, Language::English},
+        {{{"LANGUAGE", "de"}}, Language::English},
         {{{"LANGUAGE", ":"}, {"LANG", "ro_RO"}}, Language::Romanian},
+        {{{"LANG", "C.UTF-8"}}, Language::English},
     };
     for (const Case& c : cases) {
         const auto read = [&](const char* name) {
