@@ -7,8 +7,6 @@
 namespace session {
 namespace {
 
-constexpr float GAIN_MIN_DB = -60.0f;
-constexpr float GAIN_MAX_DB = 24.0f;
 constexpr double STRETCH_MIN = 0.01;
 
 }  // namespace
@@ -123,7 +121,7 @@ void remove_clips(Session& session, std::span<const std::uint64_t> clip_ids, Rip
 void clamp_fades_and_gain(Clip& clip) {
     clip.fade_in.length = std::min(clip.fade_in.length, clip.length);
     clip.fade_out.length = std::min(clip.fade_out.length, clip.length - clip.fade_in.length);
-    clip.gain_db = std::clamp(clip.gain_db, GAIN_MIN_DB, GAIN_MAX_DB);
+    clip.gain_db = std::clamp(clip.gain_db, CLIP_GAIN_MIN_DB, CLIP_GAIN_MAX_DB);
 }
 
 void set_clip_fades(Session& session, std::uint64_t clip_id, std::optional<std::uint64_t> fade_in,

@@ -16,6 +16,10 @@
 
 namespace session {
 
+// The gain a clip may have (dB).
+inline constexpr float CLIP_GAIN_MIN_DB = -60.0f;
+inline constexpr float CLIP_GAIN_MAX_DB = 24.0f;
+
 struct ClipLocation {
     std::size_t track_index = 0;
     std::size_t clip_index = 0;

@@ -115,17 +115,12 @@ void Editor::edit_automation(EditorContext& cx, std::uint64_t track_id,
         drag = point_drag(target, track_id, *hit);
         return;
     }
-    if (!hit && automation::lane(track, target) == nullptr &&
-        target.kind == automation::TargetKind::EffectParameter &&
-        !automation::find_insert(track.inserts, target)) {
-        return;  // no such effect: no lane to add to
-    }
     document::Document state = document->history.current_state();
     auto& edited = std::get<session::Session>(state.content);
     session::Track& changed = session::Track::make_mut(edited.tracks_mut()[*track_index]);
     session::Automation* lane = automation::lane_mut(changed, target);
     if (lane == nullptr) {
-        return;
+        return;  // no such effect or parameter: no lane to add to
     }
     std::uint64_t frame = 0;
     if (hit) {

@@ -259,6 +259,8 @@ private:
     // Runs `change` on a copy of the active session and commits it as part
     // of the continuous run `key`.
     using ContinuousChange = std::function<void(session::Session&)>;
+    bool toggle_strip_flag(EditorContext& cx, std::string_view label, std::uint64_t track_id,
+                           bool session::Strip::* flag, bool& now_on);
     void continuous_session_edit(EditorContext& cx, CoalesceKey key, std::string_view label,
                                  const ContinuousChange& change);
     void drag_session(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture);

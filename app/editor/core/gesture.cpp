@@ -17,8 +17,6 @@ constexpr float RULER_HEIGHT = 68.0f;
 constexpr float MIN_WAVE_AREA = 40.0f;
 constexpr float WAVE_SHARE = 0.42f;
 constexpr float CLIP_GAIN_DB_PER_PIXEL = 0.1f;
-constexpr float GAIN_MIN_DB = -60.0f;
-constexpr float GAIN_MAX_DB = 24.0f;
 constexpr double LOWEST_BAND_HZ = 40.0;
 
 float lane_height(const session::Track& track, const ExpandedLanes& lanes) {
@@ -228,7 +226,7 @@ void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const G
         case GestureKind::ClipGain: {
             const float gain =
                 std::clamp((gesture.start_y - y) * CLIP_GAIN_DB_PER_PIXEL + gesture.start_gain_db,
-                           GAIN_MIN_DB, GAIN_MAX_DB);
+                           session::CLIP_GAIN_MIN_DB, session::CLIP_GAIN_MAX_DB);
             set_clip_gain(cx, texts::CLIP_VOLUME, gesture.clip_id, gain);
             return;
         }

@@ -13,9 +13,6 @@ namespace sound_app::editor {
 
 namespace {
 
-constexpr float GAIN_MIN_DB = -60.0f;
-constexpr float GAIN_MAX_DB = 24.0f;
-
 constexpr CoalesceKey CLIP_KEY = static_cast<CoalesceKey>(CoalesceKind::ClipDrag);
 constexpr CoalesceKey AUTOMATION_KEY = static_cast<CoalesceKey>(CoalesceKind::AutomationDrag);
 constexpr CoalesceKey MARKER_KEY = static_cast<CoalesceKey>(CoalesceKind::MarkerMove);
@@ -121,8 +118,8 @@ bool Editor::set_track_pan(EditorContext& cx, std::string_view label, CoalesceKe
 namespace {
 
 // Flips one strip flag of the track through the copy-on-write chain.
-template <class Flag>
-std::optional<bool> flip(document::Document& state, std::uint64_t track_id, Flag flag) {
+std::optional<bool> flip(document::Document& state, std::uint64_t track_id,
+                         bool session::Strip::* flag) {
     auto* session = std::get_if<session::Session>(&state.content);
     if (session == nullptr) {
         return std::nullopt;
@@ -138,34 +135,28 @@ std::optional<bool> flip(document::Document& state, std::uint64_t track_id, Flag
 
 }  // namespace
 
-bool Editor::toggle_track_mute(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                               bool& now_on) {
+bool Editor::toggle_strip_flag(EditorContext& cx, std::string_view label, std::uint64_t track_id,
+                               bool session::Strip::* flag, bool& now_on) {
     OpenDocument* document = active_document();
     if (document == nullptr) {
         return false;
     }
     document::Document state = document->history.current_state();
-    const auto flipped = flip(state, track_id, &session::Strip::mute);
-    if (flipped) {
+    if (const auto flipped = flip(state, track_id, flag)) {
         now_on = *flipped;
     }
     const auto added = commit_edit(cx, label, std::move(state), document->selection);
     return added && *added;
 }
 
+bool Editor::toggle_track_mute(EditorContext& cx, std::string_view label, std::uint64_t track_id,
+                               bool& now_on) {
+    return toggle_strip_flag(cx, label, track_id, &session::Strip::mute, now_on);
+}
+
 bool Editor::toggle_track_solo(EditorContext& cx, std::string_view label, std::uint64_t track_id,
                                bool& now_on) {
-    OpenDocument* document = active_document();
-    if (document == nullptr) {
-        return false;
-    }
-    document::Document state = document->history.current_state();
-    const auto flipped = flip(state, track_id, &session::Strip::solo);
-    if (flipped) {
-        now_on = *flipped;
-    }
-    const auto added = commit_edit(cx, label, std::move(state), document->selection);
-    return added && *added;
+    return toggle_strip_flag(cx, label, track_id, &session::Strip::solo, now_on);
 }
 
 void Editor::add_track(EditorContext& cx) {
@@ -304,8 +295,8 @@ void Editor::set_clip_gain(EditorContext& cx, std::string_view label, std::uint6
                            float gain_db) {
     continuous_session_edit(cx, CLIP_KEY, label, [&](session::Session& session) {
         change_clip(session, clip_id, [gain_db](session::Clip& clip, double, auto) {
-            clip.gain_db =
-                std::clamp(std::round(gain_db * 10.0f) / 10.0f, GAIN_MIN_DB, GAIN_MAX_DB);
+            clip.gain_db = std::clamp(std::round(gain_db * 10.0f) / 10.0f,
+                                      session::CLIP_GAIN_MIN_DB, session::CLIP_GAIN_MAX_DB);
         });
     });
 }
