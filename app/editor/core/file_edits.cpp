@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -207,11 +208,14 @@ namespace markers {
 
 std::string unique_name(const std::vector<session::Shared<session::Marker>>& list,
                         std::string_view base) {
+    // A set, so that a list holding every early candidate costs one pass.
+    std::unordered_set<std::string_view> taken;
+    for (const auto& marker : list) {
+        taken.insert(marker->name);
+    }
     for (std::uint64_t m = list.size() + 1;; ++m) {
         std::string candidate = std::string(base) + " " + std::to_string(m);
-        const bool taken = std::ranges::any_of(
-            list, [&](const auto& marker) { return marker->name == candidate; });
-        if (!taken) {
+        if (!taken.contains(candidate)) {
             return candidate;
         }
     }

@@ -294,6 +294,9 @@ void Editor::set_clip_fade_out(EditorContext& cx, std::string_view label, std::u
 void Editor::set_clip_gain(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
                            float gain_db) {
     continuous_session_edit(cx, CLIP_KEY, label, [&](session::Session& session) {
+        if (!std::isfinite(gain_db)) {
+            return;  // a broken pointer value changes nothing
+        }
         change_clip(session, clip_id, [gain_db](session::Clip& clip, double, auto) {
             clip.gain_db = std::clamp(std::round(gain_db * 10.0f) / 10.0f,
                                       session::CLIP_GAIN_MIN_DB, session::CLIP_GAIN_MAX_DB);

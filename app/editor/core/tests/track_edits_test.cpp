@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,10 @@ TEST(SessionEdits, FadesAndGainAreHeldToTheClip) {
         editor.set_clip_gain(cx, texts::CLIP_VOLUME, id, -7.26f);
     });
     EXPECT_FLOAT_EQ(fx.clip(0, 0).gain_db, -7.3f);
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        editor.set_clip_gain(cx, texts::CLIP_VOLUME, id, std::nanf(""));
+    });
+    EXPECT_FLOAT_EQ(fx.clip(0, 0).gain_db, -7.3f) << "a value that is not a number changes nothing";
     EXPECT_EQ(fx.steps(), 2u) << "one coalesced step for the clip edits";
 }
 
@@ -315,9 +320,10 @@ TEST(SessionEdits, AutomationPointsStayBetweenTheirNeighboursAndInTheirRange) {
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.move_automation_point(cx, texts::VOLUME_POINT, volume, 1, 1, 0, -100.0f);
     });
-    EXPECT_EQ(points.size(), 3u);
-    EXPECT_EQ((*fx.session().tracks)[0]->strip.volume_automation.points[1].at, 101u);
-    EXPECT_EQ((*fx.session().tracks)[0]->strip.volume_automation.points[1].value, -60.0f);
+    const auto& moved = (*fx.session().tracks)[0]->strip.volume_automation.points;
+    EXPECT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[1].at, 101u);
+    EXPECT_EQ(moved[1].value, -60.0f);
 }
 
 }  // namespace
