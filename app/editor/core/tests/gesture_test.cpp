@@ -102,6 +102,25 @@ TEST(Gestures, AClipDraggedToAnotherLaneMovesThereAndBelowTheLanesGoesBack) {
     EXPECT_EQ(fx.clip(0, 0).start, 10000u);
 }
 
+TEST(Gestures, MovingAClipOnAMusicTrackTellsTheGuideAtTheRelease) {
+    session::Session session = snapping_session();
+    session::Track::make_mut(session.tracks_mut()[0]).kind = session::TrackKind::Music;
+    SessionFixture fx(std::move(session));
+    fx.app.set_global(learn::GuideState{
+        .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-music"), {}}});
+    const std::uint64_t id = fx.clip_id(0, 0);
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        Selection selection;
+        selection.clips = {id};
+        editor.select(cx, selection);
+        editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id};
+        editor.drag_gesture(cx, {.x = x_of(20000), .y = 60.0f});
+        editor.end_gesture(cx);
+    });
+    EXPECT_TRUE(fx.app.global<learn::GuideState>().active->contains("music"));
+    EXPECT_FALSE(fx.document().history.coalesce_time);
+}
+
 TEST(Gestures, OnlyALeftButtonDragWithAGestureAndKnownCanvasDoesAnything) {
     SessionFixture fx(snapping_session());
     const std::uint64_t id = fx.clip_id(0, 0);

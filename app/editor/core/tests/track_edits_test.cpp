@@ -302,6 +302,33 @@ TEST(SessionEdits, APunchTakeClearsItsSpanAndBecomesTheSelectedClip) {
     EXPECT_EQ(fx.last_label(), "Record");
 }
 
+TEST(SessionEdits, ATakeForAMissingTrackIsRefusedAndAPlainOneSharesKnownMedia) {
+    SessionFixture fx(session_of({{{0, 100}}}));
+    Take take;
+    take.media = (*fx.session().media)[0].get();
+    take.media.fingerprint.size = 4;
+    take.name = "Take 2";
+    take.track_id = 77;
+    take.start = 500;
+    take.length = 0;
+    fx.update([&](Editor& editor, EditorContext& cx) { editor.place_take(cx, "Record", take); });
+    EXPECT_EQ(fx.steps(), 1u);
+    EXPECT_NE(std::ranges::find(*fx.log, "toast That did not work."), fx.log->end());
+
+    // The same media twice: the second take plays the entry the first added.
+    take.track_id = 1;
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        editor.place_take(cx, "Record", take);
+        take.start = 900;
+        editor.place_take(cx, "Record", take);
+    });
+    const auto& clips = *(*fx.session().tracks)[0]->clips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[1]->length, 1u) << "a take is at least one frame long";
+    EXPECT_EQ(clips[1]->media, clips[2]->media);
+    EXPECT_EQ(fx.session().media->size(), 2u);
+}
+
 TEST(SessionEdits, AutomationPointsStayBetweenTheirNeighboursAndInTheirRange) {
     session::Session session = session_of({{}});
     auto& lane = session::Track::make_mut(session.tracks_mut()[0]).strip.volume_automation;
