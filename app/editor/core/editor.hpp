@@ -205,7 +205,9 @@ public:
     void end_gesture(EditorContext& cx);
     std::optional<WaveformLayout> waveform_layout() const;
     Selection selection_snapshot() const;
-    // Moves the playhead (the player positions a stopped engine from it).
+    // Moves the editor's playhead frame. Seeking or locating the engine
+    // belongs to the playback module (`play::set_playhead`), which the core
+    // cannot call.
     void set_playhead(EditorContext& cx, std::uint64_t frame);
 
     // ---- Automation points and clip hits (automation_edits.cpp)
