@@ -1,7 +1,8 @@
 #include "app/editor/core/file_edits.hpp"
 
+#include "app/editor/core/range_replacement.hpp"
+
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -22,12 +23,6 @@ struct Range {
 // The selection's start..end limited to the file.
 Range limited(const File::Selection& selection, std::uint64_t frames) {
     return {std::min(selection.start, frames), std::min(selection.end, frames)};
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
 }
 
 void set_audio(document::File& file, AudioBuffer buffer) {
@@ -117,8 +112,7 @@ File::Selection File::silence_range(document::File& file, const Selection& selec
     const std::uint64_t n = frames(file);
     const Range range = selection.start >= selection.end ? Range{0, n} : limited(selection, n);
     const document::AudioData& audio = *file.audio;
-    const std::vector<bool> picked =
-        sound_app::editor::channels_picked(selection.channels, audio.channel_count());
+    const std::vector<bool> picked = selected_channels(selection.channels, audio.channel_count());
     AudioBuffer::Channels channels(audio.channel_count());
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const auto source = audio.channel(c);
@@ -159,49 +153,6 @@ std::expected<File::Selection, std::string> File::insert_or_mix(document::File& 
     return fresh_selection(at, at + length);
 }
 
-void File::shift_markers(document::File& file, std::uint64_t range_start, std::uint64_t range_end,
-                         std::uint64_t inserted) {
-    const std::uint64_t a = range_start;
-    const std::uint64_t b = range_end;
-    const std::uint64_t removed = b > a ? b - a : 0;
-    // delta = inserted - removed, applied without leaving unsigned arithmetic.
-    const auto shifted = [&](std::uint64_t frame) {
-        return inserted >= removed ? frame + (inserted - removed) : frame - (removed - inserted);
-    };
-    std::vector<session::Shared<session::Marker>> result;
-    result.reserve(file.markers->size());
-    for (const auto& handle : *file.markers) {
-        const session::Marker& marker = *handle;
-        const std::uint64_t s = marker.start;
-        const std::uint64_t e = saturating_add(s, marker.length);
-        if (s >= b) {
-            if (shifted(s) == s) {
-                result.push_back(handle);
-                continue;
-            }
-            session::Marker moved = marker;
-            moved.start = shifted(s);
-            result.emplace_back(std::move(moved));
-        } else if (e <= a) {
-            result.push_back(handle);
-        } else if (s >= a && marker.length == 0) {
-            continue;  // a point inside the replaced frames goes with them
-        } else {
-            const std::uint64_t new_start = std::min(s, a);
-            const std::uint64_t new_end = e > b ? shifted(e) : a + std::min(inserted, e - a);
-            session::Marker changed = marker;
-            changed.start = new_start;
-            changed.length = new_end > new_start ? new_end - new_start : 0;
-            if (changed == marker) {
-                result.push_back(handle);
-            } else {
-                result.emplace_back(std::move(changed));
-            }
-        }
-    }
-    file.markers = session::SharedList<session::Marker>(std::move(result));
-}
-
 }  // namespace audio
 
 namespace markers {
@@ -230,21 +181,6 @@ Selection fresh_selection(std::uint64_t start, std::uint64_t end) {
     selection.start = start;
     selection.end = end;
     return selection;
-}
-
-std::vector<bool> channels_picked(std::uint8_t mask, std::size_t channel_count) {
-    std::vector<bool> picked(channel_count, true);
-    if (mask == 0 || channel_count <= 1) {
-        return picked;
-    }
-    for (std::size_t i = 0; i < channel_count; ++i) {
-        picked[i] = ((mask >> (i % 8)) & 1u) != 0;
-    }
-    const auto count = std::ranges::count(picked, true);
-    if (count == 0 || static_cast<std::size_t>(count) == channel_count) {
-        return std::vector<bool>(channel_count, true);
-    }
-    return picked;
 }
 
 }  // namespace sound_app::editor

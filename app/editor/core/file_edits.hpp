@@ -4,7 +4,9 @@
 // when frames are replaced. Each works on a state being built (never on a
 // committed one), replaces the audio or the marker list it changes by a new
 // shared one, and gives the selection the document has afterwards. They touch
-// no editor state and run on any thread.
+// no editor state and run on any thread. Markers follow every change of
+// length by `audio::shift_markers`, and the channel mask picks channels by
+// `audio::selected_channels` (range_replacement.hpp).
 //
 // Committed audio is always held by the undo history too, so an edit never
 // changes samples in place: it builds the result buffer in one pass from the
@@ -49,10 +51,6 @@ struct File {
                                                                std::uint64_t end,
                                                                const AudioBuffer& piece,
                                                                PasteMode mode);
-    // Rewrites the marker list after frames `range_start`..`range_end` were
-    // replaced by `inserted` frames; untouched markers stay shared.
-    static void shift_markers(document::File& file, std::uint64_t range_start,
-                              std::uint64_t range_end, std::uint64_t inserted);
 };
 
 }  // namespace audio
@@ -70,10 +68,4 @@ namespace sound_app::editor {
 
 // The selection edits return: only the frames start..end.
 Selection fresh_selection(std::uint64_t start, std::uint64_t end);
-
-// Which channels an edit limited by the channel mask works on: every channel
-// when the mask is 0, the file has at most one channel, or the mask picks all
-// or none of them; else those whose bit (index mod 8) is set.
-std::vector<bool> channels_picked(std::uint8_t mask, std::size_t channel_count);
-
 }  // namespace sound_app::editor

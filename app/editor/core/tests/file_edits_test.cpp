@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/editor/core/open_document.hpp"
+#include "app/editor/core/range_replacement.hpp"
 
 namespace sound_app::editor {
 namespace {
@@ -293,7 +294,7 @@ class MarkerTable : public ::testing::TestWithParam<MarkerCase> {};
 TEST_P(MarkerTable, FollowsTheReplacedFrames) {
     const MarkerCase& c = GetParam();
     document::File file = file_of(counting(1, 4), {marker("m", c.start, c.length)});
-    audio::File::shift_markers(file, c.range_start, c.range_end, c.inserted);
+    audio::shift_markers(file, c.range_start, c.range_end, c.inserted);
     if (!c.after) {
         EXPECT_TRUE(file.markers->empty());
         return;
@@ -321,7 +322,7 @@ TEST(FileEdits, UnchangedMarkersStayShared) {
     document::File file = file_of(counting(1, 4), {marker("early", 5), marker("late", 500)});
     const session::Shared<session::Marker> early = (*file.markers)[0];
     const session::SharedList<session::Marker> before = file.markers;
-    audio::File::shift_markers(file, 100, 200, 0);
+    audio::shift_markers(file, 100, 200, 0);
     EXPECT_TRUE((*file.markers)[0].shares_with(early));
     EXPECT_EQ((*file.markers)[1]->start, 400u);
     EXPECT_EQ((*before)[1]->start, 500u) << "the old list changed";
@@ -339,13 +340,13 @@ TEST(FileEdits, UniqueMarkerNamesSkipTheNamesInUse) {
 
 TEST(FileEdits, TheChannelMaskPicksChannelsOnlyWhenItLeavesSomeOut) {
     using Picked = std::vector<bool>;
-    EXPECT_EQ(channels_picked(0, 2), (Picked{true, true}));
-    EXPECT_EQ(channels_picked(0b10, 2), (Picked{false, true}));
-    EXPECT_EQ(channels_picked(0b11, 2), (Picked{true, true}));
-    EXPECT_EQ(channels_picked(0b100, 2), (Picked{true, true}));  // picks none
-    EXPECT_EQ(channels_picked(0b10, 1), (Picked{true}));
+    EXPECT_EQ(audio::selected_channels(0, 2), (Picked{true, true}));
+    EXPECT_EQ(audio::selected_channels(0b10, 2), (Picked{false, true}));
+    EXPECT_EQ(audio::selected_channels(0b11, 2), (Picked{true, true}));
+    EXPECT_EQ(audio::selected_channels(0b100, 2), (Picked{true, true}));  // picks none
+    EXPECT_EQ(audio::selected_channels(0b10, 1), (Picked{true}));
     // Bit i mod 8: channel 8 follows bit 0.
-    EXPECT_EQ(channels_picked(0b1, 9),
+    EXPECT_EQ(audio::selected_channels(0b1, 9),
               (Picked{true, false, false, false, false, false, false, false, true}));
 }
 
