@@ -250,8 +250,9 @@ void WindowFrame::update_hover() {
             continue;
         }
         hovered_[i] = true;
-        if (!cursor_ && records_[h.record].style != nullptr && records_[h.record].style->cursor) {
-            cursor_ = records_[h.record].style->cursor;
+        if (!cursor_ && records_[h.record].style != nullptr &&
+            records_[h.record].style->rare_looks->cursor) {
+            cursor_ = records_[h.record].style->rare_looks->cursor;
         }
         blocked = h.occludes;
     }

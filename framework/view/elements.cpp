@@ -185,10 +185,10 @@ class Div::Scope {
 public:
     // `text` is the div's text style as it lays out, or as a state layer
     // paints it.
-    Scope(Window& window, const Div& div, const TextStyleRefinement& text)
-        : id_(window, div.id_), window_(window), pushed_(!text.empty()) {
+    Scope(Window& window, const Div& div, const OutOfLine<TextStyleRefinement>& text)
+        : id_(window, div.id_), window_(window), pushed_(text.is_set() && !text->empty()) {
         if (pushed_) {
-            frame_of(window_).push_text_style(text);
+            frame_of(window_).push_text_style(*text);
         }
     }
     Scope(Window& window, const Div& div) : Scope(window, div, div.style_.text) {}
@@ -249,11 +249,12 @@ void Div::prepaint(Window& window, App& app) {
         prepare_scroll(window);
     }
     if (interactivity_ && hit) {
-        frame.begin_interactive(*interactivity_, bounds_, record_, style_.cursor.has_value());
+        frame.begin_interactive(*interactivity_, bounds_, record_,
+                                style_.rare_looks->cursor.has_value());
         if (interactivity_->tooltip && frame.shows_tooltip_for(interactivity_->hitbox)) {
             frame.set_tooltip(interactivity_->tooltip(window, app), bounds_);
         }
-    } else if (hit && style_.cursor) {
+    } else if (hit && style_.rare_looks->cursor) {
         frame.add_cursor_hitbox(bounds_, record_);
     }
     if (style_.clips()) {
@@ -290,7 +291,7 @@ void Div::paint(Window& window, App& app) {
     Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style.corner_radii, style.shadows);
+    canvas.shadows(bounds_, style.corner_radii, style.rare_looks->shadows);
     canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
                  style.border_color, style.border_style});
     if (style.clips()) {
@@ -453,7 +454,8 @@ void UniformList::prepaint(Window& window, App& app) {
     interactivity_.scroll_wheel.push_back(wheel_listener(*scroll_, false, true));
     const bool shown = paints(style_);
     if (shown) {
-        frame.begin_interactive(interactivity_, bounds_, record_, style_.cursor.has_value());
+        frame.begin_interactive(interactivity_, bounds_, record_,
+                                style_.rare_looks->cursor.has_value());
     }
     // The rows that meet the list's bounds and the masks in force.
     Bounds visible =
@@ -544,7 +546,7 @@ void Img::paint(Window& window, App&) {
     Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
+    canvas.shadows(bounds_, style_.corner_radii, style_.rare_looks->shadows);
     if (fit_ == ObjectFit::Fill) {
         canvas.image(bounds_, image_, style_.corner_radii);
     } else {
@@ -567,7 +569,7 @@ void Img::paint(Window& window, App&) {
 
 LayoutId Svg::request_layout(Window& window, App&) {
     text_style_ = text_style(window);
-    style_.text.apply_to(text_style_, window.rem_size());
+    style_.text->apply_to(text_style_, window.rem_size());
     layout_ = frame_of(window).layout().add_node(style_, {});
     return layout_;
 }
@@ -590,7 +592,7 @@ void Svg::paint(Window& window, App&) {
         Canvas& canvas = canvas_of(window);
         canvas.push_opacity(style_.opacity);
         TextStyle now = text_style(window);
-        style_.text.apply_to(now, window.rem_size());
+        style_.text->apply_to(now, window.rem_size());
         canvas.svg_mask(bounds_, *mask, now.color);
         canvas.pop_opacity();
     }
