@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,40 @@ public:
 
 private:
     ElementArena* previous_;
+};
+
+// Storage for what elements keep (their child lists): from the arena that
+// was current when the container was made, or from the heap outside a
+// frame. Memory from the arena is given back with the arena.
+template <class T>
+class FrameAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    FrameAllocator() : arena_(ElementArena::current()) {}
+    template <class U>
+    FrameAllocator(const FrameAllocator<U>& other) : arena_(other.arena()) {}  // NOLINT
+
+    T* allocate(std::size_t n) {
+        if (arena_ != nullptr) {
+            return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* at, std::size_t n) {
+        if (arena_ == nullptr) {
+            std::allocator<T>().deallocate(at, n);
+        }
+    }
+    ElementArena* arena() const { return arena_; }
+    friend bool operator==(const FrameAllocator& a, const FrameAllocator& b) {
+        return a.arena_ == b.arena_;
+    }
+
+private:
+    ElementArena* arena_;
 };
 
 struct ElementDeleter {

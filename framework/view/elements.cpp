@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace fw {
 namespace {
@@ -128,9 +129,9 @@ void Text::prepaint(Window& window, App&) {
     if (one_line_at(width)) {
         lines_.assign(1, TextLine{0, text_.size(), shaped_->width, {}});
     } else if (measured_limit_ && std::abs(*measured_limit_ - bounds_.width()) < 0.01f) {
-        lines_ = std::move(measured_lines_);  // wrapped at this width in layout
+        take_lines(std::move(measured_lines_));  // wrapped at this width in layout
     } else {
-        lines_ = lines_at(texts, width);
+        take_lines(lines_at(texts, width));
     }
     measured_limit_.reset();
     if (style_.overflow == TextOverflow::Ellipsis) {
@@ -147,9 +148,13 @@ void Text::prepaint(Window& window, App&) {
     record.bounds = bounds_;
     record.text_style = &style_;
     record.text = &text_;
-    record.lines = &lines_;
+    record.lines = lines_;
     record_ = frame_of(window).begin_record(record);
     frame_of(window).end_record();
+}
+
+void Text::take_lines(std::vector<TextLine> lines) {
+    lines_.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
 void Text::paint(Window& window, App&) {

@@ -70,13 +70,14 @@ private:
     std::vector<TextLine> lines_at(TextSystem& texts, std::optional<float> width) const;
     // Whether the whole text is one line at that width (no wrapping needed).
     bool one_line_at(std::optional<float> width) const;
+    void take_lines(std::vector<TextLine> lines);
 
     std::string text_;
     const ShapedLine* shaped_ = nullptr;  // the whole text, valid for the frame
     TextStyle style_;
     LayoutId layout_ = 0;
     Bounds bounds_;
-    std::vector<TextLine> lines_;
+    std::vector<TextLine, FrameAllocator<TextLine>> lines_;  // one, mostly: no heap
     // The lines the last measure found, at its width: prepaint at that width
     // takes them instead of wrapping again.
     std::vector<TextLine> measured_lines_;
@@ -355,7 +356,7 @@ private:
     std::optional<ElementId> id_;
     std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
     std::unique_ptr<Interactivity> interactivity_;
-    std::vector<AnyElement> children_;
+    std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
     LayoutId layout_ = 0;
     Bounds bounds_;
     std::uint32_t record_ = 0;
