@@ -98,6 +98,53 @@ private:
     ElementArena* arena_;
 };
 
+// One value an element keeps out of line (a div's id): from the arena that
+// is current when it is set, given back with the arena, or from the heap
+// outside a frame.
+template <class T>
+class FrameBox {
+public:
+    FrameBox() = default;
+    FrameBox(FrameBox&& other) noexcept
+        : value_(std::exchange(other.value_, nullptr)), in_arena_(other.in_arena_) {}
+    FrameBox& operator=(FrameBox&& other) noexcept {
+        std::swap(value_, other.value_);
+        std::swap(in_arena_, other.in_arena_);
+        return *this;
+    }
+    ~FrameBox() { reset(); }
+
+    void emplace(T value) {
+        reset();
+        if (ElementArena* arena = ElementArena::current()) {
+            value_ = new (arena->allocate(sizeof(T), alignof(T))) T(std::move(value));
+            in_arena_ = true;
+        } else {
+            value_ = new T(std::move(value));
+            in_arena_ = false;
+        }
+    }
+    const T* get() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+    const T& operator*() const { return *value_; }
+
+private:
+    void reset() {
+        if (value_ == nullptr) {
+            return;
+        }
+        if (in_arena_) {
+            value_->~T();
+        } else {
+            delete value_;
+        }
+        value_ = nullptr;
+    }
+
+    T* value_ = nullptr;
+    bool in_arena_ = false;
+};
+
 struct ElementDeleter {
     bool in_arena = false;
     void operator()(Element* element) const {

@@ -12,7 +12,7 @@ const Style leaf_style{};
 // An element's id is in force while it records and paints itself.
 class IdScope {
 public:
-    IdScope(Window& window, const std::optional<ElementId>& id) : window_(window), id_(id) {
+    IdScope(Window& window, const ElementId* id) : window_(window), id_(id) {
         if (id_) {
             frame_of(window_).push_id(*id_);
         }
@@ -27,7 +27,7 @@ public:
 
 private:
     Window& window_;
-    const std::optional<ElementId>& id_;
+    const ElementId* id_;
 };
 
 // Hidden elements keep their layout and record but paint nothing.
@@ -35,19 +35,18 @@ bool paints(const Style& style) {
     return style.display != Display::None && style.visibility != Visibility::Hidden;
 }
 
-ElementRecord styled_record(ElementKind kind, const std::optional<ElementId>& id, Bounds bounds,
+ElementRecord styled_record(ElementKind kind, const ElementId* id, Bounds bounds,
                             const Style& style) {
     ElementRecord record;
     record.kind = kind;
-    record.id = id ? &*id : nullptr;
+    record.id = id;
     record.bounds = bounds;
     record.style = &style;
     return record;
 }
 
 // Records an element without children under its own id.
-std::uint32_t begin_leaf_record(Window& window, const std::optional<ElementId>& id,
-                                const ElementRecord& record) {
+std::uint32_t begin_leaf_record(Window& window, const ElementId* id, const ElementRecord& record) {
     IdScope scope(window, id);
     std::uint32_t index = frame_of(window).begin_record(record);
     frame_of(window).end_record();
@@ -191,7 +190,7 @@ public:
     // `text` is the div's text style as it lays out, or as a state layer
     // paints it.
     Scope(Window& window, const Div& div, const OutOfLine<TextStyleRefinement>& text)
-        : id_(window, div.id_), window_(window), pushed_(text.is_set() && !text->empty()) {
+        : id_(window, div.id_.get()), window_(window), pushed_(text.is_set() && !text->empty()) {
         if (pushed_) {
             frame_of(window_).push_text_style(*text);
         }
@@ -217,7 +216,6 @@ Div& Div::operator=(Div&& other) noexcept {
         id_ = std::move(other.id_);
         a11y_ = std::move(other.a11y_);
         interactivity_ = std::move(other.interactivity_);
-        scroll_ = std::move(other.scroll_);
         children_ = std::move(other.children_);
         layout_ = other.layout_;
         bounds_ = other.bounds_;
@@ -245,7 +243,7 @@ void Div::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
     WindowFrame& frame = frame_of(window);
     bounds_ = frame.layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Div, id_, bounds_, style_);
+    ElementRecord record = styled_record(ElementKind::Div, id_.get(), bounds_, style_);
     record.a11y = a11y_.get();
     record_ = frame.begin_record(record);
     // Hidden elements get no hitbox.
@@ -265,14 +263,15 @@ void Div::prepaint(Window& window, App& app) {
     if (style_.clips()) {
         frame.push_prepaint_mask(bounds_);
     }
-    if (scroll_) {
-        Point offset = scroll_->offset();
+    const ScrollHandle* scroll = scroll_in_force();
+    if (scroll != nullptr) {
+        Point offset = scroll->offset();
         frame.push_offset({-offset.x, -offset.y});
     }
     for (AnyElement& child : children_) {
         child.prepaint(window, app);
     }
-    if (scroll_) {
+    if (scroll != nullptr) {
         frame.pop_offset();
     }
     if (style_.clips()) {
@@ -305,7 +304,7 @@ void Div::paint(Window& window, App& app) {
     for (AnyElement& child : children_) {
         child.paint(window, app);
     }
-    if (scroll_) {
+    if (scroll_in_force() != nullptr) {
         paint_scrollbar(window);
     }
     if (style.clips()) {
@@ -371,23 +370,24 @@ ScrollHandle kept_scroll(Window& window) {
 // The innermost scroll container under the pointer takes the wheel; its
 // thumb can be dragged.
 void Div::prepare_scroll(Window& window) {
-    if (interactivity_ && interactivity_->scroll) {
-        scroll_ = interactivity_->scroll;
+    if (!interactivity_) {
+        interactivity_ = std::make_unique<Interactivity>();
+    }
+    std::optional<ScrollHandle>& handle = interactivity_->scrolling;
+    if (interactivity_->scroll) {
+        handle = interactivity_->scroll;
     } else if (id_) {
-        scroll_ = kept_scroll(window);
+        handle = kept_scroll(window);
     } else {
         FW_FATAL("a scroll container needs an id or a ScrollHandle");
     }
     const Size content = frame_of(window).layout().content_extent(layout_);
-    scroll_->set_extent(bounds_.size, content);
-    if (!interactivity_) {
-        interactivity_ = std::make_unique<Interactivity>();
-    }
+    handle->set_extent(bounds_.size, content);
     interactivity_->scroll_wheel.push_back(wheel_listener(
-        *scroll_, style_.overflow_x == Overflow::Scroll, style_.overflow_y == Overflow::Scroll));
+        *handle, style_.overflow_x == Overflow::Scroll, style_.overflow_y == Overflow::Scroll));
     interactivity_->mouse_down.push_back(
         {DispatchPhase::Bubble, MouseButton::Left,
-         [scroll = *scroll_, box = bounds_](const MouseDownEvent& e, Window& w, App&) {
+         [scroll = *handle, box = bounds_](const MouseDownEvent& e, Window& w, App&) {
              std::optional<Bounds> thumb = thumb_of(box, scroll);
              if (thumb && thumb->contains(e.position)) {
                  scroll.thumb_grab() = e.position.y - thumb->top();
@@ -399,18 +399,19 @@ void Div::prepare_scroll(Window& window) {
 }
 
 void Div::paint_scrollbar(Window& window) {
-    std::optional<Bounds> thumb = thumb_of(bounds_, *scroll_);
+    const ScrollHandle& handle = *interactivity_->scrolling;
+    std::optional<Bounds> thumb = thumb_of(bounds_, handle);
     if (!thumb) {
         return;
     }
     canvas_of(window).quad(
         Quad::filled(*thumb, hsla(0, 0, 0.5f, 0.5f), Corners::all(thumb_width / 2)));
-    if (!scroll_->thumb_grab()) {
+    if (!handle.thumb_grab()) {
         return;
     }
     // While the thumb is held: every move drags it, a left release lets go.
     on_mouse_event<MouseMoveEvent>(
-        window, [scroll = *scroll_, box = bounds_, length = thumb->height()](
+        window, [scroll = handle, box = bounds_, length = thumb->height()](
                     const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) mutable {
             if (phase != DispatchPhase::Capture || !scroll.thumb_grab()) {
                 return;
@@ -423,7 +424,7 @@ void Div::paint_scrollbar(Window& window) {
             stop_propagation(w);
         });
     on_mouse_event<MouseUpEvent>(
-        window, [scroll = *scroll_](const MouseUpEvent& e, DispatchPhase phase, Window& w, App&) {
+        window, [scroll = handle](const MouseUpEvent& e, DispatchPhase phase, Window& w, App&) {
             if (phase == DispatchPhase::Capture && e.button == MouseButton::Left) {
                 scroll.thumb_grab().reset();
                 w.refresh();
@@ -449,7 +450,7 @@ LayoutId UniformList::request_layout(Window& window, App&) {
 void UniformList::prepaint(Window& window, App& app) {
     WindowFrame& frame = frame_of(window);
     bounds_ = frame.layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Div, std::nullopt, bounds_, style_);
+    ElementRecord record = styled_record(ElementKind::Div, nullptr, bounds_, style_);
     record.id = &id_;
     frame.push_id(id_);
     record_ = frame.begin_record(record);
@@ -539,9 +540,10 @@ LayoutId Img::request_layout(Window& window, App&) {
 
 void Img::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Image, id_, bounds_, style_);
+    ElementRecord record =
+        styled_record(ElementKind::Image, id_ ? &*id_ : nullptr, bounds_, style_);
     record.a11y = &a11y_;
-    record_ = begin_leaf_record(window, id_, record);
+    record_ = begin_leaf_record(window, record.id, record);
 }
 
 void Img::paint(Window& window, App&) {
@@ -581,9 +583,9 @@ LayoutId Svg::request_layout(Window& window, App&) {
 
 void Svg::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Svg, id_, bounds_, style_);
+    ElementRecord record = styled_record(ElementKind::Svg, id_ ? &*id_ : nullptr, bounds_, style_);
     record.text_style = &text_style_;
-    record_ = begin_leaf_record(window, id_, record);
+    record_ = begin_leaf_record(window, record.id, record);
 }
 
 void Svg::paint(Window& window, App&) {
@@ -612,8 +614,9 @@ LayoutId CanvasElement::request_layout(Window& window, App&) {
 
 void CanvasElement::prepaint(Window& window, App& app) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Canvas, id_, bounds_, style_);
-    IdScope scope(window, id_);
+    ElementRecord record =
+        styled_record(ElementKind::Canvas, id_ ? &*id_ : nullptr, bounds_, style_);
+    IdScope scope(window, id_ ? &*id_ : nullptr);
     record_ = frame_of(window).begin_record(record);
     if (prepaint_) {
         prepaint_(bounds_, window, app);
@@ -625,7 +628,7 @@ void CanvasElement::paint(Window& window, App& app) {
     if (!paints(style_)) {
         return;
     }
-    IdScope scope(window, id_);
+    IdScope scope(window, id_ ? &*id_ : nullptr);
     canvas_of(window).push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     if (paint_) {

@@ -101,7 +101,7 @@ public:
     const Style& style() const { return style_; }
 
     Div&& id(ElementId id) && {
-        id_ = std::move(id);
+        id_.emplace(std::move(id));
         return std::move(*this);
     }
     template <IntoElement E>
@@ -328,6 +328,9 @@ private:
         return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
     }
     void prepare_scroll(Window& window);
+    const ScrollHandle* scroll_in_force() const {
+        return interactivity_ && interactivity_->scrolling ? &*interactivity_->scrolling : nullptr;
+    }
     void paint_scrollbar(Window& window);
     template <class A, class F>
     static Fn<void(const Action&, Window&, App&)> action_listener(F f) {
@@ -352,15 +355,15 @@ private:
         return std::move(*this);
     }
 
-    Style style_;
-    std::optional<ElementId> id_;
-    std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
-    std::unique_ptr<Interactivity> interactivity_;
+    // What the destructor and every phase read first lie together.
     std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
+    FrameBox<ElementId> id_;      // most divs have none
+    std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
+    Style style_;
+    std::unique_ptr<Interactivity> interactivity_;
     LayoutId layout_ = 0;
-    Bounds bounds_;
     std::uint32_t record_ = 0;
-    std::optional<ScrollHandle> scroll_;  // this frame's, for a scroll container
+    Bounds bounds_;
 };
 
 // ---- uniform lists
