@@ -355,15 +355,16 @@ private:
         return std::move(*this);
     }
 
-    // What the destructor and every phase read first lie together.
+    // What the destructor and every phase read first lie together, before
+    // the style (whose out-of-line parts come first).
     std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
     FrameBox<ElementId> id_;      // most divs have none
     std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
-    Style style_;
     std::unique_ptr<Interactivity> interactivity_;
     LayoutId layout_ = 0;
     std::uint32_t record_ = 0;
     Bounds bounds_;
+    Style style_;
 };
 
 // ---- uniform lists

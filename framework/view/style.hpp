@@ -226,6 +226,11 @@ struct RareLooks {
 // nearly every element sets is kept inline, in as few bytes as it takes;
 // the rest is out of line.
 struct Style {
+    // out of line, first: what a div checks in every phase
+    OutOfLine<TextStyleRefinement> text;  // inherited by what is inside
+    OutOfLine<RareLayout> rare_layout;
+    OutOfLine<RareLooks> rare_looks;
+
     // layout
     Display display = Display::Block;
     FlexDirection direction = FlexDirection::Row;
@@ -248,17 +253,12 @@ struct Style {
     Length height;
     Edges<Length> padding = Edges<Length>::all(px(0));
     Edges<float> border_widths;
-    OutOfLine<RareLayout> rare_layout;
 
     // looks
     std::optional<Hsla> background;
     Hsla border_color = transparent_black();
     Corners corner_radii;
     float opacity = 1;
-    OutOfLine<RareLooks> rare_looks;
-
-    // text, inherited by what is inside
-    OutOfLine<TextStyleRefinement> text;
 
     bool clips() const {
         return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible;
