@@ -175,6 +175,22 @@ private:
     std::unique_ptr<Element, ElementDeleter> element_;
 };
 
+// Visits elements in order, asking the memory system for the next one while
+// this one is visited: a frame's tree is larger than the caches, and each
+// phase walks all of it.
+template <class Elements, class F>
+void for_each_prefetching(Elements& elements, F&& visit) {
+    const std::size_t count = elements.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count) {
+            const char* next = reinterpret_cast<const char*>(&elements[i + 1].get());
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        visit(elements[i]);
+    }
+}
+
 // An E built in the current frame's arena (or on the heap outside a frame).
 template <class E, class... A>
 AnyElement make_element(A&&... args) {

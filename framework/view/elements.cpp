@@ -229,10 +229,10 @@ LayoutId Div::request_layout(Window& window, App& app) {
     // The children's ids go on a stack the frame keeps, not a vector per div.
     std::vector<LayoutId>& ids = frame_of(window).child_layout_ids();
     const std::size_t base = ids.size();
-    for (AnyElement& child : children_) {
+    for_each_prefetching(children_, [&](AnyElement& child) {
         LayoutId id = child.request_layout(window, app);
         ids.push_back(id);
-    }
+    });
     layout_ = frame_of(window).layout().add_node(
         style_, std::span<const LayoutId>(ids.data() + base, ids.size() - base));
     ids.resize(base);
@@ -268,9 +268,7 @@ void Div::prepaint(Window& window, App& app) {
         Point offset = scroll->offset();
         frame.push_offset({-offset.x, -offset.y});
     }
-    for (AnyElement& child : children_) {
-        child.prepaint(window, app);
-    }
+    for_each_prefetching(children_, [&](AnyElement& child) { child.prepaint(window, app); });
     if (scroll != nullptr) {
         frame.pop_offset();
     }
@@ -301,9 +299,7 @@ void Div::paint(Window& window, App& app) {
     if (style.clips()) {
         canvas.push_mask(bounds_, style.corner_radii);
     }
-    for (AnyElement& child : children_) {
-        child.paint(window, app);
-    }
+    for_each_prefetching(children_, [&](AnyElement& child) { child.paint(window, app); });
     if (scroll_in_force() != nullptr) {
         paint_scrollbar(window);
     }

@@ -292,7 +292,15 @@ Size LayoutEngine::flex_measure(const FlexBox& box, const Item& it, std::optiona
 // the hypothetical main size of each in-flow child.
 void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items) {
     const bool row = box.row;
-    for (LayoutId child : children(node)) {
+    const std::span<const LayoutId> kids = children(node);
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+        const LayoutId child = kids[k];
+        if (k + 1 < kids.size()) {
+            // The styles live in the elements, away from the nodes.
+            const Node& next = nodes_[kids[k + 1]];
+            __builtin_prefetch(next.style);
+            __builtin_prefetch(reinterpret_cast<const char*>(next.style) + 64);
+        }
         const Style& cs = *nodes_[child].style;
         if (cs.display == Display::None || cs.position == Position::Absolute) {
             continue;
