@@ -68,9 +68,15 @@ AnyElement into_any_element(const char* content) {
 LayoutId Text::request_layout(Window& window, App&) {
     style_ = text_style(window);
     TextSystem& texts = text_system(window);
-    shaped_ = &texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
-    ascent_ = shaped_->ascent;
-    descent_ = shaped_->descent;
+    const ShapedLine& shaped = texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
+    // Kept here: measuring and painting read the element, not the cache.
+    width_ = shaped.width;
+    ascent_ = shaped.ascent;
+    descent_ = shaped.descent;
+    breaks_ = text_.find('\n') != std::string::npos;
+    if (style_.white_space == WhiteSpace::NoWrap && style_.overflow == TextOverflow::Ellipsis) {
+        ellipsis_width_ = texts.line_width(TextSystem::ellipsis, style_);
+    }
     layout_ = frame_of(window).layout().add_leaf(
         leaf_style,
         [this, &texts](std::optional<float> known_width, std::optional<float>, AvailableSpace width,
@@ -80,12 +86,12 @@ LayoutId Text::request_layout(Window& window, App&) {
 
 bool Text::one_line_at(std::optional<float> width) const {
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    return text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width);
+    return !breaks_ && (nowrap || !width || width_ <= *width);
 }
 
 std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
     if (one_line_at(width)) {
-        return {TextLine{0, text_.size(), shaped_->width, {}}};
+        return {TextLine{0, text_.size(), width_, {}}};
     }
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
     return texts.wrap(text_, style_, nowrap ? std::nullopt : width);
@@ -104,7 +110,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
     float widest = 0;
     std::size_t count = 1;
     if (one_line_at(limit)) {
-        widest = shaped_->width;  // no lines to build
+        widest = width_;  // no lines to build
     } else {
         measured_lines_ = lines_at(texts, limit);
         measured_limit_ = limit;
@@ -115,7 +121,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
     }
     if (nowrap && style_.overflow == TextOverflow::Ellipsis && limit) {
         // A cut line is as narrow as the room, down to the ellipsis alone.
-        widest = std::min(widest, std::max(*limit, texts.line_width(TextSystem::ellipsis, style_)));
+        widest = std::min(widest, std::max(*limit, ellipsis_width_));
     }
     float height = line_height * static_cast<float>(count);
     return {{known_width.value_or(widest), height}, baseline};
@@ -126,7 +132,7 @@ void Text::prepaint(Window& window, App&) {
     TextSystem& texts = text_system(window);
     const float width = bounds_.width() + 0.01f;
     if (one_line_at(width)) {
-        lines_.assign(1, TextLine{0, text_.size(), shaped_->width, {}});
+        lines_.assign(1, TextLine{0, text_.size(), width_, {}});
     } else if (measured_limit_ && std::abs(*measured_limit_ - bounds_.width()) < 0.01f) {
         take_lines(std::move(measured_lines_));  // wrapped at this width in layout
     } else {

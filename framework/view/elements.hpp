@@ -73,7 +73,9 @@ private:
     void take_lines(std::vector<TextLine> lines);
 
     std::string text_;
-    const ShapedLine* shaped_ = nullptr;  // the whole text, valid for the frame
+    float width_ = 0;  // of the whole text on one line
+    float ellipsis_width_ = 0;
+    bool breaks_ = false;  // has a "\n"
     TextStyle style_;
     LayoutId layout_ = 0;
     Bounds bounds_;
