@@ -170,6 +170,7 @@ public:
     void prepaint(Window& window, App& app) { element_->prepaint(window, app); }
     void paint(Window& window, App& app) { element_->paint(window, app); }
     Element& get() { return *element_; }
+    void destroy() { element_.reset(); }
 
 private:
     std::unique_ptr<Element, ElementDeleter> element_;

@@ -216,6 +216,11 @@ private:
     bool pushed_;
 };
 
+// The last frame's tree goes in the next frame: its elements are cold.
+Div::~Div() {
+    for_each_prefetching(children_, [](AnyElement& child) { child.destroy(); });
+}
+
 Div& Div::operator=(Div&& other) noexcept {
     if (this != &other) {
         style_ = std::move(other.style_);

@@ -96,6 +96,7 @@ class Div : public Element, public Styled<Div> {
 public:
     Div() = default;
     Div(Div&&) = default;
+    ~Div() override;
     // `row = std::move(row).child(…)` moves a div onto itself: it stays whole.
     Div& operator=(Div&& other) noexcept;
 
