@@ -294,6 +294,7 @@ private:
     // ---- interaction: this frame's
     std::vector<Hitbox> hitboxes_;
     std::vector<bool> hovered_;
+    std::vector<std::uint32_t> hovered_list_;     // the hovered hitboxes, topmost first
     std::vector<std::uint32_t> hover_dependent_;  // hitboxes whose hover changes paint
     std::vector<bool> painted_hover_;             // their hover as painted
     std::vector<Bounds> prepaint_masks_;
