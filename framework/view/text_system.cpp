@@ -1,6 +1,7 @@
 #include "framework/view/text_system.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace fw {
@@ -33,13 +34,26 @@ std::size_t TextSystem::key_hash(std::string_view text, const Font& font, float 
     return h;
 }
 
+void TextSystem::EntryDeleter::operator()(Entry* entry) const {
+    entry->~Entry();
+    ::operator delete(entry);
+}
+
+TextSystem::EntryPtr TextSystem::make_entry(std::string_view text, const Font& font, float size,
+                                            ShapedLine line) {
+    void* block = ::operator new(sizeof(Entry) + text.size());
+    EntryPtr entry(new (block) Entry{font, size, std::move(line), text.size()});
+    std::memcpy(entry.get() + 1, text.data(), text.size());
+    return entry;
+}
+
 TextSystem::Slot& TextSystem::find_slot(std::vector<Slot>& slots, std::size_t hash,
                                         std::string_view text, const Font& font, float size) {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = slots[at];
         if (!slot.entry || (slot.hash == hash && slot.entry->size == size &&
-                            slot.entry->font == font && slot.entry->text == text)) {
+                            slot.entry->font == font && slot.entry->text() == text)) {
             return slot;
         }
     }
@@ -51,7 +65,7 @@ void TextSystem::rehash(std::size_t slot_count) {
     for (Slot& slot : slots_) {
         if (slot.entry) {
             const Entry& e = *slot.entry;
-            find_slot(spare_slots_, slot.hash, e.text, e.font, e.size) = std::move(slot);
+            find_slot(spare_slots_, slot.hash, e.text(), e.font, e.size) = std::move(slot);
         }
     }
     std::swap(slots_, spare_slots_);
@@ -67,7 +81,7 @@ const ShapedLine& TextSystem::shape_line(std::string_view text, const Font& font
             slot = &find_slot(slots_, hash, text, font, size);
         }
         slot->hash = hash;
-        slot->entry.reset(new Entry{std::string(text), font, size, std::move(line)});
+        slot->entry = make_entry(text, font, size, std::move(line));
         ++cached_;
     }
     slot->used = period_;

@@ -81,16 +81,25 @@ private:
     // The cache: open addressing over slots that own their lines (a line's
     // address holds until it is dropped), at most half full. A lookup reads
     // the slots, then one entry; a trim reads only the slots.
+    // The text's bytes follow the entry in its allocation: a lookup that
+    // compares it reads no other block.
     struct Entry {
-        std::string text;
         Font font;
         float size;
         ShapedLine line;
+        std::size_t length;
+        std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), length}; }
     };
+    struct EntryDeleter {
+        void operator()(Entry* entry) const;
+    };
+    using EntryPtr = std::unique_ptr<Entry, EntryDeleter>;
+    static EntryPtr make_entry(std::string_view text, const Font& font, float size,
+                               ShapedLine line);
     struct Slot {
         std::size_t hash = 0;
         std::uint64_t used = 0;  // the trim period it was last asked for in
-        std::unique_ptr<Entry> entry;
+        EntryPtr entry;
     };
     static std::size_t key_hash(std::string_view text, const Font& font, float size);
     // Where the key is, or the empty slot where it would go.
