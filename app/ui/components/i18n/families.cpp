@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/texts.hpp"
