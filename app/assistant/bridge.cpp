@@ -30,9 +30,9 @@ Identity bridge_identity() {
 namespace bridge {
 namespace {
 
-using base::json::Value;
 using ai::ToolError;
 using ai::ToolErrorCode;
+using base::json::Value;
 
 // Revisions of the protocol this server speaks, newest first. A client that
 // asks for one of them gets it; any other request gets the newest.
@@ -176,9 +176,8 @@ Value response(const Value& id, Value result) {
 }
 
 Value error_response(const Value& id, int code, std::string_view message) {
-    return Value{{"jsonrpc", "2.0"},
-                 {"id", id},
-                 {"error", Value{{"code", code}, {"message", message}}}};
+    return Value{
+        {"jsonrpc", "2.0"}, {"id", id}, {"error", Value{{"code", code}, {"message", message}}}};
 }
 
 std::string client_label(const Value& params) {
@@ -219,7 +218,10 @@ struct CallState {
 class Server {
 public:
     Server(int output, const ai::Identity& identity, Forwarder forwarder, ServeOptions options)
-        : output_(output), identity_(identity), forwarder_(std::move(forwarder)), options_(options) {}
+        : output_(output),
+          identity_(identity),
+          forwarder_(std::move(forwarder)),
+          options_(options) {}
 
     // Waits for every call still being answered, and for the workers of
     // calls that expired, so that no thread outlives the server.
@@ -247,8 +249,8 @@ public:
         }
         const Value& params = params_of(*message);
         client_ = client_label(params);
-        return output_.send(response((*message)["id"],
-                                     server_info(identity_, negotiated_version(params))));
+        return output_.send(
+            response((*message)["id"], server_info(identity_, negotiated_version(params))));
     }
 
     void handle(const std::string& line) {
@@ -321,13 +323,13 @@ private:
         }
         const ai::Tool* tool = ai::find_tool(name->get<std::string>());
         if (tool == nullptr) {
-            output_.send(response(
-                id, to_call_result(tool_error(ToolErrorCode::UnknownTool,
-                                              "There is no tool of that name."))));
+            output_.send(
+                response(id, to_call_result(tool_error(ToolErrorCode::UnknownTool,
+                                                       "There is no tool of that name."))));
             return;
         }
-        Value args = arguments != params.end() && arguments->is_object() ? *arguments
-                                                                         : Value::object();
+        Value args =
+            arguments != params.end() && arguments->is_object() ? *arguments : Value::object();
         {
             const std::scoped_lock guard(lock_);
             ++active_;
@@ -432,8 +434,8 @@ Value to_call_result(const ai::ToolResult& result) {
     }
     Value content = Value::array({content_text(result->text)});
     if (result->image) {
-        content.push_back(
-            Value{{"type", "image"}, {"data", result->image->data}, {"mimeType", result->image->mime}});
+        content.push_back(Value{
+            {"type", "image"}, {"data", result->image->data}, {"mimeType", result->image->mime}});
     }
     Value answer{{"content", std::move(content)}};
     if (result->data) {
@@ -509,7 +511,8 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client) {
     if (!connection) {
         const ai::LinkError& error = connection.error();
         switch (error.kind) {
-            case ai::LinkError::Kind::NotRunning: return std::unexpected(not_listening());
+            case ai::LinkError::Kind::NotRunning:
+                return std::unexpected(not_listening());
             case ai::LinkError::Kind::Io:
                 return tool_error(ToolErrorCode::Failed,
                                   fmt::format("Could not reach {}: {}", settings_.display_name,
@@ -523,8 +526,8 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client) {
     return std::nullopt;
 }
 
-ai::ToolResult EditorLink::call(const std::string& client, std::string_view tool,
-                                const Value& args, CallTicket& ticket) {
+ai::ToolResult EditorLink::call(const std::string& client, std::string_view tool, const Value& args,
+                                CallTicket& ticket) {
     const std::scoped_lock guard(lock_);
     if (poisoned_) {
         return tool_error(ToolErrorCode::Failed,
@@ -560,8 +563,9 @@ ai::ToolResult EditorLink::call_locked(const std::string& client, std::string_vi
         }
         const std::uint64_t id = next_id_++;
         std::optional<ai::ToolResult> outcome;
-        if (ai::send_client_message(socket, ai::ClientMessage{ai::ClientMessage::Call{
-                                                .id = id, .tool = std::string(tool), .args = args}})) {
+        if (ai::send_client_message(socket,
+                                    ai::ClientMessage{ai::ClientMessage::Call{
+                                        .id = id, .tool = std::string(tool), .args = args}})) {
             for (;;) {
                 auto message = ai::read_server_message(socket);
                 if (!message) {

@@ -22,7 +22,8 @@ constexpr std::array<FieldSpec, 2> RANGE{{
 constexpr std::array<FieldSpec, 3> PEAKS{{
     {"start", Number, NO, ""},
     {"end", Number, NO, ""},
-    {"points", Count, NO, "How many points of the level envelope to return, 1 to 400. Default 100."},
+    {"points", Count, NO,
+     "How many points of the level envelope to return, 1 to 400. Default 100."},
 }};
 constexpr std::array<FieldSpec, 2> SELECT{{
     {"start", Number, YES, "Start in seconds."},
@@ -37,14 +38,16 @@ constexpr std::array<FieldSpec, 6> EFFECT{{
      "gain: dB (-40 to 24); normalize: peak dB (-30 to 0); noise_reduction: dB of reduction (0 to "
      "40); pitch: semitones (-12 to 12); speed: percent (25 to 400)."},
     {"preset", Text, NO, "eq only: clear_voice, warm, bright, phone or low_cut."},
-    {"start", Number, NO, "File: start in seconds (leave out for the selection or the whole file)."},
+    {"start", Number, NO,
+     "File: start in seconds (leave out for the selection or the whole file)."},
     {"end", Number, NO, ""},
     {"track", Id, NO,
      "Session: the track id from list_tracks the effect goes on (live, the files stay unchanged)."},
 }};
 constexpr std::array<FieldSpec, 1> LOUDNESS{{
     {"target", Text, YES,
-     "podcast (-16 LUFS), streaming (-14), broadcast (-23), broadcast_us (-24) or audiobook (-19)."},
+     "podcast (-16 LUFS), streaming (-14), broadcast (-23), broadcast_us (-24) or audiobook "
+     "(-19)."},
 }};
 constexpr std::array<FieldSpec, 3> CUT{{
     {"start", Number, YES, "Start in seconds."},
@@ -198,11 +201,21 @@ std::string quoted(const std::string& text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (u < 0x20 || u == 0x7F) {
                     out += fmt::format("\\u{{{:x}}}", u);
@@ -261,7 +274,8 @@ std::string unknown_field(const RecordSpec& record, std::string_view key) {
 }
 
 std::unexpected<std::string> wrong_type(const Value& value, ValueType type) {
-    return std::unexpected(fmt::format("invalid type: {}, expected {}", found(value), form(type).word));
+    return std::unexpected(
+        fmt::format("invalid type: {}, expected {}", found(value), form(type).word));
 }
 
 // A present, non-null value converted to the field's type.
@@ -343,9 +357,9 @@ std::expected<void, std::string> read_array(Args& args, const Value& array) {
     for (std::size_t i = 0; i < count; ++i) {
         if (i >= array.size()) {
             if (record.fields[i].required == Required::Yes) {
-                return std::unexpected(fmt::format("invalid length {}, expected {} with {} element{}",
-                                                   array.size(), record_word(record), count,
-                                                   count == 1 ? "" : "s"));
+                return std::unexpected(
+                    fmt::format("invalid length {}, expected {} with {} element{}", array.size(),
+                                record_word(record), count, count == 1 ? "" : "s"));
             }
             continue;
         }
@@ -422,9 +436,9 @@ std::optional<std::uint64_t> Args::integer(std::string_view field) const {
 
 std::expected<Args, ToolError> read_args(const RecordSpec& record, const Value& value) {
     if (base::json::to_text(value).size() > MAX_ARGUMENT_BYTES) {
-        return std::unexpected(ToolError{
-            ToolErrorCode::TooLarge,
-            fmt::format("The arguments are larger than {} bytes.", MAX_ARGUMENT_BYTES)});
+        return std::unexpected(
+            ToolError{ToolErrorCode::TooLarge,
+                      fmt::format("The arguments are larger than {} bytes.", MAX_ARGUMENT_BYTES)});
     }
     Args args{&record, std::vector<std::optional<FieldValue>>(record.fields.size())};
     std::expected<void, std::string> read;
