@@ -1,0 +1,3 @@
+#include "app/assistant/registration.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "app/assistant/toml_edit.hpp"
+
+#include <gtest/gtest.h>
