@@ -421,6 +421,38 @@ std::string claude_entry_value(const ServerEntry& entry) {
            json_string(bridge_argument) + "]}";
 }
 
+// JSON readers take the last of members with the same name, Claude Desktop
+// and Python among them; so the last "mcpServers" is the one that counts.
+std::vector<Member>::iterator last_named(std::vector<Member>& members, std::string_view name) {
+    const auto found = std::find_if(members.rbegin(), members.rend(),
+                                    [&](const Member& m) { return m.name == name; });
+    return found == members.rend() ? members.end() : std::prev(found.base());
+}
+
+void set_container(std::vector<Member>& top, std::string value_text) {
+    const auto found = last_named(top, json_container);
+    if (found != top.end()) {
+        found->value_text = std::move(value_text);
+        return;
+    }
+    top.push_back(
+        {json_string(json_container), std::string(json_container), std::move(value_text)});
+}
+
+// In the place of the first server of the name, later ones dropped, so that
+// every reader sees this one; else last.
+void set_server(std::vector<Member>& servers, std::string_view name, std::string value_text) {
+    const auto first = std::ranges::find(servers, name, &Member::name);
+    if (first == servers.end()) {
+        servers.push_back({json_string(name), std::string(name), std::move(value_text)});
+        return;
+    }
+    first->value_text = std::move(value_text);
+    servers.erase(std::remove_if(std::next(first), servers.end(),
+                                 [&](const Member& m) { return m.name == name; }),
+                  servers.end());
+}
+
 // Steps 1 and 2 of an edit: the top-level members and the server list.
 struct ClaudeSettings {
     std::vector<Member> top;
@@ -436,7 +468,7 @@ std::expected<ClaudeSettings, std::string> read_claude_settings(
             return std::unexpected("not valid JSON settings (" + top.error() + ")");
         settings.top = std::move(*top);
     }
-    const auto container = std::ranges::find(settings.top, json_container, &Member::name);
+    const auto container = last_named(settings.top, json_container);
     if (container == settings.top.end())
         return settings;
     if (!container->value_text.starts_with('{')) {
@@ -446,16 +478,6 @@ std::expected<ClaudeSettings, std::string> read_claude_settings(
     settings.servers =
         JsonReader(container->value_text).object_members().value_or(std::vector<Member>{});
     return settings;
-}
-
-// In the place of the first member named `name`, else last.
-void set_member(std::vector<Member>& members, std::string_view name, std::string value_text) {
-    const auto found = std::ranges::find(members, name, &Member::name);
-    if (found != members.end()) {
-        found->value_text = std::move(value_text);
-        return;
-    }
-    members.push_back({json_string(name), std::string(name), std::move(value_text)});
 }
 
 // ---- files -------------------------------------------------------------------
@@ -593,11 +615,11 @@ Edited update_claude_config(std::optional<std::string_view> text, std::string_vi
         return std::unexpected(settings.error());
     std::vector<Member>& servers = settings->servers;
     if (entry) {
-        set_member(servers, name, claude_entry_value(*entry));
+        set_server(servers, name, claude_entry_value(*entry));
     } else if (std::erase_if(servers, [&](const Member& m) { return m.name == name; }) == 0) {
         return std::nullopt;
     }
-    set_member(settings->top, json_container, object_text(servers, 2));
+    set_container(settings->top, object_text(servers, 2));
     return object_text(settings->top, 0) + "\n";
 }
 
@@ -701,13 +723,13 @@ std::expected<std::optional<std::string>, std::string> registered_command(Assist
     auto settings = read_claude_settings(text);
     if (!settings)
         return std::unexpected(settings.error());
-    const auto server = std::ranges::find(settings->servers, name, &Member::name);
+    const auto server = last_named(settings->servers, name);
     if (server == settings->servers.end() || !server->value_text.starts_with('{'))
         return std::nullopt;
     auto members = JsonReader(server->value_text).object_members();
     if (!members)
         return std::nullopt;
-    const auto command = std::ranges::find(*members, "command", &Member::name);
+    const auto command = last_named(*members, "command");
     if (command == members->end())
         return std::nullopt;
     return JsonReader(command->value_text).whole_string();

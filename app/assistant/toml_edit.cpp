@@ -448,7 +448,8 @@ std::expected<toml::table, std::string> parse_table(std::string_view text) {
 }
 
 // The start of the blank line right before `begin`, or `begin`: a table
-// removed from between two others takes its separating blank line along.
+// removed from between two others takes one separating blank line along
+// (when a blank line or the end follows it, so that comments stay apart).
 std::size_t with_blank_line_before(std::string_view text, std::size_t begin) {
     if (begin == 0 || text[begin - 1] != '\n')
         return begin;
@@ -460,6 +461,13 @@ std::size_t with_blank_line_before(std::string_view text, std::size_t begin) {
     if (start > 0 && text[start - 1] == '\n')
         return start;
     return start == 0 ? 0 : begin;
+}
+
+// Whether the line at `at` is blank, or the text ends there.
+bool blank_line_at(std::string_view text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r'))
+        ++at;
+    return at == text.size() || text[at] == '\n';
 }
 
 // The end of a header's section: after its last pair, or after the header.
@@ -492,13 +500,19 @@ Removal find_removal(std::string_view text, const std::vector<Item>& items, cons
         std::size_t next = 0;
         const std::size_t end = section_end(items, at, next);
         if (!starts_with(item.path, target)) {
+            // Its pairs are looked at one by one: dotted keys may name ours.
             if (starts_with(item.path, parent))
                 removal.after_family = end;
-        } else if (keep_place && !removal.in_place && item.type == Item::Type::Header &&
-                   item.path == target) {
+            ++at;
+            continue;
+        }
+        if (keep_place && !removal.in_place && item.type == Item::Type::Header &&
+            item.path == target) {
             removal.in_place = Edit{item.begin, end, {}};
         } else {
-            removal.edits.push_back({with_blank_line_before(text, item.begin), end, {}});
+            const bool blank_after = blank_line_at(text, end);
+            removal.edits.push_back(
+                {blank_after ? with_blank_line_before(text, item.begin) : item.begin, end, {}});
         }
         at = next;
     }
