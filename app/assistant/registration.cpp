@@ -584,20 +584,22 @@ std::expected<std::optional<std::string>, ConfigError> read_config(const Path& p
             return std::nullopt;
         return std::unexpected(io_failure(path, fd.error()));
     }
-    std::string text(config_size_limit + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got = ::read(fd->get(), text.data() + filled, text.size() - filled);
+    // Read in pieces, so that a small file takes little memory; one byte
+    // past the limit tells that the file is too large.
+    std::string text;
+    std::array<char, 65536> piece{};
+    while (text.size() <= config_size_limit) {
+        const std::size_t wanted = std::min(piece.size(), config_size_limit + 1 - text.size());
+        const ssize_t got = ::read(fd->get(), piece.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return std::unexpected(io_failure(path, base::IoError::last()));
         if (got == 0)
             break;
-        filled += static_cast<std::size_t>(got);
+        text.append(piece.data(), static_cast<std::size_t>(got));
     }
-    text.resize(filled);
-    const bool over_limit = filled > config_size_limit;
+    const bool over_limit = text.size() > config_size_limit;
     if (!(over_limit ? valid_up_to_cut(text) : base::utf8::is_valid(text))) {
         return std::unexpected(
             io_failure(path, base::IoError::of(std::errc::illegal_byte_sequence,

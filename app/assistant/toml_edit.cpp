@@ -428,14 +428,24 @@ struct Edit {
     std::string replacement;
 };
 
-std::string apply(std::string text, std::vector<Edit> edits) {
-    std::ranges::sort(edits, [](const Edit& a, const Edit& b) {
-        return a.begin != b.begin ? a.begin > b.begin : a.end > b.end;
+// One pass over the text, so that many edits stay linear in its size.
+// Edits do not overlap; an insertion at the start of a removal goes after it.
+std::string apply_edits(std::string_view text, std::vector<Edit> edits) {
+    std::ranges::stable_sort(edits, [](const Edit& a, const Edit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
     });
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
     for (const Edit& edit : edits) {
-        text.replace(edit.begin, edit.end - edit.begin, edit.replacement);
+        if (edit.begin < at)
+            continue;  // overlapping: the check of the result fails
+        out.append(text.substr(at, edit.begin - at));
+        out += edit.replacement;
+        at = edit.end;
     }
-    return text;
+    out.append(text.substr(at));
+    return out;
 }
 
 std::expected<toml::table, std::string> parse_table(std::string_view text) {
@@ -534,6 +544,19 @@ std::string section_form(std::string_view parent, std::string_view name,
     std::string out = "[" + format_key(parent) + "." + format_key(name) + "]\n";
     for (const Field& field : fields) {
         out += format_key(field.key) + " = " + format_value(field.value) + "\n";
+    }
+    return out;
+}
+
+// New lines end as the file's lines do.
+std::string with_line_breaks_of(std::string_view text, std::string lines) {
+    if (text.find("\r\n") == std::string_view::npos)
+        return lines;
+    std::string out;
+    for (const char c : lines) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
     }
     return out;
 }
@@ -704,25 +727,33 @@ std::expected<void, std::string> Document::set_table(std::string_view parent, st
                 place = k;
         }
         const std::string added = format_key(name) + " = " + inline_form(fields);
-        edited = apply(text_, {{pair->value_begin, pair->value_end,
-                                rewrite_inline(text_, *table, keep, place, added)}});
+        edited = apply_edits(text_, {{pair->value_begin, pair->value_end,
+                                      rewrite_inline(text_, *table, keep, place, added)}});
     } else {
         const KeyPath target{std::string(parent), std::string(name)};
         Removal removal = find_removal(text_, *items, target, true);
-        const std::string section = section_form(parent, name, fields);
         if (removal.in_place) {
-            removal.in_place->replacement = section;
+            removal.in_place->replacement =
+                with_line_breaks_of(text_, section_form(parent, name, fields));
             removal.edits.push_back(*removal.in_place);
+            edited = apply_edits(text_, std::move(removal.edits));
         } else {
-            const std::size_t at = removal.after_family.value_or(text_.size());
-            std::string prefix;
-            if (at > 0 && text_[at - 1] != '\n')
-                prefix = "\n";
+            // The place of the new table is found in what is left once the
+            // old pieces are gone.
+            edited = apply_edits(text_, std::move(removal.edits));
+            auto left = Scanner(edited).items();
+            if (!left)
+                return std::unexpected(left.error());
+            const std::size_t at =
+                find_removal(edited, *left, target, false).after_family.value_or(edited.size());
+            std::string lines;
+            if (at > 0 && edited[at - 1] != '\n')
+                lines = "\n";
             if (at > 0)
-                prefix += "\n";
-            removal.edits.push_back({at, at, prefix + section});
+                lines += "\n";
+            lines += section_form(parent, name, fields);
+            edited.insert(at, with_line_breaks_of(text_, lines));
         }
-        edited = apply(text_, std::move(removal.edits));
     }
     auto check = parse_table(edited);
     if (!check)
@@ -751,11 +782,11 @@ std::expected<bool, std::string> Document::remove(std::string_view parent, std::
         std::vector<bool> keep;
         for (const InlineEntry& entry : table->entries)
             keep.push_back(entry.path.front() != name);
-        edited = apply(text_, {{pair->value_begin, pair->value_end,
-                                rewrite_inline(text_, *table, keep, std::nullopt, {})}});
+        edited = apply_edits(text_, {{pair->value_begin, pair->value_end,
+                                      rewrite_inline(text_, *table, keep, std::nullopt, {})}});
     } else {
         const KeyPath target{std::string(parent), std::string(name)};
-        edited = apply(text_, find_removal(text_, *items, target, false).edits);
+        edited = apply_edits(text_, find_removal(text_, *items, target, false).edits);
     }
     auto check = parse_table(edited);
     if (!check)
