@@ -668,7 +668,7 @@ std::expected<std::optional<Path>, ConfigError> write_config(const Path& path,
     auto target = fs_util::find_save_target(path);
     if (!target)
         return std::unexpected(io_failure(path, target.error()));
-    const std::string file = path.filename().native();
+    const std::string file = target->path.filename().native();
     std::optional<Path> backup;
     if (target->was == fs_util::TargetWas::Present) {
         backup = target->path.parent_path() / fmt::format("{}.{}.bak", file, name);

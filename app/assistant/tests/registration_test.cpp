@@ -417,6 +417,13 @@ TEST(SetUp, ALinkedFileIsEditedWithItsBackupBesideIt) {
               "# mine\nmodel = \"o3\"\n");
     EXPECT_FALSE(fs::exists(folders.codex_home / "config.toml.zelm-sound.bak"));
     EXPECT_EQ(status(Assistant::Codex, folders, entry), Status(SetUpHere{}));
+
+    // A removal may hand the link itself to the writer.
+    auto direct = write_config(folders.codex_home / "config.toml", "x = 1\n", "zelm-sound");
+    ASSERT_TRUE(direct.has_value()) << direct.error().text();
+    EXPECT_EQ(*direct, real.parent_path() / "codex.toml.zelm-sound.bak");
+    EXPECT_TRUE(fs::is_symlink(folders.codex_home / "config.toml"));
+    EXPECT_EQ(file_text(real), "x = 1\n");
 }
 
 TEST(Status, EdgeCases) {
