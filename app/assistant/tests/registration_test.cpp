@@ -1,9 +1,12 @@
 #include "app/assistant/registration.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -362,6 +365,24 @@ TEST(WriteConfig, AFailedWriteLeavesTheOldFile) {
         EXPECT_EQ(file_text(file), "old = 1\n");
         EXPECT_FALSE(fs::exists(folder.path() / "config.toml.zelm-sound.bak"));
     }
+
+    // A write that fails half-way (the file size limit of a child process,
+    // which stops the superuser too) deletes the temporary file.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        auto cut = write_config(file, std::string(4096, '#'), "zelm-sound");
+        ::_exit(!cut.has_value() && cut.error().text() == file.string() + ": File too large" ? 0
+                                                                                             : 1);
+    }
+    int child_status = 0;
+    ASSERT_EQ(::waitpid(child, &child_status, 0), child);
+    EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0);
+    EXPECT_EQ(file_text(file), "old = 1\n");
+    EXPECT_FALSE(fs::exists(folder.path() / ".config.toml.zelm-sound.tmp"));
 
     const fs::path fifo = folder.path() / "fifo.toml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
