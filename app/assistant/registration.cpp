@@ -1,15 +1,16 @@
 #include "app/assistant/registration.hpp"
 
-#include <fcntl.h>
+#include <fmt/format.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <iterator>
 #include <span>
 #include <system_error>
 

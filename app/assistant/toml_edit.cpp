@@ -1,12 +1,11 @@
 #include "app/assistant/toml_edit.hpp"
 
+#include <fmt/format.h>
 #include <toml++/toml.h>
 
-#include <fmt/format.h>
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <sstream>
 
 namespace toml_edit {
 namespace {
