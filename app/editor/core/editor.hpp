@@ -9,6 +9,8 @@
 // records of `OpenDocument`).
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +116,65 @@ public:
     void store_media_peaks(EditorContext& cx, std::uint32_t id,
                            std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks);
 
+    // ---- Opening and recent files (opening.cpp)
+    // Activates the document of an open path; reads a project at once;
+    // decodes an audio file in the background and adds it when done.
+    void open_path(EditorContext& cx, const std::filesystem::path& path, std::uint8_t task);
+    // The Open… command: every chosen file in the dialog's order.
+    void prompt_open(EditorContext& cx);
+    // The completion of a decode for opening; toasts a refusal.
+    void finish_open(EditorContext& cx, const std::filesystem::path& path, std::uint8_t task,
+                     std::expected<codec::OpenedFile, project::OpenError> loaded);
+    // The front of the recent list, and the desktop's recent documents.
+    void note_recent_path(EditorContext& cx, const std::filesystem::path& path);
+
+    // ---- Saving (saving.cpp)
+    enum class SaveAs : std::uint8_t { No, Yes };
+    // Writes straight back, asks before writing over a lossy file, or asks
+    // for a path. `then` runs after a successful save only.
+    void save(EditorContext& cx, std::uint32_t id, SaveAs save_as, Continuation then);
+    // Writes the document to `target` in the background.
+    void start_save(EditorContext& cx, std::uint32_t id, const std::filesystem::path& target,
+                    Continuation then);
+    struct SaveOutcome {
+        std::uint32_t id;
+        std::uint64_t generation;  // when the write started
+        std::filesystem::path target;
+        SourceFormat written;
+        std::expected<void, std::string> result;
+    };
+    void finish_save(EditorContext& cx, SaveOutcome outcome, Continuation then);
+
+    // ---- Autosave journal (journal_writing.cpp)
+    // Keeps the document at `index` in the journal now, unless saved or
+    // declined.
+    journal::KeepStatus write_autosave_journal(std::size_t index);
+    // Every document, in tab order, as quitting does.
+    journal::KeepStatus keep_all_for_recovery();
+    // The tick's part: starts a background write of each document that has
+    // been changed long enough ago and is quiet now.
+    void write_due_journals(EditorContext& cx);
+    struct JournalOutcome {
+        std::uint32_t id;
+        journal::StateFolder entry;
+        journal::Info info;
+        std::expected<void, std::string> result;
+    };
+    void report_journal_write(EditorContext& cx, JournalOutcome outcome);
+
+    // ---- View modes and session assembly (view_modes.cpp)
+    // The mix view: the active session, the last open one, or a new one
+    // holding the active file when that is saved.
+    void open_as_session(EditorContext& cx);
+    // The wave view: the file of the first selected clip, else the last
+    // open single file.
+    void show_wave_view(EditorContext& cx);
+    enum class AtStart : std::uint8_t { No, Yes };
+    // Decodes the file in the background and adds it to the active session
+    // as a clip, on `track` or on a new track.
+    void add_files_to_session(EditorContext& cx, const std::filesystem::path& path,
+                              std::optional<std::size_t> track, AtStart at_start);
+
     // ---- Notices
     // Reports a performed action ("cut", "open" ...) to the active editor
     // guide, once per guide.
@@ -130,6 +191,11 @@ public:
     PanelRecord panels;
     std::optional<Drag> drag;
     Instant created_at{};
+    // Newest first; the start screen lists them.
+    std::vector<std::filesystem::path> recent_files;
+    static constexpr std::size_t RECENT_LIMIT = 10;
+    // The rate of a new session when no file gives one.
+    std::uint32_t default_sample_rate = 48000;
 
     EditorServices services;
     std::unique_ptr<ChildView> start_screen;
