@@ -1,0 +1,90 @@
+// Switching a file to the mix view and back.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/editor/core/tests/file_fixture.hpp"
+#include "sound/codecs/export/export_file.hpp"
+
+namespace sound_app::editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture : testing::FileEditorFixture {
+    Fixture() {
+        const fs::path wav = file("voice.wav");
+        EXPECT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
+                               "' synth 1 sine 440 2>/dev/null")
+                                  .c_str()),
+                  0);
+        update([&](Editor& e, EditorContext& cx) { e.open_path(cx, wav, OpenDocument::NO_TASK); });
+        app.run_until_parked();
+    }
+    void run(void (Editor::*command)(EditorContext&)) {
+        update([&](Editor& e, EditorContext& cx) { (e.*command)(cx); });
+        app.run_until_parked();
+    }
+};
+
+TEST(ViewModes, AFileToTheMixViewAndBackKeepsItsAudioMarkersAndHistory) {
+    Fixture fx;
+    // An edit saved: two steps, the second saved.
+    auto marked = fx.active().history.current_state();
+    std::get<document::File>(marked.content).markers =
+        session::into_shared(std::vector<session::Marker>{{"Take", 441, 0, ""}});
+    ASSERT_TRUE(fx.active().commit("Marker", marked, {}, fx.app.now()));
+    fx.update([&](Editor& e, EditorContext& cx) {
+        e.start_save(cx, e.active_document()->id, fx.file("voice.wav"), nullptr);
+    });
+    fx.app.run_until_parked();
+    const OpenDocument& file = fx.read().documents[0];
+    ASSERT_TRUE(file.history.is_at_saved_step());
+    const auto serial = file.history.audio_file()->audio->serial();
+
+    fx.run(&Editor::open_as_session);
+    ASSERT_EQ(fx.read().documents.size(), 2u);
+    EXPECT_EQ(fx.read().active, 1u);
+    const session::Session& session = *fx.active().history.session();
+    EXPECT_EQ(session.sample_rate, 44100u);
+    ASSERT_EQ(session.tracks->size(), 2u);
+    EXPECT_EQ((*session.tracks)[0]->name, "Voice");
+    ASSERT_EQ((*session.tracks)[0]->clips->size(), 1u);
+    const auto& clip = *(*(*session.tracks)[0]->clips)[0];
+    EXPECT_EQ(clip.start, 0u);
+    EXPECT_EQ(clip.length, 44100u);
+    // The new session counts as changed only by the clip it got.
+    EXPECT_EQ(fx.active().history.steps().size(), 2u);
+
+    // Mix view again: the open session, not a new one.
+    fx.run(&Editor::open_as_session);
+    EXPECT_EQ(fx.read().documents.size(), 2u);
+
+    fx.run(&Editor::show_wave_view);
+    EXPECT_EQ(fx.read().active, 0u);
+    const OpenDocument& back = fx.read().documents[0];
+    EXPECT_EQ(back.history.audio_file()->audio->serial(), serial);
+    EXPECT_EQ(*back.history.audio_file()->markers,
+              *std::get<document::File>(marked.content).markers);
+    EXPECT_EQ(back.history.steps().size(), 2u);
+    EXPECT_TRUE(back.history.can_undo());
+}
+
+TEST(ViewModes, AnEditedFileIsNotAddedAndTheWaveViewNeedsAFile) {
+    Fixture fx;
+    auto marked = fx.active().history.current_state();
+    std::get<document::File>(marked.content).markers =
+        session::into_shared(std::vector<session::Marker>{{"Take", 441, 0, ""}});
+    ASSERT_TRUE(fx.active().commit("Marker", marked, {}, fx.app.now()));
+    fx.run(&Editor::open_as_session);
+    EXPECT_TRUE((*fx.active().history.session()->tracks)[0]->clips->empty());
+    fx.update([](Editor& e, EditorContext& cx) { e.close_document(cx, 0); });
+    fx.log->clear();
+    fx.run(&Editor::show_wave_view);
+    EXPECT_EQ(fx.log->back(),
+              "toast No single file is open. Double-click a clip to open its file.");
+}
+
+}  // namespace
+}  // namespace sound_app::editor
