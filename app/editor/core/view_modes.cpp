@@ -142,6 +142,7 @@ void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,
                     return;
                 }
                 session::Session session = *document->history.session();
+                loaded->media.id = session.draw_id();
                 const std::uint64_t media = session.intern_media(std::move(loaded->media));
                 std::size_t index = track.value_or(session.tracks->size());
                 if (index >= session.tracks->size()) {

@@ -53,6 +53,9 @@ TEST(ViewModes, AFileToTheMixViewAndBackKeepsItsAudioMarkersAndHistory) {
     ASSERT_EQ((*session.tracks)[0]->clips->size(), 1u);
     const auto& clip = *(*(*session.tracks)[0]->clips)[0];
     EXPECT_EQ(clip.start, 0u);
+    ASSERT_EQ(session.media->size(), 1u);
+    EXPECT_EQ(clip.media, (*session.media)[0]->id);
+    EXPECT_NE(clip.media, 0u);
     EXPECT_EQ(clip.length, 44100u);
     // The new session counts as changed only by the clip it got.
     EXPECT_EQ(fx.active().history.steps().size(), 2u);
