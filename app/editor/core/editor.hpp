@@ -175,6 +175,21 @@ public:
     void add_files_to_session(EditorContext& cx, const std::filesystem::path& path,
                               std::optional<std::size_t> track, AtStart at_start);
 
+    // ---- Start-up and recovery (recovery.cpp)
+    // The files of the command line, the demo when asked for, then the
+    // question about the work that earlier runs kept.
+    enum class Demo : std::uint8_t { No, Yes };
+    void open_startup_files(EditorContext& cx, const std::vector<std::filesystem::path>& files,
+                            Demo demo, std::vector<journal::Entry> kept);
+    // "Open" reopens each kept document as "{name} (recovered)" and removes
+    // its old entry once it is journaled again; "Throw away" removes them;
+    // "Decide later" and no answer keep them for the next start.
+    void restore_from_journal(EditorContext& cx, std::optional<std::size_t> answer,
+                              std::vector<journal::Entry> kept);
+    // The built-in demo session, written into the data folder the first
+    // time and reused after.
+    void open_demo(EditorContext& cx);
+
     // ---- Notices
     // Reports a performed action ("cut", "open" ...) to the active editor
     // guide, once per guide.

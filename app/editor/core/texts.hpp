@@ -49,6 +49,18 @@ inline constexpr std::string_view NO_SINGLE_FILE =
     "No single file is open. Double-click a clip to open its file.";
 inline constexpr std::string_view FILE_MISSING = "File missing";
 inline constexpr std::string_view INSERT_AUDIO = "Insert audio";
+inline constexpr std::string_view DEMO_TITLE = "Morning Show, Episode 3";
+// {error} is why the demo's files could not be written.
+inline constexpr std::string_view DEMO_FAILED = "The demo session could not be made: {error}";
+inline constexpr std::string_view UNSAVED_WORK_FOUND = "Unsaved work was found";
+// {app} is the program's name, {name} the kept documents' names.
+inline constexpr std::string_view UNSAVED_WORK_DETAIL =
+    "{app} closed before {name} was saved. Open what was kept?";
+inline constexpr std::string_view OPEN = "Open";
+inline constexpr std::string_view THROW_AWAY = "Throw away";
+inline constexpr std::string_view DECIDE_LATER = "Decide later";
+// {name} is the kept document's name.
+inline constexpr std::string_view RECOVERED = "{name} (recovered)";
 // A new session's default tracks; {n} is the track's number.
 inline constexpr std::string_view TRACK_VOICE = "Voice";
 inline constexpr std::string_view TRACK_MUSIC = "Music";

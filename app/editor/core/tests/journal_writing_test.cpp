@@ -11,6 +11,7 @@
 #include "app/editor/core/tests/file_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/services/app_info.hpp"
+#include "base/tests/scratch_folder.hpp"
 #include "sound/project/journal/recovery_session.hpp"
 
 namespace sound_app::editor {
@@ -170,6 +171,52 @@ TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
     const auto recovered = journal::read_state(entries[0].state);
     ASSERT_TRUE(recovered) << recovered.error().debug_text();
     EXPECT_EQ(recovered->document, after_edits(2));
+
+    // The next start asks, then reopens it unsaved and keeps it under its
+    // own journal before the old copy goes.
+    testing::FileEditorFixture next;
+    next.update([&](Editor& e, EditorContext& cx) {
+        e.open_startup_files(cx, {}, Editor::Demo::No, entries);
+    });
+    ASSERT_EQ(next.prompter->asked.size(), 1u);
+    EXPECT_EQ(next.prompter->asked[0].message, "Unsaved work was found");
+    EXPECT_EQ(next.prompter->asked[0].detail,
+              "Vantro closed before take was saved. Open what was kept?");
+    next.prompter->answer(0);
+    next.app.run_until_parked();
+    ASSERT_EQ(next.read().documents.size(), 1u);
+    const OpenDocument& reopened = next.read().documents[0];
+    EXPECT_EQ(reopened.display_name, "take (recovered)");
+    EXPECT_EQ(reopened.history.current_state(), after_edits(2));
+    EXPECT_TRUE(reopened.has_unsaved_changes());
+    EXPECT_EQ(reopened.source_format.kind, SourceFormat::Kind::None);
+    EXPECT_TRUE(fs::exists(next.journal_folder() / "1.journal" / "state.json"));
+    EXPECT_FALSE(fs::exists(entries[0].session));
+}
+
+TEST(JournalRecovery, DecideLaterKeepsTheEntriesAndThrowAwayRemovesThem) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path session = scratch.path() / "recovery" / "0123456789abcdef";
+    fs::create_directories(session);
+    {
+        auto folder = journal::open_in(session, 4);
+        ASSERT_TRUE(folder);
+        ASSERT_TRUE(journal::write_state(*folder, after_edits(1).to_json(project::Manifest{})));
+        ASSERT_TRUE(
+            journal::write_info_in(session, 4, {.name = "A", .original = {}, .saved_at = 1}));
+    }
+    testing::FileEditorFixture fx;
+    for (const std::size_t answer : {std::size_t{2}, std::size_t{1}}) {
+        const auto entries = journal::scan_sessions(scratch.path() / "recovery");
+        ASSERT_EQ(entries.size(), 1u);
+        fx.update([&](Editor& e, EditorContext& cx) {
+            e.open_startup_files(cx, {}, Editor::Demo::No, entries);
+        });
+        fx.prompter->answer(answer);
+        fx.app.run_until_parked();
+        EXPECT_TRUE(fx.read().documents.empty());
+    }
+    EXPECT_FALSE(fs::exists(session));
 }
 
 }  // namespace

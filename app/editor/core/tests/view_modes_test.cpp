@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/editor/core/tests/file_fixture.hpp"
+#include "app/services/app_info.hpp"
 #include "sound/codecs/export/export_file.hpp"
 
 namespace sound_app::editor {
@@ -87,6 +88,33 @@ TEST(ViewModes, AnEditedFileIsNotAddedAndTheWaveViewNeedsAFile) {
     fx.run(&Editor::show_wave_view);
     EXPECT_EQ(fx.log->back(),
               "toast No single file is open. Double-click a clip to open its file.");
+}
+
+TEST(ViewModes, TheDemoIsWrittenOnceAndOpensWithItsTracksAndMarkers) {
+    Fixture fx;
+    // The demo goes into the program's data folder, which the descriptor names.
+    shell::set_app(shell::APP_INFO);
+    fx.run(&Editor::open_demo);
+    ASSERT_EQ(fx.read().documents.size(), 2u);
+    const OpenDocument& demo = fx.read().documents[1];
+    EXPECT_EQ(demo.display_name, "Morning Show, Episode 3");
+    ASSERT_TRUE(demo.path);
+    EXPECT_EQ(*demo.path, fx.scratch.path() / "share" / "zz.zelm.sound" / "Demo" /
+                              "Morning Show, Episode 3" / "Morning Show, Episode 3.zsound");
+    EXPECT_EQ(demo.source_format, SourceFormat::project());
+    EXPECT_EQ(demo.history.session()->tracks->size(), 4u);
+    EXPECT_EQ(demo.history.session()->markers->size(), 3u);
+    const auto written = fs::last_write_time(*demo.path);
+
+    fx.update([](Editor& e, EditorContext& cx) { e.activate_document(cx, 0); });
+    fx.run(&Editor::open_demo);
+    EXPECT_EQ(fx.read().documents.size(), 2u);
+    EXPECT_EQ(fx.read().active, 1u);
+    // Closed and opened again: the project on disk is reused as it is.
+    fx.update([](Editor& e, EditorContext& cx) { e.close_document(cx, 1); });
+    fx.run(&Editor::open_demo);
+    ASSERT_EQ(fx.read().documents.size(), 2u);
+    EXPECT_EQ(fs::last_write_time(*fx.read().documents[1].path), written);
 }
 
 }  // namespace
