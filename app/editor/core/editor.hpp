@@ -139,8 +139,9 @@ public:
     struct SaveOutcome {
         std::uint32_t id;
         std::uint64_t generation;  // when the write started
+        document::Document written;
         std::filesystem::path target;
-        SourceFormat written;
+        SourceFormat format;
         std::expected<void, std::string> result;
     };
     void finish_save(EditorContext& cx, SaveOutcome outcome, Continuation then);

@@ -198,7 +198,7 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
         return;
     }
     const std::uint64_t generation = document->generation;
-    const document::Document& state = document->history.current_state();
+    const document::Document state = document->history.current_state();
     fw::Task<std::expected<void, std::string>> written;
     SourceFormat format;
     if (const auto* session = std::get_if<session::Session>(&state.content)) {
@@ -232,15 +232,17 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
         format = SourceFormat::of_audio(*chosen);
     }
     cx.app()
-        .spawn([weak = cx.weak_self(), id, generation, target, format, written = std::move(written),
+        .spawn([weak = cx.weak_self(), id, generation, state, target, format,
+                written = std::move(written),
                 then = std::move(then)](fw::AsyncApp app) mutable -> fw::Task<> {
             auto result = co_await std::move(written);
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
                 editor.finish_save(inner,
                                    {.id = id,
                                     .generation = generation,
+                                    .written = std::move(state),
                                     .target = target,
-                                    .written = format,
+                                    .format = format,
                                     .result = std::move(result)},
                                    std::move(then));
             });
@@ -258,13 +260,18 @@ void Editor::finish_save(EditorContext& cx, SaveOutcome outcome, Continuation th
     if (OpenDocument* document = find_document(outcome.id)) {
         document->display_name = file_name_or_untitled(outcome.target.filename().stem());
         document->path = outcome.target;
-        document->source_format = outcome.written;
+        document->source_format = outcome.format;
         ++document->revision;
-        // An edit made while the file was written stays unsaved.
         if (document->generation == outcome.generation) {
             document->history.mark_saved();
             document->journal.unjournaled_since.reset();
             document->journal.last_write = services.clock->now();
+        } else {
+            // Edits, undo or redo while the file was written: only the step
+            // that holds what the file holds counts as saved, so an undo back
+            // to the old saved step never shows a document clean that the
+            // file no longer matches.
+            document->history.mark_saved_state(outcome.written);
         }
         if (document->history.is_at_saved_step()) {
             services.journal->discard(document->id);

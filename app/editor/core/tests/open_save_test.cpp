@@ -337,5 +337,43 @@ TEST(OpenSave, RefusalsAndRepeatsOfOpening) {
     EXPECT_NE(xbel.find("name=\"Vantro\""), std::string::npos);
 }
 
+TEST(OpenSave, ChangesDuringASaveLeaveTheDocumentUnsaved) {
+    Fixture fx;
+    const fs::path wav = fx.file("take.wav");
+    make_tone(wav);
+    fx.open(wav);
+    fx.commit_edit();
+    // An undo back to the step the file held before, while the edit is
+    // written: the file now holds the edit, so the document is not clean.
+    fx.update([&](Editor& e, EditorContext& cx) {
+        e.start_save(cx, e.active_document()->id, wav, nullptr);
+        e.step_history(cx, Editor::HistoryMove::Undo);
+    });
+    fx.app.run_until_parked();
+    EXPECT_TRUE(fx.logged("toast Saved as take.wav"));
+    EXPECT_TRUE(fx.active().has_unsaved_changes());
+    // Redo reaches the step the file holds: clean.
+    fx.update([&](Editor& e, EditorContext& cx) { e.step_history(cx, Editor::HistoryMove::Redo); });
+    EXPECT_FALSE(fx.active().has_unsaved_changes());
+}
+
+TEST(OpenSave, SaveACopyOfALossyFileAsksForAPathBesideIt) {
+    Fixture fx;
+    const fs::path mp3 = fx.file("talk.mp3");
+    make_tone(mp3);
+    fx.open(mp3);
+    fx.commit_edit();
+    fx.save_active();
+    fx.prompter->answer(0);  // Save a copy…
+    fx.app.run_until_parked();
+    auto& dialog = fx.app.prompts().expect_save_path();
+    EXPECT_EQ(dialog.request().folder, fx.scratch.path());
+    EXPECT_EQ(dialog.request().suggested_name, "talk.mp3");
+    dialog.cancel();
+    fx.app.run_until_parked();
+    EXPECT_TRUE(fx.active().has_unsaved_changes());
+    EXPECT_FALSE(fx.active().lossy_overwrite_confirmed);
+}
+
 }  // namespace
 }  // namespace sound_app::editor
