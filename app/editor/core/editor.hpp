@@ -146,6 +146,19 @@ public:
     };
     void finish_save(EditorContext& cx, SaveOutcome outcome, Continuation then);
 
+    // ---- Export (export.cpp)
+    struct ExportChoice {
+        codec::ExportFormat format;
+        std::optional<session::LoudnessTarget> loudness;
+        bool stems = false;  // one more file per track of a session
+        bool marker_list = false;
+        bool chapters = false;
+        document::Tags tags;
+    };
+    // Asks for a path, then writes the active document (a session mixed
+    // down) in the background; "Exported: {name}" or "Export failed: {reason}".
+    void export_document(EditorContext& cx, ExportChoice choice);
+
     // ---- Autosave journal (journal_writing.cpp)
     // Keeps the document at `index` in the journal now, unless saved or
     // declined.

@@ -5,11 +5,15 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/editor/core/open_document.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
+#include "sound/codecs/export/export_file.hpp"
 #include "sound/project/open_error.hpp"
 #include "sound/project/writer.hpp"
 
@@ -35,6 +39,20 @@ std::expected<void, std::string> save_audio(const std::filesystem::path& path,
 // The state into the document's state folder.
 std::expected<void, std::string> write_journal_state(journal::StateFolder& entry,
                                                      const project::Package& package);
+
+// What an export writes: the single file's audio or a copy of the session
+// with the render state its media are decoded into.
+struct ExportWork {
+    std::variant<document::SharedAudio, session::Session> source;
+    std::shared_ptr<session::GuardedMediaCache> render_state;
+    codec::ExportRequest request;
+    std::optional<session::LoudnessTarget> loudness;
+    bool stems = false;
+};
+// Gives every file written: the audio or the mix, the marker list beside it
+// when asked, then the stems.
+std::expected<std::vector<std::filesystem::path>, std::string> export_audio(
+    const std::filesystem::path& path, const ExportWork& work);
 
 struct SessionFile {
     codec::OpenedFile file;

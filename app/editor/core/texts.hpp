@@ -45,6 +45,9 @@ inline constexpr std::string_view CANNOT_WRITE_FORMAT =
 inline constexpr std::string_view SAVED_AS = "Saved as {name}";
 // {reason} is the writer's error.
 inline constexpr std::string_view SAVING_FAILED = "Saving failed: {reason}";
+// {name} is the file written; {reason} the writer's or the mix's error.
+inline constexpr std::string_view EXPORTED = "Exported: {name}";
+inline constexpr std::string_view EXPORT_FAILED = "Export failed: {reason}";
 inline constexpr std::string_view NO_SINGLE_FILE =
     "No single file is open. Double-click a clip to open its file.";
 inline constexpr std::string_view FILE_MISSING = "File missing";
