@@ -164,6 +164,9 @@ void Editor::write_due_journals(EditorContext& cx) {
 void Editor::report_journal_write(EditorContext& cx, JournalOutcome outcome) {
     OpenDocument* document = find_document(outcome.id);
     if (document == nullptr) {
+        // Closed while it was written: what the write put back on disk goes
+        // too. Ids are never given twice in a run, so nothing else is hit.
+        services.journal->discard(outcome.id);
         return;
     }
     document->journal.write_in_flight = false;

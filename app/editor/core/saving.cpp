@@ -1,7 +1,6 @@
 // Save and Save As: where a document goes and in which format, the question
 // before a lossy file is written over, and the background write.
 
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/jobs.hpp"
 #include "app/editor/core/texts.hpp"
+#include "platform/folders.hpp"
 #include "sound/codecs/export/export_file.hpp"
 
 namespace sound_app::editor {
@@ -40,13 +40,10 @@ std::string canonical_extension(const OpenDocument& document) {
     return "wav";
 }
 
+// The user's Documents folder, else the temporary folder.
 fs::path documents_folder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-        const fs::path folder = fs::path(home) / "Documents";
-        std::error_code error;
-        if (fs::is_directory(folder, error)) {
-            return folder;
-        }
+    if (auto folder = platform::user_folder("XDG_DOCUMENTS_DIR", "Documents")) {
+        return *folder;
     }
     std::error_code error;
     return fs::temp_directory_path(error);
@@ -203,7 +200,9 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
     SourceFormat format;
     if (const auto* session = std::get_if<session::Session>(&state.content)) {
         document::Document saved = state;
-        saved.content = with_media_relative_to(*session, target.parent_path());
+        saved.content = target.has_parent_path()
+                            ? with_media_relative_to(*session, target.parent_path())
+                            : *session;
         written = cx.app().background().spawn(
             [target, package = saved.to_json(project::Manifest{})]() mutable {
                 return jobs::save_project(target, std::move(package), project::Backup::No);

@@ -16,8 +16,9 @@ bool SourceFormat::is_lossy() const {
 }
 
 bool SourceCarry::carries_anything() const {
+    // The picture is in the document's state, which the journal keeps anyway.
     return !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() ||
-           !tags.comment.empty() || tags.picture.has_value() || !chunks.empty();
+           !tags.comment.empty() || !chunks.empty();
 }
 
 OpenDocument OpenDocument::from_parts(codec::OpenedFile file, const std::filesystem::path& path) {

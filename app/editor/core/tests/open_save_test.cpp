@@ -375,5 +375,22 @@ TEST(OpenSave, SaveACopyOfALossyFileAsksForAPathBesideIt) {
     EXPECT_FALSE(fx.active().lossy_overwrite_confirmed);
 }
 
+TEST(OpenSave, ASixChannelFileOpensAsStereoUnsavedAndSaveAsksForAPath) {
+    Fixture fx;
+    const fs::path wav = fx.file("six.wav");
+    run("sox -n -r 48000 -c 6 -b 16 '" + wav.string() + "' synth 0.2 sine 440 2>/dev/null");
+    fx.open(wav);
+    ASSERT_EQ(fx.read().documents.size(), 1u);
+    EXPECT_EQ(fx.active().history.audio_file()->audio->channel_count(), 2u);
+    EXPECT_EQ(std::ranges::count(*fx.log, std::string("toast This file had more than two channels; "
+                                                      "it opened as stereo. Save As keeps the "
+                                                      "original.")),
+              1);
+    EXPECT_TRUE(fx.active().has_unsaved_changes());
+    EXPECT_EQ(fx.active().source_format.kind, SourceFormat::Kind::None);
+    fx.save_active();
+    EXPECT_EQ(fx.app.prompts().expect_save_path().request().suggested_name, "six.wav");
+}
+
 }  // namespace
 }  // namespace sound_app::editor
