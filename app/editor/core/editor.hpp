@@ -204,6 +204,16 @@ public:
     // time and reused after.
     void open_demo(EditorContext& cx);
 
+    // ---- Media links (media_links.cpp)
+    // Looks for the active session's missing media beside the project and
+    // beside the first missing file, and relinks what it finds; with
+    // nothing found, asks for the first missing file.
+    void locate_missing_media(EditorContext& cx);
+    // Points each media reference at its new path when the file there holds
+    // the same content, as one undo step "Find files".
+    void relink_media(EditorContext& cx,
+                      const std::vector<std::pair<std::uint64_t, std::filesystem::path>>& links);
+
     // ---- Notices
     // Reports a performed action ("cut", "open" ...) to the active editor
     // guide, once per guide.

@@ -117,5 +117,43 @@ TEST(ViewModes, TheDemoIsWrittenOnceAndOpensWithItsTracksAndMarkers) {
     EXPECT_EQ(fs::last_write_time(*fx.read().documents[1].path), written);
 }
 
+TEST(MediaLinks, AMovedFileIsFoundBelowTheProjectAndOtherAudioIsRefused) {
+    Fixture fx;
+    const fs::path project = fx.file("show.zsound");
+    auto media = session::MediaRef::from_path(1, fx.file("voice.wav"), fx.scratch.path());
+    ASSERT_TRUE(media);
+    session::Session session(44100);
+    session.add_track("Voice", session::TrackKind::Dialogue);
+    session.next_id = 10;
+    session.intern_media(*media);
+    session.add_clip(0, 1, "voice", 0, 44100);
+    fx.update([&](Editor& e, EditorContext& cx) {
+        OpenDocument document(document::Document(std::move(session)), project, "show",
+                              OpenDocument::standard_size_of());
+        e.push_document(cx, std::move(document), OpenDocument::NO_TASK);
+        e.active_document()->caches.failed_media = {1};
+    });
+    fs::create_directories(fx.file("takes"));
+    fs::rename(fx.file("voice.wav"), fx.file("takes") / "voice.wav");
+
+    fx.run(&Editor::locate_missing_media);
+    const auto& relinked = *(*fx.active().history.session()->media)[0];
+    EXPECT_EQ(relinked.path, fx.file("takes") / "voice.wav");
+    EXPECT_EQ(relinked.relative, fs::path("takes/voice.wav"));
+    EXPECT_EQ(fx.active().history.current_step().label.text(), "Find files");
+    EXPECT_TRUE(fx.active().caches.failed_media.empty());
+
+    // A file of that name with other content is not taken.
+    EXPECT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + fx.file("other.wav").string() +
+                           "' synth 1 sine 880 2>/dev/null")
+                              .c_str()),
+              0);
+    fx.log->clear();
+    fx.update(
+        [&](Editor& e, EditorContext& cx) { e.relink_media(cx, {{1, fx.file("other.wav")}}); });
+    EXPECT_TRUE(fx.logged("sticky toast That file holds different audio; choose the original."));
+    EXPECT_EQ((*fx.active().history.session()->media)[0]->path, fx.file("takes") / "voice.wav");
+}
+
 }  // namespace
 }  // namespace sound_app::editor
