@@ -183,6 +183,12 @@ public:
     // The wave view: the file of the first selected clip, else the last
     // open single file.
     void show_wave_view(EditorContext& cx);
+    // Opens the file a clip of the active session plays, when it is found
+    // with its content; else "File missing".
+    void open_source_file(EditorContext& cx, std::uint64_t clip_id);
+    // Asks for files and adds them at the playhead (a session), or opens
+    // them (a single file or nothing open).
+    void insert_audio(EditorContext& cx);
     enum class AtStart : std::uint8_t { No, Yes };
     // Decodes the file in the background and adds it to the active session
     // as a clip, on `track` or on a new track.

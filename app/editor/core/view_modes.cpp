@@ -85,28 +85,7 @@ void Editor::show_wave_view(EditorContext& cx) {
         return;
     }
     if (!current->selection.clips.empty()) {
-        const session::Session& session = *current->history.session();
-        const std::uint64_t clip_id = current->selection.clips.front();
-        for (const auto& track : *session.tracks) {
-            for (const auto& clip : *track->clips) {
-                if (clip->id != clip_id) {
-                    continue;
-                }
-                for (const auto& media : *session.media) {
-                    if (media->id != clip->media) {
-                        continue;
-                    }
-                    const auto location = media->locate(folder_of(*current));
-                    if (const auto* found = std::get_if<session::MediaFound>(&location)) {
-                        open_path(cx, found->path, OpenDocument::NO_TASK);
-                        return;
-                    }
-                }
-                show_sticky_toast(*services.toasts, std::string(texts::FILE_MISSING));
-                return;
-            }
-        }
-        show_sticky_toast(*services.toasts, std::string(texts::FILE_MISSING));
+        open_source_file(cx, current->selection.clips.front());
         return;
     }
     for (std::size_t i = documents.size(); i-- > 0;) {
@@ -116,6 +95,64 @@ void Editor::show_wave_view(EditorContext& cx) {
         }
     }
     show_toast(*services.toasts, std::string(texts::NO_SINGLE_FILE));
+}
+
+void Editor::open_source_file(EditorContext& cx, std::uint64_t clip_id) {
+    const OpenDocument* current = active_document();
+    const session::Session* session = current == nullptr ? nullptr : current->history.session();
+    std::optional<std::uint64_t> media_id;
+    if (session != nullptr) {
+        for (const auto& track : *session->tracks) {
+            for (const auto& clip : *track->clips) {
+                if (clip->id == clip_id) {
+                    media_id = clip->media;
+                }
+            }
+        }
+    }
+    if (media_id) {
+        const auto media = std::ranges::find_if(
+            *session->media, [&](const auto& entry) { return entry->id == *media_id; });
+        if (media != session->media->end()) {
+            const auto location = (*media)->locate(folder_of(*current));
+            if (const auto* found = std::get_if<session::MediaFound>(&location)) {
+                open_path(cx, found->path, OpenDocument::NO_TASK);
+                return;
+            }
+        }
+    }
+    show_sticky_toast(*services.toasts, std::string(texts::FILE_MISSING));
+}
+
+void Editor::insert_audio(EditorContext& cx) {
+    const OpenDocument* current = active_document();
+    if (current == nullptr || !current->history.is_session()) {
+        prompt_open(cx);
+        return;
+    }
+    // The selected track when the selection names one of this session (by
+    // its position).
+    std::optional<std::size_t> track;
+    if (const auto& selected = current->selection.track;
+        selected && *selected < current->history.session()->tracks->size()) {
+        track = static_cast<std::size_t>(*selected);
+    }
+    auto chosen =
+        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = true});
+    cx.app()
+        .spawn([weak = cx.weak_self(), track,
+                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto answer = co_await std::move(chosen);
+            if (!answer || !*answer) {
+                co_return;
+            }
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                for (const auto& path : **answer) {
+                    editor.add_files_to_session(inner, path, track, AtStart::No);
+                }
+            });
+        })
+        .detach();
 }
 
 void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,

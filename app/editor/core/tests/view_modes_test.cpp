@@ -117,6 +117,27 @@ TEST(ViewModes, TheDemoIsWrittenOnceAndOpensWithItsTracksAndMarkers) {
     EXPECT_EQ(fs::last_write_time(*fx.read().documents[1].path), written);
 }
 
+TEST(ViewModes, TheWaveViewOpensTheFileOfTheFirstSelectedClip) {
+    Fixture fx;
+    fx.run(&Editor::open_as_session);
+    fx.update([](Editor& e, EditorContext& cx) { e.close_document(cx, 0); });
+    const auto clip = (*(*fx.active().history.session()->tracks)[0]->clips)[0]->id;
+    fx.active().set_selection({.clips = {clip}});
+    fx.run(&Editor::show_wave_view);
+    ASSERT_EQ(fx.read().documents.size(), 2u);
+    EXPECT_EQ(fx.active().path, fx.file("voice.wav"));
+
+    // Its file gone, the clip's file is missing.
+    fx.update([](Editor& e, EditorContext& cx) {
+        e.close_document(cx, 1);
+        e.activate_document(cx, 0);
+    });
+    fs::remove(fx.file("voice.wav"));
+    fx.log->clear();
+    fx.run(&Editor::show_wave_view);
+    EXPECT_EQ(fx.log->back(), "sticky toast File missing");
+}
+
 TEST(MediaLinks, AMovedFileIsFoundBelowTheProjectAndOtherAudioIsRefused) {
     Fixture fx;
     const fs::path project = fx.file("show.zsound");
