@@ -2,6 +2,8 @@
 // An editor on a test app whose playback is the real engine-backed
 // service; the other services are the core's fakes, logging into one list.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,10 +21,10 @@ struct PlayFixture {
         EditorServices services;
         services.clock = std::make_unique<AppClock>(app);
         auto engine = std::make_unique<EnginePlayback>(
-            PlaybackConfig{
-                .host = std::move(host),
-                .preferences = [this] { return preferences; },
-                .take_folder = std::filesystem::temp_directory_path() / "vantro-play-test-takes"},
+            PlaybackConfig{.host = std::move(host),
+                           .preferences = [this] { return preferences; },
+                           .take_folder = std::filesystem::temp_directory_path() /
+                                          ("vantro-play-test-takes-" + std::to_string(::getpid()))},
             *services.clock);
         playback = engine.get();
         services.playback = std::move(engine);
