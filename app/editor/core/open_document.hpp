@@ -159,6 +159,9 @@ struct OpenDocument {
     bool lossy_overwrite_confirmed = false;
     SourceFormat source_format;
     SourceCarry carried;
+    // What the project file read held besides the document (its version
+    // facts, parts, thumbnail and foreign entries), written back with it.
+    std::optional<project::Package> kept_package;
 
     DocumentView view;
     DocumentCaches caches;

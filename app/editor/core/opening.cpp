@@ -64,6 +64,7 @@ void Editor::open_path(EditorContext& cx, const std::filesystem::path& path, std
             if (session) {
                 document.source_format = SourceFormat::project();
             }
+            document.kept_package = std::move(opened->package);
             push_document(cx, std::move(document), task);
             notify_guide(cx.app(), "open");
             return;

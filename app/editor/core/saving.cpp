@@ -88,6 +88,20 @@ session::Session with_media_relative_to(session::Session session, const fs::path
     return session;
 }
 
+// The package of a project save: the state, with what the file it was read
+// from held besides it.
+project::Package package_for_save(const document::Document& state,
+                                  const std::optional<project::Package>& kept) {
+    if (!kept) {
+        return state.to_json(project::Manifest{});
+    }
+    project::Package fresh = state.to_json(kept->manifest);
+    project::Package package = *kept;
+    package.document = std::move(fresh.document);
+    package.chunks = std::move(fresh.chunks);
+    return package;
+}
+
 codec::ExportMeta meta_of(const document::Document& state) {
     codec::ExportMeta meta;
     meta.title = document::read_tags(state.extra, document::tag_key::title);
@@ -204,7 +218,7 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
                             ? with_media_relative_to(*session, target.parent_path())
                             : *session;
         written = cx.app().background().spawn(
-            [target, package = saved.to_json(project::Manifest{})]() mutable {
+            [target, package = package_for_save(saved, document->kept_package)]() mutable {
                 return jobs::save_project(target, std::move(package), project::Backup::No);
             });
         format = SourceFormat::project();

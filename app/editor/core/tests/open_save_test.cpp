@@ -16,6 +16,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "platform/recent_documents.hpp"
 #include "sound/project/reader.hpp"
+#include "sound/project/writer.hpp"
 
 namespace sound_app::editor {
 namespace {
@@ -390,6 +391,41 @@ TEST(OpenSave, ASixChannelFileOpensAsStereoUnsavedAndSaveAsksForAPath) {
     EXPECT_EQ(fx.active().source_format.kind, SourceFormat::Kind::None);
     fx.save_active();
     EXPECT_EQ(fx.app.prompts().expect_save_path().request().suggested_name, "six.wav");
+}
+
+TEST(OpenSave, AProjectKeepsWhatItHeldBesideTheDocumentWhenSavedAgain) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path path = scratch.path() / "kept.zsound";
+    {
+        const document::Document state(session::Session::with_track_count(
+            48000, 2, {"Voice", "Music", "Sound effects", "Track {n}"}));
+        project::Package package = state.to_json(project::Manifest{});
+        const std::string note = "made elsewhere";
+        package.foreign["extras/notes.txt"] =
+            std::vector<std::byte>(reinterpret_cast<const std::byte*>(note.data()),
+                                   reinterpret_cast<const std::byte*>(note.data() + note.size()));
+        ASSERT_TRUE(project::write_package(path, std::move(package), project::Backup::No));
+    }
+    {
+        Fixture fx;
+        fx.open(path);
+        ASSERT_EQ(fx.read().documents.size(), 1u);
+        fx.update([&](Editor& e, EditorContext&) {
+            auto& doc = *e.active_document();
+            auto state = doc.history.current_state();
+            std::get<session::Session>(state.content)
+                .add_track("Room", session::TrackKind::Ambience);
+            ASSERT_TRUE(doc.commit("Add track", std::move(state), {}, fx.app.now()));
+        });
+        fx.save_active();
+        EXPECT_TRUE(fx.logged("toast Saved as kept.zsound"));
+    }
+    const auto reopened = project::read_package(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(std::get<session::Session>(reopened->document.content).tracks->size(), 3u);
+    ASSERT_EQ(reopened->package.foreign.count("extras/notes.txt"), 1u);
+    EXPECT_EQ(reopened->package.foreign.at("extras/notes.txt").size(), 14u);
+    EXPECT_EQ(std::system(("unzip -tq '" + path.string() + "' > /dev/null").c_str()), 0);
 }
 
 }  // namespace
