@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/texts.hpp"
 #include "base/fingerprint.hpp"

@@ -52,7 +52,6 @@ inline constexpr std::string_view NO_SINGLE_FILE =
     "No single file is open. Double-click a clip to open its file.";
 inline constexpr std::string_view FILE_MISSING = "File missing";
 inline constexpr std::string_view FIND_FILES = "Find files";
-inline constexpr std::string_view DID_NOT_WORK = "That did not work.";
 inline constexpr std::string_view DIFFERENT_AUDIO =
     "That file holds different audio; choose the original.";
 inline constexpr std::string_view INSERT_AUDIO = "Insert audio";
