@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,40 @@ std::optional<std::filesystem::path> roaming_data_folder() {
         return *home / ".local" / "share";
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> user_folder(std::string_view key, std::string_view fallback) {
+    const auto home = home_folder();
+    if (!home) {
+        return std::nullopt;
+    }
+    const std::filesystem::path config =
+        absolute_from(std::getenv("XDG_CONFIG_HOME")).value_or(*home / ".config");
+    std::optional<std::filesystem::path> named;
+    std::ifstream dirs(config / "user-dirs.dirs");
+    for (std::string line; !named && std::getline(dirs, line);) {
+        if (line.size() < key.size() + 3 || !line.starts_with(key) || line[key.size()] != '=') {
+            continue;
+        }
+        const std::string_view value = std::string_view(line).substr(key.size() + 1);
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+            break;
+        }
+        const std::string_view inside = value.substr(1, value.size() - 2);
+        constexpr std::string_view home_prefix = "$HOME/";
+        if (inside.starts_with(home_prefix)) {
+            named = *home / inside.substr(home_prefix.size());
+        } else if (inside.starts_with('/')) {
+            named = std::filesystem::path(inside);
+        }
+        break;
+    }
+    const std::filesystem::path folder = named.value_or(*home / fallback);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 std::expected<void, base::IoError> create_private_folders(const std::filesystem::path& folder) {

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "base/io_error.hpp"
 
@@ -14,6 +15,11 @@ namespace platform {
 // absolute path, otherwise "$HOME/.local/share" (HOME from the environment,
 // else the password database). None when neither gives an absolute path.
 std::optional<std::filesystem::path> roaming_data_folder();
+
+// A user folder of the XDG user directories ("XDG_DOCUMENTS_DIR" in
+// "$XDG_CONFIG_HOME/user-dirs.dirs", "$HOME/" expanded), else `fallback`
+// in the home folder; none when it is not a folder or there is no home.
+std::optional<std::filesystem::path> user_folder(std::string_view key, std::string_view fallback);
 
 // Creates `folder` and each missing parent with mode 0700 (exactly, whatever
 // the umask), so that no other user can look into them. Folders that exist

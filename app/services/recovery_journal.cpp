@@ -266,13 +266,15 @@ std::expected<void, base::IoError> write_info(std::uint32_t document_id, const I
 }
 
 void discard(std::uint32_t document_id) {
-    const fs::path* root = shell::recovery_session();
-    if (root == nullptr) {
-        return;
+    if (const fs::path* root = shell::recovery_session()) {
+        discard_in(*root, document_id);
     }
+}
+
+void discard_in(const fs::path& session_folder, std::uint32_t document_id) {
     std::error_code ignored;
-    fs::remove(*root / info_file_name(document_id), ignored);
-    fs::remove_all(*root / state_folder_name(document_id), ignored);
+    fs::remove(session_folder / info_file_name(document_id), ignored);
+    fs::remove_all(session_folder / state_folder_name(document_id), ignored);
 }
 
 KeepStatus fold(KeepStatus so_far, KeepStatus next) {

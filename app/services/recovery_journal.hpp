@@ -66,6 +66,7 @@ std::expected<void, base::IoError> write_info_in(const std::filesystem::path& se
 // Removes a document's info record and state folder from this process's
 // session folder; errors are ignored.
 void discard(std::uint32_t document_id);
+void discard_in(const std::filesystem::path& session_folder, std::uint32_t document_id);
 
 // The outcome of keeping one document, and of keeping all of them.
 enum class KeepStatus : std::uint8_t {

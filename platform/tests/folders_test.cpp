@@ -1,7 +1,9 @@
 #include "platform/folders.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <fstream>
 
 #include <cstdlib>
 #include <optional>
@@ -71,6 +73,23 @@ TEST(RoamingDataFolder, WithoutHomeTheUsersEntryServes) {
     ASSERT_TRUE(folder);
     EXPECT_TRUE(folder->is_absolute());
     EXPECT_EQ(folder->filename(), "share");
+}
+
+TEST(UserFolder, TheUserDirsEntryElseTheFallbackInHomeWhenItIsAFolder) {
+    const ScratchFolder scratch;
+    const auto home_path = scratch.path() / "home";
+    std::filesystem::create_directories(home_path / ".config");
+    std::filesystem::create_directories(home_path / "Dokumente");
+    std::filesystem::create_directories(home_path / "Music");
+    const EnvironmentSetting home("HOME", home_path.string());
+    const EnvironmentSetting config("XDG_CONFIG_HOME", std::nullopt);
+    std::ofstream(home_path / ".config" / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\n"
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+        << "XDG_VIDEOS_DIR=\"$HOME/Gone\"\n";
+    EXPECT_EQ(platform::user_folder("XDG_DOCUMENTS_DIR", "Documents"), home_path / "Dokumente");
+    EXPECT_EQ(platform::user_folder("XDG_MUSIC_DIR", "Music"), home_path / "Music");
+    EXPECT_EQ(platform::user_folder("XDG_VIDEOS_DIR", "Videos"), std::nullopt);
 }
 
 TEST(PrivateFolders, NewFoldersAreForTheUserAloneWhateverTheUmask) {

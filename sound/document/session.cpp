@@ -208,4 +208,45 @@ Session Session::podcast_episode(std::uint32_t sample_rate, const EpisodeNames& 
     return session;
 }
 
+namespace {
+
+struct DefaultTrack {
+    std::string name;
+    TrackKind kind;
+};
+
+DefaultTrack default_track(std::size_t number, const DefaultTrackNames& names) {
+    switch (number) {
+        case 1:
+            return {names.voice, TrackKind::Dialogue};
+        case 2:
+            return {names.voice + " 2", TrackKind::Dialogue};
+        case 3:
+            return {names.music, TrackKind::Music};
+        case 4:
+            return {names.sound_effects, TrackKind::Effects};
+        default:
+            break;
+    }
+    std::string name = names.numbered;
+    constexpr std::string_view placeholder = "{n}";
+    if (const auto at = name.find(placeholder); at != std::string::npos) {
+        name.replace(at, placeholder.size(), std::to_string(number));
+    }
+    return {std::move(name), TrackKind::Other};
+}
+
+}  // namespace
+
+Session Session::with_track_count(std::uint32_t sample_rate, std::size_t count,
+                                  const DefaultTrackNames& names) {
+    Session session(sample_rate);
+    const std::size_t tracks = std::clamp<std::size_t>(count, 1, MAX_DEFAULT_TRACKS);
+    for (std::size_t number = 1; number <= tracks; ++number) {
+        auto [name, kind] = default_track(number, names);
+        session.add_track(std::move(name), kind);
+    }
+    return session;
+}
+
 }  // namespace session

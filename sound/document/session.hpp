@@ -264,6 +264,14 @@ struct EpisodeNames {
     std::string interview;
 };
 
+// The names of a new session's default tracks, in the interface language.
+struct DefaultTrackNames {
+    std::string voice;          // "Voice"; the second track adds " 2"
+    std::string music;          // "Music"
+    std::string sound_effects;  // "Sound effects"
+    std::string numbered;       // "Track {n}", {n} the track's number from 1
+};
+
 struct Limits;
 
 struct Session {
@@ -287,6 +295,12 @@ struct Session {
     // The podcast-episode template: host, guest, music and sound-effects
     // tracks, intro and interview markers, a -16 LUFS target.
     static Session podcast_episode(std::uint32_t sample_rate, const EpisodeNames& names);
+
+    // A new session with `count` default tracks (taken as 1 to 64): Voice,
+    // Voice 2, Music, Sound effects, then numbered ones.
+    static constexpr std::size_t MAX_DEFAULT_TRACKS = 64;
+    static Session with_track_count(std::uint32_t sample_rate, std::size_t count,
+                                    const DefaultTrackNames& names);
 
     // The end of the material: the latest clip end over all tracks.
     static std::uint64_t end_frame(const SharedList<Track>& tracks);

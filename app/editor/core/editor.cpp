@@ -110,7 +110,7 @@ void Editor::push_document(EditorContext& cx, OpenDocument document, std::uint8_
     stop(cx);
     document.id = next_document_id++;
     document.declined_generation.reset();
-    document.journal.has_entry = false;
+    document.journal.entry.reset();
     document.journal.kept_safe = false;
     document.caches = DocumentCaches{};
     document.jobs = DocumentJobs{};
@@ -123,7 +123,7 @@ void Editor::push_document(EditorContext& cx, OpenDocument document, std::uint8_
     // A recovered or mixed-down document starts unsaved: keep it safe at once.
     OpenDocument& added = documents.back();
     if (!added.history.is_at_saved_step()) {
-        services.journal->write_now(added);
+        (void)write_autosave_journal(documents.size() - 1);
     }
 }
 
@@ -242,7 +242,7 @@ void Editor::save_after_prompt(EditorContext& cx, std::uint32_t id, Continuation
         services.saver->save(*this, cx, id, std::move(then));
     } else if (*answer == DONT_SAVE) {
         document->declined_generation = document->generation;
-        document->journal.has_entry = false;
+        document->journal.entry.reset();
         services.journal->discard(id);
         then(*this, cx);
     }

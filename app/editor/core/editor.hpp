@@ -9,6 +9,8 @@
 // records of `OpenDocument`).
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,6 +163,110 @@ public:
     void store_media_peaks(EditorContext& cx, std::uint32_t id,
                            std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks);
 
+    // ---- Opening and recent files (opening.cpp)
+    // Activates the document of an open path; reads a project at once;
+    // decodes an audio file in the background and adds it when done.
+    void open_path(EditorContext& cx, const std::filesystem::path& path, std::uint8_t task);
+    // The Open… command: every chosen file in the dialog's order.
+    void prompt_open(EditorContext& cx);
+    // The completion of a decode for opening; toasts a refusal.
+    void finish_open(EditorContext& cx, const std::filesystem::path& path, std::uint8_t task,
+                     std::expected<codec::OpenedFile, project::OpenError> loaded);
+    // The front of the recent list, and the desktop's recent documents.
+    void note_recent_path(EditorContext& cx, const std::filesystem::path& path);
+
+    // ---- Saving (saving.cpp)
+    enum class SaveAs : std::uint8_t { No, Yes };
+    // Writes straight back, asks before writing over a lossy file, or asks
+    // for a path. `then` runs after a successful save only.
+    void save(EditorContext& cx, std::uint32_t id, SaveAs save_as, Continuation then);
+    // Writes the document to `target` in the background.
+    void start_save(EditorContext& cx, std::uint32_t id, const std::filesystem::path& target,
+                    Continuation then);
+    struct SaveOutcome {
+        std::uint32_t id;
+        std::uint64_t generation;  // when the write started
+        document::Document written;
+        std::filesystem::path target;
+        SourceFormat format;
+        std::expected<void, std::string> result;
+    };
+    void finish_save(EditorContext& cx, SaveOutcome outcome, Continuation then);
+
+    // ---- Export (export.cpp)
+    struct ExportChoice {
+        codec::ExportFormat format;
+        std::optional<session::LoudnessTarget> loudness;
+        bool stems = false;  // one more file per track of a session
+        bool marker_list = false;
+        bool chapters = false;
+        document::Tags tags;
+    };
+    // Asks for a path, then writes the active document (a session mixed
+    // down) in the background; "Exported: {name}" or "Export failed: {reason}".
+    void export_document(EditorContext& cx, ExportChoice choice);
+
+    // ---- Autosave journal (journal_writing.cpp)
+    // Keeps the document at `index` in the journal now, unless saved or
+    // declined.
+    journal::KeepStatus write_autosave_journal(std::size_t index);
+    // Every document, in tab order, as quitting does.
+    journal::KeepStatus keep_all_for_recovery();
+    // The tick's part: starts a background write of each document that has
+    // been changed long enough ago and is quiet now.
+    void write_due_journals(EditorContext& cx);
+    struct JournalOutcome {
+        std::uint32_t id;
+        journal::StateFolder entry;
+        journal::Info info;
+        std::expected<void, std::string> result;
+    };
+    void report_journal_write(EditorContext& cx, JournalOutcome outcome);
+
+    // ---- View modes and session assembly (view_modes.cpp)
+    // The mix view: the active session, the last open one, or a new one
+    // holding the active file when that is saved.
+    void open_as_session(EditorContext& cx);
+    // The wave view: the file of the first selected clip, else the last
+    // open single file.
+    void show_wave_view(EditorContext& cx);
+    // Opens the file a clip of the active session plays, when it is found
+    // with its content; else "File missing".
+    void open_source_file(EditorContext& cx, std::uint64_t clip_id);
+    // Asks for files and adds them at the playhead (a session), or opens
+    // them (a single file or nothing open).
+    void insert_audio(EditorContext& cx);
+    enum class AtStart : std::uint8_t { No, Yes };
+    // Decodes the file in the background and adds it to the active session
+    // as a clip, on `track` or on a new track.
+    void add_files_to_session(EditorContext& cx, const std::filesystem::path& path,
+                              std::optional<std::size_t> track, AtStart at_start);
+
+    // ---- Start-up and recovery (recovery.cpp)
+    // The files of the command line, the demo when asked for, then the
+    // question about the work that earlier runs kept.
+    enum class Demo : std::uint8_t { No, Yes };
+    void open_startup_files(EditorContext& cx, const std::vector<std::filesystem::path>& files,
+                            Demo demo, std::vector<journal::Entry> kept);
+    // "Open" reopens each kept document as "{name} (recovered)" and removes
+    // its old entry once it is journaled again; "Throw away" removes them;
+    // "Decide later" and no answer keep them for the next start.
+    void restore_from_journal(EditorContext& cx, std::optional<std::size_t> answer,
+                              std::vector<journal::Entry> kept);
+    // The built-in demo session, written into the data folder the first
+    // time and reused after.
+    void open_demo(EditorContext& cx);
+
+    // ---- Media links (media_links.cpp)
+    // Looks for the active session's missing media beside the project and
+    // beside the first missing file, and relinks what it finds; with
+    // nothing found, asks for the first missing file.
+    void locate_missing_media(EditorContext& cx);
+    // Points each media reference at its new path when the file there holds
+    // the same content, as one undo step "Find files".
+    void relink_media(EditorContext& cx,
+                      const std::vector<std::pair<std::uint64_t, std::filesystem::path>>& links);
+
     // ---- Background jobs (edit_jobs.cpp, fix_recording.cpp, analysis_jobs.cpp)
     // Starts an edit job on the active single file unless one runs on it
     // (then "Working on {step}…" and `on_done` gets that text); false when
@@ -261,6 +367,12 @@ public:
     EditPreferences edit_preferences;
     CanvasBounds canvas;
     Instant created_at{};
+    // Newest first; the start screen lists them.
+    std::vector<std::filesystem::path> recent_files;
+    static constexpr std::size_t RECENT_LIMIT = 10;
+    // The rate of a new session when no file gives one.
+    std::uint32_t default_sample_rate = 48000;
+
     // The built-in presets, then the user's favourites.
     std::vector<Favourite> favourites;
     // Transcription and other jobs on threads of their own.

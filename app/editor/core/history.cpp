@@ -144,4 +144,14 @@ std::optional<Selection> History::step_forward() {
     return steps_[current_].selection_after();
 }
 
+void History::mark_saved_state(const document::Document& written) {
+    saved_at_.reset();
+    for (std::size_t i = steps_.size(); i-- > 0;) {
+        if (steps_[i].state() == written) {
+            saved_at_ = i;
+            return;
+        }
+    }
+}
+
 }  // namespace history

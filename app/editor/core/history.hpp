@@ -142,6 +142,9 @@ public:
 
     void mark_saved() { saved_at_ = current_; }
     void forget_saved() { saved_at_.reset(); }
+    // The step holding `written` becomes the saved one (the newest such
+    // step); with none, the history has no saved step.
+    void mark_saved_state(const document::Document& written);
 
     // The key and time of the last coalescing commit; no time while no
     // coalescing run is open.

@@ -18,8 +18,11 @@
 #include "app/editor/core/gesture.hpp"
 #include "app/editor/core/history.hpp"
 #include "app/editor/core/selection.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
+#include "sound/codecs/export/export_format.hpp"
 #include "sound/document/document.hpp"
 #include "sound/document/media_cache.hpp"
+#include "sound/project/journal/state_folder.hpp"
 
 namespace sound_app::editor {
 
@@ -66,9 +69,38 @@ struct DocumentJournal {
     std::optional<Instant> last_write;
     Duration interval = std::chrono::seconds(30);
     Duration quiet_time = std::chrono::seconds(1);
-    bool has_entry = false;
+    // The document's state folder, kept between writes so that chunks
+    // already there are not written again; out of the document while a
+    // background write runs.
+    std::optional<journal::StateFolder> entry;
+    bool write_in_flight = false;
     // The journal holds the current state.
     bool kept_safe = false;
+};
+
+// What the document was opened from or last saved as, which decides
+// whether Save writes straight back.
+struct SourceFormat {
+    enum class Kind : std::uint8_t { Audio, Project, None };
+    Kind kind = Kind::None;
+    codec::ExportFormat audio{};  // the file's format, for `Audio`
+
+    static SourceFormat of_audio(codec::ExportFormat format) { return {Kind::Audio, format}; }
+    static SourceFormat project() { return {Kind::Project, {}}; }
+    // Opus, MP3 and AAC: writing them again loses quality.
+    bool is_lossy() const;
+
+    friend bool operator==(const SourceFormat&, const SourceFormat&) = default;
+};
+
+// What a single file brought from its source file and writes back into it:
+// the source's tags and picture (the state holds the tags it shows) and the
+// chunks it carries unchanged.
+struct SourceCarry {
+    codec::OpenedTags tags;
+    std::vector<codec::CarriedChunk> chunks;
+
+    bool carries_anything() const;
 };
 
 // A refused commit: the check's sentence for the user.
@@ -79,6 +111,11 @@ struct OpenDocument {
     // empty selection and both counters at 1.
     OpenDocument(document::Document state, std::optional<std::filesystem::path> path,
                  std::string display_name, history::SizeOf size_of);
+
+    // The single-file document of a decoded file, saved at its one step,
+    // unless the file had more than two channels: then it has no saved step
+    // and no format to save back to, so Save never overwrites the original.
+    static OpenDocument from_parts(codec::OpenedFile file, const std::filesystem::path& path);
 
     // The state's size estimate of the undo history.
     static history::SizeOf standard_size_of();
@@ -125,6 +162,11 @@ struct OpenDocument {
     static constexpr std::uint8_t NO_TASK = 255;
     std::uint8_t task = NO_TASK;
     bool lossy_overwrite_confirmed = false;
+    SourceFormat source_format;
+    SourceCarry carried;
+    // What the project file read held besides the document (its version
+    // facts, parts, thumbnail and foreign entries), written back with it.
+    std::optional<project::Package> kept_package;
 
     DocumentView view;
     DocumentCaches caches;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/editor/core/open_document.hpp"
+#include "app/services/recovery_journal.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/core/prompts.hpp"
 #include "framework/core/subscription.hpp"
@@ -84,13 +86,19 @@ public:
                       Continuation on_saved) = 0;
 };
 
-// The autosave journal.
+// The autosave journal's folders: the editor decides when and what is
+// written; the journal keeps it where the next start finds it.
 class Journal {
 public:
     virtual ~Journal() = default;
-    // Writes the document's current state into the journal now.
-    virtual void write_now(OpenDocument& document) = 0;
-    // Removes the document's entry (and the journal folder once empty).
+    // The document's state folder, made when missing; none when the journal
+    // is off or the folder cannot be made.
+    virtual std::optional<journal::StateFolder> open(std::uint32_t document_id) = 0;
+    // The record beside the state that names it; a state without one is
+    // never offered back, so a failure fails the write.
+    virtual std::expected<void, std::string> write_info(std::uint32_t document_id,
+                                                        const journal::Info& info) = 0;
+    // Removes the document's entry.
     virtual void discard(std::uint32_t document_id) = 0;
 };
 

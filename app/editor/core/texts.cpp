@@ -2,6 +2,14 @@
 
 namespace sound_app::editor::texts {
 
+std::string fill(std::string_view text, std::string_view placeholder, std::string_view value) {
+    std::string filled(text);
+    if (const auto at = filled.find(placeholder); at != std::string::npos) {
+        filled.replace(at, placeholder.size(), value);
+    }
+    return filled;
+}
+
 const document::CheckTexts& check_texts() {
     static const document::CheckTexts texts{
         .rack_full = "A track holds at most {n} effects. Remove one to add another.",

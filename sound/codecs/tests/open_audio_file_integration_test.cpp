@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/tests/test_support.hpp"
@@ -53,6 +56,59 @@ TEST(OpenAudioFileWithTools, UnnamedChaptersAreNumbered) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(opened->markers[i].name, "Chapter " + std::to_string(i + 1));
         EXPECT_EQ(opened->markers[i].start, 48000u * i);
+    }
+}
+
+// Files of each decodable kind, made by other programs, as documents: rate,
+// channels, length, tags and the format a save writes them back in.
+TEST(OpenAudioFileWithTools, EachKindOpensWithItsFactsAndItsSaveBackFormat) {
+    const auto folder = testing::fresh_test_folder("open-kinds");
+    const auto source = folder / "source.wav";
+    run("sox -n -r 44100 -c 2 -b 16 " + source.string() + " synth 0.5 sine 440 2>/dev/null");
+    const std::string in = source.string();
+    const std::string tags_ffmpeg = " -metadata title=Song -metadata artist=Band ";
+    const struct {
+        std::string name;
+        std::string make;  // {out} is the file's path
+        std::uint32_t rate;
+        std::uint64_t frames;
+        std::uint64_t frames_slack;  // lossy coders round the length
+        std::optional<ExportFormat> save_format;
+    } cases[] = {
+        {"pcm16.wav", "ffmpeg -v error -i " + in + tags_ffmpeg + "{out}", 44100, 22050, 0,
+         ExportFormat::wav(PcmFormat::I16)},
+        {"float.wav", "ffmpeg -v error -i " + in + tags_ffmpeg + "-c:a pcm_f32le {out}", 44100,
+         22050, 0, ExportFormat::wav(PcmFormat::F32)},
+        {"pcm16.aiff", "ffmpeg -v error -i " + in + tags_ffmpeg + "-write_id3v2 1 {out}", 44100,
+         22050, 0, ExportFormat::aiff(PcmFormat::I16)},
+        {"pcm24.flac", "ffmpeg -v error -i " + in + tags_ffmpeg + "-sample_fmt s32 {out}", 44100,
+         22050, 0, ExportFormat::flac(24)},
+        {"song.mp3", "lame --silent -b 128 --tt Song --ta Band " + in + " {out}", 44100, 22050,
+         1152, ExportFormat::mp3(192)},
+        {"song.opus", "opusenc --quiet --title Song --artist Band " + in + " {out}", 48000, 24000,
+         0, ExportFormat::opus(128)},
+        {"song.m4a", "ffmpeg -v error -i " + in + tags_ffmpeg + "-c:a aac {out}", 44100, 22050,
+         1024, ExportFormat::aac(256)},
+        // FFmpeg's Vorbis decoder leaves out the first short block.
+        {"song.ogg", "ffmpeg -v error -i " + in + tags_ffmpeg + "-c:a libvorbis {out}", 44100,
+         22050, 128, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.name;
+        std::string make = c.make;
+        make.replace(make.find("{out}"), 5, path.string());
+        run(make);
+        const auto opened = open_audio_file(path, "Chapter {n}");
+        ASSERT_TRUE(opened) << opened.error().fmt();
+        EXPECT_EQ(opened->audio.sample_rate(), c.rate);
+        EXPECT_EQ(opened->audio.channel_count(), 2u);
+        EXPECT_LE(opened->audio.frames(), c.frames + c.frames_slack);
+        EXPECT_GE(opened->audio.frames() + c.frames_slack, c.frames);
+        EXPECT_EQ(opened->tags.title, "Song");
+        EXPECT_EQ(opened->tags.artist, "Band");
+        EXPECT_EQ(opened->save_format, c.save_format);
+        EXPECT_FALSE(opened->reduced);
     }
 }
 

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
+#include "sound/document/media_loading.hpp"
 #include "sound/project/reader.hpp"
 
 namespace {
@@ -54,6 +61,100 @@ TEST(DemoSession, WritesSixSoundsAndAProjectThatReopens) {
     EXPECT_EQ((*host.clips)[0]->start, 48000u);
     EXPECT_EQ((*host.clips)[1]->start, 432000u);
     EXPECT_FALSE(host.inserts.empty());
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The session with its media write times cleared: a build at another
+// moment writes its sounds at another time, which the fingerprints record.
+session::Session without_write_times(session::Session session) {
+    for (auto& media : session.media_mut()) {
+        media.make_mut().fingerprint.modified_ns = 0;
+    }
+    return session;
+}
+
+TEST(DemoSession, BuildsTheSameBytesEveryTime) {
+    const ScratchFolder folder;
+    const fs::path demo = folder.path() / "demo";
+    const char* sounds[] = {"Welcome.wav", "Host.wav",       "Guest.wav",
+                            "Music.wav",   "Transition.wav", "Sound effects.wav"};
+    std::map<std::string, std::string> first_sounds;
+    std::optional<session::Session> first_session;
+    for (int build = 0; build < 2; ++build) {
+        fs::remove_all(demo);
+        const auto path = demo::make_demo_document(demo);
+        ASSERT_TRUE(path) << path.error();
+        auto opened = project::read_package(*path);
+        ASSERT_TRUE(opened) << opened.error().debug_text();
+        auto session = without_write_times(std::get<session::Session>(opened->document.content));
+        if (build == 0) {
+            for (const char* name : sounds) {
+                first_sounds[name] = file_bytes(demo / name);
+                EXPECT_GT(first_sounds[name].size(), 44u) << name;
+            }
+            first_session = std::move(session);
+            continue;
+        }
+        for (const char* name : sounds) {
+            EXPECT_EQ(file_bytes(demo / name), first_sounds[name]) << name;
+        }
+        EXPECT_EQ(session, *first_session);
+    }
+}
+
+TEST(DemoSession, MediaOfManyClipsIsDecodedOnceAndShared) {
+    const ScratchFolder folder;
+    auto built = demo::build_session(folder.path());
+    ASSERT_TRUE(built) << built.error();
+    session::Session session = std::move(*built);
+    // Every clip of the host's track once more on the sound-effects track.
+    const auto host_clips = *(*session.tracks)[0]->clips;
+    for (const auto& clip : host_clips) {
+        session.add_clip(3, clip->media, clip->name, clip->start + 48000 * 60, clip->length);
+    }
+    std::map<std::uint64_t, int> clips_per_media;
+    for (const auto& track : *session.tracks) {
+        for (const auto& clip : *track->clips) {
+            ++clips_per_media[clip->media];
+        }
+    }
+    ASSERT_TRUE(std::ranges::any_of(clips_per_media, [](const auto& e) { return e.second > 1; }));
+
+    int decodes = 0;
+    const session::MediaDecoder real = codec::media_decoder();
+    const session::MediaDecoder counting = [&](const fs::path& path,
+                                               const session::DecodeLimits& limits) {
+        ++decodes;
+        return real(path, limits);
+    };
+    session::MediaCache cache;
+    const auto report = session::load_media(cache, *session.media, folder.path(),
+                                            session::DecodeLimits::STANDARD, counting);
+    EXPECT_TRUE(report.missing.empty() && report.changed.empty() && report.failed.empty());
+    EXPECT_EQ(decodes, static_cast<int>(session.media->size()));
+    // Each clip finds the one buffer of its media, so clips of one media
+    // share a serial and clips of different media never do.
+    std::map<std::uint64_t, std::set<std::uint64_t>> serials;
+    for (const auto& track : *session.tracks) {
+        for (const auto& clip : *track->clips) {
+            const auto* buffer = cache.find(clip->media);
+            ASSERT_NE(buffer, nullptr);
+            serials[clip->media].insert((*buffer)->serial());
+        }
+    }
+    std::set<std::uint64_t> all;
+    for (const auto& [media, found] : serials) {
+        EXPECT_EQ(found.size(), 1u) << media;
+        all.insert(*found.begin());
+    }
+    EXPECT_EQ(all.size(), serials.size());
+    (void)session::load_media(cache, *session.media, folder.path(), session::DecodeLimits::STANDARD,
+                              counting);
+    EXPECT_EQ(decodes, static_cast<int>(session.media->size()));
 }
 
 TEST(DemoSession, MusicBedStartsOnTheFirstChord) {

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -319,6 +320,39 @@ TEST(Session, AddDefaultCompressorGoesOnTheTrackWithThatId) {
     ASSERT_NE(compressor, nullptr);
     EXPECT_EQ(*compressor, (Compressor{-20.0f, 3.0f, 10.0f, 150.0f, 6.0f, 0.0f}));
     EXPECT_TRUE((*session.tracks)[0].shares_with((*before.tracks)[0]));
+}
+
+TEST(Session, WithTrackCountNamesItsDefaultTracksAndKeepsTheCountWithin1To64) {
+    const DefaultTrackNames names{"Voice", "Music", "Sound effects", "Track {n}"};
+    const struct {
+        std::size_t count;
+        std::vector<std::string> names;
+        std::vector<TrackKind> kinds;
+    } cases[] = {
+        {0, {"Voice"}, {TrackKind::Dialogue}},
+        {2, {"Voice", "Voice 2"}, {TrackKind::Dialogue, TrackKind::Dialogue}},
+        {6,
+         {"Voice", "Voice 2", "Music", "Sound effects", "Track 5", "Track 6"},
+         {TrackKind::Dialogue, TrackKind::Dialogue, TrackKind::Music, TrackKind::Effects,
+          TrackKind::Other, TrackKind::Other}},
+    };
+    for (const auto& c : cases) {
+        const Session session = Session::with_track_count(44100, c.count, names);
+        EXPECT_EQ(session.sample_rate, 44100u);
+        std::vector<std::string> got_names;
+        std::vector<TrackKind> got_kinds;
+        for (const auto& track : *session.tracks) {
+            got_names.push_back(track->name);
+            got_kinds.push_back(track->kind);
+        }
+        EXPECT_EQ(got_names, c.names) << c.count;
+        EXPECT_EQ(got_kinds, c.kinds) << c.count;
+    }
+    const Session most = Session::with_track_count(48000, 100, names);
+    ASSERT_EQ(most.tracks->size(), 64u);
+    EXPECT_EQ((*most.tracks)[63]->name, "Track 64");
+    EXPECT_EQ((*most.tracks)[63]->id, 64u);
+    EXPECT_EQ(most.next_id, 65u);
 }
 
 TEST(Session, PodcastEpisodeHasItsTracksMarkersAndTarget) {

@@ -93,8 +93,12 @@ private:
 class FakeJournal final : public Journal {
 public:
     explicit FakeJournal(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-    void write_now(OpenDocument& document) override {
-        log_->push_back("journal " + std::to_string(document.id));
+    std::optional<journal::StateFolder> open(std::uint32_t id) override {
+        log_->push_back("journal " + std::to_string(id));
+        return std::nullopt;
+    }
+    std::expected<void, std::string> write_info(std::uint32_t, const journal::Info&) override {
+        return {};
     }
     void discard(std::uint32_t id) override { log_->push_back("discard " + std::to_string(id)); }
 

@@ -1,0 +1,154 @@
+// Opening documents: projects read at once, audio files decoded in the
+// background; the recent list and the desktop's recent documents.
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/core/file_kinds.hpp"
+#include "app/editor/core/jobs.hpp"
+#include "app/editor/core/texts.hpp"
+#include "app/services/app_info.hpp"
+#include "base/log.hpp"
+#include "platform/recent_documents.hpp"
+#include "sound/project/reader.hpp"
+
+namespace sound_app::editor {
+
+namespace {
+
+// Paths written with other separators or "." components name the same file.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+}  // namespace
+
+namespace jobs {
+
+std::expected<codec::OpenedFile, project::OpenError> decode_for_open(
+    const std::filesystem::path& path) {
+    auto opened = codec::open_audio_file(path, texts::CHAPTER);
+    if (!opened) {
+        return std::unexpected(project::OpenError::from_audio_error(opened.error()));
+    }
+    return std::move(*opened);
+}
+
+}  // namespace jobs
+
+void Editor::open_path(EditorContext& cx, const std::filesystem::path& path, std::uint8_t task) {
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        if (documents[i].path && same_path(*documents[i].path, path)) {
+            activate_document(cx, i);
+            if (task != OpenDocument::NO_TASK) {
+                documents[i].task = task;
+            }
+            notify_guide(cx.app(), "open");
+            return;
+        }
+    }
+    switch (file_kind(path)) {
+        case FileKind::Project: {
+            auto opened = project::read_package(path);
+            if (!opened) {
+                show_sticky_toast(*services.toasts, load_error_text(opened.error()));
+                return;
+            }
+            note_recent_path(cx, path);
+            const bool session = std::holds_alternative<session::Session>(opened->document.content);
+            OpenDocument document(std::move(opened->document), path,
+                                  file_name_or_untitled(path.filename().stem()),
+                                  OpenDocument::standard_size_of());
+            if (session) {
+                document.source_format = SourceFormat::project();
+            }
+            document.kept_package = std::move(opened->package);
+            push_document(cx, std::move(document), task);
+            notify_guide(cx.app(), "open");
+            return;
+        }
+        case FileKind::Audio: {
+            auto decoded =
+                cx.app().background().spawn([path] { return jobs::decode_for_open(path); });
+            cx.app()
+                .spawn([weak = cx.weak_self(), path, task,
+                        decoded = std::move(decoded)](fw::AsyncApp app) mutable -> fw::Task<> {
+                    auto loaded = co_await std::move(decoded);
+                    (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                        editor.finish_open(inner, path, task, std::move(loaded));
+                    });
+                })
+                .detach();
+            return;
+        }
+        case FileKind::Unknown:
+            show_sticky_toast(*services.toasts, std::string(texts::NOT_SUPPORTED));
+            return;
+    }
+}
+
+void Editor::finish_open(EditorContext& cx, const std::filesystem::path& path, std::uint8_t task,
+                         std::expected<codec::OpenedFile, project::OpenError> loaded) {
+    if (!loaded) {
+        show_sticky_toast(*services.toasts, load_error_text(loaded.error()));
+        return;
+    }
+    note_recent_path(cx, path);
+    const bool reduced = loaded->reduced;
+    push_document(cx, OpenDocument::from_parts(std::move(*loaded), path), task);
+    notify_guide(cx.app(), "open");
+    if (reduced) {
+        show_toast(*services.toasts, std::string(texts::MORE_THAN_TWO_CHANNELS));
+    }
+}
+
+void Editor::prompt_open(EditorContext& cx) {
+    auto chosen =
+        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = true});
+    cx.app()
+        .spawn([weak = cx.weak_self(),
+                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto answer = co_await std::move(chosen);
+            if (!answer || !*answer) {
+                co_return;
+            }
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                for (const auto& path : **answer) {
+                    editor.open_path(inner, path, OpenDocument::NO_TASK);
+                }
+            });
+        })
+        .detach();
+}
+
+void Editor::note_recent_path(EditorContext& cx, const std::filesystem::path& path) {
+    (void)cx;
+    std::erase_if(recent_files, [&](const auto& known) { return same_path(known, path); });
+    recent_files.insert(recent_files.begin(), path);
+    if (recent_files.size() > RECENT_LIMIT) {
+        recent_files.resize(RECENT_LIMIT);
+    }
+    const auto list = platform::recent_documents_file();
+    if (!list) {
+        return;
+    }
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    const platform::RecentDocument entry{
+        .path = error ? path : absolute,
+        .mime_type = std::string(mime_type(path)),
+        .app_name = std::string(shell::APP_INFO.name),
+        .app_exec = "vantro %u",
+    };
+    // The desktop's list is a courtesy to other programs: a failure to
+    // update it changes nothing for the user.
+    if (auto added = platform::add_recent_document(*list, entry, std::chrono::system_clock::now());
+        !added) {
+        base::log::info("sound_app::editor", "the recent documents list was not updated: {}",
+                        added.error().message());
+    }
+}
+
+}  // namespace sound_app::editor
