@@ -26,9 +26,10 @@ struct Quiet : ml::Progress {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    const auto path = std::filesystem::temp_directory_path() /
-                      fmt::format("transcribe-bench-{}.bin", ::getpid());
-    speech_testing::write_file(path, speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
+    const auto path =
+        std::filesystem::temp_directory_path() / fmt::format("transcribe-bench-{}.bin", ::getpid());
+    speech_testing::write_file(path,
+                               speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
     auto model = ml::load_speech_model(path.string());
     std::filesystem::remove(path);
     if (!model) {

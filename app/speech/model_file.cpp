@@ -83,7 +83,9 @@ constexpr std::array<Range, 10> RANGES{{
 
 void add_layer(std::vector<TensorShape>& shapes, std::string_view prefix, std::int32_t layer,
                std::int32_t state, std::int32_t wtype, std::string_view attention = "attn") {
-    auto name = [&](std::string_view part) { return fmt::format("{}.blocks.{}.{}", prefix, layer, part); };
+    auto name = [&](std::string_view part) {
+        return fmt::format("{}.blocks.{}.{}", prefix, layer, part);
+    };
     const auto vector = [&](std::string_view part, std::int32_t length) {
         shapes.push_back({name(part), {length}, GGML_TYPE_F32});
     };
@@ -193,12 +195,12 @@ std::expected<void, std::string> check_mel_filters(Reader& reader, const HyperPa
         return std::unexpected(bins.error());
     }
     if (*mels != params.n_mels || *bins != MEL_FFT_BINS) {
-        return std::unexpected(fmt::format("the mel filters are {} × {}, not {} × {}", *mels,
-                                           *bins, params.n_mels, MEL_FFT_BINS));
+        return std::unexpected(fmt::format("the mel filters are {} × {}, not {} × {}", *mels, *bins,
+                                           params.n_mels, MEL_FFT_BINS));
     }
-    return reader.skip(std::uint64_t{4} * static_cast<std::uint64_t>(*mels) *
-                           static_cast<std::uint64_t>(*bins),
-                       "the mel filters");
+    return reader.skip(
+        std::uint64_t{4} * static_cast<std::uint64_t>(*mels) * static_cast<std::uint64_t>(*bins),
+        "the mel filters");
 }
 
 std::expected<void, std::string> check_vocabulary(Reader& reader, const HyperParameters& params) {
@@ -208,8 +210,8 @@ std::expected<void, std::string> check_vocabulary(Reader& reader, const HyperPar
     }
     if (*count < 0 || *count > params.n_vocab) {
         return std::unexpected(
-            fmt::format("the vocabulary holds {} tokens, more than the {} the header names",
-                        *count, params.n_vocab));
+            fmt::format("the vocabulary holds {} tokens, more than the {} the header names", *count,
+                        params.n_vocab));
     }
     for (std::int32_t token = 0; token < *count; ++token) {
         auto length = reader.int32("the vocabulary");
@@ -300,8 +302,8 @@ std::expected<void, std::string> walk(std::FILE* file, std::uint64_t size) {
         }
     }
     if (seen.size() != shapes.size()) {
-        return std::unexpected(fmt::format("the file holds {} of the model's {} tensors",
-                                           seen.size(), shapes.size()));
+        return std::unexpected(
+            fmt::format("the file holds {} of the model's {} tensors", seen.size(), shapes.size()));
     }
     return {};
 }
@@ -317,7 +319,8 @@ std::expected<void, std::string> check_hyper_parameters(const HyperParameters& p
         }
     }
     if (params.n_mels != 80 && params.n_mels != 128) {
-        return std::unexpected(fmt::format("the header's n_mels is {}, not 80 or 128", params.n_mels));
+        return std::unexpected(
+            fmt::format("the header's n_mels is {}, not 80 or 128", params.n_mels));
     }
     if (params.n_audio_state != params.n_text_state ||
         params.n_audio_state % params.n_audio_head != 0 ||
@@ -325,8 +328,8 @@ std::expected<void, std::string> check_hyper_parameters(const HyperParameters& p
         return std::unexpected("the header's state sizes do not fit its heads");
     }
     if (!weight_type(params.ftype)) {
-        return std::unexpected(fmt::format("the header's weight type {} is not one the library runs",
-                                           params.ftype));
+        return std::unexpected(
+            fmt::format("the header's weight type {} is not one the library runs", params.ftype));
     }
     return {};
 }

@@ -58,11 +58,16 @@ base::log::Level program_level(int level, std::string_view text) {
         return base::log::Level::Debug;
     }
     switch (level) {
-        case GGML_LOG_LEVEL_DEBUG: return base::log::Level::Debug;
-        case GGML_LOG_LEVEL_INFO: return base::log::Level::Info;
-        case GGML_LOG_LEVEL_WARN: return base::log::Level::Warn;
-        case GGML_LOG_LEVEL_ERROR: return base::log::Level::Error;
-        default: return base::log::Level::Trace;
+        case GGML_LOG_LEVEL_DEBUG:
+            return base::log::Level::Debug;
+        case GGML_LOG_LEVEL_INFO:
+            return base::log::Level::Info;
+        case GGML_LOG_LEVEL_WARN:
+            return base::log::Level::Warn;
+        case GGML_LOG_LEVEL_ERROR:
+            return base::log::Level::Error;
+        default:
+            return base::log::Level::Trace;
     }
 }
 
@@ -126,7 +131,8 @@ private:
         const int segments = whisper_full_n_segments_from_state(state_);
         for (int s = 0; s < segments; ++s) {
             transcribe::EngineSegment segment;
-            segment.no_speech_probability = whisper_full_get_segment_no_speech_prob_from_state(state_, s);
+            segment.no_speech_probability =
+                whisper_full_get_segment_no_speech_prob_from_state(state_, s);
             segment.start = whisper_full_get_segment_t0_from_state(state_, s);
             segment.end = whisper_full_get_segment_t1_from_state(state_, s);
             if (const char* text = whisper_full_get_segment_text_from_state(state_, s)) {
@@ -134,7 +140,8 @@ private:
             }
             const int tokens = whisper_full_n_tokens_from_state(state_, s);
             for (int t = 0; t < tokens; ++t) {
-                const whisper_token_data data = whisper_full_get_token_data_from_state(state_, s, t);
+                const whisper_token_data data =
+                    whisper_full_get_token_data_from_state(state_, s, t);
                 const char* text = whisper_full_get_token_text_from_state(context_, state_, s, t);
                 segment.tokens.push_back({whisper_full_get_token_id_from_state(state_, s, t),
                                           text != nullptr ? text : "", data.p, data.t0, data.t1,

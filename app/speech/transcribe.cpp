@@ -63,8 +63,7 @@ std::vector<Token> segment_tokens(const EngineSegment& segment, std::int32_t end
         }
         Token kept{base::utf8::replace_invalid(token.text),
                    static_cast<double>(token.start) / 100 + offset,
-                   static_cast<double>(token.end) / 100 + offset, token.probability,
-                   std::nullopt};
+                   static_cast<double>(token.end) / 100 + offset, token.probability, std::nullopt};
         if (token.aligned >= 0) {
             kept.aligned = static_cast<double>(token.aligned) / 100 + offset;
         }
@@ -96,15 +95,14 @@ std::vector<Word> words_of(const std::vector<Token>& tokens) {
             continue;
         }
         const bool leading_space = token.text.starts_with(' ');
-        const bool joins =
-            !words.empty() && (!leading_space || is_ascii_punctuation(trimmed));
+        const bool joins = !words.empty() && (!leading_space || is_ascii_punctuation(trimmed));
         if (joins) {
             Word& word = words.back();
             word.text += trimmed;
             word.end = larger(word.end, token.end);
             ++tokens_in_word;
-            word.probability += (token.probability - word.probability) /
-                                static_cast<float>(tokens_in_word);
+            word.probability +=
+                (token.probability - word.probability) / static_cast<float>(tokens_in_word);
         } else {
             words.push_back({std::string(trimmed), token.start, larger(token.start, token.end),
                              token.probability});
@@ -173,9 +171,8 @@ struct PieceOutcome {
 
 // Runs one piece on a thread of its own while this thread reports progress
 // and passes a cancel on to the engine.
-std::expected<EnginePiece, ml::Error> run_piece(DecodingState& state, PieceRun run,
-                                                Piece piece, std::uint64_t total,
-                                                ml::Progress& progress) {
+std::expected<EnginePiece, ml::Error> run_piece(DecodingState& state, PieceRun run, Piece piece,
+                                                std::uint64_t total, ml::Progress& progress) {
     std::atomic<int> percent{0};
     std::atomic<bool> abort{false};
     run.percent = &percent;
@@ -195,9 +192,9 @@ std::expected<EnginePiece, ml::Error> run_piece(DecodingState& state, PieceRun r
     });
     const auto length = static_cast<float>(piece.end - piece.first);
     for (;;) {
-        const float fraction =
-            (static_cast<float>(percent.load()) / 100.0F * length + static_cast<float>(piece.first)) /
-            static_cast<float>(total);
+        const float fraction = (static_cast<float>(percent.load()) / 100.0F * length +
+                                static_cast<float>(piece.first)) /
+                               static_cast<float>(total);
         progress.report(fraction);
         if (!abort.load() && progress.is_cancelled()) {
             abort.store(true);
@@ -315,8 +312,8 @@ void move_boundaries(std::vector<Segment>& segments, std::span<const float> samp
                 0, static_cast<std::int64_t>(std::floor(word.end / FRAME_SECONDS)));
             for (std::int64_t f = f0; f < std::max(f0 + 1, fe) && f < frames; ++f) {
                 if (loud(f)) {
-                    word.start = smaller(word.end,
-                                         larger(word.start, static_cast<double>(f) * FRAME_SECONDS));
+                    word.start = smaller(
+                        word.end, larger(word.start, static_cast<double>(f) * FRAME_SECONDS));
                     break;
                 }
             }

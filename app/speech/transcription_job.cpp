@@ -170,10 +170,11 @@ std::vector<session::Marker> line_markers(const std::vector<CaptionLine>& lines,
 }
 
 ModelSource installed_models() {
-    return [](std::string_view id, bool gpu,
-              const JobTexts& texts) -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
+    return [](std::string_view id, bool gpu, const JobTexts& texts)
+               -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
         static std::mutex lock;
-        static std::map<std::pair<std::string, bool>, std::shared_ptr<const ml::Transcriber>> loaded;
+        static std::map<std::pair<std::string, bool>, std::shared_ptr<const ml::Transcriber>>
+            loaded;
         const std::pair<std::string, bool> key{std::string(id), gpu};
         {
             const std::scoped_lock guard(lock);

@@ -23,7 +23,8 @@
 namespace transcribe {
 
 // Best first.
-inline constexpr std::string_view SPEECH_MODEL_IDS[] = {"speech-best", "speech-small", "speech-base"};
+inline constexpr std::string_view SPEECH_MODEL_IDS[] = {"speech-best", "speech-small",
+                                                        "speech-base"};
 inline constexpr std::string_view FALLBACK_MODEL = "speech-small";
 
 // The first installed of the three, else "speech-small".

@@ -38,7 +38,8 @@ TEST(CaptionLines, LinesBreakAtSentenceEndsPausesSpansAndLength) {
          {segment_of({{"Hi.", 0, 1, 1}, {"You", 1, 2, 1}})},
          {"Hi.", "You"}},
         {"an ellipsis closes, a colon and a comma do not",
-         {segment_of({{"so\u2026", 0, 1, 1}, {"wait:", 1, 2, 1}, {"and,", 2, 3, 1}, {"go!", 3, 4, 1}})},
+         {segment_of(
+             {{"so\u2026", 0, 1, 1}, {"wait:", 1, 2, 1}, {"and,", 2, 3, 1}, {"go!", 3, 4, 1}})},
          {"so\u2026", "wait: and, go!"}},
         {"a pause of exactly 1.5 s stays in the line",
          {segment_of({{"one", 0, 1, 1}, {"two", 2.5, 3, 1}})},
@@ -65,13 +66,16 @@ TEST(CaptionLines, LinesBreakAtSentenceEndsPausesSpansAndLength) {
          {segment_of({{std::string(99 * 2 / 2, 'x'), 0, 1, 1},
                       {[] {
                            std::string s;
-                           for (int i = 0; i < 100; ++i) s += "\u00e9";
+                           for (int i = 0; i < 100; ++i)
+                               s += "\u00e9";
                            return s;
                        }(),
                        1, 2, 1}})},
-         {std::string(99, 'x') + " " + [] {
+         {std::string(99, 'x') + " " +
+          [] {
               std::string s;
-              for (int i = 0; i < 100; ++i) s += "\u00e9";
+              for (int i = 0; i < 100; ++i)
+                  s += "\u00e9";
               return s;
           }()}},
     };
@@ -92,8 +96,8 @@ TEST(CaptionLines, ALineStartsAtItsFirstWordAndEndsAtItsLatestEnd) {
 
 TEST(CaptionLines, NaNTimesCountAsFitting) {
     const double nan = std::nan("");
-    const auto lines = transcribe::caption_lines(
-        {segment_of({{"one", nan, nan, 1}, {"two", 100, 101, 1}})});
+    const auto lines =
+        transcribe::caption_lines({segment_of({{"one", nan, nan, 1}, {"two", 100, 101, 1}})});
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].word_count, 2U);
     EXPECT_DOUBLE_EQ(lines[0].end, 101);

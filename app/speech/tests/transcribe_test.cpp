@@ -90,7 +90,8 @@ TEST(Transcribe, InputIsCheckedBeforeAnythingRuns) {
 TEST(Transcribe, SixHoursAreAcceptedAndOneSampleMoreIsRefusedUnread) {
     // Reserved, never touched: the length check must refuse without reading.
     const std::size_t bytes = (transcribe::LONGEST_INPUT + 1) * sizeof(float);
-    void* memory = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     ScriptedBackend engine;
     ml::Transcriber transcriber(std::shared_ptr<ScriptedBackend>(&engine, [](auto*) {}));
@@ -104,11 +105,14 @@ TEST(Transcribe, SixHoursAreAcceptedAndOneSampleMoreIsRefusedUnread) {
 }
 
 TEST(Segments, TokensBecomeWordsByTheirLeadingSpaceAndPunctuation) {
-    EngineSegment segment{0.1F, 0, 200, std::nullopt,
-                          {token(" Hello", 0, 40, 0.9F), token(" ,", 40, 45, 0.5F),
-                           token("world", 45, 90, 0.4F), token(" .", 90, 95, 0.2F),
-                           token("   ", 95, 96), token(" again", 100, 150, 0.8F),
-                           token("[_TT_5]", 150, 150, 1.0F, END_OF_TEXT + 3)}};
+    EngineSegment segment{
+        0.1F,
+        0,
+        200,
+        std::nullopt,
+        {token(" Hello", 0, 40, 0.9F), token(" ,", 40, 45, 0.5F), token("world", 45, 90, 0.4F),
+         token(" .", 90, 95, 0.2F), token("   ", 95, 96), token(" again", 100, 150, 0.8F),
+         token("[_TT_5]", 150, 150, 1.0F, END_OF_TEXT + 3)}};
     const auto segments = transcribe::collect_segments({{segment}, "en"}, END_OF_TEXT, 10.0);
     ASSERT_EQ(segments.size(), 1U);
     EXPECT_EQ(word_texts(segments[0]), (std::vector<std::string>{"Hello,world.", "again"}));
@@ -121,12 +125,14 @@ TEST(Segments, TokensBecomeWordsByTheirLeadingSpaceAndPunctuation) {
 }
 
 TEST(Segments, NoSpeechAndWordlessSegmentsAreDropped) {
-    const EnginePiece piece{{
-        {0.81F, 0, 100, "loud noise", {token(" noise", 0, 100)}},
-        {0.8F, 100, 200, " kept ", {token(" kept", 100, 200)}},
-        {0.0F, 200, 300, "special", {token("<|x|>", 200, 300, 1, END_OF_TEXT)}},
-        {0.0F, 300, 400, "blank", {token("  ", 300, 400)}},
-    }, ""};
+    const EnginePiece piece{
+        {
+            {0.81F, 0, 100, "loud noise", {token(" noise", 0, 100)}},
+            {0.8F, 100, 200, " kept ", {token(" kept", 100, 200)}},
+            {0.0F, 200, 300, "special", {token("<|x|>", 200, 300, 1, END_OF_TEXT)}},
+            {0.0F, 300, 400, "blank", {token("  ", 300, 400)}},
+        },
+        ""};
     const auto segments = transcribe::collect_segments(piece, END_OF_TEXT, 0.0);
     ASSERT_EQ(segments.size(), 1U);
     EXPECT_EQ(segments[0].text, "kept");
@@ -231,7 +237,8 @@ TEST(Transcribe, AnEngineFailureOrThrowIsAModelError) {
                 return std::unexpected("out of memory");
             }
         };
-        std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state() override {
+        std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state()
+            override {
             return std::make_unique<State>(throws);
         }
         std::int32_t end_of_text_token() const override { return END_OF_TEXT; }
@@ -249,7 +256,8 @@ TEST(Transcribe, AnEngineFailureOrThrowIsAModelError) {
 }
 
 TEST(Transcribe, ThreadsFollowTheProcessorCount) {
-    const std::vector<std::pair<unsigned, int>> cases{{0, 4}, {1, 2}, {2, 2}, {7, 7}, {8, 8}, {64, 8}};
+    const std::vector<std::pair<unsigned, int>> cases{{0, 4}, {1, 2}, {2, 2},
+                                                      {7, 7}, {8, 8}, {64, 8}};
     for (const auto& [processors, threads] : cases) {
         EXPECT_EQ(transcribe::engine_threads(processors), threads) << processors;
     }

@@ -57,9 +57,9 @@ struct Fixture {
 
 TEST(TranscriptionJob, LinesBecomeMarkersBesideTheOnesTheDocumentHad) {
     Fixture f;
-    f.engine->pieces = {{{spoken({{"Hello", {0, 50}}, {"there.", {50, 100}}}),
-                          spoken({{"Again", {150, 200}}})},
-                         "en"}};
+    f.engine->pieces = {
+        {{spoken({{"Hello", {0, 50}}, {"there.", {50, 100}}}), spoken({{"Again", {150, 200}}})},
+         "en"}};
     transcribe::Job job;
     job.audio = tone_audio(3.0);
     job.markers = std::make_shared<const std::vector<session::Marker>>(
@@ -110,12 +110,15 @@ TEST(TranscriptionJob, FailuresEndWithTheirTextAndACancelWins) {
         Asked progress;
         progress.cancelled = c.cancel_before;
         transcribe::ModelSource models =
-            c.model_fails ? transcribe::ModelSource([&](std::string_view, bool, const auto&)
-                                                        -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
-                ++f.models_asked;
-                return std::unexpected(ml::Error::not_installed("speech-small").display());
-            })
-                          : f.models();
+            c.model_fails
+                ? transcribe::ModelSource(
+                      [&](std::string_view, bool, const auto&)
+                          -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
+                          ++f.models_asked;
+                          return std::unexpected(
+                              ml::Error::not_installed("speech-small").display());
+                      })
+                : f.models();
         const auto outcome = transcribe::run_job(job, progress, models);
         if (c.failed) {
             ASSERT_TRUE(std::holds_alternative<transcribe::Failed>(outcome));
@@ -141,14 +144,17 @@ TEST(TranscriptionJob, AnEngineFailureIsToldInTheJobSentence) {
         transcribe::run_job(job, progress, f.models())));
 
     struct Failing : transcribe::SpeechBackend {
-        std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state() override {
+        std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state()
+            override {
             return std::unexpected("no memory");
         }
         std::int32_t end_of_text_token() const override { return 0; }
     };
     Asked never;
     const auto outcome = transcribe::run_job(
-        job, never, [](std::string_view, bool, const auto&) -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
+        job, never,
+        [](std::string_view, bool,
+           const auto&) -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
             return std::make_shared<const ml::Transcriber>(std::make_shared<Failing>());
         });
     ASSERT_TRUE(std::holds_alternative<transcribe::Failed>(outcome));
@@ -161,8 +167,8 @@ TEST(LineMarkers, NamesAreCutAt48CharactersAndTimesHeldInTheRange) {
     const std::string line_49 = std::string(48, 'b') + "c";
     const std::vector<transcribe::CaptionLine> lines{
         {line_48, 1.0, 2.0, 1},
-        {line_49, 2.0, 1.5, 1},   // ends before it starts
-        {"late", 9.0, 20.0, 1},   // past the range end
+        {line_49, 2.0, 1.5, 1},  // ends before it starts
+        {"late", 9.0, 20.0, 1},  // past the range end
         {"neg", -5.0, -1.0, 1},
     };
     const auto markers = transcribe::line_markers(lines, 1'000, 9'000, 1'000);
@@ -190,7 +196,8 @@ TEST(ModelChoice, TheBestInstalledModelElseTheSmallOne) {
 }
 
 TEST(GraphicsCardChoice, OnlyABooleanGpuMemberSaysNo) {
-    const fs::path folder = fs::temp_directory_path() / ("gpu-choice-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("gpu-choice-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string deep = std::string(129, '[') + std::string(129, ']');
     const std::vector<std::pair<std::optional<std::string>, bool>> cases{
