@@ -31,6 +31,10 @@ TEST(CaptionLines, LinesBreakAtSentenceEndsPausesSpansAndLength) {
     const std::string word_99(99, 'a');
     const std::string word_100(100, 'b');
     const std::string word_250(250, 'c');
+    std::string accented_100;  // 100 characters in 200 bytes
+    for (int i = 0; i < 100; ++i) {
+        accented_100 += "\u00e9";
+    }
     const std::vector<Case> cases{
         {"nothing", {}, {}},
         {"segments without words", {segment_of({}), segment_of({})}, {}},
@@ -63,21 +67,8 @@ TEST(CaptionLines, LinesBreakAtSentenceEndsPausesSpansAndLength) {
          {segment_of({{"a", 0, 1, 1}, {word_250, 1, 2, 1}, {"b", 2, 3, 1}})},
          {"a", word_250, "b"}},
         {"characters, not bytes, are counted",
-         {segment_of({{std::string(99 * 2 / 2, 'x'), 0, 1, 1},
-                      {[] {
-                           std::string s;
-                           for (int i = 0; i < 100; ++i)
-                               s += "\u00e9";
-                           return s;
-                       }(),
-                       1, 2, 1}})},
-         {std::string(99, 'x') + " " +
-          [] {
-              std::string s;
-              for (int i = 0; i < 100; ++i)
-                  s += "\u00e9";
-              return s;
-          }()}},
+         {segment_of({{word_99, 0, 1, 1}, {accented_100, 1, 2, 1}})},
+         {word_99 + " " + accented_100}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts(transcribe::caption_lines(c.segments)), c.lines) << c.name;
