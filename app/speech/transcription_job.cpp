@@ -116,10 +116,14 @@ Outcome transcribed(const Job& job, ml::Progress& progress, const ModelSource& m
     }
     const std::vector<CaptionLine> lines = caption_lines(transcript->segments);
     Done done;
-    done.markers = job.markers ? *job.markers : std::vector<session::Marker>{};
-    std::vector<session::Marker> added = line_markers(lines, first, end, audio.sample_rate());
-    std::ranges::move(added, std::back_inserter(done.markers));
-    std::ranges::stable_sort(done.markers, {}, &session::Marker::start);
+    // The document's markers stay shared; the new ones follow them before
+    // the stable sort, so equal starts keep the older marker first.
+    std::vector<session::Shared<session::Marker>> markers = *job.markers;
+    for (session::Marker& marker : line_markers(lines, first, end, audio.sample_rate())) {
+        markers.emplace_back(std::move(marker));
+    }
+    std::ranges::stable_sort(markers, {}, [](const auto& marker) { return marker->start; });
+    done.markers = session::SharedList<session::Marker>(std::move(markers));
     for (const CaptionLine& line : lines) {
         done.text += done.text.empty() ? "" : "\n";
         done.text += line.text;

@@ -44,7 +44,7 @@ struct JobTexts {
 
 struct Job {
     std::shared_ptr<const audio::AudioBuffer> audio;
-    std::shared_ptr<const std::vector<session::Marker>> markers;
+    session::SharedList<session::Marker> markers;
     std::uint64_t selection_start = 0;
     std::uint64_t selection_end = 0;
     std::string_view model_id = FALLBACK_MODEL;
@@ -52,8 +52,8 @@ struct Job {
 };
 
 struct Done {
-    std::vector<session::Marker> markers;  // the document's and the new ones, sorted
-    std::string text;                      // the new lines, one per line
+    session::SharedList<session::Marker> markers;  // the document's and the new ones, sorted
+    std::string text;                              // the new lines, one per line
 };
 struct Failed {
     std::string text;

@@ -62,21 +62,21 @@ TEST(TranscriptionJob, LinesBecomeMarkersBesideTheOnesTheDocumentHad) {
          "en"}};
     transcribe::Job job;
     job.audio = tone_audio(3.0);
-    job.markers = std::make_shared<const std::vector<session::Marker>>(
-        std::vector<session::Marker>{{"late", 96'000, 0, ""}, {"early", 0, 10, ""}});
+    job.markers =
+        session::into_shared<session::Marker>({{"late", 96'000, 0, ""}, {"early", 0, 10, ""}});
     job.selection_start = job.selection_end = 4'800;  // empty: the whole file
     Asked progress;
     const auto outcome = transcribe::run_job(job, progress, f.models());
     ASSERT_TRUE(std::holds_alternative<transcribe::Done>(outcome));
     const auto& done = std::get<transcribe::Done>(outcome);
     EXPECT_EQ(done.text, "Hello there.\nAgain");
-    ASSERT_EQ(done.markers.size(), 4U);
-    EXPECT_EQ(done.markers[0].name, "early");
-    EXPECT_EQ(done.markers[1].name, "Hello there.");
-    EXPECT_EQ(done.markers[1].note, "Hello there.");
-    EXPECT_EQ(done.markers[2].name, "Again");
-    EXPECT_GE(done.markers[2].start, 72'000U);
-    EXPECT_EQ(done.markers[3].name, "late");
+    ASSERT_EQ(done.markers->size(), 4U);
+    EXPECT_EQ((*done.markers)[0]->name, "early");
+    EXPECT_EQ((*done.markers)[1]->name, "Hello there.");
+    EXPECT_EQ((*done.markers)[1]->note, "Hello there.");
+    EXPECT_EQ((*done.markers)[2]->name, "Again");
+    EXPECT_GE((*done.markers)[2]->start, 72'000U);
+    EXPECT_EQ((*done.markers)[3]->name, "late");
     EXPECT_EQ(f.engine->lengths_asked, (std::vector<std::size_t>{48'000}));
 }
 
