@@ -3,13 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace i18n {
 namespace {
-
-std::atomic<Language> current{Language::English};
 
 // The English record is the reference; the others hold the same texts with
 // the same placeholders.
@@ -394,20 +391,12 @@ constexpr std::array<ModelTexts, LANGUAGE_COUNT> TABLE{{
 
 }  // namespace
 
-Language current_language() {
-    return current.load(std::memory_order_relaxed);
-}
-
-void set_language(Language language) {
-    current.store(language, std::memory_order_relaxed);
-}
-
 const ModelTexts& model_texts(Language language) {
     return TABLE[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
 }
 
 std::string_view model_text(std::size_t number) {
-    return model_texts(current_language()).at(number);
+    return model_texts(language::current()).at(number);
 }
 
 }  // namespace i18n
@@ -526,7 +515,7 @@ std::string format_size(std::uint64_t bytes) {
         ++tenths;
     }
     std::string number = fmt::format("{}.{}", tenths / 10, tenths % 10);
-    if (i18n::current_language() != i18n::Language::English) {
+    if (i18n::language::current() != i18n::Language::English) {
         std::ranges::replace(number, '.', ',');
     }
     return replace_all(std::string(i18n::model_text(17)), "{n}", number);

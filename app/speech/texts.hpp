@@ -8,23 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/ui/components/i18n/language.hpp"
+
 namespace i18n {
-
-// The interface language, English first. Kept here until the UI library
-// holds the program's one language setting.
-enum class Language : std::uint8_t {
-    English,
-    German,
-    French,
-    Spanish,
-    Hungarian,
-    Slovak,
-    Romanian
-};
-inline constexpr std::size_t LANGUAGE_COUNT = 7;
-
-Language current_language();
-void set_language(Language language);
 
 // Text n of the model texts (0 to 49) in each language.
 using ModelTexts = std::array<std::string_view, 50>;

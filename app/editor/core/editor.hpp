@@ -51,8 +51,14 @@ struct RecordingRecord {
 // The level meters' state, owned by the meter views.
 struct MeterRecord {};
 
-// The running speech transcription, owned by the transcription commands.
-struct TranscriptionRecord {};
+// The running speech transcription, owned by the speech module: the model
+// id is there exactly while one runs.
+struct TranscriptionRecord {
+    std::optional<std::string> model_id{};
+    std::uint64_t job_id = 0;
+    std::uint32_t document_id = 0;
+    std::int32_t percent = 0;
+};
 
 // The editor's clipboard: copied frames of every channel at the rate of the
 // file they came from, shared by all documents; null while empty.

@@ -8,8 +8,10 @@
 namespace {
 
 struct LanguageScope {
-    explicit LanguageScope(i18n::Language language) { i18n::set_language(language); }
-    ~LanguageScope() { i18n::set_language(i18n::Language::English); }
+    explicit LanguageScope(i18n::Language language) {
+        i18n::language::store(static_cast<std::uint8_t>(language));
+    }
+    ~LanguageScope() { i18n::language::store(0); }
 };
 
 std::set<std::string> placeholders(std::string_view text) {

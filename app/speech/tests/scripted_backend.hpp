@@ -1,0 +1,50 @@
+#pragma once
+// A speech engine that plays back scripted pieces and records what it was
+// asked, for the transcription logic without a model.
+
+#include <chrono>
+#include <thread>
+
+#include "app/speech/transcribe.hpp"
+
+namespace speech_testing {
+
+using transcribe::EnginePiece;
+
+constexpr std::int32_t END_OF_TEXT = 50257;
+
+// Plays back one scripted piece per run and records what it was asked.
+struct ScriptedBackend : transcribe::SpeechBackend {
+    std::vector<EnginePiece> pieces;
+    std::vector<std::string> languages_asked;
+    std::vector<std::size_t> lengths_asked;
+    bool wait_for_abort = false;
+
+    struct State : transcribe::DecodingState {
+        ScriptedBackend& backend;
+        explicit State(ScriptedBackend& b) : backend(b) {}
+        std::expected<EnginePiece, std::string> run(const transcribe::PieceRun& run) override {
+            const std::size_t index = backend.languages_asked.size();
+            backend.languages_asked.push_back(run.language);
+            backend.lengths_asked.push_back(run.samples.size());
+            run.percent->store(50);
+            if (backend.wait_for_abort) {
+                while (!run.abort->load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return std::unexpected("aborted");
+            }
+            if (index >= backend.pieces.size()) {
+                return EnginePiece{};
+            }
+            return backend.pieces[index];
+        }
+    };
+
+    std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state() override {
+        return std::make_unique<State>(*this);
+    }
+    std::int32_t end_of_text_token() const override { return END_OF_TEXT; }
+};
+
+}  // namespace speech_testing

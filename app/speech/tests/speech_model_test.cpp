@@ -1,0 +1,224 @@
+#include "app/speech/speech_model.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "app/speech/model_file.hpp"
+#include "app/speech/tests/tiny_model.hpp"
+#include "base/testing/captured_log.hpp"
+#include "sound/dsp/resample.hpp"
+#include "sound/dsp/synth_voice.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using speech_testing::tiny_model;
+using speech_testing::tiny_parameters;
+using speech_testing::write_file;
+
+constexpr std::string_view LOAD_FAILED = "whisper: Failed to create a new whisper context.";
+
+class SpeechModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("speech-model-test-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path write(const std::string& name, const std::string& bytes) const {
+        const fs::path path = folder_ / name;
+        write_file(path, bytes);
+        return path;
+    }
+
+    fs::path folder_;
+};
+
+struct NeverCancelled : ml::Progress {
+    std::vector<float> reported;
+    void report(float fraction) override { reported.push_back(fraction); }
+    bool is_cancelled() override { return false; }
+};
+
+struct CancelledAtFirstReport : ml::Progress {
+    bool asked = false;
+    void report(float) override { asked = true; }
+    bool is_cancelled() override { return asked; }
+};
+
+std::vector<float> speech_like(double seconds) {
+    auto voice = dsp::synth_voice(seconds, 140.0F, 11);
+    EXPECT_TRUE(voice.has_value());
+    auto resampled = dsp::resample(*voice, transcribe::SAMPLE_RATE);
+    EXPECT_TRUE(resampled.has_value());
+    const auto channel = resampled->channel(0);
+    return {channel.begin(), channel.end()};
+}
+
+TEST_F(SpeechModel, TheRealEngineTranscribesATinyModelToTheEnd) {
+    const fs::path path = write("ggml-tiny-test.bin", tiny_model(tiny_parameters()).bytes);
+    auto model = ml::load_speech_model(path.string());
+    ASSERT_TRUE(model.has_value()) << model.error().display();
+
+    const std::vector<float> samples = speech_like(2.0);
+    NeverCancelled progress;
+    auto transcript = (*model)->transcribe(samples, std::nullopt, progress);
+    ASSERT_TRUE(transcript.has_value()) << transcript.error().display();
+    ASSERT_FALSE(progress.reported.empty());
+    EXPECT_EQ(progress.reported.back(), 1.0F);
+    double previous_start = 0;
+    for (const transcribe::Segment& segment : transcript->segments) {
+        EXPECT_FALSE(segment.words.empty());
+        EXPECT_GE(segment.start, previous_start);
+        EXPECT_LE(segment.start, segment.end);
+        EXPECT_LE(segment.end, 2.0);
+        for (const transcribe::Word& word : segment.words) {
+            EXPECT_FALSE(word.text.empty());
+            EXPECT_GE(word.start, 0.0);
+            EXPECT_LE(word.start, word.end);
+            EXPECT_LE(word.end, 2.0);
+        }
+        previous_start = segment.start;
+    }
+}
+
+TEST_F(SpeechModel, ACancelStopsTheEngineInsideItsPiece) {
+    const fs::path path = write("ggml-tiny-test.bin", tiny_model(tiny_parameters()).bytes);
+    auto model = ml::load_speech_model(path.string());
+    ASSERT_TRUE(model.has_value()) << model.error().display();
+    const std::vector<float> samples = speech_like(20.0);
+    CancelledAtFirstReport progress;
+    auto transcript = (*model)->transcribe(samples, std::nullopt, progress);
+    ASSERT_FALSE(transcript.has_value());
+    EXPECT_EQ(transcript.error(), ml::Error::cancelled());
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(speech_testing::ModelBytes&)> apply;
+};
+
+void set_int32(std::string& bytes, std::size_t at, std::int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    }
+}
+
+// Offsets of the header's values: magic, then n_vocab at 4 ... ftype at 44.
+constexpr std::size_t N_VOCAB_AT = 4;
+constexpr std::size_t N_MELS_AT = 40;
+constexpr std::size_t FTYPE_AT = 44;
+
+TEST_F(SpeechModel, DamagedFilesFailTheLoadAndNeverReachTheLibrary) {
+    const std::vector<Damage> damages{
+        {"empty", [](auto& m) { m.bytes.clear(); }},
+        {"cut in the header", [](auto& m) { m.bytes.resize(m.header_end - 6); }},
+        {"cut in the mel filters", [](auto& m) { m.bytes.resize(m.filters_end - 100); }},
+        {"cut in the vocabulary", [](auto& m) { m.bytes.resize(m.vocabulary_end - 3); }},
+        {"cut after the vocabulary", [](auto& m) { m.bytes.resize(m.vocabulary_end); }},
+        {"cut in a tensor", [](auto& m) { m.bytes.resize(m.first_tensor_end - 10); }},
+        {"a tensor missing", [](auto& m) { m.bytes.resize(m.first_tensor_end); }},
+        {"cut in the last tensor", [](auto& m) { m.bytes.resize(m.bytes.size() - 1); }},
+        {"bytes after the last tensor", [](auto& m) { m.bytes += "junk"; }},
+        {"wrong magic", [](auto& m) { m.bytes[0] = 'X'; }},
+        {"unknown weight type", [](auto& m) { set_int32(m.bytes, FTYPE_AT, 99); }},
+        {"32-bit weights", [](auto& m) { set_int32(m.bytes, FTYPE_AT, 0); }},
+        {"huge mel count", [](auto& m) { set_int32(m.bytes, N_MELS_AT, 1 << 30); }},
+        {"huge vocabulary count", [](auto& m) { set_int32(m.bytes, m.filters_end, 0x7FFFFFFF); }},
+        {"huge token length", [](auto& m) { set_int32(m.bytes, m.filters_end + 4, 0x7FFFFFFF); }},
+        {"vocabulary size outside the range", [](auto& m) { set_int32(m.bytes, N_VOCAB_AT, 10); }},
+        {"filters of another size", [](auto& m) { set_int32(m.bytes, m.header_end + 4, 400); }},
+    };
+    const speech_testing::ModelBytes whole = tiny_model(tiny_parameters());
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        speech_testing::ModelBytes model = whole;
+        damage.apply(model);
+        const fs::path path = write("ggml-damaged.bin", model.bytes);
+        base::testing_support::start_capturing_log();
+        auto loaded = ml::load_speech_model(path.string());
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error().kind, ml::Error::Kind::Model);
+        EXPECT_EQ(loaded.error().text, LOAD_FAILED);
+        const auto records = base::testing_support::take_captured_log();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().level, base::log::Level::Error);
+        EXPECT_EQ(records.back().target, "whisper");
+    }
+}
+
+TEST_F(SpeechModel, PathsThatAreNotTextOrHoldAZeroAreRefusedFirst) {
+    auto not_text = ml::load_speech_model("/tmp/\xff\xfe.bin");
+    ASSERT_FALSE(not_text.has_value());
+    EXPECT_EQ(not_text.error(), (ml::Error{ml::Error::Kind::Model, "the model path is not text"}));
+    using namespace std::string_view_literals;
+    auto zero = ml::load_speech_model("/tmp/a\0b.bin"sv);
+    ASSERT_FALSE(zero.has_value());
+    EXPECT_EQ(zero.error().text,
+              "whisper: A null byte was detected in a user-provided string. Index: 6");
+    auto missing = ml::load_speech_model((folder_ / "missing.bin").string());
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text, LOAD_FAILED);
+}
+
+TEST(AlignmentPreset, TheFirstMatchingPrefixOfTheFileNameWins) {
+    using ml::AlignmentPreset;
+    const std::vector<std::pair<std::string_view, AlignmentPreset>> cases{
+        {"ggml-large-v3-turbo-q5_0.bin", AlignmentPreset::LargeV3Turbo},
+        {"ggml-small.en.bin", AlignmentPreset::SmallEnglish},
+        {"ggml-small.en-q8_0.bin", AlignmentPreset::SmallEnglish},
+        {"ggml-small.bin", AlignmentPreset::Small},
+        {"ggml-base.en.bin", AlignmentPreset::BaseEnglish},
+        {"ggml-base-q5_1.bin", AlignmentPreset::Base},
+        {"ggml-medium.bin", AlignmentPreset::None},
+        {"GGML-BASE.bin", AlignmentPreset::None},
+        {"ggml-base\xff.bin", AlignmentPreset::None},
+    };
+    for (const auto& [name, preset] : cases) {
+        EXPECT_EQ(ml::alignment_preset(name), preset) << name;
+    }
+}
+
+TEST(SpeechLogSink, LevelsAreMappedAndKnownNoticesLowered) {
+    using base::log::Level;
+    struct Case {
+        int level;
+        const char* text;
+        std::optional<Level> written;
+        std::string_view message;
+    };
+    const std::vector<Case> cases{
+        {1, "debug line\n", Level::Debug, "debug line"},
+        {2, "  info line ", Level::Info, "info line"},
+        {3, "warning", Level::Warn, "warning"},
+        {4, "error", Level::Error, "error"},
+        {5, "continued", Level::Trace, "continued"},
+        {0, "none", Level::Trace, "none"},
+        {3, "ggml: the tensor API is not supported here", Level::Debug,
+         "ggml: the tensor API is not supported here"},
+        {4, "ggml_metal_library_init_from_source: error compiling source x", Level::Debug,
+         "ggml_metal_library_init_from_source: error compiling source x"},
+        {4, "\n", std::nullopt, ""},
+        {4, nullptr, std::nullopt, ""},
+        {4, "bad \xff byte", Level::Error, "bad \xEF\xBF\xBD byte"},
+    };
+    for (const Case& c : cases) {
+        base::testing_support::start_capturing_log();
+        ml::speech::log_sink(c.level, c.text, nullptr);
+        const auto records = base::testing_support::take_captured_log();
+        if (!c.written) {
+            EXPECT_TRUE(records.empty()) << c.level;
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1U);
+        EXPECT_EQ(records[0], (base::testing_support::CapturedRecord{*c.written, "whisper",
+                                                                     std::string(c.message)}));
+    }
+}
+
+}  // namespace

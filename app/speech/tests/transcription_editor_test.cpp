@@ -1,0 +1,171 @@
+#include "app/speech/transcription_editor.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/core/tests/fixtures.hpp"
+#include "app/services/app_info.hpp"
+#include "app/speech/tests/scripted_backend.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+using sound_app::editor::JobCancelled;
+using sound_app::editor::JobDone;
+using sound_app::editor::JobFailed;
+using speech_testing::ScriptedBackend;
+
+document::SharedAudio spoken_audio() {
+    audio::AudioBuffer::Channels channels(1, std::vector<float>(96'000));
+    for (std::size_t i = 0; i < channels[0].size(); ++i) {
+        channels[0][i] = 0.3F * std::sin(0.05F * static_cast<float>(i));
+    }
+    return *document::AudioData::create(48'000, std::move(channels));
+}
+
+transcribe::EngineSegment sentence() {
+    return {0.0F,
+            0,
+            100,
+            std::nullopt,
+            {{1, " Hello", 0.9F, 0, 50, -1}, {1, " there.", 0.8F, 50, 100, -1}}};
+}
+
+// An editor with one spoken file open and a model source that waits for the
+// test's go.
+struct Transcription : sound_app::editor::testing::EditorFixture {
+    std::shared_ptr<ScriptedBackend> engine = std::make_shared<ScriptedBackend>();
+    std::promise<void> go;
+    std::shared_future<void> gone = go.get_future().share();
+    std::optional<std::string> model_failure;
+    std::filesystem::path data_ = std::filesystem::temp_directory_path() /
+                                  ("transcription-test-" + std::to_string(::getpid()));
+
+    Transcription() {
+        // The model list and folder come from the descriptor and a data
+        // folder of the test's own, where no model is installed.
+        shell::set_app(shell::APP_INFO);
+        ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+        engine->pieces = {{{sentence()}, "en"}};
+        update([](Editor& editor, EditorContext& cx) {
+            editor.push_document(
+                cx,
+                sound_app::editor::OpenDocument(
+                    sound_app::editor::testing::file_with_markers(spoken_audio(), {48'000}),
+                    std::nullopt, "take", sound_app::editor::OpenDocument::standard_size_of()),
+                sound_app::editor::OpenDocument::NO_TASK);
+        });
+    }
+
+    void start() {
+        update([this](Editor& editor, EditorContext& cx) {
+            transcribe::start_job(
+                editor, cx,
+                [this](std::string_view, bool, const transcribe::JobTexts&)
+                    -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
+                    gone.wait();
+                    if (model_failure) {
+                        return std::unexpected(*model_failure);
+                    }
+                    return std::make_shared<const ml::Transcriber>(engine);
+                });
+        });
+    }
+
+    // Lets the worker go and runs the UI thread until the editor is idle.
+    void finish_job() {
+        go.set_value();
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (read().transcription.model_id && std::chrono::steady_clock::now() < until) {
+            app.run_until_parked();
+            std::this_thread::sleep_for(1ms);
+        }
+        app.run_until_parked();
+    }
+
+    sound_app::editor::JobStatus job_status() const {
+        return read().job_runner.jobs->snapshot().back().status;
+    }
+
+    std::vector<std::string> marker_names() const {
+        std::vector<std::string> names;
+        for (const auto& marker : *read().active_document()->history.audio_file()->markers) {
+            names.push_back(marker->name);
+        }
+        return names;
+    }
+
+    bool toasted(const std::string& text) const {
+        return std::ranges::find(*log, "toast " + text) != log->end();
+    }
+};
+
+TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
+    Transcription t;
+    t.start();
+    EXPECT_EQ(t.read().transcription.model_id, "speech-small");
+    EXPECT_EQ(t.read().job_runner.jobs->snapshot().back().title, "Write down the speech");
+    t.finish_job();
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"Hello there.", "m"}));
+    EXPECT_TRUE(t.toasted("Markers added for the speech."));
+    EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobDone{}));
+    t.update([](Editor& editor, EditorContext& cx) {
+        editor.step_history(cx, Editor::HistoryMove::Undo);
+    });
+    EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"m"}));
+}
+
+TEST(TranscriptionInEditor, AFileEditedMeanwhileIsLeftAlone) {
+    Transcription t;
+    t.start();
+    t.update([](Editor& editor, EditorContext&) {
+        auto* document = editor.active_document();
+        document::Document state = document->history.current_state();
+        std::get<document::File>(state.content).markers = session::SharedList<session::Marker>();
+        (void)document->commit("Delete markers", std::move(state), document->selection,
+                               editor.services.clock->now());
+    });
+    t.finish_job();
+    EXPECT_TRUE(t.marker_names().empty());
+    EXPECT_TRUE(t.toasted("The file changed while this was working; nothing was applied."));
+}
+
+TEST(TranscriptionInEditor, FailuresAndCancelsEndTheJobWithTheirText) {
+    {
+        Transcription t;
+        t.model_failure = "the model speech-small is not downloaded";
+        t.start();
+        t.finish_job();
+        EXPECT_TRUE(t.toasted("the model speech-small is not downloaded"));
+        EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(
+                                      JobFailed{"the model speech-small is not downloaded"}));
+        EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"m"}));
+    }
+    {
+        Transcription t;
+        t.start();
+        t.read().job_runner.jobs->request_cancel(t.read().transcription.job_id);
+        t.finish_job();
+        EXPECT_TRUE(t.toasted("Writing down the speech stopped."));
+        EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobCancelled{}));
+    }
+}
+
+TEST(TranscriptionInEditor, ASecondStartWhileOneRunsDoesNothing) {
+    Transcription t;
+    t.start();
+    t.start();
+    EXPECT_EQ(t.read().job_runner.jobs->snapshot().size(), 1U);
+    t.finish_job();
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "app/speech/transcription_editor.hpp"
+
+#include <pthread.h>
+
+#include <system_error>
+#include <thread>
+
+#include "app/editor/core/job_texts.hpp"
+#include "app/speech/manager.hpp"
+#include "app/speech/manifest.hpp"
+#include "app/speech/texts.hpp"
+#include "base/log.hpp"
+
+namespace transcribe {
+namespace {
+
+using sound_app::editor::JobCancelled;
+using sound_app::editor::JobDone;
+using sound_app::editor::JobFailed;
+using sound_app::editor::JobHandle;
+
+// The job record seen as the model package's progress hooks.
+class JobProgress final : public ml::Progress {
+public:
+    explicit JobProgress(JobHandle& handle) : handle_(handle) {}
+    void report(float fraction) override { handle_.set_progress(fraction); }
+    bool is_cancelled() override { return handle_.is_cancelled(); }
+
+private:
+    JobHandle& handle_;
+};
+
+void finish_status(JobHandle& handle, const Outcome& outcome) {
+    if (std::holds_alternative<Done>(outcome)) {
+        handle.set_progress(1.0F);
+        handle.finish(JobDone{});
+    } else if (const auto* failed = std::get_if<Failed>(&outcome)) {
+        handle.finish(JobFailed{failed->text});
+    } else {
+        handle.finish(JobCancelled{});
+    }
+}
+
+// The progress watcher: follows the job notices while the transcription runs.
+void watch_progress(EditorContext& cx, std::uint64_t job_id) {
+    cx.app()
+        .spawn([weak = cx.weak_self(), job_id](fw::AsyncApp app) -> fw::Task<> {
+            for (;;) {
+                auto next = weak.update(app, [](Editor& editor, EditorContext&) {
+                    return editor.job_runner.notices.recv();
+                });
+                if (!next) {
+                    co_return;
+                }
+                const auto notice = co_await std::move(*next);
+                if (!notice) {
+                    co_return;
+                }
+                const auto still_running = weak.update(app, [&](Editor& editor,
+                                                                EditorContext& inner) {
+                    if (editor.transcription.job_id != job_id || !editor.transcription.model_id) {
+                        return false;
+                    }
+                    for (const auto& job : editor.job_runner.jobs->snapshot()) {
+                        if (job.id == job_id) {
+                            editor.transcription.percent =
+                                static_cast<std::int32_t>(job.progress * 100.0F);
+                        }
+                    }
+                    inner.notify();
+                    return true;
+                });
+                if (!still_running || !*still_running) {
+                    co_return;
+                }
+            }
+        })
+        .detach();
+}
+
+void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
+                   std::uint32_t document_id, std::uint64_t generation) {
+    cx.app()
+        .spawn([weak = cx.weak_self(), result = std::move(result), document_id,
+                generation](fw::AsyncApp app) -> fw::Task<> {
+            auto outcome = co_await result.recv();
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                if (!outcome) {
+                    editor.transcription.model_id.reset();
+                    inner.notify();
+                    return;
+                }
+                finish(editor, inner, std::move(*outcome), document_id, generation);
+            });
+        })
+        .detach();
+}
+
+}  // namespace
+
+void on_transcribe(Editor& editor, EditorContext& cx) {
+    const auto* document = editor.active_document();
+    if (editor.transcription.model_id || document == nullptr ||
+        document->history.audio_file() == nullptr) {
+        return;
+    }
+    fw::App& app = cx.app();
+    const std::string id(
+        choose_model([&](std::string_view model) { return shell::ml::is_installed(app, model); }));
+    if (shell::ml::is_installed(app, id)) {
+        start_job(editor, cx);
+        return;
+    }
+    shell::ml::Models& models = shell::ml::Models::global(app);
+    const ::ml::ModelList& list = models.model_list();
+    const ::ml::Model* model = ::ml::find_model(list, id);
+    const auto window = app.active_window();
+    if (model == nullptr || !list.is_usable_here(*model) || !window) {
+        return;
+    }
+    // Resumes when the download ends well; a closed editor is skipped.
+    models.waiters[id].emplace_back(
+        *window,
+        shell::ml::Waiter([weak = cx.weak_self()](bool succeeded, fw::Window&, fw::App& in) {
+            if (succeeded) {
+                (void)weak.update(
+                    in, [](Editor& editor, EditorContext& inner) { start_job(editor, inner); });
+            }
+        }));
+    shell::ml::show_download_prompt(app, id, *window);
+}
+
+void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
+    if (editor.transcription.model_id) {
+        return;
+    }
+    fw::App& app = cx.app();
+    const std::string_view model_id =
+        choose_model([&](std::string_view model) { return shell::ml::is_installed(app, model); });
+    const bool gpu = graphics_card_choice(shell::ml::models_dir());
+    auto* document = editor.active_document();
+    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    if (file == nullptr) {
+        return;
+    }
+    const JobTexts texts;
+    Job job{.audio = file->audio->shared_buffer(),
+            .markers = file->markers,
+            .selection_start = document->selection.start,
+            .selection_end = document->selection.end,
+            .model_id = model_id,
+            .gpu = gpu};
+    JobHandle handle = editor.job_runner.jobs->register_job(texts.title);
+    const std::uint64_t job_id = handle.info().id;
+    auto [sender, receiver] = fw::oneshot<Outcome>();
+    try {
+        std::thread([job = std::move(job), handle, sender = std::move(sender),
+                     models = std::move(models), texts]() mutable {
+            ::pthread_setname_np(::pthread_self(), "job: Write down");
+            JobProgress progress(handle);
+            Outcome outcome = run_job(job, progress, models, texts);
+            finish_status(handle, outcome);
+            std::move(sender).send(std::move(outcome));
+        }).detach();
+    } catch (const std::system_error& error) {
+        base::log::error("doc::jobs", "could not start a job thread: {}", error.what());
+    }
+    editor.transcription = {.model_id = std::string(model_id),
+                            .job_id = job_id,
+                            .document_id = document->id,
+                            .percent = 0};
+    watch_progress(cx, job_id);
+    await_outcome(cx, std::move(receiver), document->id, document->generation);
+    cx.notify();
+}
+
+void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
+            std::uint64_t generation) {
+    const std::string model_id = editor.transcription.model_id.value_or("");
+    editor.transcription.model_id.reset();
+    const OutcomeTexts texts;
+    auto* document = editor.find_document(document_id);
+    if (const auto* failed = std::get_if<Failed>(&outcome)) {
+        sound_app::editor::show_toast(*editor.services.toasts, failed->text);
+        if (shell::ml::removed_damaged().take(model_id)) {
+            sound_app::editor::show_sticky_toast(*editor.services.toasts,
+                                                 std::string(i18n::model_text(35)));
+            shell::ml::offer_download(cx.app(), model_id);
+        }
+    } else if (std::holds_alternative<Cancelled>(outcome)) {
+        sound_app::editor::show_toast(*editor.services.toasts, texts.cancelled);
+    } else if (document == nullptr || document->generation != generation ||
+               document->history.audio_file() == nullptr) {
+        sound_app::editor::show_toast(*editor.services.toasts,
+                                      std::string(sound_app::editor::texts::FILE_CHANGED));
+    } else {
+        document::Document state = document->history.current_state();
+        std::get<document::File>(state.content).markers =
+            std::move(std::get<Done>(outcome).markers);
+        auto committed = document->commit(JobTexts{}.title, std::move(state), document->selection,
+                                          editor.services.clock->now());
+        sound_app::editor::show_toast(*editor.services.toasts,
+                                      committed ? texts.done : committed.error());
+        if (document == editor.active_document()) {
+            editor.refresh_after_edit(cx);
+        }
+    }
+    cx.notify();
+}
+
+}  // namespace transcribe

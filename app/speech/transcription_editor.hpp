@@ -1,0 +1,34 @@
+#pragma once
+// "Write down the speech" in the editor: the command, the job's start on a
+// thread of its own, its progress in the editor's record, and the outcome
+// applied to the document it started from.
+
+#include "app/editor/core/editor.hpp"
+#include "app/speech/transcription_job.hpp"
+
+namespace transcribe {
+
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+
+// The Transcribe command: starts at once with an installed model, else asks
+// for the model's download and starts when it succeeds.
+void on_transcribe(Editor& editor, EditorContext& cx);
+
+// Starts the job on the active document (nothing when one runs, or without
+// audio). `models` is where the worker gets its model.
+void start_job(Editor& editor, EditorContext& cx, ModelSource models = installed_models());
+
+// The outcome applied when the document is open with the generation the job
+// started from; the editor is idle again either way.
+void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
+            std::uint64_t generation);
+
+// The texts of the outcome's toasts, English until the interface language's
+// table holds them.
+struct OutcomeTexts {
+    std::string done = "Markers added for the speech.";
+    std::string cancelled = "Writing down the speech stopped.";
+};
+
+}  // namespace transcribe
