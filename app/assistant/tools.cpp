@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/quote.hpp"
+
 namespace ai {
 namespace records {
 namespace {
@@ -196,37 +198,6 @@ std::string float_text(double value) {
     return text;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (u < 0x20 || u == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", u);
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
-
 std::string found(const Value& value) {
     if (value.is_null()) {
         return "null";
@@ -244,7 +215,7 @@ std::string found(const Value& value) {
         return fmt::format("floating point `{}`", float_text(value.get<double>()));
     }
     if (value.is_string()) {
-        return "string " + quoted(value.get<std::string>());
+        return "string " + base::quote(value.get<std::string>());
     }
     return value.is_array() ? "sequence" : "map";
 }

@@ -10,12 +10,11 @@
 #include <variant>
 
 #include "base/io_error.hpp"
+#include "base/quote.hpp"
 
 namespace project {
 
-// A text in double quotes, with quotes, backslashes and control characters
-// escaped by backslashes: how error texts quote names and values.
-std::string quote(std::string_view text);
+using base::quote;
 
 struct ProjectError {
     struct Io {
