@@ -78,15 +78,20 @@ inline std::size_t processed_channels(ChannelList channels) {
 // transform and feedback of it stay finite in single precision.
 inline constexpr float loudest_input = 1e5f;
 
-// Makes frames start..end of the first `count` channels safe to keep in a
-// state, in place: a sample that is not a number becomes 0 and the others
-// are limited to +-loudest_input. A single NaN or infinity in a filter, an
-// envelope or a delay line would otherwise stay there until a reset.
+// A sample made safe to keep in a state: one that is not a number becomes 0
+// and the others are limited to +-loudest_input. A single NaN or infinity in
+// a filter, an envelope or a delay line would otherwise stay there until a
+// reset.
+inline float limited(float sample) {
+    return std::isnan(sample) ? 0.0f : std::clamp(sample, -loudest_input, loudest_input);
+}
+
+// limited() over frames start..end of the first `count` channels, in place.
 inline void limit_input(ChannelList channels, std::size_t count, std::uint64_t start,
                         std::uint64_t end) {
     for (std::size_t c = 0; c < count; ++c) {
         for (float& sample : channels[c].subspan(start, end - start)) {
-            sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -loudest_input, loudest_input);
+            sample = limited(sample);
         }
     }
 }

@@ -24,8 +24,9 @@ struct SpectralPeak {
 
 // The bin map for the peaks (in increasing band order): bands below the
 // first peak and above the last take that peak's offset from output to
-// input band; between two peaks the offset follows a smoothstep from one to
-// the other. At least one peak.
+// input band; between two peaks each keeps its own offset for up to three
+// bands (its window lobe) and the offset then follows a smoothstep from one
+// to the other. At least one peak.
 void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t bands,
                     BinMapEntry* map);
 // The same, the bands between peaks four at a time. `owners` has room for

@@ -9,6 +9,7 @@
 
 #include "sound/dsp/stretch/band_kernels.hpp"
 #include "sound/dsp/stretch/complex.hpp"
+#include "sound/dsp/stretch/lanes.hpp"
 #include "sound/dsp/stretch/stft.hpp"
 
 namespace dsp::stretch {
@@ -99,6 +100,7 @@ private:
     void smooth_energy(std::uint64_t pass);
     float smooth_up_summing_runs(float v, float x);
     void find_peaks();
+    Vec peak_bands(Vec mean) const;
     void build_bin_map();
     void build_identity_map();
     void predict_time(std::size_t channel);
@@ -114,6 +116,9 @@ private:
     bool new_spectrum_ = false;
     bool reanalyse_previous_ = false;
     bool mapped_frequencies_ = false;
+    // Whether the previous input of this block was analysed exactly one
+    // interval before the newest, so that phase changes measure frequency.
+    bool interval_apart_ = false;
     float time_factor_ = 0.0f;
     std::uint64_t silence_count_ = 0;
     bool silence_first_ = true;
