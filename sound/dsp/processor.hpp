@@ -45,6 +45,11 @@ inline float db_to_gain(float db) {
     return db <= -144.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
 }
 
+// db_to_gain of every value, in place, several values at a time and without
+// a library call each: for the per-frame gains of automation and dynamics.
+// Within one float step of db_to_gain (for levels up to 1000 dB).
+void db_to_gains(std::span<float> values);
+
 // The one-pole smoothing coefficient of a time constant in milliseconds.
 inline float time_coefficient(float milliseconds, float sample_rate) {
     return std::exp(-1.0f / (sample_rate * std::max(milliseconds, 0.01f) * 0.001f));

@@ -80,14 +80,6 @@ void run_automated(GraphInsert& insert, dsp::ChannelList buffers, std::uint64_t 
     }
 }
 
-// The per-frame gains of an automated volume or send level, in place of
-// the dB values.
-void gains_from_db(std::span<float> values) {
-    for (float& value : values) {
-        value = dsp::db_to_gain(value);
-    }
-}
-
 }  // namespace
 
 PanGains pan_gains(session::PanLaw law, float pan) {
@@ -169,7 +161,7 @@ void GraphStrip::render(const ChannelBuffers& input, Muted muted, std::uint64_t 
     const bool stereo = input.size() >= 2;
     const std::span<float> gains = volume_scratch.first(n);
     if (evaluate_automation(volume_automation, position, gains)) {
-        gains_from_db(gains);
+        dsp::db_to_gains(gains);
     } else {
         std::ranges::fill(gains, dsp::db_to_gain(volume_db));
     }
@@ -213,7 +205,7 @@ void GraphSend::render(const ChannelBuffers& input, std::span<GraphBus> buses,
     ChannelBuffers& target = buses[bus].buffers;
     const std::span<float> levels = scratch.first(n);
     if (evaluate_automation(level_automation, position, levels)) {
-        gains_from_db(levels);
+        dsp::db_to_gains(levels);
     } else {
         std::ranges::fill(levels, dsp::db_to_gain(level_db));
     }

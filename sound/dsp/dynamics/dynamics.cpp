@@ -26,6 +26,10 @@ void apply_gain(ChannelList channels, std::size_t count, std::uint64_t frame, fl
 
 constexpr float rested_envelope_db = -120.0f;
 
+// Frames whose gains are worked out in dB first and turned into factors
+// together (db_to_gains), rather than one library call each.
+constexpr std::uint64_t gain_run = 256;
+
 }  // namespace
 
 CompressorProcessor::CompressorProcessor(const session::Compressor& settings, float sample_rate)
@@ -50,10 +54,19 @@ void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std
     const std::size_t count = processed_channels(channels);
     const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
     const float release = time_coefficient(settings_.release_ms, sample_rate_);
-    for (std::uint64_t frame = start; frame < end; ++frame) {
-        const float level = level_db(frame_peak(channels, count, frame));
-        envelope_db_ = smooth_towards(envelope_db_, level, envelope_db_ < level ? attack : release);
-        apply_gain(channels, count, frame, db_to_gain(gain_db(envelope_db_)));
+    std::array<float, gain_run> gains;
+    for (std::uint64_t first = start; first < end; first += gain_run) {
+        const std::span<float> run(gains.data(), std::min(gain_run, end - first));
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            const float level = level_db(frame_peak(channels, count, first + j));
+            envelope_db_ =
+                smooth_towards(envelope_db_, level, envelope_db_ < level ? attack : release);
+            run[j] = gain_db(envelope_db_);
+        }
+        db_to_gains(run);
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            apply_gain(channels, count, first + j, run[j]);
+        }
     }
 }
 

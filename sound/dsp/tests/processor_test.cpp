@@ -317,6 +317,26 @@ TEST(Processor, ResetKeepsTheOscillatorsPhase) {
     EXPECT_EQ(second[0][0], first[0][0]);
 }
 
+// Every level from below the silent one to far above full scale, in steps
+// that fall between float values, and the exact edges.
+TEST(Processor, GainsOfManyLevelsAtOnceMatchOneByOne) {
+    std::vector<float> levels;
+    for (double db = -150.0; db <= 60.0; db += 0.000731) {
+        levels.push_back(static_cast<float>(db));
+    }
+    for (const float edge : {-144.0f, std::nextafter(-144.0f, 0.0f), 0.0f, -0.0f, 20.0f, -20.0f}) {
+        levels.push_back(edge);
+    }
+    std::vector<float> gains = levels;
+    db_to_gains(gains);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const float one = db_to_gain(levels[i]);
+        ASSERT_TRUE(gains[i] == one || gains[i] == std::nextafter(one, 0.0f) ||
+                    gains[i] == std::nextafter(one, 2.0f * one + 1.0f))
+            << levels[i] << " dB: " << gains[i] << " against " << one;
+    }
+}
+
 TEST(Processor, GainRampsOverTheNextCall) {
     const auto gain = make_processor(session::Effect{session::Gain{}}, 48000, 1);
     ASSERT_TRUE(gain->set_param(0, -96.0f));
