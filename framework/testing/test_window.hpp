@@ -49,6 +49,13 @@ public:
         app_.run_until_parked();
     }
 
+    // Device pixels per logical pixel, as a display of that scale has.
+    void set_scale_factor(float scale) {
+        state_->scale_factor = scale;
+        app_.window_changed(id());
+        app_.run_until_parked();
+    }
+
     // Gives the window an appearance of its own, no longer the system's.
     void set_appearance(Appearance appearance) {
         state_->own_appearance = appearance;

@@ -364,6 +364,10 @@ void WindowQueries::type_text(std::string text) {
     input(TextInputEvent{std::move(text)});
 }
 
+void WindowQueries::preedit_text(std::string text) {
+    input(TextPreeditEvent{std::move(text)});
+}
+
 void WindowQueries::pinch(Point at, float delta) {
     input(PinchEvent{at, delta, {}});
 }

@@ -148,6 +148,9 @@ public:
     void pinch(Point at, float delta);
     // Text as an input method commits it, into the focused element.
     void type_text(std::string text);
+    // An input method's composition so far, shown in the focused element;
+    // empty text ends it.
+    void preedit_text(std::string text);
     // Dispatches the action from the focus, as a menu does.
     void dispatch(const Action& action);
     void input(const InputEvent& event);

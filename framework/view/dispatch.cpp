@@ -385,6 +385,12 @@ void WindowFrame::dispatch(const InputEvent& event, App& app) {
     } else if (const auto* text = std::get_if<TextInputEvent>(&event)) {
         set_modality(InputModality::Keyboard);
         insert_text(text->text, app);
+    } else if (const auto* preedit = std::get_if<TextPreeditEvent>(&event)) {
+        set_modality(InputModality::Keyboard);
+        std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
+        if (node != Interactivity::none && nodes_[node].element->text_preedit) {
+            nodes_[node].element->text_preedit(preedit->text, window_, app);
+        }
     } else if (std::holds_alternative<FileDragMoveEvent>(event) ||
                std::holds_alternative<FileDropEvent>(event) ||
                std::holds_alternative<FileDragExitEvent>(event)) {
@@ -598,9 +604,23 @@ void WindowFrame::focus_prev() {
 // From the focused tab stop to the next or previous one, wrapping round; from
 // none, to the first or the last.
 void WindowFrame::move_focus(TabDirection direction) {
+    std::uint32_t trap = 0;  // the root: no trap
+    for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
+        if (nodes_[n].element->traps_focus) {
+            trap = n;
+        }
+    }
+    auto inside_trap = [&](std::uint32_t n) {
+        for (; n != Interactivity::none && n != 0; n = nodes_[n].parent) {
+            if (n == trap) {
+                return true;
+            }
+        }
+        return trap == 0;
+    };
     std::vector<std::uint32_t> stops;
     for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
-        if (nodes_[n].element->focus && is_tab_stop(*nodes_[n].element)) {
+        if (nodes_[n].element->focus && is_tab_stop(*nodes_[n].element) && inside_trap(n)) {
             stops.push_back(n);
         }
     }

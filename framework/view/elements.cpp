@@ -584,8 +584,10 @@ void Svg::paint(Window& window, App&) {
         return;
     }
     frame_of(window).mark_painted(record_);
-    auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width()));
-    auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height()));
+    // Rasterised at device pixels, so that icons stay sharp at scale 2.
+    const float scale = window.scale_factor();
+    auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width() * scale));
+    auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height() * scale));
     if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
         Canvas& canvas = canvas_of(window);
         canvas.push_opacity(style_.opacity);

@@ -280,6 +280,11 @@ public:
     Div&& on_text_input(Fn<void(const std::string&, Window&, App&)> f) && {
         return with([&](Interactivity& it) { it.text_input = std::move(f); });
     }
+    // While the element holds the focus: the input method's composition,
+    // empty once it ends.
+    Div&& on_text_preedit(Fn<void(const std::string&, Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.text_preedit = std::move(f); });
+    }
     // Local files dropped on the element, in drop order, with the position.
     template <class F>
     Div&& on_drop_paths(F f) && {
@@ -311,6 +316,11 @@ public:
             }
             it.key_context->add(std::string(name));
         });
+    }
+    // Tab and Shift-Tab cycle among the tab stops inside it, while it is the
+    // last element in tree order that traps the focus (a modal sheet).
+    Div&& trap_focus() && {
+        return with([](Interactivity& it) { it.traps_focus = true; });
     }
     // Blocks hover and mouse input to what lies beneath.
     Div&& occlude() && {

@@ -85,6 +85,12 @@ struct TextInputEvent {
     std::string text;
 };
 
+// The text an input method is composing, shown in place until it commits
+// (a TextInputEvent) or clears (empty text).
+struct TextPreeditEvent {
+    std::string text;
+};
+
 // Local files dragged over the window, in drop order.
 struct FileDragMoveEvent {
     Point position;
@@ -99,9 +105,10 @@ struct FileDropEvent {
 // The drag left the window or was cancelled.
 struct FileDragExitEvent {};
 
-using InputEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent,
-                                PinchEvent, KeyDownEvent, KeyUpEvent, TextInputEvent,
-                                FileDragMoveEvent, FileDropEvent, FileDragExitEvent>;
+using InputEvent =
+    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent,
+                 KeyDownEvent, KeyUpEvent, TextInputEvent, TextPreeditEvent, FileDragMoveEvent,
+                 FileDropEvent, FileDragExitEvent>;
 
 using FocusId = std::uint64_t;
 

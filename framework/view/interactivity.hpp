@@ -77,6 +77,8 @@ struct Interactivity {
     // While focused: the text a key produces (step 4 of the key order) or an
     // input method commits.
     Fn<void(const std::string&, Window&, App&)> text_input;
+    // While focused: the input method's composition as it changes.
+    Fn<void(const std::string&, Window&, App&)> text_preedit;
     Fn<void(const std::vector<std::filesystem::path>&, Point, Window&, App&)> drop_paths;
     StyleLayerFn drag_over_style;  // while local files hover over it
 
@@ -93,6 +95,8 @@ struct Interactivity {
     std::optional<bool> tab_stop;  // none: the handle's own
     std::optional<KeyContext> key_context;
     bool occludes = false;
+    // Tab moves only among the stops inside the last such element.
+    bool traps_focus = false;
 
     // ---- this frame's, set in prepaint
     std::uint32_t hitbox = none;
@@ -112,7 +116,8 @@ struct Interactivity {
         return static_cast<bool>(hover_style) || static_cast<bool>(hover_listener);
     }
     bool wants_dispatch_node() const {
-        return focus || key_context || !key_down.empty() || !key_up.empty() || !actions.empty();
+        return focus || key_context || !key_down.empty() || !key_up.empty() || !actions.empty() ||
+               traps_focus;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/editor/core/favourites.hpp"
 #include "app/editor/core/guide_state.hpp"
 #include "app/editor/core/texts.hpp"
 #include "base/log.hpp"
@@ -35,6 +36,7 @@ Instant AppClock::now() const {
 fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
     auto editor = app.new_entity<Editor>([&](EditorContext& cx) {
         Editor built(std::move(services));
+        built.favourites = favourites::startup_list(built.services.data_folder);
         built.follow_changes(cx);
         built.start_tick(cx);
         built.start_tour = built.services.views.tour(app);
@@ -111,6 +113,7 @@ void Editor::push_document(EditorContext& cx, OpenDocument document, std::uint8_
     document.journal.has_entry = false;
     document.journal.kept_safe = false;
     document.caches = DocumentCaches{};
+    document.jobs = DocumentJobs{};
     document.view = DocumentView{};
     document.lossy_overwrite_confirmed = false;
     document.task = task;

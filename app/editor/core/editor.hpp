@@ -15,11 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/core/analysis_jobs.hpp"
+#include "app/editor/core/edit_jobs.hpp"
+#include "app/editor/core/favourites.hpp"
+#include "app/editor/core/job_runner.hpp"
 #include "app/editor/core/open_document.hpp"
 #include "app/editor/core/services.hpp"
 #include "framework/core/app.hpp"
 
 namespace sound_app::editor {
+
+struct FixReportSlot;
 
 // The prepared playback and what it plays.
 struct PlayerRecord {
@@ -114,6 +120,30 @@ public:
     void store_media_peaks(EditorContext& cx, std::uint32_t id,
                            std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks);
 
+    // ---- Background jobs (edit_jobs.cpp, fix_recording.cpp, analysis_jobs.cpp)
+    // Starts an edit job on the active single file unless one runs on it
+    // (then "Working on {step}…" and `on_done` gets that text); false when
+    // nothing started.
+    bool start_edit_job(EditorContext& cx, std::string label, EditBody body,
+                        EditDone on_done = nullptr);
+    // Commits a job's outcome as one step when the stamp's document is open
+    // with the same generation; a closed document drops it silently.
+    void complete_edit_job(EditorContext& cx, std::string label, JobStamp stamp,
+                           EditOutcome outcome, EditDone on_done);
+    // Drops the document's running edit job: nothing is applied or shown.
+    void cancel_edit_job(EditorContext& cx, std::uint32_t document_id);
+    // An effect or a whole rack on the selection, or on the whole file.
+    void run_named_edit(EditorContext& cx, std::string label, std::vector<RackItem> items);
+    // "Fix my recording" to the preferences' loudness target (0..4).
+    void fix_recording(EditorContext& cx, std::size_t loudness_target);
+    void fix_result_toast(EditorContext& cx, FixReportSlot& slot,
+                          const std::expected<void, std::string>& result);
+    void analyze(EditorContext& cx, AnalyzeRange range);
+    // Starts the session overview when it is due.
+    void refresh_session_overview(EditorContext& cx);
+    // Selects the next found span after the selection, wrapping round.
+    void select_next_span(EditorContext& cx, std::span<const FoundSpan> spans);
+
     // ---- Notices
     // Reports a performed action ("cut", "open" ...) to the active editor
     // guide, once per guide.
@@ -130,6 +160,10 @@ public:
     PanelRecord panels;
     std::optional<Drag> drag;
     Instant created_at{};
+    // The built-in presets, then the user's favourites.
+    std::vector<Favourite> favourites;
+    // Transcription and other jobs on threads of their own.
+    JobRunner job_runner;
 
     EditorServices services;
     std::unique_ptr<ChildView> start_screen;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/core/document_jobs.hpp"
 #include "app/editor/core/history.hpp"
 #include "app/editor/core/selection.hpp"
 #include "sound/document/document.hpp"
@@ -123,6 +124,7 @@ struct OpenDocument {
     DocumentView view;
     DocumentCaches caches;
     DocumentJournal journal;
+    DocumentJobs jobs;
 
 private:
     CommitResult commit_step(history::Label label, document::Document state, Selection selection,

@@ -172,6 +172,8 @@ struct EditorServices {
     std::unique_ptr<ChangeFeeds> feeds;
     std::unique_ptr<CacheJobs> cache_jobs;
     ChildViews views;
+    // Where the user's favourites file lies; none when unknown.
+    std::optional<std::filesystem::path> data_folder;
     // The editor's periodic work, run every 40 ms.
     fw::Fn<void(Editor&, EditorContext&)> tick;
 };

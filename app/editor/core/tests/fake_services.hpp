@@ -190,7 +190,8 @@ private:
 
 // An editor on a test app with every service faked.
 struct EditorFixture {
-    EditorFixture() {
+    explicit EditorFixture(fw::testing::BackgroundMode mode = fw::testing::BackgroundMode::Inline)
+        : app(mode) {
         EditorServices services;
         services.clock = std::make_unique<AppClock>(app);
         auto fake_playback = std::make_unique<FakePlayback>(log);

@@ -1,0 +1,289 @@
+// The edit jobs' bodies, and the editor's start protocol, completion and
+// cancellation of them.
+#include "app/editor/core/edit_jobs.hpp"
+
+#include <algorithm>
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/core/job_texts.hpp"
+#include "app/editor/core/range_replacement.hpp"
+#include "sound/dsp/float_mode.hpp"
+#include "sound/dsp/resample.hpp"
+#include "sound/engine/mixdown.hpp"
+
+namespace sound_app::editor {
+
+namespace {
+
+// The selection held to a file of `frames` frames.
+Selection clamped_to(Selection selection, std::uint64_t frames) {
+    selection.start = std::min(selection.start, frames);
+    selection.end = std::min(std::max(selection.end, selection.start), frames);
+    return selection;
+}
+
+std::uint64_t rescaled(std::uint64_t frames, std::uint32_t rate, std::uint32_t old_rate) {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(frames) * rate;
+    return static_cast<std::uint64_t>(scaled / std::max(old_rate, 1u));
+}
+
+// Whether (frame, hz) lies inside the outline, by the even-odd rule.
+bool inside(const PaintedRegion& region, double frame, double hz) {
+    bool in = false;
+    const auto& points = region.outline;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const double xi = static_cast<double>(points[i].frame);
+        const double yi = points[i].hz;
+        const double xj = static_cast<double>(points[j].frame);
+        const double yj = points[j].hz;
+        if ((yi > hz) != (yj > hz) && frame < (xj - xi) * (hz - yi) / (yj - yi) + xi) {
+            in = !in;
+        }
+    }
+    return in;
+}
+
+dsp::RegionShape region_shape(const std::shared_ptr<const PaintedRegion>& region) {
+    if (!region || region->outline.size() < 3) {
+        return dsp::box_shape();
+    }
+    return [region](std::uint64_t position, float hz) {
+        return inside(*region, static_cast<double>(position), hz) ? 1.0f : 0.0f;
+    };
+}
+
+dsp::RegionOp region_op(jobs::SpectralOp op) {
+    switch (op) {
+        case jobs::SpectralOp::Quieter:
+            return dsp::RegionOp::Quieter;
+        case jobs::SpectralOp::Repair:
+            return dsp::RegionOp::Repair;
+        case jobs::SpectralOp::Remove:
+            return dsp::RegionOp::Remove;
+        case jobs::SpectralOp::KeepOnly:
+            return dsp::RegionOp::KeepOnly;
+    }
+    return dsp::RegionOp::Quieter;
+}
+
+}  // namespace
+
+// ---- Bodies
+
+EditOutcome jobs::apply_rack(EditJob job, const std::vector<RackItem>& items,
+                             const std::shared_ptr<const dsp::NoiseProfile>& profile) {
+    const std::vector<ChainStep> chain = effects::chain_from_params(items);
+    document::File file = job.file;
+    auto selection = audio::replace_range(file, job.selection, chain, profile, job.cancelled.get());
+    if (!selection) {
+        return std::unexpected(std::move(selection.error()));
+    }
+    return EditSuccess{.file = std::move(file), .selection = std::move(*selection)};
+}
+
+EditOutcome jobs::apply_steps(EditJob job, const std::vector<ChainStep>& chain) {
+    document::File file = job.file;
+    auto selection = audio::replace_range(file, job.selection, chain, {}, job.cancelled.get());
+    if (!selection) {
+        return std::unexpected(std::move(selection.error()));
+    }
+    return EditSuccess{.file = std::move(file), .selection = std::move(*selection)};
+}
+
+EditOutcome jobs::convert(EditJob job, std::uint32_t rate, std::size_t channels) {
+    const audio::AudioBuffer& source = job.file.audio->buffer();
+    const std::uint32_t old_rate = source.sample_rate();
+    audio::AudioBuffer converted = source;
+    if (rate != old_rate) {
+        auto resampled = dsp::resample(converted, rate);
+        if (!resampled) {
+            return std::unexpected(resampled.error().fmt());
+        }
+        converted = std::move(*resampled);
+    }
+    if (converted.channel_count() != channels) {
+        auto remixed = converted.remix(channels);
+        if (!remixed) {
+            return std::unexpected(remixed.error().fmt());
+        }
+        converted = std::move(*remixed);
+    }
+    const std::uint64_t frames = converted.frames();
+    std::vector<session::Marker> markers;
+    markers.reserve(job.file.markers->size());
+    for (const auto& marker : *job.file.markers) {
+        session::Marker moved = *marker;
+        moved.start = std::min(rescaled(marker->start, rate, old_rate), frames);
+        moved.length = std::min(rescaled(marker->length, rate, old_rate), frames - moved.start);
+        markers.push_back(std::move(moved));
+    }
+    return EditSuccess{
+        .file = {.audio = document::AudioData::of(
+                     std::make_shared<const audio::AudioBuffer>(std::move(converted))),
+                 .markers = session::into_shared(std::move(markers))},
+        .selection = {},
+    };
+}
+
+EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db) {
+    const Selection& selection = job.selection;
+    if (!selection.band || selection.start >= selection.end) {
+        return std::unexpected(std::string(texts::DRAW_AREA_FIRST));
+    }
+    audio::AudioBuffer buffer = job.file.audio->buffer();
+    const std::uint64_t frames = buffer.frames();
+    const dsp::Region area{
+        .start = std::min(selection.start, frames),
+        .end = std::min(selection.end, frames),
+        .low_hz = std::min(selection.band->low, selection.band->high),
+        .high_hz = std::max(selection.band->low, selection.band->high),
+    };
+    std::vector<std::uint8_t> mask;
+    for (const bool chosen : audio::selected_channels(selection.channels, buffer.channel_count())) {
+        mask.push_back(chosen ? 1 : 0);
+    }
+    if (auto edited = dsp::edit_region(buffer, area, region_shape(selection.region), region_op(op),
+                                       attenuation_db, mask);
+        !edited) {
+        return std::unexpected(edited.error().fmt());
+    }
+    return EditSuccess{
+        .file = {.audio = document::AudioData::of(
+                     std::make_shared<const audio::AudioBuffer>(std::move(buffer))),
+                 .markers = job.file.markers},
+        .selection = selection,
+    };
+}
+
+std::expected<audio::AudioBuffer, std::string> jobs::mixdown(
+    const session::Session& session, session::GuardedMediaCache& media,
+    const std::optional<session::LoudnessTarget>& target) {
+    auto mixed = render::mix_with_loudness(session, media, target, [](float) { return true; });
+    if (!mixed) {
+        return std::unexpected(mixed.error().fmt());
+    }
+    return std::move(*mixed);
+}
+
+// ---- The editor's side
+
+bool Editor::start_edit_job(EditorContext& cx, std::string label, EditBody body, EditDone on_done) {
+    OpenDocument* document = active_document();
+    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    if (file == nullptr) {
+        return false;
+    }
+    if (document->jobs.busy_label) {
+        const std::string refusal =
+            texts::fill(texts::WORKING_ON, {{"step", *document->jobs.busy_label}});
+        show_toast(*services.toasts, refusal);
+        if (on_done) {
+            on_done(*this, cx, std::unexpected(refusal));
+        }
+        return false;
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    document->jobs.busy_label = label;
+    document->jobs.edit_cancel = cancel;
+    EditJob job{.file = *file, .selection = document->selection, .cancelled = cancel};
+    const JobStamp stamp{.doc = document->id, .generation = document->generation};
+    cx.notify();
+    auto outcome =
+        cx.app().background().spawn([body = std::move(body), job = std::move(job)]() mutable {
+            const dsp::SubnormalsFlushed flushed;
+            return body(std::move(job));
+        });
+    cx.app()
+        .spawn([weak = cx.weak_self(), label = std::move(label), stamp, cancel,
+                outcome = std::move(outcome),
+                on_done = std::move(on_done)](fw::AsyncApp app) mutable -> fw::Task<> {
+            EditOutcome result = co_await std::move(outcome);
+            if (cancel->load()) {
+                co_return;
+            }
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                editor.complete_edit_job(inner, std::move(label), stamp, std::move(result),
+                                         std::move(on_done));
+            });
+        })
+        .detach();
+    return true;
+}
+
+void Editor::complete_edit_job(EditorContext& cx, std::string label, JobStamp stamp,
+                               EditOutcome outcome, EditDone on_done) {
+    OpenDocument* document = find_document(stamp.doc);
+    if (document == nullptr) {
+        return;
+    }
+    document->jobs.busy_label.reset();
+    document->jobs.edit_cancel.reset();
+    std::optional<std::string> message;
+    if (!outcome) {
+        message = std::move(outcome.error());
+    } else if (document->generation != stamp.generation) {
+        message = std::string(texts::FILE_CHANGED);
+    } else {
+        const std::uint64_t frames = outcome->file.audio->frames();
+        document::Document state = document->history.current_state();
+        state.content = std::move(outcome->file);
+        auto committed = document->commit_owned_label(
+            std::move(label), std::move(state), clamped_to(std::move(outcome->selection), frames),
+            services.clock->now());
+        if (!committed) {
+            message = std::move(committed.error());
+        }
+    }
+    if (message) {
+        show_toast(*services.toasts, *message);
+    }
+    if (document == active_document()) {
+        refresh_after_edit(cx);
+    } else {
+        cx.notify();
+    }
+    if (on_done) {
+        on_done(*this, cx,
+                message ? std::expected<void, std::string>(std::unexpected(std::move(*message)))
+                        : std::expected<void, std::string>());
+    }
+}
+
+void Editor::cancel_edit_job(EditorContext& cx, std::uint32_t document_id) {
+    OpenDocument* document = find_document(document_id);
+    if (document == nullptr || !document->jobs.busy_label) {
+        return;
+    }
+    document->jobs.edit_cancel->store(true);
+    document->jobs.edit_cancel.reset();
+    document->jobs.busy_label.reset();
+    cx.notify();
+}
+
+void Editor::run_named_edit(EditorContext& cx, std::string label, std::vector<RackItem> items) {
+    const OpenDocument* document = active_document();
+    std::shared_ptr<const dsp::NoiseProfile> profile =
+        document == nullptr ? nullptr : document->jobs.noise_profile;
+    const bool needs_profile = std::ranges::any_of(items, [](const RackItem& item) {
+        return item.on && item.fx == dsp::EffectKind::NoiseReduction;
+    });
+    if (needs_profile && !profile) {
+        show_toast(*services.toasts, std::string(texts::LEARN_NOISE_FIRST));
+        return;
+    }
+    const bool whole = document == nullptr || document->selection.end <= document->selection.start;
+    (void)start_edit_job(
+        cx, std::move(label),
+        [items = std::move(items), profile](EditJob job) {
+            return jobs::apply_rack(std::move(job), items, profile);
+        },
+        [whole](Editor& editor, EditorContext&, const std::expected<void, std::string>& result) {
+            if (result) {
+                show_toast(*editor.services.toasts,
+                           std::string(whole ? texts::APPLIED_TO_WHOLE_FILE
+                                             : texts::APPLIED_TO_SELECTION));
+            }
+        });
+}
+
+}  // namespace sound_app::editor

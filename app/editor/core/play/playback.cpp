@@ -1,0 +1,380 @@
+// The engine-backed playback service, the take folders, and the editor's
+// tick for playback and recording.
+
+#include "app/editor/core/play/playback.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "app/editor/core/play/play_texts.hpp"
+#include "base/log.hpp"
+#include "sound/host/devices.hpp"
+
+namespace sound_app::editor::play {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A device stream that has not called back for this long while playing is
+// taken for lost, as one that reported its loss.
+constexpr auto CALLBACK_SILENCE = 2s;
+
+std::string replaced(std::string_view text, std::string_view placeholder, std::string_view value) {
+    std::string result(text);
+    if (const auto at = result.find(placeholder); at != std::string::npos) {
+        result.replace(at, placeholder.size(), value);
+    }
+    return result;
+}
+
+std::optional<fs::path> env_path(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return fs::path(value);
+}
+
+// The XDG user folder `key` ("XDG_MUSIC_DIR") from user-dirs.dirs, with
+// "$HOME/" expanded; none when it is not set there.
+std::optional<fs::path> user_dir(const fs::path& home, std::string_view key) {
+    const fs::path config = env_path("XDG_CONFIG_HOME").value_or(home / ".config");
+    std::ifstream file(config / "user-dirs.dirs");
+    for (std::string line; std::getline(file, line);) {
+        if (!line.starts_with(key) || line.size() < key.size() + 3 || line[key.size()] != '=') {
+            continue;
+        }
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+            return std::nullopt;
+        }
+        value = value.substr(1, value.size() - 2);
+        constexpr std::string_view home_prefix = "$HOME/";
+        if (value.starts_with(home_prefix)) {
+            return home / value.substr(home_prefix.size());
+        }
+        return value.starts_with('/') ? std::optional<fs::path>(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool is_folder(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+float peak_of(std::atomic<std::uint32_t>& bits) {
+    return std::bit_cast<float>(bits.exchange(0, std::memory_order_relaxed));
+}
+
+engine::TakeState& take_state_of(RecordingState& state) {
+    return std::visit([](auto& take) -> engine::TakeState& { return *take.handle.take; },
+                      state.capture);
+}
+
+}  // namespace
+
+fs::path default_take_folder(std::string_view app_name) {
+    const std::string name = replaced(texts::APP_RECORDINGS_FOLDER, "{app}", app_name);
+    if (const auto home = env_path("HOME")) {
+        for (const auto& [key, fallback] :
+             {std::pair{"XDG_MUSIC_DIR", "Music"}, std::pair{"XDG_DOCUMENTS_DIR", "Documents"}}) {
+            const fs::path folder = user_dir(*home, key).value_or(*home / fallback);
+            if (is_folder(folder)) {
+                return folder / name;
+            }
+        }
+    }
+    return fs::temp_directory_path() / name;
+}
+
+std::optional<fs::path> document_recordings_folder(const fs::path& document) {
+    if (!document.has_parent_path()) {
+        return std::nullopt;
+    }
+    return document.parent_path() / texts::RECORDINGS_FOLDER;
+}
+
+// ---- The service
+
+EnginePlayback::EnginePlayback(PlaybackConfig config, const Clock& clock)
+    : config_(std::move(config)), clock_(clock) {}
+
+void bind_editor(EnginePlayback& playback, EditorContext& cx) {
+    playback.app_ = &cx.app();
+    playback.editor_ = cx.weak_self();
+}
+
+EnginePlayback* engine_playback(Editor& editor) {
+    return dynamic_cast<EnginePlayback*>(editor.services.playback.get());
+}
+
+bool EnginePlayback::open(Editor& editor, EditorContext& cx) {
+    bind_editor(*this, cx);
+    if (player) {
+        return true;
+    }
+    const bool headless = std::getenv("SOUND_NO_AUDIO") != nullptr || !config_.host;
+    if (headless) {
+        player.emplace(Player::open_headless(now()));
+    } else {
+        const PlaybackPreferences chosen = preferences();
+        auto opened = Player::open_device(
+            *config_.host, {.device_id = audio::find_device_by_hash(
+                                *config_.host, chosen.output_device, audio::Direction::Output),
+                            .buffer_frames = chosen.output_buffer_frames});
+        if (!opened) {
+            base::log::warn(texts::LOG_TARGET, "no output device: {}", opened.error().fmt());
+            show_sticky_toast(*editor.services.toasts, std::string(texts::SPEAKERS_FAILED));
+            return false;
+        }
+        player.emplace(std::move(*opened));
+    }
+    callbacks_seen_ = player->shared().callbacks.load(std::memory_order_relaxed);
+    callbacks_moved_ = now();
+    editor.player.present = true;
+    update_metronome();
+    return true;
+}
+
+void EnginePlayback::release(Editor& editor, EditorContext& cx) {
+    if (auto ended = end_take()) {
+        editor.recording.running = false;
+        complete_take(editor, cx, std::move(*ended));
+    }
+    editor.recording.running = false;
+    editor.player.preview_playing = false;
+    editor.player.preview = false;
+    if (player) {
+        (void)player->stop(now());  // a failed Stop is dropped: the stream closes anyway
+        player.reset();
+    }
+    editor.player.present = false;
+    cx.notify();
+}
+
+std::optional<EndedTake> EnginePlayback::end_take() {
+    if (!recording) {
+        return std::nullopt;
+    }
+    RecordingState state = std::move(*recording);
+    recording.reset();
+    if (!player) {
+        return std::nullopt;  // dropping the take stops the capture and joins the writer
+    }
+    (void)player->stop(now());
+    player->stamp.reset();
+    engine::TakeState& take = take_state_of(state);
+    state.peak =
+        std::max({state.peak, peak_of(take.input_peak_left), peak_of(take.input_peak_right)});
+    engine::Controller& controller = player->controller();
+    auto result = std::visit(
+        [&](auto& capture) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(capture)>, record::DeviceTake>) {
+                return record::finish_device_take(controller, std::move(capture));
+            } else {
+                return record::finish_silent_take(controller, std::move(capture), now());
+            }
+        },
+        state.capture);
+    (void)player->set_punch(std::nullopt, player->device_rate);
+    return EndedTake{.target = std::move(state.target),
+                     .document_id = state.document_id,
+                     .path = std::move(state.path),
+                     .peak = state.peak,
+                     .engine_rate = player->device_rate,
+                     .result = std::move(result)};
+}
+
+void EnginePlayback::finish_take() {
+    auto ended = end_take();
+    if (!ended || app_ == nullptr) {
+        return;
+    }
+    // The core calls this inside the editor's update: the take is placed
+    // right after it.
+    app_->defer([editor = editor_, ended = std::move(*ended)](fw::App& app) mutable {
+        (void)editor.update(app, [&](Editor& target, EditorContext& cx) {
+            complete_take(target, cx, std::move(ended));
+        });
+    });
+}
+
+bool EnginePlayback::send_stop() {
+    if (!player) {
+        return false;
+    }
+    player->stamp.reset();
+    return player->stop(now()).has_value();
+}
+
+bool EnginePlayback::has_device() const {
+    return player && !player->is_headless();
+}
+
+void EnginePlayback::pump_headless() {
+    if (player) {
+        player->pump_headless(now());
+    }
+}
+
+void EnginePlayback::refresh_playback_graph(const OpenDocument* active) {
+    if (!player || active == nullptr || !player->stamp) {
+        return;
+    }
+    const GraphStamp& stamp = *player->stamp;
+    if (stamp.document_id != active->id || stamp.preview || stamp.changes == active->generation) {
+        return;
+    }
+    if (!player->playing()) {
+        player->stamp.reset();
+        return;
+    }
+    if (app_ == nullptr) {
+        return;
+    }
+    app_->defer([editor = editor_](fw::App& app) {
+        (void)editor.update(app, [](Editor& target, EditorContext& cx) {
+            prepare_and_play(target, cx, std::nullopt);
+        });
+    });
+}
+
+void EnginePlayback::sync_loop_span(const OpenDocument* active) {
+    if (!player || active == nullptr || !player->stamp || player->stamp->preview ||
+        player->stamp->document_id != active->id) {
+        return;
+    }
+    const PlaybackPreferences chosen = preferences();
+    const std::uint64_t length = active->history.length_frames();
+    std::optional<FrameSpan> loop;
+    if (chosen.loop_playback) {
+        const Selection& selection = active->selection;
+        if (!active->history.is_session() && selection.end > selection.start) {
+            loop = FrameSpan{selection.start, selection.end};
+        } else if (length > 0) {
+            loop = FrameSpan{0, length};
+        }
+    }
+    (void)player->send_loop(loop);
+}
+
+void EnginePlayback::update_metronome() {
+    if (!player) {
+        return;
+    }
+    const PlaybackPreferences chosen = preferences();
+    const ClickSetting& sent = player->click_sent;
+    ClickSetting wanted{.enabled = chosen.metronome,
+                        .bpm = static_cast<float>(chosen.tempo),
+                        .volume = 0.5f,
+                        .beats_per_bar = chosen.beats_per_bar};
+    const bool same = wanted.enabled ? sent.enabled && sent.bpm == wanted.bpm &&
+                                           sent.beats_per_bar == wanted.beats_per_bar &&
+                                           sent.volume == wanted.volume
+                                     : !sent.enabled;
+    if (same) {
+        return;
+    }
+    auto sent_now = player->controller().send(
+        engine::command::Metronome{.on = wanted.enabled,
+                                   .click = {.bpm = wanted.bpm,
+                                             .volume = wanted.volume,
+                                             .beats_per_bar = wanted.beats_per_bar}},
+        engine::Criticality::Normal);
+    if (!sent_now) {
+        base::log::warn(texts::LOG_TARGET, "the click track could not be set: {}",
+                        sent_now.error().fmt());
+        return;
+    }
+    player->click_sent = wanted;
+}
+
+// ---- The tick
+
+void watch_devices(Editor& editor, EditorContext& cx) {
+    EnginePlayback& playback = *engine_playback(editor);
+    Player& player = *playback.player;
+    if (player.is_headless()) {
+        return;
+    }
+    const Instant now = playback.now();
+    const std::uint64_t callbacks = player.shared().callbacks.load(std::memory_order_relaxed);
+    if (callbacks != playback.callbacks_seen_) {
+        playback.callbacks_seen_ = callbacks;
+        playback.callbacks_moved_ = now;
+    }
+    bool lost = player.status()->device_lost.load(std::memory_order_relaxed) ||
+                (player.playing() && now - playback.callbacks_moved_ > CALLBACK_SILENCE);
+    if (playback.recording) {
+        if (const auto* take = std::get_if<record::DeviceTake>(&playback.recording->capture)) {
+            lost = lost || take->input.status->device_lost.load(std::memory_order_relaxed);
+        }
+    }
+    if (!lost) {
+        return;
+    }
+    base::log::warn(texts::LOG_TARGET, "the audio device went away; playback stopped");
+    playback.release(editor, cx);
+    show_sticky_toast(*editor.services.toasts, std::string(texts::DEVICE_LOST));
+}
+
+namespace {
+
+// Where playback of the document's own graph ends by itself: the end of a
+// single file's selection, else the document's end.
+std::uint64_t play_end(const OpenDocument& document) {
+    const Selection& selection = document.selection;
+    if (!document.history.is_session() && selection.end > selection.start) {
+        return selection.end;
+    }
+    return document.history.length_frames();
+}
+
+}  // namespace
+
+void tick(Editor& editor, EditorContext& cx) {
+    EnginePlayback* playback = engine_playback(editor);
+    if (playback == nullptr || !playback->player) {
+        return;
+    }
+    const Instant now = playback->now();
+    playback->player->pump_headless(now);
+    if (playback->recording) {
+        RecordingState& take = *playback->recording;
+        if (auto* silent = std::get_if<record::SilentTake>(&take.capture)) {
+            silent->capture.feed(now);
+        }
+        engine::TakeState& state = take_state_of(take);
+        take.peak =
+            std::max({take.peak, peak_of(state.input_peak_left), peak_of(state.input_peak_right)});
+        if (state.writer_failed.load(std::memory_order_relaxed)) {
+            finish_take(editor, cx);
+            return;
+        }
+    }
+    playback->update_metronome();
+    watch_devices(editor, cx);
+    if (!playback->player) {
+        return;
+    }
+    Player& player = *playback->player;
+    const OpenDocument* document = editor.active_document();
+    if (!player.playing() || document == nullptr || !player.stamp || player.stamp->preview ||
+        player.stamp->document_id != document->id) {
+        return;
+    }
+    editor.player.playhead = player.position();
+    const bool looping = playback->preferences().loop_playback;
+    const std::uint64_t end = play_end(*document);
+    if (!looping && !playback->recording && end > 0 && editor.player.playhead >= end) {
+        (void)player.stop(now);
+        editor.player.playhead = end;
+    }
+    cx.notify();
+}
+
+}  // namespace sound_app::editor::play

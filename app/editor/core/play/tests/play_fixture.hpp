@@ -1,0 +1,85 @@
+#pragma once
+// An editor on a test app whose playback is the real engine-backed
+// service; the other services are the core's fakes, logging into one list.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/editor/core/play/playback.hpp"
+#include "app/editor/core/tests/fake_services.hpp"
+
+namespace sound_app::editor::play::testing {
+
+using editor::testing::Log;
+
+struct PlayFixture {
+    explicit PlayFixture(std::shared_ptr<audio::host::Host> host = nullptr) {
+        EditorServices services;
+        services.clock = std::make_unique<AppClock>(app);
+        auto engine = std::make_unique<EnginePlayback>(
+            PlaybackConfig{.host = std::move(host),
+                           .preferences = [this] { return preferences; },
+                           .take_folder = std::filesystem::temp_directory_path() /
+                                          ("vantro-play-test-takes-" + std::to_string(::getpid()))},
+            *services.clock);
+        playback = engine.get();
+        services.playback = std::move(engine);
+        services.prompter = std::make_unique<editor::testing::ScriptedPrompter>(log);
+        services.saver = std::make_unique<editor::testing::FakeSaver>(log);
+        services.journal = std::make_unique<editor::testing::FakeJournal>(log);
+        services.toasts = std::make_unique<editor::testing::FakeToasts>(log);
+        services.shell = std::make_unique<editor::testing::FakeShell>(log);
+        services.feeds = std::make_unique<editor::testing::FakeFeeds>(
+            std::make_shared<editor::testing::FakeFeeds::Callbacks>());
+        services.cache_jobs = std::make_unique<editor::testing::FakeCacheJobs>(log);
+        auto view = [log = log](fw::App&) -> std::unique_ptr<ChildView> {
+            return std::make_unique<editor::testing::FakeView>(log, "view");
+        };
+        services.views = {.start_screen = view, .tour = view, .learn_panel = view};
+        services.tick = [](Editor& editor, EditorContext& cx) { play::tick(editor, cx); };
+        editor.emplace(Editor::create(app, std::move(services)));
+    }
+
+    template <class F>
+    decltype(auto) update(F&& f) {
+        return editor->update(app, std::forward<F>(f));
+    }
+    const Editor& read() const { return editor->read(app); }
+
+    void open(OpenDocument document) {
+        update([&](Editor& e, EditorContext& cx) {
+            e.push_document(cx, std::move(document), OpenDocument::NO_TASK);
+        });
+        app.run_until_parked();
+    }
+
+    bool logged(std::string_view line) const { return std::ranges::find(*log, line) != log->end(); }
+
+    fw::testing::TestApp app;
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    PlaybackPreferences preferences;
+    EnginePlayback* playback = nullptr;
+    std::optional<fw::Entity<Editor>> editor;
+};
+
+inline OpenDocument file_document(document::SharedAudio audio, std::string name = "file") {
+    return OpenDocument(document::Document(document::File{audio, {}}), std::nullopt,
+                        std::move(name), OpenDocument::standard_size_of());
+}
+
+// A session at 48000 Hz with one track of each kind given.
+inline OpenDocument session_document(std::vector<session::TrackKind> kinds,
+                                     std::optional<std::filesystem::path> path = std::nullopt) {
+    session::Session session(48000);
+    for (const session::TrackKind kind : kinds) {
+        session.add_track("track", kind);
+    }
+    return OpenDocument(document::Document(std::move(session)), std::move(path), "session",
+                        OpenDocument::standard_size_of());
+}
+
+}  // namespace sound_app::editor::play::testing

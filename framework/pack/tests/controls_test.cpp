@@ -1,0 +1,149 @@
+// Buttons, toggles, tooltips, list rows and icons.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/pack/controls.hpp"
+#include "framework/pack/tests/pack_window.hpp"
+
+FW_ACTION(pack_test, Save)
+
+namespace fw::pack {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestApp;
+
+TEST(Button, ClicksUnlessDisabledAndShowsItsBindingInTheTooltip) {
+    TestApp app;
+    app.bind_keys({KeyBinding("ctrl-s", pack_test::Save{})});
+    int clicks = 0;
+    bool disabled = false;
+    auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+        return div().p(10).child(
+            button("save")
+                .label("Save")
+                .icon(IconName::Check)
+                .variant(ButtonVariant::Primary)
+                .disabled(disabled)
+                .tooltip({"Save", "Writes the file", std::make_shared<pack_test::Save>()})
+                .on_click([&](const ClickEvent&, Window&, App&) { ++clicks; }));
+    });
+    testing::ElementRef save = win.find("save");
+    EXPECT_EQ(save.bounds().height(), 32);
+    EXPECT_EQ(save.a11y()->role, Role::Button);
+    EXPECT_EQ(win.scene().icons_in({"save"}).size(), 1u);
+    win.click(save.point(0.5, 0.5));
+    EXPECT_EQ(clicks, 1);
+    win.hover(save.point(0.4, 0.5));
+    app.advance_clock(600ms);
+    EXPECT_EQ(win.find("keys").text(), "ctrl-s");
+    win.key("enter");  // focused by the press
+    win.key("space");
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(win.scene().shadows_in({"save"}).size() == 1u);  // the keyboard's focus ring
+    disabled = true;
+    win.window().refresh();
+    win.click(save.point(0.5, 0.5));
+    win.key("enter");
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST(Button, AnIconOnlyButtonIsSquare) {
+    TestApp app;
+    auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+        return div().p(10).flex().child(
+            button("more").icon(IconName::Ellipsis).size(ButtonSize::Small));
+    });
+    EXPECT_EQ(win.find("more").bounds().size, (Size{28, 28}));
+}
+
+TEST(Toggles, ClickAndSpaceAskForTheOtherState) {
+    TestApp app;
+    bool checked = false;
+    bool on = true;
+    auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+        return div()
+            .p(10)
+            .flex_col()
+            .gap(8)
+            .child(Checkbox{"agree", "I agree", checked, false,
+                            [&](bool v, Window& w, App&) {
+                                checked = v;
+                                w.refresh();
+                            }})
+            .child(Switch{"loop", "Loop", on, false, [&](bool v, Window& w, App&) {
+                              on = v;
+                              w.refresh();
+                          }});
+    });
+    win.click(win.find("agree").point(0.1, 0.5));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(win.scene().icons_in({"agree"}).size(), 1u);  // the check mark
+    EXPECT_EQ(win.find("agree").a11y()->checked, true);
+    win.key("space");  // focused by the click
+    EXPECT_FALSE(checked);
+    const float knob_on = win.find({"track", "knob"}).bounds().left();
+    win.click(win.find("loop").point(0.1, 0.5));
+    EXPECT_FALSE(on);
+    EXPECT_LT(win.find({"track", "knob"}).bounds().left(), knob_on);
+    win.key("space");
+    EXPECT_TRUE(on);
+    EXPECT_EQ(win.find("loop").a11y()->role, Role::Switch);
+}
+
+TEST(Toggles, ADisabledToggleTakesNoInput) {
+    TestApp app;
+    int changes = 0;
+    auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+        return div().p(10).child(
+            Checkbox{"agree", "I agree", false, true, [&](bool, Window&, App&) { ++changes; }});
+    });
+    win.click(win.find("agree").point(0.1, 0.5));
+    win.key("space");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(win.find("agree").a11y()->disabled, true);
+}
+
+TEST(ListRow, RowsKeepTheirHeightInAShortList) {
+    TestApp app;
+    auto win = testing::open_pack_window(app, {200, 100}, [&](Window&, App&) {
+        std::vector<Div> rows;
+        for (int i = 0; i < 6; ++i) {
+            rows.push_back(
+                list_row(ElementId("row", static_cast<std::uint64_t>(i))).child(text("Row")));
+        }
+        return div().id("list").h(80).flex_col().overflow_y_scroll().children(std::move(rows));
+    });
+    EXPECT_EQ(win.find(ElementId("row", 0)).bounds().height(), 32);
+    EXPECT_EQ(win.find(ElementId("row", 5)).bounds().top(), 5 * 32);
+}
+
+TEST(Icons, EveryPackIconIsALucideSvgAndRastersAtDevicePixels) {
+    PackAssets assets;
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(IconName::WindowClose); ++i) {
+        auto name = static_cast<IconName>(i);
+        std::optional<std::string> svg = assets.load(icon_path(name));
+        ASSERT_TRUE(svg.has_value()) << icon_name(name);
+        EXPECT_TRUE(svg->starts_with("<svg")) << icon_name(name);
+        EXPECT_NE(svg->find("viewBox=\"0 0 24 24\""), std::string::npos) << icon_name(name);
+    }
+    EXPECT_EQ(icon_path(IconName::ChevronUpDown), "icons/chevron-up-down.svg");
+    EXPECT_FALSE(assets.load("icons/none.svg").has_value());
+    EXPECT_EQ(assets.list("icons/window-").size(), 4u);
+
+    TestApp app;
+    auto win = testing::open_pack_window(app, {100, 100}, [](Window&, App&) {
+        return div().p(10).child(div().id("holder").child(icon(IconName::Sun)));
+    });
+    win.set_scale_factor(2);
+    std::vector<MaskPrimitive> icons = win.scene().icons_in({"holder"});
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].bounds.size, (Size{16, 16}));
+    EXPECT_EQ(icons[0].mask.width(), 32u);  // device pixels
+}
+
+}  // namespace
+}  // namespace fw::pack
