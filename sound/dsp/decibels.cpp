@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstdint>
+#include <numbers>
 
 #include "sound/dsp/processor.hpp"
 
@@ -39,6 +40,28 @@ void db_to_gains(std::span<float> values) {
         const std::uint64_t power = (std::bit_cast<std::uint64_t>(shifted) + 1023u) << 52;
         const auto gain = static_cast<float>(fraction * std::bit_cast<double>(power));
         value = value <= -144.0f ? 0.0f : gain;
+    }
+}
+
+// 20 log10 p = 20 log10(2) (e + log2 m) for p = m 2^e with m within a
+// factor of sqrt 2 of 1, and ln m = 2 atanh((m - 1) / (m + 1)) by its series
+// to the 13th power, within 1e-13 there. In double precision, rounded once.
+void levels_db(std::span<float> peaks) {
+    constexpr double db_per_ln = 20.0 / std::numbers::ln10;
+    for (float& peak : peaks) {
+        const auto bits = std::bit_cast<std::uint32_t>(peak);
+        // The mantissa as 1..2, halved (the exponent one more) above sqrt 2.
+        const double whole = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
+        const double above = whole > std::numbers::sqrt2 ? 1.0 : 0.0;
+        const double m = whole * (1.0 - 0.5 * above);
+        const double e = static_cast<double>(static_cast<std::int32_t>(bits >> 23) - 127) + above;
+        const double s = (m - 1.0) / (m + 1.0);
+        const double s2 = s * s;
+        const double s4 = s2 * s2;
+        const double series = (1.0 + s2 * (1.0 / 3.0)) + ((1.0 / 5.0) + s2 * (1.0 / 7.0)) * s4 +
+                              (((1.0 / 9.0) + s2 * (1.0 / 11.0)) + s4 * (1.0 / 13.0)) * (s4 * s4);
+        const auto level = static_cast<float>(db_per_ln * (e * ln_2 + 2.0 * s * series));
+        peak = peak > 1e-8f ? level : -160.0f;
     }
 }
 

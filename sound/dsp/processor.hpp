@@ -50,6 +50,17 @@ inline float db_to_gain(float db) {
 // Within one float step of db_to_gain (for levels up to 1000 dB).
 void db_to_gains(std::span<float> values);
 
+// A detector's level of a peak magnitude in dB; magnitudes at or below 1e-8
+// read as -160 dB.
+inline float level_db(float peak) {
+    return peak > 1e-8f ? 20.0f * std::log10(peak) : -160.0f;
+}
+
+// level_db of every peak (a magnitude up to loudest_input), in place,
+// several at a time and without a library call each. Within two float steps
+// of level_db.
+void levels_db(std::span<float> peaks);
+
 // The one-pole smoothing coefficient of a time constant in milliseconds.
 inline float time_coefficient(float milliseconds, float sample_rate) {
     return std::exp(-1.0f / (sample_rate * std::max(milliseconds, 0.01f) * 0.001f));

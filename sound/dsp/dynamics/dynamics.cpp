@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "sound/dsp/effects/live_params.hpp"
 
 namespace dsp {
 
 namespace {
-
-// Detector levels at or below a magnitude of 1e-8 read as -160 dB.
-float level_db(float peak) {
-    return peak > 1e-8f ? 20.0f * std::log10(peak) : -160.0f;
-}
 
 float coefficient_of_seconds(float seconds, float sample_rate) {
     return std::exp(-1.0f / (seconds * sample_rate));
@@ -33,7 +29,14 @@ constexpr std::uint64_t gain_run = 256;
 }  // namespace
 
 CompressorProcessor::CompressorProcessor(const session::Compressor& settings, float sample_rate)
-    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {}
+    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {
+    retime();
+}
+
+void CompressorProcessor::retime() {
+    attack_ = time_coefficient(settings_.attack_ms, sample_rate_);
+    release_ = time_coefficient(settings_.release_ms, sample_rate_);
+}
 
 float CompressorProcessor::gain_db(float envelope_db) const {
     const float over = envelope_db - settings_.threshold_db;
@@ -52,16 +55,18 @@ float CompressorProcessor::gain_db(float envelope_db) const {
 void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
-    const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
-    const float release = time_coefficient(settings_.release_ms, sample_rate_);
     std::array<float, gain_run> gains;
     for (std::uint64_t first = start; first < end; first += gain_run) {
         const std::span<float> run(gains.data(), std::min(gain_run, end - first));
         for (std::size_t j = 0; j < run.size(); ++j) {
-            const float level = level_db(frame_peak(channels, count, first + j));
+            run[j] = frame_peak(channels, count, first + j);
+        }
+        levels_db(run);
+        for (float& value : run) {
+            const float level = value;
             envelope_db_ =
-                smooth_towards(envelope_db_, level, envelope_db_ < level ? attack : release);
-            run[j] = gain_db(envelope_db_);
+                smooth_towards(envelope_db_, level, envelope_db_ < level ? attack_ : release_);
+            value = gain_db(envelope_db_);
         }
         db_to_gains(run);
         for (std::size_t j = 0; j < run.size(); ++j) {
@@ -75,7 +80,11 @@ void CompressorProcessor::reset() {
 }
 
 bool CompressorProcessor::set_param(std::uint64_t index, float value) {
-    return set_live_param(settings_, index, value);
+    if (!set_live_param(settings_, index, value)) {
+        return false;
+    }
+    retime();
+    return true;
 }
 
 SlidingMinimum::SlidingMinimum(std::uint64_t window) : entries_(window), next_serial_(window) {

@@ -337,6 +337,26 @@ TEST(Processor, GainsOfManyLevelsAtOnceMatchOneByOne) {
     }
 }
 
+// Magnitudes from the silent one to the loudest a kind takes in, spaced by
+// ratios that fall between float values, and the edges.
+TEST(Processor, LevelsOfManyPeaksAtOnceMatchOneByOne) {
+    std::vector<float> peaks;
+    for (double p = 1e-9; p <= loudest_input; p *= 1.0001237) {
+        peaks.push_back(static_cast<float>(p));
+    }
+    for (const float edge : {0.0f, 1e-8f, std::nextafter(1e-8f, 1.0f), 1.0f, loudest_input}) {
+        peaks.push_back(edge);
+    }
+    std::vector<float> levels = peaks;
+    levels_db(levels);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const float one = level_db(peaks[i]);
+        const float step = std::abs(std::nextafter(one, 0.0f) - one);
+        ASSERT_LE(std::abs(levels[i] - one), 2.0f * step + 1e-30f)
+            << peaks[i] << ": " << levels[i] << " dB against " << one;
+    }
+}
+
 TEST(Processor, GainRampsOverTheNextCall) {
     const auto gain = make_processor(session::Effect{session::Gain{}}, 48000, 1);
     ASSERT_TRUE(gain->set_param(0, -96.0f));
