@@ -232,22 +232,35 @@ void DeEsserProcessor::process(ChannelList channels, std::uint64_t start, std::u
     const float rise = coefficient_of_seconds(0.001f, sample_rate_);
     const float fall = coefficient_of_seconds(0.0600000024f, sample_rate_);
     const float most = std::max(settings_.max_reduction_db, 0.0f);
-    for (std::uint64_t frame = start; frame < end; ++frame) {
-        float peak = 0.0f;
-        for (std::size_t c = 0; c < count; ++c) {
-            const auto band = static_cast<float>(side_chain_.tick(channels[c][frame], c));
-            peak = std::max(peak, std::abs(band));
+    // A run of frames at a time: the side chain's peaks, their levels and
+    // the high band's gains for all of the run's frames, then the bands.
+    std::array<float, gain_run> gains;
+    for (std::uint64_t first = start; first < end; first += gain_run) {
+        const std::span<float> run(gains.data(), std::min(gain_run, end - first));
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            float peak = 0.0f;
+            for (std::size_t c = 0; c < count; ++c) {
+                const auto band = static_cast<float>(side_chain_.tick(channels[c][first + j], c));
+                peak = std::max(peak, std::abs(band));
+            }
+            run[j] = peak;
         }
-        const float level = level_db(peak);
-        envelope_db_ = smooth_towards(envelope_db_, level, level > envelope_db_ ? rise : fall);
-        const float reduction =
-            std::min(most, std::max(envelope_db_ - settings_.threshold_db, 0.0f));
-        const double high_gain = db_to_gain(-reduction);
-        for (std::size_t c = 0; c < count; ++c) {
-            const double x = channels[c][frame];
-            const double low = run_cascade(low_band_, x, c);
-            const double high = run_cascade(high_band_, x, c);
-            channels[c][frame] = static_cast<float>(low + high * high_gain);
+        levels_db(run);
+        for (float& value : run) {
+            const float level = value;
+            envelope_db_ = smooth_towards(envelope_db_, level, level > envelope_db_ ? rise : fall);
+            value = -std::min(most, std::max(envelope_db_ - settings_.threshold_db, 0.0f));
+        }
+        db_to_gains(run);
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            const double high_gain = run[j];
+            for (std::size_t c = 0; c < count; ++c) {
+                float& sample = channels[c][first + j];
+                const double x = sample;
+                const double low = run_cascade(low_band_, x, c);
+                const double high = run_cascade(high_band_, x, c);
+                sample = static_cast<float>(low + high * high_gain);
+            }
         }
     }
 }
