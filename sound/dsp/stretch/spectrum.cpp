@@ -270,17 +270,15 @@ Vec Stretcher::peak_bands(Vec mean) const {
     // Summed over the channels: input x conj(previous input x rotation).
     ComplexLanes change{splat(0.0f), splat(0.0f)};
     for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-        ComplexLanes now;
-        ComplexLanes before;
-        for (std::size_t j = 0; j < lanes; ++j) {
-            const Complex a = inputs_[bands_at(c) + at[j]];
-            const Complex b = previous_inputs_[bands_at(c) + at[j]];
-            now.re[j] = a.re;
-            now.im[j] = a.im;
-            before.re[j] = b.re;
-            before.im[j] = b.im;
-        }
-        change = change + now * conj(before * turn);
+        // Pairs of neighbouring bands, of which the first is used: the rows
+        // end in a zero, so the second is always there.
+        const Complex* now = inputs_.data() + bands_at(c);
+        const Complex* before = previous_inputs_.data() + bands_at(c);
+        const ComplexLanes now_bands =
+            gather_pairs(now + at[0], now + at[1], now + at[2], now + at[3]).first;
+        const ComplexLanes before_bands =
+            gather_pairs(before + at[0], before + at[1], before + at[2], before + at[3]).first;
+        change = change + now_bands * conj(before_bands * turn);
     }
     const Vec measured = to_float(band) + angle_of(change) * (1.0f / rotation_delta_);
     // A zero change measures not a number, which fails the comparison.

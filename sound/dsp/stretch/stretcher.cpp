@@ -37,7 +37,7 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
     const auto bands = static_cast<std::size_t>(bands_);
     scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
-    band_stride_ = bands + 3;
+    band_stride_ = bands + 4;
     const std::size_t entries = count * band_stride_;
     inputs_.assign(entries, Complex{});
     previous_inputs_.assign(entries, Complex{});

@@ -131,11 +131,13 @@ private:
     std::int32_t previous_input_offset_ = -1;
     bool did_seek_ = false;
     float seek_time_factor_ = 1.0f;
-    // Band states, one padded row of `band_stride_` = bands + 3 entries per
-    // channel: two zeros, the bands, one zero, so that fractional reads
-    // outside the band range need no bounds checks. Per band: the newest
-    // analysed input, the input one interval earlier, the output (the
-    // previous block's until it is processed), and the input's energy.
+    // Band states, one padded row of `band_stride_` = bands + 4 entries per
+    // channel: two zeros, the bands, two zeros, so that fractional reads
+    // outside the band range need no bounds checks and, the band count being
+    // even, every row's bands start 16 bytes aligned for the transform's
+    // stores. Per band: the newest analysed input, the input one interval
+    // earlier, the output (the previous block's until it is processed), and
+    // the input's energy.
     std::size_t band_stride_ = 0;
     std::vector<Complex> inputs_;
     std::vector<Complex> previous_inputs_;
