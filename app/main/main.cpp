@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/assistant/bridge.hpp"
 #include "app/services/app_info.hpp"
 #include "app/services/selftest.hpp"
 #include "app/services/startup.hpp"
@@ -19,12 +20,6 @@
 #include "framework/core/channel.hpp"
 
 namespace {
-
-int not_built_yet(std::string_view what) {
-    shell::set_app(shell::APP_INFO);
-    fmt::print(stderr, "{} is not built yet\n", what);
-    return 1;
-}
 
 int run_editor(const std::vector<std::string>& arguments) {
     auto [paths_sender, paths_receiver] = fw::channel<inbox::Paths>();
@@ -46,7 +41,8 @@ int main(int argc, char** argv) {
     const auto command = shell::choose_role(arguments);
     switch (command.role) {
         case shell::Role::Bridge:
-            return not_built_yet("the AI Connect bridge");
+            shell::set_app(shell::APP_INFO);
+            return bridge::main(ai::bridge_identity());
         case shell::Role::SelfTest:
             return selftest::run(command.report_path);
         case shell::Role::Editor:

@@ -68,7 +68,7 @@ ElementRef::ElementRef(const WindowFrame& window, std::uint32_t record)
         }
         text_ += (text_.empty() ? "" : " ") + *inner.text;
         if (lines_.empty()) {
-            for (const TextLine& line : *inner.lines) {
+            for (const TextLine& line : inner.lines) {
                 lines_.push_back(line.is_truncated()
                                      ? line.truncated
                                      : inner.text->substr(line.start, line.end - line.start));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 
 #include "framework/view/window_frame.hpp"
 
@@ -98,6 +99,7 @@ void WindowFrame::begin_frame_interaction() {
     tooltip_.reset();
     hitboxes_.clear();
     hovered_.clear();
+    hovered_list_.clear();
     hover_dependent_.clear();
     prepaint_masks_.clear();
     groups_.clear();
@@ -238,6 +240,7 @@ void WindowFrame::add_window_mouse_listener(
 
 void WindowFrame::update_hover() {
     hovered_.assign(hitboxes_.size(), false);
+    hovered_list_.clear();
     cursor_.reset();
     if (!mouse_position_) {
         window_.set_cursor(Cursor::Arrow);
@@ -250,8 +253,10 @@ void WindowFrame::update_hover() {
             continue;
         }
         hovered_[i] = true;
-        if (!cursor_ && records_[h.record].style != nullptr && records_[h.record].style->cursor) {
-            cursor_ = records_[h.record].style->cursor;
+        hovered_list_.push_back(static_cast<std::uint32_t>(i));
+        if (!cursor_ && records_[h.record].style != nullptr &&
+            records_[h.record].style->rare_looks->cursor) {
+            cursor_ = records_[h.record].style->rare_looks->cursor;
         }
         blocked = h.occludes;
     }
@@ -271,17 +276,26 @@ void WindowFrame::end_frame_interaction(App&) {
 // ---- hover
 
 void WindowFrame::check_hover_change(App& app) {
-    std::vector<bool> before = hovered_;
+    std::vector<std::uint32_t> before = hovered_list_;
     update_hover();
+    if (before == hovered_list_) {
+        return;  // what the last move decided still holds
+    }
     bool repaint = false;
     for (std::size_t i = 0; i < hover_dependent_.size(); ++i) {
         if (painted_hover_[i] != is_hovered(hover_dependent_[i])) {
             repaint = true;
         }
     }
-    for (std::size_t i = 0; i < hitboxes_.size(); ++i) {
+    // Entered and left, in hitbox order.
+    std::vector<std::uint32_t> changed;
+    std::ranges::sort(before);
+    std::vector<std::uint32_t> now = hovered_list_;
+    std::ranges::sort(now);
+    std::ranges::set_symmetric_difference(before, now, std::back_inserter(changed));
+    for (std::uint32_t i : changed) {
         Interactivity* it = hitboxes_[i].element;
-        if (it != nullptr && it->hover_listener && before[i] != hovered_[i]) {
+        if (it != nullptr && it->hover_listener) {
             it->hover_listener(hovered_[i], window_, app);
         }
     }
@@ -311,9 +325,9 @@ void WindowFrame::hide_tooltip() {
 // tooltip shows that one.
 void WindowFrame::update_tooltip_target(App& app) {
     std::optional<ElementPath> target;
-    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+    for (std::uint32_t i : hovered_list_) {  // topmost first
         const Hitbox& h = hitboxes_[i];
-        if (hovered_[i] && h.element != nullptr && h.element->tooltip) {
+        if (h.element != nullptr && h.element->tooltip) {
             target = h.path;
             break;
         }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,87 @@ private:
     ElementArena* previous_;
 };
 
+// Storage for what elements keep (their child lists): from the arena that
+// was current when the container was made, or from the heap outside a
+// frame. Memory from the arena is given back with the arena.
+template <class T>
+class FrameAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    FrameAllocator() : arena_(ElementArena::current()) {}
+    template <class U>
+    FrameAllocator(const FrameAllocator<U>& other) : arena_(other.arena()) {}  // NOLINT
+
+    T* allocate(std::size_t n) {
+        if (arena_ != nullptr) {
+            return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* at, std::size_t n) {
+        if (arena_ == nullptr) {
+            std::allocator<T>().deallocate(at, n);
+        }
+    }
+    ElementArena* arena() const { return arena_; }
+    friend bool operator==(const FrameAllocator& a, const FrameAllocator& b) {
+        return a.arena_ == b.arena_;
+    }
+
+private:
+    ElementArena* arena_;
+};
+
+// One value an element keeps out of line (a div's id): from the arena that
+// is current when it is set, given back with the arena, or from the heap
+// outside a frame.
+template <class T>
+class FrameBox {
+public:
+    FrameBox() = default;
+    FrameBox(FrameBox&& other) noexcept
+        : value_(std::exchange(other.value_, nullptr)), in_arena_(other.in_arena_) {}
+    FrameBox& operator=(FrameBox&& other) noexcept {
+        std::swap(value_, other.value_);
+        std::swap(in_arena_, other.in_arena_);
+        return *this;
+    }
+    ~FrameBox() { reset(); }
+
+    void emplace(T value) {
+        reset();
+        if (ElementArena* arena = ElementArena::current()) {
+            value_ = new (arena->allocate(sizeof(T), alignof(T))) T(std::move(value));
+            in_arena_ = true;
+        } else {
+            value_ = new T(std::move(value));
+            in_arena_ = false;
+        }
+    }
+    const T* get() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+    const T& operator*() const { return *value_; }
+
+private:
+    void reset() {
+        if (value_ == nullptr) {
+            return;
+        }
+        if (in_arena_) {
+            value_->~T();
+        } else {
+            delete value_;
+        }
+        value_ = nullptr;
+    }
+
+    T* value_ = nullptr;
+    bool in_arena_ = false;
+};
+
 struct ElementDeleter {
     bool in_arena = false;
     void operator()(Element* element) const {
@@ -88,10 +170,27 @@ public:
     void prepaint(Window& window, App& app) { element_->prepaint(window, app); }
     void paint(Window& window, App& app) { element_->paint(window, app); }
     Element& get() { return *element_; }
+    void destroy() { element_.reset(); }
 
 private:
     std::unique_ptr<Element, ElementDeleter> element_;
 };
+
+// Visits elements in order, asking the memory system for the next one while
+// this one is visited: a frame's tree is larger than the caches, and each
+// phase walks all of it.
+template <class Elements, class F>
+void for_each_prefetching(Elements& elements, F&& visit) {
+    const std::size_t count = elements.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count) {
+            const char* next = reinterpret_cast<const char*>(&elements[i + 1].get());
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        visit(elements[i]);
+    }
+}
 
 // An E built in the current frame's arena (or on the heap outside a frame).
 template <class E, class... A>

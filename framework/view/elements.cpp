@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace fw {
 namespace {
@@ -11,7 +12,7 @@ const Style leaf_style{};
 // An element's id is in force while it records and paints itself.
 class IdScope {
 public:
-    IdScope(Window& window, const std::optional<ElementId>& id) : window_(window), id_(id) {
+    IdScope(Window& window, const ElementId* id) : window_(window), id_(id) {
         if (id_) {
             frame_of(window_).push_id(*id_);
         }
@@ -26,7 +27,7 @@ public:
 
 private:
     Window& window_;
-    const std::optional<ElementId>& id_;
+    const ElementId* id_;
 };
 
 // Hidden elements keep their layout and record but paint nothing.
@@ -34,19 +35,18 @@ bool paints(const Style& style) {
     return style.display != Display::None && style.visibility != Visibility::Hidden;
 }
 
-ElementRecord styled_record(ElementKind kind, const std::optional<ElementId>& id, Bounds bounds,
+ElementRecord styled_record(ElementKind kind, const ElementId* id, Bounds bounds,
                             const Style& style) {
     ElementRecord record;
     record.kind = kind;
-    record.id = id ? &*id : nullptr;
+    record.id = id;
     record.bounds = bounds;
     record.style = &style;
     return record;
 }
 
 // Records an element without children under its own id.
-std::uint32_t begin_leaf_record(Window& window, const std::optional<ElementId>& id,
-                                const ElementRecord& record) {
+std::uint32_t begin_leaf_record(Window& window, const ElementId* id, const ElementRecord& record) {
     IdScope scope(window, id);
     std::uint32_t index = frame_of(window).begin_record(record);
     frame_of(window).end_record();
@@ -68,9 +68,15 @@ AnyElement into_any_element(const char* content) {
 LayoutId Text::request_layout(Window& window, App&) {
     style_ = text_style(window);
     TextSystem& texts = text_system(window);
-    shaped_ = &texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
-    ascent_ = shaped_->ascent;
-    descent_ = shaped_->descent;
+    const ShapedLine& shaped = texts.shape_line(text_, {style_.family, style_.weight}, style_.size);
+    // Kept here: measuring and painting read the element, not the cache.
+    width_ = shaped.width;
+    ascent_ = shaped.ascent;
+    descent_ = shaped.descent;
+    breaks_ = text_.find('\n') != std::string::npos;
+    if (style_.white_space == WhiteSpace::NoWrap && style_.overflow == TextOverflow::Ellipsis) {
+        ellipsis_width_ = texts.line_width(TextSystem::ellipsis, style_);
+    }
     layout_ = frame_of(window).layout().add_leaf(
         leaf_style,
         [this, &texts](std::optional<float> known_width, std::optional<float>, AvailableSpace width,
@@ -80,12 +86,12 @@ LayoutId Text::request_layout(Window& window, App&) {
 
 bool Text::one_line_at(std::optional<float> width) const {
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
-    return text_.find('\n') == std::string::npos && (nowrap || !width || shaped_->width <= *width);
+    return !breaks_ && (nowrap || !width || width_ <= *width);
 }
 
 std::vector<TextLine> Text::lines_at(TextSystem& texts, std::optional<float> width) const {
     if (one_line_at(width)) {
-        return {TextLine{0, text_.size(), shaped_->width, {}}};
+        return {TextLine{0, text_.size(), width_, {}}};
     }
     const bool nowrap = style_.white_space == WhiteSpace::NoWrap;
     return texts.wrap(text_, style_, nowrap ? std::nullopt : width);
@@ -104,7 +110,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
     float widest = 0;
     std::size_t count = 1;
     if (one_line_at(limit)) {
-        widest = shaped_->width;  // no lines to build
+        widest = width_;  // no lines to build
     } else {
         measured_lines_ = lines_at(texts, limit);
         measured_limit_ = limit;
@@ -115,7 +121,7 @@ Measured Text::measure(TextSystem& texts, std::optional<float> known_width, Avai
     }
     if (nowrap && style_.overflow == TextOverflow::Ellipsis && limit) {
         // A cut line is as narrow as the room, down to the ellipsis alone.
-        widest = std::min(widest, std::max(*limit, texts.line_width(TextSystem::ellipsis, style_)));
+        widest = std::min(widest, std::max(*limit, ellipsis_width_));
     }
     float height = line_height * static_cast<float>(count);
     return {{known_width.value_or(widest), height}, baseline};
@@ -126,11 +132,11 @@ void Text::prepaint(Window& window, App&) {
     TextSystem& texts = text_system(window);
     const float width = bounds_.width() + 0.01f;
     if (one_line_at(width)) {
-        lines_.assign(1, TextLine{0, text_.size(), shaped_->width, {}});
+        lines_.assign(1, TextLine{0, text_.size(), width_, {}});
     } else if (measured_limit_ && std::abs(*measured_limit_ - bounds_.width()) < 0.01f) {
-        lines_ = std::move(measured_lines_);  // wrapped at this width in layout
+        take_lines(std::move(measured_lines_));  // wrapped at this width in layout
     } else {
-        lines_ = lines_at(texts, width);
+        take_lines(lines_at(texts, width));
     }
     measured_limit_.reset();
     if (style_.overflow == TextOverflow::Ellipsis) {
@@ -147,9 +153,13 @@ void Text::prepaint(Window& window, App&) {
     record.bounds = bounds_;
     record.text_style = &style_;
     record.text = &text_;
-    record.lines = &lines_;
+    record.lines = lines_;
     record_ = frame_of(window).begin_record(record);
     frame_of(window).end_record();
+}
+
+void Text::take_lines(std::vector<TextLine> lines) {
+    lines_.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
 void Text::paint(Window& window, App&) {
@@ -185,10 +195,10 @@ class Div::Scope {
 public:
     // `text` is the div's text style as it lays out, or as a state layer
     // paints it.
-    Scope(Window& window, const Div& div, const TextStyleRefinement& text)
-        : id_(window, div.id_), window_(window), pushed_(!text.empty()) {
+    Scope(Window& window, const Div& div, const OutOfLine<TextStyleRefinement>& text)
+        : id_(window, div.id_.get()), window_(window), pushed_(text.is_set() && !text->empty()) {
         if (pushed_) {
-            frame_of(window_).push_text_style(text);
+            frame_of(window_).push_text_style(*text);
         }
     }
     Scope(Window& window, const Div& div) : Scope(window, div, div.style_.text) {}
@@ -206,13 +216,17 @@ private:
     bool pushed_;
 };
 
+// The last frame's tree goes in the next frame: its elements are cold.
+Div::~Div() {
+    for_each_prefetching(children_, [](AnyElement& child) { child.destroy(); });
+}
+
 Div& Div::operator=(Div&& other) noexcept {
     if (this != &other) {
         style_ = std::move(other.style_);
         id_ = std::move(other.id_);
         a11y_ = std::move(other.a11y_);
         interactivity_ = std::move(other.interactivity_);
-        scroll_ = std::move(other.scroll_);
         children_ = std::move(other.children_);
         layout_ = other.layout_;
         bounds_ = other.bounds_;
@@ -226,10 +240,10 @@ LayoutId Div::request_layout(Window& window, App& app) {
     // The children's ids go on a stack the frame keeps, not a vector per div.
     std::vector<LayoutId>& ids = frame_of(window).child_layout_ids();
     const std::size_t base = ids.size();
-    for (AnyElement& child : children_) {
+    for_each_prefetching(children_, [&](AnyElement& child) {
         LayoutId id = child.request_layout(window, app);
         ids.push_back(id);
-    }
+    });
     layout_ = frame_of(window).layout().add_node(
         style_, std::span<const LayoutId>(ids.data() + base, ids.size() - base));
     ids.resize(base);
@@ -240,7 +254,7 @@ void Div::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
     WindowFrame& frame = frame_of(window);
     bounds_ = frame.layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Div, id_, bounds_, style_);
+    ElementRecord record = styled_record(ElementKind::Div, id_.get(), bounds_, style_);
     record.a11y = a11y_.get();
     record_ = frame.begin_record(record);
     // Hidden elements get no hitbox.
@@ -249,24 +263,24 @@ void Div::prepaint(Window& window, App& app) {
         prepare_scroll(window);
     }
     if (interactivity_ && hit) {
-        frame.begin_interactive(*interactivity_, bounds_, record_, style_.cursor.has_value());
+        frame.begin_interactive(*interactivity_, bounds_, record_,
+                                style_.rare_looks->cursor.has_value());
         if (interactivity_->tooltip && frame.shows_tooltip_for(interactivity_->hitbox)) {
             frame.set_tooltip(interactivity_->tooltip(window, app), bounds_);
         }
-    } else if (hit && style_.cursor) {
+    } else if (hit && style_.rare_looks->cursor) {
         frame.add_cursor_hitbox(bounds_, record_);
     }
     if (style_.clips()) {
         frame.push_prepaint_mask(bounds_);
     }
-    if (scroll_) {
-        Point offset = scroll_->offset();
+    const ScrollHandle* scroll = scroll_in_force();
+    if (scroll != nullptr) {
+        Point offset = scroll->offset();
         frame.push_offset({-offset.x, -offset.y});
     }
-    for (AnyElement& child : children_) {
-        child.prepaint(window, app);
-    }
-    if (scroll_) {
+    for_each_prefetching(children_, [&](AnyElement& child) { child.prepaint(window, app); });
+    if (scroll != nullptr) {
         frame.pop_offset();
     }
     if (style_.clips()) {
@@ -290,16 +304,14 @@ void Div::paint(Window& window, App& app) {
     Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style.corner_radii, style.shadows);
+    canvas.shadows(bounds_, style.corner_radii, style.rare_looks->shadows);
     canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
                  style.border_color, style.border_style});
     if (style.clips()) {
         canvas.push_mask(bounds_, style.corner_radii);
     }
-    for (AnyElement& child : children_) {
-        child.paint(window, app);
-    }
-    if (scroll_) {
+    for_each_prefetching(children_, [&](AnyElement& child) { child.paint(window, app); });
+    if (scroll_in_force() != nullptr) {
         paint_scrollbar(window);
     }
     if (style.clips()) {
@@ -365,23 +377,24 @@ ScrollHandle kept_scroll(Window& window) {
 // The innermost scroll container under the pointer takes the wheel; its
 // thumb can be dragged.
 void Div::prepare_scroll(Window& window) {
-    if (interactivity_ && interactivity_->scroll) {
-        scroll_ = interactivity_->scroll;
+    if (!interactivity_) {
+        interactivity_ = std::make_unique<Interactivity>();
+    }
+    std::optional<ScrollHandle>& handle = interactivity_->scrolling;
+    if (interactivity_->scroll) {
+        handle = interactivity_->scroll;
     } else if (id_) {
-        scroll_ = kept_scroll(window);
+        handle = kept_scroll(window);
     } else {
         FW_FATAL("a scroll container needs an id or a ScrollHandle");
     }
     const Size content = frame_of(window).layout().content_extent(layout_);
-    scroll_->set_extent(bounds_.size, content);
-    if (!interactivity_) {
-        interactivity_ = std::make_unique<Interactivity>();
-    }
+    handle->set_extent(bounds_.size, content);
     interactivity_->scroll_wheel.push_back(wheel_listener(
-        *scroll_, style_.overflow_x == Overflow::Scroll, style_.overflow_y == Overflow::Scroll));
+        *handle, style_.overflow_x == Overflow::Scroll, style_.overflow_y == Overflow::Scroll));
     interactivity_->mouse_down.push_back(
         {DispatchPhase::Bubble, MouseButton::Left,
-         [scroll = *scroll_, box = bounds_](const MouseDownEvent& e, Window& w, App&) {
+         [scroll = *handle, box = bounds_](const MouseDownEvent& e, Window& w, App&) {
              std::optional<Bounds> thumb = thumb_of(box, scroll);
              if (thumb && thumb->contains(e.position)) {
                  scroll.thumb_grab() = e.position.y - thumb->top();
@@ -393,18 +406,19 @@ void Div::prepare_scroll(Window& window) {
 }
 
 void Div::paint_scrollbar(Window& window) {
-    std::optional<Bounds> thumb = thumb_of(bounds_, *scroll_);
+    const ScrollHandle& handle = *interactivity_->scrolling;
+    std::optional<Bounds> thumb = thumb_of(bounds_, handle);
     if (!thumb) {
         return;
     }
     canvas_of(window).quad(
         Quad::filled(*thumb, hsla(0, 0, 0.5f, 0.5f), Corners::all(thumb_width / 2)));
-    if (!scroll_->thumb_grab()) {
+    if (!handle.thumb_grab()) {
         return;
     }
     // While the thumb is held: every move drags it, a left release lets go.
     on_mouse_event<MouseMoveEvent>(
-        window, [scroll = *scroll_, box = bounds_, length = thumb->height()](
+        window, [scroll = handle, box = bounds_, length = thumb->height()](
                     const MouseMoveEvent& e, DispatchPhase phase, Window& w, App&) mutable {
             if (phase != DispatchPhase::Capture || !scroll.thumb_grab()) {
                 return;
@@ -417,7 +431,7 @@ void Div::paint_scrollbar(Window& window) {
             stop_propagation(w);
         });
     on_mouse_event<MouseUpEvent>(
-        window, [scroll = *scroll_](const MouseUpEvent& e, DispatchPhase phase, Window& w, App&) {
+        window, [scroll = handle](const MouseUpEvent& e, DispatchPhase phase, Window& w, App&) {
             if (phase == DispatchPhase::Capture && e.button == MouseButton::Left) {
                 scroll.thumb_grab().reset();
                 w.refresh();
@@ -443,7 +457,7 @@ LayoutId UniformList::request_layout(Window& window, App&) {
 void UniformList::prepaint(Window& window, App& app) {
     WindowFrame& frame = frame_of(window);
     bounds_ = frame.layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Div, std::nullopt, bounds_, style_);
+    ElementRecord record = styled_record(ElementKind::Div, nullptr, bounds_, style_);
     record.id = &id_;
     frame.push_id(id_);
     record_ = frame.begin_record(record);
@@ -453,7 +467,8 @@ void UniformList::prepaint(Window& window, App& app) {
     interactivity_.scroll_wheel.push_back(wheel_listener(*scroll_, false, true));
     const bool shown = paints(style_);
     if (shown) {
-        frame.begin_interactive(interactivity_, bounds_, record_, style_.cursor.has_value());
+        frame.begin_interactive(interactivity_, bounds_, record_,
+                                style_.rare_looks->cursor.has_value());
     }
     // The rows that meet the list's bounds and the masks in force.
     Bounds visible =
@@ -532,9 +547,10 @@ LayoutId Img::request_layout(Window& window, App&) {
 
 void Img::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Image, id_, bounds_, style_);
+    ElementRecord record =
+        styled_record(ElementKind::Image, id_ ? &*id_ : nullptr, bounds_, style_);
     record.a11y = &a11y_;
-    record_ = begin_leaf_record(window, id_, record);
+    record_ = begin_leaf_record(window, record.id, record);
 }
 
 void Img::paint(Window& window, App&) {
@@ -544,7 +560,7 @@ void Img::paint(Window& window, App&) {
     Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style_.corner_radii, style_.shadows);
+    canvas.shadows(bounds_, style_.corner_radii, style_.rare_looks->shadows);
     if (fit_ == ObjectFit::Fill) {
         canvas.image(bounds_, image_, style_.corner_radii);
     } else {
@@ -567,16 +583,16 @@ void Img::paint(Window& window, App&) {
 
 LayoutId Svg::request_layout(Window& window, App&) {
     text_style_ = text_style(window);
-    style_.text.apply_to(text_style_, window.rem_size());
+    style_.text->apply_to(text_style_, window.rem_size());
     layout_ = frame_of(window).layout().add_node(style_, {});
     return layout_;
 }
 
 void Svg::prepaint(Window& window, App&) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Svg, id_, bounds_, style_);
+    ElementRecord record = styled_record(ElementKind::Svg, id_ ? &*id_ : nullptr, bounds_, style_);
     record.text_style = &text_style_;
-    record_ = begin_leaf_record(window, id_, record);
+    record_ = begin_leaf_record(window, record.id, record);
 }
 
 void Svg::paint(Window& window, App&) {
@@ -592,7 +608,7 @@ void Svg::paint(Window& window, App&) {
         Canvas& canvas = canvas_of(window);
         canvas.push_opacity(style_.opacity);
         TextStyle now = text_style(window);
-        style_.text.apply_to(now, window.rem_size());
+        style_.text->apply_to(now, window.rem_size());
         canvas.svg_mask(bounds_, *mask, now.color);
         canvas.pop_opacity();
     }
@@ -607,8 +623,9 @@ LayoutId CanvasElement::request_layout(Window& window, App&) {
 
 void CanvasElement::prepaint(Window& window, App& app) {
     bounds_ = frame_of(window).layout_bounds(layout_);
-    ElementRecord record = styled_record(ElementKind::Canvas, id_, bounds_, style_);
-    IdScope scope(window, id_);
+    ElementRecord record =
+        styled_record(ElementKind::Canvas, id_ ? &*id_ : nullptr, bounds_, style_);
+    IdScope scope(window, id_ ? &*id_ : nullptr);
     record_ = frame_of(window).begin_record(record);
     if (prepaint_) {
         prepaint_(bounds_, window, app);
@@ -620,7 +637,7 @@ void CanvasElement::paint(Window& window, App& app) {
     if (!paints(style_)) {
         return;
     }
-    IdScope scope(window, id_);
+    IdScope scope(window, id_ ? &*id_ : nullptr);
     canvas_of(window).push_opacity(style_.opacity);
     frame_of(window).mark_painted(record_);
     if (paint_) {

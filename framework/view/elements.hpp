@@ -70,13 +70,16 @@ private:
     std::vector<TextLine> lines_at(TextSystem& texts, std::optional<float> width) const;
     // Whether the whole text is one line at that width (no wrapping needed).
     bool one_line_at(std::optional<float> width) const;
+    void take_lines(std::vector<TextLine> lines);
 
     std::string text_;
-    const ShapedLine* shaped_ = nullptr;  // the whole text, valid for the frame
+    float width_ = 0;  // of the whole text on one line
+    float ellipsis_width_ = 0;
+    bool breaks_ = false;  // has a "\n"
     TextStyle style_;
     LayoutId layout_ = 0;
     Bounds bounds_;
-    std::vector<TextLine> lines_;
+    std::vector<TextLine, FrameAllocator<TextLine>> lines_;  // one, mostly: no heap
     // The lines the last measure found, at its width: prepaint at that width
     // takes them instead of wrapping again.
     std::vector<TextLine> measured_lines_;
@@ -93,6 +96,7 @@ class Div : public Element, public Styled<Div> {
 public:
     Div() = default;
     Div(Div&&) = default;
+    ~Div() override;
     // `row = std::move(row).child(…)` moves a div onto itself: it stays whole.
     Div& operator=(Div&& other) noexcept;
 
@@ -100,7 +104,7 @@ public:
     const Style& style() const { return style_; }
 
     Div&& id(ElementId id) && {
-        id_ = std::move(id);
+        id_.emplace(std::move(id));
         return std::move(*this);
     }
     template <IntoElement E>
@@ -337,6 +341,9 @@ private:
         return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
     }
     void prepare_scroll(Window& window);
+    const ScrollHandle* scroll_in_force() const {
+        return interactivity_ && interactivity_->scrolling ? &*interactivity_->scrolling : nullptr;
+    }
     void paint_scrollbar(Window& window);
     template <class A, class F>
     static Fn<void(const Action&, Window&, App&)> action_listener(F f) {
@@ -361,15 +368,16 @@ private:
         return std::move(*this);
     }
 
-    Style style_;
-    std::optional<ElementId> id_;
+    // What the destructor and every phase read first lie together, before
+    // the style (whose out-of-line parts come first).
+    std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
+    FrameBox<ElementId> id_;      // most divs have none
     std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
     std::unique_ptr<Interactivity> interactivity_;
-    std::vector<AnyElement> children_;
     LayoutId layout_ = 0;
-    Bounds bounds_;
     std::uint32_t record_ = 0;
-    std::optional<ScrollHandle> scroll_;  // this frame's, for a scroll container
+    Bounds bounds_;
+    Style style_;
 };
 
 // ---- uniform lists

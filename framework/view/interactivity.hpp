@@ -90,7 +90,8 @@ struct Interactivity {
     StyleLayerFn group_hover_style;
 
     Fn<AnyElement(Window&, App&)> tooltip;
-    std::optional<ScrollHandle> scroll;  // tracked; else kept under the element's id
+    std::optional<ScrollHandle> scroll;     // tracked; else kept under the element's id
+    std::optional<ScrollHandle> scrolling;  // this frame's, once it is a scroll container
     std::optional<FocusHandle> focus;
     std::optional<bool> tab_stop;  // none: the handle's own
     std::optional<KeyContext> key_context;

@@ -28,13 +28,14 @@ float clamp_size(float v, std::optional<float> least, std::optional<float> most)
 // CSS's aspect-ratio (width / height): a box with one of its sizes known
 // takes the other from the ratio.
 void apply_aspect_ratio(const Style& s, std::optional<float>& width, std::optional<float>& height) {
-    if (!s.aspect_ratio || *s.aspect_ratio <= 0) {
+    const std::optional<float>& ratio = s.rare_layout->aspect_ratio;
+    if (!ratio || *ratio <= 0) {
         return;
     }
     if (width && !height) {
-        height = *width / *s.aspect_ratio;
+        height = *width / *ratio;
     } else if (height && !width) {
-        width = *height * *s.aspect_ratio;
+        width = *height * *ratio;
     }
 }
 
@@ -291,7 +292,15 @@ Size LayoutEngine::flex_measure(const FlexBox& box, const Item& it, std::optiona
 // the hypothetical main size of each in-flow child.
 void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items) {
     const bool row = box.row;
-    for (LayoutId child : children(node)) {
+    const std::span<const LayoutId> kids = children(node);
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+        const LayoutId child = kids[k];
+        if (k + 1 < kids.size()) {
+            // The styles live in the elements, away from the nodes.
+            const Node& next = nodes_[kids[k + 1]];
+            __builtin_prefetch(next.style);
+            __builtin_prefetch(reinterpret_cast<const char*>(next.style) + 64);
+        }
         const Style& cs = *nodes_[child].style;
         if (cs.display == Display::None || cs.position == Position::Absolute) {
             continue;
@@ -301,13 +310,14 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         Item& it = items.emplace_back();
         it.id = child;
         it.style = &cs;
+        const RareLayout& rare = *cs.rare_layout;
         static constexpr Edges<Length> no_margins = Edges<Length>::all(px(0));
-        if (cs.margin != no_margins) {
+        if (rare.margin != no_margins) {
             auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
-            const Length& m_main_start = row ? cs.margin.left : cs.margin.top;
-            const Length& m_main_end = row ? cs.margin.right : cs.margin.bottom;
-            const Length& m_cross_start = row ? cs.margin.top : cs.margin.left;
-            const Length& m_cross_end = row ? cs.margin.bottom : cs.margin.right;
+            const Length& m_main_start = row ? rare.margin.left : rare.margin.top;
+            const Length& m_main_end = row ? rare.margin.right : rare.margin.bottom;
+            const Length& m_cross_start = row ? rare.margin.top : rare.margin.left;
+            const Length& m_cross_end = row ? rare.margin.bottom : rare.margin.right;
             it.margin_main_start = margin(m_main_start);
             it.margin_main_end = margin(m_main_end);
             it.margin_cross_start = margin(m_cross_start);
@@ -323,10 +333,10 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         apply_aspect_ratio(cs, width, height);
         it.size_main = row ? width : height;
         it.size_cross = row ? height : width;
-        it.min_main = resolve(row ? cs.min_width : cs.min_height, box.inner_main);
-        it.max_main = resolve(row ? cs.max_width : cs.max_height, box.inner_main);
-        it.min_cross = resolve(row ? cs.min_height : cs.min_width, box.inner_cross);
-        it.max_cross = resolve(row ? cs.max_height : cs.max_width, box.inner_cross);
+        it.min_main = resolve(row ? rare.min_width : rare.min_height, box.inner_main);
+        it.max_main = resolve(row ? rare.max_width : rare.max_height, box.inner_main);
+        it.min_cross = resolve(row ? rare.min_height : rare.min_width, box.inner_cross);
+        it.max_cross = resolve(row ? rare.max_height : rare.max_width, box.inner_cross);
         it.align = box.block
                        ? Align::Stretch
                        : (cs.align_self == Align::Auto ? box.style->align_items : cs.align_self);
@@ -696,7 +706,7 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
 Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange) {
     const Node& node = nodes_[id];
     const Style& s = *node.style;
-    const std::size_t columns = std::max<std::size_t>(s.grid_columns, 1);
+    const std::size_t columns = std::max<std::size_t>(s.rare_layout->grid_columns, 1);
     const std::optional<float> inner_w = minus(in.width, pad.left + pad.right);
     const std::optional<float> inner_h = minus(in.height, pad.top + pad.bottom);
     const float column_gap = resolve(s.column_gap, inner_w).value_or(0);
@@ -711,12 +721,12 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
         }
     }
     auto margins_x = [&](const Style& cs) {
-        return resolve(cs.margin.left, inner_w).value_or(0) +
-               resolve(cs.margin.right, inner_w).value_or(0);
+        const Edges<Length>& m = cs.rare_layout->margin;
+        return resolve(m.left, inner_w).value_or(0) + resolve(m.right, inner_w).value_or(0);
     };
     auto margins_y = [&](const Style& cs) {
-        return resolve(cs.margin.top, inner_w).value_or(0) +
-               resolve(cs.margin.bottom, inner_w).value_or(0);
+        const Edges<Length>& m = cs.rare_layout->margin;
+        return resolve(m.top, inner_w).value_or(0) + resolve(m.bottom, inner_w).value_or(0);
     };
 
     float cell_w = 0;
@@ -757,8 +767,8 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
                 std::optional<float> h = resolve(cs.height, inner_h);
                 apply_aspect_ratio(cs, w, h);
                 float x = pad.left + static_cast<float>(i - row_start) * (cell_w + column_gap) +
-                          resolve(cs.margin.left, inner_w).value_or(0);
-                float top = pad.top + y + resolve(cs.margin.top, inner_w).value_or(0);
+                          resolve(cs.rare_layout->margin.left, inner_w).value_or(0);
+                float top = pad.top + y + resolve(cs.rare_layout->margin.top, inner_w).value_or(0);
                 arrange_child(cells[i], {{x, top}, {*w, h.value_or(row_h - margins_y(cs))}},
                               inner_w);
             }
@@ -783,16 +793,17 @@ void LayoutEngine::arrange_child(LayoutId child, Bounds frame,
     Node& node = nodes_[child];
     node.frame = frame;
     const Style& cs = *node.style;
-    if (cs.position == Position::Relative) {
+    if (cs.position == Position::Relative && cs.rare_layout.is_set()) {
+        const Edges<Length>& inset = cs.rare_layout->inset;
         std::optional<float> parent_w = parent_inner_width;
-        if (auto left = resolve(cs.inset.left, parent_w)) {
+        if (auto left = resolve(inset.left, parent_w)) {
             node.frame.origin.x += *left;
-        } else if (auto right = resolve(cs.inset.right, parent_w)) {
+        } else if (auto right = resolve(inset.right, parent_w)) {
             node.frame.origin.x -= *right;
         }
-        if (auto top = resolve(cs.inset.top, std::nullopt)) {
+        if (auto top = resolve(inset.top, std::nullopt)) {
             node.frame.origin.y += *top;
-        } else if (auto bottom = resolve(cs.inset.bottom, std::nullopt)) {
+        } else if (auto bottom = resolve(inset.bottom, std::nullopt)) {
             node.frame.origin.y -= *bottom;
         }
     }
@@ -813,16 +824,17 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         if (cs.position != Position::Absolute || cs.display == Display::None) {
             continue;
         }
+        const RareLayout& rare = *cs.rare_layout;
         const float cb_w = block.width();
         const float cb_h = block.height();
-        std::optional<float> left = resolve(cs.inset.left, cb_w);
-        std::optional<float> right = resolve(cs.inset.right, cb_w);
-        std::optional<float> top = resolve(cs.inset.top, cb_h);
-        std::optional<float> bottom = resolve(cs.inset.bottom, cb_h);
-        float ml = resolve(cs.margin.left, cb_w).value_or(0);
-        float mr = resolve(cs.margin.right, cb_w).value_or(0);
-        float mt = resolve(cs.margin.top, cb_w).value_or(0);
-        float mb = resolve(cs.margin.bottom, cb_w).value_or(0);
+        std::optional<float> left = resolve(rare.inset.left, cb_w);
+        std::optional<float> right = resolve(rare.inset.right, cb_w);
+        std::optional<float> top = resolve(rare.inset.top, cb_h);
+        std::optional<float> bottom = resolve(rare.inset.bottom, cb_h);
+        float ml = resolve(rare.margin.left, cb_w).value_or(0);
+        float mr = resolve(rare.margin.right, cb_w).value_or(0);
+        float mt = resolve(rare.margin.top, cb_w).value_or(0);
+        float mb = resolve(rare.margin.bottom, cb_w).value_or(0);
 
         std::optional<float> w = resolve(cs.width, cb_w);
         std::optional<float> h = resolve(cs.height, cb_h);
@@ -844,8 +856,8 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
             w = w.value_or(measured.width);
             h = h.value_or(measured.height);
         }
-        *w = clamp_size(*w, resolve(cs.min_width, cb_w), resolve(cs.max_width, cb_w));
-        *h = clamp_size(*h, resolve(cs.min_height, cb_h), resolve(cs.max_height, cb_h));
+        *w = clamp_size(*w, resolve(rare.min_width, cb_w), resolve(rare.max_width, cb_w));
+        *h = clamp_size(*h, resolve(rare.min_height, cb_h), resolve(rare.max_height, cb_h));
 
         float x = left    ? block.left() + *left + ml
                   : right ? block.right() - *right - *w - mr

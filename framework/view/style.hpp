@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/core/platform_window.hpp"  // Cursor
@@ -161,8 +162,75 @@ struct TextStyleRefinement {
     void apply_to(TextStyle& style, float rem) const;
 };
 
-// Everything an element's own style can say about layout and looks.
+// A part of a style that most elements leave at its defaults, kept out of
+// line so that a style stays small: reading an unset part gives the
+// defaults without allocating, the first write allocates it. Copies are
+// deep.
+template <class T>
+class OutOfLine {
+public:
+    OutOfLine() = default;
+    OutOfLine(const OutOfLine& other) : part_(other.part_ ? new T(*other.part_) : nullptr) {}
+    OutOfLine(OutOfLine&& other) noexcept : part_(std::exchange(other.part_, nullptr)) {}
+    OutOfLine& operator=(const OutOfLine& other) {
+        if (this != &other) {
+            OutOfLine copy(other);
+            std::swap(part_, copy.part_);
+        }
+        return *this;
+    }
+    OutOfLine& operator=(OutOfLine&& other) noexcept {
+        std::swap(part_, other.part_);
+        return *this;
+    }
+    ~OutOfLine() { delete part_; }
+
+    bool is_set() const { return part_ != nullptr; }
+    const T& get() const { return part_ ? *part_ : defaults(); }
+    const T* operator->() const { return &get(); }
+    const T& operator*() const { return get(); }
+    T& mut() {
+        if (!part_) {
+            part_ = new T();
+        }
+        return *part_;
+    }
+
+private:
+    static const T& defaults() {
+        static const T none{};
+        return none;
+    }
+    T* part_ = nullptr;
+};
+
+// Layout properties most elements leave alone.
+struct RareLayout {
+    Length min_width;
+    Length min_height;
+    Length max_width;
+    Length max_height;
+    std::optional<float> aspect_ratio;                 // width / height
+    Edges<Length> margin = Edges<Length>::all(px(0));  // auto margins take free space
+    Edges<Length> inset;                               // auto: not set
+    std::uint16_t grid_columns = 0;  // with Display::Grid: that many equal columns
+};
+
+// Looks most elements leave alone.
+struct RareLooks {
+    std::vector<BoxShadow> shadows;
+    std::optional<Cursor> cursor;
+};
+
+// Everything an element's own style can say about layout and looks. What
+// nearly every element sets is kept inline, in as few bytes as it takes;
+// the rest is out of line.
 struct Style {
+    // out of line, first: what a div checks in every phase
+    OutOfLine<TextStyleRefinement> text;  // inherited by what is inside
+    OutOfLine<RareLayout> rare_layout;
+    OutOfLine<RareLooks> rare_looks;
+
     // layout
     Display display = Display::Block;
     FlexDirection direction = FlexDirection::Row;
@@ -171,41 +239,26 @@ struct Style {
     Align align_self = Align::Auto;
     AlignContent align_content = AlignContent::Stretch;
     Justify justify = Justify::Start;
+    Position position = Position::Relative;
+    Overflow overflow_x = Overflow::Visible;
+    Overflow overflow_y = Overflow::Visible;
+    Visibility visibility = Visibility::Visible;
+    BorderStyle border_style = BorderStyle::Solid;
     float grow = 0;
     float shrink = 1;
     Length basis;
     Length column_gap = px(0);
     Length row_gap = px(0);
-    std::uint16_t grid_columns = 0;  // with Display::Grid: that many equal columns
-
     Length width;
     Length height;
-    Length min_width;
-    Length min_height;
-    Length max_width;
-    Length max_height;
-    std::optional<float> aspect_ratio;  // width / height
-
-    Edges<Length> margin = Edges<Length>::all(px(0));  // auto margins take free space
     Edges<Length> padding = Edges<Length>::all(px(0));
     Edges<float> border_widths;
-
-    Position position = Position::Relative;
-    Edges<Length> inset;  // auto: not set
-    Overflow overflow_x = Overflow::Visible;
-    Overflow overflow_y = Overflow::Visible;
 
     // looks
     std::optional<Hsla> background;
     Hsla border_color = transparent_black();
-    BorderStyle border_style = BorderStyle::Solid;
     Corners corner_radii;
-    std::vector<BoxShadow> shadows;
     float opacity = 1;
-    Visibility visibility = Visibility::Visible;
-    std::optional<Cursor> cursor;
-
-    TextStyleRefinement text;
 
     bool clips() const {
         return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible;

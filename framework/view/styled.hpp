@@ -32,7 +32,7 @@ public:
     D&& grid(std::uint16_t columns) && {
         return set([=](Style& s) {
             s.display = Display::Grid;
-            s.grid_columns = columns;
+            s.rare_layout.mut().grid_columns = columns;
         });
     }
     // Takes no space and paints nothing.
@@ -135,23 +135,23 @@ public:
     D&& size_full() && { return std::move(*this).size(Length::fraction(1)); }
     D&& min_w(float v) && { return std::move(*this).min_w(Length::px(v)); }
     D&& min_w(Length l) && {
-        return set([=](Style& s) { s.min_width = l; });
+        return set([=](Style& s) { s.rare_layout.mut().min_width = l; });
     }
     D&& min_h(float v) && { return std::move(*this).min_h(Length::px(v)); }
     D&& min_h(Length l) && {
-        return set([=](Style& s) { s.min_height = l; });
+        return set([=](Style& s) { s.rare_layout.mut().min_height = l; });
     }
     D&& max_w(float v) && { return std::move(*this).max_w(Length::px(v)); }
     D&& max_w(Length l) && {
-        return set([=](Style& s) { s.max_width = l; });
+        return set([=](Style& s) { s.rare_layout.mut().max_width = l; });
     }
     D&& max_h(float v) && { return std::move(*this).max_h(Length::px(v)); }
     D&& max_h(Length l) && {
-        return set([=](Style& s) { s.max_height = l; });
+        return set([=](Style& s) { s.rare_layout.mut().max_height = l; });
     }
     // Width over height.
     D&& aspect_ratio(float ratio) && {
-        return set([=](Style& s) { s.aspect_ratio = ratio; });
+        return set([=](Style& s) { s.rare_layout.mut().aspect_ratio = ratio; });
     }
     D&& aspect_square() && { return std::move(*this).aspect_ratio(1); }
 
@@ -168,37 +168,37 @@ public:
     }
     D&& m(float v) && { return std::move(*this).m(Length::px(v)); }
     D&& m(Length l) && {
-        return set([=](Style& s) { s.margin = Edges<Length>::all(l); });
+        return set([=](Style& s) { s.rare_layout.mut().margin = Edges<Length>::all(l); });
     }
     D&& mx(float v) && { return std::move(*this).mx(Length::px(v)); }
     D&& mx(Length l) && {
         return set([=](Style& s) {
-            s.margin.left = l;
-            s.margin.right = l;
+            s.rare_layout.mut().margin.left = l;
+            s.rare_layout.mut().margin.right = l;
         });
     }
     D&& my(float v) && { return std::move(*this).my(Length::px(v)); }
     D&& my(Length l) && {
         return set([=](Style& s) {
-            s.margin.top = l;
-            s.margin.bottom = l;
+            s.rare_layout.mut().margin.top = l;
+            s.rare_layout.mut().margin.bottom = l;
         });
     }
     D&& mt(float v) && { return std::move(*this).mt(Length::px(v)); }
     D&& mt(Length l) && {
-        return set([=](Style& s) { s.margin.top = l; });
+        return set([=](Style& s) { s.rare_layout.mut().margin.top = l; });
     }
     D&& mr(float v) && { return std::move(*this).mr(Length::px(v)); }
     D&& mr(Length l) && {
-        return set([=](Style& s) { s.margin.right = l; });
+        return set([=](Style& s) { s.rare_layout.mut().margin.right = l; });
     }
     D&& mb(float v) && { return std::move(*this).mb(Length::px(v)); }
     D&& mb(Length l) && {
-        return set([=](Style& s) { s.margin.bottom = l; });
+        return set([=](Style& s) { s.rare_layout.mut().margin.bottom = l; });
     }
     D&& ml(float v) && { return std::move(*this).ml(Length::px(v)); }
     D&& ml(Length l) && {
-        return set([=](Style& s) { s.margin.left = l; });
+        return set([=](Style& s) { s.rare_layout.mut().margin.left = l; });
     }
     D&& mx_auto() && { return std::move(*this).mx(Length::auto_()); }
     D&& ml_auto() && { return std::move(*this).ml(Length::auto_()); }
@@ -212,22 +212,23 @@ public:
     }
     D&& left(float v) && { return std::move(*this).left(Length::px(v)); }
     D&& left(Length l) && {
-        return set([=](Style& s) { s.inset.left = l; });
+        return set([=](Style& s) { s.rare_layout.mut().inset.left = l; });
     }
     D&& right(float v) && { return std::move(*this).right(Length::px(v)); }
     D&& right(Length l) && {
-        return set([=](Style& s) { s.inset.right = l; });
+        return set([=](Style& s) { s.rare_layout.mut().inset.right = l; });
     }
     D&& top(float v) && { return std::move(*this).top(Length::px(v)); }
     D&& top(Length l) && {
-        return set([=](Style& s) { s.inset.top = l; });
+        return set([=](Style& s) { s.rare_layout.mut().inset.top = l; });
     }
     D&& bottom(float v) && { return std::move(*this).bottom(Length::px(v)); }
     D&& bottom(Length l) && {
-        return set([=](Style& s) { s.inset.bottom = l; });
+        return set([=](Style& s) { s.rare_layout.mut().inset.bottom = l; });
     }
     D&& inset(float v) && {
-        return set([=](Style& s) { s.inset = Edges<Length>::all(Length::px(v)); });
+        return set(
+            [=](Style& s) { s.rare_layout.mut().inset = Edges<Length>::all(Length::px(v)); });
     }
     D&& inset_0() && { return std::move(*this).inset(0); }
 
@@ -299,62 +300,62 @@ public:
     }
     // The first shadow is painted on top.
     D&& shadow(std::vector<BoxShadow> shadows) && {
-        return set([&](Style& s) { s.shadows = std::move(shadows); });
+        return set([&](Style& s) { s.rare_looks.mut().shadows = std::move(shadows); });
     }
     D&& opacity(float f) && {
         return set([=](Style& s) { s.opacity = f; });
     }
     D&& cursor(Cursor c) && {
-        return set([=](Style& s) { s.cursor = c; });
+        return set([=](Style& s) { s.rare_looks.mut().cursor = c; });
     }
     D&& cursor_pointer() && { return std::move(*this).cursor(Cursor::PointingHand); }
 
     // ---- text, inherited by what is inside
     D&& text_size(float v) && { return std::move(*this).text_size(Length::px(v)); }
     D&& text_size(Length l) && {
-        return set([=](Style& s) { s.text.size = l; });
+        return set([=](Style& s) { s.text.mut().size = l; });
     }
     D&& line_height(float v) && {
-        return set([=](Style& s) { s.text.line_height = LineHeight{v, false}; });
+        return set([=](Style& s) { s.text.mut().line_height = LineHeight{v, false}; });
     }
     D&& line_height_relative(float f) && {
-        return set([=](Style& s) { s.text.line_height = LineHeight{f, true}; });
+        return set([=](Style& s) { s.text.mut().line_height = LineHeight{f, true}; });
     }
     D&& font_weight(std::uint16_t w) && {
-        return set([=](Style& s) { s.text.weight = w; });
+        return set([=](Style& s) { s.text.mut().weight = w; });
     }
     D&& font_family(std::string family) && {
-        return set([&](Style& s) { s.text.family = std::move(family); });
+        return set([&](Style& s) { s.text.mut().family = std::move(family); });
     }
     D&& text_color(Hsla c) && {
-        return set([=](Style& s) { s.text.color = c; });
+        return set([=](Style& s) { s.text.mut().color = c; });
     }
     D&& whitespace_nowrap() && {
-        return set([](Style& s) { s.text.white_space = WhiteSpace::NoWrap; });
+        return set([](Style& s) { s.text.mut().white_space = WhiteSpace::NoWrap; });
     }
     D&& whitespace_normal() && {
-        return set([](Style& s) { s.text.white_space = WhiteSpace::Normal; });
+        return set([](Style& s) { s.text.mut().white_space = WhiteSpace::Normal; });
     }
     D&& text_ellipsis() && {
-        return set([](Style& s) { s.text.overflow = TextOverflow::Ellipsis; });
+        return set([](Style& s) { s.text.mut().overflow = TextOverflow::Ellipsis; });
     }
     // One line, cut at the end with "…".
     D&& truncate() && {
         return set([](Style& s) {
             s.overflow_x = Overflow::Hidden;
             s.overflow_y = Overflow::Hidden;
-            s.text.white_space = WhiteSpace::NoWrap;
-            s.text.overflow = TextOverflow::Ellipsis;
+            s.text.mut().white_space = WhiteSpace::NoWrap;
+            s.text.mut().overflow = TextOverflow::Ellipsis;
         });
     }
     D&& text_left() && {
-        return set([](Style& s) { s.text.align = TextAlign::Left; });
+        return set([](Style& s) { s.text.mut().align = TextAlign::Left; });
     }
     D&& text_center() && {
-        return set([](Style& s) { s.text.align = TextAlign::Center; });
+        return set([](Style& s) { s.text.mut().align = TextAlign::Center; });
     }
     D&& text_right() && {
-        return set([](Style& s) { s.text.align = TextAlign::Right; });
+        return set([](Style& s) { s.text.mut().align = TextAlign::Right; });
     }
 
     // f(D&&) -> D, applied only when `condition` holds.

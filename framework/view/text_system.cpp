@@ -1,6 +1,7 @@
 #include "framework/view/text_system.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace fw {
@@ -26,25 +27,79 @@ float ShapedLine::x_at(std::size_t byte) const {
     return found != boundaries.end() ? found->x : width;
 }
 
-std::size_t TextSystem::KeyHash::operator()(const KeyView& key) const {
-    std::size_t h = std::hash<std::string_view>{}(key.text);
-    h ^= key.font.family.hash() + 0x9e3779b9 + (h << 6) + (h >> 2);
-    h ^= std::hash<float>{}(key.size) + (key.font.weight << 3);
+std::size_t TextSystem::key_hash(std::string_view text, const Font& font, float size) {
+    std::size_t h = std::hash<std::string_view>{}(text);
+    h ^= font.family.hash() + 0x9e3779b9 + (h << 6) + (h >> 2);
+    h ^= std::hash<float>{}(size) + (font.weight << 3);
     return h;
 }
 
-const ShapedLine& TextSystem::shape_line(std::string_view text, const Font& font, float size) {
-    if (auto found = cache_.find(KeyView{text, font, size}); found != cache_.end()) {
-        found->second.used = period_;
-        return found->second.line;
+void TextSystem::EntryDeleter::operator()(Entry* entry) const {
+    entry->~Entry();
+    ::operator delete(entry);
+}
+
+TextSystem::EntryPtr TextSystem::make_entry(std::string_view text, const Font& font, float size,
+                                            ShapedLine line) {
+    void* block = ::operator new(sizeof(Entry) + text.size());
+    EntryPtr entry(new (block) Entry{font, size, std::move(line), text.size()});
+    std::memcpy(entry.get() + 1, text.data(), text.size());
+    return entry;
+}
+
+TextSystem::Slot& TextSystem::find_slot(std::vector<Slot>& slots, std::size_t hash,
+                                        std::string_view text, const Font& font, float size) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots[at];
+        if (!slot.entry || (slot.hash == hash && slot.entry->size == size &&
+                            slot.entry->font == font && slot.entry->text() == text)) {
+            return slot;
+        }
     }
-    ShapedLine line = shape(text, font, size);
-    return cache_.emplace(Key{std::string(text), font, size}, Cached{std::move(line), period_})
-        .first->second.line;
+}
+
+void TextSystem::rehash(std::size_t slot_count) {
+    spare_slots_.clear();
+    spare_slots_.resize(slot_count);
+    for (Slot& slot : slots_) {
+        if (slot.entry) {
+            const Entry& e = *slot.entry;
+            find_slot(spare_slots_, slot.hash, e.text(), e.font, e.size) = std::move(slot);
+        }
+    }
+    std::swap(slots_, spare_slots_);
+}
+
+const ShapedLine& TextSystem::shape_line(std::string_view text, const Font& font, float size) {
+    const std::size_t hash = key_hash(text, font, size);
+    Slot* slot = &find_slot(slots_, hash, text, font, size);
+    if (!slot->entry) {
+        ShapedLine line = shape(text, font, size);
+        if ((cached_ + 1) * 2 > slots_.size()) {
+            rehash(slots_.size() * 2);
+            slot = &find_slot(slots_, hash, text, font, size);
+        }
+        slot->hash = hash;
+        slot->entry = make_entry(text, font, size, std::move(line));
+        ++cached_;
+    }
+    slot->used = period_;
+    return slot->entry->line;
 }
 
 void TextSystem::trim_cache() {
-    std::erase_if(cache_, [this](const auto& entry) { return entry.second.used + 1 < period_; });
+    bool dropped = false;
+    for (Slot& slot : slots_) {
+        if (slot.entry && slot.used + 1 < period_) {
+            slot.entry.reset();
+            --cached_;
+            dropped = true;
+        }
+    }
+    if (dropped) {
+        rehash(slots_.size());  // the probe runs close over the freed slots
+    }
     ++period_;
 }
 

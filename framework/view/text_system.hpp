@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/view/style.hpp"
@@ -48,6 +48,9 @@ struct TextLine {
 // with an ellipsis and the cache are the same for all back ends.
 class TextSystem {
 public:
+    TextSystem() = default;
+    TextSystem(TextSystem&&) = default;
+    TextSystem& operator=(TextSystem&&) = default;
     virtual ~TextSystem() = default;
 
     // Cached by (text, family, size, weight); the reference holds until
@@ -56,7 +59,7 @@ public:
     // After each frame: drops the lines that neither this frame nor the one
     // before (of any window) shaped or measured.
     void trim_cache();
-    std::size_t cache_size() const { return cache_.size(); }
+    std::size_t cache_size() const { return cached_; }
     float line_width(std::string_view text, const TextStyle& style);
 
     // Breaks at U+0020 and "\n"; a line wider than `width` that has no space
@@ -75,44 +78,41 @@ protected:
     virtual ShapedLine shape(std::string_view text, const Font& font, float size) = 0;
 
 private:
-    struct Key {
-        std::string text;
+    // The cache: open addressing over slots that own their lines (a line's
+    // address holds until it is dropped), at most half full. A lookup reads
+    // the slots, then one entry; a trim reads only the slots.
+    // The text's bytes follow the entry in its allocation: a lookup that
+    // compares it reads no other block.
+    struct Entry {
         Font font;
         float size;
+        ShapedLine line;
+        std::size_t length;
+        std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), length}; }
     };
-    // Looked up without copying the text.
-    struct KeyView {
-        std::string_view text;
-        const Font& font;
-        float size;
+    struct EntryDeleter {
+        void operator()(Entry* entry) const;
     };
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(const KeyView& key) const;
-        std::size_t operator()(const Key& key) const {
-            return (*this)(KeyView{key.text, key.font, key.size});
-        }
+    using EntryPtr = std::unique_ptr<Entry, EntryDeleter>;
+    static EntryPtr make_entry(std::string_view text, const Font& font, float size,
+                               ShapedLine line);
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint64_t used = 0;  // the trim period it was last asked for in
+        EntryPtr entry;
     };
-    struct KeyEqual {
-        using is_transparent = void;
-        static KeyView view(const Key& key) { return {key.text, key.font, key.size}; }
-        static KeyView view(const KeyView& key) { return key; }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            KeyView x = view(a);
-            KeyView y = view(b);
-            return x.size == y.size && x.text == y.text && x.font == y.font;
-        }
-    };
+    static std::size_t key_hash(std::string_view text, const Font& font, float size);
+    // Where the key is, or the empty slot where it would go.
+    Slot& find_slot(std::vector<Slot>& slots, std::size_t hash, std::string_view text,
+                    const Font& font, float size);
+    void rehash(std::size_t slot_count);
 
     void wrap_paragraph(std::string_view text, std::size_t offset, const TextStyle& style,
                         float width, std::vector<TextLine>& lines);
 
-    struct Cached {
-        ShapedLine line;
-        std::uint64_t used;  // the trim period it was last asked for in
-    };
-    std::unordered_map<Key, Cached, KeyHash, KeyEqual> cache_;
+    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+    std::vector<Slot> spare_slots_;  // the next trim's, kept for its capacity
+    std::size_t cached_ = 0;
     std::uint64_t period_ = 0;
 };
 

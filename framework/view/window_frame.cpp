@@ -92,7 +92,7 @@ TextStyle WindowFrame::text_style_at(std::uint32_t record) const {
     }
     TextStyle style = base_text_style_;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        (*it)->text.apply_to(style, window_.rem_size());
+        (*it)->text->apply_to(style, window_.rem_size());
     }
     return style;
 }

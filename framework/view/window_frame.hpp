@@ -48,9 +48,9 @@ struct ElementRecord {
     std::uint32_t parent = none;
     Bounds bounds;
     const Style* style = nullptr;
-    const TextStyle* text_style = nullptr;         // text and icons: as inherited
-    const std::string* text = nullptr;             // text: the whole text
-    const std::vector<TextLine>* lines = nullptr;  // text: as painted
+    const TextStyle* text_style = nullptr;  // text and icons: as inherited
+    const std::string* text = nullptr;      // text: the whole text
+    std::span<const TextLine> lines;        // text: as painted
     const A11y* a11y = nullptr;
     bool painted = false;
     std::uint32_t mask = 0;  // the content mask it painted in
@@ -294,6 +294,7 @@ private:
     // ---- interaction: this frame's
     std::vector<Hitbox> hitboxes_;
     std::vector<bool> hovered_;
+    std::vector<std::uint32_t> hovered_list_;     // the hovered hitboxes, topmost first
     std::vector<std::uint32_t> hover_dependent_;  // hitboxes whose hover changes paint
     std::vector<bool> painted_hover_;             // their hover as painted
     std::vector<Bounds> prepaint_masks_;

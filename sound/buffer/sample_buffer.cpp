@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "base/par.hpp"
+
 namespace audio {
 namespace {
 
@@ -103,22 +105,32 @@ AudioBuffer AudioBuffer::slice(std::uint64_t start, std::uint64_t end) const {
 
 std::expected<void, AudioError> AudioBuffer::splice(std::uint64_t start, std::uint64_t end,
                                                     const AudioBuffer& other) {
+    auto joined = spliced(start, end, other);
+    if (!joined) {
+        return std::unexpected(std::move(joined.error()));
+    }
+    channels_ = std::move(joined->channels_);
+    serial_ = next_serial();
+    return {};
+}
+
+std::expected<AudioBuffer, AudioError> AudioBuffer::spliced(std::uint64_t start, std::uint64_t end,
+                                                            const AudioBuffer& other) const {
     if (other.channels_.size() != channels_.size()) {
         return std::unexpected(AudioError::invalid("channel counts differ"));
     }
     const auto range = limit_range(start, end, frames());
-    for (std::size_t c = 0; c < channels_.size(); ++c) {
-        auto& channel = channels_[c];
+    Channels result(channels_.size());
+    base::par::for_each(0, channels_.size(), [&](std::size_t c) {
+        const auto& channel = channels_[c];
         const auto& insert = other.channels_[c];
-        std::vector<float> joined;
+        std::vector<float>& joined = result[c];
         joined.reserve(channel.size() - (range.end - range.start) + insert.size());
         joined.insert(joined.end(), channel.begin(), channel.begin() + range.start);
         joined.insert(joined.end(), insert.begin(), insert.end());
         joined.insert(joined.end(), channel.begin() + range.end, channel.end());
-        channel = std::move(joined);
-    }
-    serial_ = next_serial();
-    return {};
+    });
+    return AudioBuffer(sample_rate_, std::move(result));
 }
 
 std::expected<void, AudioError> AudioBuffer::insert_silence(std::uint64_t at, std::uint64_t count) {

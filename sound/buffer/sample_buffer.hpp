@@ -60,6 +60,12 @@ public:
     // frames, channel by channel. The rates are not compared.
     std::expected<void, AudioError> splice(std::uint64_t start, std::uint64_t end,
                                            const AudioBuffer& other);
+    // The buffer `splice` would leave, built without changing this one: each
+    // result channel is written once, from the kept frames and `other`, the
+    // channels side by side on the pool. Edits of audio that undo steps
+    // still hold use it, so nothing is copied twice.
+    std::expected<AudioBuffer, AudioError> spliced(std::uint64_t start, std::uint64_t end,
+                                                   const AudioBuffer& other) const;
     std::expected<void, AudioError> insert_silence(std::uint64_t at, std::uint64_t count);
     // Frame order: frame 0 of every channel, then frame 1, and so on.
     std::vector<float> interleave() const;

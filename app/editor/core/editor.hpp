@@ -9,6 +9,7 @@
 // records of `OpenDocument`).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 #include "app/editor/core/analysis_jobs.hpp"
 #include "app/editor/core/edit_jobs.hpp"
 #include "app/editor/core/favourites.hpp"
+#include "app/editor/core/file_edits.hpp"
+#include "app/editor/core/gesture.hpp"
 #include "app/editor/core/job_runner.hpp"
 #include "app/editor/core/open_document.hpp"
 #include "app/editor/core/services.hpp"
@@ -49,9 +52,47 @@ struct MeterRecord {};
 // The running speech transcription, owned by the transcription commands.
 struct TranscriptionRecord {};
 
-// The pointer gesture in progress; its kinds and fields belong to the
-// timeline gestures.
-struct Drag {};
+// The editor's clipboard: copied frames of every channel at the rate of the
+// file they came from, shared by all documents; null while empty.
+struct Clipboard {
+    document::SharedBuffer audio;
+};
+
+// A finished recording to place on its track.
+struct Take {
+    // Clear what the take covers on the track first.
+    bool punch = false;
+    session::MediaRef media;
+    std::string name;
+    std::uint64_t track_id = 0;
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+};
+
+// What a pointer press on a session's clip area hit.
+struct ClipHit {
+    enum class Part : std::uint8_t {
+        Body = 0,
+        LeftEdge = 1,
+        RightEdge = 2,
+        FadeIn = 3,
+        FadeOut = 4,
+        Nothing = 255
+    };
+    std::uint64_t clip_id = 0;
+    std::size_t lane = 0;
+    Part part = Part::Nothing;
+};
+
+// The single-file waveform's layout on the canvas (pixels from its top).
+struct WaveformLayout {
+    std::size_t channels = 1;
+    bool spectrum_shown = false;
+    float spectrum_top = 0.0f;
+    float spectrum_height = 0.0f;
+    float wave_top = 68.0f;
+    float channel_height = 0.0f;
+};
 
 struct PanelRecord {
     bool panels_shown = true;
@@ -149,6 +190,62 @@ public:
     // guide, once per guide.
     static void notify_guide(fw::App& app, std::string_view action);
 
+    // ---- Clipboard and selection edits (clipboard_edits.cpp)
+    void copy(EditorContext& cx);
+    void paste(EditorContext& cx, audio::PasteMode mode);
+    void delete_selection(EditorContext& cx);
+    void split(EditorContext& cx);
+    void deselect(EditorContext& cx);
+    // Factor 2 halves the frames per pixel; nothing is committed.
+    void zoom_by(EditorContext& cx, double factor);
+
+    // ---- Session edits (track_edits.cpp). Continuous ones coalesce into
+    // one step per gesture; the others are plain steps.
+    bool commit_track_volume(EditorContext& cx, std::string_view label, CoalesceKey key,
+                             std::uint64_t track_id, float volume_db);
+    void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db);
+    bool set_track_pan(EditorContext& cx, std::string_view label, CoalesceKey key,
+                       std::uint64_t track_id, float pan);
+    // Gives whether a step was added; the flag's new value goes to `now_on`.
+    bool toggle_track_mute(EditorContext& cx, std::string_view label, std::uint64_t track_id,
+                           bool& now_on);
+    bool toggle_track_solo(EditorContext& cx, std::string_view label, std::uint64_t track_id,
+                           bool& now_on);
+    void add_track(EditorContext& cx);
+    void place_take(EditorContext& cx, std::string_view label, const Take& take);
+    void move_clip(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
+                   std::size_t target_track, std::uint64_t new_start);
+    void trim_clip_start(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
+                         std::uint64_t frame);
+    void trim_clip_end(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
+                       std::uint64_t frame);
+    void set_clip_fade_in(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
+                          std::uint64_t length);
+    void set_clip_fade_out(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
+                           std::uint64_t length);
+    void set_clip_gain(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
+                       float gain_db);
+    void move_automation_point(EditorContext& cx, std::string_view label,
+                               const automation::Target& target, std::uint64_t track_id,
+                               std::size_t point_index, std::uint64_t frame, float value);
+    void move_marker(EditorContext& cx, std::size_t index, std::uint64_t start);
+
+    // ---- Timeline gestures (gesture.cpp)
+    void drag_gesture(EditorContext& cx, const PointerMove& pointer);
+    void end_gesture(EditorContext& cx);
+    std::optional<WaveformLayout> waveform_layout() const;
+    Selection selection_snapshot() const;
+    // Moves the editor's playhead frame. Seeking or locating the engine
+    // belongs to the playback module (`play::set_playhead`), which the core
+    // cannot call.
+    void set_playhead(EditorContext& cx, std::uint64_t frame);
+
+    // ---- Automation points and clip hits (automation_edits.cpp)
+    void edit_automation(EditorContext& cx, std::uint64_t track_id,
+                         const automation::Target& target, float x, float y, float area_top,
+                         std::uint32_t clicks);
+    ClipHit clip_at_point(float x, float y) const;
+
     // ---- State
     std::vector<OpenDocument> documents;
     std::optional<std::size_t> active;
@@ -158,7 +255,11 @@ public:
     MeterRecord meters;
     TranscriptionRecord transcription;
     PanelRecord panels;
-    std::optional<Drag> drag;
+    // The pointer gesture in progress.
+    std::optional<Gesture> drag;
+    Clipboard clipboard;
+    EditPreferences edit_preferences;
+    CanvasBounds canvas;
     Instant created_at{};
     // The built-in presets, then the user's favourites.
     std::vector<Favourite> favourites;
@@ -177,6 +278,29 @@ private:
     void start_tick(EditorContext& cx);
     void follow_changes(EditorContext& cx);
     void clamp_scroll(OpenDocument& document, double candidate) const;
+    // The common end of a plain edit: commit with the selection (clamped to
+    // a file's length) and refresh, or log and show the refusal.
+    CommitResult commit_edit(EditorContext& cx, std::string_view label, document::Document state,
+                             Selection selection);
+    void refuse_edit(EditorContext& cx, std::string_view text);
+    // The end of a continuous edit: one step per coalescing run.
+    bool commit_continuous(EditorContext& cx, CoalesceKey key, std::string_view label,
+                           document::Document state);
+    // Runs `change` on a copy of the active session and commits it plainly
+    // with the selection it gives (none: refused with "That did not work.");
+    // refreshes in every case. Gives whether a step was added.
+    using SessionChange =
+        std::function<std::optional<Selection>(session::Session&, const Selection&)>;
+    bool session_step(EditorContext& cx, std::string_view label, const SessionChange& change);
+    // Runs `change` on a copy of the active session and commits it as part
+    // of the continuous run `key`.
+    using ContinuousChange = std::function<void(session::Session&)>;
+    bool toggle_strip_flag(EditorContext& cx, std::string_view label, std::uint64_t track_id,
+                           bool session::Strip::* flag, bool& now_on);
+    void continuous_session_edit(EditorContext& cx, CoalesceKey key, std::string_view label,
+                                 const ContinuousChange& change);
+    void drag_session(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture);
+    void drag_file(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture);
 
     std::vector<fw::Subscription> subscriptions_;
     fw::Task<> tick_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/editor/core/document_jobs.hpp"
+#include "app/editor/core/gesture.hpp"
 #include "app/editor/core/history.hpp"
 #include "app/editor/core/selection.hpp"
 #include "sound/document/document.hpp"
@@ -40,6 +41,10 @@ struct DocumentView {
     double scroll = 0.0;  // first frame shown
     double frames_per_pixel = 256.0;
     float view_width = 800.0f;
+    // A session's track lanes: their vertical scroll (pixels) and the
+    // tracks whose automation lane is shown.
+    float lane_scroll = 0.0f;
+    ExpandedLanes expanded_lanes;
 };
 
 // Display data derived from the content, and the jobs that make it.

@@ -49,27 +49,37 @@ std::expected<void, std::string> run_offline(
 
 void shift_markers(document::File& file, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     const std::uint64_t removed = b > a ? b - a : 0;
-    std::vector<session::Marker> shifted;
-    shifted.reserve(file.markers->size());
-    for (const auto& marker : *file.markers) {
-        session::Marker moved = *marker;
-        const std::uint64_t s = marker->start;
-        const std::uint64_t e = saturating_add(s, marker->length);
+    // frame + (c - removed), saturating instead of wrapping either way.
+    const auto shifted = [&](std::uint64_t frame) {
+        return c >= removed ? saturating_add(frame, c - removed)
+                            : frame - std::min(frame, removed - c);
+    };
+    std::vector<session::Shared<session::Marker>> result;
+    result.reserve(file.markers->size());
+    for (const auto& handle : *file.markers) {
+        session::Marker moved = *handle;
+        const std::uint64_t s = handle->start;
+        const std::uint64_t e = saturating_add(s, handle->length);
         if (s >= b) {
-            moved.start = s - removed + c;
+            moved.start = shifted(s);
         } else if (e <= a) {
             // before the range: unchanged
-        } else if (s >= a && marker->length == 0) {
+        } else if (s >= a && handle->length == 0) {
             continue;
         } else {
             const std::uint64_t new_start = std::min(s, a);
-            const std::uint64_t new_end = e > b ? e - removed + c : a + std::min(c, e - a);
+            const std::uint64_t new_end = e > b ? shifted(e) : a + std::min(c, e - a);
             moved.start = new_start;
             moved.length = new_end > new_start ? new_end - new_start : 0;
         }
-        shifted.push_back(std::move(moved));
+        // Markers the change leaves alone stay shared with earlier states.
+        if (moved == *handle) {
+            result.push_back(handle);
+        } else {
+            result.emplace_back(std::move(moved));
+        }
     }
-    file.markers = session::into_shared(std::move(shifted));
+    file.markers = session::SharedList<session::Marker>(std::move(result));
 }
 
 std::vector<bool> selected_channels(std::uint8_t mask, std::size_t channels) {

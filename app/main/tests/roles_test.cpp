@@ -19,7 +19,9 @@ struct RoleCase {
 };
 
 TEST_F(Roles, TheCommandLinePicksTheRole) {
-    const std::string bridge = "the AI Connect bridge is not built yet\n";
+    // The bridge, given an empty standard input, ends before any handshake,
+    // silently.
+    const std::string bridge;
     const RoleCase cases[] = {
         {{"--mcp"}, bridge},
         {{"--mcp", "--selftest"}, bridge},

@@ -407,6 +407,67 @@ TEST(TextCache, EvictsWhatTwoFramesInARowDidNotUse) {
     EXPECT_EQ(texts.shape_line("kept", font, 13).width, 26);
 }
 
+// Counts what the back end is asked to shape: what the cache failed to find.
+class CountingTextSystem final : public TextSystem {
+public:
+    int shaped = 0;
+
+protected:
+    ShapedLine shape(std::string_view text, const Font&, float size) override {
+        ++shaped;
+        return {static_cast<float>(text.size()) * size, size, 0, {}};
+    }
+};
+
+TEST(TextCache, FindsEveryLineAfterGrowingAndKeepsTheirAddresses) {
+    CountingTextSystem texts;
+    const Font font;
+    const ShapedLine* first = &texts.shape_line("line 0", font, 10);
+    constexpr int count = 5000;  // several times what the cache starts with
+    for (int i = 1; i < count; ++i) {
+        texts.shape_line("line " + std::to_string(i), font, 10);
+    }
+    for (int i = 0; i < count; ++i) {
+        texts.shape_line("line " + std::to_string(i), font, 10);
+    }
+    EXPECT_EQ(texts.shaped, count);
+    EXPECT_EQ(texts.cache_size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(&texts.shape_line("line 0", font, 10), first);
+    EXPECT_EQ(first->width, 60);
+    // The size, the weight and the family are part of the key.
+    texts.shape_line("line 0", font, 11);
+    texts.shape_line("line 0", Font{font.family, 700}, 10);
+    texts.shape_line("line 0", Font{"Mono", 400}, 10);
+    EXPECT_EQ(texts.shaped, count + 3);
+    texts.trim_cache();
+    texts.trim_cache();
+    texts.trim_cache();
+    EXPECT_EQ(texts.cache_size(), 0u);
+    texts.shape_line("line 7", font, 10);
+    EXPECT_EQ(texts.shaped, count + 4);
+}
+
+TEST(Style, CopiesItsOutOfLinePartsAndReadsDefaultsForUnsetOnes) {
+    Style plain;
+    EXPECT_FALSE(plain.rare_layout.is_set());
+    EXPECT_EQ(plain.rare_layout->margin, Edges<Length>::all(px(0)));
+    EXPECT_TRUE(plain.rare_looks->shadows.empty());
+    EXPECT_TRUE(plain.text->empty());
+    EXPECT_FALSE(plain.rare_layout.is_set());  // reading allocated nothing
+
+    Style original = div().m(4).shadow({BoxShadow{black(), {0, 1}, 2, 0}}).text_size(12).style();
+    Style copy = original;
+    copy.rare_layout.mut().margin.left = px(9);
+    copy.rare_looks.mut().shadows.clear();
+    copy.text.mut().size = px(20);
+    EXPECT_EQ(original.rare_layout->margin, Edges<Length>::all(px(4)));
+    EXPECT_EQ(original.rare_looks->shadows.size(), 1u);
+    EXPECT_EQ(original.text->size, px(12));
+    original = copy;
+    EXPECT_EQ(original.rare_layout->margin.left, px(9));
+    EXPECT_EQ(original.text->size, px(20));
+}
+
 TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
     TestApp app;
     auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {

@@ -166,6 +166,29 @@ TEST(HoverStyles, APointerMoveRedrawsOnlyWhenAHoverDependentElementChanges) {
     EXPECT_EQ(hovers, (std::vector<bool>{true, false}));
 }
 
+TEST(HoverListeners, NestedElementsEnterAndLeaveOnlyWhenTheirOwnHoverChanges) {
+    TestApp app;
+    Log log;
+    auto listener = [&](std::string name) {
+        return
+            [&log, name](bool on, Window&, App&) { log.push_back(name + (on ? " on" : " off")); };
+    };
+    auto win = testing::open_element_window(app, {300, 300}, [&](Window&, App&) {
+        return div().size_full().child(
+            div()
+                .id("outer")
+                .size(200)
+                .on_hover(listener("outer"))
+                .child(div().id("inner").size(50).on_hover(listener("inner"))));
+    });
+    win.draw();
+    win.hover(win.find("inner").point(0.5, 0.5));
+    win.hover(win.find("inner").point(0.6, 0.5));  // no change: no call
+    win.hover(win.find("outer").point(0.9, 0.9));
+    win.hover(win.point(250, 250));
+    EXPECT_EQ(log, (Log{"outer on", "inner on", "inner off", "outer off"}));
+}
+
 TEST(StateStyles, ActiveWhileTheLeftButtonIsHeldAndGroupHoverFromTheGroup) {
     TestApp app;
     auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {

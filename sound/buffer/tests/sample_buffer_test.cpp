@@ -85,6 +85,20 @@ TEST(AudioBuffer, SpliceReplacesTheRangeInEveryChannel) {
               (std::vector<float>{1000, 1001, -4, -5, -6, 1004, 1005, 1006, 1007, 1008, 1009}));
 }
 
+TEST(AudioBuffer, SplicedBuildsTheResultAndLeavesTheSourceAsItWas) {
+    const auto source = ramp(48000, 3, 10);
+    const auto insert = AudioBuffer::create(8000, {{-1}, {-2}, {-3}}).value();
+    auto in_place = source;
+    ASSERT_TRUE(in_place.splice(3, 8, insert));
+    const auto built = source.spliced(3, 8, insert);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(*built, in_place);
+    EXPECT_EQ(source, ramp(48000, 3, 10));
+    EXPECT_NE(built->serial(), source.serial());
+    EXPECT_EQ(source.spliced(0, 1, ramp(48000, 2, 1)).error(),
+              AudioError::invalid("channel counts differ"));
+}
+
 TEST(AudioBuffer, SpliceLimitsTheEndThenTheStart) {
     const auto insert = AudioBuffer::create(48000, {{7, 8}}).value();
     auto reversed = ramp(48000, 1, 4);

@@ -345,7 +345,7 @@ TEST(Editor, ShowingTheStartScreenKeepsTheDocumentsAndEndsTheGuide) {
         .active = learn::ActiveGuide{.id = std::make_shared<const std::string>("sound-cut"),
                                      .performed = {"open"}}});
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.drag = Drag{};
+        editor.drag = Gesture{};
         editor.show_start_screen(cx);
     });
     EXPECT_EQ(fx.names(), (std::vector<std::string>{"a"}));
@@ -360,7 +360,7 @@ TEST(Editor, UndoAndRedoActOnTheActiveDocumentUnlessADragRuns) {
     fx.open({"a"}, true);
     const auto at = [&] { return fx.read().documents[0].history.current(); };
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.drag = Drag{};
+        editor.drag = Gesture{};
         editor.step_history(cx, Editor::HistoryMove::Undo);
     });
     EXPECT_EQ(at(), 1u);

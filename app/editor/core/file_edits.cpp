@@ -1,0 +1,186 @@
+#include "app/editor/core/file_edits.hpp"
+
+#include "app/editor/core/range_replacement.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "sound/dsp/resample.hpp"
+
+namespace audio {
+namespace {
+
+using sound_app::editor::fresh_selection;
+
+struct Range {
+    std::uint64_t start;
+    std::uint64_t end;
+};
+
+// The selection's start..end limited to the file.
+Range limited(const File::Selection& selection, std::uint64_t frames) {
+    return {std::min(selection.start, frames), std::min(selection.end, frames)};
+}
+
+void set_audio(document::File& file, AudioBuffer buffer) {
+    file.audio = document::AudioData::of(std::make_shared<const AudioBuffer>(std::move(buffer)));
+}
+
+// The piece at the file's rate and channel count.
+std::expected<AudioBuffer, std::string> converted(const AudioBuffer& piece,
+                                                  const document::AudioData& audio) {
+    AudioBuffer result = piece;
+    if (piece.sample_rate() != audio.sample_rate()) {
+        auto resampled = dsp::resample(piece, audio.sample_rate());
+        if (!resampled) {
+            return std::unexpected(resampled.error().fmt());
+        }
+        result = std::move(*resampled);
+    }
+    if (result.channel_count() != audio.channel_count()) {
+        auto remixed = result.remix(audio.channel_count());
+        if (!remixed) {
+            return std::unexpected(remixed.error().fmt());
+        }
+        result = std::move(*remixed);
+    }
+    return result;
+}
+
+std::expected<File::Selection, std::string> mix_over(document::File& file, std::uint64_t at,
+                                                     const AudioBuffer& piece) {
+    const document::AudioData& audio = *file.audio;
+    if (piece.channel_count() != audio.channel_count()) {
+        return std::unexpected(AudioError::invalid("channel counts differ").fmt());
+    }
+    const std::uint64_t length = piece.frames();
+    const auto total = static_cast<std::size_t>(std::max(File::frames(file), at + length));
+    AudioBuffer::Channels channels(audio.channel_count());
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const auto source = audio.channel(c);
+        channels[c].reserve(total);
+        channels[c].assign(source.begin(), source.end());
+        channels[c].resize(total, 0.0f);
+        const auto added = piece.channel(c);
+        std::transform(added.begin(), added.end(),
+                       channels[c].begin() + static_cast<std::ptrdiff_t>(at),
+                       channels[c].begin() + static_cast<std::ptrdiff_t>(at), std::plus<>());
+    }
+    set_audio(file, *AudioBuffer::create(audio.sample_rate(), std::move(channels)));
+    return fresh_selection(at, at + length);
+}
+
+}  // namespace
+
+std::uint64_t File::frames(const document::File& file) {
+    return file.audio->frames();
+}
+
+File::Selection File::crop(document::File& file, const Selection& selection) {
+    if (selection.start >= selection.end) {
+        return selection;
+    }
+    const std::uint64_t n = frames(file);
+    const auto [a, b] = limited(selection, n);
+    set_audio(file, file.audio->buffer().slice(a, b));
+    shift_markers(file, b, n, 0);
+    shift_markers(file, 0, a, 0);
+    return fresh_selection(0, b - a);
+}
+
+std::expected<File::Selection, std::string> File::remove_range(document::File& file,
+                                                               const Selection& selection) {
+    if (selection.start >= selection.end) {
+        return selection;
+    }
+    const auto [a, b] = limited(selection, frames(file));
+    const AudioBuffer& buffer = file.audio->buffer();
+    auto removed =
+        buffer.spliced(a, b, AudioBuffer::silent(buffer.sample_rate(), buffer.channel_count(), 0));
+    if (!removed) {
+        return std::unexpected(removed.error().fmt());
+    }
+    set_audio(file, std::move(*removed));
+    shift_markers(file, a, b, 0);
+    return fresh_selection(a, a);
+}
+
+File::Selection File::silence_range(document::File& file, const Selection& selection) {
+    const std::uint64_t n = frames(file);
+    const Range range = selection.start >= selection.end ? Range{0, n} : limited(selection, n);
+    const document::AudioData& audio = *file.audio;
+    const std::vector<bool> picked = selected_channels(selection.channels, audio.channel_count());
+    AudioBuffer::Channels channels(audio.channel_count());
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const auto source = audio.channel(c);
+        channels[c].assign(source.begin(), source.end());
+        if (picked[c]) {
+            std::fill(
+                channels[c].begin() + static_cast<std::ptrdiff_t>(range.start),
+                channels[c].begin() + static_cast<std::ptrdiff_t>(std::max(range.start, range.end)),
+                0.0f);
+        }
+    }
+    set_audio(file, *AudioBuffer::create(audio.sample_rate(), std::move(channels)));
+    return selection;
+}
+
+std::expected<File::Selection, std::string> File::insert_or_mix(document::File& file,
+                                                                std::uint64_t start,
+                                                                std::uint64_t end,
+                                                                const AudioBuffer& piece,
+                                                                PasteMode mode) {
+    auto fitted = converted(piece, *file.audio);
+    if (!fitted) {
+        return std::unexpected(std::move(fitted.error()));
+    }
+    const std::uint64_t n = frames(file);
+    const std::uint64_t at = file.audio->channel_count() == 0 ? 0 : std::min(start, n);
+    if (mode == PasteMode::Mix) {
+        return mix_over(file, at, *fitted);
+    }
+    const std::uint64_t range_end = start < end ? std::max(at, std::min(end, n)) : at;
+    auto joined = file.audio->buffer().spliced(at, range_end, *fitted);
+    if (!joined) {
+        return std::unexpected(joined.error().fmt());
+    }
+    const std::uint64_t length = fitted->frames();
+    set_audio(file, std::move(*joined));
+    shift_markers(file, at, range_end, length);
+    return fresh_selection(at, at + length);
+}
+
+}  // namespace audio
+
+namespace markers {
+
+std::string unique_name(const std::vector<session::Shared<session::Marker>>& list,
+                        std::string_view base) {
+    // A set, so that a list holding every early candidate costs one pass.
+    std::unordered_set<std::string_view> taken;
+    for (const auto& marker : list) {
+        taken.insert(marker->name);
+    }
+    for (std::uint64_t m = list.size() + 1;; ++m) {
+        std::string candidate = std::string(base) + " " + std::to_string(m);
+        if (!taken.contains(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+}  // namespace markers
+
+namespace sound_app::editor {
+
+Selection fresh_selection(std::uint64_t start, std::uint64_t end) {
+    Selection selection;
+    selection.start = start;
+    selection.end = end;
+    return selection;
+}
+
+}  // namespace sound_app::editor

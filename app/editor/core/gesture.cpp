@@ -1,0 +1,376 @@
+// The timeline's pointer gestures: each move of a drag applied to the active
+// document, snapping, and the end of a gesture.
+#include "app/editor/core/gesture.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/editor/core/edit_texts.hpp"
+#include "app/editor/core/editor.hpp"
+
+namespace sound_app::editor {
+
+namespace {
+
+constexpr float RULER_HEIGHT = 68.0f;
+constexpr float MIN_WAVE_AREA = 40.0f;
+constexpr float WAVE_SHARE = 0.42f;
+constexpr float CLIP_GAIN_DB_PER_PIXEL = 0.1f;
+constexpr double LOWEST_BAND_HZ = 40.0;
+
+float lane_height(const session::Track& track, const ExpandedLanes& lanes) {
+    return lanes.contains(track.id) ? timeline::LANE_WITH_AUTOMATION : timeline::LANE_HEIGHT;
+}
+
+std::uint64_t to_frame(double value) {
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    if (value >= 18446744073709551615.0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+std::uint64_t distance(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// The frequency at fraction q of the spectrum's height: Nyquist at the top,
+// the floor at the bottom, on a logarithmic scale.
+double band_frequency(double nyquist, double q) {
+    const double floor = std::min(nyquist / 4.0, LOWEST_BAND_HZ);
+    return std::exp(std::log(nyquist) - q * (std::log(nyquist) - std::log(floor)));
+}
+
+}  // namespace
+
+std::optional<std::size_t> lane_index_at(const session::SharedList<session::Track>& tracks,
+                                         const ExpandedLanes& lanes, float y) {
+    float top = 0.0f;
+    for (std::size_t i = 0; i < tracks->size(); ++i) {
+        const float height = lane_height(*(*tracks)[i], lanes);
+        if (top <= y && y < top + height) {
+            return i;
+        }
+        top += height;
+    }
+    return std::nullopt;
+}
+
+float lane_top(const session::SharedList<session::Track>& tracks, const ExpandedLanes& lanes,
+               std::size_t index) {
+    float top = 0.0f;
+    for (std::size_t i = 0; i < std::min(index, tracks->size()); ++i) {
+        top += lane_height(*(*tracks)[i], lanes);
+    }
+    return top;
+}
+
+std::uint64_t snap_position(const SnapContext& context, std::uint64_t frame,
+                            std::optional<std::uint64_t> excluded_clip) {
+    if (!context.on || context.session == nullptr) {
+        return frame;
+    }
+    std::optional<std::uint64_t> best;
+    std::uint64_t best_distance = 0;
+    const auto consider = [&](std::uint64_t candidate) {
+        const std::uint64_t d = distance(candidate, frame);
+        if (d <= context.tolerance && (!best || d < best_distance)) {
+            best = candidate;
+            best_distance = d;
+        }
+    };
+    consider(context.playhead);
+    // Frame 0 wins a tie with the playhead.
+    if (const std::uint64_t d = frame; d <= context.tolerance && (!best || d <= best_distance)) {
+        best = 0;
+        best_distance = d;
+    }
+    for (const auto& marker : *context.session->markers) {
+        consider(marker->start);
+    }
+    for (const auto& track : *context.session->tracks) {
+        for (const auto& clip : *track->clips) {
+            if (excluded_clip && clip->id == *excluded_clip) {
+                continue;
+            }
+            consider(clip->start);
+            consider(clip->end());
+        }
+    }
+    return best.value_or(frame);
+}
+
+// ---- Gestures
+
+void Editor::set_playhead(EditorContext& cx, std::uint64_t frame) {
+    player.playhead = frame;
+    cx.notify();
+}
+
+Selection Editor::selection_snapshot() const {
+    const OpenDocument* document = active_document();
+    return document == nullptr ? Selection{} : document->selection;
+}
+
+std::optional<WaveformLayout> Editor::waveform_layout() const {
+    const OpenDocument* document = active_document();
+    if (!canvas.known || document == nullptr) {
+        return std::nullopt;
+    }
+    const document::File* file = document->history.audio_file();
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    const float available = std::max(canvas.height - RULER_HEIGHT, MIN_WAVE_AREA);
+    WaveformLayout layout;
+    layout.channels = std::max<std::size_t>(file->audio->channel_count(), 1);
+    layout.spectrum_shown = edit_preferences.spectrum;
+    float waves = available;
+    if (layout.spectrum_shown) {
+        waves = WAVE_SHARE * available;
+        layout.spectrum_top = RULER_HEIGHT + WAVE_SHARE * available;
+        layout.spectrum_height = (1.0f - WAVE_SHARE) * available;
+    }
+    layout.wave_top = RULER_HEIGHT;
+    layout.channel_height = waves / static_cast<float>(layout.channels);
+    return layout;
+}
+
+void Editor::drag_gesture(EditorContext& cx, const PointerMove& pointer) {
+    if (pointer.pressed != PointerButton::Left || !drag || active_document() == nullptr ||
+        !canvas.known) {
+        return;
+    }
+    const Gesture gesture = *drag;
+    if (active_document()->history.is_session()) {
+        drag_session(cx, pointer, gesture);
+    } else {
+        drag_file(cx, pointer, gesture);
+    }
+}
+
+void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture) {
+    const OpenDocument& document = *active_document();
+    const session::Session& session = *document.history.session();
+    const DocumentView& view = document.view;
+    const float x = pointer.x - canvas.x;
+    const float y = pointer.y - canvas.y;
+    const std::uint64_t a = to_frame(
+        (static_cast<double>(x) - timeline::TRACK_HEADER) * view.frames_per_pixel + view.scroll);
+    const SnapContext snap{
+        .on = edit_preferences.snap && pointer.freely == DragFreely::No,
+        .session = &session,
+        .tolerance = to_frame(timeline::SNAP_PIXELS * view.frames_per_pixel),
+        .playhead = player.playhead,
+    };
+    const auto clip = session::find_clip(session.tracks, gesture.clip_id);
+    switch (gesture.kind) {
+        case GestureKind::Seek:
+            set_playhead(cx, a);
+            return;
+        case GestureKind::MoveMarker:
+            move_marker(cx, gesture.marker_index,
+                        snap_position(snap, a > gesture.grab_offset ? a - gesture.grab_offset : 0,
+                                      std::nullopt));
+            return;
+        case GestureKind::MoveClip: {
+            if (!clip) {
+                return;
+            }
+            const std::uint64_t e = a > gesture.grab_offset ? a - gesture.grab_offset : 0;
+            std::uint64_t f = snap_position(snap, e, gesture.clip_id);
+            const std::uint64_t length = clip->clip->length;
+            if (f == e) {
+                const std::uint64_t h = snap_position(snap, e + length, gesture.clip_id);
+                f = h > length ? h - length : 0;
+            }
+            const auto lane = lane_index_at(session.tracks, view.expanded_lanes,
+                                            y - timeline::TIMELINE_HEADER + view.lane_scroll);
+            const std::size_t target = lane.value_or(gesture.start_track_index);
+            if (f == clip->clip->start && target == clip->track_index) {
+                return;
+            }
+            drag->moved = true;
+            move_clip(cx, texts::MOVE_CLIP, gesture.clip_id, target, f);
+            return;
+        }
+        case GestureKind::TrimClipStart:
+            trim_clip_start(cx, texts::TRIM_CLIP, gesture.clip_id,
+                            snap_position(snap, a, gesture.clip_id));
+            return;
+        case GestureKind::TrimClipEnd:
+            trim_clip_end(cx, texts::TRIM_CLIP, gesture.clip_id,
+                          snap_position(snap, a, gesture.clip_id));
+            return;
+        case GestureKind::ClipFadeIn: {
+            if (!clip) {
+                return;
+            }
+            const std::uint64_t s = clip->clip->start;
+            set_clip_fade_in(cx, texts::CLIP_FADE, gesture.clip_id,
+                             std::min(a > s ? a - s : 0, clip->clip->length));
+            return;
+        }
+        case GestureKind::ClipFadeOut: {
+            if (!clip) {
+                return;
+            }
+            const std::uint64_t e = clip->clip->end();
+            set_clip_fade_out(cx, texts::CLIP_FADE, gesture.clip_id,
+                              std::min(e > a ? e - a : 0, clip->clip->length));
+            return;
+        }
+        case GestureKind::ClipGain: {
+            const float gain =
+                std::clamp((gesture.start_y - y) * CLIP_GAIN_DB_PER_PIXEL + gesture.start_gain_db,
+                           session::CLIP_GAIN_MIN_DB, session::CLIP_GAIN_MAX_DB);
+            set_clip_gain(cx, texts::CLIP_VOLUME, gesture.clip_id, gain);
+            return;
+        }
+        case GestureKind::VolumePoint:
+        case GestureKind::PanPoint:
+        case GestureKind::EffectPoint: {
+            const auto index = session::find_track(session.tracks, gesture.track_id);
+            if (!index) {
+                return;
+            }
+            const float top = timeline::TIMELINE_HEADER - view.lane_scroll +
+                              lane_top(session.tracks, view.expanded_lanes, *index) +
+                              timeline::LANE_HEIGHT;
+            const float q = std::clamp(
+                (y - top - timeline::AUTOMATION_GAP) / timeline::AUTOMATION_SPAN, 0.0f, 1.0f);
+            const auto range =
+                automation::value_range((*session.tracks)[*index]->inserts, gesture.target);
+            const float value = range.min + (1.0f - q) * (range.max - range.min);
+            move_automation_point(cx, automation::point_label(gesture.target.kind), gesture.target,
+                                  gesture.track_id, gesture.point_index, a, value);
+            return;
+        }
+        case GestureKind::SelectRange:
+        case GestureKind::SelectBand:
+        case GestureKind::DrawArea:
+        case GestureKind::ScrollOverview:
+            return;
+    }
+}
+
+void Editor::drag_file(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture) {
+    const OpenDocument& document = *active_document();
+    const DocumentView& view = document.view;
+    const std::uint64_t length = document.history.length_frames();
+    const float x = pointer.x - canvas.x;
+    const float y = pointer.y - canvas.y;
+    const double t = std::clamp(static_cast<double>(x) * view.frames_per_pixel + view.scroll, 0.0,
+                                static_cast<double>(length));
+    const std::uint64_t u = to_frame(t);
+    switch (gesture.kind) {
+        case GestureKind::SelectRange: {
+            Selection next = document.selection;
+            next.start = std::min(gesture.anchor_frame, u);
+            next.end = std::max(gesture.anchor_frame, u);
+            select(cx, std::move(next));
+            autoscroll_at_edge(cx, x);
+            return;
+        }
+        case GestureKind::SelectBand: {
+            const auto layout = waveform_layout();
+            if (!layout || !layout->spectrum_shown) {
+                return;
+            }
+            const double nyquist = document.history.sample_rate() / 2.0;
+            const double q = std::clamp(
+                (y - layout->spectrum_top) / std::max(layout->spectrum_height, 1.0f), 0.0f, 1.0f);
+            const auto f = static_cast<float>(band_frequency(nyquist, q));
+            Selection next = selection_snapshot();
+            next.start = std::min(gesture.anchor_frame, u);
+            next.end = std::max(gesture.anchor_frame, u);
+            next.band = std::isnan(f)
+                            ? Band{gesture.anchor_hz, gesture.anchor_hz}
+                            : Band{std::min(gesture.anchor_hz, f), std::max(gesture.anchor_hz, f)};
+            select(cx, std::move(next));
+            return;
+        }
+        case GestureKind::Seek:
+            set_playhead(cx, u);
+            return;
+        case GestureKind::ScrollOverview:
+            scroll_to_fraction(cx, x);
+            return;
+        case GestureKind::MoveMarker: {
+            const std::uint64_t p = u > gesture.grab_offset ? u - gesture.grab_offset : 0;
+            move_marker(cx, gesture.marker_index, std::min(p, length));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void Editor::end_gesture(EditorContext& cx) {
+    const std::optional<Gesture> ended = std::exchange(drag, std::nullopt);
+    if (!ended) {
+        return;
+    }
+    OpenDocument* document = active_document();
+    if (document != nullptr && document->history.is_session()) {
+        const session::Session& session = *document->history.session();
+        if (ended->kind == GestureKind::MoveClip && ended->moved &&
+            !document->selection.clips.empty()) {
+            const auto found = session::find_clip(session.tracks, document->selection.clips[0]);
+            if (found && (*session.tracks)[found->track_index]->kind == session::TrackKind::Music) {
+                notify_guide(cx.app(), "music");
+            }
+        }
+        document->history.coalesce_time.reset();
+        cx.notify();
+        return;
+    }
+    switch (ended->kind) {
+        case GestureKind::SelectRange:
+            if (document == nullptr) {
+                set_playhead(cx, 0);
+            } else if (!document->selection.is_empty_range()) {
+                notify_guide(cx.app(), "select");
+            } else {
+                player.playhead = document->selection.start;
+            }
+            break;
+        case GestureKind::SelectBand:
+            if (document != nullptr && document->selection.is_empty_range()) {
+                Selection next = document->selection;
+                next.band.reset();
+                select(cx, std::move(next));
+            }
+            break;
+        case GestureKind::MoveMarker:
+            if (document != nullptr) {
+                document->history.coalesce_time.reset();
+            }
+            break;
+        default:
+            break;
+    }
+    cx.notify();
+}
+
+}  // namespace sound_app::editor
+
+namespace automation {
+
+std::string_view point_label(TargetKind kind) {
+    namespace texts = sound_app::editor::texts;
+    switch (kind) {
+        case TargetKind::Volume:
+            return texts::VOLUME_POINT;
+        case TargetKind::Pan:
+            return texts::PAN_POINT;
+        case TargetKind::EffectParameter:
+            break;
+    }
+    return texts::EFFECT_POINT;
+}
+
+}  // namespace automation

@@ -1,0 +1,277 @@
+#include "app/ui/components/i18n/families.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "app/editor/core/edit_texts.hpp"
+#include "app/editor/core/job_texts.hpp"
+#include "app/editor/core/play/play_texts.hpp"
+#include "app/editor/core/texts.hpp"
+#include "app/ui/components/i18n/text.hpp"
+
+namespace i18n {
+
+namespace {
+
+namespace editor_texts = sound_app::editor::texts;
+namespace play_texts = sound_app::editor::play::texts;
+
+// Text L of a table row: a row gives either all seven languages or English
+// alone, which then stands in for the others.
+template <std::size_t L, std::size_t N>
+constexpr std::string_view pick(const std::string_view (&texts)[N]) {
+    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
+    return texts[N == 1 ? 0 : L];
+}
+
+template <typename Record, template <std::size_t> typename Make, std::size_t... L>
+constexpr std::array<Record, LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
+    return {Make<L>::make()...};
+}
+
+template <std::size_t L>
+struct MakeUi {
+    static constexpr UiTexts make() {
+        UiTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#include "app/ui/components/i18n/ui_texts.def"
+#undef I18N_TEXT
+        return texts;
+    }
+};
+constexpr auto ui_records = records_of<UiTexts, MakeUi>(std::make_index_sequence<LANGUAGE_COUNT>{});
+
+template <std::size_t L>
+struct MakeShell {
+    static constexpr ShellTexts make() {
+        ShellTexts texts{};
+        texts.ui = &ui_records[L];
+#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#include "app/ui/components/i18n/shell_texts.def"
+#undef I18N_TEXT
+        return texts;
+    }
+};
+constexpr auto shell_records =
+    records_of<ShellTexts, MakeShell>(std::make_index_sequence<LANGUAGE_COUNT>{});
+
+template <std::size_t L>
+struct MakeApp {
+    static constexpr AppTexts make() {
+        AppTexts texts{};
+        texts.shell = &shell_records[L];
+#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#include "app/ui/components/i18n/app_texts.def"
+#undef I18N_TEXT
+        return texts;
+    }
+};
+constexpr auto app_records =
+    records_of<AppTexts, MakeApp>(std::make_index_sequence<LANGUAGE_COUNT>{});
+
+template <std::size_t L>
+struct MakeComponent {
+    static constexpr ComponentTexts make() {
+        ComponentTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#include "app/ui/components/i18n/component_texts.def"
+#undef I18N_TEXT
+        return texts;
+    }
+};
+constexpr auto component_records =
+    records_of<ComponentTexts, MakeComponent>(std::make_index_sequence<LANGUAGE_COUNT>{});
+
+// The effect table: one list of texts per language, in table order.
+constexpr std::size_t effect_count = 0
+#define I18N_EFFECT(...) +1
+#include "app/ui/components/i18n/effect_texts.def"
+#undef I18N_EFFECT
+    ;
+using EffectList = std::array<std::string_view, effect_count>;
+
+template <std::size_t L>
+struct MakeEffects {
+    static constexpr EffectList make() {
+        return {
+#define I18N_EFFECT(...) pick<L>({__VA_ARGS__}),
+#include "app/ui/components/i18n/effect_texts.def"
+#undef I18N_EFFECT
+        };
+    }
+};
+constexpr auto effect_records =
+    records_of<EffectList, MakeEffects>(std::make_index_sequence<LANGUAGE_COUNT>{});
+
+// Table positions ordered by the English wording, for the lookup by it.
+constexpr auto effect_order = [] {
+    std::array<std::uint16_t, effect_count> order{};
+    for (std::size_t i = 0; i < effect_count; ++i) {
+        order[i] = static_cast<std::uint16_t>(i);
+    }
+    std::ranges::sort(order, {}, [](std::uint16_t i) { return effect_records[0][i]; });
+    return order;
+}();
+static_assert(std::ranges::adjacent_find(effect_order, {},
+                                         [](std::uint16_t i) { return effect_records[0][i]; }) ==
+                  effect_order.end(),
+              "an effect text appears twice");
+
+std::size_t index_of(Language language) {
+    return static_cast<std::size_t>(language);
+}
+
+template <typename Record>
+std::vector<NamedText> named(const Record& texts);
+
+template <>
+std::vector<NamedText> named(const UiTexts& texts) {
+    return {
+#define I18N_TEXT(field, ...) {#field, texts.field},
+#include "app/ui/components/i18n/ui_texts.def"
+#undef I18N_TEXT
+    };
+}
+template <>
+std::vector<NamedText> named(const ShellTexts& texts) {
+    return {
+#define I18N_TEXT(field, ...) {#field, texts.field},
+#include "app/ui/components/i18n/shell_texts.def"
+#undef I18N_TEXT
+    };
+}
+template <>
+std::vector<NamedText> named(const AppTexts& texts) {
+    return {
+#define I18N_TEXT(field, ...) {#field, texts.field},
+#include "app/ui/components/i18n/app_texts.def"
+#undef I18N_TEXT
+    };
+}
+template <>
+std::vector<NamedText> named(const ComponentTexts& texts) {
+    return {
+#define I18N_TEXT(field, ...) {#field, texts.field},
+#include "app/ui/components/i18n/component_texts.def"
+#undef I18N_TEXT
+    };
+}
+
+std::vector<NamedText> effect_texts(Language language) {
+    std::vector<NamedText> texts;
+    for (std::size_t i = 0; i < effect_count; ++i) {
+        texts.push_back({effect_records[0][i], effect_records[index_of(language)][i]});
+    }
+    return texts;
+}
+
+template <typename Record>
+std::vector<NamedText> family_texts(Language language) {
+    return named(Record::of(language));
+}
+
+constexpr Family all_families[] = {
+    {"AppTexts", family_texts<AppTexts>}, {"ShellTexts", family_texts<ShellTexts>},
+    {"UiTexts", family_texts<UiTexts>},   {"ComponentTexts", family_texts<ComponentTexts>},
+    {"effect texts", effect_texts},
+};
+
+}  // namespace
+
+const UiTexts& UiTexts::of(Language language) {
+    return ui_records[index_of(language)];
+}
+const UiTexts& UiTexts::current() {
+    return of(language::current());
+}
+const ShellTexts& ShellTexts::of(Language language) {
+    return shell_records[index_of(language)];
+}
+const ShellTexts& ShellTexts::current() {
+    return of(language::current());
+}
+const AppTexts& AppTexts::of(Language language) {
+    return app_records[index_of(language)];
+}
+const AppTexts& AppTexts::current() {
+    return of(language::current());
+}
+const ComponentTexts& ComponentTexts::of(Language language) {
+    return component_records[index_of(language)];
+}
+const ComponentTexts& ComponentTexts::current() {
+    return of(language::current());
+}
+
+std::span<const Family> families() {
+    return all_families;
+}
+
+std::vector<std::string> placeholder_faults(std::string_view family,
+                                            std::span<const NamedText> english,
+                                            std::span<const NamedText> other) {
+    std::vector<std::string> faults;
+    if (english.size() != other.size()) {
+        faults.push_back(std::string(family) + ": " + std::to_string(other.size()) +
+                         " texts where English has " + std::to_string(english.size()));
+        return faults;
+    }
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        if (placeholders(english[i].text) != placeholders(other[i].text)) {
+            faults.push_back(std::string(family) + "." + std::string(english[i].field) + ": \"" +
+                             std::string(other[i].text) + "\"");
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> placeholder_faults() {
+    std::vector<std::string> faults;
+    for (const Family& family : all_families) {
+        const std::vector<NamedText> english = family.texts(Language::English);
+        for (std::size_t l = 1; l < LANGUAGE_COUNT; ++l) {
+            const auto language = static_cast<Language>(l);
+            const std::string name =
+                std::string(family.name) + " (" + std::string(language_code(language)) + ")";
+            std::ranges::move(placeholder_faults(name, english, family.texts(language)),
+                              std::back_inserter(faults));
+        }
+    }
+    return faults;
+}
+
+std::string_view translate_effect_text(std::string_view english) {
+    const auto found = std::ranges::lower_bound(
+        effect_order, english, {}, [](std::uint16_t i) { return effect_records[0][i]; });
+    if (found == effect_order.end() || effect_records[0][*found] != english) {
+        return english;
+    }
+    return effect_records[index_of(language::current())][*found];
+}
+
+std::span<const std::string_view> effect_texts_english() {
+    return effect_records[0];
+}
+
+document::CheckTexts check_texts() {
+    const AppTexts& texts = AppTexts::current();
+    return {.rack_full = std::string(texts.rack_full), .too_big = std::string(texts.too_big)};
+}
+
+}  // namespace i18n
+
+namespace locale {
+
+std::optional<std::string_view> label_of(std::uint8_t preset) {
+    const i18n::AppTexts& texts = i18n::AppTexts::current();
+    const std::string_view labels[] = {texts.loudness_streaming, texts.loudness_podcast,
+                                       texts.loudness_broadcast, texts.loudness_broadcast_us,
+                                       texts.loudness_audiobook};
+    if (preset >= std::size(labels)) {
+        return std::nullopt;
+    }
+    return labels[preset];
+}
+
+}  // namespace locale

@@ -1,0 +1,122 @@
+#include "app/ui/components/kbd/tooltip.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ui/components/i18n/families.hpp"
+#include "app/ui/components/i18n/text.hpp"
+#include "app/ui/components/kbd/kbd.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace ui::fit {
+
+float measure_label(std::string_view text, float size, std::uint16_t weight, float padding,
+                    fw::Window& window) {
+    const fw::Font font{fw::text_style(window).family, weight};
+    const float width = fw::text_system(window).shape_line(text, font, size).width;
+    return std::ceil(width) + 1 + 2 * padding;
+}
+
+}  // namespace ui::fit
+
+namespace ui::components::tooltip {
+
+namespace {
+
+constexpr float shortcut_room = 60;
+constexpr float card_padding = 22;
+constexpr float widest_card = 300;
+
+std::string also_called_text(const std::string& name) {
+    return text::fill(i18n::ComponentTexts::current().also_called, {{"name", name}});
+}
+
+std::vector<fw::BoxShadow> card_shadows(bool dark) {
+    return {
+        {fw::black().opacity(dark ? 0.5f : 0.1f), {0, dark ? 6.0f : 4.0f}, dark ? 20.0f : 16.0f, 0},
+        {dark ? fw::white().opacity(0.08f) : fw::black().opacity(0.06f), {0, 0}, 0, 1},
+    };
+}
+
+}  // namespace
+
+float Tip::width(fw::Window& window) const {
+    float widest =
+        ui::fit::measure_label(label, 13, 600, 0, window) + (shortcut ? shortcut_room : 0);
+    if (description) {
+        widest = std::max(widest, ui::fit::measure_label(*description, 12, 400, 0, window));
+    }
+    if (also_called) {
+        widest = std::max(
+            widest, ui::fit::measure_label(also_called_text(*also_called), 12, 400, 0, window));
+    }
+    return std::min(widest + card_padding, widest_card);
+}
+
+fw::Entity<Tip> Tip::build(Tip tip, fw::App& app) {
+    return app.new_entity<Tip>([&](fw::Context<Tip>&) { return std::move(tip); });
+}
+
+fw::AnyElement Tip::render(fw::Window& window, fw::Context<Tip>& cx) {
+    const ui::palette::Palette& palette = ui::palette::current(cx.app());
+    fw::Div first_row =
+        fw::div().flex().flex_row().items_center().child(fw::div()
+                                                             .id("tip-label")
+                                                             .flex_1()
+                                                             .text_size(13)
+                                                             .line_height(18)
+                                                             .font_weight(600)
+                                                             .text_color(palette.text)
+                                                             .child(label));
+    if (shortcut) {
+        first_row = std::move(first_row).child(kbd::Kbd{kbd::format_keystroke(*shortcut), {}});
+    }
+    fw::Div card = fw::div()
+                       .id("tip")
+                       .flex()
+                       .flex_col()
+                       .w(width(window))
+                       .pt(9)
+                       .pb(9)
+                       .px(11)
+                       .gap(8)
+                       .rounded(8)
+                       .bg(palette.surface_raised)
+                       .shadow(card_shadows(palette.dark))
+                       .child(std::move(first_row));
+    if (description) {
+        card = std::move(card).child(fw::div()
+                                         .id("tip-description")
+                                         .mt(3)
+                                         .text_size(12)
+                                         .line_height(16)
+                                         .font_weight(400)
+                                         .text_color(palette.text_muted)
+                                         .child(*description));
+    }
+    if (also_called) {
+        card = std::move(card).child(fw::div()
+                                         .id("tip-also-called")
+                                         .mt(4)
+                                         .text_size(12)
+                                         .line_height(16)
+                                         .font_weight(400)
+                                         .text_color(palette.text_subtle)
+                                         .child(also_called_text(*also_called)));
+    }
+    return fw::into_any_element(std::move(card));
+}
+
+fw::Entity<Tip> key_hint_element(const TipDescription& description, fw::App& app) {
+    const auto owned = [](std::optional<std::string_view> text) {
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    };
+    return Tip::build({.label = std::string(description.label),
+                       .description = owned(description.description),
+                       .shortcut = owned(description.shortcut),
+                       .also_called = owned(description.also_called)},
+                      app);
+}
+
+}  // namespace ui::components::tooltip

@@ -1,0 +1,50 @@
+#pragma once
+// The tooltip card: a name, an optional description, an optional shortcut
+// cap and an optional other name; and the label measure that sizes it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/view/elements.hpp"
+
+namespace ui::fit {
+
+// ceil(width) + 1 + 2 × padding of the text shaped as one line in the
+// window's font at that size and weight, in pixels.
+float measure_label(std::string_view text, float size, std::uint16_t weight, float padding,
+                    fw::Window& window);
+
+}  // namespace ui::fit
+
+namespace ui::components::tooltip {
+
+struct Tip {
+    std::string label;
+    std::optional<std::string> description = std::nullopt;
+    // A key binding in the framework's notation, formatted when drawn.
+    std::optional<std::string> shortcut = std::nullopt;
+    // Another name, shown as "Also called: {name}".
+    std::optional<std::string> also_called = std::nullopt;
+
+    // A view holding the tip, as the elements' tooltip hooks return it.
+    static fw::Entity<Tip> build(Tip tip, fw::App& app);
+    // The card, in the current palette and language.
+    fw::AnyElement render(fw::Window& window, fw::Context<Tip>& cx);
+
+    // The card's width: the widest row plus 22 px, at most 300 px.
+    float width(fw::Window& window) const;
+};
+
+// A tooltip's parts as borrowed texts.
+struct TipDescription {
+    std::string_view label;
+    std::optional<std::string_view> description = std::nullopt;
+    std::optional<std::string_view> shortcut = std::nullopt;
+    std::optional<std::string_view> also_called = std::nullopt;
+};
+
+fw::Entity<Tip> key_hint_element(const TipDescription& description, fw::App& app);
+
+}  // namespace ui::components::tooltip

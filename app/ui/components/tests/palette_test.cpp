@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/ui/components/palette/palette.hpp"
+
+namespace ui::palette {
+namespace {
+
+// "#rrggbb", with "aa" when the colour is not opaque.
+std::string hex_of(Hsla colour) {
+    const fw::Rgba c = colour.to_rgba();
+    const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+    char text[10];
+    if (byte(c.a) == 255) {
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
+    } else {
+        std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b),
+                      byte(c.a));
+    }
+    return text;
+}
+
+struct Golden {
+    const char* field;
+    Hsla Palette::* member;
+    const char* dark;
+    const char* light;
+};
+
+// Every colour of both palettes as built from the brand lists, computed
+// entries included.
+const Golden golden[] = {
+    {"primary", &Palette::primary, "#cf3236", "#d70a0f"},
+    {"primary_hover", &Palette::primary_hover, "#d93a3e", "#c2090d"},
+    {"primary_active", &Palette::primary_active, "#c42d31", "#ad080c"},
+    {"on_primary", &Palette::on_primary, "#ffffff", "#ffffff"},
+    {"primary_text", &Palette::primary_text, "#de7073", "#d70a0f"},
+    {"primary_tint", &Palette::primary_tint, "#cf32363d", "#d70a0f1f"},
+    {"focus_ring", &Palette::focus_ring, "#de7073bf", "#d70a0fa6"},
+    {"accent", &Palette::accent, "#4b8dff", "#2f7bf6"},
+    {"surface_sunken", &Palette::surface_sunken, "#141416", "#ececef"},
+    {"surface", &Palette::surface, "#222225", "#f6f6f7"},
+    {"background", &Palette::background, "#1b1b1e", "#fbfbfc"},
+    {"surface_raised", &Palette::surface_raised, "#2a2a2e", "#ffffff"},
+    {"surface_deep", &Palette::surface_deep, "#111113", "#e4e4e8"},
+    {"fill", &Palette::fill, "#00000047", "#0000000d"},
+    {"hover_overlay", &Palette::hover_overlay, "#ffffff12", "#18181b0f"},
+    {"active_overlay", &Palette::active_overlay, "#ffffff1f", "#18181b1c"},
+    {"border", &Palette::border, "#2e2e33", "#e4e4e7"},
+    {"border_strong", &Palette::border_strong, "#74747c", "#8e8e96"},
+    {"text", &Palette::text, "#f4f4f5", "#18181b"},
+    {"text_muted", &Palette::text_muted, "#b4b4bc", "#52525b"},
+    {"text_subtle", &Palette::text_subtle, "#8f8f98", "#6b6b74"},
+    {"text_disabled", &Palette::text_disabled, "#5c5c63", "#a1a1aa"},
+    {"success", &Palette::success, "#3ecf7a", "#16803c"},
+    {"warning", &Palette::warning, "#f0b429", "#a15c00"},
+    {"danger", &Palette::danger, "#ff6b62", "#c4231b"},
+    {"info", &Palette::info, "#6aa5ff", "#2457d6"},
+    {"success_tint", &Palette::success_tint, "#3ecf7a24", "#16803c1a"},
+    {"warning_tint", &Palette::warning_tint, "#f0b42924", "#e08c0024"},
+    {"info_tint", &Palette::info_tint, "#6aa5ff24", "#2457d61a"},
+    {"scrim", &Palette::scrim, "#0000007a", "#0000005c"},
+    {"toast_background", &Palette::toast_background, "#2f2f33", "#1f1f22"},
+    {"toast_text", &Palette::toast_text, "#f4f4f5", "#f4f4f5"},
+    {"toast_hover", &Palette::toast_hover, "#ffffff1a", "#ffffff1a"},
+    {"toast_active", &Palette::toast_active, "#ffffff2e", "#ffffff2e"},
+    {"toast_action", &Palette::toast_action, "#ff6b62", "#ff6b62"},
+    {"on_danger", &Palette::on_danger, "#ffffff", "#ffffff"},
+    {"segment_selected", &Palette::segment_selected, "#ffffff21", "#ffffff"},
+    {"thumb", &Palette::thumb, "#ffffff", "#ffffff"},
+    {"thumb_shadow", &Palette::thumb_shadow, "#0000002e", "#0000002e"},
+    {"shadow", &Palette::shadow, "#00000040", "#00000040"},
+    {"surface_high", &Palette::surface_high, "#3a3a3f", "#ffffff"},
+    {"surface_alt", &Palette::surface_alt, "#2c2c30", "#e6e6ea"},
+    {"shadow_soft", &Palette::shadow_soft, "#00000040", "#0000000d"},
+};
+static_assert(std::size(golden) == 43);
+
+TEST(Palette, EveryColourMatchesTheGoldenTableInBothModes) {
+    for (const Golden& g : golden) {
+        EXPECT_EQ(hex_of(dark().*g.member), g.dark) << g.field << " (dark)";
+        EXPECT_EQ(hex_of(light().*g.member), g.light) << g.field << " (light)";
+    }
+    EXPECT_TRUE(dark().dark);
+    EXPECT_FALSE(light().dark);
+    EXPECT_NEAR(dark().primary_text.l, 0.6539f, 0.0005f);
+    EXPECT_NEAR(dark().focus_ring.a, 0.75f, 1e-4f);
+    EXPECT_NEAR(light().focus_ring.a, 0.65f, 1e-4f);
+}
+
+TEST(Palette, BodyTextIsReadableOnItsBackgroundsByWcag) {
+    for (const Palette* p : {&dark(), &light()}) {
+        const char* mode = p->dark ? "dark" : "light";
+        EXPECT_GE(contrast_ratio(p->text, p->background), 4.5f) << mode;
+        EXPECT_GE(contrast_ratio(p->text, p->surface), 4.5f) << mode;
+        EXPECT_GE(contrast_ratio(p->text, p->surface_raised), 4.5f) << mode;
+        EXPECT_GE(contrast_ratio(p->primary_text, p->background), 4.5f) << mode;
+        EXPECT_GE(contrast_ratio(p->primary_text, p->surface_raised), 4.5f) << mode;
+        EXPECT_GE(contrast_ratio(p->on_primary, p->primary), 4.5f) << mode;
+        EXPECT_GE(contrast_ratio(p->toast_text, p->toast_background), 4.5f) << mode;
+    }
+}
+
+TEST(Palette, MissingBrandColoursFallBack) {
+    using Pair = std::pair<std::string_view, std::string_view>;
+    const Pair only_primary[] = {{"primary.background", "#cf3236"}};
+    const Palette built = build_from(only_primary, true);
+    EXPECT_NEAR(built.primary_hover.l, built.primary.l + 0.04f, 1e-6f);
+    EXPECT_NEAR(built.primary_active.l, built.primary.l - 0.03f, 1e-6f);
+    const Pair none[] = {{"primary.hover.background", "#123456"}};
+    EXPECT_EQ(hex_of(build_from(none, false).primary), "#d70a0f");
+    EXPECT_EQ(hex_of(build_from(none, true).primary), "#cf3236");
+}
+
+TEST(Palette, ReadsOnlyHashSixOrEightHexDigits) {
+    using Pair = std::pair<std::string_view, std::string_view>;
+    const Pair list[] = {{"a", "#cf3236"}, {"b", "#CF3236"},   {"c", "#cf32"},
+                         {"d", "cf3236"},  {"e", "#cf32364d"}, {"f", "#cf323g"}};
+    EXPECT_EQ(parse_hex_colour(list, "a"), parse_hex_colour(list, "b"));
+    EXPECT_TRUE(parse_hex_colour(list, "a").has_value());
+    EXPECT_FALSE(parse_hex_colour(list, "c").has_value());
+    EXPECT_FALSE(parse_hex_colour(list, "d").has_value());
+    EXPECT_FLOAT_EQ(parse_hex_colour(list, "e")->a, 77.0f / 255);
+    EXPECT_FALSE(parse_hex_colour(list, "f").has_value());
+    EXPECT_FALSE(parse_hex_colour(list, "A").has_value());
+}
+
+TEST(Contrast, RatiosAndReadableForegrounds) {
+    EXPECT_NEAR(contrast_ratio(fw::white(), fw::black()), 21.0f, 1e-3f);
+    EXPECT_NEAR(contrast_ratio(fw::hex("#cf3236"), fw::hex("#cf3236")), 1.0f, 1e-6f);
+    EXPECT_NEAR(contrast_ratio(fw::transparent_black(), fw::white()), 1.0f, 1e-6f);
+    // A mid grey of luminance just above 0.18 makes the foreground darker.
+    const Hsla grey = fw::hsla(0, 0, 0.47f, 1);
+    const Hsla moved = ensure_contrast(fw::hsla(0, 0, 0.5f, 1), grey);
+    EXPECT_LT(moved.l, 0.5f);
+    const Hsla readable = fw::hex("#18181b");
+    EXPECT_EQ(ensure_contrast(readable, fw::white()), readable);
+}
+
+TEST(NamedColours, RepeatEveryEight) {
+    EXPECT_EQ(named_colour(8), named_colour(0));
+    EXPECT_EQ(hex_of(named_colour(0)), "#3b82f6");
+    EXPECT_EQ(hex_of(named_colour(3)), "#f2711c");
+    // Index 13 is 13 mod 8 = 5, green.
+    EXPECT_EQ(hex_of(named_colour(13)), "#22a55a");
+    EXPECT_EQ(hex_of(canvas_background(true)), "#161618");
+    EXPECT_EQ(hex_of(canvas_background(false)), "#e3e3e6");
+}
+
+TEST(Overrides, AppendBrandPairsAndTheCaret) {
+    using Pair = std::pair<std::string_view, std::string_view>;
+    const Pair greys[] = {{"overlay", "#0000005c"}};
+    const auto extended = ui::theme::extend_overrides(greys, brand_colours_dark());
+    ASSERT_EQ(extended.size(), 8u);
+    EXPECT_EQ(extended.front().first, "overlay");
+    EXPECT_EQ(extended.back(), (fw::pack::ThemeOverride{"caret", "#cf3236"}));
+    const Pair no_primary[] = {{"ring", "#e0474b99"}};
+    EXPECT_EQ(ui::theme::extend_overrides(greys, no_primary).size(), 2u);
+}
+
+TEST(Overrides, ThePackAcceptsEveryKeyOfBothModes) {
+    const auto themes = ui::theme::program_themes();
+    ASSERT_TRUE(themes.has_value()) << themes.error();
+    EXPECT_EQ(themes->first.color("primary.background"), fw::hex("#d70a0f"));
+    EXPECT_EQ(themes->second.color("sidebar.accent.background"), fw::hex("#3a3a3e"));
+}
+
+}  // namespace
+}  // namespace ui::palette
