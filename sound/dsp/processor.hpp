@@ -45,6 +45,22 @@ inline float db_to_gain(float db) {
     return db <= -144.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
 }
 
+// db_to_gain of every value, in place, several values at a time and without
+// a library call each: for the per-frame gains of automation and dynamics.
+// Within one float step of db_to_gain (for levels up to 1000 dB).
+void db_to_gains(std::span<float> values);
+
+// A detector's level of a peak magnitude in dB; magnitudes at or below 1e-8
+// read as -160 dB.
+inline float level_db(float peak) {
+    return peak > 1e-8f ? 20.0f * std::log10(peak) : -160.0f;
+}
+
+// level_db of every peak (a magnitude up to loudest_input), in place,
+// several at a time and without a library call each. Within two float steps
+// of level_db.
+void levels_db(std::span<float> peaks);
+
 // The one-pole smoothing coefficient of a time constant in milliseconds.
 inline float time_coefficient(float milliseconds, float sample_rate) {
     return std::exp(-1.0f / (sample_rate * std::max(milliseconds, 0.01f) * 0.001f));
@@ -78,15 +94,20 @@ inline std::size_t processed_channels(ChannelList channels) {
 // transform and feedback of it stay finite in single precision.
 inline constexpr float loudest_input = 1e5f;
 
-// Makes frames start..end of the first `count` channels safe to keep in a
-// state, in place: a sample that is not a number becomes 0 and the others
-// are limited to +-loudest_input. A single NaN or infinity in a filter, an
-// envelope or a delay line would otherwise stay there until a reset.
+// A sample made safe to keep in a state: one that is not a number becomes 0
+// and the others are limited to +-loudest_input. A single NaN or infinity in
+// a filter, an envelope or a delay line would otherwise stay there until a
+// reset.
+inline float limited(float sample) {
+    return std::isnan(sample) ? 0.0f : std::clamp(sample, -loudest_input, loudest_input);
+}
+
+// limited() over frames start..end of the first `count` channels, in place.
 inline void limit_input(ChannelList channels, std::size_t count, std::uint64_t start,
                         std::uint64_t end) {
     for (std::size_t c = 0; c < count; ++c) {
         for (float& sample : channels[c].subspan(start, end - start)) {
-            sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -loudest_input, loudest_input);
+            sample = limited(sample);
         }
     }
 }

@@ -38,16 +38,21 @@ void fill_segment(const GraphPoint& a, const GraphPoint& b, std::uint64_t frame,
         std::ranges::fill(out, a.value);
         return;
     }
-    // One division per run instead of one per frame.
+    // One division per run instead of one per frame, and one loop per curve
+    // so that each vectorises.
     const double per_frame = 1.0 / static_cast<double>(b.at - a.at);
     const double from = static_cast<double>(frame - a.at);
-    const bool smooth = a.curve == session::Curve::Smooth;
-    for (std::size_t j = 0; j < out.size(); ++j) {
-        double t = (from + static_cast<double>(j)) * per_frame;
-        if (smooth) {
-            t = t * t * (3.0 - 2.0 * t);
+    const float change = b.value - a.value;
+    if (a.curve == session::Curve::Smooth) {
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            const double t = (from + static_cast<double>(j)) * per_frame;
+            out[j] = a.value + change * static_cast<float>(t * t * (3.0 - 2.0 * t));
         }
-        out[j] = a.value + (b.value - a.value) * static_cast<float>(t);
+        return;
+    }
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        const double t = (from + static_cast<double>(j)) * per_frame;
+        out[j] = a.value + change * static_cast<float>(t);
     }
 }
 
@@ -77,14 +82,6 @@ void run_automated(GraphInsert& insert, dsp::ChannelList buffers, std::uint64_t 
             }
         }
         insert.processor->process(buffers, step, std::min(step + insert_control_frames, n));
-    }
-}
-
-// The per-frame gains of an automated volume or send level, in place of
-// the dB values.
-void gains_from_db(std::span<float> values) {
-    for (float& value : values) {
-        value = dsp::db_to_gain(value);
     }
 }
 
@@ -169,7 +166,7 @@ void GraphStrip::render(const ChannelBuffers& input, Muted muted, std::uint64_t 
     const bool stereo = input.size() >= 2;
     const std::span<float> gains = volume_scratch.first(n);
     if (evaluate_automation(volume_automation, position, gains)) {
-        gains_from_db(gains);
+        dsp::db_to_gains(gains);
     } else {
         std::ranges::fill(gains, dsp::db_to_gain(volume_db));
     }
@@ -190,10 +187,25 @@ void GraphStrip::render(const ChannelBuffers& input, Muted muted, std::uint64_t 
     const std::span<const float> in_right = stereo ? input[1] : input[0];
     const std::span<float> pans = pan_scratch.first(n);
     if (evaluate_automation(pan_automation, position, pans)) {
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const PanGains pair = pan_gains(law, pans[i]);
-            out_left[i] = pair.left * in_left[i] * gains[i];
-            out_right[i] = pair.right * in_right[i] * gains[i];
+        // The law chosen once per block rather than per frame, so that the
+        // loop vectorises for each.
+        const auto pan_each = [&](auto law_constant) {
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const PanGains pair = pan_gains(law_constant(), pans[i]);
+                out_left[i] = pair.left * in_left[i] * gains[i];
+                out_right[i] = pair.right * in_right[i] * gains[i];
+            }
+        };
+        switch (law) {
+            case session::PanLaw::Balance:
+                pan_each([] { return session::PanLaw::Balance; });
+                break;
+            case session::PanLaw::Linear:
+                pan_each([] { return session::PanLaw::Linear; });
+                break;
+            default:
+                pan_each([law] { return law; });
+                break;
         }
         return;
     }
@@ -213,7 +225,7 @@ void GraphSend::render(const ChannelBuffers& input, std::span<GraphBus> buses,
     ChannelBuffers& target = buses[bus].buffers;
     const std::span<float> levels = scratch.first(n);
     if (evaluate_automation(level_automation, position, levels)) {
-        gains_from_db(levels);
+        dsp::db_to_gains(levels);
     } else {
         std::ranges::fill(levels, dsp::db_to_gain(level_db));
     }

@@ -1,6 +1,7 @@
 #include "sound/dsp/delay/echo.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "sound/dsp/effects/live_params.hpp"
@@ -24,18 +25,20 @@ EchoProcessor::EchoProcessor(const session::Echo& settings, float sample_rate, s
 
 void EchoProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, std::min(channels.size(), lines_.size()), start, end);
-    const std::size_t count = std::min(channels.size(), lines_.size());
+    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
     const float delay =
         std::max(std::clamp(settings_.delay_ms, 1.0f, 2000.0f) * sample_rate_ / 1000.0f, 1.0f);
     const float mix = std::clamp(settings_.mix, 0.0f, 1.0f);
     const float feedback = std::clamp(settings_.feedback, 0.0f, 0.95f);
     const auto out = [mix](float echo, float input) { return echo * mix + input * (1.0f - mix); };
     if (settings_.ping_pong && count == 2) {
+        const DelayLine::Tap tap0 = lines_[0].tap(delay);
+        const DelayLine::Tap tap1 = lines_[1].tap(delay);
         for (std::uint64_t frame = start; frame < end; ++frame) {
             float& left = channels[0][frame];
             float& right = channels[1][frame];
-            const float y0 = lines_[0].read(delay);
-            const float y1 = lines_[1].read(delay);
+            const float y0 = lines_[0].read(tap0);
+            const float y1 = lines_[1].read(tap1);
             lines_[0].write(feedback * y1 + (left + right) * 0.5f);
             lines_[1].write(feedback * y0);
             left = out(y0, left);
@@ -43,10 +46,15 @@ void EchoProcessor::process(ChannelList channels, std::uint64_t start, std::uint
         }
         return;
     }
+    // The delay holds over the call, so the taps are worked out once.
+    std::array<DelayLine::Tap, max_channels> taps;
+    for (std::size_t c = 0; c < count; ++c) {
+        taps[c] = lines_[c].tap(delay);
+    }
     for (std::uint64_t frame = start; frame < end; ++frame) {
         for (std::size_t c = 0; c < count; ++c) {
             float& sample = channels[c][frame];
-            const float y = lines_[c].read(delay);
+            const float y = lines_[c].read(taps[c]);
             lines_[c].write(feedback * y + sample);
             sample = out(y, sample);
         }

@@ -73,10 +73,10 @@ void ReverbProcessor::derive_lines() {
     }
 }
 
-Lines ReverbProcessor::read_lines(float damping) {
+inline Lines ReverbProcessor::read_lines(const Taps& taps, float damping) {
     Lines outputs{};
     for (std::size_t k = 0; k < line_count; ++k) {
-        const float y = lines_[k].read(line_delays_[k]);
+        const float y = lines_[k].read(taps[k]);
         damping_states_[k] = damping_states_[k] * damping + y * (1.0f - damping);
         outputs[k] = damping_states_[k] * line_gains_[k];
     }
@@ -97,12 +97,18 @@ void ReverbProcessor::process(ChannelList channels, std::uint64_t start, std::ui
     const float predelay =
         std::min(std::max(predelay_frames, 1.0f), static_cast<float>(predelay_.length() - 1));
     const bool stereo = channels.size() >= 2;
+    // The delays hold over the call, so their taps are worked out once.
+    Taps taps;
+    for (std::size_t k = 0; k < line_count; ++k) {
+        taps[k] = lines_[k].tap(line_delays_[k]);
+    }
+    const DelayLine::Tap predelay_tap = predelay_.tap(predelay);
     for (std::uint64_t frame = start; frame < end; ++frame) {
         float& left_channel = channels[0][frame];
         const float input = stereo ? (left_channel + channels[1][frame]) * 0.5f : left_channel;
         predelay_.write(input);
-        const float delayed_input = predelay_.read(predelay);
-        const Lines o = read_lines(damping);
+        const float delayed_input = predelay_.read(predelay_tap);
+        const Lines o = read_lines(taps, damping);
         const Lines h = hadamard(o);
         for (std::size_t k = 0; k < line_count; ++k) {
             lines_[k].write(h[k] * mix_scale + delayed_input * input_scale);

@@ -25,7 +25,9 @@ public:
 private:
     // Line delays and gains follow the room size.
     void derive_lines();
-    std::array<float, line_count> read_lines(float damping);
+    using Taps = std::array<DelayLine::Tap, line_count>;
+    [[gnu::always_inline]] std::array<float, line_count> read_lines(const Taps& taps,
+                                                                    float damping);
 
     std::array<DelayLine, line_count> lines_;
     DelayLine predelay_;

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "sound/dsp/effects/live_params.hpp"
 
 namespace dsp {
 
 namespace {
-
-// Detector levels at or below a magnitude of 1e-8 read as -160 dB.
-float level_db(float peak) {
-    return peak > 1e-8f ? 20.0f * std::log10(peak) : -160.0f;
-}
 
 float coefficient_of_seconds(float seconds, float sample_rate) {
     return std::exp(-1.0f / (seconds * sample_rate));
@@ -26,10 +22,21 @@ void apply_gain(ChannelList channels, std::size_t count, std::uint64_t frame, fl
 
 constexpr float rested_envelope_db = -120.0f;
 
+// Frames whose gains are worked out in dB first and turned into factors
+// together (db_to_gains), rather than one library call each.
+constexpr std::uint64_t gain_run = 256;
+
 }  // namespace
 
 CompressorProcessor::CompressorProcessor(const session::Compressor& settings, float sample_rate)
-    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {}
+    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {
+    retime();
+}
+
+void CompressorProcessor::retime() {
+    attack_ = time_coefficient(settings_.attack_ms, sample_rate_);
+    release_ = time_coefficient(settings_.release_ms, sample_rate_);
+}
 
 float CompressorProcessor::gain_db(float envelope_db) const {
     const float over = envelope_db - settings_.threshold_db;
@@ -48,12 +55,23 @@ float CompressorProcessor::gain_db(float envelope_db) const {
 void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
-    const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
-    const float release = time_coefficient(settings_.release_ms, sample_rate_);
-    for (std::uint64_t frame = start; frame < end; ++frame) {
-        const float level = level_db(frame_peak(channels, count, frame));
-        envelope_db_ = smooth_towards(envelope_db_, level, envelope_db_ < level ? attack : release);
-        apply_gain(channels, count, frame, db_to_gain(gain_db(envelope_db_)));
+    std::array<float, gain_run> gains;
+    for (std::uint64_t first = start; first < end; first += gain_run) {
+        const std::span<float> run(gains.data(), std::min(gain_run, end - first));
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            run[j] = frame_peak(channels, count, first + j);
+        }
+        levels_db(run);
+        for (float& value : run) {
+            const float level = value;
+            envelope_db_ =
+                smooth_towards(envelope_db_, level, envelope_db_ < level ? attack_ : release_);
+            value = gain_db(envelope_db_);
+        }
+        db_to_gains(run);
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            apply_gain(channels, count, first + j, run[j]);
+        }
     }
 }
 
@@ -62,7 +80,11 @@ void CompressorProcessor::reset() {
 }
 
 bool CompressorProcessor::set_param(std::uint64_t index, float value) {
-    return set_live_param(settings_, index, value);
+    if (!set_live_param(settings_, index, value)) {
+        return false;
+    }
+    retime();
+    return true;
 }
 
 SlidingMinimum::SlidingMinimum(std::uint64_t window) : entries_(window), next_serial_(window) {
@@ -210,22 +232,35 @@ void DeEsserProcessor::process(ChannelList channels, std::uint64_t start, std::u
     const float rise = coefficient_of_seconds(0.001f, sample_rate_);
     const float fall = coefficient_of_seconds(0.0600000024f, sample_rate_);
     const float most = std::max(settings_.max_reduction_db, 0.0f);
-    for (std::uint64_t frame = start; frame < end; ++frame) {
-        float peak = 0.0f;
-        for (std::size_t c = 0; c < count; ++c) {
-            const auto band = static_cast<float>(side_chain_.tick(channels[c][frame], c));
-            peak = std::max(peak, std::abs(band));
+    // A run of frames at a time: the side chain's peaks, their levels and
+    // the high band's gains for all of the run's frames, then the bands.
+    std::array<float, gain_run> gains;
+    for (std::uint64_t first = start; first < end; first += gain_run) {
+        const std::span<float> run(gains.data(), std::min(gain_run, end - first));
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            float peak = 0.0f;
+            for (std::size_t c = 0; c < count; ++c) {
+                const auto band = static_cast<float>(side_chain_.tick(channels[c][first + j], c));
+                peak = std::max(peak, std::abs(band));
+            }
+            run[j] = peak;
         }
-        const float level = level_db(peak);
-        envelope_db_ = smooth_towards(envelope_db_, level, level > envelope_db_ ? rise : fall);
-        const float reduction =
-            std::min(most, std::max(envelope_db_ - settings_.threshold_db, 0.0f));
-        const double high_gain = db_to_gain(-reduction);
-        for (std::size_t c = 0; c < count; ++c) {
-            const double x = channels[c][frame];
-            const double low = run_cascade(low_band_, x, c);
-            const double high = run_cascade(high_band_, x, c);
-            channels[c][frame] = static_cast<float>(low + high * high_gain);
+        levels_db(run);
+        for (float& value : run) {
+            const float level = value;
+            envelope_db_ = smooth_towards(envelope_db_, level, level > envelope_db_ ? rise : fall);
+            value = -std::min(most, std::max(envelope_db_ - settings_.threshold_db, 0.0f));
+        }
+        db_to_gains(run);
+        for (std::size_t j = 0; j < run.size(); ++j) {
+            const double high_gain = run[j];
+            for (std::size_t c = 0; c < count; ++c) {
+                float& sample = channels[c][first + j];
+                const double x = sample;
+                const double low = run_cascade(low_band_, x, c);
+                const double high = run_cascade(high_band_, x, c);
+                sample = static_cast<float>(low + high * high_gain);
+            }
         }
     }
 }

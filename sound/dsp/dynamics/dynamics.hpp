@@ -23,10 +23,15 @@ public:
 
 private:
     float gain_db(float envelope_db) const;
+    void retime();
 
     session::Compressor settings_;
     float sample_rate_;
     float envelope_db_;
+    // The envelope's coefficients, worked out when a setting changes rather
+    // than at every call (automation calls every 32 frames).
+    float attack_ = 0.0f;
+    float release_ = 0.0f;
 };
 
 // The minimum of the last `window` values pushed, kept as an ascending run

@@ -196,6 +196,12 @@ double Biquad::tick(double x, std::size_t channel) {
     return step(coefficients, x, s1, s2);
 }
 
+bool Biquad::passes_unchanged(std::size_t channel) const {
+    const BiquadCoefficients& k = coefficients;
+    return k.b0 == 1.0 && k.b1 == k.a1 && k.b2 == k.a2 && state[channel][0] == 0.0 &&
+           state[channel][1] == 0.0;
+}
+
 void Biquad::run(std::span<float> samples, std::size_t channel) {
     const BiquadCoefficients k = coefficients;
     auto [s1, s2] = state[channel];
@@ -253,6 +259,9 @@ void design_filter(FilterChain& chain) {
     chain.active_ = std::min(computed.size(), chain.sections_.size());
 }
 
+// Sections that would pass a channel unchanged are skipped: an equaliser's
+// bands at 0 dB cost nothing. Their states stay at rest, so the output has
+// the same bits (but for the sign of a zero sample).
 void FilterChain::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
@@ -260,13 +269,18 @@ void FilterChain::process(ChannelList channels, std::uint64_t start, std::uint64
     std::size_t c = 0;
     for (; c + 1 < count; c += 2) {
         for (std::uint64_t s = 0; s < active_; ++s) {
-            sections_[s].run_pair(channels[c].subspan(start, frames),
-                                  channels[c + 1].subspan(start, frames), c);
+            Biquad& section = sections_[s];
+            if (!section.passes_unchanged(c) || !section.passes_unchanged(c + 1)) {
+                section.run_pair(channels[c].subspan(start, frames),
+                                 channels[c + 1].subspan(start, frames), c);
+            }
         }
     }
     if (c < count) {
         for (std::uint64_t s = 0; s < active_; ++s) {
-            sections_[s].run(channels[c].subspan(start, frames), c);
+            if (!sections_[s].passes_unchanged(c)) {
+                sections_[s].run(channels[c].subspan(start, frames), c);
+            }
         }
     }
 }

@@ -34,6 +34,11 @@ struct Biquad {
     void run_pair(std::span<float> first, std::span<float> second, std::size_t channel);
     // One sample of channel `channel`, in double precision.
     double tick(double x, std::size_t channel);
+    // Whether running channel `channel` through the section would leave it
+    // exactly as it is: the coefficients pass audio unchanged (a peak or a
+    // shelf at 0 dB designs b = a) and the state is at rest, where they
+    // keep it.
+    bool passes_unchanged(std::size_t channel) const;
     void clear() { state = {}; }
 };
 

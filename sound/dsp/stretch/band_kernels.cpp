@@ -12,6 +12,13 @@ namespace dsp::stretch {
 namespace {
 
 constexpr float tiny = 1e-15f;
+// How far each side of a peak the bin map keeps the peak's own offset: the
+// analysis window's main lobe reaches about 2.1 bins of the block each side,
+// at most 2.8 bands of any transform size the engine picks. Were the offset
+// to bend inside the lobe, the lobe's bands would each move the tone by a
+// different amount and the tone would come out off its frequency (worst
+// downwards, where neighbouring peaks crowd closer in the output).
+constexpr float peak_flat_bands = 3.0f;
 // Phase differences at least this large are taken in single precision;
 // smaller ones, from quiet bands, in double precision before they vanish.
 constexpr float smallest_size = 1e-30f;
@@ -172,22 +179,39 @@ std::int32_t ceil_band(float x, std::int32_t bands) {
     return up >= static_cast<float>(bands) ? bands : static_cast<std::int32_t>(up);
 }
 
-// The map of a band between two peaks, from the start (the lower peak's
-// output band), the width to the upper one, the lower peak's offset and the
+// t limited to 0..1; not a number stays so.
+[[gnu::always_inline]] inline float unit_range(float t) {
+    return std::min(std::max(t, 0.0f), 1.0f);
+}
+
+[[gnu::always_inline]] inline Vec unit_range(Vec t) {
+    const Vec above = select(t < splat(0.0f), splat(0.0f), t);
+    return select(splat(1.0f) < above, splat(1.0f), above);
+}
+
+// The map of a band between two peaks, from the start of the bend (past the
+// lower peak's flat part), the bend's width, the lower peak's offset and the
 // change of offset to the upper one.
 template <typename T>
 [[gnu::always_inline]] inline void smoothstep_at(T band, T start, T width, T offset, T change,
                                                  T& input_bin, T& gradient) {
-    const T t = (band - start) / width;
+    const T t = unit_range((band - start) / width);
     input_bin = band + offset + (3.0f - 2.0f * t) * (t * t) * change;
     gradient = 1.0f + 6.0f * t * (1.0f - t) * change / width;
 }
 
-// A segment's start, width, offset and change, from its two peaks.
+// A segment's bend start, bend width, offset and change, from its two
+// peaks: each peak keeps its own offset over its flat part, which reaches
+// at most a quarter of the way to the other peak in output and in input
+// bands, so that the bend between never runs backwards for factors up to 2.
 [[gnu::always_inline]] inline std::array<float, 4> segment_of(const SpectralPeak& p,
                                                               const SpectralPeak& q) {
     const float offset = p.input_bin - p.output_bin;
-    return {p.output_bin, q.output_bin - p.output_bin, offset,
+    const float width = q.output_bin - p.output_bin;
+    const float input_width = q.input_bin - p.input_bin;
+    const float flat =
+        std::max(0.0f, std::min(peak_flat_bands, 0.25f * std::min(width, input_width)));
+    return {p.output_bin + flat, width - 2.0f * flat, offset,
             (q.input_bin - q.output_bin) - offset};
 }
 

@@ -24,8 +24,9 @@ struct SpectralPeak {
 
 // The bin map for the peaks (in increasing band order): bands below the
 // first peak and above the last take that peak's offset from output to
-// input band; between two peaks the offset follows a smoothstep from one to
-// the other. At least one peak.
+// input band; between two peaks each keeps its own offset for up to three
+// bands (its window lobe) and the offset then follows a smoothstep from one
+// to the other. At least one peak.
 void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t bands,
                     BinMapEntry* map);
 // The same, the bands between peaks four at a time. `owners` has room for
@@ -44,7 +45,7 @@ struct BandTap {
 BandTap tap_at(float position, std::int32_t bands);
 
 // Every channel's band fields, one row of `stride` entries per channel with
-// two zeros before the bands and one after; pointers are at band 0 of
+// two zeros before the bands and at least one after; pointers are at band 0 of
 // channel 0, so band b of channel c is at c * stride + b.
 struct BandRows {
     std::int32_t bands = 0;

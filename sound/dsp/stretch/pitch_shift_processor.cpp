@@ -24,13 +24,15 @@ void PitchShiftProcessor::retune() {
                                          settings_.semitones + settings_.cents / 100.0f, 0.0f);
 }
 
+// The engine takes the input limited, as every kind with state does; the
+// channels themselves are overwritten with the output.
 void PitchShiftProcessor::process_chunk(ChannelList channels, std::uint64_t start,
                                         std::size_t frames) {
     for (std::size_t c = 0; c < channels_; ++c) {
         const float* samples = channels[c].data() + start;
         float* interleaved = input_.data() + c;
         for (std::size_t f = 0; f < frames; ++f) {
-            interleaved[f * channels_] = samples[f];
+            interleaved[f * channels_] = limited(samples[f]);
         }
     }
     const auto count = static_cast<std::int32_t>(frames);
@@ -50,7 +52,6 @@ void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std
     if (!engine_ || channels.size() < channels_) {
         return;
     }
-    limit_input(channels, channels_, start, end);
     for (std::uint64_t at = start; at < end; at += chunk_frames) {
         process_chunk(channels, at,
                       static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, end - at)));

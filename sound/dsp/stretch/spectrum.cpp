@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "sound/dsp/stretch/lanes.hpp"
 #include "sound/dsp/stretch/stretcher.hpp"
@@ -33,6 +34,29 @@ Complex unit_turn(float angle) {
                                     a2 * (-1.0f / 5040.0f +
                                           a2 * (1.0f / 362880.0f + a2 * (-1.0f / 39916800.0f))))));
     return {cosine, sine};
+}
+
+Vec magnitude(Vec v) {
+    return select(v < splat(0.0f), -v, v);
+}
+
+// The angle of each lane's value, -pi to pi, within 1e-5 radians (a
+// hundred-thousandth of a band here); not a number for zero. The arctangent
+// polynomial of Abramowitz and Stegun (4.4.47) on 0..1, folded out to the
+// other octants by selects, as the octants of a block's peaks follow no
+// pattern a branch could predict.
+Vec angle_of(ComplexLanes a) {
+    constexpr float pi = std::numbers::pi_v<float>;
+    const Vec x = magnitude(a.re);
+    const Vec y = magnitude(a.im);
+    const IVec steep = x < y;
+    const Vec t = select(steep, x, y) / select(steep, y, x);
+    const Vec s = t * t;
+    Vec angle = t * (0.9998660f +
+                     s * (-0.3302995f + s * (0.1801410f + s * (-0.0851330f + s * 0.0208351f))));
+    angle = select(steep, 0.5f * pi - angle, angle);
+    angle = select(a.re < splat(0.0f), pi - angle, angle);
+    return select(a.im < splat(0.0f), -angle, angle);
 }
 
 }  // namespace
@@ -193,19 +217,73 @@ float Stretcher::smooth_up_summing_runs(float v, float x) {
     return v;
 }
 
-// Every run of bands above the smoothed energy is one peak, at its
-// energy-weighted mean band, moved to its pitch-shifted band.
+// Every run of bands above the smoothed energy is one peak, at the band of
+// its frequency, moved to its pitch-shifted band.
 void Stretcher::find_peaks() {
     peaks_.clear();
-    const auto size = static_cast<float>(stft_.fft_size());
     for (const RunSums& run : run_sums_) {
-        const float input_bin = run.weighted / run.energy;
-        const float frequency = (input_bin + 0.5f) / size;
+        peaks_.push_back({run.weighted / run.energy, 0.0f});
+    }
+    if (interval_apart_) {
+        for (std::size_t i = 0; i < peaks_.size(); i += lanes) {
+            const std::size_t count = std::min(lanes, peaks_.size() - i);
+            // Lanes past the last peak stand outside the bands.
+            float means[lanes] = {-1.0f, -1.0f, -1.0f, -1.0f};
+            for (std::size_t j = 0; j < count; ++j) {
+                means[j] = peaks_[i + j].input_bin;
+            }
+            const Vec bands = peak_bands(load(means));
+            for (std::size_t j = 0; j < count; ++j) {
+                peaks_[i + j].input_bin = bands[j];
+            }
+        }
+    }
+    const auto size = static_cast<float>(stft_.fft_size());
+    for (SpectralPeak& peak : peaks_) {
+        const float frequency = (peak.input_bin + 0.5f) / size;
         const float mapped = frequency > tonality_limit_
                                  ? (pitch_factor_ - 1.0f) * tonality_limit_ + frequency
                                  : pitch_factor_ * frequency;
-        peaks_.push_back({input_bin, size * mapped - 0.5f});
+        peak.output_bin = size * mapped - 0.5f;
     }
+}
+
+// Four peaks' bands from their energy-weighted mean bands. The mean lies
+// off a tone's band wherever the tone is not halfway between two band
+// centres (by up to a tenth of a band), and a pitch change moves the tone
+// by its peak's offset, so it would come out off its frequency. With the
+// previous input one interval back, the phase the nearest band turned by
+// beyond its centre's rotation (within half a turn) gives the tone's
+// distance from that centre; that estimate is taken where it lies within a
+// band of the mean, which a run of noise need not.
+Vec Stretcher::peak_bands(Vec mean) const {
+    const IVec in_range = (mean >= splat(0.0f)) & (mean < splat(static_cast<float>(bands_)));
+    const IVec nearest = truncate(select(in_range, mean, splat(0.0f)) + splat(0.5f));
+    const IVec band = select(nearest < splat(bands_ - 1), nearest, splat(bands_ - 1));
+    std::size_t at[lanes];
+    ComplexLanes turn;
+    for (std::size_t j = 0; j < lanes; ++j) {
+        at[j] = static_cast<std::size_t>(band[j]);
+        turn.re[j] = rotation_re_[at[j]];
+        turn.im[j] = rotation_im_[at[j]];
+    }
+    // Summed over the channels: input x conj(previous input x rotation).
+    ComplexLanes change{splat(0.0f), splat(0.0f)};
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        // Pairs of neighbouring bands, of which the first is used: the rows
+        // end in a zero, so the second is always there.
+        const Complex* now = inputs_.data() + bands_at(c);
+        const Complex* before = previous_inputs_.data() + bands_at(c);
+        const ComplexLanes now_bands =
+            gather_pairs(now + at[0], now + at[1], now + at[2], now + at[3]).first;
+        const ComplexLanes before_bands =
+            gather_pairs(before + at[0], before + at[1], before + at[2], before + at[3]).first;
+        change = change + now_bands * conj(before_bands * turn);
+    }
+    const Vec measured = to_float(band) + angle_of(change) * (1.0f / rotation_delta_);
+    // A zero change measures not a number, which fails the comparison.
+    const IVec near_mean = magnitude(measured - mean) <= splat(1.0f);
+    return select(in_range & near_mean, measured, mean);
 }
 
 void Stretcher::build_bin_map() {

@@ -127,7 +127,6 @@ void Stft::configure(std::size_t input_channels, std::size_t output_channels, st
     analysis_window_.assign(block, 0.0f);
     synthesis_window_.assign(block, 0.0f);
     window_weights_.assign(block, 0.0f);
-    spectrum_.assign(std::max(input_channels, output_channels) * bands_, Complex{});
     time_buffer_.assign(fft_size_, 0.0f);
     fft_.resize(fft_size_);
 }
@@ -149,7 +148,6 @@ void Stft::reset(float weight) {
     output_position_ = 0;
     std::ranges::fill(input_ring_, 0.0f);
     std::ranges::fill(output_ring_, 0.0f);
-    std::ranges::fill(spectrum_, Complex{});
     std::ranges::fill(window_sum_, 0.0f);
     add_window_weights();
     // Each position then holds what all earlier blocks, one hop apart, added.
@@ -174,7 +172,7 @@ void Stft::advance_input(std::size_t count) {
     input_position_ = (input_position_ + count) % ring_length_;
 }
 
-void Stft::analyse(std::size_t channel, std::size_t offset) {
+void Stft::analyse(std::size_t channel, std::size_t offset, std::span<Complex> spectrum) {
     const float* ring = input_ring_.data() + channel * ring_length_;
     const std::size_t start = (input_position_ + 2 * ring_length_ - block_ - offset) % ring_length_;
     const std::size_t a = analysis_offset_;
@@ -191,14 +189,14 @@ void Stft::analyse(std::size_t channel, std::size_t offset) {
                       products(time + j - a, window + j, ring + at, count);
                   });
     std::fill(time + (block_ - a), time + (n - a), 0.0f);
-    fft_.forward(time, spectrum_.data() + channel * bands_);
+    fft_.forward(time, spectrum.data());
 }
 
-void Stft::synthesise(std::size_t channel) {
+void Stft::synthesise(std::size_t channel, std::span<const Complex> spectrum) {
     if (channel == 0) {
         add_window_weights();
     }
-    fft_.inverse(spectrum_.data() + channel * bands_, time_buffer_.data());
+    fft_.inverse(spectrum.data(), time_buffer_.data());
     float* ring = output_ring_.data() + channel * block_;
     const std::size_t s = synthesis_offset_;
     const std::size_t n = fft_size_;

@@ -32,12 +32,13 @@ public:
     // plus `offset`, wrapping; the write position stays.
     void write_input(std::size_t channel, std::size_t offset, std::span<const float> samples);
     void advance_input(std::size_t count);
-    // The spectrum of the channel's block that ends `offset` samples before
-    // the write position.
-    void analyse(std::size_t channel, std::size_t offset);
+    // The spectrum (`bands()` bins) of the channel's block that ends
+    // `offset` samples before the write position, written where the caller
+    // keeps it.
+    void analyse(std::size_t channel, std::size_t offset, std::span<Complex> spectrum);
     // Overlap-adds the channel's spectrum, transformed back, at the output
     // position; channel 0 also adds the block's window weights.
-    void synthesise(std::size_t channel);
+    void synthesise(std::size_t channel, std::span<const Complex> spectrum);
     // destination[j] = output ring / window sum at output position + offset + j.
     void read_output(std::size_t channel, std::size_t offset, std::span<float> destination) const;
     // read_output of every channel into interleaved frames (frame j at
@@ -48,11 +49,8 @@ public:
     // position is divided by much less than the largest sum before it.
     void settle_window_sum(float strength, std::size_t offset);
 
-    std::span<Complex> spectrum(std::size_t channel) {
-        return {spectrum_.data() + channel * bands_, bands_};
-    }
-
     std::size_t fft_size() const { return fft_size_; }
+    std::size_t bands() const { return bands_; }
     std::span<const float> window() const { return analysis_window_; }
     std::span<const float> window_sum() const { return window_sum_; }
     std::size_t output_position() const { return output_position_; }
@@ -84,7 +82,6 @@ private:
     std::vector<float> window_weights_;
     std::uint64_t analysis_offset_ = 0;
     std::uint64_t synthesis_offset_ = 0;
-    std::vector<Complex> spectrum_;
     std::vector<float> time_buffer_;
 };
 

@@ -37,7 +37,7 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
     const auto bands = static_cast<std::size_t>(bands_);
     scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
-    band_stride_ = bands + 3;
+    band_stride_ = bands + 4;
     const std::size_t entries = count * band_stride_;
     inputs_.assign(entries, Complex{});
     previous_inputs_.assign(entries, Complex{});
@@ -75,6 +75,7 @@ void Stretcher::clear_block_state() {
     new_spectrum_ = false;
     reanalyse_previous_ = false;
     mapped_frequencies_ = false;
+    interval_apart_ = false;
     time_factor_ = 0.0f;
 }
 
@@ -189,6 +190,7 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
     if (new_spectrum_) {
         reanalyse_previous_ = did_seek_ || std::abs(input_advance - interval_) > 1;
     }
+    interval_apart_ = new_spectrum_ && (reanalyse_previous_ || input_advance == interval_);
     time_factor_ = did_seek_ ? seek_time_factor_
                              : static_cast<float>(interval_) /
                                    static_cast<float>(std::max<std::int64_t>(1, input_advance));
@@ -207,25 +209,16 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
 // Every channel's input spectrum, analysed `back` samples before the newest
 // input, into the channel's row of the band array.
 void Stretcher::analyse_into(std::vector<Complex>& field, std::size_t back) {
-    const auto channels = static_cast<std::size_t>(channels_);
-    for (std::size_t c = 0; c < channels; ++c) {
-        stft_.analyse(c, back);
-    }
-    for (std::size_t c = 0; c < channels; ++c) {
-        std::ranges::copy(stft_.spectrum(c),
-                          field.begin() + static_cast<std::ptrdiff_t>(bands_at(c)));
+    const auto bands = static_cast<std::size_t>(bands_);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        stft_.analyse(c, back, std::span(field).subspan(bands_at(c), bands));
     }
 }
 
 void Stretcher::synthesise_outputs() {
-    const auto channels = static_cast<std::size_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    for (std::size_t c = 0; c < channels; ++c) {
-        const Complex* outputs = outputs_.data() + bands_at(c);
-        std::copy_n(outputs, bands, stft_.spectrum(c).begin());
-    }
-    for (std::size_t c = 0; c < channels; ++c) {
-        stft_.synthesise(c);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        stft_.synthesise(c, std::span(outputs_).subspan(bands_at(c), bands));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "sound/dsp/stretch/band_kernels.hpp"
 #include "sound/dsp/stretch/complex.hpp"
+#include "sound/dsp/stretch/lanes.hpp"
 #include "sound/dsp/stretch/stft.hpp"
 
 namespace dsp::stretch {
@@ -99,6 +100,7 @@ private:
     void smooth_energy(std::uint64_t pass);
     float smooth_up_summing_runs(float v, float x);
     void find_peaks();
+    Vec peak_bands(Vec mean) const;
     void build_bin_map();
     void build_identity_map();
     void predict_time(std::size_t channel);
@@ -114,6 +116,9 @@ private:
     bool new_spectrum_ = false;
     bool reanalyse_previous_ = false;
     bool mapped_frequencies_ = false;
+    // Whether the previous input of this block was analysed exactly one
+    // interval before the newest, so that phase changes measure frequency.
+    bool interval_apart_ = false;
     float time_factor_ = 0.0f;
     std::uint64_t silence_count_ = 0;
     bool silence_first_ = true;
@@ -126,11 +131,13 @@ private:
     std::int32_t previous_input_offset_ = -1;
     bool did_seek_ = false;
     float seek_time_factor_ = 1.0f;
-    // Band states, one padded row of `band_stride_` = bands + 3 entries per
-    // channel: two zeros, the bands, one zero, so that fractional reads
-    // outside the band range need no bounds checks. Per band: the newest
-    // analysed input, the input one interval earlier, the output (the
-    // previous block's until it is processed), and the input's energy.
+    // Band states, one padded row of `band_stride_` = bands + 4 entries per
+    // channel: two zeros, the bands, two zeros, so that fractional reads
+    // outside the band range need no bounds checks and, the band count being
+    // even, every row's bands start 16 bytes aligned for the transform's
+    // stores. Per band: the newest analysed input, the input one interval
+    // earlier, the output (the previous block's until it is processed), and
+    // the input's energy.
     std::size_t band_stride_ = 0;
     std::vector<Complex> inputs_;
     std::vector<Complex> previous_inputs_;

@@ -123,35 +123,42 @@ std::vector<float> sibilance(std::uint64_t frames) {
 }
 
 // How far the tone of the output's last second lies from `hz`, in cents:
-// the output is turned down by `hz`, summed over 10 ms pieces, and the
-// phase the pieces turn by from one to the next gives the rest.
+// the output is turned down by `hz` and summed over Hann-windowed 100 ms
+// pieces, 50 ms apart, and the phase the pieces turn by from one to the
+// next gives the rest. The window keeps the tone's mirror image at -hz out
+// of the sums; plain 10 ms pieces let it in by up to half a cent for tones
+// under 500 Hz.
 Measure cents_from(double hz) {
     return [hz](const Samples&, const Samples& out) {
-        constexpr std::size_t piece = 480;
+        constexpr std::size_t piece = 4800;
+        constexpr std::size_t hop = piece / 2;
         const std::span<const float> tail = std::span(out[0]).last(second);
         std::complex<double> previous{};
         std::complex<double> turns{};
-        for (std::size_t at = 0; at + piece <= tail.size(); at += piece) {
+        for (std::size_t at = 0; at + piece <= tail.size(); at += hop) {
             std::complex<double> sum{};
             for (std::size_t i = at; i < at + piece; ++i) {
+                const double place = (static_cast<double>(i - at) + 0.5) / piece;
+                const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * place);
                 sum +=
-                    static_cast<double>(tail[i]) *
+                    window * static_cast<double>(tail[i]) *
                     std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate);
             }
             turns += sum * std::conj(previous);
             previous = sum;
         }
         const double measured =
-            hz + std::arg(turns) / (2.0 * std::numbers::pi * static_cast<double>(piece) / rate);
+            hz + std::arg(turns) / (2.0 * std::numbers::pi * static_cast<double>(hop) / rate);
         return 1200.0 * std::log2(measured / hz);
     };
 }
 
-Behaviour pitch_accuracy(float semitones, double tolerance_cents) {
-    return {"pitch shift of a 1 kHz tone by " + std::to_string(semitones) + " semitones",
+Behaviour pitch_accuracy(double hz, float semitones) {
+    return {"pitch shift of a " + std::to_string(static_cast<int>(hz)) + " Hz tone by " +
+                std::to_string(semitones) + " semitones",
             Effect{session::PitchShift{.semitones = semitones}},
-            [] { return mono(sine(1000, 0.5f, 3 * second)); },
-            cents_from(1000.0 * std::pow(2.0, semitones / 12.0)), near(0.0, tolerance_cents)};
+            [hz] { return mono(sine(hz, 0.5f, 3 * second)); },
+            cents_from(hz * std::pow(2.0, semitones / 12.0)), near(0.0, 0.2)};
 }
 
 std::vector<float> quiet_then_loud(std::uint64_t onset, std::uint64_t frames) {
@@ -334,13 +341,16 @@ std::vector<Behaviour> behaviours() {
     };
 }
 
-// Tones moved by a fraction of a band keep their frequency. Downward shifts
-// stay a little flat: the bands between a tone's main lobe and its side
-// lobes are mapped with the offsets of both.
+// Tones keep their frequency within 0.2 cents: 1 kHz lies halfway between
+// two band centres of the engine's transform at 48 kHz, 440 Hz does not.
 std::vector<Behaviour> pitch_accuracies() {
-    return {pitch_accuracy(1.0f, 0.1),  pitch_accuracy(-1.0f, 0.1), pitch_accuracy(7.0f, 0.1),
-            pitch_accuracy(-7.0f, 0.3), pitch_accuracy(12.0f, 0.1), pitch_accuracy(-12.0f, 0.7),
-            pitch_accuracy(3.0f, 0.1)};
+    std::vector<Behaviour> cases;
+    for (const double hz : {1000.0, 440.0}) {
+        for (const float semitones : {1.0f, -1.0f, 7.0f, -7.0f, 12.0f, -12.0f, 3.0f}) {
+            cases.push_back(pitch_accuracy(hz, semitones));
+        }
+    }
+    return cases;
 }
 
 TEST(EffectBehaviour, EachEffectDoesWhatItIsFor) {

@@ -88,6 +88,31 @@ TEST(FilterChain, FlatGraphicEqualiserPassesAudioUnchanged) {
     EXPECT_EQ(samples, input);
 }
 
+// A band turned to 0 dB while it still rings keeps running until its state
+// is at rest: the chain gives the bits of running every section.
+TEST(FilterChain, SkipsOnlySectionsThatLeaveTheAudioAsItIs) {
+    FilterChain chain(session::Equalizer{.band2_db = 6.0f}, 48000.0f);
+    std::vector<Biquad> every(chain.sections().begin(), chain.sections().end());
+    Samples samples = {noise(4096, 14), noise(4096, 15)};
+    Samples reference = samples;
+    const auto run_every = [&](std::size_t from, std::size_t to) {
+        for (std::uint64_t s = 0; s < chain.active(); ++s) {
+            every[s].coefficients = chain.sections()[s].coefficients;
+            for (std::size_t c = 0; c < reference.size(); ++c) {
+                every[s].run(std::span(reference[c]).subspan(from, to - from), c);
+            }
+        }
+    };
+    const std::vector<std::span<float>> channels(samples.begin(), samples.end());
+    chain.process(channels, 0, 1024);
+    run_every(0, 1024);
+    ASSERT_TRUE(chain.set_param(8, 0.0f));  // band 2's gain
+    chain.process(channels, 1024, 4096);
+    run_every(1024, 4096);
+    EXPECT_EQ(samples, reference);
+    EXPECT_TRUE(chain.sections()[2].passes_unchanged(0));
+}
+
 TEST(FilterChain, SteepSwitchKeepsTheSecondSectionsState) {
     FilterChain chain(session::Filter{}, 48000.0f);
     Samples samples = {noise(1024, 13)};

@@ -317,6 +317,46 @@ TEST(Processor, ResetKeepsTheOscillatorsPhase) {
     EXPECT_EQ(second[0][0], first[0][0]);
 }
 
+// Every level from below the silent one to far above full scale, in steps
+// that fall between float values, and the exact edges.
+TEST(Processor, GainsOfManyLevelsAtOnceMatchOneByOne) {
+    std::vector<float> levels;
+    for (double db = -150.0; db <= 60.0; db += 0.000731) {
+        levels.push_back(static_cast<float>(db));
+    }
+    for (const float edge : {-144.0f, std::nextafter(-144.0f, 0.0f), 0.0f, -0.0f, 20.0f, -20.0f}) {
+        levels.push_back(edge);
+    }
+    std::vector<float> gains = levels;
+    db_to_gains(gains);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const float one = db_to_gain(levels[i]);
+        ASSERT_TRUE(gains[i] == one || gains[i] == std::nextafter(one, 0.0f) ||
+                    gains[i] == std::nextafter(one, 2.0f * one + 1.0f))
+            << levels[i] << " dB: " << gains[i] << " against " << one;
+    }
+}
+
+// Magnitudes from the silent one to the loudest a kind takes in, spaced by
+// ratios that fall between float values, and the edges.
+TEST(Processor, LevelsOfManyPeaksAtOnceMatchOneByOne) {
+    std::vector<float> peaks;
+    for (double p = 1e-9; p <= loudest_input; p *= 1.0001237) {
+        peaks.push_back(static_cast<float>(p));
+    }
+    for (const float edge : {0.0f, 1e-8f, std::nextafter(1e-8f, 1.0f), 1.0f, loudest_input}) {
+        peaks.push_back(edge);
+    }
+    std::vector<float> levels = peaks;
+    levels_db(levels);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const float one = level_db(peaks[i]);
+        const float step = std::abs(std::nextafter(one, 0.0f) - one);
+        ASSERT_LE(std::abs(levels[i] - one), 2.0f * step + 1e-30f)
+            << peaks[i] << ": " << levels[i] << " dB against " << one;
+    }
+}
+
 TEST(Processor, GainRampsOverTheNextCall) {
     const auto gain = make_processor(session::Effect{session::Gain{}}, 48000, 1);
     ASSERT_TRUE(gain->set_param(0, -96.0f));

@@ -181,6 +181,30 @@ std::vector<SpectralPeak> moved_peaks(float factor, std::uint32_t seed) {
     return peaks;
 }
 
+// Two peaks far enough apart for two bands of flat map on either side.
+TEST(StretchBandKernels, EachPeakKeepsItsOffsetOverItsLobe) {
+    for (const float factor : {0.5f, 0.75f, 1.5f, 2.0f}) {
+        const std::vector<SpectralPeak> peaks = {{10.3f, factor * 10.8f - 0.5f},
+                                                 {30.8f, factor * 31.3f - 0.5f}};
+        std::vector<BinMapEntry> map(bands);
+        std::vector<std::int32_t> owners(bands);
+        std::vector<float> segments(4 * peaks.size());
+        map_bins(peaks.data(), peaks.size(), bands, map.data(), owners.data(), segments.data());
+        for (const SpectralPeak& peak : peaks) {
+            const auto nearest = static_cast<std::int32_t>(std::lround(peak.output_bin));
+            for (std::int32_t b = nearest - 2; b <= nearest + 2; ++b) {
+                EXPECT_NEAR(map[b].input_bin - static_cast<float>(b),
+                            peak.input_bin - peak.output_bin, 1e-5f)
+                    << factor << " " << b;
+                EXPECT_EQ(map[b].gradient, 1.0f) << factor << " " << b;
+            }
+        }
+        for (std::int32_t b = 1; b < bands; ++b) {
+            EXPECT_GE(map[b].input_bin, map[b - 1].input_bin) << factor << " " << b;
+        }
+    }
+}
+
 TEST(StretchBandKernels, BinMapInLanesEqualsThePlainLoop) {
     std::vector<std::vector<SpectralPeak>> cases;
     for (const float factor : {0.5f, 0.84f, 1.19f, 2.0f}) {

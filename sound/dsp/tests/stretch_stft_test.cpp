@@ -89,14 +89,15 @@ TEST(StretchStft, UnchangedSpectraAtTheIntervalGiveUnitGain) {
     }
     std::vector<float> out_left, out_right;
     std::vector<float> part(interval);
+    std::vector<Complex> left_spectrum(stft.bands()), right_spectrum(stft.bands());
     for (std::size_t at = 0; at + interval <= length; at += interval) {
         stft.write_input(0, 0, std::span(left).subspan(at, interval));
         stft.write_input(1, 0, std::span(right).subspan(at, interval));
         stft.advance_input(interval);
-        stft.analyse(0, 0);
-        stft.analyse(1, 0);
-        stft.synthesise(0);
-        stft.synthesise(1);
+        stft.analyse(0, 0, left_spectrum);
+        stft.analyse(1, 0, right_spectrum);
+        stft.synthesise(0, left_spectrum);
+        stft.synthesise(1, right_spectrum);
         stft.read_output(0, 0, part);
         out_left.insert(out_left.end(), part.begin(), part.end());
         stft.read_output(1, 0, part);
@@ -115,22 +116,24 @@ TEST(StretchStft, AnalysisOffsetReadsAnEarlierBlock) {
     Stft later = configured();
     later.write_input(0, 0, x);
     later.advance_input(x.size());
-    later.analyse(0, interval);
-    const std::vector<Complex> offset(later.spectrum(0).begin(), later.spectrum(0).end());
+    std::vector<Complex> offset(later.bands());
+    later.analyse(0, interval, offset);
 
     Stft earlier = configured();
     earlier.write_input(0, 0, std::span(x).first(block));
     earlier.advance_input(block);
-    earlier.analyse(0, 0);
+    std::vector<Complex> plain(earlier.bands());
+    earlier.analyse(0, 0, plain);
     for (std::size_t k = 0; k < offset.size(); ++k) {
-        ASSERT_EQ(offset[k].re, earlier.spectrum(0)[k].re) << k;
-        ASSERT_EQ(offset[k].im, earlier.spectrum(0)[k].im) << k;
+        ASSERT_EQ(offset[k].re, plain[k].re) << k;
+        ASSERT_EQ(offset[k].im, plain[k].im) << k;
     }
 }
 
 TEST(StretchStft, SettledWindowSumNeverFallsBelowTheLargestBefore) {
     Stft stft = configured();
-    stft.synthesise(0);
+    const std::vector<Complex> silence(stft.bands());
+    stft.synthesise(0, silence);
     stft.settle_window_sum(1.0f, 0);
     const auto sums = stft.window_sum();
     float largest = 0.0f;

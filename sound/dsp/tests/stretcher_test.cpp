@@ -266,6 +266,30 @@ TEST(Stretcher, OctaveUpMovesThePeakAndMapsTheBandsBelowWithItsOffset) {
     }
 }
 
+// Tones off the midpoint between two band centres, where the energy-weighted
+// mean of a peak's bands lies off the tone: each peak is found at the band
+// of its tone's frequency, as its phase change over the interval tells.
+TEST(Stretcher, PeaksLieAtTheirTonesBand) {
+    for (const double band : {50.1, 50.3, 50.75}) {
+        const double frequency = (band + 0.5) / 1024.0 * 8000.0;
+        const std::vector<float> input = tone(frequency, 8000.0, 2400);
+        std::vector<float> output(input.size());
+        Stretcher engine(1);
+        engine.configure(1, 960, 240);
+        engine.set_pitch_factor(0.5f, 0.0f);
+        engine.process({input.data(), 2400, 2400, 1}, output.data(), 2400);
+        // The tone and its partial at 1.5 times its frequency.
+        for (const double tone_band : {band, 1.5 * (band + 0.5) - 0.5}) {
+            const auto peaks = engine.peaks();
+            const auto found = std::ranges::find_if(peaks, [&](const SpectralPeak& p) {
+                return std::abs(p.input_bin - tone_band) < 1.0;
+            });
+            ASSERT_NE(found, peaks.end()) << tone_band;
+            EXPECT_NEAR(found->input_bin, tone_band, 2e-3) << band;
+        }
+    }
+}
+
 TEST(Stretcher, SilenceLeavesTheBandMapIdentityForAnyPitch) {
     const std::vector<float> input(480, 0.0f);
     std::vector<float> output(480);
