@@ -114,12 +114,15 @@ endfunction()
 # vantro_tests(NAME LABEL unit|integration|ui SOURCES ... [DEPS ...])
 # Tests run with the source tree's root as their working directory so that
 # fixtures under tests/data/ are found the same way from ctest and by hand.
+# SERIAL: the tests run with no other test beside them (those that play and
+# record through a sound server in real time, which a loaded machine makes
+# miss their periods).
 function(vantro_tests name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main vantro_warnings)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${ARG_SERIAL}
     DISCOVERY_TIMEOUT 120)
 endfunction()
