@@ -211,6 +211,9 @@ public:
     // Asks for a path, then writes the active document (a session mixed
     // down) in the background; "Exported: {name}" or "Export failed: {reason}".
     void export_document(EditorContext& cx, ExportChoice choice);
+    // Renders the active session in the background and opens the mix as a
+    // new, unsaved single file with the session's markers.
+    void mix_to_file(EditorContext& cx);
 
     // ---- Autosave journal (journal_writing.cpp)
     // Keeps the document at `index` in the journal now, unless saved or
