@@ -190,17 +190,30 @@ void Editor::export_document(EditorContext& cx, ExportChoice choice) {
         work.source = std::get<document::File>(state.content).audio;
     }
     auto chosen = cx.app().prompt_for_new_path(std::move(prompt));
+    const std::uint32_t id = document->id;
+    // The document's status line says "Exporting" while the file is written.
+    const auto set_status = [id](Editor& editor, EditorContext& inner,
+                                 std::optional<std::string> status) {
+        if (OpenDocument* exported = editor.find_document(id)) {
+            exported->jobs.busy_label = std::move(status);
+        }
+        inner.notify();
+    };
     cx.app()
-        .spawn([weak = cx.weak_self(), chosen = std::move(chosen),
-                work = std::move(work)](fw::AsyncApp app) mutable -> fw::Task<> {
+        .spawn([weak = cx.weak_self(), chosen = std::move(chosen), work = std::move(work),
+                set_status](fw::AsyncApp app) mutable -> fw::Task<> {
             auto answer = co_await std::move(chosen);
             if (!answer || !*answer) {
                 co_return;
             }
             const fs::path path = **answer;
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                set_status(editor, inner, std::string(texts::EXPORTING));
+            });
             auto written = co_await app.background().spawn(
                 [path, work = std::move(work)] { return jobs::export_audio(path, work); });
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                set_status(editor, inner, std::nullopt);
                 if (written) {
                     show_toast(*editor.services.toasts,
                                texts::fill(texts::EXPORTED, "{name}", file_name_or_untitled(path)));

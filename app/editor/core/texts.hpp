@@ -48,6 +48,7 @@ inline constexpr std::string_view SAVING_FAILED = "Saving failed: {reason}";
 // {name} is the file written; {reason} the writer's or the mix's error.
 inline constexpr std::string_view EXPORTED = "Exported: {name}";
 inline constexpr std::string_view MIX_TO_NEW_FILE = "Mix to new file";
+inline constexpr std::string_view EXPORTING = "Exporting";
 inline constexpr std::string_view EXPORT_FAILED = "Export failed: {reason}";
 inline constexpr std::string_view NO_SINGLE_FILE =
     "No single file is open. Double-click a clip to open its file.";

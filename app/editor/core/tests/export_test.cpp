@@ -54,6 +54,7 @@ TEST(Export, AFileToFlacWithTagsAndALoudnessTarget) {
     choice.tags.title = "Pilot";
     fx.export_to(choice, fx.file("out.flac"));
     EXPECT_TRUE(fx.logged("toast Exported: out.flac")) << fx.log->back();
+    EXPECT_FALSE(fx.active().jobs.busy_label.has_value());
     EXPECT_EQ(std::system(("flac -s -t '" + fx.file("out.flac").string() + "'").c_str()), 0);
     EXPECT_EQ(output_of("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" +
                         fx.file("out.flac").string() + "'"),
