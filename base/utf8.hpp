@@ -21,6 +21,9 @@ Char decode_first(std::string_view bytes);
 
 bool is_valid(std::string_view bytes);
 
+// Appends the UTF-8 bytes of one code point.
+void append(std::string& out, char32_t code_point);
+
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string replace_invalid(std::string_view bytes);
 

@@ -49,24 +49,6 @@ std::string json_string(std::string_view text) {
     return base::json::to_text(base::json::Value(std::string(text)));
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A strict JSON reader that checks the whole text and gives the members of
 // the top-level object with their value texts. Linear in the text.
 class JsonReader {
@@ -341,7 +323,7 @@ private:
                 return fail<void>("invalid unicode code point");
             *c = 0x10000 + ((*c - 0xD800) << 10) + (*low - 0xDC00);
         }
-        append_utf8(out, *c);
+        base::utf8::append(out, *c);
         return {};
     }
 

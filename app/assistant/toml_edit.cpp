@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/utf8.hpp"
+
 namespace toml_edit {
 namespace {
 
@@ -38,24 +40,6 @@ struct InlineTable {
 };
 
 using Scan = std::expected<void, std::string>;
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool is_bare_key_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -304,7 +288,7 @@ private:
                     auto c = hex_escape(e == 'u' ? 4 : 8);
                     if (!c)
                         return std::unexpected(c.error());
-                    append_utf8(out, *c);
+                    base::utf8::append(out, *c);
                     break;
                 }
                 default:
