@@ -350,10 +350,10 @@ public:
     void end_gesture(EditorContext& cx);
     std::optional<WaveformLayout> waveform_layout() const;
     Selection selection_snapshot() const;
-    // Moves the editor's playhead frame. Seeking or locating the engine
-    // belongs to the playback module (`play::set_playhead`), which the core
-    // cannot call.
-    void set_playhead(EditorContext& cx, std::uint64_t frame);
+    // Moves the playhead, held within the active document; a playing engine
+    // follows, a stopped one too with `Locate::Yes`. Seeking by a drag
+    // positions a stopped engine, hence the default.
+    void set_playhead(EditorContext& cx, std::uint64_t frame, Locate locate = Locate::Yes);
 
     // ---- Automation points and clip hits (automation_edits.cpp)
     void edit_automation(EditorContext& cx, std::uint64_t track_id,

@@ -105,8 +105,10 @@ std::uint64_t snap_position(const SnapContext& context, std::uint64_t frame,
 
 // ---- Gestures
 
-void Editor::set_playhead(EditorContext& cx, std::uint64_t frame) {
-    player.playhead = frame;
+void Editor::set_playhead(EditorContext& cx, std::uint64_t frame, Locate locate) {
+    const OpenDocument* document = active_document();
+    player.playhead = document == nullptr ? 0 : std::min(frame, document->history.length_frames());
+    services.playback->follow_playhead(document, player.playhead, locate);
     cx.notify();
 }
 

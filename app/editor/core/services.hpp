@@ -53,6 +53,19 @@ private:
     const fw::App& app_;
 };
 
+// Whether moving the playhead also positions a stopped engine, which plays
+// a short snippet there.
+enum class Locate : std::uint8_t { No, Yes };
+
+// A track's new strip volume, for the graph the engine plays.
+struct LiveTrackVolume {
+    std::uint64_t track_id = 0;
+    float volume_db = 0.0f;
+    // The document's generation just before the change: the graph must hold
+    // that state for the change to be all that is missing from it.
+    std::uint64_t changed_from = 0;
+};
+
 // The realtime engine and the recorder.
 class Playback {
 public:
@@ -68,6 +81,14 @@ public:
     virtual void refresh_playback_graph(const OpenDocument* active) = 0;
     // Sends the loop span when it changed.
     virtual void sync_loop_span(const OpenDocument* active) = 0;
+    // The playhead moved to `frame` of the active document: a playing graph
+    // of it seeks there, a stopped one is located there when asked.
+    virtual void follow_playhead(const OpenDocument* active, std::uint64_t frame,
+                                 Locate locate) = 0;
+    // Sets the volume in the playing graph of `active` instead of preparing
+    // a new one, when that graph holds the state the change was made to and
+    // no other graph is on its way.
+    virtual void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) = 0;
 };
 
 // The window's question with its answers in order; none when dismissed.

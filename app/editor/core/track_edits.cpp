@@ -98,8 +98,20 @@ bool Editor::commit_track_volume(EditorContext& cx, std::string_view label, Coal
 }
 
 void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db) {
-    (void)commit_track_volume(cx, texts::VOLUME, coalesce_key(track_id, CoalesceKind::TrackVolume),
-                              track_id, volume_db);
+    const OpenDocument* document = active_document();
+    if (document == nullptr) {
+        return;
+    }
+    const std::uint64_t changed_from = document->generation;
+    if (!commit_track_volume(cx, texts::VOLUME, coalesce_key(track_id, CoalesceKind::TrackVolume),
+                             track_id, volume_db)) {
+        return;
+    }
+    // A slider moves in many small steps: the playing graph takes each one
+    // at once, where a new graph per step would lag behind the hand.
+    services.playback->set_live_track_volume(
+        *active_document(),
+        {.track_id = track_id, .volume_db = volume_db, .changed_from = changed_from});
 }
 
 bool Editor::set_track_pan(EditorContext& cx, std::string_view label, CoalesceKey key,

@@ -3,8 +3,10 @@
 
 #include "app/editor/core/play/playback.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -221,12 +223,21 @@ void EnginePlayback::pump_headless() {
     }
 }
 
+bool EnginePlayback::holds_graph_of(const OpenDocument* active) const {
+    return player && active != nullptr && player->stamp && !player->stamp->preview &&
+           player->stamp->document_id == active->id;
+}
+
+namespace {
+
+bool graph_is_stale(const EnginePlayback& playback, const OpenDocument* active) {
+    return playback.holds_graph_of(active) && playback.player->stamp->changes != active->generation;
+}
+
+}  // namespace
+
 void EnginePlayback::refresh_playback_graph(const OpenDocument* active) {
-    if (!player || active == nullptr || !player->stamp) {
-        return;
-    }
-    const GraphStamp& stamp = *player->stamp;
-    if (stamp.document_id != active->id || stamp.preview || stamp.changes == active->generation) {
+    if (!graph_is_stale(*this, active)) {
         return;
     }
     if (!player->playing()) {
@@ -236,16 +247,56 @@ void EnginePlayback::refresh_playback_graph(const OpenDocument* active) {
     if (app_ == nullptr) {
         return;
     }
+    // Asked again when the update is over: the edit's own caller may have
+    // brought the playing graph up to date meanwhile (a live volume).
     app_->defer([editor = editor_](fw::App& app) {
         (void)editor.update(app, [](Editor& target, EditorContext& cx) {
-            prepare_and_play(target, cx, std::nullopt);
+            const EnginePlayback* playback = engine_playback(target);
+            if (playback != nullptr && graph_is_stale(*playback, target.active_document())) {
+                prepare_and_play(target, cx, std::nullopt);
+            }
         });
     });
 }
 
+void EnginePlayback::follow_playhead(const OpenDocument* active, std::uint64_t frame,
+                                     Locate locate) {
+    if (!holds_graph_of(active)) {
+        return;
+    }
+    // Failed sends are dropped: the engine then stays where it was.
+    if (player->playing()) {
+        (void)player->seek(frame, now());
+    } else if (locate == Locate::Yes) {
+        (void)player->locate(frame);
+    }
+}
+
+void EnginePlayback::set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) {
+    if (!holds_graph_of(&active) || graphs_preparing > 0 ||
+        player->stamp->changes != change.changed_from) {
+        return;
+    }
+    GraphStamp& stamp = *player->stamp;
+    const auto strip =
+        std::ranges::find(stamp.strips, StripRef{StripRef::Kind::Track, change.track_id});
+    const auto position = static_cast<std::size_t>(strip - stamp.strips.begin());
+    if (strip == stamp.strips.end() || position > std::numeric_limits<std::uint32_t>::max()) {
+        return;
+    }
+    const auto sent = player->controller().send(
+        engine::command::TrackVolume{.track = static_cast<std::uint32_t>(position),
+                                     .volume_db = change.volume_db},
+        engine::Criticality::Normal);
+    // Unsent, the graph keeps its older stamp, and the refresh after the edit
+    // prepares one with the new volume instead.
+    if (sent) {
+        stamp.changes = active.generation;
+    }
+}
+
 void EnginePlayback::sync_loop_span(const OpenDocument* active) {
-    if (!player || active == nullptr || !player->stamp || player->stamp->preview ||
-        player->stamp->document_id != active->id) {
+    if (!holds_graph_of(active)) {
         return;
     }
     const PlaybackPreferences chosen = preferences();

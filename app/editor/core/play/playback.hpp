@@ -99,6 +99,8 @@ public:
     void pump_headless() override;
     void refresh_playback_graph(const OpenDocument* active) override;
     void sync_loop_span(const OpenDocument* active) override;
+    void follow_playhead(const OpenDocument* active, std::uint64_t frame, Locate locate) override;
+    void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) override;
 
     // Opens the output and the engine once; false with the user told.
     bool open(Editor& editor, EditorContext& cx);
@@ -116,8 +118,15 @@ public:
     audio::host::Host* host() const { return config_.host.get(); }
     const std::filesystem::path& take_folder() const { return config_.take_folder; }
 
+    // The installed graph is the active document's own (no preview or
+    // scratch graph), so it follows the document's playhead and edits.
+    bool holds_graph_of(const OpenDocument* active) const;
+
     std::optional<Player> player;
     std::optional<RecordingState> recording;
+    // Graphs being prepared in the background: each replaces the installed
+    // one when it arrives, so a change sent to that one now would be lost.
+    std::uint32_t graphs_preparing = 0;
 
 private:
     friend void bind_editor(EnginePlayback& playback, EditorContext& cx);
@@ -139,9 +148,7 @@ EnginePlayback* engine_playback(Editor& editor);
 // ---- Transport
 // Opens the player once; false with the user told.
 bool open_player(Editor& editor, EditorContext& cx);
-enum class Locate : std::uint8_t { No, Yes };
 void play_pause(Editor& editor, EditorContext& cx);
-void set_playhead(Editor& editor, EditorContext& cx, std::uint64_t frame, Locate locate);
 void move_playhead_by(Editor& editor, EditorContext& cx, double seconds);
 PlayRequest play_request(const Editor& editor, const PlaybackPreferences& preferences);
 // Prepares the active document's graph in the background, installs it and

@@ -60,7 +60,11 @@ void start_preview_playback(Editor& editor, EditorContext& cx,
                             std::expected<ProcessedPreview, AudioError> processed,
                             GraphStamp stamp) {
     EnginePlayback* playback = engine_playback(editor);
-    if (playback == nullptr || !playback->player) {
+    if (playback == nullptr) {
+        return;
+    }
+    --playback->graphs_preparing;
+    if (!playback->player) {
         return;
     }
     if (!processed) {
@@ -97,7 +101,9 @@ void preview_effects(Editor& editor, EditorContext& cx, std::vector<ChainItem> c
                      .document_id = document->id,
                      .rate = file.audio->sample_rate(),
                      .preview = true};
-    const std::uint32_t device_rate = engine_playback(editor)->player->device_rate;
+    EnginePlayback& playback = *engine_playback(editor);
+    const std::uint32_t device_rate = playback.player->device_rate;
+    ++playback.graphs_preparing;
     cx.spawn([audio = file.audio, range, chain = std::move(chain), stamp = std::move(stamp),
               device_rate](fw::WeakEntity<Editor> weak, fw::AsyncApp app) mutable -> fw::Task<> {
           auto processed = co_await app.background().spawn(

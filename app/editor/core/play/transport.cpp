@@ -36,9 +36,12 @@ void install_prepared(Editor& editor, EditorContext& cx,
                       std::expected<PreparedGraph, AudioError> prepared, GraphStamp stamp,
                       std::optional<PlayRequest> request) {
     EnginePlayback* playback = engine_playback(editor);
+    if (playback == nullptr) {
+        return;
+    }
+    --playback->graphs_preparing;
     const OpenDocument* document = editor.active_document();
-    if (playback == nullptr || !playback->player || document == nullptr ||
-        document->id != stamp.document_id) {
+    if (!playback->player || document == nullptr || document->id != stamp.document_id) {
         return;
     }
     if (!prepared) {
@@ -63,6 +66,8 @@ void install_prepared(Editor& editor, EditorContext& cx,
     } else if (playing) {
         (void)player.seek(position, now);
     }
+    // Edits made while it was being prepared are missing from it.
+    playback->refresh_playback_graph(document);
     cx.notify();
 }
 
@@ -102,6 +107,7 @@ void prepare_and_play(Editor& editor, EditorContext& cx, std::optional<PlayReque
                      .rate = document->history.sample_rate(),
                      .preview = false};
     const std::uint32_t device_rate = playback->player->device_rate;
+    ++playback->graphs_preparing;
     cx.spawn([source = playback_source(*document), stamp = std::move(stamp), request, device_rate](
                  fw::WeakEntity<Editor> weak, fw::AsyncApp app) mutable -> fw::Task<> {
           auto prepared =
@@ -144,23 +150,6 @@ void play_pause(Editor& editor, EditorContext& cx) {
     Editor::notify_guide(cx.app(), "listen");
 }
 
-void set_playhead(Editor& editor, EditorContext& cx, std::uint64_t frame, Locate locate) {
-    const OpenDocument* document = editor.active_document();
-    editor.player.playhead =
-        document == nullptr ? 0 : std::min(frame, document->history.length_frames());
-    EnginePlayback* playback = engine_playback(editor);
-    if (playback != nullptr && playback->player && document != nullptr && playback->player->stamp &&
-        playback->player->stamp->document_id == document->id && !playback->player->stamp->preview) {
-        Player& player = *playback->player;
-        if (player.playing()) {
-            (void)player.seek(editor.player.playhead, playback->now());
-        } else if (locate == Locate::Yes) {
-            (void)player.locate(editor.player.playhead);
-        }
-    }
-    cx.notify();
-}
-
 void move_playhead_by(Editor& editor, EditorContext& cx, double seconds) {
     OpenDocument* document = editor.active_document();
     const double rate = document == nullptr ? 48000.0 : document->history.sample_rate();
@@ -169,7 +158,7 @@ void move_playhead_by(Editor& editor, EditorContext& cx, double seconds) {
     const std::uint64_t frame = target >= 18446744073709551616.0
                                     ? std::numeric_limits<std::uint64_t>::max()
                                     : static_cast<std::uint64_t>(target);
-    set_playhead(editor, cx, frame, Locate::No);
+    editor.set_playhead(cx, frame, Locate::No);
     if (document == nullptr) {
         return;
     }

@@ -29,6 +29,16 @@ public:
     void pump_headless() override { log_->push_back("pump"); }
     void refresh_playback_graph(const OpenDocument*) override { log_->push_back("graph"); }
     void sync_loop_span(const OpenDocument*) override {}
+    void follow_playhead(const OpenDocument*, std::uint64_t frame, Locate locate) override {
+        log_->push_back("playhead " + std::to_string(frame) +
+                        (locate == Locate::Yes ? " locate" : ""));
+    }
+    void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) override {
+        log_->push_back("live volume " + std::to_string(change.track_id) + " " +
+                        std::to_string(change.volume_db) + " from " +
+                        std::to_string(change.changed_from) + " to " +
+                        std::to_string(active.generation));
+    }
 
     bool stop_sends = true;
     bool device = false;

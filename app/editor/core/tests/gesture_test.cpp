@@ -68,6 +68,17 @@ TEST_P(ClipDragSnapping, MovesTheClipToTheSnappedOrTheFreeFrame) {
 INSTANTIATE_TEST_SUITE_P(Gestures, ClipDragSnapping, ::testing::ValuesIn(SNAP_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Gestures, SeekingMovesThePlayheadWithinTheDocumentAndLocatesTheEngine) {
+    SessionFixture session(snapping_session());  // clips end at 31000
+    session.update([](Editor& editor, EditorContext& cx) {
+        editor.drag = Gesture{.kind = GestureKind::Seek};
+        editor.drag_gesture(cx, {.x = x_of(20000), .y = 20.0f});
+        editor.drag_gesture(cx, {.x = x_of(40000), .y = 20.0f});
+    });
+    EXPECT_EQ(*session.log, (testing::Log{"playhead 20000 locate", "playhead 31000 locate"}));
+    EXPECT_EQ(session.read().player.playhead, 31000u);
+}
+
 TEST(Gestures, SnappingPrefersTheNearestThenTheEarlierAndZeroOverThePlayhead) {
     session::Session session = snapping_session();
     SnapContext context{.on = true, .session = &session, .tolerance = 800, .playhead = 300};

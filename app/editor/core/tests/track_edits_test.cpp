@@ -126,6 +126,24 @@ TEST(SessionEdits, VolumeDragsOfOneTrackCoalesceAndTwoTracksNever) {
     EXPECT_EQ(fx.steps(), opened + 3);
 }
 
+TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphAfterTheRefresh) {
+    SessionFixture fx(session_of({{}, {}}));
+    const std::uint64_t generation = fx.document().generation;
+    fx.update([](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, 2, -6.0f); });
+    const std::string live = "live volume 2 -6.000000 from " + std::to_string(generation) + " to " +
+                             std::to_string(fx.document().generation);
+    EXPECT_EQ(*fx.log, (testing::Log{"graph", live}));
+
+    // The same value again and an unknown track change nothing and send
+    // nothing.
+    fx.log->clear();
+    fx.update([](Editor& editor, EditorContext& cx) {
+        editor.set_track_volume(cx, 2, -6.0f);
+        editor.set_track_volume(cx, 99, -6.0f);
+    });
+    EXPECT_TRUE(fx.log->empty()) << fx.log->front();
+}
+
 struct TrimCase {
     const char* name;
     ClipSpec clip;

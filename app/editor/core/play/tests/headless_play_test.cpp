@@ -82,9 +82,8 @@ TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
         *document::AudioData::create(file_rate, {std::vector<float>(10 * file_rate, 0.1f)})));
     press(play_pause);
     fixture.app.advance_clock(200ms);
-    fixture.update([&](Editor& editor, EditorContext& cx) {
-        set_playhead(editor, cx, file_rate, Locate::No);
-    });
+    fixture.update(
+        [&](Editor& editor, EditorContext& cx) { editor.set_playhead(cx, file_rate, Locate::No); });
     EXPECT_EQ(playhead(), file_rate);
     // Document frame 44100 is engine frame 48000; the pump after the seek
     // renders a block at most.
@@ -99,7 +98,7 @@ TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
     fixture.update([&](Editor& editor, EditorContext& cx) { move_playhead_by(editor, cx, -5.0); });
     EXPECT_EQ(playhead(), 0u);
     fixture.update([&](Editor& editor, EditorContext& cx) {
-        set_playhead(editor, cx, 100 * file_rate, Locate::No);
+        editor.set_playhead(cx, 100 * file_rate, Locate::No);
     });
     EXPECT_EQ(playhead(), 10 * file_rate);
 }

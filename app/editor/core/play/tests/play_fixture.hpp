@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/editor/core/play/playback.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
@@ -80,6 +82,36 @@ inline OpenDocument session_document(std::vector<session::TrackKind> kinds,
     }
     return OpenDocument(document::Document(std::move(session)), std::move(path), "session",
                         OpenDocument::standard_size_of());
+}
+
+// A session at 48000 Hz of one track with one clip from 0 of `frames`.
+inline OpenDocument one_clip_session(std::uint64_t frames) {
+    session::Session session(kHeadlessRate);
+    session.add_track("steady", session::TrackKind::Other);
+    const std::uint64_t media = session.intern_media({.id = session.draw_id(),
+                                                      .path = "/steady.wav",
+                                                      .relative = std::nullopt,
+                                                      .fingerprint = {},
+                                                      .sample_rate = kHeadlessRate,
+                                                      .channels = 1,
+                                                      .frames = frames});
+    session.add_clip(0, media, "steady", 0, frames);
+    return OpenDocument(document::Document(std::move(session)), std::nullopt, "session",
+                        OpenDocument::standard_size_of());
+}
+
+// Puts a steady `level` in the media cache of an open session for each of
+// its media, as if the files had been decoded.
+inline void put_steady_media(OpenDocument& document, float level) {
+    auto& cache = *document.caches.render_state;
+    const std::lock_guard lock(cache.lock);
+    for (const auto& media : *document.history.session()->media) {
+        cache.cache.put(media->id,
+                        std::make_shared<const audio::AudioBuffer>(
+                            audio::AudioBuffer::create(kHeadlessRate,
+                                                       {std::vector<float>(media->frames, level)})
+                                .value()));
+    }
 }
 
 }  // namespace sound_app::editor::play::testing
