@@ -3,6 +3,10 @@
 #include "app/editor/core/edit_jobs.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <vector>
 
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/job_texts.hpp"
@@ -27,28 +31,82 @@ std::uint64_t rescaled(std::uint64_t frames, std::uint32_t rate, std::uint32_t o
     return static_cast<std::uint64_t>(scaled / std::max(old_rate, 1u));
 }
 
-// Whether (frame, hz) lies inside the outline, by the even-odd rule.
-bool inside(const PaintedRegion& region, double frame, double hz) {
+// A point of a drawn area in the units its weight is measured in.
+struct AxisPoint {
+    double frame = 0.0;
+    double height = 0.0;
+};
+
+// 1 inside the outline, 0 outside, by the even-odd rule on a ray towards
+// later frames; fewer than three corners enclose nothing.
+float outline_weight(std::span<const AxisPoint> corners, double frame, double height) {
+    if (corners.size() < 3) {
+        return 0.0f;
+    }
     bool in = false;
-    const auto& points = region.outline;
-    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-        const double xi = static_cast<double>(points[i].frame);
-        const double yi = points[i].hz;
-        const double xj = static_cast<double>(points[j].frame);
-        const double yj = points[j].hz;
-        if ((yi > hz) != (yj > hz) && frame < (xj - xi) * (hz - yi) / (yj - yi) + xi) {
+    for (std::size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+        const AxisPoint& a = corners[i];
+        const AxisPoint& b = corners[j];
+        if ((height < a.height) != (height < b.height) &&
+            (height - a.height) * (b.frame - a.frame) / (b.height - a.height) + a.frame > frame) {
             in = !in;
         }
     }
-    return in;
+    return in ? 1.0f : 0.0f;
 }
 
-dsp::RegionShape region_shape(const std::shared_ptr<const PaintedRegion>& region) {
-    if (!region || region->outline.size() < 3) {
+// A stroke's brush covers fully up to one margin from its centre line and
+// fades out linearly to nothing at 1.3 margins. The points are already
+// measured in margins.
+constexpr double BRUSH_FULL = 1.0;
+constexpr double BRUSH_FADE = 0.3;
+
+float stroke_weight(std::span<const AxisPoint> line, double frame, double height) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const AxisPoint& a = line[i];
+        const AxisPoint& b = i + 1 < line.size() ? line[i + 1] : a;
+        const double dx = b.frame - a.frame;
+        const double dy = b.height - a.height;
+        const double squared = dx * dx + dy * dy;
+        const double qx = frame - a.frame;
+        const double qy = height - a.height;
+        const double t = squared > 0.0 ? std::clamp((qx * dx + qy * dy) / squared, 0.0, 1.0) : 0.0;
+        const double d = std::hypot(qx - t * dx, qy - t * dy);
+        if (!std::isnan(d)) {
+            nearest = std::min(nearest, d);
+        }
+    }
+    return static_cast<float>(
+        std::clamp((BRUSH_FULL + BRUSH_FADE - nearest) / BRUSH_FADE, 0.0, 1.0));
+}
+
+// The brush's smallest reach, so that a zero margin still covers its line.
+constexpr double LEAST_MARGIN_FRAMES = 1.0;
+constexpr double LEAST_MARGIN_HEIGHT = 0.0001;
+
+// The weight of a drawn area at (frame, Hz) for a file of `sample_rate`,
+// measured on the spectrum's axis where the area was drawn; the box alone
+// without one.
+dsp::RegionShape region_shape(const std::shared_ptr<const PointList>& region,
+                              std::uint32_t sample_rate) {
+    if (!region) {
         return dsp::box_shape();
     }
-    return [region](std::uint64_t position, float hz) {
-        return inside(*region, static_cast<double>(position), hz) ? 1.0f : 0.0f;
+    const StrokeMargins margins = region->margins();
+    const double sx = region->stroke ? std::max(margins.frames, LEAST_MARGIN_FRAMES) : 1.0;
+    const double sy =
+        region->stroke ? std::max(static_cast<double>(margins.height), LEAST_MARGIN_HEIGHT) : 1.0;
+    std::vector<AxisPoint> points;
+    points.reserve(region->points.size());
+    for (const RegionPoint& point : region->points) {
+        points.push_back({.frame = static_cast<double>(point.frame) / sx,
+                          .height = static_cast<double>(point.height) / sy});
+    }
+    const auto weight = region->stroke ? stroke_weight : outline_weight;
+    return [points = std::move(points), weight, sx, sy, axis = SpectrumAxis(sample_rate)](
+               std::uint64_t position, float hz) {
+        return weight(points, static_cast<double>(position) / sx, axis.height_of(hz) / sy);
     };
 }
 
@@ -142,8 +200,9 @@ EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db)
     for (const bool chosen : audio::selected_channels(selection.channels, buffer.channel_count())) {
         mask.push_back(chosen ? 1 : 0);
     }
-    if (auto edited = dsp::edit_region(buffer, area, region_shape(selection.region), region_op(op),
-                                       attenuation_db, mask);
+    if (auto edited =
+            dsp::edit_region(buffer, area, region_shape(selection.region, buffer.sample_rate()),
+                             region_op(op), attenuation_db, mask);
         !edited) {
         return std::unexpected(edited.error().fmt());
     }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -215,6 +219,99 @@ TEST(EditJobBodies, ASpectralFixNeedsADrawnArea) {
                            jobs::SpectralOp::Remove, 0.0f);
     ASSERT_FALSE(fixed);
     EXPECT_EQ(fixed.error(), texts::DRAW_AREA_FIRST);
+}
+
+// Two steady tones of 0.3, at 1000 and 5000 Hz, for one second at 48000 Hz.
+document::SharedAudio two_tones() {
+    std::vector<float> samples(48000);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const double t = static_cast<double>(n) / 48000.0;
+        samples[n] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 1000.0 * t) +
+                                        0.3 * std::sin(2.0 * M_PI * 5000.0 * t));
+    }
+    return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
+}
+
+// The amplitude of the tone at `hz` in the 1024 samples around `centre`.
+double tone_level(std::span<const float> samples, std::uint64_t centre, double hz) {
+    std::complex<double> sum{};
+    double weights = 0.0;
+    for (std::size_t i = 0; i < 1024; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / 1024.0);
+        const std::size_t n = centre - 512 + i;
+        sum +=
+            w * samples[n] * std::polar(1.0, -2.0 * M_PI * hz * static_cast<double>(n) / 48000.0);
+        weights += w;
+    }
+    return 2.0 * std::abs(sum) / weights;
+}
+
+// Drawn areas rising from the 1000 Hz tone at frame 8000 to the 5000 Hz tone
+// at frame 40000, 0.1 of the spectrum's height on each side: early on they
+// cover only the low tone, late only the high one, though their bounds cover
+// both tones all along.
+const SpectrumAxis AXIS_48K(48000);
+const auto LOW_TONE = static_cast<float>(AXIS_48K.height_of(1000.0));
+const auto HIGH_TONE = static_cast<float>(AXIS_48K.height_of(5000.0));
+
+PointList rising_stroke() {
+    return {.points = {{8000, LOW_TONE}, {40000, HIGH_TONE}},
+            .stroke = StrokeMargins{.frames = 256.0, .height = 0.1f}};
+}
+
+PointList rising_outline() {
+    return {.points = {{8000, LOW_TONE - 0.1f},
+                       {40000, HIGH_TONE - 0.1f},
+                       {40000, HIGH_TONE + 0.1f},
+                       {8000, LOW_TONE + 0.1f}}};
+}
+
+struct PaintedCase {
+    const char* name;
+    std::optional<PointList> region;  // none: the stroke's bounds as a plain box
+};
+
+TEST(EditJobBodies, ASpectralFixOnADrawnAreaChangesOnlyInsideIt) {
+    const std::vector<PaintedCase> cases = {
+        {"a_stroke_along_the_rise", rising_stroke()},
+        {"an_outline_around_the_rise", rising_outline()},
+        {"the_box_of_the_stroke_takes_both_tones", std::nullopt},
+    };
+    for (const PaintedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const document::File file{two_tones(), session::into_shared<session::Marker>({})};
+        Selection selection;
+        selection.region = std::make_shared<const PointList>(c.region.value_or(rising_stroke()));
+        selection.fit_to_region(48000);
+        if (!c.region) {
+            selection.region.reset();
+        }
+        auto fixed = jobs::spectral_fix({.file = file, .selection = selection, .cancelled = {}},
+                                        jobs::SpectralOp::Remove, 0.0f);
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->selection, selection);
+        const std::span<const float> before = file.audio->channel(0);
+        const std::span<const float> after = fixed->file.audio->channel(0);
+        for (std::size_t n = 0; n < before.size(); ++n) {
+            if (n + 2048 < selection.start || n >= selection.end + 2048) {
+                ASSERT_EQ(after[n], before[n]) << "sample " << n << " lies outside the area";
+            }
+        }
+        const auto kept = [&](std::uint64_t centre, double hz) {
+            return tone_level(after, centre, hz) / tone_level(before, centre, hz);
+        };
+        const bool painted = c.region.has_value();
+        // Early the area covers the low tone only; late the high one only.
+        EXPECT_LT(kept(12000, 1000.0), 0.05);
+        EXPECT_LT(kept(36000, 5000.0), 0.05);
+        if (painted) {
+            EXPECT_GT(kept(12000, 5000.0), 0.95);
+            EXPECT_GT(kept(36000, 1000.0), 0.95);
+        } else {
+            EXPECT_LT(kept(12000, 5000.0), 0.05);
+            EXPECT_LT(kept(36000, 1000.0), 0.05);
+        }
+    }
 }
 
 TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {
