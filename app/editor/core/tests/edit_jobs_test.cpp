@@ -314,6 +314,79 @@ TEST(EditJobBodies, ASpectralFixOnADrawnAreaChangesOnlyInsideIt) {
     }
 }
 
+// The same area drawn with few points and with thousands along the same
+// lines: a long drawing weighs each cell by the pieces near it, and must
+// weigh it as the short one does.
+struct DensityCase {
+    const char* name;
+    std::optional<StrokeMargins> stroke;
+    std::vector<RegionPoint> corners;
+};
+
+// `corners` with points every 16 frames on each straight piece between them;
+// an outline's closing piece included.
+PointList dense(const DensityCase& c) {
+    PointList area{.stroke = c.stroke};
+    const std::size_t pieces = c.stroke ? c.corners.size() - 1 : c.corners.size();
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const RegionPoint a = c.corners[i];
+        const RegionPoint b = c.corners[(i + 1) % c.corners.size()];
+        const std::uint64_t steps = std::max<std::uint64_t>(
+            (std::max(a.frame, b.frame) - std::min(a.frame, b.frame)) / 16, 1);
+        for (std::uint64_t k = 0; k < steps; ++k) {
+            const double t = static_cast<double>(k) / static_cast<double>(steps);
+            area.push_capped(static_cast<std::uint64_t>(
+                                 static_cast<double>(a.frame) +
+                                 t * (static_cast<double>(b.frame) - static_cast<double>(a.frame))),
+                             static_cast<float>(a.height + t * (b.height - a.height)));
+        }
+    }
+    if (c.stroke) {
+        area.push_capped(c.corners.back().frame, c.corners.back().height);
+    }
+    return area;
+}
+
+TEST(EditJobBodies, AnAreaDrawnWithThousandsOfPointsWeighsAsItsFewCornersDo) {
+    const std::vector<DensityCase> cases = {
+        {"a_level_stroke",
+         StrokeMargins{.frames = 256.0, .height = 0.1f},
+         {{8000, HIGH_TONE}, {40000, HIGH_TONE}}},
+        {"an_outline_box",
+         std::nullopt,
+         {{8000, HIGH_TONE - 0.1f},
+          {40000, HIGH_TONE - 0.1f},
+          {40000, HIGH_TONE + 0.1f},
+          {8000, HIGH_TONE + 0.1f}}},
+    };
+    const document::File file{two_tones(), session::into_shared<session::Marker>({})};
+    for (const DensityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PointList sparse{.points = c.corners, .stroke = c.stroke};
+        const PointList many = dense(c);
+        ASSERT_GT(many.points.size(), 2000u);
+        Selection selection;
+        selection.region = std::make_shared<const PointList>(sparse);
+        selection.fit_to_region(48000);
+        const auto fix_with = [&](const PointList& area) {
+            Selection drawn = selection;
+            drawn.region = std::make_shared<const PointList>(area);
+            return jobs::spectral_fix({.file = file, .selection = drawn, .cancelled = {}},
+                                      jobs::SpectralOp::Remove, 0.0f);
+        };
+        const auto few = fix_with(sparse);
+        const auto thousands = fix_with(many);
+        ASSERT_TRUE(few && thousands);
+        const std::span<const float> expected = few->file.audio->channel(0);
+        const std::span<const float> got = thousands->file.audio->channel(0);
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            ASSERT_NEAR(got[n], expected[n], 1e-6f) << "sample " << n;
+        }
+        EXPECT_LT(tone_level(got, 24000, 5000.0), 0.01) << "the area did remove its tone";
+        EXPECT_GT(tone_level(got, 24000, 1000.0), 0.29);
+    }
+}
+
 TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {
     std::vector<session::Marker> markers = {
         {.name = "start", .start = 0, .length = 0, .note = ""},
