@@ -3,6 +3,11 @@
 #include "app/editor/core/edit_jobs.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <span>
+#include <vector>
 
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/job_texts.hpp"
@@ -27,28 +32,221 @@ std::uint64_t rescaled(std::uint64_t frames, std::uint32_t rate, std::uint32_t o
     return static_cast<std::uint64_t>(scaled / std::max(old_rate, 1u));
 }
 
-// Whether (frame, hz) lies inside the outline, by the even-odd rule.
-bool inside(const PaintedRegion& region, double frame, double hz) {
-    bool in = false;
-    const auto& points = region.outline;
-    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-        const double xi = static_cast<double>(points[i].frame);
-        const double yi = points[i].hz;
-        const double xj = static_cast<double>(points[j].frame);
-        const double yj = points[j].hz;
-        if ((yi > hz) != (yj > hz) && frame < (xj - xi) * (hz - yi) / (yj - yi) + xi) {
-            in = !in;
+// A point of a drawn area in the units its weight is measured in.
+struct AxisPoint {
+    double frame = 0.0;
+    double height = 0.0;
+};
+
+// The frames that one piece of a drawn area (an outline's edge, a stroke's
+// segment) can weigh.
+struct Reach {
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The pieces of a drawn area filed by columns of frames, so that the weight
+// of a cell looks only at the pieces that reach its frame: the fix asks for
+// every bin of every frame, and a long stroke has thousands of pieces. A piece
+// is filed in each column it reaches; the columns are widened until the
+// filing stays within MAX_FILED, down to one column holding every piece.
+class PieceColumns {
+public:
+    explicit PieceColumns(std::span<const Reach> reaches) {
+        if (reaches.empty()) {
+            return;
+        }
+        origin_ = reaches[0].from;
+        double last = reaches[0].to;
+        for (const Reach& reach : reaches) {
+            origin_ = std::min(origin_, reach.from);
+            last = std::max(last, reach.to);
+        }
+        last_ = last;
+        const double span = last - origin_;
+        std::size_t columns = span > 0.0 ? std::min(MAX_COLUMNS, reaches.size() * 2) : 1;
+        while (columns > 1 && filed(reaches, columns) > MAX_FILED) {
+            columns /= 2;
+        }
+        columns_ = columns;
+        width_ = span > 0.0 ? span / static_cast<double>(columns) : 1.0;
+        starts_.assign(columns + 1, 0);
+        for (const Reach& reach : reaches) {
+            for (std::size_t c = column(reach.from); c <= column(reach.to); ++c) {
+                ++starts_[c + 1];
+            }
+        }
+        std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+        pieces_.resize(starts_.back());
+        std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (std::size_t i = 0; i < reaches.size(); ++i) {
+            for (std::size_t c = column(reaches[i].from); c <= column(reaches[i].to); ++c) {
+                pieces_[next[c]++] = static_cast<std::uint32_t>(i);
+            }
         }
     }
-    return in;
-}
 
-dsp::RegionShape region_shape(const std::shared_ptr<const PaintedRegion>& region) {
-    if (!region || region->outline.size() < 3) {
+    // The pieces that may reach `frame`: filing and looking up share one
+    // monotonic column function, so a piece reaching `frame` is among them.
+    std::span<const std::uint32_t> at(double frame) const {
+        if (starts_.empty() || !(frame >= origin_ && frame <= last_)) {
+            return {};
+        }
+        const std::size_t c = column(frame);
+        return std::span(pieces_).subspan(starts_[c], starts_[c + 1] - starts_[c]);
+    }
+
+private:
+    static constexpr std::size_t MAX_COLUMNS = 4096;
+    static constexpr std::size_t MAX_FILED = std::size_t{1} << 22;
+
+    static std::size_t column_of(double frame, double origin, double width, std::size_t columns) {
+        return std::min(static_cast<std::size_t>(std::max((frame - origin) / width, 0.0)),
+                        columns - 1);
+    }
+
+    std::size_t column(double frame) const { return column_of(frame, origin_, width_, columns_); }
+
+    // How many entries filing every piece would take with `columns` columns.
+    std::size_t filed(std::span<const Reach> reaches, std::size_t columns) const {
+        const double width = (last_ - origin_) / static_cast<double>(columns);
+        std::size_t total = 0;
+        for (const Reach& reach : reaches) {
+            total += column_of(reach.to, origin_, width, columns) -
+                     column_of(reach.from, origin_, width, columns) + 1;
+        }
+        return total;
+    }
+
+    double origin_ = 0.0;
+    double last_ = 0.0;
+    double width_ = 1.0;
+    std::size_t columns_ = 1;
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> pieces_;
+};
+
+// A stroke's brush covers fully up to one margin from its centre line and
+// fades out linearly to nothing at 1.3 margins. Its points are measured in
+// margins.
+constexpr double BRUSH_FULL = 1.0;
+constexpr double BRUSH_FADE = 0.3;
+
+// The brush's smallest reach, so that a zero margin still covers its line.
+constexpr double LEAST_MARGIN_FRAMES = 1.0;
+constexpr double LEAST_MARGIN_HEIGHT = 0.0001;
+
+enum class AreaForm : std::uint8_t { Outline, Stroke };
+
+// The weight of a drawn area over (frame, height): 1 inside an outline and 0
+// outside; for a stroke, full within the brush and fading just beyond it.
+class DrawnArea {
+public:
+    DrawnArea(std::vector<AxisPoint> points, AreaForm form)
+        : points_(std::move(points)), form_(form), columns_(reaches()) {}
+
+    float weight(double frame, double height) const {
+        return form_ == AreaForm::Stroke ? stroke_weight(frame, height)
+                                         : outline_weight(frame, height);
+    }
+
+private:
+    // Piece i of an outline is the edge from the corner before i to corner
+    // i; of a stroke, the segment from point i to the next (the last point
+    // alone for the last).
+    const AxisPoint& piece_start(std::size_t i) const {
+        if (form_ == AreaForm::Outline) {
+            return points_[i == 0 ? points_.size() - 1 : i - 1];
+        }
+        return points_[i];
+    }
+    const AxisPoint& piece_end(std::size_t i) const {
+        if (form_ == AreaForm::Outline || i + 1 == points_.size()) {
+            return points_[i];
+        }
+        return points_[i + 1];
+    }
+
+    std::vector<Reach> reaches() const {
+        const double beyond = form_ == AreaForm::Stroke ? BRUSH_FULL + BRUSH_FADE : 0.0;
+        std::vector<Reach> all;
+        all.reserve(points_.size());
+        for (std::size_t i = 0; i < points_.size(); ++i) {
+            const auto [from, to] = std::minmax(piece_start(i).frame, piece_end(i).frame);
+            all.push_back({.from = from - beyond, .to = to + beyond});
+        }
+        return all;
+    }
+
+    // Even-odd crossings of a ray from the cell towards greater heights:
+    // only edges that span the cell's frame can cross it. Fewer than three
+    // corners enclose nothing.
+    float outline_weight(double frame, double height) const {
+        if (points_.size() < 3) {
+            return 0.0f;
+        }
+        bool in = false;
+        for (const std::uint32_t i : columns_.at(frame)) {
+            const AxisPoint& a = piece_start(i);
+            const AxisPoint& b = piece_end(i);
+            if ((frame < a.frame) != (frame < b.frame) &&
+                a.height + (frame - a.frame) * (b.height - a.height) / (b.frame - a.frame) >
+                    height) {
+                in = !in;
+            }
+        }
+        return in ? 1.0f : 0.0f;
+    }
+
+    float stroke_weight(double frame, double height) const {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const std::uint32_t i : columns_.at(frame)) {
+            const AxisPoint& a = piece_start(i);
+            const AxisPoint& b = piece_end(i);
+            const double dx = b.frame - a.frame;
+            const double dy = b.height - a.height;
+            const double squared = dx * dx + dy * dy;
+            const double qx = frame - a.frame;
+            const double qy = height - a.height;
+            const double t =
+                squared > 0.0 ? std::clamp((qx * dx + qy * dy) / squared, 0.0, 1.0) : 0.0;
+            const double d = std::hypot(qx - t * dx, qy - t * dy);
+            if (!std::isnan(d)) {
+                nearest = std::min(nearest, d);
+            }
+        }
+        return static_cast<float>(
+            std::clamp((BRUSH_FULL + BRUSH_FADE - nearest) / BRUSH_FADE, 0.0, 1.0));
+    }
+
+    std::vector<AxisPoint> points_;
+    AreaForm form_;
+    PieceColumns columns_;
+};
+
+// The weight of a drawn area at (frame, Hz) for a file of `sample_rate`,
+// measured on the spectrum's axis where the area was drawn (a stroke's in
+// its margins); the box alone without one.
+dsp::RegionShape region_shape(const std::shared_ptr<const PointList>& region,
+                              std::uint32_t sample_rate) {
+    if (!region) {
         return dsp::box_shape();
     }
-    return [region](std::uint64_t position, float hz) {
-        return inside(*region, static_cast<double>(position), hz) ? 1.0f : 0.0f;
+    const StrokeMargins margins = region->margins();
+    const double sx = region->stroke ? std::max(margins.frames, LEAST_MARGIN_FRAMES) : 1.0;
+    const double sy =
+        region->stroke ? std::max(static_cast<double>(margins.height), LEAST_MARGIN_HEIGHT) : 1.0;
+    std::vector<AxisPoint> points;
+    points.reserve(region->points.size());
+    for (const RegionPoint& point : region->points) {
+        points.push_back({.frame = static_cast<double>(point.frame) / sx,
+                          .height = static_cast<double>(point.height) / sy});
+    }
+    auto area = std::make_shared<const DrawnArea>(
+        std::move(points), region->stroke ? AreaForm::Stroke : AreaForm::Outline);
+    return [area = std::move(area), sx, sy, axis = SpectrumAxis(sample_rate)](
+               std::uint64_t position, float hz) {
+        return area->weight(static_cast<double>(position) / sx, axis.height_of(hz) / sy);
     };
 }
 
@@ -142,8 +340,9 @@ EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db)
     for (const bool chosen : audio::selected_channels(selection.channels, buffer.channel_count())) {
         mask.push_back(chosen ? 1 : 0);
     }
-    if (auto edited = dsp::edit_region(buffer, area, region_shape(selection.region), region_op(op),
-                                       attenuation_db, mask);
+    if (auto edited =
+            dsp::edit_region(buffer, area, region_shape(selection.region, buffer.sample_rate()),
+                             region_op(op), attenuation_db, mask);
         !edited) {
         return std::unexpected(edited.error().fmt());
     }

@@ -17,7 +17,8 @@ constexpr float RULER_HEIGHT = 68.0f;
 constexpr float MIN_WAVE_AREA = 40.0f;
 constexpr float WAVE_SHARE = 0.42f;
 constexpr float CLIP_GAIN_DB_PER_PIXEL = 0.1f;
-constexpr double LOWEST_BAND_HZ = 40.0;
+// Drawing adds a point only once the pointer is this far from the last one.
+constexpr float DRAW_STEP_PIXELS = 2.0f;
 
 float lane_height(const session::Track& track, const ExpandedLanes& lanes) {
     return lanes.contains(track.id) ? timeline::LANE_WITH_AUTOMATION : timeline::LANE_HEIGHT;
@@ -37,11 +38,20 @@ std::uint64_t distance(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// The frequency at fraction q of the spectrum's height: Nyquist at the top,
-// the floor at the bottom, on a logarithmic scale.
-double band_frequency(double nyquist, double q) {
-    const double floor = std::min(nyquist / 4.0, LOWEST_BAND_HZ);
-    return std::exp(std::log(nyquist) - q * (std::log(nyquist) - std::log(floor)));
+// The pointer's height on the spectrum: 0 at its top, 1 at its bottom.
+float spectrum_height_at(const WaveformLayout& layout, float y) {
+    return std::clamp((y - layout.spectrum_top) / std::max(layout.spectrum_height, 1.0f), 0.0f,
+                      1.0f);
+}
+
+// Whether a drawn area survives the release: it needs a range, and an
+// outline needs more than two corners to enclose anything.
+bool keeps_drawn_area(const Selection& selection) {
+    if (selection.is_empty_range()) {
+        return false;
+    }
+    const PointList* region = selection.region.get();
+    return region == nullptr || region->stroke || region->points.size() > 2;
 }
 
 }  // namespace
@@ -282,10 +292,8 @@ void Editor::drag_file(EditorContext& cx, const PointerMove& pointer, const Gest
             if (!layout || !layout->spectrum_shown) {
                 return;
             }
-            const double nyquist = document.history.sample_rate() / 2.0;
-            const double q = std::clamp(
-                (y - layout->spectrum_top) / std::max(layout->spectrum_height, 1.0f), 0.0f, 1.0f);
-            const auto f = static_cast<float>(band_frequency(nyquist, q));
+            const SpectrumAxis axis(document.history.sample_rate());
+            const auto f = static_cast<float>(axis.frequency_at(spectrum_height_at(*layout, y)));
             Selection next = selection_snapshot();
             next.start = std::min(gesture.anchor_frame, u);
             next.end = std::max(gesture.anchor_frame, u);
@@ -293,6 +301,26 @@ void Editor::drag_file(EditorContext& cx, const PointerMove& pointer, const Gest
                             ? Band{gesture.anchor_hz, gesture.anchor_hz}
                             : Band{std::min(gesture.anchor_hz, f), std::max(gesture.anchor_hz, f)};
             select(cx, std::move(next));
+            return;
+        }
+        case GestureKind::DrawArea: {
+            const auto layout = waveform_layout();
+            if (!(std::hypot(x - gesture.last_x, y - gesture.last_y) >= DRAW_STEP_PIXELS) ||
+                !layout || !layout->spectrum_shown) {
+                return;
+            }
+            Selection next = selection_snapshot();
+            if (next.region) {
+                PointList grown = *next.region;
+                grown.push_capped(u, spectrum_height_at(*layout, y));
+                next.region = std::make_shared<const PointList>(std::move(grown));
+            }
+            next.fit_to_region(document.history.sample_rate());
+            select(cx, std::move(next));
+            if (drag) {
+                drag->last_x = x;
+                drag->last_y = y;
+            }
             return;
         }
         case GestureKind::Seek:
@@ -344,6 +372,15 @@ void Editor::end_gesture(EditorContext& cx) {
             if (document != nullptr && document->selection.is_empty_range()) {
                 Selection next = document->selection;
                 next.band.reset();
+                select(cx, std::move(next));
+            }
+            break;
+        case GestureKind::DrawArea:
+            if (document != nullptr && !keeps_drawn_area(document->selection)) {
+                Selection next = document->selection;
+                next.region.reset();
+                next.band.reset();
+                next.end = next.start;
                 select(cx, std::move(next));
             }
             break;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -215,6 +219,172 @@ TEST(EditJobBodies, ASpectralFixNeedsADrawnArea) {
                            jobs::SpectralOp::Remove, 0.0f);
     ASSERT_FALSE(fixed);
     EXPECT_EQ(fixed.error(), texts::DRAW_AREA_FIRST);
+}
+
+// Two steady tones of 0.3, at 1000 and 5000 Hz, for one second at 48000 Hz.
+document::SharedAudio two_tones() {
+    std::vector<float> samples(48000);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const double t = static_cast<double>(n) / 48000.0;
+        samples[n] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 1000.0 * t) +
+                                        0.3 * std::sin(2.0 * M_PI * 5000.0 * t));
+    }
+    return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
+}
+
+// The amplitude of the tone at `hz` in the 1024 samples around `centre`.
+double tone_level(std::span<const float> samples, std::uint64_t centre, double hz) {
+    std::complex<double> sum{};
+    double weights = 0.0;
+    for (std::size_t i = 0; i < 1024; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / 1024.0);
+        const std::size_t n = centre - 512 + i;
+        sum +=
+            w * samples[n] * std::polar(1.0, -2.0 * M_PI * hz * static_cast<double>(n) / 48000.0);
+        weights += w;
+    }
+    return 2.0 * std::abs(sum) / weights;
+}
+
+// Drawn areas rising from the 1000 Hz tone at frame 8000 to the 5000 Hz tone
+// at frame 40000, 0.1 of the spectrum's height on each side: early on they
+// cover only the low tone, late only the high one, though their bounds cover
+// both tones all along.
+const SpectrumAxis AXIS_48K(48000);
+const auto LOW_TONE = static_cast<float>(AXIS_48K.height_of(1000.0));
+const auto HIGH_TONE = static_cast<float>(AXIS_48K.height_of(5000.0));
+
+PointList rising_stroke() {
+    return {.points = {{8000, LOW_TONE}, {40000, HIGH_TONE}},
+            .stroke = StrokeMargins{.frames = 256.0, .height = 0.1f}};
+}
+
+PointList rising_outline() {
+    return {.points = {{8000, LOW_TONE - 0.1f},
+                       {40000, HIGH_TONE - 0.1f},
+                       {40000, HIGH_TONE + 0.1f},
+                       {8000, LOW_TONE + 0.1f}}};
+}
+
+struct PaintedCase {
+    const char* name;
+    std::optional<PointList> region;  // none: the stroke's bounds as a plain box
+};
+
+TEST(EditJobBodies, ASpectralFixOnADrawnAreaChangesOnlyInsideIt) {
+    const std::vector<PaintedCase> cases = {
+        {"a_stroke_along_the_rise", rising_stroke()},
+        {"an_outline_around_the_rise", rising_outline()},
+        {"the_box_of_the_stroke_takes_both_tones", std::nullopt},
+    };
+    for (const PaintedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const document::File file{two_tones(), session::into_shared<session::Marker>({})};
+        Selection selection;
+        selection.region = std::make_shared<const PointList>(c.region.value_or(rising_stroke()));
+        selection.fit_to_region(48000);
+        if (!c.region) {
+            selection.region.reset();
+        }
+        auto fixed = jobs::spectral_fix({.file = file, .selection = selection, .cancelled = {}},
+                                        jobs::SpectralOp::Remove, 0.0f);
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->selection, selection);
+        const std::span<const float> before = file.audio->channel(0);
+        const std::span<const float> after = fixed->file.audio->channel(0);
+        for (std::size_t n = 0; n < before.size(); ++n) {
+            if (n + 2048 < selection.start || n >= selection.end + 2048) {
+                ASSERT_EQ(after[n], before[n]) << "sample " << n << " lies outside the area";
+            }
+        }
+        const auto kept = [&](std::uint64_t centre, double hz) {
+            return tone_level(after, centre, hz) / tone_level(before, centre, hz);
+        };
+        const bool painted = c.region.has_value();
+        // Early the area covers the low tone only; late the high one only.
+        EXPECT_LT(kept(12000, 1000.0), 0.05);
+        EXPECT_LT(kept(36000, 5000.0), 0.05);
+        if (painted) {
+            EXPECT_GT(kept(12000, 5000.0), 0.95);
+            EXPECT_GT(kept(36000, 1000.0), 0.95);
+        } else {
+            EXPECT_LT(kept(12000, 5000.0), 0.05);
+            EXPECT_LT(kept(36000, 1000.0), 0.05);
+        }
+    }
+}
+
+// The same area drawn with few points and with thousands along the same
+// lines: a long drawing weighs each cell by the pieces near it, and must
+// weigh it as the short one does.
+struct DensityCase {
+    const char* name;
+    std::optional<StrokeMargins> stroke;
+    std::vector<RegionPoint> corners;
+};
+
+// `corners` with points every 16 frames on each straight piece between them;
+// an outline's closing piece included.
+PointList dense(const DensityCase& c) {
+    PointList area{.stroke = c.stroke};
+    const std::size_t pieces = c.stroke ? c.corners.size() - 1 : c.corners.size();
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const RegionPoint a = c.corners[i];
+        const RegionPoint b = c.corners[(i + 1) % c.corners.size()];
+        const std::uint64_t steps = std::max<std::uint64_t>(
+            (std::max(a.frame, b.frame) - std::min(a.frame, b.frame)) / 16, 1);
+        for (std::uint64_t k = 0; k < steps; ++k) {
+            const double t = static_cast<double>(k) / static_cast<double>(steps);
+            area.push_capped(static_cast<std::uint64_t>(
+                                 static_cast<double>(a.frame) +
+                                 t * (static_cast<double>(b.frame) - static_cast<double>(a.frame))),
+                             static_cast<float>(a.height + t * (b.height - a.height)));
+        }
+    }
+    if (c.stroke) {
+        area.push_capped(c.corners.back().frame, c.corners.back().height);
+    }
+    return area;
+}
+
+TEST(EditJobBodies, AnAreaDrawnWithThousandsOfPointsWeighsAsItsFewCornersDo) {
+    const std::vector<DensityCase> cases = {
+        {"a_level_stroke",
+         StrokeMargins{.frames = 256.0, .height = 0.1f},
+         {{8000, HIGH_TONE}, {40000, HIGH_TONE}}},
+        {"an_outline_box",
+         std::nullopt,
+         {{8000, HIGH_TONE - 0.1f},
+          {40000, HIGH_TONE - 0.1f},
+          {40000, HIGH_TONE + 0.1f},
+          {8000, HIGH_TONE + 0.1f}}},
+    };
+    const document::File file{two_tones(), session::into_shared<session::Marker>({})};
+    for (const DensityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PointList sparse{.points = c.corners, .stroke = c.stroke};
+        const PointList many = dense(c);
+        ASSERT_GT(many.points.size(), 2000u);
+        Selection selection;
+        selection.region = std::make_shared<const PointList>(sparse);
+        selection.fit_to_region(48000);
+        const auto fix_with = [&](const PointList& area) {
+            Selection drawn = selection;
+            drawn.region = std::make_shared<const PointList>(area);
+            return jobs::spectral_fix({.file = file, .selection = drawn, .cancelled = {}},
+                                      jobs::SpectralOp::Remove, 0.0f);
+        };
+        const auto few = fix_with(sparse);
+        const auto thousands = fix_with(many);
+        ASSERT_TRUE(few && thousands);
+        const std::span<const float> expected = few->file.audio->channel(0);
+        const std::span<const float> got = thousands->file.audio->channel(0);
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            ASSERT_NEAR(got[n], expected[n], 1e-6f) << "sample " << n;
+        }
+        EXPECT_LT(tone_level(got, 24000, 5000.0), 0.01) << "the area did remove its tone";
+        EXPECT_GT(tone_level(got, 24000, 1000.0), 0.29);
+    }
 }
 
 TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -326,6 +330,288 @@ TEST(Gestures, AFileMarkerDragStaysInsideTheFileAndIsOneStep) {
     EXPECT_EQ((*file.markers)[0]->start, 48000u - 480u);
     EXPECT_EQ(fx.document().history.steps().size(), 2u);
     EXPECT_FALSE(fx.document().history.coalesce_time) << "the release ends the run";
+}
+
+// ---- Drawing an area in the spectrum
+
+// The axis of a 48000 Hz file, as a geometric mean between its ends.
+float axis_hz(float height) {
+    const float q = std::clamp(height, 0.0f, 1.0f);
+    return std::pow(24000.0f, 1.0f - q) * std::pow(40.0f, q);
+}
+
+// What the view sets up when drawing starts: an empty area of the form and
+// the press as the last point.
+void press_to_draw(Editor& editor, EditorContext& cx, std::optional<StrokeMargins> stroke, float x,
+                   float y, std::vector<RegionPoint> points = {}) {
+    Selection selection = editor.selection_snapshot();
+    selection.region =
+        std::make_shared<const PointList>(PointList{.points = std::move(points), .stroke = stroke});
+    editor.select(cx, std::move(selection));
+    editor.drag = Gesture{.kind = GestureKind::DrawArea, .last_x = x, .last_y = y};
+}
+
+struct DrawStepCase {
+    const char* name;
+    float dx;
+    float dy;
+    bool spectrum;
+    bool adds;
+};
+
+const DrawStepCase DRAW_STEP_CASES[] = {
+    {"1_9_pixels_away_adds_nothing", 1.9f, 0.0f, true, false},
+    {"2_pixels_away_adds_a_point", 2.0f, 0.0f, true, true},
+    {"a_diagonal_of_2_1_pixels_adds", 1.5f, 1.5f, true, true},
+    {"2_pixels_up_adds", 0.0f, -2.0f, true, true},
+    {"a_hidden_spectrum_takes_nothing", 10.0f, 0.0f, false, false},
+};
+
+class DrawStep : public ::testing::TestWithParam<DrawStepCase> {};
+
+TEST_P(DrawStep, APointIsAddedOnlyTwoPixelsFromTheLastOnAShownSpectrum) {
+    const DrawStepCase& c = GetParam();
+    FileFixture fx;
+    const float x = 100.0f + c.dx;
+    const float y = 500.0f + c.dy;
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        editor.edit_preferences.spectrum = c.spectrum;
+        press_to_draw(editor, cx, std::nullopt, 100.0f, 500.0f);
+        editor.drag_gesture(cx, {.x = x, .y = y});
+    });
+    const Selection& selection = fx.document().selection;
+    const Gesture& gesture = *fx.read().drag;
+    EXPECT_EQ(gesture.kind, GestureKind::DrawArea);
+    if (!c.adds) {
+        EXPECT_TRUE(selection.region->points.empty());
+        EXPECT_EQ(gesture.last_x, 100.0f);
+        EXPECT_EQ(gesture.last_y, 500.0f);
+        EXPECT_FALSE(selection.band);
+        return;
+    }
+    const auto layout = *fx.read().waveform_layout();
+    const float height = (y - layout.spectrum_top) / layout.spectrum_height;
+    ASSERT_EQ(selection.region->points.size(), 1u);
+    const RegionPoint point = selection.region->points[0];
+    EXPECT_EQ(point.frame, static_cast<std::uint64_t>(x * 48.0f));
+    EXPECT_NEAR(point.height, height, 1e-6f);
+    EXPECT_EQ(gesture.last_x, x);
+    EXPECT_EQ(gesture.last_y, y);
+    EXPECT_EQ(selection.start, point.frame);
+    EXPECT_EQ(selection.end, point.frame + 1) << "a single corner still spans a frame";
+    ASSERT_TRUE(selection.band);
+    EXPECT_NEAR(selection.band->low, axis_hz(height), 0.05f);
+    EXPECT_EQ(selection.band->low, selection.band->high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, DrawStep, ::testing::ValuesIn(DRAW_STEP_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Gestures, AStrokeGrowsTheSelectionToItsPointsAndMarginsWithoutAnUndoStep) {
+    FileFixture fx;
+    const auto layout = *fx.read().waveform_layout();
+    const auto y_at = [&](float height) {
+        return layout.spectrum_top + height * layout.spectrum_height;
+    };
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        press_to_draw(editor, cx, StrokeMargins{.frames = 480.0, .height = 0.05f}, 0.0f, 0.0f);
+        editor.drag_gesture(cx, {.x = 200.0f, .y = y_at(0.3f)});
+        editor.drag_gesture(cx, {.x = 300.0f, .y = y_at(0.6f)});
+        editor.drag_gesture(cx, {.x = 250.0f, .y = y_at(0.45f)});
+        editor.drag_gesture(cx, {.x = 250.0f, .y = 5000.0f});
+    });
+    const Selection& selection = fx.document().selection;
+    ASSERT_EQ(selection.region->points.size(), 4u);
+    EXPECT_EQ(selection.region->points[3].height, 1.0f) << "below the spectrum is its bottom";
+    EXPECT_EQ(selection.start, 200u * 48u - 480u);
+    EXPECT_EQ(selection.end, 300u * 48u + 480u);
+    EXPECT_NEAR(selection.band->low, 40.0f, 1e-3f);
+    EXPECT_NEAR(selection.band->high, axis_hz(0.25f), 0.1f);
+    EXPECT_EQ(fx.document().history.steps().size(), 1u) << "drawing changes only the selection";
+    fx.update([](Editor& editor, EditorContext& cx) { editor.end_gesture(cx); });
+    EXPECT_FALSE(fx.read().drag);
+    EXPECT_EQ(fx.document().selection.region->points.size(), 4u) << "a stroke with a range stays";
+    EXPECT_EQ(fx.document().selection.end, 300u * 48u + 480u);
+}
+
+TEST(Gestures, AnOutlineOfTwoPointsIsDroppedAtReleaseAndOfThreeKept) {
+    const auto draw = [](std::size_t moves) {
+        FileFixture fx;
+        fx.update([&](Editor& editor, EditorContext& cx) {
+            press_to_draw(editor, cx, std::nullopt, 0.0f, 0.0f);
+            for (std::size_t i = 1; i <= moves; ++i) {
+                editor.drag_gesture(cx, {.x = 100.0f * static_cast<float>(i),
+                                         .y = 400.0f + 50.0f * static_cast<float>(i % 2)});
+            }
+            editor.end_gesture(cx);
+        });
+        return fx.document().selection;
+    };
+    const Selection two = draw(2);
+    EXPECT_FALSE(two.region);
+    EXPECT_FALSE(two.band);
+    EXPECT_EQ(two.start, 4800u);
+    EXPECT_EQ(two.end, 4800u) << "collapsed to its start";
+    const Selection three = draw(3);
+    ASSERT_TRUE(three.region);
+    EXPECT_EQ(three.region->points.size(), 3u);
+    EXPECT_EQ(three.start, 4800u);
+    EXPECT_EQ(three.end, 14400u);
+    EXPECT_TRUE(three.band);
+}
+
+TEST(Gestures, ADrawnAreaHoldsAtMost5000Points) {
+    FileFixture fx;
+    std::vector<RegionPoint> almost_full(PointList::MAX_POINTS - 1, RegionPoint{10, 0.5f});
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        press_to_draw(editor, cx, StrokeMargins{}, 0.0f, 0.0f, std::move(almost_full));
+        editor.drag_gesture(cx, {.x = 100.0f, .y = 500.0f});
+        editor.drag_gesture(cx, {.x = 200.0f, .y = 500.0f});
+    });
+    const Selection& selection = fx.document().selection;
+    ASSERT_EQ(selection.region->points.size(), PointList::MAX_POINTS);
+    EXPECT_EQ(selection.region->points.back().frame, 4800u) << "the point past the cap is dropped";
+    EXPECT_EQ(selection.end, 4800u);
+    EXPECT_EQ(fx.read().drag->last_x, 200.0f) << "the drawing goes on past the cap";
+}
+
+struct ReleaseCase {
+    const char* name;
+    std::optional<PointList> region;
+    std::uint64_t end;
+    bool kept;
+};
+
+PointList points_of(std::size_t count, std::optional<StrokeMargins> stroke = std::nullopt) {
+    return {.points = std::vector<RegionPoint>(count, RegionPoint{150, 0.5f}), .stroke = stroke};
+}
+
+const ReleaseCase RELEASE_CASES[] = {
+    {"an_outline_of_two_points_is_dropped", points_of(2), 200, false},
+    {"an_outline_of_three_points_is_kept", points_of(3), 200, true},
+    {"a_stroke_of_one_point_is_kept", points_of(1, StrokeMargins{}), 200, true},
+    {"a_stroke_without_a_range_is_dropped", points_of(3, StrokeMargins{}), 100, false},
+    {"a_range_without_a_region_is_kept", std::nullopt, 200, true},
+    {"no_range_and_no_region_loses_its_band", std::nullopt, 100, false},
+};
+
+class DrawRelease : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(DrawRelease, KeepsAnAreaThatEnclosesSomethingAndCollapsesOtherwise) {
+    const ReleaseCase& c = GetParam();
+    FileFixture fx;
+    Selection drawn;
+    drawn.start = 100;
+    drawn.end = c.end;
+    drawn.band = Band{.low = 500.0f, .high = 1000.0f};
+    if (c.region) {
+        drawn.region = std::make_shared<const PointList>(*c.region);
+    }
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        editor.select(cx, drawn);
+        editor.drag = Gesture{.kind = GestureKind::DrawArea};
+        editor.end_gesture(cx);
+    });
+    const Selection& after = fx.document().selection;
+    if (c.kept) {
+        EXPECT_EQ(after, drawn);
+        return;
+    }
+    Selection collapsed;
+    collapsed.start = collapsed.end = 100;
+    EXPECT_EQ(after, collapsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, DrawRelease, ::testing::ValuesIn(RELEASE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+
+struct FitCase {
+    const char* name;
+    PointList region;
+    std::uint64_t start;
+    std::uint64_t end;
+    std::optional<Band> band;  // heights; none when the earlier band stays
+};
+
+const FitCase FIT_CASES[] = {
+    {"an_outline_spans_its_points_and_skips_nan_heights",
+     {.points = {{3000, 0.2f}, {1000, 0.5f}, {2000, NOT_A_NUMBER}}},
+     1000,
+     3000,
+     Band{.low = 0.5f, .high = 0.2f}},
+    {"a_stroke_adds_its_margins",
+     {.points = {{3000, 0.2f}, {1000, 0.5f}}, .stroke = StrokeMargins{500.0, 0.1f}},
+     500,
+     3500,
+     Band{.low = 0.6f, .high = 0.1f}},
+    {"margins_stop_at_frame_0_and_the_axis_ends",
+     {.points = {{100, 0.05f}, {200, 0.95f}}, .stroke = StrokeMargins{300.5, 0.1f}},
+     0,
+     500,
+     Band{.low = 1.0f, .high = 0.0f}},
+    {"one_point_spans_one_frame",
+     {.points = {{700, 0.3f}}},
+     700,
+     701,
+     Band{.low = 0.3f, .high = 0.3f}},
+    {"margins_that_are_not_numbers_count_0",
+     {.points = {{700, 0.3f}}, .stroke = StrokeMargins{std::nan(""), NOT_A_NUMBER}},
+     700,
+     701,
+     Band{.low = 0.3f, .high = 0.3f}},
+    {"no_usable_height_keeps_the_band",
+     {.points = {{700, NOT_A_NUMBER}, {900, NOT_A_NUMBER}}},
+     700,
+     900,
+     std::nullopt},
+};
+
+class FitToRegion : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitToRegion, SetsTheFramesAndTheBandToTheDrawnBounds) {
+    const FitCase& c = GetParam();
+    const Band earlier{.low = 1.0f, .high = 2.0f};
+    Selection selection;
+    selection.band = earlier;
+    selection.region = std::make_shared<const PointList>(c.region);
+    selection.fit_to_region(48000);
+    EXPECT_EQ(selection.start, c.start);
+    EXPECT_EQ(selection.end, c.end);
+    const Band expected = c.band ? Band{axis_hz(c.band->low), axis_hz(c.band->high)} : earlier;
+    ASSERT_TRUE(selection.band);
+    EXPECT_NEAR(selection.band->low, expected.low, expected.low * 1e-5f);
+    EXPECT_NEAR(selection.band->high, expected.high, expected.high * 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, FitToRegion, ::testing::ValuesIn(FIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Gestures, FittingWithoutARegionOrPointsChangesNothing) {
+    Selection selection;
+    selection.start = 5;
+    selection.end = 9;
+    const Selection before = selection;
+    selection.fit_to_region(48000);
+    EXPECT_EQ(selection, before);
+    selection.region = std::make_shared<const PointList>();
+    selection.fit_to_region(48000);
+    EXPECT_EQ(selection.start, 5u);
+    EXPECT_EQ(selection.end, 9u);
+    EXPECT_FALSE(selection.band);
+}
+
+TEST(Gestures, TheSpectrumAxisRunsFromNyquistToItsFloorBothWays) {
+    const SpectrumAxis axis(48000);
+    EXPECT_NEAR(axis.height_of(24000.0), 0.0, 1e-12);
+    EXPECT_NEAR(axis.height_of(40.0), 1.0, 1e-12);
+    EXPECT_NEAR(axis.height_of(0.0), 1.58, 0.01) << "0 Hz counts as 1 Hz, below the floor";
+    EXPECT_NEAR(axis.height_of(axis.frequency_at(0.37)), 0.37, 1e-12);
+    const SpectrumAxis low(200);
+    EXPECT_NEAR(low.frequency_at(0.0), 100.0, 1e-9);
+    EXPECT_NEAR(low.frequency_at(1.0), 25.0, 1e-9) << "a quarter of Nyquist below 160 Hz";
+    EXPECT_TRUE(std::isnan(axis.frequency_at(std::nan(""))));
 }
 
 }  // namespace
