@@ -363,21 +363,10 @@ std::uint64_t AudioBuffer::bytes_beyond(const AudioBuffer& other) const {
 }
 
 bool operator==(const AudioBuffer& a, const AudioBuffer& b) {
-    if (a.sample_rate_ != b.sample_rate_ || a.channel_count_ != b.channel_count_ ||
-        a.frames_ != b.frames_) {
-        return false;
-    }
-    bool same = true;
-    a.for_each_run(0, a.frames_, [&](const AudioBuffer::Run& run_a) {
-        b.for_each_run(run_a.first, run_a.first + run_a.length, [&](const AudioBuffer::Run& run_b) {
-            for (std::size_t c = 0; same && c < a.channel_count_; ++c) {
-                same = std::ranges::equal(
-                    run_a.channel(c).subspan(run_b.first - run_a.first, run_b.length),
-                    run_b.channel(c));
-            }
-        });
-    });
-    return same;
+    return a.sample_rate_ == b.sample_rate_ &&
+           AudioBuffer::same_samples(a, b, [](std::span<const float> x, std::span<const float> y) {
+               return std::ranges::equal(x, y);
+           });
 }
 
 }  // namespace audio

@@ -118,8 +118,14 @@ public:
     // costs.
     std::uint64_t bytes_beyond(const AudioBuffer& other) const;
 
-    // Same rate and samples; the serial and the piece layout are not
-    // compared.
+    // Whether a and b have the same channel count and length and
+    // same(a's samples, b's samples) holds for every channel's runs that
+    // line up, whatever the two piece layouts.
+    template <class Same>
+    static bool same_samples(const AudioBuffer& a, const AudioBuffer& b, Same&& same);
+
+    // Same rate and samples (compared as floats); the serial and the piece
+    // layout are not compared.
     friend bool operator==(const AudioBuffer& a, const AudioBuffer& b);
 
 private:
@@ -176,6 +182,25 @@ void AudioBuffer::for_each_run(std::uint64_t start, std::uint64_t end, Visit&& v
                   .store = piece.store.get(),
                   .offset = piece.offset + (from - starts_[p])});
     }
+}
+
+template <class Same>
+bool AudioBuffer::same_samples(const AudioBuffer& a, const AudioBuffer& b, Same&& same) {
+    if (a.channel_count_ != b.channel_count_ || a.frames_ != b.frames_) {
+        return false;
+    }
+    bool equal = true;
+    a.for_each_run(0, a.frames_, [&](const Run& run_a) {
+        b.for_each_run(run_a.first, run_a.first + run_a.length, [&](const Run& run_b) {
+            for (std::size_t c = 0; equal && c < a.channel_count_; ++c) {
+                equal = same(
+                    run_a.channel(c).subspan(static_cast<std::size_t>(run_b.first - run_a.first),
+                                             static_cast<std::size_t>(run_b.length)),
+                    run_b.channel(c));
+            }
+        });
+    });
+    return equal;
 }
 
 }  // namespace audio
