@@ -369,4 +369,27 @@ bool operator==(const AudioBuffer& a, const AudioBuffer& b) {
            });
 }
 
+std::span<const std::span<const float>> FrameWindow::at(std::uint64_t first, std::uint64_t count) {
+    const std::uint64_t end = std::min(first + count, buffer_.frames());
+    first = std::min(first, end);
+    spans_.assign(buffer_.channel_count(), {});
+    std::size_t runs = 0;
+    buffer_.for_each_run(first, end, [&](const AudioBuffer::Run& run) {
+        if (++runs == 1) {
+            for (std::size_t c = 0; c < spans_.size(); ++c) {
+                spans_[c] = run.channel(c);
+            }
+        }
+    });
+    if (runs > 1) {
+        scratch_.resize(spans_.size());
+        for (std::size_t c = 0; c < spans_.size(); ++c) {
+            scratch_[c].resize(static_cast<std::size_t>(end - first));
+            buffer_.read(c, first, scratch_[c]);
+            spans_[c] = scratch_[c];
+        }
+    }
+    return spans_;
+}
+
 }  // namespace audio

@@ -166,6 +166,21 @@ private:
     std::uint64_t serial_;
 };
 
+// Reads a buffer window by window as one contiguous span per channel: the
+// store's own samples when one run holds the window, a copy otherwise.
+class FrameWindow {
+public:
+    explicit FrameWindow(const AudioBuffer& buffer) : buffer_(buffer) {}
+    // Frames first..first + count (shrunk to what exists) of every channel;
+    // valid until the next call.
+    std::span<const std::span<const float>> at(std::uint64_t first, std::uint64_t count);
+
+private:
+    const AudioBuffer& buffer_;
+    AudioBuffer::Channels scratch_;
+    std::vector<std::span<const float>> spans_;
+};
+
 template <class Visit>
 void AudioBuffer::for_each_run(std::uint64_t start, std::uint64_t end, Visit&& visit) const {
     end = std::min(end, frames_);
