@@ -165,28 +165,40 @@ const AudioBuffer::Channels& AudioBuffer::channels() const {
     if (!joined_) {
         return no_channels();
     }
-    std::call_once(joined_->made, [&] { joined_->channels = copied_channels(); });
+    std::call_once(joined_->once, [&] {
+        joined_->channels = copied_channels();
+        joined_->made = true;
+    });
     return joined_->channels;
 }
 
 std::span<float> AudioBuffer::channel_mut(std::size_t index) {
-    serial_ = next_serial();
     if (frames_ == 0) {
+        serial_ = next_serial();
         return {};
     }
-    if (!is_whole() || pieces_[0].store.use_count() != 1) {
-        *this = AudioBuffer(sample_rate_, copied_channels());
-    }
-    // The store was made writable by this buffer and nobody else holds it.
+    make_writable();
+    serial_ = next_serial();
+    // The store was made by this buffer and nobody else holds it.
     return const_cast<Channels&>(*pieces_[0].store)[index];
 }
 
+void AudioBuffer::make_writable() {
+    if (is_whole() && pieces_[0].store.use_count() == 1) {
+        return;
+    }
+    // Joined channels only this buffer holds become its store, so spans a
+    // reader took from `channel` stay valid and nothing is copied twice.
+    const bool own_join = joined_ && joined_.use_count() == 1 && joined_->made;
+    Channels samples = own_join ? std::move(joined_->channels) : copied_channels();
+    *this = AudioBuffer(sample_rate_, std::move(samples));
+}
+
 AudioBuffer::Channels AudioBuffer::take_channels() && {
-    Channels result;
-    if (frames_ > 0 && is_whole() && pieces_[0].store.use_count() == 1) {
+    Channels result(channel_count_);
+    if (frames_ > 0) {
+        make_writable();
         result = std::move(const_cast<Channels&>(*pieces_[0].store));
-    } else {
-        result = copied_channels();
     }
     *this = AudioBuffer();
     return result;

@@ -137,7 +137,8 @@ private:
     using Pieces = std::vector<Piece>;
     // The joined channels of a buffer of several pieces, made once.
     struct Joined {
-        std::once_flag made;
+        std::once_flag once;
+        bool made = false;
         Channels channels;
     };
 
@@ -151,6 +152,8 @@ private:
     // Appends the pieces of frames start..end to `out`.
     void append_pieces(std::uint64_t start, std::uint64_t end, Pieces& out) const;
     Channels copied_channels() const;
+    // The samples as one store nobody else holds, for writing.
+    void make_writable();
     // One fresh store holding the pieces' samples in order.
     Piece joined_piece(std::span<const Piece> pieces) const;
     // Joins each run of two or more neighbouring short pieces into one.

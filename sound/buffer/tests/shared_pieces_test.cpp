@@ -153,6 +153,17 @@ TEST(SharedPieces, WritingACopyLeavesTheOriginalAlone) {
     EXPECT_EQ(copy.channel(0).data(), before);
 }
 
+TEST(SharedPieces, WritingAJoinedBufferKeepsTheJoinedSamples) {
+    AudioBuffer edited = numbered(1, 100000, 0.0f).spliced(10, 20, numbered(1, 5, 9.0f)).value();
+    const std::span<const float> read = edited.channel(0);
+    edited.channel_mut(0)[0] = -1.0f;
+    // The joined copy became the store: what was read is what is written.
+    EXPECT_EQ(edited.channel(0).data(), read.data());
+    EXPECT_EQ(read[0], -1.0f);
+    EXPECT_EQ(read[10], 9.0f);
+    EXPECT_EQ(std::move(edited).take_channels()[0].data(), read.data());
+}
+
 TEST(SharedPieces, JoiningFromManyThreadsGivesOneCopy) {
     const AudioBuffer buffer =
         numbered(2, 200000, 0.0f).spliced(100000, 100000, numbered(2, 100000, 5.0f)).value();
