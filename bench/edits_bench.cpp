@@ -1,8 +1,7 @@
 // Edits through the editor on large documents: a cut (copy, then delete) and
-// a paste of 10 seconds in the middle of a one-hour stereo 48 kHz file, each
-// undone before the next edit (an hour of stereo is 1.38 GB, so the 2 GiB
-// undo budget keeps one such edit besides the opened file), and
-// a 100-step drag of one clip in a session of 200 clips (8 tracks of 25),
+// a paste of 10 seconds in the middle of a one-hour stereo 48 kHz file (1.38
+// GB of samples, which each edit shares instead of copying), each undone
+// before the next edit, and a 100-step drag of one clip in a session of 200 clips (8 tracks of 25),
 // each move a coalescing commit with its refresh. The editor runs on the
 // test platform with its services faked. Prints one line per round:
 //   round R: cut A ms, paste B ms, drag step C ms
@@ -128,7 +127,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "edits: an edit did not give the expected document\n");
             return 1;
         }
-        std::printf("round %d: cut %.2f ms, paste %.2f ms, drag step %.4f ms\n", round, cut, paste,
+        std::printf("round %d: cut %.3f ms, paste %.3f ms, drag step %.4f ms\n", round, cut, paste,
                     drag);
         std::fflush(stdout);
     }

@@ -62,12 +62,15 @@ std::expected<std::vector<float>, std::string> mono_16k(const audio::AudioBuffer
                                                         std::uint64_t first, std::uint64_t end) {
     const std::size_t channels = std::max<std::size_t>(audio.channel_count(), 1);
     std::vector<float> mono(end - first, 0.0F);
-    for (std::size_t c = 0; c < audio.channel_count(); ++c) {
-        const auto samples = audio.channel(c).subspan(first, end - first);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            mono[i] += samples[i];
+    audio.for_each_run(first, end, [&](const audio::AudioBuffer::Run& run) {
+        float* out = mono.data() + (run.first - first);
+        for (std::size_t c = 0; c < audio.channel_count(); ++c) {
+            const auto samples = run.channel(c);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                out[i] += samples[i];
+            }
         }
-    }
+    });
     for (float& sample : mono) {
         sample /= static_cast<float>(channels);
     }

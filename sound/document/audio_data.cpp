@@ -22,21 +22,24 @@ void put_sample(std::byte* at, float sample) {
     std::memcpy(at, &bits, sizeof bits);
 }
 
-void interleave(const AudioData::Channels& channels, std::uint64_t first, std::uint64_t count,
+void interleave(const audio::AudioBuffer& buffer, std::uint64_t first, std::uint64_t count,
                 std::span<std::byte> out) {
-    const std::size_t width = channels.size();
-    for (std::size_t c = 0; c < width; ++c) {
-        const float* source = channels[c].data() + first;
-        std::byte* target = out.data() + c * sizeof(float);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            put_sample(target + i * width * sizeof(float), source[i]);
+    const std::size_t width = buffer.channel_count();
+    buffer.for_each_run(first, first + count, [&](const audio::AudioBuffer::Run& run) {
+        std::byte* frame = out.data() + (run.first - first) * width * sizeof(float);
+        for (std::size_t c = 0; c < width; ++c) {
+            const auto samples = run.channel(c);
+            std::byte* target = frame + c * sizeof(float);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                put_sample(target + i * width * sizeof(float), samples[i]);
+            }
         }
-    }
+    });
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+bool same_bits(std::span<const float> a, std::span<const float> b) {
     return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ std::uint64_t AudioData::block_size(std::size_t index) const {
 }
 
 void AudioData::write_block(std::size_t index, std::span<std::byte> out) const {
-    interleave(channels(), first_frame(index), block_frames(index), out);
+    interleave(*buffer_, first_frame(index), block_frames(index), out);
 }
 
 std::span<const base::hash::Hash> AudioData::block_hashes() const {
@@ -83,7 +86,7 @@ std::span<const base::hash::Hash> AudioData::block_hashes() const {
                 const std::uint64_t count = std::min(hash_piece_frames, end - at);
                 const std::span<std::byte> bytes(piece.data(),
                                                  count * channel_count() * sizeof(float));
-                interleave(channels(), at, count, bytes);
+                interleave(*buffer_, at, count, bytes);
                 hasher.update(bytes);
             }
             hashes_.push_back(hasher.finalize());
@@ -93,8 +96,9 @@ std::span<const base::hash::Hash> AudioData::block_hashes() const {
 }
 
 bool operator==(const AudioData& a, const AudioData& b) {
-    return a.buffer_ == b.buffer_ || (a.sample_rate() == b.sample_rate() &&
-                                      std::ranges::equal(a.channels(), b.channels(), same_bits));
+    return a.buffer_ == b.buffer_ ||
+           (a.sample_rate() == b.sample_rate() &&
+            audio::AudioBuffer::same_samples(*a.buffer_, *b.buffer_, same_bits));
 }
 
 }  // namespace document

@@ -52,8 +52,6 @@ public:
     std::uint64_t frames() const { return buffer_->frames(); }
     // The buffer's serial, which caches key derived data by.
     std::uint64_t serial() const { return buffer_->serial(); }
-    const Channels& channels() const { return buffer_->channels(); }
-    std::span<const float> channel(std::size_t index) const { return buffer_->channel(index); }
 
     // ceil(frames / BLOCK_FRAMES); none without channels.
     std::size_t block_count() const;

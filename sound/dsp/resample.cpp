@@ -41,18 +41,21 @@ constexpr std::size_t piece_frames = std::size_t{1} << 15;
 // Feeds the whole channel, then flushes the converter's tail, writing at
 // most output.size() samples.
 std::expected<void, AudioError> convert_channel(std::uint32_t source, std::uint32_t target,
-                                                const std::vector<float>& input,
+                                                const AudioBuffer& buffer, std::size_t channel,
                                                 std::vector<float>& output) {
     auto converter = VANTRO_TRY(make_converter(source, target));
+    const auto frames = static_cast<std::size_t>(buffer.frames());
+    std::vector<float> input(piece_frames);
     std::size_t read = 0;
     std::size_t written = 0;
     while (written < output.size()) {
-        const bool input_left = read < input.size();
+        const bool input_left = read < frames;
         std::size_t used = 0;
         std::size_t made = 0;
-        const std::size_t piece = std::min(input.size() - read, piece_frames);
+        const std::size_t piece = std::min(frames - read, piece_frames);
+        buffer.read(channel, read, std::span(input.data(), piece));
         const soxr_error_t error =
-            soxr_process(converter.get(), input_left ? input.data() + read : nullptr, piece, &used,
+            soxr_process(converter.get(), input_left ? input.data() : nullptr, piece, &used,
                          output.data() + written, output.size() - written, &made);
         if (error != nullptr) {
             return std::unexpected(AudioError::invalid(error));
@@ -80,8 +83,11 @@ std::expected<AudioBuffer, AudioError> resample(const AudioBuffer& buffer,
         return std::unexpected(AudioError::invalid("sample rate 0"));
     }
     const std::uint32_t source_rate = buffer.sample_rate();
-    if (buffer.channel_count() == 0 || buffer.frames() == 0 || source_rate == target_rate) {
-        return AudioBuffer::create(target_rate, buffer.channels());
+    if (source_rate == target_rate) {
+        return buffer;
+    }
+    if (buffer.channel_count() == 0 || buffer.frames() == 0) {
+        return AudioBuffer::silent(target_rate, buffer.channel_count(), 0);
     }
     if (source_rate == 0) {
         return std::unexpected(AudioError::invalid("sample rate 0"));
@@ -94,7 +100,7 @@ std::expected<AudioBuffer, AudioError> resample(const AudioBuffer& buffer,
     // Channels are independent; each gets a converter of its own on the pool.
     std::vector<std::optional<AudioError>> failures(buffer.channel_count());
     base::par::for_each(0, buffer.channel_count(), [&](std::size_t c) {
-        auto converted = convert_channel(source_rate, target_rate, buffer.channels()[c], output[c]);
+        auto converted = convert_channel(source_rate, target_rate, buffer, c, output[c]);
         if (!converted) {
             failures[c] = converted.error();
         }

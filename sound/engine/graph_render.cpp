@@ -70,34 +70,39 @@ float fade_gain(const GraphClip& clip, const Fades& fades, std::uint64_t d) {
 }
 
 // Adds clip frames d_begin..d_end at gain g(d) into the track buffers from
-// buffer frame `at`.
+// buffer frame `at`, run by run of the audio's pieces.
 template <class Gain>
 void add_clip_frames(const GraphClip& clip, ChannelBuffers& buffers, std::uint64_t d_begin,
                      std::uint64_t d_end, std::uint64_t at, Gain gain) {
     const audio::AudioBuffer& audio = *clip.audio;
-    const std::span<const float> a0 = audio.channel(0);
-    if (audio.channel_count() == 1) {
-        for (auto& buffer : buffers) {
-            for (std::uint64_t d = d_begin; d < d_end; ++d) {
-                buffer[at + d - d_begin] += gain(d) * a0[d + clip.offset];
+    const bool mono = audio.channel_count() == 1;
+    audio.for_each_run(
+        d_begin + clip.offset, d_end + clip.offset, [&](const audio::AudioBuffer::Run& run) {
+            const std::uint64_t run_begin = run.first - clip.offset;
+            const std::uint64_t run_end = run_begin + run.length;
+            const std::uint64_t to = at + (run_begin - d_begin);
+            const float* a0 = run.channel(0).data() - run_begin;
+            if (mono) {
+                for (auto& buffer : buffers) {
+                    for (std::uint64_t d = run_begin; d < run_end; ++d) {
+                        buffer[to + d - run_begin] += gain(d) * a0[d];
+                    }
+                }
+                return;
             }
-        }
-        return;
-    }
-    const std::span<const float> a1 = audio.channel(1);
-    if (buffers.size() == 1) {
-        for (std::uint64_t d = d_begin; d < d_end; ++d) {
-            const std::uint64_t s = d + clip.offset;
-            buffers[0][at + d - d_begin] += gain(d) * (a0[s] + a1[s]) * 0.5f;
-        }
-        return;
-    }
-    for (std::uint64_t d = d_begin; d < d_end; ++d) {
-        const std::uint64_t s = d + clip.offset;
-        const float g = gain(d);
-        buffers[0][at + d - d_begin] += g * a0[s];
-        buffers[1][at + d - d_begin] += g * a1[s];
-    }
+            const float* a1 = run.channel(1).data() - run_begin;
+            if (buffers.size() == 1) {
+                for (std::uint64_t d = run_begin; d < run_end; ++d) {
+                    buffers[0][to + d - run_begin] += gain(d) * (a0[d] + a1[d]) * 0.5f;
+                }
+                return;
+            }
+            for (std::uint64_t d = run_begin; d < run_end; ++d) {
+                const float g = gain(d);
+                buffers[0][to + d - run_begin] += g * a0[d];
+                buffers[1][to + d - run_begin] += g * a1[d];
+            }
+        });
 }
 
 // The clip's frames that fall in position..position + n and that its

@@ -8,23 +8,20 @@ namespace {
 
 constexpr std::uint64_t BASE_SIZE = 4096;
 constexpr std::uint64_t MARKER_SIZE = 64;
-constexpr std::uint64_t SAMPLE_SIZE = 4;
 constexpr std::uint64_t TRACK_SIZE = 1024;
 constexpr std::uint64_t CLIP_SIZE = 240;
 
-bool shares_samples(const document::File& file, const document::Document* previous) {
+std::uint64_t file_size(const document::File& file, const document::Document* previous) {
     const auto* before =
         previous == nullptr ? nullptr : std::get_if<document::File>(&previous->content);
-    return before != nullptr && before->audio == file.audio;
-}
-
-std::uint64_t file_size(const document::File& file, const document::Document* previous) {
-    if (shares_samples(file, previous)) {
+    if (before != nullptr && before->audio == file.audio) {
         return BASE_SIZE + MARKER_SIZE * file.markers->size();
     }
-    const std::uint64_t channels = file.audio->channel_count();
-    const std::uint64_t frames = channels == 0 ? 0 : file.audio->channel(0).size();
-    return BASE_SIZE + SAMPLE_SIZE * channels * frames;
+    // An edit shares the samples it keeps with the state it came from, so
+    // only the samples it made count.
+    const audio::AudioBuffer nothing;
+    const audio::AudioBuffer& kept = before != nullptr ? before->audio->buffer() : nothing;
+    return BASE_SIZE + file.audio->buffer().bytes_beyond(kept);
 }
 
 std::uint64_t session_size(const session::Session& session) {

@@ -63,11 +63,15 @@ NoiseTables noise_tables(std::uint32_t rate) {
 std::vector<float> mono_mix(const audio::AudioBuffer& audio) {
     std::vector<float> mono(audio.frames(), 0.0f);
     const auto channels = static_cast<float>(audio.channel_count());
-    for (const auto& channel : audio.channels()) {
-        for (std::size_t i = 0; i < mono.size(); ++i) {
-            mono[i] += std::isfinite(channel[i]) ? channel[i] : 0.0f;
+    audio.for_each_run(0, audio.frames(), [&](const audio::AudioBuffer::Run& run) {
+        float* out = mono.data() + run.first;
+        for (std::size_t c = 0; c < audio.channel_count(); ++c) {
+            const auto samples = run.channel(c);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                out[i] += std::isfinite(samples[i]) ? samples[i] : 0.0f;
+            }
         }
-    }
+    });
     for (float& sample : mono) {
         sample = std::isfinite(sample) ? sample / channels : 0.0f;
     }

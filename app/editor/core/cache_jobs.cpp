@@ -56,15 +56,16 @@ WaveformPeaks jobs::waveform_peaks(const audio::AudioBuffer& audio) {
     base::par::for_each(0, audio.channel_count() * count, [&](std::size_t index) {
         const std::size_t channel = index / count;
         const std::size_t block = index % count;
-        const auto samples = audio.channel(channel);
-        const std::uint64_t end = std::min<std::uint64_t>((block + 1) * step, samples.size());
         // Comparisons with a NaN are false, so it changes neither end.
         float low = std::numeric_limits<float>::infinity();
         float high = -std::numeric_limits<float>::infinity();
-        for (std::uint64_t i = block * step; i < end; ++i) {
-            low = samples[i] < low ? samples[i] : low;
-            high = samples[i] > high ? samples[i] : high;
-        }
+        audio.for_each_run(block * step, (block + 1) * step,
+                           [&](const audio::AudioBuffer::Run& run) {
+                               for (const float sample : run.channel(channel)) {
+                                   low = sample < low ? sample : low;
+                                   high = sample > high ? sample : high;
+                               }
+                           });
         peaks.channels[channel][block] = low <= high ? PeakPair{low, high} : PeakPair{};
     });
     return peaks;
@@ -95,8 +96,7 @@ std::vector<dsp::SpectrogramTile> jobs::spectrogram_tiles(std::span<const TileRe
     for (const TileRequest& request : requests) {
         const auto channel = static_cast<std::uint16_t>(
             std::min<std::size_t>(request.channel, audio.channel_count() - 1));
-        tiles.push_back(
-            dsp::spectrogram_tile(*stft, audio.channel(channel), channel, request.tile));
+        tiles.push_back(dsp::spectrogram_tile(*stft, audio, channel, request.tile));
     }
     return tiles;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/expected.hpp"
 #include "sound/dsp/resample.hpp"
 
 namespace audio {
@@ -50,26 +51,36 @@ std::expected<AudioBuffer, std::string> converted(const AudioBuffer& piece,
     return result;
 }
 
+// Splices `piece` over start..end of the file's audio.
+std::expected<void, std::string> replace_frames(document::File& file, std::uint64_t start,
+                                                std::uint64_t end, const AudioBuffer& piece) {
+    auto joined = file.audio->buffer().spliced(start, end, piece);
+    if (!joined) {
+        return std::unexpected(joined.error().fmt());
+    }
+    set_audio(file, std::move(*joined));
+    return {};
+}
+
 std::expected<File::Selection, std::string> mix_over(document::File& file, std::uint64_t at,
                                                      const AudioBuffer& piece) {
-    const document::AudioData& audio = *file.audio;
+    const AudioBuffer& audio = file.audio->buffer();
     if (piece.channel_count() != audio.channel_count()) {
         return std::unexpected(AudioError::invalid("channel counts differ").fmt());
     }
+    // Only the frames under the piece change; frames past the end read as
+    // silence, which lengthens the file.
     const std::uint64_t length = piece.frames();
-    const auto total = static_cast<std::size_t>(std::max(File::frames(file), at + length));
-    AudioBuffer::Channels channels(audio.channel_count());
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        const auto source = audio.channel(c);
-        channels[c].reserve(total);
-        channels[c].assign(source.begin(), source.end());
-        channels[c].resize(total, 0.0f);
-        const auto added = piece.channel(c);
-        std::transform(added.begin(), added.end(),
-                       channels[c].begin() + static_cast<std::ptrdiff_t>(at),
-                       channels[c].begin() + static_cast<std::ptrdiff_t>(at), std::plus<>());
+    AudioBuffer::Channels mixed(audio.channel_count(),
+                                std::vector<float>(static_cast<std::size_t>(length)));
+    std::vector<float> added(static_cast<std::size_t>(length));
+    for (std::size_t c = 0; c < mixed.size(); ++c) {
+        audio.read(c, at, mixed[c]);
+        piece.read(c, 0, added);
+        std::ranges::transform(mixed[c], added, mixed[c].begin(), std::plus<>());
     }
-    set_audio(file, *AudioBuffer::create(audio.sample_rate(), std::move(channels)));
+    auto mixed_piece = AudioBuffer::create(audio.sample_rate(), std::move(mixed));
+    VANTRO_TRY(replace_frames(file, at, at + length, *mixed_piece));
     return fresh_selection(at, at + length);
 }
 
@@ -98,12 +109,8 @@ std::expected<File::Selection, std::string> File::remove_range(document::File& f
     }
     const auto [a, b] = limited(selection, frames(file));
     const AudioBuffer& buffer = file.audio->buffer();
-    auto removed =
-        buffer.spliced(a, b, AudioBuffer::silent(buffer.sample_rate(), buffer.channel_count(), 0));
-    if (!removed) {
-        return std::unexpected(removed.error().fmt());
-    }
-    set_audio(file, std::move(*removed));
+    VANTRO_TRY(replace_frames(
+        file, a, b, AudioBuffer::silent(buffer.sample_rate(), buffer.channel_count(), 0)));
     shift_markers(file, a, b, 0);
     return fresh_selection(a, a);
 }
@@ -111,20 +118,16 @@ std::expected<File::Selection, std::string> File::remove_range(document::File& f
 File::Selection File::silence_range(document::File& file, const Selection& selection) {
     const std::uint64_t n = frames(file);
     const Range range = selection.start >= selection.end ? Range{0, n} : limited(selection, n);
-    const document::AudioData& audio = *file.audio;
+    const AudioBuffer& audio = file.audio->buffer();
     const std::vector<bool> picked = selected_channels(selection.channels, audio.channel_count());
-    AudioBuffer::Channels channels(audio.channel_count());
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        const auto source = audio.channel(c);
-        channels[c].assign(source.begin(), source.end());
+    AudioBuffer quiet = audio.slice(range.start, std::max(range.start, range.end));
+    for (std::size_t c = 0; c < picked.size(); ++c) {
         if (picked[c]) {
-            std::fill(
-                channels[c].begin() + static_cast<std::ptrdiff_t>(range.start),
-                channels[c].begin() + static_cast<std::ptrdiff_t>(std::max(range.start, range.end)),
-                0.0f);
+            std::ranges::fill(quiet.channel_mut(c), 0.0f);
         }
     }
-    set_audio(file, *AudioBuffer::create(audio.sample_rate(), std::move(channels)));
+    // Same channel count, so the splice cannot fail.
+    (void)replace_frames(file, range.start, std::max(range.start, range.end), quiet);
     return selection;
 }
 
@@ -143,12 +146,8 @@ std::expected<File::Selection, std::string> File::insert_or_mix(document::File& 
         return mix_over(file, at, *fitted);
     }
     const std::uint64_t range_end = start < end ? std::max(at, std::min(end, n)) : at;
-    auto joined = file.audio->buffer().spliced(at, range_end, *fitted);
-    if (!joined) {
-        return std::unexpected(joined.error().fmt());
-    }
+    VANTRO_TRY(replace_frames(file, at, range_end, *fitted));
     const std::uint64_t length = fitted->frames();
-    set_audio(file, std::move(*joined));
     shift_markers(file, at, range_end, length);
     return fresh_selection(at, at + length);
 }

@@ -59,7 +59,7 @@ std::uint32_t History::sample_rate() const {
 
 std::uint64_t History::length_frames() const {
     if (const auto* file = audio_file()) {
-        return file->audio->channel_count() == 0 ? 0 : file->audio->channel(0).size();
+        return file->audio->frames();
     }
     std::uint64_t end = 0;
     for (const auto& track : *session()->tracks) {

@@ -20,7 +20,7 @@ std::expected<void, std::string> check(const document::Document& state) {
         const document::AudioShape shape{
             .sample_rate = file->audio->sample_rate(),
             .channels = channels,
-            .frames = channels == 0 ? 0 : file->audio->channel(0).size(),
+            .frames = file->audio->frames(),
         };
         checked = document::check_invariants(shape, file->markers, texts::check_texts());
     } else {

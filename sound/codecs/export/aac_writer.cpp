@@ -273,8 +273,10 @@ std::expected<void, AudioError> encode_frames(Session& session, const SinkOutput
     if (!feed.ready()) {
         return std::unexpected(ffmpeg_failure("start", AVERROR(ENOMEM)));
     }
+    audio::FrameWindow window(working);
     for (std::uint64_t start = 0; start < working.frames(); start += frame_size) {
         const std::uint64_t count = std::min(frame_size, working.frames() - start);
+        const auto spans = window.at(start, count);
         frame.nb_samples = static_cast<int>(count);
         frame.format = codec.sample_fmt;
         frame.sample_rate = codec.sample_rate;
@@ -286,7 +288,7 @@ std::expected<void, AudioError> encode_frames(Session& session, const SinkOutput
             return std::unexpected(ffmpeg_failure("encode AAC", made));
         }
         for (std::size_t c = 0; c < channels; ++c) {
-            const auto samples = working.channel(c).subspan(start, count);
+            const auto samples = spans[c];
             auto* to = reinterpret_cast<float*>(frame.extended_data[c]);
             std::ranges::transform(samples, to, [](float sample) {
                 return static_cast<float>(pcm16(sample)) / 32768.0f;

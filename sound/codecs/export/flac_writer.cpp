@@ -150,7 +150,7 @@ struct Window {
 class Quantizer {
 public:
     Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither)
-        : audio_(audio), dither_(pcm::Dither::start(bits, dither)) {}
+        : audio_(audio), reader_(audio), dither_(pcm::Dither::start(bits, dither)) {}
 
     void fill(Window& window) {
         const std::size_t channels = audio_.channel_count();
@@ -162,7 +162,7 @@ public:
             window.samples[c].resize(count);
             out[c] = window.samples[c].data();
         }
-        pcm::quantize_frames(audio_.channels(), static_cast<std::size_t>(first), count, dither_,
+        pcm::quantize_frames(reader_.at(first, count), 0, count, dither_,
                              std::span(out.data(), channels));
         interleave(window, std::span(out.data(), channels), count);
     }
@@ -189,6 +189,7 @@ private:
 
 private:
     const audio::AudioBuffer& audio_;
+    audio::FrameWindow reader_;
     pcm::Dither dither_;
 };
 

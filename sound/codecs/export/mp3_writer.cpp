@@ -68,8 +68,8 @@ void copy_finite(std::span<const float> samples, std::vector<float>& block) {
 
 std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
     const lame::EntryPoints& entry, lame::Handle state, const audio::AudioBuffer& working) {
-    const auto left = working.channel(0);
-    const auto right = working.channel(working.channel_count() > 1 ? 1 : 0);
+    const std::size_t right_channel = working.channel_count() > 1 ? 1 : 0;
+    audio::FrameWindow window(working);
     std::vector<std::uint8_t> stream;
     stream.reserve(static_cast<std::size_t>(working.frames() / 4 + 8192));
     std::array<unsigned char, kOutputCapacity> output{};
@@ -82,10 +82,12 @@ std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
     };
     std::vector<float> left_block;
     std::vector<float> right_block;
-    for (std::size_t start = 0; start < left.size(); start += kBlockFrames) {
-        const std::size_t count = std::min(kBlockFrames, left.size() - start);
-        copy_finite(left.subspan(start, count), left_block);
-        copy_finite(right.subspan(start, count), right_block);
+    const auto frames = static_cast<std::size_t>(working.frames());
+    for (std::size_t start = 0; start < frames; start += kBlockFrames) {
+        const std::size_t count = std::min(kBlockFrames, frames - start);
+        const auto spans = window.at(start, count);
+        copy_finite(spans[0], left_block);
+        copy_finite(spans[right_channel], right_block);
         const int length = entry.encode_buffer_ieee_float(
             state, left_block.data(), right_block.data(), static_cast<int>(count), output.data(),
             static_cast<int>(output.size()));

@@ -76,15 +76,16 @@ std::expected<void, AudioError> write_audio_packets(ogg::PageWriter& pages, Opus
         std::max<std::uint64_t>((total + kPacketFrames - 1) / kPacketFrames, 1);
     std::vector<float> input(kPacketFrames * channels);
     std::vector<std::uint8_t> output(kPacketCapacity);
+    audio::FrameWindow window(working);
     for (std::uint64_t j = 0; j < packets; ++j) {
         const std::uint64_t start = j * kPacketFrames;
         const std::uint64_t from = std::min(start, frames);
         const std::uint64_t to = std::min(start + kPacketFrames, frames);
         std::ranges::fill(input, 0.0f);
+        const auto spans = window.at(from, to - from);
         for (std::size_t c = 0; c < channels; ++c) {
-            const auto samples = working.channel(c);
             for (std::uint64_t i = from; i < to; ++i) {
-                input[(i - start) * channels + c] = samples[i];
+                input[(i - start) * channels + c] = spans[c][i - from];
             }
         }
         const opus_int32 length =

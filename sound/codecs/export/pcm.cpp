@@ -218,8 +218,8 @@ void store_fixed(std::uint8_t* out, std::uint32_t value) {
 }
 
 template <std::uint32_t Bytes, bool BigEndian>
-void encode_up_to_24_bits(std::span<const std::vector<float>> channels, std::size_t first,
-                          std::size_t count, Dither& dither, std::uint8_t* out) {
+void encode_up_to_24_bits(ChannelSpans channels, std::size_t first, std::size_t count,
+                          Dither& dither, std::uint8_t* out) {
     const std::size_t width = channels.size();
     const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
     std::vector<std::int32_t> quantized(block_frames * width);
@@ -242,8 +242,8 @@ void encode_up_to_24_bits(std::span<const std::vector<float>> channels, std::siz
 }
 
 // 32-bit integers are never dithered.
-void encode_32_bits(std::span<const std::vector<float>> channels, std::size_t first,
-                    std::size_t count, Dither& dither, bool big_endian, std::uint8_t* out) {
+void encode_32_bits(ChannelSpans channels, std::size_t first, std::size_t count, Dither& dither,
+                    bool big_endian, std::uint8_t* out) {
     for (std::size_t frame = first; frame < first + count; ++frame) {
         for (const auto& channel : channels) {
             store(out, static_cast<std::uint32_t>(quantize(dither, channel[frame])), 4, big_endian);
@@ -252,8 +252,8 @@ void encode_32_bits(std::span<const std::vector<float>> channels, std::size_t fi
     }
 }
 
-void encode_floats(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, bool big_endian, std::uint8_t* out) {
+void encode_floats(ChannelSpans channels, std::size_t first, std::size_t count, bool big_endian,
+                   std::uint8_t* out) {
     for (std::size_t frame = first; frame < first + count; ++frame) {
         for (const auto& channel : channels) {
             store(out, std::bit_cast<std::uint32_t>(finite_or_zero(channel[frame])), 4, big_endian);
@@ -264,8 +264,8 @@ void encode_floats(std::span<const std::vector<float>> channels, std::size_t fir
 
 }  // namespace
 
-void quantize_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                     std::size_t count, Dither& dither, std::span<std::int32_t* const> out) {
+void quantize_frames(ChannelSpans channels, std::size_t first, std::size_t count, Dither& dither,
+                     std::span<std::int32_t* const> out) {
     if (dither.bits > 24) {
         // 32 bits: never dithered, and wider than the block loop holds.
         for (std::size_t i = 0; i < count; ++i) {
@@ -293,9 +293,8 @@ void quantize_frames(std::span<const std::vector<float>> channels, std::size_t f
     }
 }
 
-void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, PcmFormat pcm, Dither& dither, std::endian order,
-                   std::uint8_t* out) {
+void encode_frames(ChannelSpans channels, std::size_t first, std::size_t count, PcmFormat pcm,
+                   Dither& dither, std::endian order, std::uint8_t* out) {
     const bool big_endian = order == std::endian::big;
     if (channels.empty()) {
         return;

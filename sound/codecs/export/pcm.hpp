@@ -12,6 +12,9 @@
 // Turning float samples into the PCM bytes of WAV and AIFF files.
 namespace codec::pcm {
 
+// One span per channel, all of one length.
+using ChannelSpans = std::span<const std::span<const float>>;
+
 // The quantizer state of one file. The triangular dither of each sample is
 // the difference of two successive draws of an xorshift32 generator; eight
 // such generators take the samples in turn, so that blocks of dither come
@@ -55,8 +58,8 @@ std::int32_t quantize(Dither& dither, float sample);
 // Quantizes `count` frames from `first` on as `quantize` does sample by
 // sample, frame by frame and channels in order, into one integer array per
 // channel: out[c][i] is frame first + i of channel c.
-void quantize_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                     std::size_t count, Dither& dither, std::span<std::int32_t* const> out);
+void quantize_frames(ChannelSpans channels, std::size_t first, std::size_t count, Dither& dither,
+                     std::span<std::int32_t* const> out);
 
 // Appends one sample's bytes. Not-a-number and infinite samples are written as
 // 0.0; float samples are written unchanged and never clipped.
@@ -66,8 +69,7 @@ void write_sample(std::vector<std::uint8_t>& out, float sample, PcmFormat pcm, D
 // Encodes `count` frames from `first` on, channels interleaved in order, as
 // `write_sample` would, into `out`, which holds count × channels × bytes per
 // sample bytes.
-void encode_frames(std::span<const std::vector<float>> channels, std::size_t first,
-                   std::size_t count, PcmFormat pcm, Dither& dither, std::endian order,
-                   std::uint8_t* out);
+void encode_frames(ChannelSpans channels, std::size_t first, std::size_t count, PcmFormat pcm,
+                   Dither& dither, std::endian order, std::uint8_t* out);
 
 }  // namespace codec::pcm

@@ -33,9 +33,10 @@ std::expected<void, audio::AudioError> write_samples(ByteSink& sink,
     const std::size_t block_frames = kFlushAbove / frame_bytes + 1;
     std::vector<std::uint8_t> block(block_frames * frame_bytes);
     const auto frames = static_cast<std::size_t>(audio.frames());
+    audio::FrameWindow window(audio);
     for (std::size_t first = 0; first < frames; first += block_frames) {
         const std::size_t count = std::min(block_frames, frames - first);
-        pcm::encode_frames(audio.channels(), first, count, pcm, state, order, block.data());
+        pcm::encode_frames(window.at(first, count), 0, count, pcm, state, order, block.data());
         if (auto written = write_bytes(sink, std::span(block.data(), count * frame_bytes));
             !written) {
             return written;

@@ -325,5 +325,26 @@ TEST(OutputName, StemSuffixAndExtension) {
     }
 }
 
+// An edited document's audio is made of pieces of shared samples; every
+// writer must give the bytes it gives for the same samples in one piece.
+TEST_F(ExportFile, AudioOfSeveralPiecesIsWrittenAsTheSameSamplesInOne) {
+    const audio::AudioBuffer whole = test_signal(48000, 2, 200000);
+    const auto pieces = whole.slice(0, 70001).spliced(70001, 70001, whole.slice(70001, 200000));
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->piece_count(), 2u);
+    for (const ExportFormat& format :
+         {ExportFormat::wav(PcmFormat::I16), ExportFormat::wav(PcmFormat::F32),
+          ExportFormat::aiff(PcmFormat::I24), ExportFormat::flac(16), ExportFormat::flac(24),
+          ExportFormat::opus(96), ExportFormat::mp3(192), ExportFormat::aac(128)}) {
+        SCOPED_TRACE(format.extension());
+        const auto name = [&](std::string_view stem) {
+            return folder_ / (std::string(stem) + "." + std::string(format.extension()));
+        };
+        ASSERT_TRUE(export_file(whole, format, {}, {}, name("whole")));
+        ASSERT_TRUE(export_file(*pieces, format, {}, {}, name("pieces")));
+        EXPECT_EQ(read(name("pieces")), read(name("whole")));
+    }
+}
+
 }  // namespace
 }  // namespace codec

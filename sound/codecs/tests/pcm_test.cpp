@@ -213,8 +213,10 @@ TEST(EncodeFrames, GivesTheBytesOfWriteSampleInEveryFormat) {
                     Bytes encoded(expected.size());
                     const std::size_t split = 333;
                     const std::size_t frame_bytes = width * bytes_per_sample(pcm);
-                    encode_frames(channels, 0, split, pcm, blocks, order, encoded.data());
-                    encode_frames(channels, split, frames - split, pcm, blocks, order,
+                    const std::vector<std::span<const float>> spans(channels.begin(),
+                                                                    channels.end());
+                    encode_frames(spans, 0, split, pcm, blocks, order, encoded.data());
+                    encode_frames(spans, split, frames - split, pcm, blocks, order,
                                   encoded.data() + split * frame_bytes);
                     EXPECT_EQ(encoded, expected)
                         << width << " channels, " << bits_per_sample(pcm) << " bits, big-endian "

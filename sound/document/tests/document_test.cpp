@@ -252,8 +252,8 @@ TEST(DocumentJson, ReadsBlocksOfAnySplitThatHoldsTheAudio) {
     ASSERT_TRUE(read) << read.error().fmt();
     const auto& samples = *std::get<File>(read->content).audio;
     EXPECT_EQ(samples.frames(), 262145u);
-    EXPECT_EQ(samples.channel(0)[1], 2.0f);
-    EXPECT_EQ(samples.channel(0)[262144], 0.25f);
+    EXPECT_EQ(samples.buffer().channel(0)[1], 2.0f);
+    EXPECT_EQ(samples.buffer().channel(0)[262144], 0.25f);
 }
 
 TEST(DocumentJson, ReadsSamplesThatAreNotNumbersAsSilence) {
@@ -267,7 +267,7 @@ TEST(DocumentJson, ReadsSamplesThatAreNotNumbersAsSilence) {
     auto read = Document::from_json(package_of(text, chunks));
     ASSERT_TRUE(read) << read.error().fmt();
     const auto& samples = *std::get<File>(read->content).audio;
-    EXPECT_EQ(samples.channels(), (document::AudioData::Channels{{0.0f, 0.0f}, {0.5f, 0.0f}}));
+    EXPECT_EQ(samples.buffer().channels(), (document::AudioData::Channels{{0.0f, 0.0f}, {0.5f, 0.0f}}));
 }
 
 TEST(DocumentJson, FitsMarkersToTheAudioAndSortsThem) {

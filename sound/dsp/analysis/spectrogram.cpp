@@ -54,10 +54,14 @@ void spectrogram_columns(std::span<std::uint8_t> bytes, std::uint64_t rows,
     });
 }
 
-SpectrogramTile spectrogram_tile(const Stft& stft, std::span<const float> samples,
-                                 std::uint16_t channel, std::uint64_t tile) {
-    const ColumnRange range =
-        spectrogram_tile_columns(spectrogram_column_count(samples.size()), tile);
+namespace {
+
+// Tile `tile` of a channel of `columns` columns, from `samples`, which start
+// at the first sample of column `samples_column`.
+SpectrogramTile tile_of(const Stft& stft, std::span<const float> samples,
+                        std::uint64_t samples_column, std::uint64_t columns, std::uint16_t channel,
+                        std::uint64_t tile) {
+    const ColumnRange range = spectrogram_tile_columns(columns, tile);
     SpectrogramTile result{
         .channel = channel,
         .tile = tile,
@@ -66,9 +70,32 @@ SpectrogramTile spectrogram_tile(const Stft& stft, std::span<const float> sample
         .columns = range.count,
         .rows = spectrogram_rows,
     };
-    spectrogram_columns(result.bytes, spectrogram_rows, range.first, stft, samples,
+    spectrogram_columns(result.bytes, spectrogram_rows, range.first - samples_column, stft, samples,
                         spectrogram_scale, spectrogram_floor_db);
     return result;
+}
+
+}  // namespace
+
+SpectrogramTile spectrogram_tile(const Stft& stft, std::span<const float> samples,
+                                 std::uint16_t channel, std::uint64_t tile) {
+    return tile_of(stft, samples, 0, spectrogram_column_count(samples.size()), channel, tile);
+}
+
+SpectrogramTile spectrogram_tile(const Stft& stft, const audio::AudioBuffer& audio,
+                                 std::uint16_t channel, std::uint64_t tile) {
+    const std::uint64_t columns = spectrogram_column_count(audio.frames());
+    const ColumnRange range = spectrogram_tile_columns(columns, tile);
+    // A column reaches half a frame either side of its centre; starting on
+    // a column's centre keeps the window's columns those of the channel.
+    const std::uint64_t reach = spectrogram_size / 2 / spectrogram_hop;
+    const std::uint64_t first = range.first > reach ? range.first - reach : 0;
+    const std::uint64_t from = first * spectrogram_hop;
+    const std::uint64_t to = std::min(
+        audio.frames(), (range.first + range.count) * spectrogram_hop + spectrogram_size / 2);
+    std::vector<float> window(static_cast<std::size_t>(to > from ? to - from : 0));
+    audio.read(channel, from, window);
+    return tile_of(stft, window, first, columns, channel, tile);
 }
 
 }  // namespace dsp

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "sound/buffer/sample_buffer.hpp"
 #include "sound/dsp/fft/stft.hpp"
 
 namespace dsp {
@@ -54,6 +55,10 @@ void spectrogram_columns(std::span<std::uint8_t> bytes, std::uint64_t rows,
 // Tile `tile` of one channel's samples with the shape above; `stft` must be
 // 2048 points with hop 512.
 SpectrogramTile spectrogram_tile(const Stft& stft, std::span<const float> samples,
+                                 std::uint16_t channel, std::uint64_t tile);
+// The same tile of one channel of a buffer, reading only the frames the
+// tile's columns reach.
+SpectrogramTile spectrogram_tile(const Stft& stft, const audio::AudioBuffer& audio,
                                  std::uint16_t channel, std::uint64_t tile);
 
 }  // namespace dsp

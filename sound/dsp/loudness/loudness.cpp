@@ -22,18 +22,42 @@ std::uint64_t analysis_block(std::uint32_t rate) {
 // Frames of a chunk in `measure_loudness`.
 constexpr std::uint64_t measure_chunk = 48000;
 
+// Windows of this many blocks: the meter takes blocks alike whatever the
+// calls they come in, and a window keeps the pool busy with one call.
+constexpr std::uint64_t blocks_per_window = 64;
+
 // Feeds every frame of every channel in blocks of `block` frames.
 std::expected<void, AudioError> feed(LoudnessMeter& meter, const AudioBuffer& buffer,
                                      std::uint64_t block) {
-    const std::vector<std::span<const float>> slices(buffer.channels().begin(),
-                                                     buffer.channels().end());
-    return meter.add_frames(slices, block);
+    const std::uint64_t window_frames = block * blocks_per_window;
+    audio::FrameWindow window(buffer);
+    for (std::uint64_t first = 0; first < buffer.frames(); first += window_frames) {
+        VANTRO_TRY(meter.add_frames(window.at(first, window_frames), block));
+    }
+    return {};
+}
+
+void add_sums(ChannelSums& sums, std::span<const float> samples) {
+    for (const float sample : samples) {
+        if (std::isnan(sample)) {
+            continue;
+        }
+        const double wide = sample;
+        sums.sum += wide;
+        sums.sum_of_squares += wide * wide;
+        const float magnitude = std::abs(sample);
+        sums.peak = std::max(sums.peak, magnitude);
+        sums.clipped += magnitude >= clip_level ? 1 : 0;
+    }
 }
 
 std::vector<ChannelSums> all_channel_sums(const AudioBuffer& buffer) {
     std::vector<ChannelSums> sums(buffer.channel_count());
-    base::par::for_each(0, sums.size(),
-                        [&](std::size_t c) { sums[c] = channel_sums(buffer.channel(c)); });
+    base::par::for_each(0, sums.size(), [&](std::size_t c) {
+        buffer.for_each_run(0, buffer.frames(), [&](const AudioBuffer::Run& run) {
+            add_sums(sums[c], run.channel(c));
+        });
+    });
     return sums;
 }
 
@@ -89,17 +113,7 @@ float level_db(double magnitude) {
 
 ChannelSums channel_sums(std::span<const float> samples) {
     ChannelSums sums;
-    for (const float sample : samples) {
-        if (std::isnan(sample)) {
-            continue;
-        }
-        const double wide = sample;
-        sums.sum += wide;
-        sums.sum_of_squares += wide * wide;
-        const float magnitude = std::abs(sample);
-        sums.peak = std::max(sums.peak, magnitude);
-        sums.clipped += magnitude >= clip_level ? 1 : 0;
-    }
+    add_sums(sums, samples);
     return sums;
 }
 

@@ -212,5 +212,29 @@ TEST(LoudnessMeter, RefusesSlicesOfDifferentLengths) {
     EXPECT_EQ(added.error(), AudioError::invalid("channels differ in length"));
 }
 
+// An edited file's audio is made of pieces; the measurements must not
+// depend on where the pieces meet.
+TEST(Loudness, AudioOfSeveralPiecesMeasuresAsTheSameSamplesInOne) {
+    audio::AudioBuffer::Channels channels(2, std::vector<float>(10 * 48000));
+    for (std::size_t i = 0; i < channels[0].size(); ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        channels[0][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 997.0 * t) * (1.0 + t));
+        channels[1][i] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 211.0 * t)) * 0.1f;
+    }
+    const auto whole = audio::AudioBuffer::create(48000, std::move(channels)).value();
+    const std::uint64_t cut = 3 * 48000 + 12345;
+    const auto pieces = whole.slice(0, cut).spliced(cut, cut, whole.slice(cut, whole.frames()));
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->piece_count(), 2u);
+    const auto a = analyze_loudness(whole).value();
+    const auto b = analyze_loudness(*pieces).value();
+    EXPECT_EQ(a.integrated_lufs, b.integrated_lufs);
+    EXPECT_EQ(a.loudness_range_lu, b.loudness_range_lu);
+    EXPECT_EQ(a.dc_offset, b.dc_offset);
+    EXPECT_EQ(a.peak_db, b.peak_db);
+    EXPECT_EQ(a.true_peak_dbtp, b.true_peak_dbtp);
+    EXPECT_EQ(a.rms_db, b.rms_db);
+}
+
 }  // namespace
 }  // namespace dsp

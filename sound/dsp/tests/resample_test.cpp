@@ -134,5 +134,18 @@ TEST(Resample, ConvertsEveryChannelOnItsOwn) {
     }
 }
 
+TEST(Resample, AudioOfSeveralPiecesConvertsAsTheSameSamplesInOne) {
+    audio::AudioBuffer::Channels channels(1, std::vector<float>(200000));
+    for (std::size_t i = 0; i < channels[0].size(); ++i) {
+        channels[0][i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.01));
+    }
+    const auto whole = audio::AudioBuffer::create(44100, std::move(channels)).value();
+    const auto pieces = whole.slice(0, 99999).spliced(99999, 99999, whole.slice(99999, 200000));
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->piece_count(), 2u);
+    EXPECT_EQ(resample(*pieces, 48000).value(), resample(whole, 48000).value());
+    EXPECT_EQ(resample(*pieces, 44100).value(), whole);
+}
+
 }  // namespace
 }  // namespace dsp

@@ -68,5 +68,29 @@ TEST(Spectrogram, ColumnsAreTheFramesCentredOnTheirSamples) {
     EXPECT_EQ(level(15), 0);
 }
 
+TEST(Spectrogram, TilesOfABufferOfPiecesEqualThoseOfItsJoinedSamples) {
+    const Stft stft = spectrogram_stft();
+    // Noise over about three tiles, split at a point inside a column's reach.
+    std::vector<float> noise(3 * 256 * 512 + 777);
+    std::uint32_t state = 12345;
+    for (float& sample : noise) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+    }
+    const auto whole = audio::AudioBuffer::create(48000, {noise}).value();
+    const std::uint64_t cut = 256 * 512 + 300;
+    const auto pieces = whole.slice(0, cut).spliced(cut, cut, whole.slice(cut, noise.size()));
+    ASSERT_TRUE(pieces);
+    ASSERT_GT(pieces->piece_count(), 1u);
+    for (std::uint64_t tile = 0; tile < 5; ++tile) {
+        SCOPED_TRACE(tile);
+        const SpectrogramTile expected = spectrogram_tile(stft, noise, 0, tile);
+        const SpectrogramTile got = spectrogram_tile(stft, *pieces, 0, tile);
+        EXPECT_EQ(got.first_column, expected.first_column);
+        EXPECT_EQ(got.columns, expected.columns);
+        EXPECT_EQ(got.bytes, expected.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace dsp

@@ -118,6 +118,31 @@ TEST(GraphRender, ClipsPlayOnlyTheAudioTheyHave) {
     EXPECT_EQ(mix.left[0], 1.0f);
 }
 
+// An edited file's audio is made of pieces of shared samples, which the
+// render must read across, within a block as at its edges.
+TEST(GraphRender, AudioOfSeveralPiecesPlaysAsTheSameSamplesInOne) {
+    for (const auto [audio_channels, track_channels] :
+         {std::pair{1u, 2u}, std::pair{2u, 1u}, std::pair{2u, 2u}}) {
+        SCOPED_TRACE(audio_channels * 10 + track_channels);
+        const auto whole = testing::sine(rate, audio_channels, 300000, 997.0f);
+        // A short copied run between two shared ones: three pieces.
+        auto pieces = std::make_shared<audio::AudioBuffer>(
+            whole->spliced(100000, 100500, whole->slice(100000, 100500)).value());
+        ASSERT_EQ(pieces->piece_count(), 3u);
+        session::Clip clip = clip_of(1, 300, 290000, 37);
+        clip.fade_in = {5000, session::FadeShape::EqualPower};
+        clip.fade_out = {5000, session::FadeShape::Linear};
+        Rig with_whole;
+        with_whole.add_track(track_channels, clip, whole);
+        Rig with_pieces;
+        with_pieces.add_track(track_channels, clip, pieces);
+        const Mix expected = render(*with_whole.graph(), 300000);
+        const Mix got = render(*with_pieces.graph(), 300000);
+        EXPECT_EQ(got.left, expected.left);
+        EXPECT_EQ(got.right, expected.right);
+    }
+}
+
 TEST(GraphRender, ChannelsMeetTracksOfOtherWidths) {
     Rig rig;
     rig.add_track(1, clip_of(1, 0, 64), constant(2, 64, {0.2f, 0.6f}));  // (L + R) / 2

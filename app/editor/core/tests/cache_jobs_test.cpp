@@ -55,6 +55,19 @@ TEST(WaveformPeaks, EachBlockHoldsItsSmallestAndLargestSample) {
               (std::vector<PeakPair>{{-0.7f, 0.1f}, {0.1f, 0.9f}, {0.0f, 0.0f}}));
 }
 
+TEST(WaveformPeaks, AudioOfSeveralPiecesGivesThePeaksOfTheSameSamplesInOne) {
+    // Pieces meeting inside a peak's block: frame 100000 is not a multiple
+    // of 256, and the short run between is copied.
+    std::vector<float> samples(300000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = std::sin(static_cast<float>(i) * 0.37f) * static_cast<float>(i % 977) / 977.0f;
+    }
+    const auto whole = *audio::AudioBuffer::create(48000, {samples});
+    const auto pieces = whole.spliced(100000, 100100, whole.slice(100000, 100100)).value();
+    ASSERT_EQ(pieces.piece_count(), 3u);
+    EXPECT_EQ(jobs::waveform_peaks(pieces).channels, jobs::waveform_peaks(whole).channels);
+}
+
 TEST(MediaPeaks, TheListKeepsItsOrderAndLetsTheBuffersGo) {
     auto first = std::make_shared<const audio::AudioBuffer>(tone_and_silence(1000));
     auto second = std::make_shared<const audio::AudioBuffer>(tone_and_silence(300));

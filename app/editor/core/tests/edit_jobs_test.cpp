@@ -414,9 +414,9 @@ TEST(RangeReplacement, TheChannelMaskLimitsALiveEffect) {
     const std::vector<ChainStep> chain = {*amplify};
     auto selection = audio::replace_range(file, {.channels = 0b10}, chain, {});
     ASSERT_TRUE(selection);
-    EXPECT_FLOAT_EQ(file.audio->channel(0).back(), 0.1f);
-    EXPECT_NEAR(file.audio->channel(1).back(), 0.1995f, 1e-3);
-    EXPECT_FLOAT_EQ(shared_before->channel(1).back(), 0.1f);  // the old state is untouched
+    EXPECT_FLOAT_EQ(file.audio->buffer().channel(0).back(), 0.1f);
+    EXPECT_NEAR(file.audio->buffer().channel(1).back(), 0.1995f, 1e-3);
+    EXPECT_FLOAT_EQ(shared_before->buffer().channel(1).back(), 0.1f);  // the old state is untouched
 }
 
 }  // namespace

@@ -187,11 +187,11 @@ TEST_P(EditTable, GivesTheSamplesAndSelectionAndUndoesToTheEarlierState) {
     auto& file = std::get<document::File>(state.content);
     const auto selection = c.edit(file);
     ASSERT_TRUE(selection) << selection.error();
-    EXPECT_EQ(file.audio->channels(), c.expected);
+    EXPECT_EQ(file.audio->buffer().channels(), c.expected);
     EXPECT_EQ(file.audio->sample_rate(), 48000u);
     EXPECT_EQ(selection->start, c.selected_start);
     EXPECT_EQ(selection->end, c.selected_end);
-    EXPECT_EQ(committed_audio->channels(), counting(c.channels, 6))
+    EXPECT_EQ(committed_audio->buffer().channels(), counting(c.channels, 6))
         << "the committed state changed";
 
     const Instant now{};
@@ -237,9 +237,9 @@ TEST(FileEdits, APieceOfAnotherRateIsResampledAndItsNewLengthSelected) {
     EXPECT_EQ(file.audio->frames(), 4800u + 48000u);
     EXPECT_EQ(file.audio->sample_rate(), 48000u);
     // The middle of the converted second keeps its level.
-    EXPECT_NEAR(file.audio->channel(1)[100 + 24000], 0.5f, 1e-3f);
-    EXPECT_EQ(file.audio->channel(0)[99], 0.0f);
-    EXPECT_EQ(file.audio->channel(0)[100 + 48000], 0.0f);
+    EXPECT_NEAR(file.audio->buffer().channel(1)[100 + 24000], 0.5f, 1e-3f);
+    EXPECT_EQ(file.audio->buffer().channel(0)[99], 0.0f);
+    EXPECT_EQ(file.audio->buffer().channel(0)[100 + 48000], 0.0f);
 }
 
 TEST(FileEdits, MixPastingThreeSecondsOneSecondBeforeTheEndOfTwoGivesFour) {
@@ -249,9 +249,9 @@ TEST(FileEdits, MixPastingThreeSecondsOneSecondBeforeTheEndOfTwoGivesFour) {
         audio::PasteMode::Mix);
     ASSERT_TRUE(pasted);
     EXPECT_EQ(file.audio->frames(), 4u * 48000u);
-    EXPECT_EQ(file.audio->channel(0)[47999], 0.25f);
-    EXPECT_EQ(file.audio->channel(0)[48000], 0.75f);
-    EXPECT_EQ(file.audio->channel(0)[3 * 48000], 0.5f);
+    EXPECT_EQ(file.audio->buffer().channel(0)[47999], 0.25f);
+    EXPECT_EQ(file.audio->buffer().channel(0)[48000], 0.75f);
+    EXPECT_EQ(file.audio->buffer().channel(0)[3 * 48000], 0.5f);
 }
 
 // ---- Marker shift

@@ -127,8 +127,8 @@ TEST(FixRecording, WithoutHumTheToastIsThePlainOneAndOnlyTheMaskedChannelChanges
     EXPECT_TRUE(fx.toasts()[0].starts_with("Cleaned up: loudness ")) << fx.toasts()[0];
     const audio::AudioBuffer& repaired = fx.active_audio();
     EXPECT_EQ(repaired.frames(), original->frames());
-    EXPECT_TRUE(std::ranges::equal(repaired.channel(1), original->channel(1)));
-    EXPECT_FALSE(std::ranges::equal(repaired.channel(0), original->channel(0)));
+    EXPECT_TRUE(std::ranges::equal(repaired.channel(1), original->buffer().channel(1)));
+    EXPECT_FALSE(std::ranges::equal(repaired.channel(0), original->buffer().channel(0)));
 }
 
 TEST(FixRecording, ASilentFileFailsAtTheLoudnessMatchAndShowsWhy) {

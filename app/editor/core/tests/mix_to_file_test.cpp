@@ -44,7 +44,7 @@ TEST(MixToFile, TheMixOpensAsANewUnsavedFileWithTheSessionsMarkers) {
     const document::File* file = mix.history.audio_file();
     ASSERT_NE(file, nullptr);
     EXPECT_GE(file->audio->frames(), 48'000U);
-    EXPECT_GT(std::abs(file->audio->channel(0)[1'000]), 0.1f);
+    EXPECT_GT(std::abs(file->audio->buffer().channel(0)[1'000]), 0.1f);
     ASSERT_EQ(file->markers->size(), 2U);
     EXPECT_EQ((*file->markers)[0]->name, "early");
     EXPECT_EQ((*file->markers)[1]->name, "late");

@@ -45,7 +45,7 @@ void make_tone(const fs::path& path) {
 // The file's audio at half its level, a marker where the format keeps one.
 document::Document edited(const document::Document& state) {
     const auto& file = std::get<document::File>(state.content);
-    auto channels = file.audio->channels();
+    auto channels = file.audio->buffer().channels();
     for (auto& channel : channels) {
         for (float& sample : channel) {
             sample *= 0.5f;
@@ -62,8 +62,8 @@ float largest_difference(const document::SharedAudio& a, const document::SharedA
                          std::size_t skip) {
     float largest = 0.0f;
     for (std::size_t c = 0; c < a->channel_count(); ++c) {
-        const auto x = a->channel(c);
-        const auto y = b->channel(c);
+        const auto x = a->buffer().channel(c);
+        const auto y = b->buffer().channel(c);
         for (std::size_t i = skip; i + skip < std::min(x.size(), y.size()); ++i) {
             largest = std::max(largest, std::abs(x[i] - y[i]));
         }
