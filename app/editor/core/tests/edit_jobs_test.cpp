@@ -290,8 +290,8 @@ TEST(EditJobBodies, ASpectralFixOnADrawnAreaChangesOnlyInsideIt) {
                                         jobs::SpectralOp::Remove, 0.0f);
         ASSERT_TRUE(fixed);
         EXPECT_EQ(fixed->selection, selection);
-        const std::span<const float> before = file.audio->channel(0);
-        const std::span<const float> after = fixed->file.audio->channel(0);
+        const std::span<const float> before = file.audio->buffer().channel(0);
+        const std::span<const float> after = fixed->file.audio->buffer().channel(0);
         for (std::size_t n = 0; n < before.size(); ++n) {
             if (n + 2048 < selection.start || n >= selection.end + 2048) {
                 ASSERT_EQ(after[n], before[n]) << "sample " << n << " lies outside the area";
@@ -377,8 +377,8 @@ TEST(EditJobBodies, AnAreaDrawnWithThousandsOfPointsWeighsAsItsFewCornersDo) {
         const auto few = fix_with(sparse);
         const auto thousands = fix_with(many);
         ASSERT_TRUE(few && thousands);
-        const std::span<const float> expected = few->file.audio->channel(0);
-        const std::span<const float> got = thousands->file.audio->channel(0);
+        const std::span<const float> expected = few->file.audio->buffer().channel(0);
+        const std::span<const float> got = thousands->file.audio->buffer().channel(0);
         for (std::size_t n = 0; n < expected.size(); ++n) {
             ASSERT_NEAR(got[n], expected[n], 1e-6f) << "sample " << n;
         }
