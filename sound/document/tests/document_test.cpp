@@ -267,7 +267,8 @@ TEST(DocumentJson, ReadsSamplesThatAreNotNumbersAsSilence) {
     auto read = Document::from_json(package_of(text, chunks));
     ASSERT_TRUE(read) << read.error().fmt();
     const auto& samples = *std::get<File>(read->content).audio;
-    EXPECT_EQ(samples.buffer().channels(), (document::AudioData::Channels{{0.0f, 0.0f}, {0.5f, 0.0f}}));
+    EXPECT_EQ(samples.buffer().channels(),
+              (document::AudioData::Channels{{0.0f, 0.0f}, {0.5f, 0.0f}}));
 }
 
 TEST(DocumentJson, FitsMarkersToTheAudioAndSortsThem) {

@@ -171,7 +171,8 @@ TEST(FindNoises, AShortBurstIsFoundAndALongOneIsNot) {
 
 TEST(FindNoises, SamplesThatAreNotFiniteSpoilNothingAfterThem) {
     const auto clean = quiet_noise_with(48000 * 3, {{96000, 64, 0.5f}});
-    std::vector<float> samples(clean->buffer().channel(0).begin(), clean->buffer().channel(0).end());
+    std::vector<float> samples(clean->buffer().channel(0).begin(),
+                               clean->buffer().channel(0).end());
     samples[20000] = std::numeric_limits<float>::quiet_NaN();
     samples[20001] = std::numeric_limits<float>::infinity();
     const auto spoilt = *audio::AudioBuffer::create(48000, {std::move(samples)});

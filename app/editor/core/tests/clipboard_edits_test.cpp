@@ -44,7 +44,9 @@ struct FileFixture : testing::EditorFixture {
         log->clear();
     }
     const OpenDocument& document() const { return *read().active_document(); }
-    const Samples& samples() const { return document().history.audio_file()->audio->buffer().channels(); }
+    const Samples& samples() const {
+        return document().history.audio_file()->audio->buffer().channels();
+    }
     void select(Selection selection) {
         update([&](Editor& editor, EditorContext& cx) { editor.select(cx, std::move(selection)); });
     }
