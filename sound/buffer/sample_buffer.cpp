@@ -167,7 +167,7 @@ const AudioBuffer::Channels& AudioBuffer::channels() const {
     }
     std::call_once(joined_->once, [&] {
         joined_->channels = copied_channels();
-        joined_->made = true;
+        joined_->made.store(true, std::memory_order_release);
     });
     return joined_->channels;
 }
@@ -189,7 +189,8 @@ void AudioBuffer::make_writable() {
     }
     // Joined channels only this buffer holds become its store, so spans a
     // reader took from `channel` stay valid and nothing is copied twice.
-    const bool own_join = joined_ && joined_.use_count() == 1 && joined_->made;
+    const bool own_join =
+        joined_ && joined_.use_count() == 1 && joined_->made.load(std::memory_order_acquire);
     Channels samples = own_join ? std::move(joined_->channels) : copied_channels();
     *this = AudioBuffer(sample_rate_, std::move(samples));
 }

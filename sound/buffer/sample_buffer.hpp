@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -138,7 +139,8 @@ private:
     // The joined channels of a buffer of several pieces, made once.
     struct Joined {
         std::once_flag once;
-        bool made = false;
+        // Set once `channels` holds the join, for a writer that did not join.
+        std::atomic<bool> made = false;
         Channels channels;
     };
 
