@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "app/editor/core/play/play_texts.hpp"
 #include "base/log.hpp"
+#include "platform/folders.hpp"
 #include "sound/host/devices.hpp"
 
 namespace sound_app::editor::play {
@@ -32,42 +32,6 @@ std::string replaced(std::string_view text, std::string_view placeholder, std::s
     return result;
 }
 
-std::optional<fs::path> env_path(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return fs::path(value);
-}
-
-// The XDG user folder `key` ("XDG_MUSIC_DIR") from user-dirs.dirs, with
-// "$HOME/" expanded; none when it is not set there.
-std::optional<fs::path> user_dir(const fs::path& home, std::string_view key) {
-    const fs::path config = env_path("XDG_CONFIG_HOME").value_or(home / ".config");
-    std::ifstream file(config / "user-dirs.dirs");
-    for (std::string line; std::getline(file, line);) {
-        if (!line.starts_with(key) || line.size() < key.size() + 3 || line[key.size()] != '=') {
-            continue;
-        }
-        std::string value = line.substr(key.size() + 1);
-        if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-            return std::nullopt;
-        }
-        value = value.substr(1, value.size() - 2);
-        constexpr std::string_view home_prefix = "$HOME/";
-        if (value.starts_with(home_prefix)) {
-            return home / value.substr(home_prefix.size());
-        }
-        return value.starts_with('/') ? std::optional<fs::path>(value) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool is_folder(const fs::path& path) {
-    std::error_code ignored;
-    return fs::is_directory(path, ignored);
-}
-
 float peak_of(std::atomic<std::uint32_t>& bits) {
     return std::bit_cast<float>(bits.exchange(0, std::memory_order_relaxed));
 }
@@ -81,13 +45,10 @@ engine::TakeState& take_state_of(RecordingState& state) {
 
 fs::path default_take_folder(std::string_view app_name) {
     const std::string name = replaced(texts::APP_RECORDINGS_FOLDER, "{app}", app_name);
-    if (const auto home = env_path("HOME")) {
-        for (const auto& [key, fallback] :
-             {std::pair{"XDG_MUSIC_DIR", "Music"}, std::pair{"XDG_DOCUMENTS_DIR", "Documents"}}) {
-            const fs::path folder = user_dir(*home, key).value_or(*home / fallback);
-            if (is_folder(folder)) {
-                return folder / name;
-            }
+    for (const auto& [key, fallback] :
+         {std::pair{"XDG_MUSIC_DIR", "Music"}, std::pair{"XDG_DOCUMENTS_DIR", "Documents"}}) {
+        if (const auto folder = platform::user_folder(key, fallback)) {
+            return *folder / name;
         }
     }
     return fs::temp_directory_path() / name;
