@@ -1,4 +1,5 @@
 #include "base/hash.hpp"
+#include "base/hex.hpp"
 
 namespace base::hash {
 
@@ -7,16 +8,10 @@ namespace {
 constexpr std::string_view hex_digits = "0123456789abcdef";
 
 std::optional<std::uint8_t> nibble(char digit, bool any_case) {
-    if (digit >= '0' && digit <= '9') {
-        return static_cast<std::uint8_t>(digit - '0');
+    if (!any_case && digit >= 'A' && digit <= 'F') {
+        return std::nullopt;
     }
-    if (digit >= 'a' && digit <= 'f') {
-        return static_cast<std::uint8_t>(digit - 'a' + 10);
-    }
-    if (any_case && digit >= 'A' && digit <= 'F') {
-        return static_cast<std::uint8_t>(digit - 'A' + 10);
-    }
-    return std::nullopt;
+    return hex_digit(digit);
 }
 
 std::optional<Hash> parse_hex(std::string_view text, bool any_case) {

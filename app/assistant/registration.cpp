@@ -16,6 +16,7 @@
 
 #include "app/assistant/toml_edit.hpp"
 #include "base/files.hpp"
+#include "base/hex.hpp"
 #include "base/json.hpp"
 #include "base/utf8.hpp"
 
@@ -257,18 +258,11 @@ private:
             return fail<char32_t>("EOF while parsing a string");
         char32_t c = 0;
         for (int k = 0; k < 4; ++k) {
-            const char h = text_[at_++];
-            int v = 0;
-            if (h >= '0' && h <= '9') {
-                v = h - '0';
-            } else if (h >= 'a' && h <= 'f') {
-                v = h - 'a' + 10;
-            } else if (h >= 'A' && h <= 'F') {
-                v = h - 'A' + 10;
-            } else {
+            const auto v = base::hex_digit(text_[at_++]);
+            if (!v) {
                 return fail<char32_t>("invalid escape");
             }
-            c = c * 16 + static_cast<char32_t>(v);
+            c = c * 16 + *v;
         }
         return c;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 namespace toml_edit {
@@ -232,18 +233,11 @@ private:
     std::expected<char32_t, std::string> hex_escape(std::size_t digits) {
         char32_t c = 0;
         for (std::size_t k = 0; k < digits; ++k) {
-            const char h = peek();
-            int v = 0;
-            if (is_digit(h)) {
-                v = h - '0';
-            } else if (h >= 'a' && h <= 'f') {
-                v = h - 'a' + 10;
-            } else if (h >= 'A' && h <= 'F') {
-                v = h - 'A' + 10;
-            } else {
+            const auto v = base::hex_digit(peek());
+            if (!v) {
                 return std::unexpected(fault());
             }
-            c = c * 16 + static_cast<char32_t>(v);
+            c = c * 16 + *v;
             ++at_;
         }
         return c;
@@ -554,6 +548,24 @@ const Item* top_level_pair(const std::vector<Item>& items, std::string_view key)
     return nullptr;
 }
 
+// The top-level pair `key` whose value is an inline table, and that table.
+struct InlinePair {
+    const Item* pair;
+    InlineTable table;
+};
+
+std::expected<InlinePair, std::string> inline_pair(std::string_view text,
+                                                   const std::vector<Item>& items,
+                                                   std::string_view key) {
+    const Item* pair = top_level_pair(items, key);
+    if (pair == nullptr)
+        return std::unexpected(std::string("could not find the inline table"));
+    auto table = Scanner(text).inline_table(pair->value_begin);
+    if (!table)
+        return std::unexpected(table.error());
+    return InlinePair{pair, std::move(*table)};
+}
+
 // Rewrites the entries of an inline table: `keep` says which stay, and
 // `added` (when not empty) takes the place of the first one dropped, or
 // goes last. The separators the file had between kept entries stay.
@@ -695,12 +707,11 @@ std::expected<void, std::string> Document::set_table(std::string_view parent, st
         return std::unexpected(items.error());
     std::string edited;
     if (kind_of(parent) == Kind::InlineTable) {
-        const Item* pair = top_level_pair(*items, parent);
-        if (pair == nullptr)
-            return std::unexpected(std::string("could not find the inline table"));
-        auto table = Scanner(text_).inline_table(pair->value_begin);
-        if (!table)
-            return std::unexpected(table.error());
+        auto found = inline_pair(text_, *items, parent);
+        if (!found)
+            return std::unexpected(found.error());
+        const Item* pair = found->pair;
+        const InlineTable* table = &found->table;
         std::vector<bool> keep;
         std::optional<std::size_t> place;
         for (std::size_t k = 0; k < table->entries.size(); ++k) {
@@ -756,12 +767,11 @@ std::expected<bool, std::string> Document::remove(std::string_view parent, std::
         return std::unexpected(items.error());
     std::string edited;
     if (kind_of(parent) == Kind::InlineTable) {
-        const Item* pair = top_level_pair(*items, parent);
-        if (pair == nullptr)
-            return std::unexpected(std::string("could not find the inline table"));
-        auto table = Scanner(text_).inline_table(pair->value_begin);
-        if (!table)
-            return std::unexpected(table.error());
+        auto found = inline_pair(text_, *items, parent);
+        if (!found)
+            return std::unexpected(found.error());
+        const Item* pair = found->pair;
+        const InlineTable* table = &found->table;
         std::vector<bool> keep;
         for (const InlineEntry& entry : table->entries)
             keep.push_back(entry.path.front() != name);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/hex.hpp"
 #include "framework/core/error.hpp"
 
 namespace fw {
@@ -26,19 +27,6 @@ float hue_to_channel(float p, float q, float t) {
         return p + (q - p) * (2.0f / 3 - t) * 6;
     }
     return p;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -103,11 +91,11 @@ std::optional<Hsla> parse_hex(std::string_view text) {
     }
     std::uint32_t value = 0;
     for (char c : digits) {
-        int d = hex_digit(c);
-        if (d < 0) {
+        const auto d = base::hex_digit(c);
+        if (!d) {
             return std::nullopt;
         }
-        value = value << 4 | static_cast<std::uint32_t>(d);
+        value = value << 4 | *d;
     }
     return rgba(value);
 }

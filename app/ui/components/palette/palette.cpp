@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hex.hpp"
+
 namespace ui::palette {
 
 namespace {
@@ -67,14 +69,11 @@ std::optional<Hsla> parse_text(std::string_view text) {
     }
     std::uint32_t value = 0;
     for (const char c : text.substr(1)) {
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0) {
+        const auto digit = base::hex_digit(c);
+        if (!digit) {
             return std::nullopt;
         }
-        value = value << 4 | static_cast<std::uint32_t>(digit);
+        value = value << 4 | *digit;
     }
     return text.size() == 7 ? fw::rgb(value) : fw::rgba(value);
 }
