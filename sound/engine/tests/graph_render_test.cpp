@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "sound/dsp/dynamics/dynamics.hpp"
 #include "sound/engine/graph.hpp"
+#include "sound/engine/mixdown.hpp"
 #include "sound/engine/tests/graph_fixture.hpp"
 
 namespace engine {
@@ -199,6 +201,84 @@ TEST(GraphRender, LatencyCompensationKeepsTracksAligned) {
     const std::uint64_t at = 100 + graph->latency;
     EXPECT_FLOAT_EQ(mix.left[at], 1.0f);
     EXPECT_EQ(mix.left[100], 0.0f);
+}
+
+// A stereo buffer of silence with one impulse per channel at `at`.
+std::shared_ptr<audio::AudioBuffer> impulses(std::uint64_t frames, std::uint64_t at, float left,
+                                             float right) {
+    std::vector<std::vector<float>> data(2, std::vector<float>(frames, 0.0f));
+    data[0][at] = left;
+    data[1][at] = right;
+    return std::make_shared<audio::AudioBuffer>(
+        audio::AudioBuffer::create(rate, std::move(data)).value());
+}
+
+// Stereo tracks behind none, one and two look-ahead limiters: each lacks a
+// different share of the graph's latency, and every channel of every track
+// must come out at the same frame.
+struct UnequalLatencies {
+    static constexpr std::uint64_t frames = 4096;
+    static constexpr std::uint64_t impulse_at = 100;
+    // A different size per track and channel, so that the sum at one frame
+    // proves each arrived there.
+    static constexpr float sizes[3][2] = {{0.01f, 0.02f}, {0.04f, 0.08f}, {0.16f, 0.32f}};
+    Rig rig;
+
+    UnequalLatencies() {
+        for (std::uint64_t t = 0; t < 3; ++t) {
+            session::Track& track =
+                rig.add_track(2, clip_of(t + 1, 0, frames),
+                              impulses(frames, impulse_at, sizes[t][0], sizes[t][1]));
+            for (std::uint64_t n = 0; n < t; ++n) {
+                session::Insert limiter;
+                limiter.effect.settings = session::Limiter{};
+                track.inserts.push_back(limiter);
+            }
+        }
+    }
+    static float sum(std::size_t channel) {
+        return sizes[0][channel] + sizes[1][channel] + sizes[2][channel];
+    }
+};
+
+// Every sample but the one at `at` is silent, and that one holds `value`.
+void expect_only_at(std::span<const float> channel, std::uint64_t at, float value,
+                    const char* what) {
+    ASSERT_LT(at, channel.size()) << what;
+    EXPECT_NEAR(channel[at], value, 1e-6f) << what;
+    for (std::uint64_t f = 0; f < channel.size(); ++f) {
+        if (f != at && channel[f] != 0.0f) {
+            ADD_FAILURE() << what << ": " << channel[f] << " at frame " << f
+                          << ", expected only at " << at;
+            return;
+        }
+    }
+}
+
+TEST(GraphRender, TracksOfUnequalLatencyStayAlignedOnEveryChannel) {
+    UnequalLatencies session;
+    auto graph = session.rig.graph();
+    ASSERT_NE(graph, nullptr);
+    const std::uint64_t one = dsp::LimiterProcessor::lookahead_for(static_cast<float>(rate));
+    ASSERT_EQ(graph->latency, 2 * one);
+    const Mix mix = render(*graph, UnequalLatencies::frames);
+    const std::uint64_t at = UnequalLatencies::impulse_at + graph->latency;
+    expect_only_at(mix.left, at, UnequalLatencies::sum(0), "left");
+    expect_only_at(mix.right, at, UnequalLatencies::sum(1), "right");
+}
+
+TEST(GraphRender, AMixdownOfTracksOfUnequalLatencyIsAlignedAtTheirOwnTime) {
+    UnequalLatencies session;
+    session.rig.session.tracks = session::into_shared(session.rig.tracks);
+    const auto mix =
+        render::mixdown(session.rig.session, session.rig.cache, {}, [](float) { return true; });
+    ASSERT_TRUE(mix) << mix.error().fmt();
+    ASSERT_EQ(mix->channel_count(), 2u);
+    // The mixdown takes the graph's latency off: the impulses are where the
+    // clips hold them.
+    expect_only_at(mix->channel(0), UnequalLatencies::impulse_at, UnequalLatencies::sum(0), "left");
+    expect_only_at(mix->channel(1), UnequalLatencies::impulse_at, UnequalLatencies::sum(1),
+                   "right");
 }
 
 TEST(GraphRender, DialogueDucksMusicTowardsTheDuckingGain) {
