@@ -60,4 +60,19 @@ inline void write_bytes(const std::filesystem::path& path, const std::vector<std
                static_cast<std::streamsize>(bytes.size()));
 }
 
+// A stereo file of `blocks` whole audio blocks; block k's samples depend on
+// `seeds[k]`, so that changing one seed changes exactly one chunk.
+inline document::Document blocks_document(const std::vector<int>& seeds) {
+    const std::uint64_t frames = seeds.size() * document::BLOCK_FRAMES;
+    std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        const int seed = seeds[i / document::BLOCK_FRAMES];
+        channels[0][i] =
+            static_cast<float>((i * 7 + static_cast<std::uint64_t>(seed)) % 1000) / 1000.0f;
+        channels[1][i] = static_cast<float>(seed) / 100.0f;
+    }
+    auto audio = document::AudioData::create(48000, std::move(channels));
+    return document::Document(document::File{*audio, {}});
+}
+
 }  // namespace project::testing
