@@ -40,7 +40,8 @@ void write(const fs::path& root, const document::Document& doc) {
     ASSERT_TRUE(written) << written.error().text();
 }
 
-struct JournalCrash : ::testing::Test {
+// Made only in the parent: a killed child would leave its folder behind.
+struct CrashRig {
     project::testing::TempFolder scratch{"journal-crash"};
     fs::path root = scratch / "session";
     fs::path state_folder = root / journal::state_folder_name(document_id);
@@ -59,12 +60,13 @@ struct JournalCrash : ::testing::Test {
     }
 };
 
-TEST_F(JournalCrash, EveryRenameOfAJournalWriteFollowsItsFlush) {
+TEST(JournalCrash, EveryRenameOfAJournalWriteFollowsItsFlush) {
     if (const char* given = std::getenv(child_variable)) {
         write(given, after());
         return;
     }
-    const auto renames = renames_in(write_after_in_child(""));
+    CrashRig rig;
+    const auto renames = renames_in(rig.write_after_in_child(""));
     ASSERT_EQ(renames.size(), 3u);  // two chunks, then the state file
     EXPECT_EQ(fs::path(renames.back().target).filename(), "state.json");
     for (const auto& rename : renames) {
@@ -72,17 +74,18 @@ TEST_F(JournalCrash, EveryRenameOfAJournalWriteFollowsItsFlush) {
     }
 }
 
-TEST_F(JournalCrash, AWriteKilledAtAnyRenameLeavesTheStateBeforeOrAfter) {
+TEST(JournalCrash, AWriteKilledAtAnyRenameLeavesTheStateBeforeOrAfter) {
     if (const char* given = std::getenv(child_variable)) {
         write(given, after());
         return;
     }
+    CrashRig rig;
     // Up to one more than the write makes: that run is not killed at all.
     for (int kill_at = 1; kill_at <= 4; ++kill_at) {
         SCOPED_TRACE(fmt::format("killed at rename {}", kill_at));
-        write_after_in_child(
+        rig.write_after_in_child(
             fmt::format("-e inject=rename,renameat,renameat2:signal=KILL:when={}", kill_at));
-        auto read = journal::read_state(state_folder);
+        auto read = journal::read_state(rig.state_folder);
         ASSERT_TRUE(read) << read.error().debug_text();
         EXPECT_TRUE(read->document == before() || read->document == after());
         if (kill_at == 4) {
