@@ -113,6 +113,37 @@ TEST_F(FlacTools, EveryShapeDecodesToTheSamplesWritten) {
     }
 }
 
+// Noise whose level rises by a quarter of a bit every 4096-frame block, from
+// 14 to 18 bits of a 24-bit sample: the blocks' largest Rice parameters step
+// through 15, the first that needs the five-bit parameter field.
+audio::AudioBuffer noise_rising_through_rice_parameter_15() {
+    constexpr std::size_t blocks = 16;
+    std::mt19937 random(15);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> samples(blocks * 4096);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double bits = 14.0 + 0.25 * static_cast<double>(i / 4096);
+        samples[i] = static_cast<float>(std::exp2(bits - 23.0)) * uniform(random);
+    }
+    return buffer(48000, {std::move(samples)});
+}
+
+TEST_F(FlacTools, LoudNoiseReachingRiceParameter15DecodesToTheSamplesWritten) {
+    const auto audio = noise_rising_through_rice_parameter_15();
+    const auto path = folder_ / "rice.flac";
+    ASSERT_TRUE(export_file(audio, ExportFormat::flac(24), {}, {}, path));
+    test_with_flac(path);
+    ASSERT_EQ(decoded_samples(path), expected_samples(audio, 24, Dithering::Off));
+    const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+    ASSERT_TRUE(ours) << ours.error().fmt();
+    ASSERT_EQ(ours->frames(), audio.frames());
+    auto state = pcm::Dither::start(24, Dithering::Off);
+    for (std::size_t i = 0; i < audio.frames(); ++i) {
+        const auto written = pcm::quantize(state, audio.channel(0)[i]);
+        ASSERT_EQ(std::lround(ours->buffer.channel(0)[i] * 8388608.0), written) << "frame " << i;
+    }
+}
+
 TEST_F(FlacTools, StreamsAroundOneBlockDecodeToTheSamplesWritten) {
     for (const std::size_t frames : {1u, 2u, 100u, 4095u, 4096u, 4097u}) {
         for (const std::size_t channels : {1u, 2u}) {
