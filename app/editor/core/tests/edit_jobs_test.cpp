@@ -406,6 +406,28 @@ TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {
     EXPECT_EQ((*file.markers)[1]->start, 0u);
 }
 
+TEST(RangeReplacement, AStepAfterALengthChangeWorksOnTheNewSpanOnly) {
+    document::File file{steady_audio(1, 48000, 0.1f), session::into_shared<session::Marker>({})};
+    const auto amplify =
+        dsp::EffectKind(dsp::EffectKind::Amplify).effect_from_params(std::vector{6.0f});
+    const std::vector<ChainStep> chain = {dsp::ProcessStep{dsp::step::Speed{.percent = 200.0f}},
+                                          *amplify};
+    auto selection = audio::replace_range(file, {.start = 12000, .end = 24000}, chain, {});
+    ASSERT_TRUE(selection) << selection.error();
+    // Twice as fast: the 12000 selected frames became 6000.
+    EXPECT_EQ(file.audio->frames(), 42000u);
+    EXPECT_EQ(selection->start, 12000u);
+    EXPECT_EQ(selection->end, 18000u);
+    const auto samples = file.audio->buffer().channel(0);
+    EXPECT_FLOAT_EQ(samples[11999], 0.1f);
+    EXPECT_NEAR(samples[15000], 0.1995f, 2e-3);  // sped up, then louder
+    EXPECT_NEAR(samples[17990], 0.1995f, 2e-2);
+    // What followed the selection moved up unchanged: the gain stopped at the new end.
+    for (const std::uint64_t frame : {18000u, 18100u, 24000u, 41999u}) {
+        EXPECT_FLOAT_EQ(samples[frame], 0.1f) << "frame " << frame;
+    }
+}
+
 TEST(RangeReplacement, TheChannelMaskLimitsALiveEffect) {
     document::File file{steady_audio(2, 4800, 0.1f), session::into_shared<session::Marker>({})};
     const auto shared_before = file.audio;
