@@ -1,11 +1,13 @@
 #include "app/assistant/bridge.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <future>
 #include <thread>
 
+#include "app/assistant/tests/deadlines.hpp"
 #include "app/assistant/tools.hpp"
 
 namespace {
@@ -47,15 +49,31 @@ public:
         EXPECT_EQ(::write(to_bridge_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
+    // The next line the bridge writes; a bridge silent for the socket
+    // deadline fails the test.
     Value receive() {
         std::string line;
         char c = 0;
-        while (::read(from_bridge_, &c, 1) == 1 && c != '\n') {
+        while (true) {
+            if (!ai::testing::readable_within(from_bridge_)) {
+                ADD_FAILURE() << "the bridge wrote no line within "
+                              << ai::testing::socket_deadline.count() << " s";
+                return Value{};
+            }
+            if (::read(from_bridge_, &c, 1) != 1 || c == '\n') {
+                break;
+            }
             line += c;
         }
         auto value = base::json::parse(line);
         EXPECT_TRUE(value.has_value()) << line;
         return value.value_or(Value{});
+    }
+
+    // Whether the bridge writes anything within `limit`.
+    bool writes_within(std::chrono::milliseconds limit) {
+        pollfd entry{.fd = from_bridge_, .events = POLLIN, .revents = 0};
+        return ::poll(&entry, 1, static_cast<int>(limit.count())) == 1;
     }
 
     void close_input() {
@@ -212,8 +230,10 @@ TEST(BridgeServer, ACallTheAssistantCancelledIsNotAnswered) {
     Scripted editor;
     std::promise<void> release;
     auto released = release.get_future().share();
-    editor.answer = [released](bridge::CallTicket&) {
+    std::promise<void> worker_end;
+    editor.answer = [released, &worker_end](bridge::CallTicket&) {
         released.wait();
+        worker_end.set_value();
         return ai::ToolResult(ai::ToolOutput{.text = "late"});
     };
     Served served(editor.forwarder());
@@ -223,6 +243,10 @@ TEST(BridgeServer, ACallTheAssistantCancelledIsNotAnswered) {
     served.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5}})");
     std::this_thread::sleep_for(20ms);
     release.set_value();
+    ASSERT_EQ(worker_end.get_future().wait_for(ai::testing::socket_deadline),
+              std::future_status::ready);
+    // A late answer would follow the worker's end at once.
+    EXPECT_FALSE(served.writes_within(500ms)) << served.receive();
     served.send(R"({"jsonrpc":"2.0","id":6,"method":"ping"})");
     EXPECT_EQ(served.receive()["id"], 6);
     EXPECT_EQ(served.status(), 0);

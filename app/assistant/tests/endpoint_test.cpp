@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/assistant/link.hpp"
+#include "app/assistant/tests/deadlines.hpp"
 #include "app/assistant/tests/fake_clock.hpp"
 #include "platform/local_socket.hpp"
 
@@ -584,6 +585,9 @@ TEST(PeerUser, AnotherUserIsRefused) {
         if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::_exit(4);
         }
+        // An answer that never comes ends the wait: the parent sees exit code 5.
+        const timeval deadline{.tv_sec = testing::socket_deadline.count(), .tv_usec = 0};
+        (void)::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
         (void)::send(socket, greeting.data(), greeting.size(), MSG_NOSIGNAL);
         char answer[256];
         std::size_t filled = 0;
@@ -596,13 +600,17 @@ TEST(PeerUser, AnotherUserIsRefused) {
         }
         ::_exit(std::string_view(answer, filled) == expected ? 0 : 5);
     }
+    if (!testing::readable_within(listener->get())) {
+        (void)testing::wait_for_child(child, 1s);
+        FAIL() << "the child did not connect";
+    }
     auto accepted = platform::accept_local(listener->get());
     ASSERT_TRUE(accepted.has_value());
     endpoint->take_connection(std::move(*accepted));
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto status = testing::wait_for_child(child, 2 * testing::socket_deadline);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "5: the child had no refusal as its answer";
     auto event = receiver.receive_for(10s);
     ASSERT_TRUE(event && std::holds_alternative<event::Refused>(*event));
     EXPECT_EQ(std::get<event::Refused>(*event).reason, "the connection comes from another user");

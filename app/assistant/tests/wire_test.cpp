@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/assistant/tests/deadlines.hpp"
 #include "platform/local_socket.hpp"
 
 namespace ai {
@@ -21,9 +22,13 @@ struct Pair {
     platform::UniqueFd far;
 };
 
+// Both ends fail a read or write that waits too long, so a frame that is
+// never sent fails the test instead of hanging it.
 Pair connected_pair() {
     auto pair = platform::socket_pair();
     EXPECT_TRUE(pair.has_value());
+    testing::give_deadline(pair->first.get());
+    testing::give_deadline(pair->second.get());
     return {std::move(pair->first), std::move(pair->second)};
 }
 
