@@ -153,6 +153,19 @@ TEST(SharedPieces, WritingACopyLeavesTheOriginalAlone) {
     EXPECT_EQ(copy.channel(0).data(), before);
 }
 
+TEST(SharedPieces, WritingACopyOfAWholeStoreCopiesItFirst) {
+    const AudioBuffer original = numbered(2, 1000, 0.0f);
+    ASSERT_EQ(original.piece_count(), 1u);
+    AudioBuffer copy = original;
+    EXPECT_EQ(copy.channel(0).data(), original.channel(0).data());  // shared until written
+    copy.channel_mut(0)[3] = -1.0f;
+    copy.channel_mut(1)[999] = -2.0f;
+    EXPECT_NE(copy.channel(0).data(), original.channel(0).data());
+    EXPECT_EQ(copy.channel(0)[3], -1.0f);
+    EXPECT_EQ(copy.channel(1)[999], -2.0f);
+    EXPECT_EQ(original, numbered(2, 1000, 0.0f));
+}
+
 TEST(SharedPieces, WritingAJoinedBufferKeepsTheJoinedSamples) {
     AudioBuffer edited = numbered(1, 100000, 0.0f).spliced(10, 20, numbered(1, 5, 9.0f)).value();
     const std::span<const float> read = edited.channel(0);
