@@ -34,6 +34,7 @@ set(VANTRO_LAYERS
   framework/qt
   framework/testing
   app/services
+  app/preferences
   app/editor/core
   app/ui/components
   app/ui/chrome

@@ -26,6 +26,7 @@
 #include "app/editor/core/job_runner.hpp"
 #include "app/editor/core/open_document.hpp"
 #include "app/editor/core/services.hpp"
+#include "app/preferences/recent_files.hpp"
 #include "framework/core/app.hpp"
 
 namespace sound_app::editor {
@@ -377,8 +378,7 @@ public:
     CanvasBounds canvas;
     Instant created_at{};
     // Newest first; the start screen lists them.
-    std::vector<std::filesystem::path> recent_files;
-    static constexpr std::size_t RECENT_LIMIT = 10;
+    recent::RecentFiles recent_files;
     // The rate of a new session when no file gives one.
     std::uint32_t default_sample_rate = 48000;
 

@@ -190,6 +190,53 @@ std::vector<Favourite> load(const std::filesystem::path& data_folder) {
     return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+std::string file_text(std::span<const Favourite> list) {
+    Value entries = Value::array();
+    for (const Favourite& entry : list) {
+        if (entry.preset_id) {
+            continue;
+        }
+        Value items = Value::array();
+        for (const RackItem& given : entry.items) {
+            // Normalised, a value that is not finite becomes its row's default
+            // instead of a null that would drop the entry when read back.
+            const RackItem item = effects::normalized(given);
+            Value values = Value::array();
+            for (const float value : item.values) {
+                values.push_back(base::json::write_f32(value));
+            }
+            Value written = Value::object();
+            written["fx"] = item.fx.id();
+            written["values"] = std::move(values);
+            written["on"] = item.on;
+            items.push_back(std::move(written));
+        }
+        Value written = Value::object();
+        written["name"] = entry.name;
+        written["items"] = std::move(items);
+        entries.push_back(std::move(written));
+    }
+    Value document = Value::object();
+    document["favourites"] = std::move(entries);
+    return base::json::to_pretty_text(document);
+}
+
+std::expected<void, base::IoError> save(const std::filesystem::path& data_folder,
+                                        std::span<const Favourite> list) {
+    std::error_code error;
+    std::filesystem::create_directories(data_folder, error);
+    if (error) {
+        return std::unexpected(base::IoError::of(std::errc(error.value()), error.message()));
+    }
+    const auto target = VANTRO_TRY(base::fs_util::find_save_target(data_folder / FILE_NAME));
+    if (target.was == base::fs_util::TargetWas::Present && (target.mode & 0200) == 0) {
+        return std::unexpected(
+            base::IoError::of(std::errc::permission_denied, "the file is read-only"));
+    }
+    const std::string text = file_text(list);
+    return base::fs_util::write_atomically(data_folder / FILE_NAME, std::as_bytes(std::span(text)));
+}
+
 std::vector<Favourite> startup_list(const std::optional<std::filesystem::path>& data_folder) {
     std::vector<Favourite> list = builtin_presets();
     if (data_folder) {

@@ -5,13 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/editor/core/effect_chain.hpp"
+#include "base/io_error.hpp"
 
 namespace sound_app::editor {
 
@@ -50,6 +53,16 @@ std::vector<Favourite> parse(std::string_view text);
 // The user's favourites in the folder's file; none when it is missing, not
 // a regular file, unreadable or too large (which is logged).
 std::vector<Favourite> load(const std::filesystem::path& data_folder);
+
+// The file's text of the user's favourites in `list` (presets are left out),
+// each item's values normalised for its kind.
+std::string file_text(std::span<const Favourite> list);
+
+// Writes the user's favourites of `list` to the folder's file atomically,
+// making the folder when it is missing. A folder or a read-only file in the
+// file's place is refused and left as it is.
+std::expected<void, base::IoError> save(const std::filesystem::path& data_folder,
+                                        std::span<const Favourite> list);
 
 // The editor's list at start-up: the presets, then the user's favourites
 // when the data folder is known.

@@ -9,6 +9,7 @@
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/jobs.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "base/log.hpp"
 #include "platform/recent_documents.hpp"
@@ -21,6 +22,28 @@ namespace {
 // Paths written with other separators or "." components name the same file.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     return a.lexically_normal() == b.lexically_normal();
+}
+
+// The desktop's list is a courtesy to other programs: a failure to update it
+// changes nothing for the user.
+void add_to_desktop_recent_documents(const std::filesystem::path& path) {
+    const auto list = platform::recent_documents_file();
+    if (!list) {
+        return;
+    }
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    const platform::RecentDocument entry{
+        .path = error ? path : absolute,
+        .mime_type = std::string(mime_type(path)),
+        .app_name = std::string(shell::APP_INFO.name),
+        .app_exec = "vantro %u",
+    };
+    if (auto added = platform::add_recent_document(*list, entry, std::chrono::system_clock::now());
+        !added) {
+        base::log::info("sound_app::editor", "the recent documents list was not updated: {}",
+                        added.error().message());
+    }
 }
 
 }  // namespace
@@ -124,30 +147,14 @@ void Editor::prompt_open(EditorContext& cx) {
 }
 
 void Editor::note_recent_path(EditorContext& cx, const std::filesystem::path& path) {
-    (void)cx;
-    std::erase_if(recent_files, [&](const auto& known) { return same_path(known, path); });
-    recent_files.insert(recent_files.begin(), path);
-    if (recent_files.size() > RECENT_LIMIT) {
-        recent_files.resize(RECENT_LIMIT);
+    const std::uint64_t limit = settings::app_part(cx.app()).shell.recent_limit;
+    if (limit > 0) {
+        add_to_desktop_recent_documents(path);
     }
-    const auto list = platform::recent_documents_file();
-    if (!list) {
-        return;
-    }
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    const platform::RecentDocument entry{
-        .path = error ? path : absolute,
-        .mime_type = std::string(mime_type(path)),
-        .app_name = std::string(shell::APP_INFO.name),
-        .app_exec = "vantro %u",
-    };
-    // The desktop's list is a courtesy to other programs: a failure to
-    // update it changes nothing for the user.
-    if (auto added = platform::add_recent_document(*list, entry, std::chrono::system_clock::now());
-        !added) {
-        base::log::info("sound_app::editor", "the recent documents list was not updated: {}",
-                        added.error().message());
+    recent_files.add(path, limit);
+    if (services.data_folder) {
+        // A list that could not be written is only missed at the next start.
+        (void)recent_files.save(*services.data_folder);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/jobs.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/preferences/persisted.hpp"
 #include "platform/folders.hpp"
 #include "sound/codecs/export/export_file.hpp"
 
@@ -217,9 +218,12 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
         saved.content = target.has_parent_path()
                             ? with_media_relative_to(*session, target.parent_path())
                             : *session;
+        const project::Backup backup = settings::app_part(cx.app()).backup_on_save
+                                           ? project::Backup::Yes
+                                           : project::Backup::No;
         written = cx.app().background().spawn(
-            [target, package = package_for_save(saved, document->kept_package)]() mutable {
-                return jobs::save_project(target, std::move(package), project::Backup::No);
+            [target, backup, package = package_for_save(saved, document->kept_package)]() mutable {
+                return jobs::save_project(target, std::move(package), backup);
             });
         format = SourceFormat::project();
     } else {

@@ -203,3 +203,82 @@ TEST(Favourites, ThePresetsHoldTheirTablesItems) {
 
 }  // namespace
 }  // namespace sound_app::editor
+
+namespace sound_app::editor {
+namespace {
+
+std::string file_text_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(FavouritesSave, OnlyTheUsersFavouritesAreWrittenAndReadBack) {
+    DataFolder folder;
+    std::vector<Favourite> list = favourites::builtin_presets();
+    ASSERT_TRUE(favourites::save(folder.path, list));
+    EXPECT_EQ(file_text_of(folder.path / favourites::FILE_NAME), "{\n  \"favourites\": []\n}");
+
+    list.push_back({.name = "Warm \"voice\"",
+                    .items = {{.fx = Kind::Amplify, .values = {-16.0f}, .on = false},
+                              {.fx = Kind::Reverse, .values = {}, .on = true}},
+                    .preset_id = std::nullopt});
+    ASSERT_TRUE(favourites::save(folder.path, list));
+    EXPECT_EQ(file_text_of(folder.path / favourites::FILE_NAME), R"({
+  "favourites": [
+    {
+      "name": "Warm \"voice\"",
+      "items": [
+        {
+          "fx": "amplify",
+          "values": [
+            -16.0
+          ],
+          "on": false
+        },
+        {
+          "fx": "reverse",
+          "values": [],
+          "on": true
+        }
+      ]
+    }
+  ]
+})");
+    EXPECT_EQ(favourites::load(folder.path), std::vector<Favourite>(list.end() - 1, list.end()));
+}
+
+TEST(FavouritesSave, AValueThatIsNotFiniteIsSavedAsItsDefaultSoTheEntryStays) {
+    DataFolder folder;
+    const std::vector<Favourite> list = {
+        {.name = "Odd",
+         .items = {{.fx = Kind::Amplify,
+                    .values = {std::numeric_limits<float>::infinity()},
+                    .on = true}},
+         .preset_id = std::nullopt}};
+    ASSERT_TRUE(favourites::save(folder.path, list));
+    const auto loaded = favourites::load(folder.path);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].items[0],
+              effects::normalized({.fx = Kind::Amplify, .values = {}, .on = true}));
+}
+
+TEST(FavouritesSave, AFolderOrAReadOnlyFileInThePlaceIsRefusedAndKept) {
+    DataFolder folder;
+    const std::vector<Favourite> list = {{.name = "Mine",
+                                          .items = {{.fx = Kind::Invert, .values = {}, .on = true}},
+                                          .preset_id = std::nullopt}};
+    fs::create_directory(folder.path / favourites::FILE_NAME);
+    auto refused = favourites::save(folder.path, list);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the target is a folder");
+    fs::remove(folder.path / favourites::FILE_NAME);
+    folder.write(GOOD);
+    fs::permissions(folder.path / favourites::FILE_NAME, fs::perms::owner_read);
+    refused = favourites::save(folder.path, list);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the file is read-only");
+    EXPECT_EQ(file_text_of(folder.path / favourites::FILE_NAME), GOOD);
+}
+
+}  // namespace
+}  // namespace sound_app::editor

@@ -13,6 +13,7 @@
 
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
+#include "app/preferences/persisted.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "platform/recent_documents.hpp"
 #include "sound/project/reader.hpp"
@@ -232,6 +233,36 @@ TEST(OpenSave, ASavedSessionReopensEqual) {
     EXPECT_TRUE(again.logged("toast Saved as show.zsound"));
 }
 
+TEST(OpenSave, ThePreferencesGiveTheRecentLimitAndTheBackupOfASave) {
+    Fixture fx;
+    Preferences preferences;
+    preferences.shell.recent_limit = 2;
+    preferences.backup_on_save = true;
+    fx.app.set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
+    const fs::path data = fx.scratch.path() / "data";
+    fx.update([&](Editor& e, EditorContext&) { e.services.data_folder = data; });
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        make_tone(fx.file(name));
+        fx.open(fx.file(name));
+    }
+    const std::vector<fs::path> newest = {fs::canonical(fx.file("c.wav")),
+                                          fs::canonical(fx.file("b.wav"))};
+    EXPECT_EQ(fx.read().recent_files.paths, newest);
+    EXPECT_EQ(recent::RecentFiles::load(data).paths, newest);
+
+    const fs::path project = fx.file("show.zsound");
+    fx.update([&](Editor& e, EditorContext& cx) { e.open_as_session(cx); });
+    fx.app.run_until_parked();
+    for (int save = 0; save < 2; ++save) {
+        fx.update([&](Editor& e, EditorContext& cx) {
+            e.start_save(cx, e.active_document()->id, project, nullptr);
+        });
+        fx.app.run_until_parked();
+    }
+    EXPECT_TRUE(fs::is_regular_file(fx.file("show.bak.zsound")));
+    EXPECT_EQ(recent::RecentFiles::load(data).paths.front(), fs::canonical(project));
+}
+
 // A child process whose files may grow to 64 KiB only: its saves fail half
 // way, as on a full disk.
 int save_with_small_file_limit(const fs::path& path) {
@@ -330,7 +361,7 @@ TEST(OpenSave, RefusalsAndRepeatsOfOpening) {
                            "sticky toast The file could not be opened.",
                            "sticky toast The file could not be opened. (No such file or directory)",
                        }));
-    EXPECT_EQ(fx.read().recent_files, (std::vector<fs::path>{wav}));
+    EXPECT_EQ(fx.read().recent_files.paths, (std::vector<fs::path>{fs::canonical(wav)}));
     // The desktop's list names the file with its type and our name.
     const std::string xbel = read_text(fx.scratch.path() / "share" / "recently-used.xbel");
     EXPECT_NE(xbel.find("href=\"" + platform::file_uri(wav) + "\""), std::string::npos);

@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
+#include "app/preferences/choices.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/platform_window.hpp"
 
 namespace ui::appearance {
-
-// Mirrors the "appearance" preference: "system", "light", "dark".
-enum class Appearance : std::uint8_t { System, Light, Dark };
 
 // Whether the choice is dark, given what the system reports.
 bool is_dark(Appearance appearance, fw::Appearance system);
@@ -28,9 +26,6 @@ void switch_theme(bool dark, fw::App& app);
 }  // namespace ui::appearance
 
 namespace settings {
-
-// The interface mode, mirroring the "mode" preference.
-enum class Mode : std::uint8_t { Simple, Advanced };
 
 // Simple when it was never set.
 Mode current_mode(fw::App& app);
