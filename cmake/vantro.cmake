@@ -36,6 +36,7 @@ set(VANTRO_LAYERS
   app/services
   app/editor/core
   app/ui/components
+  app/ui/testing
   app/ui/chrome
   app/editor/view
   app/editor/commands
