@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/components/fit/fit_label.hpp"
+#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/menu/menu.hpp"
+#include "app/ui/components/overflow/overflow_row.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/slider/slider.hpp"
 #include "app/ui/testing/renders.hpp"
+#include "framework/pack/theme.hpp"
 
 namespace ui::components {
 namespace {
@@ -57,8 +62,22 @@ protected:
         }
     }
 
+    // The pointer off every component, no button held, no focus.
+    static void settle(ViewWindow& win) {
+        win.mouse_up({1, 1});
+        win.hover({1, 1});
+        win.update([](auto&, fw::Window& w, auto&) { fw::blur(w); });
+    }
+    fw::Hsla theme(std::string_view key) { return fw::pack::theme_color(harness.app(), key); }
+
     ViewHarness harness;
     Renders renders{"ui_components"};
+};
+
+// What a gallery window shows in the interactive states: the pointer over,
+// or pressed on, the first target, or the keyboard's focus on it.
+struct States {
+    std::function<fw::Point(ViewWindow&)> target;
 };
 
 // ---- slider
@@ -168,6 +187,275 @@ TEST_F(Gallery, Slider) {
     read_only = true;
     window.update([](auto&, fw::Window& w, auto&) { w.refresh(); });
     shoot_all(window, "slider", "disabled", rest, common);
+}
+
+// ---- icon button
+
+TEST_F(Gallery, IconButton) {
+    bool disabled = false;
+    bool selected = false;
+    ViewWindow window = open({220, 60}, [&](fw::Window&, fw::App&) {
+        const auto noop = [](const fw::ClickEvent&, fw::Window&, fw::App&) {};
+        return fw::div()
+            .flex()
+            .gap(8)
+            .child(widgets::icon_button("loop-button", "icons/repeat.svg")
+                       .tooltip("Loop")
+                       .selected(selected)
+                       .disabled(disabled)
+                       .on_click(noop))
+            .child(widgets::icon_button("metronome-button", "icons/metronome.svg")
+                       .tooltip("Metronome")
+                       .selected(!selected)
+                       .disabled(disabled)
+                       .on_click(noop))
+            .child(widgets::icon_button("mic", "icons/mic.svg")
+                       .tooltip("Record")
+                       .selected(selected)
+                       .disabled(!disabled)
+                       .on_click(noop))
+            .child(widgets::icon_button("scissors", "icons/scissors.svg")
+                       .tooltip("Split")
+                       .disabled(disabled)
+                       .on_click(noop));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        EXPECT_TRUE(shot.shows({2, 58}, p.background));
+        for (const char* id : {"loop-button", "metronome-button", "mic", "scissors"}) {
+            const fw::Bounds b = win.find(id).bounds();
+            EXPECT_GT(shot.ink({{b.left() + 6, b.top() + 6}, {16, 16}}, p.background), 0) << id;
+        }
+    };
+    const auto metronome = [&](const Shot& shot, ViewWindow& win) {
+        check(shot, win);
+        const fw::Bounds b = win.find("metronome-button").bounds();
+        EXPECT_TRUE(shot.shows({b.left() + 2, b.top() + 14}, theme("foreground").opacity(0.12f),
+                               palette().background));
+    };
+    const auto loop = [](ViewWindow& win) { return win.find("loop-button").point(0.5f, 0.5f); };
+    shoot_all(window, "icon-button", "rest", settle, metronome);
+    shoot_all(
+        window, "icon-button", "hover", [&](ViewWindow& win) { win.hover(loop(win)); },
+        [&](const Shot& shot, ViewWindow& win) {
+            metronome(shot, win);
+            const fw::Bounds b = win.find("loop-button").bounds();
+            EXPECT_TRUE(shot.shows({b.left() + 2, b.top() + 14}, theme("foreground").opacity(0.07f),
+                                   palette().background));
+        });
+    shoot_all(
+        window, "icon-button", "pressed",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.mouse_down(loop(win));
+        },
+        metronome);
+    shoot_all(
+        window, "icon-button", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            metronome(shot, win);
+            const fw::Bounds b = win.find("loop-button").bounds();
+            EXPECT_TRUE(shot.shows({b.left() + 14, b.top() - 3}, palette().focus_ring,
+                                   palette().background));
+        });
+    selected = true;
+    shoot_all(window, "icon-button", "selected", settle, check);
+    selected = false;
+    disabled = true;
+    shoot_all(window, "icon-button", "disabled", settle, check);
+}
+
+// ---- fitted label
+
+TEST_F(Gallery, FitLabel) {
+    ViewWindow window = open({320, 150}, [](fw::Window&, fw::App& a) {
+        const ui::palette::Palette& p = ui::palette::current(a);
+        const auto box = [&](const char* id, float width, fw::AnyElement label) {
+            return fw::div()
+                .id(id)
+                .w(width)
+                .h(28)
+                .px(6)
+                .flex()
+                .items_center()
+                .rounded(4)
+                .bg(p.surface)
+                .text_color(p.text)
+                .text_size(13)
+                .child(std::move(label));
+        };
+        return fw::div()
+            .flex_col()
+            .gap(8)
+            .child(box("fits", 240,
+                       fw::into_any_element(ui::fit::fit_label("status-clip", "Clip 3 of 12"))))
+            .child(box(
+                "cut", 140,
+                fw::into_any_element(
+                    ui::fit::fit_label("file-info", "48000 Hz · Stereo · 24-bit · 3:12").flex_1())))
+            .child(
+                box("hidden", 79,
+                    fw::into_any_element(ui::fit::fit_label("status-hint", "Drag to select a range")
+                                             .hide_below(80)
+                                             .flex_1())));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        EXPECT_GT(shot.ink(win.find("fits").bounds(), p.surface), 20);
+        EXPECT_GT(shot.ink(win.find("cut").bounds(), p.surface), 20);
+        // Hidden: nothing painted inside its box.
+        EXPECT_EQ(shot.ink(win.find("hidden").bounds(), p.surface), 0);
+        EXPECT_TRUE(win.find("file-info").lines().at(0).ends_with("…"));
+    };
+    shoot_all(window, "fit-label", "rest", settle, check);
+    shoot_all(
+        window, "fit-label", "hover",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.hover(win.find("file-info").point(0.5f, 0.5f));
+            harness.app().advance_clock(std::chrono::milliseconds(600));
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            EXPECT_GT(shot.ink(win.find("tip").bounds(), palette().surface_raised), 20);
+        });
+}
+
+// ---- menu
+
+std::vector<menu::MenuItem> track_menu() {
+    const auto noop = [](fw::Window&, fw::App&) {};
+    return {menu::MenuItem::entry("rename", "Rename", noop).shortcut("f2"),
+            menu::MenuItem::entry("duplicate", "Duplicate", noop)
+                .shortcut("secondary-d")
+                .icon("icons/layers.svg"),
+            menu::MenuItem::entry("lock", "Lock the track against edits", noop)
+                .icon("icons/lock.svg")
+                .disabled(),
+            menu::MenuItem::separator(),
+            menu::MenuItem::entry("delete", "Delete", noop).danger().icon("icons/x.svg"),
+            menu::MenuItem::entry("delete-all", "Delete every track", noop).danger().disabled()};
+}
+
+TEST_F(Gallery, Menu) {
+    ViewWindow window = open({300, 260}, [](fw::Window&, fw::App& a) {
+        const ui::palette::Palette& p = ui::palette::current(a);
+        return fw::div()
+            .id("card")
+            .w(240)
+            .p(4)
+            .rounded(8)
+            .bg(p.surface_raised)
+            .shadow({{fw::black().opacity(p.dark ? 0.5f : 0.1f), {0, 4}, 16, 0}})
+            .child(menu::Menu(track_menu()));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        for (const char* id : {"rename", "duplicate", "lock", "delete", "delete-all"}) {
+            EXPECT_GT(shot.ink(win.find({id, "label"}).bounds(), p.surface_raised), 8) << id;
+        }
+        const fw::Bounds card = win.find("card").bounds();
+        EXPECT_TRUE(shot.shows({card.left() + 12, card.top() + 2}, p.surface_raised));
+        EXPECT_FLOAT_EQ(win.find("delete").bounds().top() - win.find("lock").bounds().bottom(), 9);
+    };
+    const auto row = [](ViewWindow& win) { return win.find("duplicate").point(0.5f, 0.5f); };
+    shoot_all(window, "menu", "rest", [](ViewWindow& win) { win.hover({290, 250}); }, check);
+    shoot_all(
+        window, "menu", "hover", [&](ViewWindow& win) { win.hover(row(win)); },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds b = win.find("duplicate").bounds();
+            EXPECT_TRUE(shot.shows({b.left() + 3, b.top() + 16}, palette().hover_overlay,
+                                   palette().surface_raised, 4));
+        });
+    shoot_all(
+        window, "menu", "pressed", [&](ViewWindow& win) { win.mouse_down(row(win)); },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds b = win.find("duplicate").bounds();
+            EXPECT_TRUE(shot.shows({b.left() + 3, b.top() + 16}, palette().active_overlay,
+                                   palette().surface_raised, 4));
+        });
+    shoot_all(
+        window, "menu", "focused",
+        [&](ViewWindow& win) {
+            win.mouse_up({290, 250});
+            win.hover({290, 250});
+            win.key("end");  // the keyboard's highlight on the last enabled row
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds b = win.find("delete").bounds();
+            EXPECT_TRUE(shot.shows({b.left() + 3, b.top() + 16}, palette().hover_overlay,
+                                   palette().surface_raised, 4));
+        });
+}
+
+// ---- overflow row
+
+TEST_F(Gallery, OverflowRow) {
+    ViewWindow window = open({300, 260}, [](fw::Window&, fw::App& a) {
+        const ui::palette::Palette& p = ui::palette::current(a);
+        const auto noop = [](fw::Window&, fw::App&) {};
+        overflow::OverflowRow row = overflow::overflow_row("transport-tools").gap(6);
+        const char* tools[][3] = {{"loop", "icons/repeat.svg", "Loop"},
+                                  {"metronome", "icons/metronome.svg", "Metronome"},
+                                  {"snap", "icons/magnet.svg", "Snap to markers"},
+                                  {"zoom-in", "icons/zoom-in.svg", "Zoom in"},
+                                  {"zoom-out", "icons/zoom-out.svg", "Zoom out"},
+                                  {"split", "icons/scissors.svg", "Split at the playhead"}};
+        for (const auto& tool : tools) {
+            row = std::move(row).item(
+                widgets::icon_button(tool[0], tool[1]).tooltip(tool[2]),
+                menu::MenuItem::entry(std::string(tool[0]) + "-entry", tool[2], noop)
+                    .icon(tool[1]));
+        }
+        return fw::div().id("bar").w(150).h(40).px(4).flex().rounded(6).bg(p.surface).child(
+            std::move(row));
+    });
+    const auto more = [](ViewWindow& win) {
+        return win.find("transport-tools-more-button").point(0.5f, 0.5f);
+    };
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        EXPECT_TRUE(win.find("transport-tools-more-button").visible());
+        EXPECT_FALSE(win.find("loop").visible());
+        EXPECT_GT(shot.ink(win.find("transport-tools-more-button").bounds(), palette().surface), 4);
+    };
+    shoot_all(window, "overflow-row", "rest", settle, check);
+    shoot_all(
+        window, "overflow-row", "hover", [&](ViewWindow& win) { win.hover(more(win)); }, check);
+    shoot_all(
+        window, "overflow-row", "pressed",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.mouse_down(more(win));
+        },
+        check);
+    shoot_all(
+        window, "overflow-row", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+            win.key("tab");
+            win.key("tab");
+        },
+        check);
+    shoot_all(
+        window, "overflow-row", "selected",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.click(more(win));
+            win.hover({290, 250});
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            const fw::Bounds entry = win.find("loop-entry").bounds();
+            EXPECT_GT(shot.ink(entry, palette().surface_raised), 10);
+            win.key("escape");
+        });
 }
 
 }  // namespace
