@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/components/button/button.hpp"
+#include "app/ui/components/checklist/checklist.hpp"
+#include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/overflow/overflow_row.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "app/ui/components/segmented/segmented_control.hpp"
 #include "app/ui/components/slider/slider.hpp"
+#include "app/ui/components/tabs/tab_strip.hpp"
 #include "app/ui/testing/renders.hpp"
 #include "framework/pack/theme.hpp"
 
@@ -74,11 +79,14 @@ protected:
     Renders renders{"ui_components"};
 };
 
-// What a gallery window shows in the interactive states: the pointer over,
-// or pressed on, the first target, or the keyboard's focus on it.
-struct States {
-    std::function<fw::Point(ViewWindow&)> target;
-};
+// An overlay laid over an opaque colour, as painted.
+fw::Hsla over(fw::Hsla overlay, fw::Hsla base) {
+    const fw::Rgba o = overlay.to_rgba();
+    const fw::Rgba b = base.to_rgba();
+    const float a = o.a;
+    return fw::Hsla::from_rgba(
+        {b.r * (1 - a) + o.r * a, b.g * (1 - a) + o.g * a, b.b * (1 - a) + o.b * a, 1});
+}
 
 // ---- slider
 
@@ -456,6 +464,308 @@ TEST_F(Gallery, OverflowRow) {
             EXPECT_GT(shot.ink(entry, palette().surface_raised), 10);
             win.key("escape");
         });
+}
+
+// ---- button
+
+TEST_F(Gallery, Button) {
+    bool disabled = false;
+    ViewWindow window = open({460, 170}, [&disabled](fw::Window&, fw::App&) {
+        using namespace button;
+        const auto noop = [](fw::Window&, fw::App&) {};
+        const auto row = [] { return fw::div().flex().items_center().gap(10); };
+        return fw::div()
+            .flex_col()
+            .gap(12)
+            .child(
+                row()
+                    .child(button::button("primary", "Export")
+                               .variant(ButtonVariant::Primary)
+                               .disabled(disabled)
+                               .on_click(noop))
+                    .child(button::button("secondary", "Cancel").disabled(disabled).on_click(noop))
+                    .child(button::button("ghost", "Skip")
+                               .variant(ButtonVariant::Ghost)
+                               .disabled(disabled)
+                               .on_click(noop))
+                    .child(button::button("danger", "Delete")
+                               .variant(ButtonVariant::Danger)
+                               .disabled(disabled)
+                               .on_click(noop)))
+            .child(row()
+                       .child(button::button("small", "Show all")
+                                  .size(ButtonSize::Small)
+                                  .disabled(disabled)
+                                  .on_click(noop))
+                       .child(button::button("large", "Record")
+                                  .size(ButtonSize::Large)
+                                  .variant(ButtonVariant::Primary)
+                                  .icon("icons/mic.svg")
+                                  .disabled(disabled)
+                                  .on_click(noop))
+                       .child(button::button("icon", "Add track")
+                                  .icon("icons/plus.svg")
+                                  .disabled(disabled)
+                                  .on_click(noop)))
+            .child(fw::div().w(180).flex().child(
+                button::button("full", "Export every track as its own file")
+                    .full_width()
+                    .disabled(disabled)
+                    .on_click(noop)));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        EXPECT_TRUE(shot.shows({2, 168}, p.background));
+        const float opacity = disabled ? 0.4f : 1.0f;
+        const fw::Bounds primary = win.find("primary").bounds();
+        EXPECT_TRUE(shot.shows({primary.left() + 3, primary.top() + 16}, p.primary.opacity(opacity),
+                               p.background));
+        const fw::Bounds danger = win.find("danger").bounds();
+        EXPECT_TRUE(shot.shows({danger.left() + 3, danger.top() + 16}, p.danger.opacity(opacity),
+                               p.background));
+        for (const char* id :
+             {"primary", "secondary", "ghost", "danger", "small", "large", "icon", "full"}) {
+            const fw::Hsla ground = win.find(id).style().background.value_or(p.background);
+            EXPECT_GT(shot.ink(win.find(id).bounds(), ground.a > 0.5f ? ground : p.background),
+                      disabled ? 0 : 8)
+                << id;
+        }
+        EXPECT_TRUE(win.find("full").lines().at(0).ends_with("…"));
+    };
+    const auto on = [](const char* id) {
+        return [id](ViewWindow& win) { return win.find(id).point(0.5f, 0.5f); };
+    };
+    shoot_all(window, "button", "rest", settle, check);
+    shoot_all(
+        window, "button", "hover", [&](ViewWindow& win) { win.hover(on("ghost")(win)); },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds ghost = win.find("ghost").bounds();
+            EXPECT_TRUE(shot.shows({ghost.left() + 3, ghost.top() + 16}, palette().hover_overlay,
+                                   palette().background, 4));
+        });
+    shoot_all(
+        window, "button", "pressed",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.mouse_down(on("primary")(win));
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            const fw::Bounds primary = win.find("primary").bounds();
+            EXPECT_TRUE(shot.shows({primary.left() + 3, primary.top() + 16},
+                                   palette().primary_active, palette().background));
+        });
+    shoot_all(
+        window, "button", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+            win.key("tab");
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds secondary = win.find("secondary").bounds();
+            EXPECT_TRUE(shot.shows({secondary.left() + 20, secondary.top() - 3},
+                                   palette().focus_ring, palette().background));
+        });
+    disabled = true;
+    shoot_all(window, "button", "disabled", settle, check);
+}
+
+// ---- empty state
+
+TEST_F(Gallery, EmptyState) {
+    ViewWindow window = open({420, 300}, [](fw::Window&, fw::App&) {
+        return fw::div().w(388).child(
+            empty::empty_state("learn-empty", "No guides yet",
+                               "Guides show you how to record, cut and share a show. "
+                               "They appear here when the program has some for you.",
+                               "icons/graduation-cap.svg")
+                .action("Show all guides", [](fw::Window&, fw::App&) {}));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        const fw::Bounds tile = win.find("learn-empty").children().at(0).bounds();
+        EXPECT_TRUE(shot.shows({tile.left() + 6, tile.top() + 22}, p.fill, p.background));
+        EXPECT_GT(shot.ink(tile, p.background), 6);
+        EXPECT_GT(shot.ink(win.find("learn-empty").children().at(1).bounds(), p.background), 20);
+        EXPECT_GT(shot.ink(win.find("learn-empty-action").bounds(), p.surface_raised), 10);
+    };
+    shoot_all(window, "empty-state", "rest", settle, check);
+    shoot_all(
+        window, "empty-state", "hover",
+        [&](ViewWindow& win) { win.hover(win.find("learn-empty-action").point(0.5f, 0.5f)); },
+        check);
+    shoot_all(
+        window, "empty-state", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+        },
+        check);
+}
+
+// ---- tab strip
+
+TEST_F(Gallery, TabStrip) {
+    std::size_t selected = 0;
+    ViewWindow window = open({560, 120}, [&selected](fw::Window&, fw::App&) {
+        return fw::div().w(528).child(
+            tabs::tab_strip("doc-tabs")
+                .tab(tabs::Tab("a", "Morning Show, Episode 3"))
+                .tab(tabs::Tab("b", "Interview take 2").modified())
+                .tab(tabs::Tab("c", "Music bed"))
+                .tab(tabs::Tab("d", "A very long file name that does not fit.wav"))
+                .selected(selected)
+                .on_select([](std::size_t, fw::Window&, fw::App&) {})
+                .on_close([](std::size_t, fw::Window&, fw::App&) {}));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        const fw::Bounds strip = win.find("doc-tabs").bounds();
+        EXPECT_TRUE(shot.shows({strip.left() + 3, strip.top() + 3}, p.surface_sunken));
+        const fw::Bounds chosen = win.find(selected == 0 ? "doc-tabs-a" : "doc-tabs-b").bounds();
+        EXPECT_TRUE(shot.shows({chosen.left() + 6, chosen.bottom() - 3}, p.surface));
+        for (const char* id : {"doc-tabs-a", "doc-tabs-b", "doc-tabs-c", "doc-tabs-d"}) {
+            EXPECT_GT(shot.ink(win.find({id, "label"}).bounds(),
+                               win.find(id).style().background ? p.surface : p.surface_sunken),
+                      10)
+                << id;
+        }
+    };
+    shoot_all(window, "tab-strip", "rest", settle, check);
+    shoot_all(
+        window, "tab-strip", "hover",
+        [&](ViewWindow& win) { win.hover(win.find({"doc-tabs-b", "label"}).point(0.5f, 0.5f)); },
+        check);
+    shoot_all(
+        window, "tab-strip", "pressed",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.mouse_down(win.find({"doc-tabs-c", "close"}).point(0.5f, 0.5f));
+        },
+        check);
+    shoot_all(
+        window, "tab-strip", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds strip = win.find("doc-tabs").bounds();
+            EXPECT_TRUE(shot.shows({strip.left() + 40, strip.top() - 3}, palette().focus_ring,
+                                   palette().background));
+        });
+    selected = 1;
+    shoot_all(window, "tab-strip", "selected", settle, check);
+}
+
+// ---- segmented control
+
+TEST_F(Gallery, SegmentedControl) {
+    std::size_t selected = 1;
+    ViewWindow window = open({420, 200}, [&selected](fw::Window&, fw::App&) {
+        using namespace segmented;
+        const auto noop = [](std::size_t, fw::Window&, fw::App&) {};
+        return fw::div()
+            .flex_col()
+            .gap(12)
+            .items_start()
+            .child(segmented_control("mode")
+                       .option(option().label("Single file").icon("icons/audio-waveform.svg"))
+                       .option(option().label("Multitrack").icon("icons/layers.svg"))
+                       .selected(selected)
+                       .on_change(noop))
+            .child(segmented_control("tool")
+                       .density(Density::Compact)
+                       .option(option().icon("icons/move-horizontal.svg").tip({.label = "Select"}))
+                       .option(option().icon("icons/scissors.svg").tip({.label = "Cut"}))
+                       .option(option().icon("icons/brush.svg").tip({.label = "Brush"}))
+                       .selected(selected)
+                       .on_change(noop))
+            .child(fw::div().w(380).child(
+                segmented_control("loudness")
+                    .full_width()
+                    .option(option().label("Podcast"))
+                    .option(option().label("Streaming"))
+                    .option(option().label("Broadcast, European and American standards"))
+                    .selected(selected)
+                    .on_change(noop)));
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        // The track's padding beside the last segment, never the chosen one.
+        const fw::Bounds tool = win.find("tool").bounds();
+        EXPECT_TRUE(shot.shows({tool.right() - 1, tool.top() + 12}, p.fill, p.background));
+        const fw::Bounds chosen = win.find({"mode", selected}).bounds();
+        EXPECT_TRUE(shot.shows({chosen.left() + 3, chosen.top() + 14}, p.segment_selected,
+                               over(p.fill, p.background)));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GT(shot.ink(win.find({"loudness", i}).bounds(), p.background), 8) << i;
+        }
+    };
+    shoot_all(window, "segmented", "rest", settle, check);
+    shoot_all(
+        window, "segmented", "hover",
+        [&](ViewWindow& win) { win.hover(win.find({"mode", 0}).point(0.5f, 0.5f)); }, check);
+    shoot_all(
+        window, "segmented", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+        },
+        [&](const Shot& shot, ViewWindow& win) {
+            check(shot, win);
+            const fw::Bounds track = win.find("mode").bounds();
+            EXPECT_TRUE(shot.shows({track.left() + 30, track.top() - 3}, palette().focus_ring,
+                                   palette().background));
+        });
+    selected = 0;
+    shoot_all(window, "segmented", "selected", settle, check);
+}
+
+// ---- checklist
+
+TEST_F(Gallery, Checklist) {
+    std::size_t done = 1;
+    ViewWindow window = open({340, 330}, [&done](fw::Window&, fw::App&) {
+        checklist::Checklist list =
+            checklist::checklist("guide", "Record your first take and share it with a friend")
+                .hint("Press R, or the red button, to start.")
+                .on_close([](fw::Window&, fw::App&) {});
+        const char* steps[] = {"Open the demo session", "Record a take",
+                               "Cut the pauses out of the middle of the interview", "Export"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            list = std::move(list).item(checklist::ChecklistItem(steps[i]).done(i < done));
+        }
+        return list;
+    });
+    const auto check = [&](const Shot& shot, ViewWindow& win) {
+        const ui::palette::Palette& p = palette();
+        const fw::Bounds card = win.find("guide").bounds();
+        EXPECT_TRUE(shot.shows({card.left() + 20, card.top() + 3}, p.surface_raised, p.background));
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_GT(shot.ink(win.find(fw::ElementId("step", i)).bounds(), p.surface_raised), 20);
+        }
+    };
+    shoot_all(window, "checklist", "rest", settle, check);
+    shoot_all(
+        window, "checklist", "hover",
+        [&](ViewWindow& win) { win.hover(win.find({"guide", "close"}).point(0.5f, 0.5f)); }, check);
+    shoot_all(
+        window, "checklist", "focused",
+        [&](ViewWindow& win) {
+            settle(win);
+            win.key("tab");
+        },
+        check);
+    done = 4;
+    shoot_all(window, "checklist", "selected", settle, [&](const Shot& shot, ViewWindow& win) {
+        check(shot, win);
+        const fw::Bounds ok = win.find("guide-done").bounds();
+        EXPECT_TRUE(shot.shows({ok.left() + 3, ok.top() + 14}, palette().primary));
+    });
 }
 
 }  // namespace
