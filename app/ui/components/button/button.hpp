@@ -29,6 +29,23 @@ std::optional<tooltip::Tip> tooltip_of(const std::string& label,
 class Button {
 public:
     Button(fw::ElementId id, std::string label) : id_(std::move(id)), label_(std::move(label)) {}
+    Button(Button&&) = default;
+    // `x = std::move(x).setter(…)` moves a button onto itself: it stays whole.
+    Button& operator=(Button&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            label_ = std::move(other.label_);
+            shortcut_ = std::move(other.shortcut_);
+            tip_ = std::move(other.tip_);
+            on_click_ = std::move(other.on_click_);
+            icon_ = std::move(other.icon_);
+            disabled_ = other.disabled_;
+            full_width_ = other.full_width_;
+            size_ = other.size_;
+            variant_ = other.variant_;
+        }
+        return *this;
+    }
 
     // A key binding such as "ctrl-z", shown as key caps in the tooltip.
     Button&& shortcut(std::string keys) && {

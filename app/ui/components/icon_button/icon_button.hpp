@@ -25,6 +25,21 @@ class IconButton {
 public:
     // `icon` is an asset path such as "icons/repeat.svg", drawn at 16 px.
     IconButton(fw::ElementId id, std::string icon) : id_(std::move(id)), icon_(std::move(icon)) {}
+    IconButton(IconButton&&) = default;
+    // `x = std::move(x).setter(…)` moves a button onto itself: it stays whole.
+    IconButton& operator=(IconButton&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            icon_ = std::move(other.icon_);
+            tooltip_ = std::move(other.tooltip_);
+            tip_ = std::move(other.tip_);
+            action_ = std::move(other.action_);
+            on_click_ = std::move(other.on_click_);
+            selected_ = other.selected_;
+            disabled_ = other.disabled_;
+        }
+        return *this;
+    }
 
     // The tooltip's text, shown with the key binding of the action; it wins
     // over a tip. Also the button's accessible name.

@@ -2,9 +2,10 @@
 // The program's own pop-up menu body: rows with an icon slot, a fitted
 // label and an optional shortcut, or separator lines. A click on a row runs
 // its action; so do Enter and Space on the row the arrow keys highlight,
-// which pass over separators and disabled rows. It does not open, place or
-// close itself: a popover holds it, and callers that want the popup closed
-// wrap the action. And the trigger that a popover wraps its element in.
+// which pass over separators and disabled rows: the menu takes the keyboard
+// focus when it first shows. It does not open, place or close itself: a
+// popover holds it, and callers that want the popup closed wrap the action.
+// And the trigger that a popover wraps its element in.
 
 #include <memory>
 #include <optional>

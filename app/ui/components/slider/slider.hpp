@@ -56,6 +56,24 @@ struct TrackGeometry {
 class Slider {
 public:
     Slider(fw::ElementId id, std::string label) : id_(std::move(id)), label_(std::move(label)) {}
+    Slider(Slider&&) = default;
+    // `x = std::move(x).setter(…)` moves a slider onto itself: it stays whole.
+    Slider& operator=(Slider&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            label_ = std::move(other.label_);
+            unit_ = std::move(other.unit_);
+            tip_ = std::move(other.tip_);
+            on_change_ = std::move(other.on_change_);
+            value_ = other.value_;
+            min_ = other.min_;
+            max_ = other.max_;
+            default_value_ = other.default_value_;
+            step_ = other.step_;
+            decimals_ = other.decimals_;
+        }
+        return *this;
+    }
 
     Slider&& unit(std::string unit) && {
         unit_ = std::move(unit);

@@ -29,6 +29,12 @@ struct Model {
     std::vector<double> changes;  // every value on_change was given
 };
 
+// A slider built in steps, moved onto itself on the way.
+Slider with_unit(Slider s) {
+    s = std::move(s).unit("%");
+    return s;
+}
+
 class SliderTest : public ::testing::Test {
 protected:
     ViewWindow open(Knob knob) {
@@ -41,8 +47,7 @@ protected:
                 .p(20)
                 .flex_col()
                 .gap(10)
-                .child(slider("gain", "Gain")
-                           .unit("%")
+                .child(with_unit(slider("gain", "Gain"))
                            .value(k.value)
                            .range(k.min, k.max)
                            .default_value(50)
