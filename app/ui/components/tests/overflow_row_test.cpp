@@ -171,5 +171,55 @@ TEST_F(OverflowRowTest, TheMoreMenuListsWhatWasTakenOutAndClosesBeforeTheActionR
     EXPECT_EQ(window.find_all({"tool-1"}).size(), 1U);  // the menu has gone
 }
 
+TEST(OverflowRowPanel, ReserveAndEndXNarrowTheSpaceAndThePanelShowsOnlyHiddenItems) {
+    ui::testing::ViewHarness harness;
+    auto window = harness.open({700, 300}, [](fw::Window&, fw::App&) {
+        OverflowRow row =
+            overflow_row("tools").gap(10).reserve(150).overflow_content([](fw::Window&, fw::App&) {
+                std::vector<std::optional<fw::AnyElement>> built;
+                for (int i = 0; i < 4; ++i) {  // one more than there are items
+                    built.emplace_back(
+                        fw::into_any_element(fw::div().id("panel-" + std::to_string(i)).size(20)));
+                }
+                built[1].reset();
+                return built;
+            });
+        for (int i = 0; i < 3; ++i) {
+            row = std::move(row).item(fw::div().id("tool-" + std::to_string(i)).w(60).h(28));
+        }
+        return fw::div().flex().child(fw::div().id("bar").w(300).h(40).flex().child(
+            std::move(row).align_start().trailing(fw::div().id("after").h(10).w_full())));
+    });
+    window.draw();
+    // 300 − 150 reserved: three tools need 200, two and the More button 168,
+    // one and the button 98: two go, the last first.
+    EXPECT_TRUE(window.find("tool-0").visible());
+    EXPECT_FALSE(window.find("tool-1").visible());
+    EXPECT_FALSE(window.find("tool-2").visible());
+    EXPECT_TRUE(window.try_find({"after"}).has_value());
+    window.click(window.find("tools-more-button").point(0.5f, 0.5f));
+    EXPECT_FALSE(window.try_find({"panel-0"}).has_value());  // its item is in the row
+    EXPECT_FALSE(window.try_find({"panel-1"}).has_value());  // the builder gave none
+    EXPECT_TRUE(window.try_find({"panel-2"}).has_value());
+    EXPECT_FALSE(window.try_find({"panel-3"}).has_value());  // no such item
+}
+
+TEST(OverflowRowEndX, AWindowEdgeLeftOfTheRowTakesEverythingOut) {
+    ui::testing::ViewHarness harness;
+    auto window = harness.open({700, 300}, [](fw::Window&, fw::App&) {
+        OverflowRow row = overflow_row("tools").end_x(5);
+        for (int i = 0; i < 2; ++i) {
+            row = std::move(row).item(fw::div().id("tool-" + std::to_string(i)).w(60).h(28),
+                                      menu::MenuItem::entry("t" + std::to_string(i), "Tool",
+                                                            [](fw::Window&, fw::App&) {}));
+        }
+        return fw::div().pl(100).flex().child(fw::div().w(300).h(40).flex().child(std::move(row)));
+    });
+    window.draw();
+    EXPECT_FALSE(window.find("tool-0").visible());
+    EXPECT_FALSE(window.find("tool-1").visible());
+    EXPECT_TRUE(window.find("tools-more-button").visible());
+}
+
 }  // namespace
 }  // namespace ui::components::overflow
