@@ -609,8 +609,8 @@ TEST_F(Gallery, EmptyState) {
 
 TEST_F(Gallery, TabStrip) {
     std::size_t selected = 0;
-    ViewWindow window = open({560, 120}, [&selected](fw::Window&, fw::App&) {
-        return fw::div().w(528).child(
+    ViewWindow window = open({780, 120}, [&selected](fw::Window&, fw::App&) {
+        return fw::div().w(748).child(
             tabs::tab_strip("doc-tabs")
                 .tab(tabs::Tab("a", "Morning Show, Episode 3"))
                 .tab(tabs::Tab("b", "Interview take 2").modified())
