@@ -12,7 +12,15 @@ std::string_view theme_name(Theme theme) {
     return theme == Theme::Dark ? "dark" : "light";
 }
 
-ViewHarness::ViewHarness() {
+ViewHarness::ViewHarness() : owned_(std::in_place), app_(*owned_) {
+    install_look();
+}
+
+ViewHarness::ViewHarness(TestApp& app) : app_(app) {
+    install_look();
+}
+
+void ViewHarness::install_look() {
     auto themes = ui::theme::program_themes();
     if (!themes) {
         FW_FATAL("the program's themes: " + themes.error());
@@ -32,8 +40,10 @@ void ViewHarness::use_headless_services() {
     if (app_.try_global<fw::WindowServices>() != nullptr) {
         return;
     }
+    // Kept for the process: a borrowed app may outlive the harness.
+    static assets::Assets assets;
     fw::testing::TestViewServices& services = app_.default_global<fw::testing::TestViewServices>();
-    app_.set_global(fw::WindowServices{&services.texts, &assets_, &services.svg});
+    app_.set_global(fw::WindowServices{&services.texts, &assets, &services.svg});
 }
 
 fw::AccessNode access_node(ViewWindow& window, const fw::ElementPath& path) {

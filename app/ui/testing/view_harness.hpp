@@ -5,6 +5,7 @@
 // by id, pointer and keys through the framework's input path, the
 // accessibility tree).
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -64,7 +65,11 @@ std::string_view theme_name(Theme theme);
 // overrides, the appearance, and the own icons before the pack's.
 class ViewHarness {
 public:
+    // On an app of its own.
     ViewHarness();
+    // On an app a fixture already holds, such as the editor core's editor
+    // with its faked services, so that views can be built over that state.
+    explicit ViewHarness(TestApp& app);
     ViewHarness(const ViewHarness&) = delete;
     ViewHarness& operator=(const ViewHarness&) = delete;
 
@@ -97,10 +102,11 @@ public:
     }
 
 private:
+    void install_look();
     void use_headless_services();
 
-    TestApp app_;
-    assets::Assets assets_;
+    std::optional<TestApp> owned_;
+    TestApp& app_;
 };
 
 // The accessibility node of the element found at `path` (its id path ends
