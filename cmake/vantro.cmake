@@ -37,6 +37,7 @@ set(VANTRO_LAYERS
   app/preferences
   app/editor/core
   app/ui/components
+  app/ui/testing
   app/ui/chrome
   app/editor/view
   app/editor/commands

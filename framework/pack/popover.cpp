@@ -62,13 +62,27 @@ AnyElement Popover::render(Window& window, App& app) && {
                                                                 Placement::BelowStart);
                                                  }
                                              })
+                              .on_key_down([popup](const KeyDownEvent& e, Window& w, App&) {
+                                  const std::string& key = e.keystroke.key;
+                                  if (popup->open || e.keystroke.mods != Modifiers{} ||
+                                      (key != "enter" && key != "space" && key != "down")) {
+                                      return;
+                                  }
+                                  stop_propagation(w);
+                                  prevent_default(w);
+                                  open_popup(w, popup, popup->anchor, Placement::BelowStart);
+                              })
                               .child(trigger_(popup->open, window, app)))
                    .child(std::move(measure));
     if (popup->open) {
-        AnyElement card = into_any_element(
-            popup_card(popup, app).p(4).child(content_(PopoverHandle(popup), window, app)));
+        Div card = popup_card(popup, app).p(4);
+        if (restyle_) {
+            card = restyle_(std::move(card));
+        }
+        AnyElement shown =
+            into_any_element(std::move(card).child(content_(PopoverHandle(popup), window, app)));
         root = std::move(root).children(
-            popup_layer(window, popup, Dismiss::OnOutsidePress, std::move(card)));
+            popup_layer(window, popup, Dismiss::OnOutsidePress, std::move(shown)));
     }
     return into_any_element(std::move(root));
 }

@@ -21,13 +21,21 @@ using TriggerBuilder = Fn<AnyElement(bool open, Window&, App&)>;
 using PopoverContent = Fn<AnyElement(PopoverHandle, Window&, App&)>;
 
 // A trigger that opens a card below it (above it when there is no room) on
-// a left click; the content is built only while open. An outside press,
-// Escape or dismiss() closes it and gives the focus back. Its state is kept
-// under its id.
+// a left click, or on Enter, Space or Down while the focus is in the
+// trigger; the content is built only while open. An outside press, Escape
+// or dismiss() closes it and gives the focus back. Its state is kept under
+// its id.
 class Popover {
 public:
     Popover(ElementId id, TriggerBuilder trigger, PopoverContent content)
         : id_(std::move(id)), trigger_(std::move(trigger)), content_(std::move(content)) {}
+
+    // Restyles the card (the pack's popup card with a 4 px padding) before
+    // the content goes in.
+    Popover&& card_style(Fn<Div(Div)> restyle) && {
+        restyle_ = std::move(restyle);
+        return std::move(*this);
+    }
 
     AnyElement render(Window& window, App& app) &&;
 
@@ -35,6 +43,7 @@ private:
     ElementId id_;
     TriggerBuilder trigger_;
     PopoverContent content_;
+    Fn<Div(Div)> restyle_;
 };
 
 // `trigger(bool open, Window&, App&)` and `content(PopoverHandle, Window&,

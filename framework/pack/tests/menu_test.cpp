@@ -295,5 +295,32 @@ TEST(Popover, OpensBelowOrAboveAndClosesOnEscapeOrDismiss) {
     }
 }
 
+TEST(Popover, OpensFromTheKeyboardInItsTriggerAndTakesARestyledCard) {
+    TestApp app;
+    FocusHandle focus = FocusHandle::create();
+    auto win = testing::open_pack_window(app, {300, 300}, [&](Window&, App&) {
+        return div().p(10).child(
+            popover(
+                "pop",
+                [&](bool, Window&, App&) { return div().id("button").size(24).track_focus(focus); },
+                [](PopoverHandle, Window&, App&) { return div().id("content").size(40); })
+                .card_style([](Div card) { return std::move(card).border(0).bg(hex("#ff0000")); }));
+    });
+    for (const char* key : {"enter", "space", "down"}) {
+        win.key("tab");
+        ASSERT_EQ(win.focused(), focus);
+        win.key("shift-enter");
+        EXPECT_FALSE(win.try_find({"content"}).has_value());
+        win.key(key);
+        ASSERT_TRUE(win.try_find({"content"}).has_value()) << key;
+        EXPECT_EQ(win.find("popup").style().background, hex("#ff0000"));
+        EXPECT_EQ(win.find("popup").style().border_widths.top, 0);
+        win.key("escape");
+        EXPECT_FALSE(win.try_find({"content"}).has_value());
+        EXPECT_EQ(win.focused(), focus);  // given back
+        win.update([](auto&, Window& w, auto&) { blur(w); });
+    }
+}
+
 }  // namespace
 }  // namespace fw::pack

@@ -1,0 +1,393 @@
+#include "app/ui/components/slider/slider.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/ui/components/i18n/families.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace ui::components::slider {
+namespace {
+
+using fw::App;
+using fw::Div;
+using fw::Window;
+
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
+constexpr float thumb_size = 16;
+constexpr const char* mono_family = "Cascadia Mono";
+
+// The one path by which a drag, a key, a reset or a typed entry changes
+// the value: the rule as drawn, then the caller's callback.
+struct ApplyValue {
+    SharedChange on_change;
+    ValueRule rule;
+
+    void operator()(double candidate, Window& window, App& app) const {
+        if (!on_change || !*on_change) {
+            return;
+        }
+        if (const std::optional<double> applied = rule.apply(candidate)) {
+            (*on_change)(*applied, window, app);
+        }
+    }
+};
+
+float fraction_of(double v, double min, double max) {
+    if (!(max > min)) {
+        return 0;
+    }
+    const double f = (v - min) / (max - min);
+    return std::isnan(f) ? 0.0f : static_cast<float>(std::clamp(f, 0.0, 1.0));
+}
+
+// Reads the entry, applies what it means, and forgets it.
+void commit_entry(const fw::Entity<State>& state, const ApplyValue& apply,
+                  const std::optional<std::string>& unit, Window& window, App& app) {
+    const std::optional<fw::Entity<fw::pack::TextInputState>> editing = state.read(app).editing;
+    if (!editing) {
+        return;
+    }
+    const std::string text = editing->read(app).text();
+    if (const std::optional<double> typed = parse_value(text, apply.rule.value, unit)) {
+        apply(*typed, window, app);
+    }
+}
+
+// Clears the entry without a redraw, as a frame that finds it unfocused does.
+void close_entry(const fw::Entity<State>& state, App& app) {
+    state.update(app, [](State& s, fw::Context<State>&) { s.editing.reset(); });
+}
+
+void open_entry(const fw::Entity<State>& state, const std::string& text, Window& window, App& app) {
+    fw::Entity<fw::pack::TextInputState> input = fw::pack::TextInputState::create(app);
+    input.update(app, [&](fw::pack::TextInputState& s, fw::Context<fw::pack::TextInputState>& cx) {
+        s.set_text(text, cx);
+    });
+    fw::focus(window, input.read(app).focus_handle());
+    state.update(app, [&](State& s, fw::Context<State>& cx) {
+        s.editing = input;
+        cx.notify();
+    });
+}
+
+Div reset_button(const ui::palette::Palette& palette, const std::string& group, ApplyValue apply,
+                 double default_value) {
+    const std::string_view name = i18n::ComponentTexts::current().reset;
+    return fw::div()
+        .id("reset")
+        .size(22)
+        .flex_shrink_0()
+        .flex()
+        .items_center()
+        .justify_center()
+        .rounded(4)
+        .text_color(palette.text_subtle)
+        // Shown while the pointer is over the slider; it keeps its place.
+        .opacity(0)
+        .group_hover(group, [](fw::StyleLayer s) { return std::move(s).opacity(1); })
+        .cursor_pointer()
+        .hover([&palette](fw::StyleLayer s) {
+            return std::move(s).text_color(palette.text).bg(palette.hover_overlay);
+        })
+        .role(fw::Role::Button)
+        .a11y_name(std::string(name))
+        .tooltip([](Window&, App& app) {
+            return tooltip::Tip::build(
+                {.label = std::string(i18n::ComponentTexts::current().reset)}, app);
+        })
+        .on_click([apply, default_value](const fw::ClickEvent&, Window& w, App& a) {
+            apply(default_value, w, a);
+        })
+        .child(fw::svg("icons/rotate-ccw.svg").size(14));
+}
+
+Div value_label(const ui::palette::Palette& palette, const std::string& display,
+                const fw::Entity<State>& state, const std::string& entry_text, bool takes_input) {
+    const std::string_view hint = i18n::ComponentTexts::current().number_entry_hint;
+    Div label =
+        fw::div()
+            .id("value")
+            .flex_shrink_0()
+            .min_w(42)
+            .h(22)
+            .px(6)
+            .flex()
+            .items_center()
+            .justify_end()
+            .rounded(4)
+            .font_family(mono_family)
+            .text_color(palette.text_muted)
+            .whitespace_nowrap()
+            .role(fw::Role::Button)
+            .a11y_name(std::string(hint) + ": " + display)
+            .tooltip([](Window&, App& app) {
+                return tooltip::Tip::build(
+                    {.label = std::string(i18n::ComponentTexts::current().number_entry_hint)}, app);
+            })
+            .child(display);
+    label = ui::text_style::apply(std::move(label), {12, 16, 400});
+    if (!takes_input) {
+        return label;
+    }
+    return std::move(label)
+        .cursor_pointer()
+        .hover([&palette](fw::StyleLayer s) {
+            return std::move(s).text_color(palette.text).bg(palette.fill);
+        })
+        .on_click([state, entry_text](const fw::ClickEvent&, Window& w, App& a) {
+            open_entry(state, entry_text, w, a);
+        });
+}
+
+Div entry_box(const ui::palette::Palette& palette, const fw::Entity<State>& state,
+              fw::Entity<fw::pack::TextInputState> input, ApplyValue apply,
+              std::optional<std::string> unit) {
+    Div box =
+        fw::div()
+            .w(64)
+            .h(24)
+            .flex_shrink_0()
+            .px(6)
+            .flex()
+            .items_center()
+            .overflow_hidden()
+            .rounded(4)
+            .border(1)
+            .border_color(palette.primary)
+            .bg(palette.surface_raised)
+            .capture_key_down([state, apply, unit](const fw::KeyDownEvent& e, Window& w, App& a) {
+                const std::string& key = e.keystroke.key;
+                if (key == "enter") {
+                    fw::stop_propagation(w);
+                    commit_entry(state, apply, unit, w, a);
+                } else if (key == "escape") {
+                    fw::stop_propagation(w);
+                } else {
+                    return;
+                }
+                state.update(a, [](State& s, fw::Context<State>& cx) {
+                    s.editing.reset();
+                    cx.notify();
+                });
+            })
+            .child(fw::pack::text_input("entry", std::move(input)).frameless());
+    return ui::text_style::apply(std::move(box), {12, 16, 400});
+}
+
+// Absolute children of the track at a fraction of its width.
+Div bar(float top, float height) {
+    return fw::div().absolute().top(top).h(height);
+}
+
+}  // namespace
+
+fw::Entity<State> State::for_element(const fw::ElementId& key, Window& window, App& app) {
+    return fw::with_element_state<fw::Entity<State>>(
+        window, key, [&](std::optional<fw::Entity<State>>& state) {
+            if (!state) {
+                state = app.new_entity<State>([](fw::Context<State>&) { return State{}; });
+            }
+            return *state;
+        });
+}
+
+void State::begin_drag(fw::Context<State>& cx) {
+    dragging = true;
+    cx.notify();
+}
+
+void State::end_drag(fw::Context<State>& cx) {
+    dragging = false;
+    cx.notify();
+}
+
+elements::BoundsCell TrackBounds::for_element(const fw::ElementId& key, Window& window) {
+    return fw::with_element_state<elements::BoundsCell>(
+        window, key, [](std::optional<elements::BoundsCell>& cell) {
+            if (!cell) {
+                cell = std::make_shared<std::optional<fw::Bounds>>();
+            }
+            return *cell;
+        });
+}
+
+double value_at(double x, const fw::Bounds& track, double min, double max) {
+    const float width = std::max(track.size.width, 1.0f);
+    const float fraction = std::clamp((static_cast<float>(x) - track.left()) / width, 0.0f, 1.0f);
+    return min + (max - min) * static_cast<double>(fraction);
+}
+
+TrackGeometry TrackGeometry::of(double value, double min, double max, double default_value) {
+    TrackGeometry g;
+    g.value_fraction = fraction_of(value, min, max);
+    g.default_fraction = fraction_of(default_value, min, max);
+    g.default_tick = min < default_value && default_value < max;
+    if (g.default_tick) {
+        g.fill_start = std::min(g.default_fraction, g.value_fraction);
+        g.fill_length = std::max(g.default_fraction, g.value_fraction) - g.fill_start;
+    } else {
+        g.fill_length = g.value_fraction;
+    }
+    return g;
+}
+
+fw::AnyElement Slider::render(Window& window, App& app) && {
+    const std::string key = id_.text();
+    const fw::FocusHandle focus = elements::keyed_focus_handle(id_, window);
+    const fw::Entity<State> state = State::for_element(key + "-state", window, app);
+    const elements::BoundsCell track = TrackBounds::for_element(key + "-track", window);
+    const ui::palette::Palette& palette = ui::palette::current(app);
+
+    const TrackGeometry g = TrackGeometry::of(value_, min_, max_, default_value_);
+    const std::string written = format_value(value_, decimals_);
+    const std::string display = unit_ ? written + " " + *unit_ : written;
+    const bool reset_shown = std::abs(value_ - default_value_) > epsilon;
+    const ApplyValue apply{on_change_, {min_, max_, step_, value_}};
+    const bool takes_input = apply.rule.takes_input();
+
+    std::optional<fw::Entity<fw::pack::TextInputState>> editing = state.read(app).editing;
+    if (editing && !editing->read(app).focus_handle().is_focused(window)) {
+        commit_entry(state, apply, unit_, window, app);
+        close_entry(state, app);
+        editing.reset();
+    }
+
+    const std::string group = "slider-" + key;
+    Div label = fw::div().id("label").flex_1().min_w(0).text_color(palette.text).child(label_);
+    label = ui::text_style::apply(std::move(label), {13, 18, 400});
+    if (tip_) {
+        label = std::move(label).tooltip(
+            [tip = *tip_](Window&, App& a) { return tooltip::Tip::build(tip, a); });
+    }
+    Div header = fw::div().flex().items_center().gap(6).child(std::move(label));
+    if (reset_shown && takes_input) {
+        header = std::move(header).child(reset_button(palette, group, apply, default_value_));
+    }
+    if (editing) {
+        header = std::move(header).child(entry_box(palette, state, *editing, apply, unit_));
+    } else {
+        header =
+            std::move(header).child(value_label(palette, display, state, written, takes_input));
+    }
+
+    const double min = min_;
+    const double max = max_;
+    const bool dragging = state.read(app).dragging;
+    auto record_bounds =
+        fw::canvas([track](fw::Bounds b, Window&, App&) { *track = b; }, {}).absolute().inset_0();
+    auto drag_listeners =
+        fw::canvas(
+            {},
+            [dragging, track, apply, state, min, max](fw::Bounds, Window& w, App&) {
+                if (!dragging) {
+                    return;
+                }
+                fw::on_mouse_event<fw::MouseMoveEvent>(
+                    w, [track, apply, min, max](const fw::MouseMoveEvent& e,
+                                                fw::DispatchPhase phase, Window& win, App& a) {
+                        if (phase == fw::DispatchPhase::Capture &&
+                            e.pressed_button == fw::MouseButton::Left && *track) {
+                            apply(value_at(e.position.x, **track, min, max), win, a);
+                        }
+                    });
+                fw::on_mouse_event<fw::MouseUpEvent>(w, [state](const fw::MouseUpEvent& e,
+                                                                fw::DispatchPhase phase, Window&,
+                                                                App& a) {
+                    if (phase == fw::DispatchPhase::Capture && e.button == fw::MouseButton::Left) {
+                        state.update(a, [](State& s, fw::Context<State>& cx) { s.end_drag(cx); });
+                    }
+                });
+            })
+            .absolute()
+            .inset_0();
+
+    Div rail = bar(7, 4).left(0).right(0).rounded(4).bg(palette.fill);
+    Div fill = bar(7, 4)
+                   .left(fw::relative(g.fill_start))
+                   .w(fw::relative(g.fill_length))
+                   .rounded(4)
+                   .bg(palette.text_muted);
+    Div thumb = bar(1, thumb_size)
+                    .left(fw::relative(g.value_fraction))
+                    .ml(-thumb_size / 2)
+                    .w(thumb_size)
+                    .rounded_full()
+                    .bg(palette.thumb)
+                    .shadow({{palette.thumb_shadow, {0, 0}, 0, 1}, {palette.shadow, {0, 1}, 3, 0}});
+    Div track_box = fw::div()
+                        .id("track")
+                        .relative()
+                        .w_full()
+                        .h(18)
+                        .rounded(4)
+                        .cursor_pointer()
+                        .track_focus(focus)
+                        .role(fw::Role::Slider)
+                        .a11y_name(label_)
+                        .a11y_value_text(display)
+                        .a11y_value(value_, min_, max_)
+                        .child(std::move(record_bounds))
+                        .child(std::move(rail));
+    track_box = elements::with_focus_ring(std::move(track_box), palette);
+    if (g.default_tick) {
+        track_box = std::move(track_box).child(
+            bar(4, 10).left(fw::relative(g.default_fraction)).w(1).bg(palette.border_strong));
+    }
+    track_box = std::move(track_box).child(std::move(fill)).child(std::move(thumb));
+    if (takes_input) {
+        const double default_value = default_value_;
+        const double step = step_;
+        const double value = value_;
+        track_box =
+            std::move(track_box)
+                .on_mouse_down(
+                    fw::MouseButton::Left,
+                    [state, apply, default_value, track, min, max, focus](
+                        const fw::MouseDownEvent& e, Window& w, App& a) {
+                        fw::prevent_default(w);
+                        fw::focus(w, focus);
+                        if (e.click_count >= 2) {
+                            apply(default_value, w, a);
+                            return;
+                        }
+                        if (*track) {
+                            apply(value_at(e.position.x, **track, min, max), w, a);
+                        }
+                        state.update(a, [](State& s, fw::Context<State>& cx) { s.begin_drag(cx); });
+                    })
+                .on_key_down(
+                    [apply, step, value, min, max](const fw::KeyDownEvent& e, Window& w, App& a) {
+                        const std::string& key = e.keystroke.key;
+                        const double s = e.keystroke.mods.shift ? 10 * step : step;
+                        double candidate = 0;
+                        if (key == "left" || key == "down") {
+                            candidate = value - s;
+                        } else if (key == "right" || key == "up") {
+                            candidate = value + s;
+                        } else if (key == "home") {
+                            candidate = min;
+                        } else if (key == "end") {
+                            candidate = max;
+                        } else {
+                            return;
+                        }
+                        fw::stop_propagation(w);
+                        apply(candidate, w, a);
+                    });
+    }
+    track_box = std::move(track_box).child(std::move(drag_listeners));
+
+    return fw::into_any_element(fw::div()
+                                    .id(id_)
+                                    .group(group)
+                                    .flex_col()
+                                    .w_full()
+                                    .gap(2)
+                                    .child(std::move(header))
+                                    .child(std::move(track_box)));
+}
+
+}  // namespace ui::components::slider
