@@ -78,5 +78,6 @@ std::optional<Hash> hex_to_hash_any_case(std::string_view text) {
 auto fmt::formatter<base::hash::HexHash>::format(const base::hash::HexHash& value,
                                                  fmt::format_context& context) const
     -> decltype(context.out()) {
-    return fmt::formatter<std::string_view>::format(base::hash::hash_to_hex(value.hash), context);
+    const std::string text = base::hash::hash_to_hex(value.hash);
+    return std::copy(text.begin(), text.end(), context.out());
 }

@@ -43,6 +43,7 @@ std::optional<Hash> hex_to_hash(std::string_view text);
 std::optional<Hash> hex_to_hash_any_case(std::string_view text);
 
 // Formats as the 64 hex digits: fmt::format("{}.{}", HexHash{hash}, kind).
+// Width, fill and alignment are not applied: the digits are a name's part.
 struct HexHash {
     Hash hash;
 };
@@ -50,7 +51,14 @@ struct HexHash {
 }  // namespace base::hash
 
 template <>
-struct fmt::formatter<base::hash::HexHash> : fmt::formatter<std::string_view> {
+struct fmt::formatter<base::hash::HexHash> {
+    constexpr auto parse(fmt::format_parse_context& context) -> decltype(context.begin()) {
+        auto end = context.begin();
+        while (end != context.end() && *end != '}') {
+            ++end;
+        }
+        return end;
+    }
     auto format(const base::hash::HexHash& value, fmt::format_context& context) const
         -> decltype(context.out());
 };

@@ -31,6 +31,16 @@ TEST(Hash, HexIsLowercaseZeroPadded) {
     EXPECT_EQ(fmt::format("{}.f32", HexHash{hash}), hex + ".f32");
 }
 
+TEST(Hash, TheHexFormIgnoresWidthAndAlignment) {
+    Hash hash{};
+    EXPECT_EQ(fmt::format("{}", HexHash{hash}), std::string(64, '0'));
+    hash.fill(0xff);
+    hash[0] = 0x0a;
+    const std::string expected = "0a" + std::string(62, 'f');
+    EXPECT_EQ(fmt::format("{:>70}", HexHash{hash}), expected);
+    EXPECT_EQ(fmt::format("{:*^80}|", HexHash{hash}), expected + "|");
+}
+
 TEST(Hash, HexRoundTrip) {
     std::mt19937 random(7);
     for (int i = 0; i < 100; ++i) {

@@ -36,8 +36,8 @@ constexpr std::array KNOWN = {
     KnownExtension{"mp4", FileKind::Audio, "video/mp4"},
     KnownExtension{"mov", FileKind::Audio, "video/quicktime"},
     KnownExtension{"m4v", FileKind::Audio, "video/x-m4v"},
-    KnownExtension{"mka", FileKind::Audio, "audio/x-matroska"},
     KnownExtension{"webm", FileKind::Audio, "video/webm"},
+    KnownExtension{"mka", FileKind::Audio, "audio/x-matroska"},
 };
 
 const KnownExtension* known(const std::filesystem::path& path) {
@@ -68,6 +68,18 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path) {
         .toLower()
         .toUTF8String(lowered);
     return lowered;
+}
+
+std::vector<std::string> open_extensions() {
+    std::vector<std::string> extensions;
+    for (const KnownExtension& known : KNOWN) {
+        extensions.emplace_back(known.extension);
+    }
+    return extensions;
+}
+
+bool is_audio_path(const std::filesystem::path& path) {
+    return file_kind(path) == FileKind::Audio;
 }
 
 FileKind file_kind(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sound/project/open_error.hpp"
 
@@ -19,6 +20,11 @@ enum class FileKind : std::uint8_t { Project, Audio, Unknown };
 std::optional<std::string> lower_extension(const std::filesystem::path& path);
 
 FileKind file_kind(const std::filesystem::path& path);
+// Whether the path's extension, lower-cased, is one of the audio kinds.
+bool is_audio_path(const std::filesystem::path& path);
+// What the program opens, without dots: the project extension first, then
+// the audio extensions.
+std::vector<std::string> open_extensions();
 // The MIME type desktops file it under ("application/octet-stream" when
 // the kind is unknown).
 std::string_view mime_type(const std::filesystem::path& path);
