@@ -181,7 +181,12 @@ float take_sample(const std::byte* at) {
 // Blocks fill frames of their own, so they are taken apart on the pool.
 AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
                                  const AudioShape& shape) {
-    AudioData::Channels channels(shape.channels, std::vector<float>(shape.frames));
+    // Each channel made on its own: copying one made first would hold a
+    // channel more than the audio while they are made.
+    AudioData::Channels channels(shape.channels);
+    for (std::vector<float>& channel : channels) {
+        channel.resize(shape.frames);
+    }
     const std::uint64_t frame_bytes = shape.channels * sizeof(float);
     std::vector<std::uint64_t> first_frames(blocks.size());
     for (std::size_t b = 1; b < blocks.size(); ++b) {
