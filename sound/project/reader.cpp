@@ -41,8 +41,9 @@ std::string_view as_text(const std::vector<std::byte>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-void keep(CollectedEntries& entries, const EntryName& kind, std::string name,
-          std::vector<std::byte> bytes) {
+// The unpacked bytes of an entry that the package keeps so (foreign entries
+// are kept as they were packed).
+void keep(CollectedEntries& entries, const EntryName& kind, std::vector<std::byte> bytes) {
     switch (kind.kind) {
         case EntryClass::Mimetype:
             entries.mimetype = std::move(bytes);
@@ -66,8 +67,6 @@ void keep(CollectedEntries& entries, const EntryName& kind, std::string name,
                                std::make_shared<const std::vector<std::byte>>(std::move(bytes))});
             break;
         case EntryClass::Foreign:
-            entries.foreign.insert_or_assign(std::move(name), std::move(bytes));
-            break;
         case EntryClass::Folder:
             break;
     }
@@ -426,7 +425,7 @@ private:
     std::expected<void, ProjectError> read_kept(const Listed& item) {
         auto reader = VANTRO_TRY(open(item));
         auto bytes = VANTRO_TRY(read_entry_data(reader, item.entry.name, item.entry.unpacked_size));
-        keep(entries_, item.kind, item.entry.name, std::move(bytes));
+        keep(entries_, item.kind, std::move(bytes));
         return {};
     }
 
@@ -480,7 +479,7 @@ private:
             if (!read.bytes) {
                 return std::unexpected(std::move(read.bytes.error()));
             }
-            keep(entries_, read.item->kind, read.item->entry.name, std::move(*read.bytes));
+            keep(entries_, read.item->kind, std::move(*read.bytes));
         }
         return {};
     }
