@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -167,184 +168,6 @@ std::string library_text(std::string_view text) {
                        quote_cut(text.substr(open + 1, close - open - 1)), text.substr(close));
 }
 
-// Builds the tree from the library's parsing events. Repeated keys keep
-// their first position and take the last value, found through an index;
-// the depth and the lists with limits are checked as the tree grows, so a
-// refused text never becomes a whole tree.
-class TreeBuilder {
-public:
-    TreeBuilder(Value& root, const ParseOptions& options) : root_(root), options_(options) {
-        totals_.resize(options.list_limits.size(), 0);
-        // Limits counted across lists share one total per message.
-        for (std::size_t i = 0; i < options.list_limits.size(); ++i) {
-            std::size_t first = i;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (options.list_limits[j].counted == Counted::AcrossLists &&
-                    options.list_limits[j].message == options.list_limits[i].message) {
-                    first = j;
-                    break;
-                }
-            }
-            total_of_.push_back(first);
-        }
-    }
-
-    bool null() { return put(Value(nullptr)); }
-    bool boolean(bool value) { return put(Value(value)); }
-    bool number_integer(Value::number_integer_t value) { return put(Value(value)); }
-    bool number_unsigned(Value::number_unsigned_t value) { return put(Value(value)); }
-    bool number_float(Value::number_float_t value, const Value::string_t&) {
-        return put(Value(value));
-    }
-    bool string(Value::string_t& value) { return put(Value(std::move(value))); }
-    bool binary(Value::binary_t&) { return fail(ErrorKind::Syntax, "binary values are not JSON"); }
-
-    bool key(Value::string_t& key) {
-        Frame& frame = frames_.back();
-        MemberList& members = frame.container->get_ref<Value::object_t&>();
-        std::size_t position = members.size();
-        if (auto found = frame.index->find(key)) {
-            if (options_.duplicates == Duplicates::Refuse) {
-                return fail(ErrorKind::RepeatedKey,
-                            fmt::format("duplicate field `{}`", quote_cut(key)));
-            }
-            position = *found;
-            members[position].second = Value();  // the last value wins; the earlier one goes now
-        } else {
-            members.emplace_back(std::move(key), nullptr);
-        }
-        frame.slot = &members[position].second;
-        // Valid until the next key: only then can the members move.
-        frame.slot_key = members[position].first;
-        return true;
-    }
-
-    bool start_object(std::size_t) { return open(Value::object()); }
-    bool start_array(std::size_t) { return open(Value::array()); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        return fail(ErrorKind::Syntax, library_text(error.what()));
-    }
-
-    const std::optional<Error>& error() const { return error_; }
-
-private:
-    struct Frame {
-        Value* container = nullptr;
-        std::optional<MemberIndex> index;  // objects only
-        Value* slot = nullptr;             // objects: where the current key's value goes
-        std::string_view slot_key;
-        std::uint64_t matching = 0;  // list limits whose path leads through here
-        int limit = -1;              // arrays: the list limit counting this list
-        std::size_t count = 0;
-    };
-
-    // Where the next value goes, or nullptr when a list is over its limit.
-    Value* next_place() {
-        if (frames_.empty()) {
-            return &root_;
-        }
-        Frame& frame = frames_.back();
-        if (frame.container->is_object()) {
-            return frame.slot;
-        }
-        if (frame.limit >= 0) {
-            const ListLimit& limit = options_.list_limits[static_cast<std::size_t>(frame.limit)];
-            std::size_t& count = limit.counted == Counted::AcrossLists
-                                     ? totals_[total_of_[static_cast<std::size_t>(frame.limit)]]
-                                     : frame.count;
-            if (++count > limit.max_values) {
-                fail(ErrorKind::TooMany, std::string(limit.message));
-                return nullptr;
-            }
-        }
-        auto& values = frame.container->get_ref<Value::array_t&>();
-        values.emplace_back();
-        return &values.back();
-    }
-
-    bool put(Value value) {
-        Value* place = next_place();
-        if (place == nullptr) {
-            return false;
-        }
-        *place = std::move(value);
-        return true;
-    }
-
-    // The list limits whose paths go on from the parent into this new
-    // container: an array element or any key matches "*".
-    std::pair<std::uint64_t, int> limits_of_child() const {
-        const std::size_t depth = frames_.size();
-        const std::uint64_t parent = frames_.empty() ? ~std::uint64_t{0} : frames_.back().matching;
-        std::uint64_t matching = 0;
-        int limit = -1;
-        for (std::size_t i = 0; i < options_.list_limits.size(); ++i) {
-            if ((parent & (std::uint64_t{1} << i)) == 0) {
-                continue;
-            }
-            const auto& path = options_.list_limits[i].path;
-            if (depth > 0) {
-                if (path.size() < depth) {
-                    continue;
-                }
-                const std::string_view step = path[depth - 1];
-                const bool in_array = frames_.back().container->is_array();
-                if (step != "*" && (in_array || step != frames_.back().slot_key)) {
-                    continue;
-                }
-            }
-            matching |= std::uint64_t{1} << i;
-            if (path.size() == depth && limit < 0) {
-                limit = static_cast<int>(i);
-            }
-        }
-        return {matching, limit};
-    }
-
-    bool open(Value container) {
-        if (frames_.size() >= options_.depth_limit) {
-            return fail(ErrorKind::TooDeep,
-                        fmt::format("nesting deeper than {} levels", options_.depth_limit));
-        }
-        const auto [matching, limit] = limits_of_child();
-        Value* place = next_place();
-        if (place == nullptr) {
-            return false;
-        }
-        const bool is_array = container.is_array();
-        *place = std::move(container);
-        Frame frame;
-        frame.container = place;
-        if (!is_array) {
-            frame.index.emplace(place->get_ref<const Value::object_t&>());
-        }
-        frame.matching = matching;
-        frame.limit = is_array ? limit : -1;
-        frames_.push_back(std::move(frame));
-        return true;
-    }
-
-    bool close() {
-        frames_.pop_back();
-        return true;
-    }
-
-    bool fail(ErrorKind kind, std::string message) {
-        error_ = Error{kind, std::move(message)};
-        return false;
-    }
-
-    Value& root_;
-    const ParseOptions& options_;
-    std::vector<Frame> frames_;
-    std::vector<std::size_t> totals_;
-    std::vector<std::size_t> total_of_;  // the limit whose total each limit adds to
-    std::optional<Error> error_;
-};
-
 std::string_view unsigned_width(std::uint64_t max) {
     return max == std::numeric_limits<std::uint32_t>::max() ? "an unsigned 32-bit integer"
                                                             : "an unsigned 64-bit integer";
@@ -394,15 +217,23 @@ enum class Layout { Compact, Indented };
 // integral one; a float that is not finite is null. Strings keep their
 // characters but escape quotes, backslashes and control characters; bytes
 // that are not UTF-8 become U+FFFD.
-struct Printer {
-    std::string& out;
+template <class Out>
+struct BasicPrinter {
+    Out& out;
     Layout layout;
 
     void value(const Value& value, std::size_t depth) {
         switch (value.type()) {
+            case Value::value_t::binary:
+                if (is_held_text(value)) {
+                    const std::string_view text = held_text(value);
+                    out.append(text.data(), text.data() + text.size());
+                    return;
+                }
+                out += "null";
+                return;
             case Value::value_t::null:
             case Value::value_t::discarded:
-            case Value::value_t::binary:
                 out += "null";
                 return;
             case Value::value_t::boolean:
@@ -491,7 +322,8 @@ struct Printer {
 
     void string(std::string_view text) {
         if (!utf8::is_valid(text)) {
-            string(utf8::replace_invalid(text));
+            const std::string replaced = utf8::replace_invalid(text);
+            string(std::string_view(replaced));
             return;
         }
         out += '"';
@@ -574,11 +406,379 @@ struct Printer {
     }
 };
 
+using Printer = BasicPrinter<std::string>;
+
+// The bytes of a held text as they are printed into it.
+struct HeldBytes {
+    std::vector<std::uint8_t> bytes;
+
+    void operator+=(char c) { bytes.push_back(static_cast<std::uint8_t>(c)); }
+    void operator+=(std::string_view text) { append(text.data(), text.data() + text.size()); }
+    void append(const char* begin, const char* end) {
+        bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(begin),
+                     reinterpret_cast<const std::uint8_t*>(end));
+    }
+    void append(std::size_t count, char c) {
+        bytes.insert(bytes.end(), count, static_cast<std::uint8_t>(c));
+    }
+    void append(const std::string& text, std::size_t at, std::size_t count = std::string::npos) {
+        *this += std::string_view(text).substr(at, count);
+    }
+};
+
+// Which of a set of paths (each the keys from the root, "*" for any key or
+// position) go on from a parent container into its new child, as a mask,
+// and the first of them that ends there.
+struct PathMatch {
+    std::uint64_t mask = 0;
+    int ends = -1;
+};
+
+template <class PathOf>
+PathMatch match_child(std::size_t count, PathOf path_of, std::uint64_t parent_mask,
+                      std::size_t depth, bool parent_is_array, std::string_view parent_key) {
+    PathMatch match;
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((parent_mask & (std::uint64_t{1} << i)) == 0) {
+            continue;
+        }
+        const std::span<const std::string_view> path = path_of(i);
+        if (depth > 0) {
+            if (path.size() < depth) {
+                continue;
+            }
+            const std::string_view step = path[depth - 1];
+            if (step != "*" && (parent_is_array || step != parent_key)) {
+                continue;
+            }
+        }
+        match.mask |= std::uint64_t{1} << i;
+        if (path.size() == depth && match.ends < 0) {
+            match.ends = static_cast<int>(i);
+        }
+    }
+    return match;
+}
+
+// Builds the tree from the library's parsing events. Repeated keys keep
+// their first position and take the last value, found through an index;
+// the depth and the lists with limits are checked as the tree grows, so a
+// refused text never becomes a whole tree. Members that a record shape does
+// not know are skipped or held as text, and the lists to hold as text are
+// printed into their text as they are read, never built whole.
+class TreeBuilder {
+public:
+    // Takes each element of the root array once it is read; false stops the
+    // parse.
+    using ElementSink = std::function<bool(Value& element)>;
+
+    TreeBuilder(Value& root, const ParseOptions& options, ElementSink sink = {})
+        : root_(root), options_(options), sink_(std::move(sink)) {
+        totals_.resize(options.list_limits.size(), 0);
+        // Limits counted across lists share one total per message.
+        for (std::size_t i = 0; i < options.list_limits.size(); ++i) {
+            std::size_t first = i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (options.list_limits[j].counted == Counted::AcrossLists &&
+                    options.list_limits[j].message == options.list_limits[i].message) {
+                    first = j;
+                    break;
+                }
+            }
+            total_of_.push_back(first);
+        }
+    }
+
+    bool null() { return put(Value(nullptr)); }
+    bool boolean(bool value) { return put(Value(value)); }
+    bool number_integer(Value::number_integer_t value) { return put(Value(value)); }
+    bool number_unsigned(Value::number_unsigned_t value) { return put(Value(value)); }
+    bool number_float(Value::number_float_t value, const Value::string_t&) {
+        return put(Value(value));
+    }
+    bool string(Value::string_t& value) { return put(Value(std::move(value))); }
+    bool binary(Value::binary_t&) { return fail(ErrorKind::Syntax, "binary values are not JSON"); }
+
+    bool key(Value::string_t& key) {
+        Frame& frame = frames_.back();
+        if (frame.mode == Mode::Skip) {
+            return true;
+        }
+        frame.next = member_rule(frame, key);
+        if (frame.next == Next::Skip) {
+            return true;
+        }
+        if (frame.mode == Mode::Hold) {
+            separate(frame);
+            BasicPrinter<HeldBytes>{held_, Layout::Compact}.string(key);
+            held_ += ':';
+            frame.held_key = std::move(key);
+            return true;
+        }
+        MemberList& members = frame.container->get_ref<Value::object_t&>();
+        std::size_t position = members.size();
+        if (auto found = frame.index->find(key)) {
+            if (options_.duplicates == Duplicates::Refuse) {
+                return fail(ErrorKind::RepeatedKey,
+                            fmt::format("duplicate field `{}`", quote_cut(key)));
+            }
+            position = *found;
+            members[position].second = Value();  // the last value wins; the earlier one goes now
+        } else {
+            members.emplace_back(std::move(key), nullptr);
+        }
+        frame.slot = &members[position].second;
+        // Valid until the next key: only then can the members move.
+        frame.slot_key = members[position].first;
+        return true;
+    }
+
+    bool start_object(std::size_t) { return open(Value::object()); }
+    bool start_array(std::size_t) { return open(Value::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+        return fail(ErrorKind::Syntax, library_text(error.what()));
+    }
+
+    const std::optional<Error>& error() const { return error_; }
+
+private:
+    // How a container is read: built into the tree, printed into the held
+    // text, or passed over.
+    enum class Mode : std::uint8_t { Build, Hold, Skip };
+    // What becomes of the value of an object's current member.
+    enum class Next : std::uint8_t { Build, Skip, HoldContainer };
+
+    struct Frame {
+        Mode mode = Mode::Build;
+        bool is_array = false;
+        Value* container = nullptr;          // built containers
+        std::optional<MemberIndex> index{};  // built objects
+        Value* slot = nullptr;               // built objects: where the current key's value goes
+        std::string_view slot_key;           // built objects: the current key
+        std::string held_key{};              // held objects: the current key
+        Next next = Next::Build;             // objects: the current member's value
+        bool first = true;                   // held: nothing written inside yet
+        bool holds = false;                  // held: the container the held text is of
+        std::uint64_t limits = 0;            // list limits whose path leads through here
+        std::uint64_t shapes = 0;            // record shapes whose path leads through here
+        std::uint64_t held_lists = 0;        // held lists whose path leads through here
+        int limit = -1;                      // arrays: the list limit counting this list
+        int shape = -1;                      // objects: the record shape they have
+        std::size_t count = 0;
+    };
+
+    static std::string_view key_of(const Frame& frame) {
+        return frame.mode == Mode::Hold ? std::string_view(frame.held_key) : frame.slot_key;
+    }
+
+    Next member_rule(const Frame& frame, std::string_view key) const {
+        if (frame.shape < 0) {
+            return Next::Build;
+        }
+        const RecordShape& shape = options_.records[static_cast<std::size_t>(frame.shape)];
+        if (std::ranges::find(shape.known, key) != shape.known.end()) {
+            return Next::Build;
+        }
+        return shape.unknown == Unknown::Skip ? Next::Skip : Next::HoldContainer;
+    }
+
+    // Whether the next value of the innermost container is passed over.
+    bool skips_next() const {
+        if (frames_.empty()) {
+            return false;
+        }
+        const Frame& frame = frames_.back();
+        return frame.mode == Mode::Skip || (!frame.is_array && frame.next == Next::Skip);
+    }
+
+    // Counts a value of the innermost array against its list limit.
+    bool count_value() {
+        Frame& frame = frames_.back();
+        if (!frame.is_array || frame.limit < 0) {
+            return true;
+        }
+        const ListLimit& limit = options_.list_limits[static_cast<std::size_t>(frame.limit)];
+        std::size_t& count = limit.counted == Counted::AcrossLists
+                                 ? totals_[total_of_[static_cast<std::size_t>(frame.limit)]]
+                                 : frame.count;
+        if (++count > limit.max_values) {
+            return fail(ErrorKind::TooMany, std::string(limit.message));
+        }
+        return true;
+    }
+
+    // Where the next built value goes.
+    Value* next_place() {
+        if (frames_.empty()) {
+            return &root_;
+        }
+        Frame& frame = frames_.back();
+        if (!frame.is_array) {
+            return frame.slot;
+        }
+        auto& values = frame.container->get_ref<Value::array_t&>();
+        values.emplace_back();
+        return &values.back();
+    }
+
+    // A comma before the next member or value of a held container.
+    void separate(Frame& frame) {
+        if (!frame.first) {
+            held_ += ',';
+        }
+        frame.first = false;
+    }
+
+    bool put(Value value) {
+        if (skips_next()) {
+            return true;
+        }
+        if (!frames_.empty() && !count_value()) {
+            return false;
+        }
+        if (!frames_.empty() && frames_.back().mode == Mode::Hold) {
+            Frame& frame = frames_.back();
+            if (frame.is_array) {
+                separate(frame);
+            }
+            BasicPrinter<HeldBytes>{held_, Layout::Compact}.value(value, 0);
+            return true;
+        }
+        *next_place() = std::move(value);
+        return give_element();
+    }
+
+    // An element of the root array handed to the sink, which takes it.
+    bool give_element() {
+        if (!sink_ || frames_.size() != 1) {
+            return true;
+        }
+        auto& values = frames_.back().container->get_ref<Value::array_t&>();
+        const bool taken = sink_(values.back());
+        values.pop_back();
+        return taken || fail(ErrorKind::BadValue, "an element was refused");
+    }
+
+    bool open(Value container) {
+        if (frames_.size() >= options_.depth_limit) {
+            return fail(ErrorKind::TooDeep,
+                        fmt::format("nesting deeper than {} levels", options_.depth_limit));
+        }
+        const bool is_array = container.is_array();
+        if (skips_next()) {
+            Frame skipped;
+            skipped.mode = Mode::Skip;
+            skipped.is_array = is_array;
+            frames_.push_back(std::move(skipped));
+            return true;
+        }
+        if (!frames_.empty() && !count_value()) {
+            return false;
+        }
+        Frame frame;
+        frame.is_array = is_array;
+        const std::size_t depth = frames_.size();
+        const Frame* parent = frames_.empty() ? nullptr : &frames_.back();
+        const auto child_of = [&](std::size_t count, auto path_of, std::uint64_t parent_mask) {
+            return match_child(count, path_of, parent == nullptr ? ~std::uint64_t{0} : parent_mask,
+                               depth, parent != nullptr && parent->is_array,
+                               parent == nullptr ? std::string_view() : key_of(*parent));
+        };
+        const PathMatch limits = child_of(
+            options_.list_limits.size(),
+            [&](std::size_t i) { return options_.list_limits[i].path; },
+            parent == nullptr ? 0 : parent->limits);
+        const PathMatch shapes = child_of(
+            options_.records.size(), [&](std::size_t i) { return options_.records[i].path; },
+            parent == nullptr ? 0 : parent->shapes);
+        const PathMatch held_lists = child_of(
+            options_.held_lists.size(), [&](std::size_t i) { return options_.held_lists[i]; },
+            parent == nullptr ? 0 : parent->held_lists);
+        frame.limits = limits.mask;
+        frame.limit = is_array ? limits.ends : -1;
+        frame.shapes = shapes.mask;
+        frame.shape = is_array ? -1 : shapes.ends;
+        frame.held_lists = held_lists.mask;
+        if (parent != nullptr && parent->mode == Mode::Hold) {
+            Frame& holder = frames_.back();
+            if (holder.is_array) {
+                separate(holder);
+            }
+            frame.mode = Mode::Hold;
+        } else if ((is_array && held_lists.ends >= 0) || (parent != nullptr && !parent->is_array &&
+                                                          parent->next == Next::HoldContainer)) {
+            frame.mode = Mode::Hold;
+            frame.holds = true;
+            hold_place_ = next_place();
+        }
+        if (frame.mode == Mode::Hold) {
+            held_ += is_array ? '[' : '{';
+            frames_.push_back(std::move(frame));
+            return true;
+        }
+        Value* place = next_place();
+        *place = std::move(container);
+        frame.container = place;
+        if (!is_array) {
+            frame.index.emplace(place->get_ref<const Value::object_t&>());
+        }
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+
+    bool close() {
+        const Mode mode = frames_.back().mode;
+        const bool holds = frames_.back().holds;
+        if (mode == Mode::Hold) {
+            held_ += frames_.back().is_array ? ']' : '}';
+        }
+        frames_.pop_back();
+        if (holds) {
+            *hold_place_ = Value::binary(std::exchange(held_.bytes, {}), HELD_TEXT);
+        }
+        if (mode == Mode::Skip || (mode == Mode::Hold && !holds)) {
+            return true;
+        }
+        return give_element();
+    }
+
+    bool fail(ErrorKind kind, std::string message) {
+        error_ = Error{kind, std::move(message)};
+        return false;
+    }
+
+    Value& root_;
+    const ParseOptions& options_;
+    ElementSink sink_;
+    std::vector<Frame> frames_;
+    std::vector<std::size_t> totals_;
+    std::vector<std::size_t> total_of_;  // the limit whose total each limit adds to
+    HeldBytes held_;
+    Value* hold_place_ = nullptr;
+    std::optional<Error> error_;
+};
+
+Result<void> run_parse(std::string_view text, TreeBuilder& builder) {
+    try {
+        if (!Value::sax_parse(text.data(), text.data() + text.size(), &builder)) {
+            return std::unexpected(
+                builder.error().value_or(Error{ErrorKind::Syntax, "invalid JSON"}));
+        }
+    } catch (const nlohmann::json::exception& error) {
+        return std::unexpected(Error{ErrorKind::Syntax, library_text(error.what())});
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<Value> parse(std::string_view text, const ParseOptions& options) {
     // Each limit takes a bit of the builder's path masks.
-    if (options.list_limits.size() > 64) {
+    if (options.list_limits.size() > 64 || options.records.size() > 64 ||
+        options.held_lists.size() > 64) {
         std::abort();
     }
     // The library takes a NUL byte for the end of the text and would accept
@@ -590,15 +790,41 @@ Result<Value> parse(std::string_view text, const ParseOptions& options) {
     }
     Value root;
     TreeBuilder builder(root, options);
-    try {
-        if (!Value::sax_parse(text.data(), text.data() + text.size(), &builder)) {
-            return std::unexpected(
-                builder.error().value_or(Error{ErrorKind::Syntax, "invalid JSON"}));
-        }
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(Error{ErrorKind::Syntax, library_text(error.what())});
-    }
+    VANTRO_TRY(run_parse(text, builder));
     return root;
+}
+
+bool is_held_text(const Value& value) {
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == HELD_TEXT;
+}
+
+std::string_view held_text(const Value& value) {
+    const auto& bytes = value.get_binary();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+Result<void> for_each_held_element(const Value& held,
+                                   const std::function<Result<void>(const Value&)>& take) {
+    const std::string_view text = held_text(held);
+    if (!text.starts_with('[')) {
+        return std::unexpected(wrong_type(held, "an array"));
+    }
+    std::optional<Error> refused;
+    Value root;
+    const ParseOptions options;
+    TreeBuilder builder(root, options, [&](Value& element) {
+        auto taken = take(element);
+        if (!taken) {
+            refused = std::move(taken.error());
+        }
+        return taken.has_value();
+    });
+    auto parsed = run_parse(text, builder);
+    if (refused) {
+        return std::unexpected(std::move(*refused));
+    }
+    return parsed;
 }
 
 Result<Value> parse(std::string_view text, std::size_t depth_limit, Duplicates duplicates) {
@@ -704,6 +930,10 @@ std::string describe(const Value& value) {
         case Value::value_t::object:
             return "object";
         case Value::value_t::binary:
+            if (is_held_text(value)) {
+                return held_text(value).starts_with('[') ? "array" : "object";
+            }
+            break;
         case Value::value_t::discarded:
             break;
     }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -71,11 +72,41 @@ struct ListLimit {
 // value (stored documents), or a fault (messages from another process).
 enum class Duplicates : std::uint8_t { KeepLast, Refuse };
 
+// What a reader does with the members of a record that it does not know.
+enum class Unknown : std::uint8_t { Skip, Keep };
+
+// The objects at `path` (as for list limits) are records whose members are
+// `known`. Their other members are never built: skipped while the text is
+// read, or, where the record keeps them, held as text when they are arrays
+// or objects (scalars cost no more than their text).
+struct RecordShape {
+    std::span<const std::string_view> path;
+    std::span<const std::string_view> known;
+    Unknown unknown = Unknown::Skip;
+};
+
 struct ParseOptions {
     std::size_t depth_limit = default_depth_limit;
     std::span<const ListLimit> list_limits;  // at most 64
     Duplicates duplicates = Duplicates::KeepLast;
+    std::span<const RecordShape> records = {};  // at most 64
+    // The arrays at these paths are held as their compact text, printed as
+    // they are read, and `read_list` reads them one element at a time, so a
+    // long list of small records never stands as a tree (at most 64).
+    std::span<const std::span<const std::string_view>> held_lists = {};
 };
+
+// A held text is a value kept as its compact JSON text: a binary value of
+// this subtype, which the printers write as it stands.
+inline constexpr std::uint64_t HELD_TEXT = 0x4a534f4e;
+
+bool is_held_text(const Value& value);
+std::string_view held_text(const Value& value);
+
+// Reads a held array one element at a time, each element built alone; the
+// first failure of `take` ends the reading and is the result.
+Result<void> for_each_held_element(const Value& held,
+                                   const std::function<Result<void>(const Value&)>& take);
 
 // Parsing takes linear time, also for objects with many members or many
 // repeated keys. A NUL byte is refused wherever it stands.
@@ -143,6 +174,14 @@ using ReadType = typename std::invoke_result_t<Reader&, const Value&>::value_typ
 
 template <class Reader>
 Result<std::vector<ReadType<Reader>>> read_list(const Value& value, Reader&& read_element) {
+    if (is_held_text(value)) {
+        std::vector<ReadType<Reader>> list;
+        VANTRO_TRY(for_each_held_element(value, [&](const Value& element) -> Result<void> {
+            list.push_back(VANTRO_TRY(read_element(element)));
+            return {};
+        }));
+        return list;
+    }
     if (!value.is_array()) {
         return std::unexpected(wrong_type(value, "an array"));
     }

@@ -27,8 +27,11 @@ struct RecentDocument {
 };
 
 // Adds the document to the list at `list`, or moves its entry to the end
-// with `now` as its time, and writes the list atomically. A list that is
-// there but not in the bookmark format is left alone and refused, so that
+// with `now` as its time, and writes the list atomically. The list is read
+// and written by an XML parser (libxml2); copies of the document's entry, and
+// of our application in it, are merged, so one call adds one entry at most.
+// A list that is there but not well-formed, declares entities or is not in
+// the bookmark format is left alone and refused with the reason, so that
 // another program's data is never lost.
 std::expected<void, base::IoError> add_recent_document(const std::filesystem::path& list,
                                                        const RecentDocument& document,

@@ -169,6 +169,74 @@ TEST(JsonParse, ListLimitsRefuseWhileReading) {
     }
 }
 
+// Members a record shape does not know are never built: skipped, or held as
+// their text where the record keeps them.
+TEST(JsonParse, RecordShapesSkipOrHoldWhatTheyDoNotKnow) {
+    constexpr std::array<std::string_view, 1> record_path = {"r"};
+    constexpr std::array<std::string_view, 2> known = {"a", "b"};
+    const RecordShape skips[] = {{record_path, known, Unknown::Skip}};
+    const RecordShape keeps[] = {{record_path, known, Unknown::Keep}};
+    const std::string text =
+        R"({"r":{"a":[1],"junk":[0,{"x":["",1.5,null,true]}],"b":2,"note":"n"},"junk":[0]})";
+
+    auto skipped = parse(text, ParseOptions{.list_limits = {}, .records = skips});
+    ASSERT_TRUE(skipped) << skipped.error().message;
+    EXPECT_EQ(to_text(*skipped), R"({"r":{"a":[1],"b":2},"junk":[0]})");
+
+    auto kept = parse(text, ParseOptions{.list_limits = {}, .records = keeps});
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_TRUE(is_held_text((*kept)["r"]["junk"]));
+    EXPECT_EQ((*kept)["r"]["note"], "n");
+    EXPECT_TRUE((*kept)["r"]["a"].is_array());
+    EXPECT_EQ(to_text(*kept), text);
+
+    // What is passed over is still held to the depth limit.
+    const std::string deep =
+        R"({"r":{"junk":)" + std::string(200, '[') + std::string(200, ']') + "}}";
+    for (const auto* shapes : {&skips, &keeps}) {
+        auto refused = parse(deep, ParseOptions{.list_limits = {}, .records = *shapes});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, ErrorKind::TooDeep);
+    }
+}
+
+// A held list is printed into its text as it is read, still counted against
+// its limit, its records' unknown members skipped; `read_list` reads it one
+// element at a time.
+TEST(JsonParse, HeldListsAreReadOneElementAtATime) {
+    constexpr std::array<std::string_view, 1> list_path = {"list"};
+    constexpr std::array<std::string_view, 2> element_path = {"list", "*"};
+    constexpr std::array<std::string_view, 1> known = {"a"};
+    const std::span<const std::string_view> held[] = {list_path};
+    const RecordShape shapes[] = {{element_path, known, Unknown::Skip}};
+    const ListLimit limits[] = {{list_path, 3, "too many elements"}};
+    const ParseOptions options{.list_limits = limits, .records = shapes, .held_lists = held};
+
+    auto value = parse(R"({"list":[{"a":1,"junk":[0,0]},{"a":-2},[3]],"other":[1]})", options);
+    ASSERT_TRUE(value) << value.error().message;
+    EXPECT_TRUE(is_held_text((*value)["list"]));
+    EXPECT_FALSE(is_held_text((*value)["other"]));
+    EXPECT_EQ(to_text(*value), R"({"list":[{"a":1},{"a":-2},[3]],"other":[1]})");
+    std::vector<std::string> read;
+    auto elements = read_list((*value)["list"], [&](const Value& element) -> Result<int> {
+        read.push_back(to_text(element));
+        return 0;
+    });
+    ASSERT_TRUE(elements);
+    EXPECT_EQ(read, (std::vector<std::string>{R"({"a":1})", R"({"a":-2})", "[3]"}));
+    // The first failing element ends the reading with its error.
+    auto failed = read_list((*value)["list"], [](const Value& element) -> Result<std::uint32_t> {
+        return read_u32(element.is_object() ? element["a"] : element);
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message,
+              "invalid value: integer `-2`, expected an unsigned 32-bit integer");
+
+    auto over = parse(R"({"list":[1,2,3,4]})", options);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().message, "too many elements");
+}
+
 TEST(JsonParse, KeepsTheThreeNumberKinds) {
     struct Case {
         std::string_view text;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -181,7 +182,12 @@ float take_sample(const std::byte* at) {
 // Blocks fill frames of their own, so they are taken apart on the pool.
 AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
                                  const AudioShape& shape) {
-    AudioData::Channels channels(shape.channels, std::vector<float>(shape.frames));
+    // Each channel made on its own: copying one made first would hold a
+    // channel more than the audio while they are made.
+    AudioData::Channels channels(shape.channels);
+    for (std::vector<float>& channel : channels) {
+        channel.resize(shape.frames);
+    }
     const std::uint64_t frame_bytes = shape.channels * sizeof(float);
     std::vector<std::uint64_t> first_frames(blocks.size());
     for (std::size_t b = 1; b < blocks.size(); ++b) {
@@ -257,6 +263,10 @@ std::expected<Document::Content, DocError> read_content(std::string_view kind, V
 
 using session::Limits;
 
+// Whether a list's text is held while it is read, to be read one element at
+// a time (lists of many small records).
+enum class Held : std::uint8_t { No, AsText };
+
 // A list limit at a path below `prefix` (none, or "session"), "*" standing
 // for any key or position.
 struct LimitRow {
@@ -264,6 +274,15 @@ struct LimitRow {
     std::uint64_t max_values;
     std::string_view message;
     json::Counted counted;
+    Held held = Held::No;
+};
+
+// A record's object form at a path below the prefix: the members it knows,
+// and whether it keeps the others.
+struct ShapeRow {
+    std::vector<std::string_view> steps;
+    std::span<const std::string_view> known;
+    json::Unknown unknown;
 };
 
 constexpr std::uint64_t max_blocks =
@@ -285,7 +304,7 @@ std::vector<LimitRow> session_rows() {
     const auto points = [&](std::vector<std::string_view> steps) {
         steps.push_back("points");
         rows.push_back({std::move(steps), limits.max_automation_points,
-                        "too many automation points", Counted::AcrossLists});
+                        "too many automation points", Counted::AcrossLists, Held::AsText});
     };
     for (std::string_view owner : {"tracks", "buses"}) {
         points({owner, "*", "strip", "volume_automation"});
@@ -299,10 +318,67 @@ std::vector<LimitRow> session_rows() {
     return rows;
 }
 
-// The rows for one stored form, their paths spelt out in `paths`.
+// The records of a session, with the members each knows: only `Session`,
+// `Track`, `Bus` and `Clip` keep the others.
+std::vector<ShapeRow> session_shapes() {
+    using json::Unknown;
+    const session::RecordKeys& keys = session::record_keys();
+    std::vector<ShapeRow> rows = {
+        {{}, keys.session, Unknown::Keep},
+        {{"tracks", "*"}, keys.track, Unknown::Keep},
+        {{"tracks", "*", "clips", "*"}, keys.clip, Unknown::Keep},
+        {{"tracks", "*", "clips", "*", "fade_in"}, keys.fade, Unknown::Skip},
+        {{"tracks", "*", "clips", "*", "fade_out"}, keys.fade, Unknown::Skip},
+        {{"tracks", "*", "ducking"}, keys.ducking, Unknown::Skip},
+        {{"buses", "*"}, keys.bus, Unknown::Keep},
+        {{"media", "*"}, keys.media_ref, Unknown::Skip},
+        {{"markers", "*"}, keys.marker, Unknown::Skip},
+        {{"loop_span"}, keys.span, Unknown::Skip},
+        {{"punch"}, keys.span, Unknown::Skip},
+        {{"loudness_target"}, keys.loudness_target, Unknown::Skip},
+    };
+    using Steps = std::vector<std::string_view>;
+    const auto lane = [&](Steps steps) {
+        rows.push_back({steps, keys.automation, Unknown::Skip});
+        steps.insert(steps.end(), {"points", "*"});
+        rows.push_back({std::move(steps), keys.auto_point, Unknown::Skip});
+    };
+    const auto strip = [&](Steps steps) {
+        rows.push_back({steps, keys.strip, Unknown::Skip});
+        for (std::string_view automation : {"volume_automation", "pan_automation"}) {
+            Steps to_lane = steps;
+            to_lane.push_back(automation);
+            lane(std::move(to_lane));
+        }
+    };
+    const auto insert = [&](Steps steps) {
+        rows.push_back({steps, keys.insert, Unknown::Skip});
+        steps.insert(steps.end(), {"automation", "*"});
+        lane(std::move(steps));
+    };
+    for (std::string_view owner : {"tracks", "buses"}) {
+        strip({owner, "*", "strip"});
+        rows.push_back({{owner, "*", "sends", "*"}, keys.send, Unknown::Skip});
+        lane({owner, "*", "sends", "*", "automation"});
+        insert({owner, "*", "inserts", "*"});
+    }
+    strip({"master"});
+    insert({"master_inserts", "*"});
+    return rows;
+}
+
+constexpr std::array<std::string_view, 5> document_keys = {key::kind, key::file, key::session,
+                                                           key::picture, key::tags};
+constexpr std::array<std::string_view, 5> file_keys = {key::sample_rate, key::channels, key::frames,
+                                                       key::blocks, key::markers};
+constexpr std::array<std::string_view, 1> picture_keys = {key::data};
+
+// The reading rules for one stored form, their paths spelt out in `paths`.
 struct DocumentLimits {
     std::vector<std::vector<std::string_view>> paths;
     std::vector<json::ListLimit> limits;
+    std::vector<json::RecordShape> records;
+    std::vector<std::span<const std::string_view>> held_lists;
 };
 
 DocumentLimits document_limits(StoredForm form) {
@@ -312,6 +388,22 @@ DocumentLimits document_limits(StoredForm form) {
             row.steps.insert(row.steps.begin(), key::session);
         }
         rows.push_back(std::move(row));
+    }
+    std::vector<ShapeRow> shapes;
+    for (ShapeRow& row : session_shapes()) {
+        if (form == StoredForm::Document) {
+            row.steps.insert(row.steps.begin(), key::session);
+        }
+        shapes.push_back(std::move(row));
+    }
+    if (form == StoredForm::Document) {
+        const session::RecordKeys& keys = session::record_keys();
+        // "file" is a kept member of a session document, whose "kind" may
+        // come after it: its members are held rather than skipped.
+        shapes.push_back({{}, document_keys, json::Unknown::Keep});
+        shapes.push_back({{key::file}, file_keys, json::Unknown::Keep});
+        shapes.push_back({{key::file, key::markers, "*"}, keys.marker, json::Unknown::Keep});
+        shapes.push_back({{key::picture}, picture_keys, json::Unknown::Skip});
     }
     if (form == StoredForm::Document) {
         rows.push_back({{key::file, key::markers},
@@ -324,11 +416,19 @@ DocumentLimits document_limits(StoredForm form) {
                         json::Counted::EachList});
     }
     DocumentLimits made;
-    made.paths.reserve(rows.size());
+    // The spans point into `paths`, which therefore never grows past this.
+    made.paths.reserve(rows.size() + shapes.size());
     for (LimitRow& row : rows) {
         made.paths.push_back(std::move(row.steps));
         made.limits.push_back({made.paths.back(), static_cast<std::size_t>(row.max_values),
                                row.message, row.counted});
+        if (row.held == Held::AsText) {
+            made.held_lists.push_back(made.paths.back());
+        }
+    }
+    for (ShapeRow& row : shapes) {
+        made.paths.push_back(std::move(row.steps));
+        made.records.push_back({made.paths.back(), row.known, row.unknown});
     }
     return made;
 }
@@ -340,8 +440,10 @@ std::expected<Value, DocError> parse_document_json(std::string_view text, Stored
     static const DocumentLimits bare = document_limits(StoredForm::BareSession);
     const DocumentLimits& limits = form == StoredForm::Document ? document : bare;
     const std::size_t depth = json::default_depth_limit - (form == StoredForm::BareSession ? 1 : 0);
-    auto value =
-        json::parse(text, json::ParseOptions{.depth_limit = depth, .list_limits = limits.limits});
+    auto value = json::parse(text, json::ParseOptions{.depth_limit = depth,
+                                                      .list_limits = limits.limits,
+                                                      .records = limits.records,
+                                                      .held_lists = limits.held_lists});
     if (!value) {
         return std::unexpected(value.error().kind == json::ErrorKind::TooMany
                                    ? DocError::limit(std::move(value.error().message))

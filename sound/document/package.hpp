@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/hash.hpp"
@@ -110,12 +111,40 @@ struct Carry {
     std::uint32_t min_reader = 0;
 };
 
+// An entry of another program, carried from the file it was read from to the
+// next save. One read from a file keeps its data as it was packed there, so
+// that it takes no more memory than it took in the file; one made here holds
+// its bytes, which the writer packs.
+struct ForeignEntry {
+    // How the data was packed in the file it came from.
+    struct Packing {
+        std::uint16_t method = 0;  // the ZIP method
+        std::uint32_t crc32 = 0;   // of the unpacked data
+        friend bool operator==(const Packing&, const Packing&) = default;
+    };
+
+    ForeignEntry() = default;
+    // Bytes made here are the entry as it stands.
+    ForeignEntry(std::vector<std::byte> bytes)  // NOLINT(google-explicit-constructor)
+        : data(std::move(bytes)), unpacked_size(data.size()) {}
+    ForeignEntry(std::vector<std::byte> packed, std::uint64_t unpacked_size, Packing packing)
+        : data(std::move(packed)), unpacked_size(unpacked_size), packing(packing) {}
+
+    std::vector<std::byte> data;  // unpacked, or packed as `packing` says
+    std::uint64_t unpacked_size = 0;
+    std::optional<Packing> packing;  // none for bytes made here
+
+    // The unpacked size.
+    std::uint64_t size() const { return unpacked_size; }
+    friend bool operator==(const ForeignEntry&, const ForeignEntry&) = default;
+};
+
 struct Package {
     std::optional<std::int64_t> created;                    // none for a document never saved
     base::json::Value extra = base::json::Value::object();  // the manifest's extra keys
     std::map<base::hash::Hash, base::json::Value> chunk_extra;
     std::map<std::string, base::json::Value> part_extra;
-    std::map<std::string, std::vector<std::byte>> foreign;  // entries by name
+    std::map<std::string, ForeignEntry> foreign;  // entries by name
     Carry carry;
     std::optional<std::vector<std::byte>> thumbnail;  // PNG bytes
     base::json::Value document;                       // "document.json"

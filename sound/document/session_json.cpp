@@ -513,6 +513,27 @@ Value write_bus(const Bus& bus) {
 
 }  // namespace
 
+const RecordKeys& record_keys() {
+    static const RecordKeys keys{
+        .session = session_names,
+        .track = track_names,
+        .clip = clip_names,
+        .bus = bus_names,
+        .strip = strip_names,
+        .automation = automation_names,
+        .auto_point = auto_point_names,
+        .send = send_names,
+        .insert = insert_names,
+        .fade = fade_names,
+        .span = span_names,
+        .marker = marker_names,
+        .media_ref = media_ref_names,
+        .loudness_target = loudness_target_names,
+        .ducking = ducking_names,
+    };
+    return keys;
+}
+
 Result<Strip> read_strip(const Value& value) {
     return read_record(value, strip_form, strip_keys, Strip{});
 }

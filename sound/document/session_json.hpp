@@ -12,6 +12,7 @@
 // only then is an absent required key reported. Ranges are validation's.
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "base/json.hpp"
@@ -26,6 +27,14 @@ inline constexpr std::array<std::string_view, 5> fade_shape_names = {
 inline constexpr std::array<std::string_view, 4> pan_law_names = {"ConstantPower", "Compromise",
                                                                   "Linear", "Balance"};
 inline constexpr std::array<std::string_view, 3> curve_names = {"Linear", "Hold", "Smooth"};
+
+// The keys of each record's object form, for a reading that passes over the
+// members a record does not know before they are built.
+struct RecordKeys {
+    std::span<const std::string_view> session, track, clip, bus, strip, automation, auto_point,
+        send, insert, fade, span, marker, media_ref, loudness_target, ducking;
+};
+const RecordKeys& record_keys();
 
 base::json::Result<Strip> read_strip(const base::json::Value& value);
 base::json::Value write_strip(const Strip& strip);

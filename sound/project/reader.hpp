@@ -36,19 +36,24 @@ struct CollectedEntries {
     std::optional<std::vector<std::byte>> thumbnail;
     std::map<std::string, std::vector<std::byte>> parts;
     std::map<base::hash::Hash, Chunk> chunks;
-    std::map<std::string, std::vector<std::byte>> foreign;
+    std::map<std::string, ForeignEntry> foreign;
 };
 
-// An entry's data, which must unpack to exactly `size` bytes. The buffer is
-// reserved once at that size; one byte more is asked for, so that data that
-// goes on past its size is told without being kept.
+// An entry's data, which must unpack to exactly `size` bytes. The buffer
+// grows as the data arrives, up to that size and never past it; one byte
+// more is asked for, so that data that goes on past its size is told
+// without being kept.
 std::expected<std::vector<std::byte>, ProjectError> read_entry_data(zip::EntryReader& reader,
                                                                     std::string_view name,
                                                                     std::uint64_t size);
 
 enum class MimetypeRule : std::uint8_t { Required, NotRequired };
 
-// Reads every entry of an archive within the limits.
+// Reads the entries of an archive within the limits: every directory record
+// and local header is checked first (names, sizes, and that no two entries,
+// nor an entry and the directory, share bytes), then the data of what the
+// package keeps is read: the parts and chunks the manifest names, and the
+// foreign entries as they are packed.
 std::expected<CollectedEntries, ProjectError> collect_entries(const zip::Source& source,
                                                               const ReadLimits& limits);
 

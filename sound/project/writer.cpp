@@ -62,11 +62,20 @@ struct Planned {
     std::optional<std::string> text;   // serialised JSON, the mimetype text
     const ChunkData* chunk;            // the chunk to load when it is written
     std::span<const std::byte> bytes;  // thumbnail and foreign entries
+    const ForeignEntry* foreign;       // a foreign entry, which may be carried packed
 
-    // The data of an entry that is not a chunk.
+    // The data of an entry that is not a chunk, packed when it is carried.
     std::span<const std::byte> data() const { return text ? bytes_of(*text) : bytes; }
 
-    std::uint64_t size() const { return chunk != nullptr ? chunk->bytes.size() : data().size(); }
+    std::uint64_t size() const {
+        if (chunk != nullptr) {
+            return chunk->bytes.size();
+        }
+        return foreign != nullptr ? foreign->unpacked_size : data().size();
+    }
+    std::uint64_t packed_size() const {
+        return foreign != nullptr && foreign->packing ? foreign->data.size() : size();
+    }
 };
 
 EntryMethod chunk_entry_method(const ChunkData& chunk) {
@@ -81,26 +90,30 @@ std::vector<Planned> plan_entries(const Package& package, const Manifest& manife
                     EntryMethod::Stored,
                     mimetype_text(),
                     nullptr,
-                    {}});
+                    {},
+                    nullptr});
     plan.push_back({std::string(MANIFEST_NAME),
                     EntryClass::Manifest,
                     EntryMethod::Deflate,
                     base::json::to_pretty_text(manifest_to_json(manifest)),
                     nullptr,
-                    {}});
+                    {},
+                    nullptr});
     plan.push_back({std::string(DOCUMENT_NAME),
                     EntryClass::Document,
                     EntryMethod::Deflate,
                     base::json::to_text(package.document),
                     nullptr,
-                    {}});
+                    {},
+                    nullptr});
     for (const auto& [name, value] : package.parts) {
         plan.push_back({part_entry_name(name),
                         EntryClass::Part,
                         EntryMethod::Deflate,
                         base::json::to_text(value),
                         nullptr,
-                        {}});
+                        {},
+                        nullptr});
     }
     for (const auto& [hash, chunk] : package.chunks) {
         plan.push_back({chunk_entry_name(hash, chunk.kind),
@@ -108,7 +121,8 @@ std::vector<Planned> plan_entries(const Package& package, const Manifest& manife
                         chunk_entry_method(chunk),
                         {},
                         &chunk,
-                        {}});
+                        {},
+                        nullptr});
     }
     if (package.thumbnail) {
         plan.push_back({std::string(THUMBNAIL_NAME),
@@ -116,12 +130,14 @@ std::vector<Planned> plan_entries(const Package& package, const Manifest& manife
                         EntryMethod::Stored,
                         {},
                         nullptr,
-                        *package.thumbnail});
+                        *package.thumbnail,
+                        nullptr});
     }
-    for (const auto& [name, bytes] : package.foreign) {
+    for (const auto& [name, entry] : package.foreign) {
         const auto kind = classify_entry_name(name);
         if (kind && kind->kind == EntryClass::Foreign) {
-            plan.push_back({name, EntryClass::Foreign, EntryMethod::Deflate, {}, nullptr, bytes});
+            plan.push_back(
+                {name, EntryClass::Foreign, EntryMethod::Deflate, {}, nullptr, entry.data, &entry});
         }
     }
     return plan;
@@ -137,7 +153,8 @@ std::expected<void, ProjectError> check_plan(const std::vector<Planned>& plan) {
     std::uint64_t total = 0;
     for (const Planned& entry : plan) {
         const std::uint64_t size = entry.size();
-        if (auto fits = check_entry_size(entry.name, entry.kind, size, size, limits); !fits) {
+        if (auto fits = check_entry_size(entry.name, entry.kind, size, entry.packed_size(), limits);
+            !fits) {
             return fits;
         }
         if (auto fits = add_to_total(total, size, limits); !fits) {
@@ -165,6 +182,17 @@ std::expected<void, ProjectError> add_packed(zip::Writer& archive, std::string_v
     return {};
 }
 
+// A foreign entry as it was packed in the file it was read from.
+std::expected<void, ProjectError> write_carried(zip::Writer& archive, std::string_view name,
+                                                const ForeignEntry& entry) {
+    const auto method = static_cast<zip::Method>(entry.packing->method);
+    zip::Packed packed{method, entry.packing->crc32, entry.unpacked_size, {}};
+    if (method != zip::Method::Stored) {
+        packed.bytes = entry.data;
+    }
+    return add_packed(archive, name, packed, entry.data);
+}
+
 // Chunks are made and packed on the pool, a few per thread at a time, and
 // written in their order; the others one by one.
 std::expected<void, ProjectError> write_entries(zip::Writer& archive,
@@ -172,6 +200,11 @@ std::expected<void, ProjectError> write_entries(zip::Writer& archive,
     const std::size_t window = 2 * base::par::thread_count();
     for (std::size_t first = 0; first < plan.size();) {
         const Planned& entry = plan[first];
+        if (entry.foreign != nullptr && entry.foreign->packing) {
+            VANTRO_TRY(write_carried(archive, entry.name, *entry.foreign));
+            ++first;
+            continue;
+        }
         if (entry.chunk == nullptr) {
             auto written = write_entry(archive, entry.name, entry.method, entry.data());
             if (!written) {

@@ -282,6 +282,39 @@ TEST(DocumentMalformed, ListLimitsApplyWhileTheTextIsRead) {
     EXPECT_EQ(nul.error().kind, Kind::Damaged);
 }
 
+// Members the reader does not know cost nothing where it drops them, and
+// are written back unchanged where it keeps them; a long list of small
+// records reads the same.
+TEST(DocumentMalformed, UnknownMembersAreNotBuiltWhereTheyAreDropped) {
+    using document::StoredForm;
+    const std::string junk = R"([0,"",{"deep":[[1.5]]},null])";
+    const std::string text =
+        session(R"(,"markers":[{"name":"m","start":4,"junk":)" + junk +
+                R"(}],"tracks":[{"id":1,"name":"T","channels":1,"kept":)" + junk +
+                R"(,"strip":{"volume_automation":{"points":[{"at":1,"value":0.5,"junk":)" + junk +
+                R"(},[2,0.25,"Hold"]]}}}])");
+    auto parsed = document::parse_document_json(text, StoredForm::Document);
+    ASSERT_TRUE(parsed) << parsed.error().fmt();
+    const base::json::Value& read_session = (*parsed)["session"];
+    EXPECT_FALSE(read_session["markers"][0].contains("junk"));
+    EXPECT_EQ(base::json::to_text(read_session["tracks"][0]["kept"]), junk);
+
+    project::Package package;
+    package.document = std::move(*parsed);
+    auto read = Document::from_json(std::move(package));
+    ASSERT_TRUE(read) << read.error().fmt();
+    const auto& track = *std::get<session::Session>(read->content).tracks->front();
+    EXPECT_EQ(base::json::to_text(track.extra), R"({"kept":)" + junk + "}");
+    const auto& points = track.strip.volume_automation.points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].at, 2u);
+    EXPECT_EQ(points[1].value, 0.25f);
+    EXPECT_EQ(points[1].curve, session::Curve::Hold);
+    const std::string saved = base::json::to_text(read->to_json({}).document);
+    EXPECT_NE(saved.find(R"("kept":)" + junk), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(R"("junk")"), std::string::npos) << saved;
+}
+
 // A format-1 session gains a level when it is wrapped: one that would then
 // nest deeper than documents are read is refused on open, and what opens
 // can be saved and read again.

@@ -83,7 +83,12 @@ TEST(ReadContainer, GivesEverythingTheFileHolds) {
     EXPECT_EQ(package->chunk_extra.at(hash), (base::json::Value{{"c", 2}}));
     EXPECT_EQ(package->thumbnail, bytes_of("PNG"));
     EXPECT_EQ(package->foreign.size(), 1u);
-    EXPECT_EQ(package->foreign.at("notes.txt"), bytes_of("hello"));
+    // Carried as it was packed, which is how the next save writes it.
+    const ForeignEntry& notes = package->foreign.at("notes.txt");
+    EXPECT_EQ(notes.size(), 5u);
+    ASSERT_TRUE(notes.packing);
+    EXPECT_EQ(notes.packing->method, 8);
+    EXPECT_EQ(notes.data, testing::deflate_raw(bytes_of("hello")));
     EXPECT_FALSE(package->carry.newer);
     EXPECT_EQ(package->manifest.version, 2u);
     EXPECT_EQ(package->document["kind"], "session");
@@ -240,23 +245,80 @@ TEST(ReadContainer, MismatchesOfTheDataAreDamage) {
               "damaged: Invalid local file header");
 }
 
-// Chunks are read a few at a time on the pool; failures are still told in
-// the order of the entries.
+// Chunks are read a few at a time on the pool; failures of their data are
+// still told in the order of the entries, after those of every directory
+// record.
 TEST(ReadContainer, FailuresKeepTheOrderOfTheEntries) {
     const auto first = bytes_of(std::string(5000, 'a'));
     const auto second = bytes_of(std::string(5000, 'b'));
-    RawEntry damaged_chunk = RawEntry::zstd(chunk_name(first, "f32"), first);
-    damaged_chunk.crc ^= 1;
-    EXPECT_EQ(error_of(container(manifest_with(),
-                                 {damaged_chunk, RawEntry::zstd(chunk_name(second, "f32"), second),
-                                  RawEntry::stored("bad name", "")})),
+    const std::string both = manifest_with(",\"chunks\":{" + chunk_member(first, "f32") + "," +
+                                           chunk_member(second, "f32") + "}");
+    RawEntry damaged_first = RawEntry::zstd(chunk_name(first, "f32"), first);
+    damaged_first.crc ^= 1;
+    RawEntry damaged_second = RawEntry::zstd(chunk_name(second, "f32"), second);
+    damaged_second.crc ^= 1;
+    EXPECT_EQ(error_of(container(both, {damaged_first, damaged_second})),
               "damaged: \"" + chunk_name(first, "f32") + "\": Invalid checksum");
-    RawEntry damaged_later = RawEntry::zstd(chunk_name(second, "f32"), second);
-    damaged_later.crc ^= 1;
-    EXPECT_EQ(
-        error_of(container(manifest_with(), {RawEntry::zstd(chunk_name(first, "f32"), first),
-                                             RawEntry::stored("bad name", ""), damaged_later})),
-        R"(damaged: entry name "bad name")");
+    EXPECT_EQ(error_of(container(
+                  both, {RawEntry::zstd(chunk_name(first, "f32"), first), damaged_second})),
+              "damaged: \"" + chunk_name(second, "f32") + "\": Invalid checksum");
+    EXPECT_EQ(error_of(container(both, {damaged_first, RawEntry::stored("bad name", "")})),
+              R"(damaged: entry name "bad name")");
+}
+
+// A few bytes of file may not stand for many entries: each entry's local
+// header and data are its own.
+TEST(ReadContainer, EntriesThatShareBytesAreDamage) {
+    // Deflate data ends where its stream ends, so data that runs on into
+    // the next record still unpacks.
+    RawEntry runs_on = RawEntry::deflated("a.txt", "hello");
+    runs_on.packed_size = runs_on.data.size() + 1;
+    RawEntry into_directory = RawEntry::deflated("b.txt", "hello");
+    into_directory.packed_size = into_directory.data.size() + 1;
+    struct Case {
+        std::string what;
+        RawZip zip;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"one entry in another",
+         container(manifest_with(), {runs_on, RawEntry::stored("b.txt", "x")}),
+         R"(damaged: "a.txt" overlaps "b.txt")"},
+        {"an entry in the directory", container(manifest_with(), {into_directory}),
+         R"(damaged: "b.txt" overlaps the central directory)"},
+    };
+    for (const auto& [what, zip, error] : cases) {
+        EXPECT_EQ(error_of(zip), error) << what;
+    }
+}
+
+// Only the parts and chunks the manifest names are unpacked; memory for an
+// entry is taken as its data arrives, not from the size its record claims.
+TEST(ReadContainer, OnlyWhatThePackageKeepsIsUnpacked) {
+    const auto audio = bytes_of(std::string(5000, 'a'));
+    RawEntry damaged_chunk = RawEntry::zstd(chunk_name(audio, "f32"), audio);
+    damaged_chunk.crc ^= 1;
+    RawEntry damaged_part = RawEntry::deflated("parts/mix.json", "{}");
+    damaged_part.crc ^= 1;
+    auto unnamed = read(container(manifest_with(), {damaged_chunk, damaged_part}));
+    ASSERT_TRUE(unnamed) << unnamed.error().text();
+    EXPECT_TRUE(unnamed->chunks.empty());
+    EXPECT_TRUE(unnamed->parts.empty());
+
+    // A record that claims far more than memory holds, for a few bytes of
+    // data: with every limit lifted, only the data tells.
+    ReadLimits unlimited = ReadLimits::STANDARD;
+    unlimited.chunk = unlimited.total = unlimited.ratio = std::uint64_t{1} << 62;
+    RawEntry claims = RawEntry::stored(chunk_name(audio, "f32"), audio);
+    claims.unpacked_size = std::uint64_t{1} << 61;
+    const std::string claimed = base::hash::hash_to_hex(base::hash::blake3_bytes(audio));
+    RawZip huge =
+        container(manifest_with(fmt::format(R"(,"chunks":{{"{}":{{"kind":"f32","size":{}}}}})",
+                                            claimed, claims.unpacked_size)),
+                  {claims});
+    huge.zip64 = true;
+    EXPECT_EQ(error_of(huge, unlimited),
+              "damaged: \"" + chunk_name(audio, "f32") + "\" is not the size it claims");
 }
 
 // Entries whose central record claims sizes that their data never had:

@@ -107,6 +107,26 @@ TEST(ZipTools, PythonReadsEveryEntry) {
     EXPECT_EQ(lines[8], "notes/readme.txt 8 5000 ok");
 }
 
+// A foreign entry read from a file is written back as it was packed there,
+// without being unpacked in between.
+TEST(ZipTools, ForeignEntriesAreCarriedAsTheyWerePacked) {
+    TempFolder folder("vantro-zip-foreign");
+    const fs::path first = full_project(folder, false);
+    auto source = zip::FileSource::open(first);
+    ASSERT_TRUE(source);
+    auto package = read_container(*source, ReadLimits::STANDARD);
+    ASSERT_TRUE(package) << package.error().text();
+    ASSERT_TRUE(package->foreign.at("notes/readme.txt").packing);
+    const fs::path second = folder / "again.zsound";
+    ASSERT_TRUE(write_package(second, std::move(*package), Backup::No));
+    EXPECT_EQ(command_output("unzip -p " + shell_path(second) + " notes/readme.txt"),
+              std::string(5000, 'n'));
+    const auto lines =
+        lines_of(command_output("python3 sound/project/tests/zip_check.py " + shell_path(second)));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "notes/readme.txt 8 5000 ok");
+}
+
 TEST(ZipTools, Zip64EntriesAreReadByEveryTool) {
     TempFolder folder("vantro-zip64");
     const fs::path path = folder / "large.zip";

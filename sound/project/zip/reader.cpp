@@ -335,14 +335,7 @@ EntryReader::EntryReader(EntryReader&&) noexcept = default;
 EntryReader& EntryReader::operator=(EntryReader&&) noexcept = default;
 EntryReader::~EntryReader() = default;
 
-Result<EntryReader> EntryReader::open(const Source& source, const Entry& entry) {
-    if ((entry.flags & FLAG_ENCRYPTED) != 0) {
-        return fail("Password required to decrypt file");
-    }
-    const auto method = static_cast<Method>(entry.method);
-    if (method != Method::Stored && method != Method::Deflate && method != Method::Zstd) {
-        return fail(fmt::format("Compression method not supported: {}", entry.method));
-    }
+Result<Region> find_region(const Source& source, const Entry& entry) {
     std::array<std::byte, LOCAL_HEADER_SIZE> header{};
     if (entry.local_offset > source.size() ||
         !read_at_exactly(source, entry.local_offset, header, "Invalid local file header") ||
@@ -364,7 +357,24 @@ Result<EntryReader> EntryReader::open(const Source& source, const Entry& entry) 
     if (data_offset > source.size() || entry.packed_size > source.size() - data_offset) {
         return fail("Invalid local file header: the data lies outside the file");
     }
-    EntryReader reader(source, entry, data_offset);
+    return Region{entry.local_offset, data_offset, data_offset + entry.packed_size};
+}
+
+Result<EntryReader> EntryReader::open(const Source& source, const Entry& entry) {
+    const Region region = VANTRO_TRY(find_region(source, entry));
+    return open(source, entry, region);
+}
+
+Result<EntryReader> EntryReader::open(const Source& source, const Entry& entry,
+                                      const Region& region) {
+    if ((entry.flags & FLAG_ENCRYPTED) != 0) {
+        return fail("Password required to decrypt file");
+    }
+    const auto method = static_cast<Method>(entry.method);
+    if (method != Method::Stored && method != Method::Deflate && method != Method::Zstd) {
+        return fail(fmt::format("Compression method not supported: {}", entry.method));
+    }
+    EntryReader reader(source, entry, region.data);
     if (method == Method::Deflate) {
         if (inflateInit2(&reader.decoder_->inflate, -MAX_WBITS) != Z_OK) {
             return fail("Could not start the deflate decoder");

@@ -72,6 +72,9 @@ public:
 
     // As the end record states; at most the directory's size allows.
     std::uint64_t entry_count() const { return count_; }
+    // Where the directory's records lie in the source.
+    std::uint64_t offset() const { return offset_; }
+    std::uint64_t size() const { return size_; }
     // The next record, none after the last.
     Result<std::optional<Entry>> next();
     // The first entry of this name, scanning the whole directory afresh.
@@ -93,12 +96,27 @@ private:
     std::unique_ptr<BufferedReader> reader_;
 };
 
+// Where an entry lies in its source: from its local header to the end of its
+// packed data. Two entries whose regions overlap would let a few bytes of
+// file stand for many entries.
+struct Region {
+    std::uint64_t start = 0;  // of the local header
+    std::uint64_t data = 0;   // of the packed data
+    std::uint64_t end = 0;    // one past the packed data
+};
+
+// Reads the entry's local header and finds its region. Refuses a header that
+// disagrees with the directory and data outside the source.
+Result<Region> find_region(const Source& source, const Entry& entry);
+
 // The unpacked data of one entry.
 class EntryReader {
 public:
     // Reads the entry's local header. Refuses encrypted entries, unknown
     // methods and data outside the source.
     static Result<EntryReader> open(const Source& source, const Entry& entry);
+    // The same for an entry whose region was found already.
+    static Result<EntryReader> open(const Source& source, const Entry& entry, const Region& region);
 
     EntryReader(EntryReader&&) noexcept;
     EntryReader& operator=(EntryReader&&) noexcept;
