@@ -141,6 +141,30 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void read_grid(const
 
 }  // namespace
 
+void raise_to_interval_peaks(std::span<const float> samples, float above, std::span<float> peaks) {
+    // The samples between silence on both sides, the end rounded up to
+    // whole vectors.
+    std::vector<float> padded(context + samples.size() + context + lanes, 0.0f);
+    std::ranges::copy(samples, padded.begin() + context);
+    std::array<float, stripe> grid;
+    for (std::size_t start = 0; start < samples.size(); start += stripe) {
+        const std::size_t length = std::min(stripe, samples.size() - start);
+        const float* first = padded.data() + context + start;
+        read_grid(first, (length + lanes - 1) / lanes * lanes, grid.data());
+        for (std::size_t i = 0; i < length; ++i) {
+            // The interval after the sample, and its grid point's neighbour
+            // in the interval before.
+            float loudest = grid[i];
+            if (loudest >= refine_share * above) {
+                loudest = std::max(loudest, interval_peak(first + i));
+                float& previous = start + i > 0 ? peaks[start + i - 1] : loudest;
+                previous = std::max(previous, interval_peak(first + i - 1));
+            }
+            peaks[start + i] = std::max(peaks[start + i], loudest);
+        }
+    }
+}
+
 TruePeakMeter::TruePeakMeter() : window_(context, 0.0f) {}
 
 std::size_t TruePeakMeter::read(std::span<const float> window, float& loudest) {

@@ -38,4 +38,10 @@ private:
     float loudest_ = 0.0f;
 };
 
+// Raises peaks[n] to the largest magnitude of `samples` from sample n up to
+// sample n + 1, read as TruePeakMeter reads them, wherever that can reach
+// `above`; elsewhere to at least the coarse grid's value, which stays under
+// `above`. `peaks` holds one entry per sample.
+void raise_to_interval_peaks(std::span<const float> samples, float above, std::span<float> peaks);
+
 }  // namespace dsp
