@@ -22,7 +22,10 @@ constexpr double round_shift = 0x1.8p52;
 // short and the loop vectorises. In double precision, rounded once to
 // single: within one float step of std::pow, and nearer the exact value
 // where the two differ.
-void db_to_gains(std::span<float> values) {
+// A second copy for processors with AVX2 (eight floats, four doubles at
+// once) is chosen when the program loads.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void db_to_gains(
+    std::span<float> values) {
     constexpr double c[8] = {0.9999999999595481,    0.9999999999797792,    0.5000000107749404,
                              0.16666666891081675,   0.04166621827438671,   0.008333266092363812,
                              0.0013948580817837578, 0.00019915869463118965};
@@ -46,7 +49,7 @@ void db_to_gains(std::span<float> values) {
 // 20 log10 p = 20 log10(2) (e + log2 m) for p = m 2^e with m within a
 // factor of sqrt 2 of 1, and ln m = 2 atanh((m - 1) / (m + 1)) by its series
 // to the 13th power, within 1e-13 there. In double precision, rounded once.
-void levels_db(std::span<float> peaks) {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void levels_db(std::span<float> peaks) {
     constexpr double db_per_ln = 20.0 / std::numbers::ln10;
     for (float& peak : peaks) {
         const auto bits = std::bit_cast<std::uint32_t>(peak);
