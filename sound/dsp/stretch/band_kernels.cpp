@@ -108,8 +108,9 @@ struct MapLanes {
     return select(a < b, b, a);
 }
 
-void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
-                        const MapTaps& taps, std::int32_t b) {
+[[gnu::always_inline]] inline void predict_time_lanes(const BandRows& rows, std::size_t channel,
+                                                      const BinMapEntry* map, const MapTaps& taps,
+                                                      std::int32_t b) {
     const std::size_t at = channel * rows.stride;
     const std::size_t row[lanes] = {at, at, at, at};
     const TapLanes tap{load(taps.low + b), load(taps.fraction + b)};
@@ -129,8 +130,9 @@ void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapE
     store_lanes(rows.predicted_inputs + at + b, in);
 }
 
-void twist_lanes(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
-                 const FrequencyTerms& terms, std::int32_t b) {
+[[gnu::always_inline]] inline void twist_lanes(const BandRows& rows, const BinMapEntry* map,
+                                               const Distances& distances,
+                                               const FrequencyTerms& terms, std::int32_t b) {
     const std::int32_t step = distances.long_step;
     const float* energies = rows.predicted_energies;
     Vec loudest = load(energies + b);
@@ -262,8 +264,8 @@ void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t b
 // below it) and then all bands between the first and last peak are mapped
 // in one pass. That needs the segments in band order, which they are unless
 // an output band is not a number; then the plain loop runs.
-void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, BinMapEntry* map,
-              std::int32_t* owners, float* segments) {
+VANTRO_AVX2_COPY void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands,
+                               BinMapEntry* map, std::int32_t* owners, float* segments) {
     std::int32_t previous = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
@@ -321,7 +323,7 @@ BandTap tap_at(float position, std::int32_t bands) {
     return {-2, position - std::floor(position)};
 }
 
-void tap_map(const BinMapEntry* map, std::int32_t bands, const MapTaps& taps) {
+VANTRO_AVX2_COPY void tap_map(const BinMapEntry* map, std::int32_t bands, const MapTaps& taps) {
     std::int32_t b = 0;
     for (; b + static_cast<std::int32_t>(lanes) <= bands; b += lanes) {
         const TapLanes tap = taps_at(map_lanes(map + b).input_bins, bands);
@@ -359,8 +361,9 @@ void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapE
     }
 }
 
-void predict_time(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
-                  const MapTaps& taps, std::int32_t from, std::int32_t to) {
+VANTRO_AVX2_COPY void predict_time(const BandRows& rows, std::size_t channel,
+                                   const BinMapEntry* map, const MapTaps& taps, std::int32_t from,
+                                   std::int32_t to) {
     std::int32_t b = from;
     for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
         predict_time_lanes(rows, channel, map, taps, b);
@@ -407,8 +410,9 @@ void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& 
 }
 
 // Four bands at a time where every neighbour exists.
-void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
-           const FrequencyTerms& terms, std::int32_t from, std::int32_t to) {
+VANTRO_AVX2_COPY void twist(const BandRows& rows, const BinMapEntry* map,
+                            const Distances& distances, const FrequencyTerms& terms,
+                            std::int32_t from, std::int32_t to) {
     const std::int32_t start = std::max({from, distances.long_step, 1});
     const std::int32_t end = std::min(to, rows.bands - distances.long_step);
     if (start >= end) {
@@ -423,8 +427,8 @@ void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distan
     twist_plain(rows, map, distances, terms, b, to);
 }
 
-void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& terms,
-           std::int32_t from, std::int32_t to) {
+VANTRO_AVX2_COPY void chain(const BandRows& rows, std::int32_t long_step,
+                            const FrequencyTerms& terms, std::int32_t from, std::int32_t to) {
     // Locals, so that the stores to the outputs cannot be taken to change
     // the rows or the terms.
     const std::int32_t bands = rows.bands;
