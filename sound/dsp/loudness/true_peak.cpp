@@ -1,4 +1,5 @@
 #include "sound/dsp/loudness/true_peak.hpp"
+#include "sound/dsp/wide_vectors.hpp"
 
 #include <algorithm>
 #include <array>
@@ -95,48 +96,50 @@ const TapPhases& filter_by_tap() {
 constexpr std::size_t lanes = 8;
 
 // The largest magnitude of the phases 1 to 15 after the sample at `at`.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) float interval_peak(const float* at) {
-    const TapPhases& by_tap = filter_by_tap();
-    const float* x = at - before;
-    std::array<float, phases> values{};
-    for (std::size_t j = 0; j < taps; ++j) {
-        for (std::size_t k = 0; k < phases; ++k) {
-            values[k] += by_tap[j][k] * x[j];
+float interval_peak(const float* at) {
+    return on_wide_vectors<Rounding::Fused>([&]() __attribute__((always_inline)) {
+        const TapPhases& by_tap = filter_by_tap();
+        const float* x = at - before;
+        std::array<float, phases> values{};
+        for (std::size_t j = 0; j < taps; ++j) {
+            for (std::size_t k = 0; k < phases; ++k) {
+                values[k] += by_tap[j][k] * x[j];
+            }
         }
-    }
-    float loudest = 0.0f;
-    for (std::size_t k = 1; k < phases; ++k) {
-        loudest = std::max(loudest, std::abs(values[k]));
-    }
-    return loudest;
+        float loudest = 0.0f;
+        for (std::size_t k = 1; k < phases; ++k) {
+            loudest = std::max(loudest, std::abs(values[k]));
+        }
+        return loudest;
+    });
 }
 
 // The largest magnitude on the coarse grid (the sample and phases 4, 8 and
 // 12 after it) of each of `count` samples from `first`, a multiple of
 // `lanes`; samples past `count` up to the next multiple are read too.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void read_grid(const float* first,
-                                                                           std::size_t count,
-                                                                           float* loudest) {
-    const PhaseTaps& quarter = filter()[grid_step];
-    const PhaseTaps& half = filter()[2 * grid_step];
-    const PhaseTaps& three_quarters = filter()[3 * grid_step];
-    for (std::size_t i = 0; i < count; i += lanes) {
-        std::array<float, lanes> a{};
-        std::array<float, lanes> b{};
-        std::array<float, lanes> c{};
-        const float* x = first + i - before;
-        for (std::size_t j = 0; j < taps; ++j) {
+void read_grid(const float* first, std::size_t count, float* loudest) {
+    return on_wide_vectors<Rounding::Fused>([&]() __attribute__((always_inline)) {
+        const PhaseTaps& quarter = filter()[grid_step];
+        const PhaseTaps& half = filter()[2 * grid_step];
+        const PhaseTaps& three_quarters = filter()[3 * grid_step];
+        for (std::size_t i = 0; i < count; i += lanes) {
+            std::array<float, lanes> a{};
+            std::array<float, lanes> b{};
+            std::array<float, lanes> c{};
+            const float* x = first + i - before;
+            for (std::size_t j = 0; j < taps; ++j) {
+                for (std::size_t l = 0; l < lanes; ++l) {
+                    a[l] += quarter[j] * x[j + l];
+                    b[l] += half[j] * x[j + l];
+                    c[l] += three_quarters[j] * x[j + l];
+                }
+            }
             for (std::size_t l = 0; l < lanes; ++l) {
-                a[l] += quarter[j] * x[j + l];
-                b[l] += half[j] * x[j + l];
-                c[l] += three_quarters[j] * x[j + l];
+                loudest[i + l] = std::max(std::max(std::abs(first[i + l]), std::abs(a[l])),
+                                          std::max(std::abs(b[l]), std::abs(c[l])));
             }
         }
-        for (std::size_t l = 0; l < lanes; ++l) {
-            loudest[i + l] = std::max(std::max(std::abs(first[i + l]), std::abs(a[l])),
-                                      std::max(std::abs(b[l]), std::abs(c[l])));
-        }
-    }
+    });
 }
 
 }  // namespace

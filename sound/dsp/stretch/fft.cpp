@@ -374,8 +374,7 @@ void SplitFft::run_step(const Step& step, const float* in_re, const float* in_im
 
 // out[s * inner + i] = in[outer * i + s]; for three parts twelve values at a
 // time, shuffled.
-VANTRO_AVX2_COPY void SplitFft::deinterleave(const float* __restrict in,
-                                             float* __restrict out) const {
+void SplitFft::deinterleave(const float* __restrict in, float* __restrict out) const {
     std::uint64_t i = 0;
     if (outer_ == 3) {
         float* out1 = out + inner_;
@@ -517,7 +516,7 @@ void HalfBinRealFft::fold_inverse(const Complex* bins, std::size_t i) {
     freq_im_[mirror] = high.im;
 }
 
-VANTRO_AVX2_COPY void HalfBinRealFft::forward(const float* samples, Complex* bins) {
+void HalfBinRealFft::forward(const float* samples, Complex* bins) {
     const std::size_t half = size_ / 2;
     std::size_t j = 0;
     for (; j + lanes <= half; j += lanes) {
@@ -552,7 +551,7 @@ VANTRO_AVX2_COPY void HalfBinRealFft::forward(const float* samples, Complex* bin
     }
 }
 
-VANTRO_AVX2_COPY void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
+void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     const std::size_t half = size_ / 2;
     std::size_t i = 0;
     for (; apart(i, half); i += lanes) {

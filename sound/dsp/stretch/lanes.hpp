@@ -16,11 +16,6 @@
 // a time on any target. Every lane does exactly the scalar operations, so
 // results do not depend on the lane count. memcpy keeps loads and stores
 // unaligned-safe.
-// A kernel marked so gets a second copy for AVX2 processors, chosen when
-// the program loads. FMA stays off in it, so that every operation rounds as
-// in the plain copy and results keep their bits.
-#define VANTRO_AVX2_COPY __attribute__((target_clones("avx2", "default")))
-
 namespace dsp::stretch {
 
 using Vec = float __attribute__((vector_size(16)));

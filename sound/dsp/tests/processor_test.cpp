@@ -453,9 +453,9 @@ TEST(Processor, OneHugeSampleFadesWithinTheDecay) {
         run_in_blocks(*processor, samples);
         return samples;
     };
-    for (const float value : {inf, -inf, nan, 1e30f, -1e30f}) {
-        for (const session::Effect& effect : settings) {
-            const Samples clean = run(effect, 0.0f);
+    for (const session::Effect& effect : settings) {
+        const Samples clean = run(effect, 0.0f);
+        for (const float value : {inf, -inf, nan, 1e30f, -1e30f}) {
             const Samples marked = run(effect, value);
             for (std::size_t c = 0; c < 2; ++c) {
                 const auto later = std::span<const float>(marked[c]).last(rate);
