@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sound/dsp/effects/processor_factory.hpp"
+#include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/synth_voice.hpp"
 
 namespace {
@@ -75,6 +76,8 @@ double run_once(const session::Effect& effect, const Samples& input) {
     const std::vector<std::span<float>> channels(samples.begin(), samples.end());
     const auto processor = dsp::make_processor(effect, rate, channels.size());
     const std::uint64_t frames = samples.front().size();
+    // As on the audio thread and in the offline jobs.
+    const dsp::SubnormalsFlushed flushed;
     const auto start = std::chrono::steady_clock::now();
     for (std::uint64_t t = 0; t < frames; t += block) {
         processor->process(channels, t, std::min(t + block, frames));

@@ -3,6 +3,10 @@
 // `rubberband -t FACTOR IN OUT` does.
 //
 //     stretch_bench FACTOR IN.wav OUT.wav
+//
+// With `tone FACTOR` it stretches two seconds of a 440 Hz sine at 0.5
+// (48 kHz) instead and prints the THD+N and the level wobble over 50 ms
+// windows of the result: `thd A dB, wobble B dB`.
 
 #include <cmath>
 #include <cstdint>
@@ -12,8 +16,35 @@
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/dsp/stretch/stretch_buffer.hpp"
+#include "sound/dsp/tests/signals.hpp"
+#include "sound/dsp/tests/tone_quality.hpp"
+
+namespace {
+
+int measure_tone(double factor) {
+    constexpr std::uint32_t rate = 48000;
+    const auto input =
+        audio::AudioBuffer::create(rate, {dsp::testing::sine(440.0, 0.5f, 2 * rate)}).value();
+    const auto target =
+        static_cast<std::uint64_t>(std::llround(static_cast<double>(input.frames()) * factor));
+    const auto output = dsp::stretch_buffer(input, target, 0.0f);
+    if (!output || output->frames() != target) {
+        std::fprintf(stderr, "stretch_bench: the tone was not stretched to its length\n");
+        return 1;
+    }
+    const double hz[] = {440.0};
+    const double amplitude[] = {0.5};
+    const auto quality = dsp::testing::tone_quality(output->channel(0), hz, amplitude, rate / 5);
+    std::printf("thd %.1f dB, wobble %.2f dB\n", quality.distortion_db, quality.wobble_db);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "tone") {
+        return measure_tone(std::stod(argv[2]));
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: stretch_bench FACTOR IN.wav OUT.wav\n");
         return 2;

@@ -89,17 +89,18 @@ inline std::size_t processed_channels(ChannelList channels) {
     return std::min(channels.size(), max_channels);
 }
 
-// The largest magnitude a kind with state takes in: 100 dB over full scale,
-// far above any real signal, and low enough that squares, sums over a
-// transform and feedback of it stay finite in single precision.
-inline constexpr float loudest_input = 1e5f;
+// The largest magnitude a kind with state takes in: 16 (+24 dBFS), louder
+// than any real signal yet small enough that whatever a kind keeps of it
+// (an echo's feedback, a reverb's tail, a leveler's mean power) has died
+// away within that kind's own decay.
+inline constexpr float loudest_input = 16.0f;
 
-// A sample made safe to keep in a state: one that is not a number becomes 0
-// and the others are limited to +-loudest_input. A single NaN or infinity in
-// a filter, an envelope or a delay line would otherwise stay there until a
-// reset.
+// A sample made safe to keep in a state: one that is not finite becomes
+// silence and the others are limited to +-loudest_input. A single NaN or
+// infinity in a filter, an envelope or a delay line would otherwise stay
+// there until a reset, and a huge finite one would ring on for seconds.
 inline float limited(float sample) {
-    return std::isnan(sample) ? 0.0f : std::clamp(sample, -loudest_input, loudest_input);
+    return std::isfinite(sample) ? std::clamp(sample, -loudest_input, loudest_input) : 0.0f;
 }
 
 // limited() over frames start..end of the first `count` channels, in place.

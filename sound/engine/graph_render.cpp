@@ -3,9 +3,11 @@
 // master and the meters.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 
 #include "sound/engine/graph.hpp"
 #include "sound/engine/strip.hpp"
@@ -181,23 +183,49 @@ void add_into(const ChannelBuffers& from, ChannelBuffers& to, std::uint64_t n) {
     }
 }
 
+// A channel's peak (NaN passed over) and sum of finite squares, eight
+// frames side by side so that both run in vector registers.
+struct Levels {
+    float peak = 0.0f;
+    double sum_of_squares = 0.0;
+};
+
+Levels channel_levels(std::span<const float> samples) {
+    constexpr std::size_t lanes = 8;
+    std::array<float, lanes> peaks{};
+    std::array<double, lanes> sums{};
+    const std::size_t whole = samples.size() / lanes * lanes;
+    for (std::size_t i = 0; i < whole; i += lanes) {
+        for (std::size_t l = 0; l < lanes; ++l) {
+            const float x = samples[i + l];
+            const float magnitude = std::abs(x);
+            peaks[l] = magnitude > peaks[l] ? magnitude : peaks[l];  // false for NaN
+            // x - x is 0 for finite x and NaN otherwise.
+            const double square = static_cast<double>(x) * x;
+            sums[l] += x - x == 0.0f ? square : 0.0;
+        }
+    }
+    Levels levels;
+    for (std::size_t l = 0; l < lanes; ++l) {
+        levels.peak = peaks[l] > levels.peak ? peaks[l] : levels.peak;
+        levels.sum_of_squares += sums[l];
+    }
+    for (std::size_t i = whole; i < samples.size(); ++i) {
+        const float x = samples[i];
+        levels.peak = std::abs(x) > levels.peak ? std::abs(x) : levels.peak;
+        levels.sum_of_squares += std::isfinite(x) ? static_cast<double>(x) * x : 0.0;
+    }
+    return levels;
+}
+
 void meter(Meters& meters, std::size_t entry, const ChannelBuffers& post_fader, std::uint64_t n) {
     float peaks[2] = {0.0f, 0.0f};
     float rms[2] = {0.0f, 0.0f};
     for (std::size_t c = 0; c < 2; ++c) {
-        double sum = 0.0;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const float x = post_fader[c][i];
-            const float magnitude = std::abs(x);
-            if (magnitude > peaks[c]) {  // false for NaN
-                peaks[c] = magnitude;
-            }
-            if (std::isfinite(x)) {
-                sum += static_cast<double>(x) * x;
-            }
-        }
-        rms[c] =
-            static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<std::uint64_t>(n, 1))));
+        const Levels levels = channel_levels(std::span<const float>(post_fader[c]).first(n));
+        peaks[c] = levels.peak;
+        rms[c] = static_cast<float>(
+            std::sqrt(levels.sum_of_squares / static_cast<double>(std::max<std::uint64_t>(n, 1))));
     }
     meters.raise_peak(entry, peaks[0], peaks[1]);
     meters.store_rms(entry, rms[0], rms[1]);

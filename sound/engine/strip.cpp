@@ -39,20 +39,24 @@ void fill_segment(const GraphPoint& a, const GraphPoint& b, std::uint64_t frame,
         return;
     }
     // One division per run instead of one per frame, and one loop per curve
-    // so that each vectorises.
+    // so that each vectorises. The frame's index within the run goes to
+    // double through 32 bits: a run is one callback's frames at most, and
+    // no x86 vector unit below AVX-512 converts 64-bit integers.
     const double per_frame = 1.0 / static_cast<double>(b.at - a.at);
     const double from = static_cast<double>(frame - a.at);
     const float change = b.value - a.value;
+    const auto frames = static_cast<std::int32_t>(out.size());
     if (a.curve == session::Curve::Smooth) {
-        for (std::size_t j = 0; j < out.size(); ++j) {
+        for (std::int32_t j = 0; j < frames; ++j) {
             const double t = (from + static_cast<double>(j)) * per_frame;
-            out[j] = a.value + change * static_cast<float>(t * t * (3.0 - 2.0 * t));
+            out[static_cast<std::size_t>(j)] =
+                a.value + change * static_cast<float>(t * t * (3.0 - 2.0 * t));
         }
         return;
     }
-    for (std::size_t j = 0; j < out.size(); ++j) {
+    for (std::int32_t j = 0; j < frames; ++j) {
         const double t = (from + static_cast<double>(j)) * per_frame;
-        out[j] = a.value + change * static_cast<float>(t);
+        out[static_cast<std::size_t>(j)] = a.value + change * static_cast<float>(t);
     }
 }
 

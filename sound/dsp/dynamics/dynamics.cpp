@@ -167,16 +167,22 @@ bool LimiterProcessor::set_param(std::uint64_t index, float value) {
 }
 
 GateProcessor::GateProcessor(const session::Gate& settings, float sample_rate)
-    : settings_(settings), sample_rate_(sample_rate) {}
+    : settings_(settings), sample_rate_(sample_rate) {
+    design();
+}
+
+void GateProcessor::design() {
+    design_ = {.threshold = db_to_gain(settings_.threshold_db),
+               .floor = db_to_gain(std::min(settings_.reduction_db, 0.0f)),
+               .fall = coefficient_of_seconds(0.0050000004f, sample_rate_),
+               .attack = time_coefficient(settings_.attack_ms, sample_rate_),
+               .release = time_coefficient(settings_.release_ms, sample_rate_)};
+}
 
 void GateProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
-    const float threshold = db_to_gain(settings_.threshold_db);
-    const float floor = db_to_gain(std::min(settings_.reduction_db, 0.0f));
-    const float fall = coefficient_of_seconds(0.0050000004f, sample_rate_);
-    const float attack = time_coefficient(settings_.attack_ms, sample_rate_);
-    const float release = time_coefficient(settings_.release_ms, sample_rate_);
+    const auto [threshold, floor, fall, attack, release] = design_;
     for (std::uint64_t frame = start; frame < end; ++frame) {
         const float peak = frame_peak(channels, count, frame);
         envelope_ = envelope_ < peak ? peak : smooth_towards(envelope_, peak, fall);
@@ -192,7 +198,11 @@ void GateProcessor::reset() {
 }
 
 bool GateProcessor::set_param(std::uint64_t index, float value) {
-    return set_live_param(settings_, index, value);
+    if (!set_live_param(settings_, index, value)) {
+        return false;
+    }
+    design();
+    return true;
 }
 
 DeEsserProcessor::DeEsserProcessor(const session::DeEsser& settings, float sample_rate)

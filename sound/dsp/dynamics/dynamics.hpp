@@ -97,8 +97,20 @@ public:
     bool set_param(std::uint64_t index, float value) override;
 
 private:
+    // The levels and smoothing coefficients of the settings, worked out
+    // when they change rather than on every call.
+    struct Design {
+        float threshold = 0.0f;
+        float floor = 0.0f;
+        float fall = 0.0f;
+        float attack = 0.0f;
+        float release = 0.0f;
+    };
+    void design();
+
     session::Gate settings_;
     float sample_rate_;
+    Design design_;
     float envelope_ = 0.0f;
     float gain_ = 1.0f;
 };

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/par.hpp"
+#include "sound/dsp/loudness/true_peak.hpp"
 
 namespace dsp {
 
@@ -21,9 +22,12 @@ struct StateDeleter {
 };
 using MeterState = std::unique_ptr<ebur128_state, StateDeleter>;
 
-// The most channels the meter's loudness takes; the per-channel peak
-// meters are held to it too, so that every reading has the same limit.
+// The most channels and the range of rates the meter's loudness takes; the
+// per-channel peak meters are held to them too, so that every reading has
+// the same limits.
 constexpr std::size_t most_channels = 64;
+constexpr std::uint32_t least_rate = 16;
+constexpr std::uint32_t most_rate = 2822400;
 
 // The one table of the layouts by channel count, positions as in the header.
 std::vector<Speaker> layout_table(std::size_t channels) {
@@ -85,13 +89,6 @@ int loudness_mode(const MeterCaps& caps) {
     return mode == 0 ? 0 : mode | (caps.histogram ? EBUR128_MODE_HISTOGRAM : 0);
 }
 
-int peak_mode(const MeterCaps& caps) {
-    if (caps.true_peak) {
-        return EBUR128_MODE_TRUE_PEAK;
-    }
-    return caps.sample_peak ? EBUR128_MODE_SAMPLE_PEAK : 0;
-}
-
 std::string meter_text(int code) {
     switch (code) {
         case EBUR128_ERROR_NOMEM:
@@ -127,8 +124,8 @@ struct LoudnessMeter::State {
     MeterCaps caps;
     // All channels together: K-weighting, gating, loudness range.
     MeterState loudness;
-    // One per channel: sample and true peaks.
-    std::vector<MeterState> peaks;
+    // One per channel: true peaks.
+    std::vector<TruePeakMeter> peaks;
     // Working copies, one per task of `add_frames`: the interleaved block
     // for `loudness`, and a channel's samples where some are not finite.
     std::vector<float> interleaved;
@@ -136,8 +133,7 @@ struct LoudnessMeter::State {
 
     std::expected<void, AudioError> add_loudness(std::span<const std::span<const float>> slices,
                                                  std::uint64_t block_frames);
-    std::expected<void, AudioError> add_peaks(std::size_t channel, std::span<const float> slice,
-                                              std::uint64_t block_frames);
+    void add_peaks(std::size_t channel, std::span<const float> slice);
 };
 
 std::expected<void, AudioError> LoudnessMeter::State::add_loudness(
@@ -161,26 +157,15 @@ std::expected<void, AudioError> LoudnessMeter::State::add_loudness(
     return {};
 }
 
-std::expected<void, AudioError> LoudnessMeter::State::add_peaks(std::size_t channel,
-                                                                std::span<const float> slice,
-                                                                std::uint64_t block_frames) {
-    for (std::size_t start = 0; start < slice.size(); start += block_frames) {
-        const auto block =
-            slice.subspan(start, std::min<std::size_t>(block_frames, slice.size() - start));
-        const float* samples = block.data();
-        if (!std::ranges::all_of(block, [](float s) { return std::isfinite(s); })) {
-            auto& copy = cleaned[channel];
-            copy.resize(block.size());
-            std::ranges::transform(block, copy.begin(), finite_or_silent);
-            samples = copy.data();
-        }
-        if (auto added =
-                checked(ebur128_add_frames_float(peaks[channel].get(), samples, block.size()));
-            !added) {
-            return added;
-        }
+void LoudnessMeter::State::add_peaks(std::size_t channel, std::span<const float> slice) {
+    if (std::ranges::all_of(slice, [](float s) { return std::isfinite(s); })) {
+        peaks[channel].add(slice);
+        return;
     }
-    return {};
+    auto& copy = cleaned[channel];
+    copy.resize(slice.size());
+    std::ranges::transform(slice, copy.begin(), finite_or_silent);
+    peaks[channel].add(copy);
 }
 
 LoudnessMeter::LoudnessMeter(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -196,7 +181,7 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
             fmt::format("the loudness meter cannot measure {} channel{} at {} Hz", channels,
                         channels == 1 ? "" : "s", sample_rate)));
     };
-    if (channels > most_channels) {
+    if (channels > most_channels || sample_rate < least_rate || sample_rate > most_rate) {
         return refused();
     }
     auto state = std::make_unique<State>();
@@ -215,13 +200,8 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
                                                    meter_position(layout[c]))));
         }
     }
-    if (const int mode = peak_mode(caps); mode != 0) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            state->peaks.emplace_back(ebur128_init(1, sample_rate, mode));
-            if (state->peaks.back() == nullptr) {
-                return refused();
-            }
-        }
+    if (caps.true_peak) {
+        state->peaks.resize(channels);
         state->cleaned.resize(channels);
     }
     return LoudnessMeter(std::move(state));
@@ -244,24 +224,18 @@ std::expected<void, AudioError> LoudnessMeter::add_frames(
         return std::unexpected(AudioError::invalid("channels differ in length"));
     }
     // Task 0 is the loudness of all channels, task 1 + c the peaks of
-    // channel c; each writes only its own result slot and working copy.
-    const std::size_t tasks = 1 + state.peaks.size();
-    std::vector<std::expected<void, AudioError>> results(tasks);
-    base::par::for_each(0, tasks, [&](std::size_t task) {
+    // channel c; each writes only its own state and working copy.
+    std::expected<void, AudioError> added;
+    base::par::for_each(0, 1 + state.peaks.size(), [&](std::size_t task) {
         if (task == 0) {
             if (state.loudness != nullptr) {
-                results[0] = state.add_loudness(channels, block_frames);
+                added = state.add_loudness(channels, block_frames);
             }
         } else {
-            results[task] = state.add_peaks(task - 1, channels[task - 1], block_frames);
+            state.add_peaks(task - 1, channels[task - 1]);
         }
     });
-    for (auto& result : results) {
-        if (!result) {
-            return result;
-        }
-    }
-    return {};
+    return added;
 }
 
 std::expected<double, AudioError> LoudnessMeter::integrated_loudness() const {
@@ -290,14 +264,7 @@ std::expected<double, AudioError> LoudnessMeter::true_peak(std::size_t channel) 
         return std::unexpected(
             AudioError::invalid(meter_text(EBUR128_ERROR_INVALID_CHANNEL_INDEX)));
     }
-    ebur128_state* meter = state_->peaks[channel].get();
-    double true_peak = 0.0;
-    double sample_peak = 0.0;
-    VANTRO_TRY(checked(ebur128_true_peak(meter, 0, &true_peak)));
-    VANTRO_TRY(checked(ebur128_sample_peak(meter, 0, &sample_peak)));
-    // Oversampling filters ripple and can read a hair under a sample that
-    // is itself the peak.
-    return std::max(true_peak, sample_peak);
+    return state_->peaks[channel].peak();
 }
 
 }  // namespace dsp

@@ -21,11 +21,10 @@ struct MeterCaps {
     bool short_term = false;
     bool integrated = false;
     bool loudness_range = false;
-    bool sample_peak = false;
     bool true_peak = false;
     bool histogram = false;
 
-    static constexpr MeterCaps all() { return {true, true, true, true, true, true, true}; }
+    static constexpr MeterCaps all() { return {true, true, true, true, true, true}; }
     static constexpr MeterCaps integrated_only() { return {.integrated = true, .histogram = true}; }
     static constexpr MeterCaps true_peak_only() { return {.true_peak = true}; }
 };

@@ -7,6 +7,7 @@
 
 #include "sound/dsp/effects/apply_effect.hpp"
 #include "sound/dsp/loudness/loudness.hpp"
+#include "sound/dsp/loudness/true_peak_limiter.hpp"
 #include "sound/dsp/processor.hpp"
 
 namespace dsp {
@@ -21,6 +22,11 @@ constexpr double most_make_up_db = 1.0;
 // What each round lowers the limiter's ceiling by, on top of the overshoot.
 constexpr float ceiling_margin_db = 0.1f;
 constexpr float limiter_release_ms = 80.0f;
+// How close to the target the true-peak limiter's rounds go, the least each
+// must gain to go on, and the most of them.
+constexpr double close_enough_lu = 0.1;
+constexpr double least_progress_lu = 0.05;
+constexpr int closing_rounds = 8;
 
 void scale(AudioBuffer& buffer, float factor) {
     for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
@@ -28,6 +34,15 @@ void scale(AudioBuffer& buffer, float factor) {
             sample *= factor;
         }
     }
+}
+
+// Lowers the whole buffer onto the ceiling when its true peak is above it.
+std::expected<void, AudioError> trim_to_ceiling(AudioBuffer& buffer, float ceiling) {
+    const auto peak = VANTRO_TRY(true_peak_db(buffer));
+    if (peak > ceiling) {
+        scale(buffer, db_to_gain(ceiling - peak));
+    }
+    return {};
 }
 
 }  // namespace
@@ -46,9 +61,8 @@ std::expected<std::optional<float>, AudioError> normalize_loudness(AudioBuffer& 
     return gain_db;
 }
 
-std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,
-                                                                double target_lufs,
-                                                                double ceiling_dbtp) {
+std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
+    AudioBuffer& buffer, double target_lufs, double ceiling_dbtp) {
     if (!std::isfinite(ceiling_dbtp)) {
         return std::unexpected(AudioError::invalid("true-peak ceiling out of range"));
     }
@@ -77,11 +91,44 @@ std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buf
         }
         limiter_ceiling -= overshoot;
     }
-    const auto peak = VANTRO_TRY(true_peak_db(buffer));
-    if (static_cast<double>(peak) > ceiling_dbtp) {
-        scale(buffer, db_to_gain(ceiling - peak));
+    VANTRO_TRY(trim_to_ceiling(buffer, ceiling));
+    auto loudness = VANTRO_TRY(integrated_loudness(buffer));
+    // The rounds above may end short of the target; the true-peak limiter
+    // takes the rest, for as long as each round brings the loudness closer.
+    bool held_by_ceiling = false;
+    for (int round = 0; loudness && target_lufs - *loudness > close_enough_lu; ++round) {
+        if (round == closing_rounds) {
+            held_by_ceiling = true;
+            break;
+        }
+        const AudioBuffer before = buffer;
+        scale(buffer, db_to_gain(static_cast<float>(target_lufs - *loudness)));
+        limit_true_peaks(buffer, ceiling);
+        VANTRO_TRY(trim_to_ceiling(buffer, ceiling));
+        const auto reached = VANTRO_TRY(integrated_loudness(buffer));
+        if (!reached || *reached - *loudness < least_progress_lu) {
+            // Limiting now takes away what the gain adds: the ceiling allows
+            // no more.
+            buffer = before;
+            held_by_ceiling = true;
+            break;
+        }
+        loudness = reached;
     }
-    return integrated_loudness(buffer);
+    if (!loudness) {
+        return std::nullopt;
+    }
+    return LoudnessMatch{.lufs = *loudness, .held_by_ceiling = held_by_ceiling};
+}
+
+std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,
+                                                                double target_lufs,
+                                                                double ceiling_dbtp) {
+    const auto matched = VANTRO_TRY(match_loudness_closely(buffer, target_lufs, ceiling_dbtp));
+    if (!matched) {
+        return std::nullopt;
+    }
+    return matched->lufs;
 }
 
 }  // namespace dsp

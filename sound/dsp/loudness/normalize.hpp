@@ -18,15 +18,31 @@ using audio::AudioError;
 std::expected<std::optional<float>, AudioError> normalize_loudness(AudioBuffer& buffer,
                                                                    double target_lufs);
 
+// What matching reached: the integrated loudness, and whether the ceiling
+// kept it more than 0.1 LU under the target.
+struct LoudnessMatch {
+    double lufs = 0.0;
+    bool held_by_ceiling = false;
+};
+
 // Normalises, then keeps the true peak at or under `ceiling_dbtp`: up to
 // three rounds of the limiter, each followed by up to 1 dB of make-up gain
 // towards the target and lowering the next round's limiter ceiling by the
-// remaining overshoot plus 0.1 dB, and a final trim of the whole buffer when
-// the peak is still above the ceiling. Returns the integrated loudness
-// reached; none when it cannot be measured (the buffer is then unchanged if
-// the first measurement found nothing). A measurement error is returned at
-// once, with the buffer as far as it got; a ceiling that is not finite fails
+// remaining overshoot plus 0.1 dB, and a trim of the whole buffer when the
+// peak is still above the ceiling. While the loudness is then more than
+// 0.1 LU under the target, rounds of the whole shortfall's gain and the
+// true-peak limiter follow, for as long as each gains at least 0.05 LU (at
+// most eight); when they stop short, `held_by_ceiling` says so and the
+// buffer is as the last round that gained left it. None when the loudness
+// cannot be measured (the buffer is then unchanged if the first
+// measurement found nothing). A measurement error is returned at once,
+// with the buffer as far as it got; a ceiling that is not finite fails
 // with "true-peak ceiling out of range" before anything changes.
+std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(AudioBuffer& buffer,
+                                                                               double target_lufs,
+                                                                               double ceiling_dbtp);
+
+// match_loudness_closely's loudness alone.
 std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,
                                                                 double target_lufs,
                                                                 double ceiling_dbtp);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/processor.hpp"
@@ -18,7 +20,15 @@ namespace dsp {
 
 namespace {
 
-using Result = std::expected<void, AudioError>;
+using Result = std::expected<StepOutcome, AudioError>;
+
+// A step's own result that carries nothing to tell.
+Result passed_on(std::expected<void, AudioError> result) {
+    if (!result) {
+        return std::unexpected(result.error());
+    }
+    return {};
+}
 
 // The accepted ranges, as factors of the length or the rate.
 constexpr double least_stretch = 0.1;
@@ -174,11 +184,19 @@ Result normalize_loudness_step(AudioBuffer& buffer, const step::NormalizeLoudnes
 }
 
 Result match_loudness_step(AudioBuffer& buffer, const step::MatchLoudness& step) {
-    const auto reached = match_loudness(buffer, step.lufs, step.true_peak_db);
-    if (!reached) {
-        return std::unexpected(reached.error());
+    const auto matched = match_loudness_closely(buffer, step.lufs, step.true_peak_db);
+    if (!matched) {
+        return std::unexpected(matched.error());
     }
-    return *reached ? Result{} : too_quiet();
+    if (!*matched) {
+        return too_quiet();
+    }
+    if (!(*matched)->held_by_ceiling) {
+        return {};
+    }
+    return StepOutcome{.notice = fmt::format("Reached {:.1f} LUFS: the {:.1f} dBTP ceiling allows "
+                                             "no louder",
+                                             (*matched)->lufs, step.true_peak_db)};
 }
 
 Result reduce_noise_step(AudioBuffer& buffer, const step::ReduceNoise& step,
@@ -189,7 +207,7 @@ Result reduce_noise_step(AudioBuffer& buffer, const step::ReduceNoise& step,
     if (!profile->fits()) {
         return std::unexpected(AudioError::invalid("the noise profile does not fit"));
     }
-    return reduce_noise(buffer, step.params, 0.0f, fixed_noise(profile->magnitudes));
+    return passed_on(reduce_noise(buffer, step.params, 0.0f, fixed_noise(profile->magnitudes)));
 }
 
 Result remove_clicks_step(AudioBuffer& buffer, const step::RemoveClicks& step) {
@@ -219,8 +237,9 @@ struct Overloaded : F... {
 
 }  // namespace
 
-std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step,
-                                           const std::shared_ptr<const NoiseProfile>& profile) {
+std::expected<StepOutcome, AudioError> apply_step(
+    AudioBuffer& buffer, const ProcessStep& step,
+    const std::shared_ptr<const NoiseProfile>& profile) {
     const SubnormalsFlushed flushed;
     return std::visit(
         Overloaded{
@@ -239,10 +258,10 @@ std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessSte
             },
             [&](const step::ReduceNoise& s) { return reduce_noise_step(buffer, s, profile); },
             [&](const step::QuickNoiseCleanup& s) {
-                return adaptive_noise_reduction(buffer, s.params, 0.0f);
+                return passed_on(adaptive_noise_reduction(buffer, s.params, 0.0f));
             },
             [&](const step::RemoveHiss& s) {
-                return adaptive_noise_reduction(buffer, s.params, s.cutoff_hz);
+                return passed_on(adaptive_noise_reduction(buffer, s.params, s.cutoff_hz));
             },
             [&](const step::RemoveClicks& s) { return remove_clicks_step(buffer, s); },
             [&](const step::RepairClipping& s) { return repair_clipping_step(buffer, s); },

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <string>
 #include <variant>
 
 #include "sound/buffer/sample_buffer.hpp"
@@ -118,6 +119,13 @@ using ProcessStep =
                  step::ShortenSilences, step::ReduceNoise, step::QuickNoiseCleanup,
                  step::RemoveHiss, step::RemoveClicks, step::RepairClipping>;
 
+// What a step that succeeded has to tell the user: nothing for most; for a
+// loudness match that the ceiling held more than 0.1 LU under its target,
+// the loudness reached and why, as a sentence to show.
+struct StepOutcome {
+    std::string notice;
+};
+
 // Applies one step to the whole buffer in place; `Stretch`, `Speed` and
 // `ShortenSilences` change its length. Range errors ("stretch out of
 // range", "pitch out of range", "speed out of range") leave the buffer
@@ -128,7 +136,8 @@ using ProcessStep =
 // needs `profile` ("learn a noise profile first") and one that fits ("the
 // noise profile does not fit"); the other steps ignore it. A buffer without
 // channels passes every other step unchanged.
-std::expected<void, AudioError> apply_step(AudioBuffer& buffer, const ProcessStep& step,
-                                           const std::shared_ptr<const NoiseProfile>& profile = {});
+std::expected<StepOutcome, AudioError> apply_step(
+    AudioBuffer& buffer, const ProcessStep& step,
+    const std::shared_ptr<const NoiseProfile>& profile = {});
 
 }  // namespace dsp

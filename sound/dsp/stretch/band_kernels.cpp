@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "sound/dsp/stretch/lanes.hpp"
+#include "sound/dsp/wide_vectors.hpp"
 
 namespace dsp::stretch {
 namespace {
@@ -108,8 +109,9 @@ struct MapLanes {
     return select(a < b, b, a);
 }
 
-void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
-                        const MapTaps& taps, std::int32_t b) {
+[[gnu::always_inline]] inline void predict_time_lanes(const BandRows& rows, std::size_t channel,
+                                                      const BinMapEntry* map, const MapTaps& taps,
+                                                      std::int32_t b) {
     const std::size_t at = channel * rows.stride;
     const std::size_t row[lanes] = {at, at, at, at};
     const TapLanes tap{load(taps.low + b), load(taps.fraction + b)};
@@ -129,8 +131,9 @@ void predict_time_lanes(const BandRows& rows, std::size_t channel, const BinMapE
     store_lanes(rows.predicted_inputs + at + b, in);
 }
 
-void twist_lanes(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
-                 const FrequencyTerms& terms, std::int32_t b) {
+[[gnu::always_inline]] inline void twist_lanes(const BandRows& rows, const BinMapEntry* map,
+                                               const Distances& distances,
+                                               const FrequencyTerms& terms, std::int32_t b) {
     const std::int32_t step = distances.long_step;
     const float* energies = rows.predicted_energies;
     Vec loudest = load(energies + b);
@@ -264,49 +267,51 @@ void map_bins_plain(const SpectralPeak* peaks, std::size_t count, std::int32_t b
 // an output band is not a number; then the plain loop runs.
 void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, BinMapEntry* map,
               std::int32_t* owners, float* segments) {
-    std::int32_t previous = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
-        if (start < previous) {
-            map_bins_plain(peaks, count, bands, map);
-            return;
+    return on_wide_vectors([&]() __attribute__((always_inline)) {
+        std::int32_t previous = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
+            if (start < previous) {
+                map_bins_plain(peaks, count, bands, map);
+                return;
+            }
+            previous = start;
         }
-        previous = start;
-    }
-    const std::int32_t low = ceil_band(peaks[0].output_bin, bands);
-    const std::int32_t high = ceil_band(peaks[count - 1].output_bin, bands);
-    std::fill(owners + low, owners + high, -1);
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
-        if (start < high) {
-            owners[start] = static_cast<std::int32_t>(i);
+        const std::int32_t low = ceil_band(peaks[0].output_bin, bands);
+        const std::int32_t high = ceil_band(peaks[count - 1].output_bin, bands);
+        std::fill(owners + low, owners + high, -1);
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const std::int32_t start = ceil_band(peaks[i].output_bin, bands);
+            if (start < high) {
+                owners[start] = static_cast<std::int32_t>(i);
+            }
+            const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
+            std::copy(segment.begin(), segment.end(), segments + 4 * i);
         }
-        const std::array<float, 4> segment = segment_of(peaks[i], peaks[i + 1]);
-        std::copy(segment.begin(), segment.end(), segments + 4 * i);
-    }
-    std::int32_t owner = 0;
-    for (std::int32_t b = low; b < high; ++b) {
-        owner = std::max(owner, owners[b]);
-        owners[b] = owner;
-    }
+        std::int32_t owner = 0;
+        for (std::int32_t b = low; b < high; ++b) {
+            owner = std::max(owner, owners[b]);
+            owners[b] = owner;
+        }
 
-    map_edge(peaks[0], 0, low, map);
-    std::int32_t b = low;
-    for (; b + static_cast<std::int32_t>(lanes) <= high; b += lanes) {
-        const auto [start, width, offset, change] =
-            transpose(load(segments + 4 * owners[b]), load(segments + 4 * owners[b + 1]),
-                      load(segments + 4 * owners[b + 2]), load(segments + 4 * owners[b + 3]));
-        Vec input_bins;
-        Vec gradients;
-        smoothstep_at(to_float(splat(b) + IVec{0, 1, 2, 3}), start, width, offset, change,
-                      input_bins, gradients);
-        store_pairs(map + b, input_bins, gradients);
-    }
-    for (; b < high; ++b) {
-        const float* segment = segments + 4 * owners[b];
-        map_segment({segment[0], segment[1], segment[2], segment[3]}, b, map[b]);
-    }
-    map_edge(peaks[count - 1], high, bands, map);
+        map_edge(peaks[0], 0, low, map);
+        std::int32_t b = low;
+        for (; b + static_cast<std::int32_t>(lanes) <= high; b += lanes) {
+            const auto [start, width, offset, change] =
+                transpose(load(segments + 4 * owners[b]), load(segments + 4 * owners[b + 1]),
+                          load(segments + 4 * owners[b + 2]), load(segments + 4 * owners[b + 3]));
+            Vec input_bins;
+            Vec gradients;
+            smoothstep_at(to_float(splat(b) + IVec{0, 1, 2, 3}), start, width, offset, change,
+                          input_bins, gradients);
+            store_pairs(map + b, input_bins, gradients);
+        }
+        for (; b < high; ++b) {
+            const float* segment = segments + 4 * owners[b];
+            map_segment({segment[0], segment[1], segment[2], segment[3]}, b, map[b]);
+        }
+        map_edge(peaks[count - 1], high, bands, map);
+    });
 }
 
 // For positions in -1..bands the band at or below it (-1 for the zero before
@@ -322,17 +327,19 @@ BandTap tap_at(float position, std::int32_t bands) {
 }
 
 void tap_map(const BinMapEntry* map, std::int32_t bands, const MapTaps& taps) {
-    std::int32_t b = 0;
-    for (; b + static_cast<std::int32_t>(lanes) <= bands; b += lanes) {
-        const TapLanes tap = taps_at(map_lanes(map + b).input_bins, bands);
-        store(taps.low + b, tap.low);
-        store(taps.fraction + b, tap.fraction);
-    }
-    for (; b < bands; ++b) {
-        const BandTap tap = tap_at(map[b].input_bin, bands);
-        taps.low[b] = tap.low;
-        taps.fraction[b] = tap.fraction;
-    }
+    return on_wide_vectors([&]() __attribute__((always_inline)) {
+        std::int32_t b = 0;
+        for (; b + static_cast<std::int32_t>(lanes) <= bands; b += lanes) {
+            const TapLanes tap = taps_at(map_lanes(map + b).input_bins, bands);
+            store(taps.low + b, tap.low);
+            store(taps.fraction + b, tap.fraction);
+        }
+        for (; b < bands; ++b) {
+            const BandTap tap = tap_at(map[b].input_bin, bands);
+            taps.low[b] = tap.low;
+            taps.fraction[b] = tap.fraction;
+        }
+    });
 }
 
 void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
@@ -361,11 +368,13 @@ void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapE
 
 void predict_time(const BandRows& rows, std::size_t channel, const BinMapEntry* map,
                   const MapTaps& taps, std::int32_t from, std::int32_t to) {
-    std::int32_t b = from;
-    for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
-        predict_time_lanes(rows, channel, map, taps, b);
-    }
-    predict_time_plain(rows, channel, map, taps, b, to);
+    return on_wide_vectors([&]() __attribute__((always_inline)) {
+        std::int32_t b = from;
+        for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
+            predict_time_lanes(rows, channel, map, taps, b);
+        }
+        predict_time_plain(rows, channel, map, taps, b, to);
+    });
 }
 
 void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
@@ -409,97 +418,101 @@ void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& 
 // Four bands at a time where every neighbour exists.
 void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distances,
            const FrequencyTerms& terms, std::int32_t from, std::int32_t to) {
-    const std::int32_t start = std::max({from, distances.long_step, 1});
-    const std::int32_t end = std::min(to, rows.bands - distances.long_step);
-    if (start >= end) {
-        twist_plain(rows, map, distances, terms, from, to);
-        return;
-    }
-    twist_plain(rows, map, distances, terms, from, start);
-    std::int32_t b = start;
-    for (; b + static_cast<std::int32_t>(lanes) <= end; b += lanes) {
-        twist_lanes(rows, map, distances, terms, b);
-    }
-    twist_plain(rows, map, distances, terms, b, to);
+    return on_wide_vectors([&]() __attribute__((always_inline)) {
+        const std::int32_t start = std::max({from, distances.long_step, 1});
+        const std::int32_t end = std::min(to, rows.bands - distances.long_step);
+        if (start >= end) {
+            twist_plain(rows, map, distances, terms, from, to);
+            return;
+        }
+        twist_plain(rows, map, distances, terms, from, start);
+        std::int32_t b = start;
+        for (; b + static_cast<std::int32_t>(lanes) <= end; b += lanes) {
+            twist_lanes(rows, map, distances, terms, b);
+        }
+        twist_plain(rows, map, distances, terms, b, to);
+    });
 }
 
 void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& terms,
            std::int32_t from, std::int32_t to) {
-    // Locals, so that the stores to the outputs cannot be taken to change
-    // the rows or the terms.
-    const std::int32_t bands = rows.bands;
-    const std::size_t stride = rows.stride;
-    const std::size_t channels = rows.channels;
-    const float* energies = rows.predicted_energies;
-    const Complex* predicted = rows.predicted_inputs;
-    Complex* outputs = rows.outputs;
-    const std::uint32_t* leads = terms.leads;
-    const Complex* down = terms.down;
-    const Complex* long_down = terms.long_down;
-    const Complex* up = terms.up;
-    const Complex* long_up = terms.long_up;
-    // The band below's output in the lead's row, kept at hand while the lead
-    // stays the same, so that the chain does not wait for it in memory.
-    std::size_t previous_lead = channels;
-    Complex previous_output{};
-    for (std::int32_t b = from; b < to; ++b) {
-        const std::size_t lead = leads[b];
-        Complex* out = outputs + lead * stride;
-        const Complex p = predicted[lead * stride + b];
-        Complex sum{};
-        if (b > 0) {
-            Complex below;
-            if (lead == previous_lead) [[likely]] {
-                below = previous_output;
-            } else {
-                below = out[b - 1];
+    return on_wide_vectors([&]() __attribute__((always_inline)) {
+        // Locals, so that the stores to the outputs cannot be taken to change
+        // the rows or the terms.
+        const std::int32_t bands = rows.bands;
+        const std::size_t stride = rows.stride;
+        const std::size_t channels = rows.channels;
+        const float* energies = rows.predicted_energies;
+        const Complex* predicted = rows.predicted_inputs;
+        Complex* outputs = rows.outputs;
+        const std::uint32_t* leads = terms.leads;
+        const Complex* down = terms.down;
+        const Complex* long_down = terms.long_down;
+        const Complex* up = terms.up;
+        const Complex* long_up = terms.long_up;
+        // The band below's output in the lead's row, kept at hand while the lead
+        // stays the same, so that the chain does not wait for it in memory.
+        std::size_t previous_lead = channels;
+        Complex previous_output{};
+        for (std::int32_t b = from; b < to; ++b) {
+            const std::size_t lead = leads[b];
+            Complex* out = outputs + lead * stride;
+            const Complex p = predicted[lead * stride + b];
+            Complex sum{};
+            if (b > 0) {
+                Complex below;
+                if (lead == previous_lead) [[likely]] {
+                    below = previous_output;
+                } else {
+                    below = out[b - 1];
+                }
+                sum += below * down[b];
+                if (b >= long_step) {
+                    sum += out[b - long_step] * long_down[b];
+                }
             }
-            sum += below * down[b];
-            if (b >= long_step) {
-                sum += out[b - long_step] * long_down[b];
+            if (b < bands - 1) {
+                sum += up[b];
+                if (b < bands - long_step) {
+                    sum += long_up[b];
+                }
             }
-        }
-        if (b < bands - 1) {
-            sum += up[b];
-            if (b < bands - long_step) {
-                sum += long_up[b];
+            float n = norm(sum);
+            if (n <= tiny) {
+                sum = p;
+                n = norm(p) + tiny;
             }
-        }
-        float n = norm(sum);
-        if (n <= tiny) {
-            sum = p;
-            n = norm(p) + tiny;
-        }
-        const float lead_energy = energies[lead * stride + b];
-        const Complex lead_output = sum * std::sqrt(lead_energy / n);
-        out[b] = lead_output;
-        previous_lead = lead;
-        previous_output = lead_output;
+            const float lead_energy = energies[lead * stride + b];
+            const Complex lead_output = sum * std::sqrt(lead_energy / n);
+            out[b] = lead_output;
+            previous_lead = lead;
+            previous_output = lead_output;
 
-        // The other channels in turn after the lead, so that which ones they
-        // are takes no branch. Each keeps its input's phase difference to
-        // the lead, taken as a unit turn, and its level relative to the
-        // lead's: neither depends on how loud the channels are, so
-        // identical channels give identical output however quiet they are.
-        for (std::size_t j = 1; j < channels; ++j) {
-            const std::size_t k = lead + j < channels ? lead + j : lead + j - channels;
-            const std::size_t other = k * stride + static_cast<std::size_t>(b);
-            const Complex other_input = predicted[other];
-            const Complex difference = other_input * conj(p);
-            const float size = norm(difference);
-            const float scale_below = lead_energy * size;
-            if (size > smallest_size && scale_below > smallest_size) {
-                outputs[other] =
-                    lead_output * difference * std::sqrt(energies[other] / scale_below);
-            } else if (const auto turn = unit_difference(other_input, p);
-                       turn && lead_energy > 0.0f) {
-                outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
-            } else {
-                outputs[other] =
-                    other_input * std::sqrt(energies[other] / (norm(other_input) + tiny));
+            // The other channels in turn after the lead, so that which ones they
+            // are takes no branch. Each keeps its input's phase difference to
+            // the lead, taken as a unit turn, and its level relative to the
+            // lead's: neither depends on how loud the channels are, so
+            // identical channels give identical output however quiet they are.
+            for (std::size_t j = 1; j < channels; ++j) {
+                const std::size_t k = lead + j < channels ? lead + j : lead + j - channels;
+                const std::size_t other = k * stride + static_cast<std::size_t>(b);
+                const Complex other_input = predicted[other];
+                const Complex difference = other_input * conj(p);
+                const float size = norm(difference);
+                const float scale_below = lead_energy * size;
+                if (size > smallest_size && scale_below > smallest_size) {
+                    outputs[other] =
+                        lead_output * difference * std::sqrt(energies[other] / scale_below);
+                } else if (const auto turn = unit_difference(other_input, p);
+                           turn && lead_energy > 0.0f) {
+                    outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
+                } else {
+                    outputs[other] =
+                        other_input * std::sqrt(energies[other] / (norm(other_input) + tiny));
+                }
             }
         }
-    }
+    });
 }
 
 }  // namespace dsp::stretch

@@ -1,12 +1,16 @@
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sound/dsp/loudness/loudness.hpp"
 #include "sound/dsp/synth_voice.hpp"
+#include "sound/dsp/tests/reference_peak.hpp"
 #include "sound/dsp/tests/signals.hpp"
 
 namespace dsp {
@@ -118,6 +122,64 @@ TEST(AnalyzeLoudness, TruePeakNeverReadsBelowTheSamplePeak) {
         const auto peak = true_peak_db(click);
         ASSERT_TRUE(peak.has_value());
         EXPECT_GE(*peak, 20.0f * std::log10(height));
+    }
+}
+
+// Bright material reads as a fine interpolation reads it: within 0.1 dB of
+// a 32-times oversampling, never further below, wherever the energy lies.
+TEST(TruePeak, ReadsAsAFineInterpolationDoes) {
+    const auto faded = [](std::vector<float> samples) {
+        constexpr std::size_t fade = 2400;
+        for (std::size_t i = 0; i < fade; ++i) {
+            const float gain = static_cast<float>(i) / fade;
+            samples[i] *= gain;
+            samples[samples.size() - 1 - i] *= gain;
+        }
+        return samples;
+    };
+    std::mt19937 random(7);
+    std::normal_distribution<float> gaussian(0.0f, 0.15f);
+    std::vector<float> gaussian_noise(24000);
+    for (float& s : gaussian_noise) {
+        s = gaussian(random);
+    }
+    // Runs of seven alternating samples: most of the energy near half the rate.
+    std::vector<float> alternating(4800);
+    for (std::size_t i = 0; i < alternating.size(); ++i) {
+        alternating[i] = (i % 2 == 0 ? 0.5f : -0.5f) * ((i / 7) % 2 == 0 ? 1.0f : -1.0f);
+    }
+    // White noise through a low-pass at 20 kHz, as every converter's
+    // anti-aliasing filter leaves it: a windowed sinc of 129 taps.
+    const std::vector<float> white = noise(24000, 3, 0.5f);
+    std::vector<float> bright(white.size(), 0.0f);
+    constexpr int half = 64;
+    for (std::size_t i = 0; i < white.size(); ++i) {
+        double sum = 0.0;
+        for (int j = -half; j <= half; ++j) {
+            const auto at = static_cast<std::ptrdiff_t>(i) + j;
+            if (at >= 0 && at < static_cast<std::ptrdiff_t>(white.size())) {
+                const double t = 2.0 * 20000.0 / 48000.0 * j;
+                const double sinc =
+                    j == 0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+                const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * j / (half + 1));
+                sum +=
+                    white[static_cast<std::size_t>(at)] * sinc * window * (2.0 * 20000.0 / 48000.0);
+            }
+        }
+        bright[i] = static_cast<float>(sum * 1.5);
+    }
+    const std::pair<const char*, std::vector<float>> signals[] = {
+        {"white noise under 20 kHz", bright},
+        {"gaussian noise", gaussian_noise},
+        {"1 kHz", faded(sine(997.0, 0.5f, 12000))},
+        {"18 kHz", faded(sine(18000.0, 0.5f, 12000))},
+        {"21.5 kHz", faded(sine(21500.0, 0.5f, 12000))},
+        {"alternating", alternating},
+    };
+    for (const auto& [name, samples] : signals) {
+        const auto peak = true_peak_db(buffer_of({samples}));
+        ASSERT_TRUE(peak.has_value());
+        EXPECT_NEAR(*peak, db(reference_true_peak(samples)), 0.1) << name;
     }
 }
 

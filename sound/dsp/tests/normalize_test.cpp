@@ -49,6 +49,32 @@ AudioBuffer music_like(double seconds = 20.0) {
     return *AudioBuffer::create(rate, std::move(channels));
 }
 
+// Pink noise at `level` (peak of the white noise it is filtered from) with
+// a spike of `spike` every quarter of a second, in each channel: the
+// spikes hold the peak far above the level, so matching needs deep limiting.
+AudioBuffer pink_with_spikes(std::size_t channels, double seconds = 10.0, float level = 0.05f,
+                             float spike = 0.9f) {
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    Samples samples(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        const std::vector<float> white = noise(frames, static_cast<std::uint32_t>(50 + c), 1.0f);
+        float b0 = 0.0f;
+        float b1 = 0.0f;
+        float b2 = 0.0f;
+        samples[c].resize(frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            b0 = 0.99765f * b0 + white[i] * 0.0990460f;
+            b1 = 0.96300f * b1 + white[i] * 0.2965164f;
+            b2 = 0.57000f * b2 + white[i] * 1.0526913f;
+            samples[c][i] = level * 0.25f * (b0 + b1 + b2 + white[i] * 0.1848f);
+            if (i % (rate / 4) == rate / 8) {
+                samples[c][i] = spike;
+            }
+        }
+    }
+    return *AudioBuffer::create(rate, std::move(samples));
+}
+
 double loudness_of(const AudioBuffer& buffer) {
     return **integrated_loudness(buffer);
 }
@@ -176,6 +202,44 @@ TEST(MatchLoudness, PeakJustOverTheCeilingIsTrimmedWithoutTheLimiter) {
     const float ratio = std::pow(10.0f, -0.03f / 20.0f);
     const auto k = peak_index(normalized.channel(0));
     EXPECT_NEAR(buffer.channel(0)[k] / normalized.channel(0)[k], ratio, 1e-4);
+}
+
+// Where the Part's three limiter rounds run out, the true-peak limiter
+// takes the loudness the rest of the way, under the ceiling.
+TEST(MatchLoudness, ReachesTheTargetWhereTheRoundsRunOut) {
+    struct Case {
+        const char* name;
+        AudioBuffer buffer;
+        double lufs;
+    };
+    const Case cases[] = {
+        {"pink with spikes to -23", pink_with_spikes(1), -23.0},
+        {"pink with spikes to -14", pink_with_spikes(1), -14.0},
+        {"5.1 pink with spikes to -14", pink_with_spikes(6, 5.0), -14.0},
+        {"music to -14", music_like(), -14.0},
+    };
+    for (const auto& [name, original, lufs] : cases) {
+        SCOPED_TRACE(name);
+        AudioBuffer buffer = original;
+        const auto matched = match_loudness_closely(buffer, lufs, -1.0);
+        ASSERT_TRUE(matched.has_value() && matched->has_value());
+        EXPECT_FALSE((*matched)->held_by_ceiling);
+        EXPECT_NEAR((*matched)->lufs, lufs, 0.1);
+        EXPECT_NEAR(loudness_of(buffer), lufs, 0.1);
+        EXPECT_LE(*true_peak_db(buffer), -1.0 + 1e-4);
+    }
+}
+
+// A target the ceiling cannot allow ends as close as limiting gets, and
+// says that the ceiling held it; the step tells it in its outcome.
+TEST(MatchLoudness, ATargetTheCeilingForbidsIsReportedAsHeld) {
+    AudioBuffer buffer = pink_with_spikes(1, 5.0);
+    const auto matched = match_loudness_closely(buffer, -5.0, -9.0);
+    ASSERT_TRUE(matched.has_value() && matched->has_value());
+    EXPECT_TRUE((*matched)->held_by_ceiling);
+    EXPECT_LT((*matched)->lufs, -5.1);
+    EXPECT_NEAR(loudness_of(buffer), (*matched)->lufs, 1e-9);
+    EXPECT_LE(*true_peak_db(buffer), -9.0 + 1e-4);
 }
 
 }  // namespace

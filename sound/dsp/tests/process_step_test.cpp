@@ -2,6 +2,7 @@
 #include <limits>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "sound/dsp/loudness/loudness.hpp"
@@ -192,9 +193,23 @@ TEST(ApplyStep, LoudnessStepsReachTheirTarget) {
     ASSERT_TRUE(apply_step(normalized, step::NormalizeLoudness{-20.0}).has_value());
     EXPECT_NEAR(**integrated_loudness(normalized), -20.0, 0.05);
     AudioBuffer matched = voice;
-    ASSERT_TRUE(apply_step(matched, step::MatchLoudness{-14.0, -2.0}).has_value());
-    EXPECT_NEAR(**integrated_loudness(matched), -14.0, 0.5);
+    const auto outcome = apply_step(matched, step::MatchLoudness{-14.0, -2.0});
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->notice, "");
+    EXPECT_NEAR(**integrated_loudness(matched), -14.0, 0.1);
     EXPECT_LE(*true_peak_db(matched), -2.0 + 1e-4);
+}
+
+// A match the ceiling holds under its target is never a silent miss: the
+// outcome tells the loudness reached and why.
+TEST(ApplyStep, MatchHeldByTheCeilingSaysSo) {
+    AudioBuffer buffer = *synth_voice(5.0, 180.0f, 4);
+    const auto outcome = apply_step(buffer, step::MatchLoudness{-5.0, -9.0});
+    ASSERT_TRUE(outcome.has_value());
+    const double reached = **integrated_loudness(buffer);
+    EXPECT_LT(reached, -5.1);
+    EXPECT_EQ(outcome->notice,
+              fmt::format("Reached {:.1f} LUFS: the -9.0 dBTP ceiling allows no louder", reached));
 }
 
 TEST(ApplyStep, BufferWithoutChannelsPassesTheOtherSteps) {

@@ -438,5 +438,36 @@ TEST(Processor, LevelerLetsGoOfAHugeBurst) {
     EXPECT_NEAR(db(run(1e30f) / run(0.0f)), 0.0, 1.0);
 }
 
+// One infinite or huge sample in stereo noise leaves nothing behind: two
+// seconds later every kind gives what a run without it gives, within 0.5 dB
+// and with no peak far above the clean run's.
+TEST(Processor, OneHugeSampleFadesWithinTheDecay) {
+    std::vector<session::Effect> settings = every_setting();
+    settings.push_back(session::Effect{session::PitchShift{.semitones = 3.0f}});
+    constexpr std::uint64_t rate = 48000;
+    constexpr std::uint64_t at = 4800;
+    const auto run = [&](const session::Effect& effect, float value) {
+        const auto processor = make_processor(effect, rate, 2);
+        Samples samples = {noise(3 * rate, 31, 0.25f), noise(3 * rate, 32, 0.25f)};
+        samples[0][at] = value;
+        run_in_blocks(*processor, samples);
+        return samples;
+    };
+    for (const session::Effect& effect : settings) {
+        const Samples clean = run(effect, 0.0f);
+        for (const float value : {inf, -inf, nan, 1e30f, -1e30f}) {
+            const Samples marked = run(effect, value);
+            for (std::size_t c = 0; c < 2; ++c) {
+                const auto later = std::span<const float>(marked[c]).last(rate);
+                const auto clean_later = std::span<const float>(clean[c]).last(rate);
+                EXPECT_NEAR(db(rms(later) / rms(clean_later)), 0.0, 0.5)
+                    << effect.tag() << " after " << value << ", channel " << c;
+                EXPECT_LT(peak(later), 2.0 * peak(clean_later))
+                    << effect.tag() << " after " << value << ", channel " << c;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp

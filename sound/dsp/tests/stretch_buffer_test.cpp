@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sound/dsp/tests/signals.hpp"
+#include "sound/dsp/tests/tone_quality.hpp"
 
 namespace dsp {
 namespace {
@@ -52,6 +54,48 @@ TEST(StretchBuffer, StretchKeepsTheFrequencyAndPitchShiftMovesIt) {
         EXPECT_NEAR(testing::rms(result->channel(0).subspan(target / 4, target / 2)),
                     0.5 / std::sqrt(2.0), 0.05)
             << "factor " << c.factor << ", " << c.semitones << " semitones";
+    }
+}
+
+// Stretches beyond twice the length keep a tone's level and purity, each
+// tone of a chord its level, and clicks short, with the length exact.
+TEST(StretchBuffer, LongStretchesKeepTonesAndClicks) {
+    constexpr std::uint32_t rate = 48000;
+    constexpr std::uint64_t frames = rate;
+    const std::vector<float> tone = testing::sine(440.0, 0.5f, frames);
+    const double chord_hz[] = {261.63, 329.63, 392.0};
+    const double chord_amplitudes[] = {0.2, 0.2, 0.2};
+    std::vector<float> chord(frames, 0.0f);
+    for (const double hz : chord_hz) {
+        const std::vector<float> part = testing::sine(hz, 0.2f, frames);
+        std::ranges::transform(chord, part, chord.begin(), std::plus<>{});
+    }
+    constexpr std::uint64_t click_period = 12000;
+    std::vector<float> clicks(frames, 0.0f);
+    for (std::uint64_t i = 0; i < frames; i += click_period) {
+        clicks[i] = 0.9f;
+    }
+    const double tone_hz[] = {440.0};
+    const double tone_amplitude[] = {0.5};
+    for (const double factor : {2.05, 3.0, 5.0}) {
+        const auto target = static_cast<std::uint64_t>(std::llround(frames * factor));
+        const auto stretched = [&](const std::vector<float>& samples) {
+            const auto result = stretch_buffer(buffer_of(rate, {samples}), target, 0.0f);
+            EXPECT_TRUE(result.has_value());
+            EXPECT_EQ(result->frames(), target);
+            return std::vector<float>(result->channel(0).begin(), result->channel(0).end());
+        };
+        const std::uint64_t margin = rate / 5;
+        const auto sine_quality =
+            testing::tone_quality(stretched(tone), tone_hz, tone_amplitude, margin);
+        EXPECT_LT(sine_quality.distortion_db, -40.0) << "factor " << factor;
+        EXPECT_LT(sine_quality.level_error_db, 0.5) << "factor " << factor;
+        const auto chord_quality =
+            testing::tone_quality(stretched(chord), chord_hz, chord_amplitudes, margin);
+        EXPECT_LT(chord_quality.level_error_db, 1.0) << "factor " << factor;
+        const auto period = static_cast<std::uint64_t>(std::llround(click_period * factor));
+        EXPECT_LT(testing::longest_click(stretched(clicks), period, margin), rate / 50)
+            << "factor " << factor;
     }
 }
 

@@ -1,0 +1,212 @@
+#include "sound/dsp/loudness/true_peak.hpp"
+#include "sound/dsp/wide_vectors.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace dsp {
+
+namespace {
+
+// Values between two samples.
+constexpr std::size_t phases = 16;
+// Samples each value between them is made of: 15 before, the sample itself
+// and 16 after.
+constexpr std::size_t taps = 64;
+constexpr std::size_t before = taps / 2 - 1;
+// Context kept on each side of a sample that is read: the fine reads just
+// before a sample use the previous sample's taps.
+constexpr std::size_t context = taps / 2;
+// The coarse grid: every fourth phase.
+constexpr std::size_t grid_step = 4;
+// A grid value this far under the loudest so far leaves no value between its
+// neighbours that could reach the loudest: half a grid step away from a
+// peak a signal below half the sample rate has fallen by at most
+// 1 - cos(pi / 8) of the largest magnitude.
+constexpr float refine_share = 0.9f;
+// Kaiser window shape: stopband about 70 dB down, flat to 0.44 of the rate.
+constexpr double kaiser_beta = 6.0;
+// Outputs read at once.
+constexpr std::size_t stripe = 256;
+
+using PhaseTaps = std::array<float, taps>;
+
+double bessel_i0(double x) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// Phase k gives the value k / 16 of a sample after sample n from samples
+// n - 15 .. n + 16; each phase's taps sum to 1, so a constant passes as it is.
+std::array<PhaseTaps, phases> make_filter() {
+    std::array<PhaseTaps, phases> filter{};
+    const double half = static_cast<double>(taps) / 2.0;
+    for (std::size_t k = 0; k < phases; ++k) {
+        double sum = 0.0;
+        std::array<double, taps> values{};
+        for (std::size_t j = 0; j < taps; ++j) {
+            const double t = static_cast<double>(j) - static_cast<double>(before) -
+                             static_cast<double>(k) / static_cast<double>(phases);
+            const double sinc =
+                t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+            const double x = t / half;
+            const double window = x * x < 1.0 ? bessel_i0(kaiser_beta * std::sqrt(1.0 - x * x)) /
+                                                    bessel_i0(kaiser_beta)
+                                              : 0.0;
+            values[j] = sinc * window;
+            sum += values[j];
+        }
+        for (std::size_t j = 0; j < taps; ++j) {
+            filter[k][j] = static_cast<float>(values[j] / sum);
+        }
+    }
+    return filter;
+}
+
+const std::array<PhaseTaps, phases>& filter() {
+    static const std::array<PhaseTaps, phases> table = make_filter();
+    return table;
+}
+
+// The same taps by tap, then phase: all phases of one interval at once.
+using TapPhases = std::array<std::array<float, phases>, taps>;
+
+const TapPhases& filter_by_tap() {
+    static const TapPhases table = [] {
+        TapPhases by_tap{};
+        for (std::size_t k = 0; k < phases; ++k) {
+            for (std::size_t j = 0; j < taps; ++j) {
+                by_tap[j][k] = filter()[k][j];
+            }
+        }
+        return by_tap;
+    }();
+    return table;
+}
+
+// Outputs of the coarse grid computed side by side: one vector register.
+constexpr std::size_t lanes = 8;
+
+// The largest magnitude of the phases 1 to 15 after the sample at `at`.
+float interval_peak(const float* at) {
+    return on_wide_vectors<Rounding::Fused>([&]() __attribute__((always_inline)) {
+        const TapPhases& by_tap = filter_by_tap();
+        const float* x = at - before;
+        std::array<float, phases> values{};
+        for (std::size_t j = 0; j < taps; ++j) {
+            for (std::size_t k = 0; k < phases; ++k) {
+                values[k] += by_tap[j][k] * x[j];
+            }
+        }
+        float loudest = 0.0f;
+        for (std::size_t k = 1; k < phases; ++k) {
+            loudest = std::max(loudest, std::abs(values[k]));
+        }
+        return loudest;
+    });
+}
+
+// The largest magnitude on the coarse grid (the sample and phases 4, 8 and
+// 12 after it) of each of `count` samples from `first`, a multiple of
+// `lanes`; samples past `count` up to the next multiple are read too.
+void read_grid(const float* first, std::size_t count, float* loudest) {
+    return on_wide_vectors<Rounding::Fused>([&]() __attribute__((always_inline)) {
+        const PhaseTaps& quarter = filter()[grid_step];
+        const PhaseTaps& half = filter()[2 * grid_step];
+        const PhaseTaps& three_quarters = filter()[3 * grid_step];
+        for (std::size_t i = 0; i < count; i += lanes) {
+            std::array<float, lanes> a{};
+            std::array<float, lanes> b{};
+            std::array<float, lanes> c{};
+            const float* x = first + i - before;
+            for (std::size_t j = 0; j < taps; ++j) {
+                for (std::size_t l = 0; l < lanes; ++l) {
+                    a[l] += quarter[j] * x[j + l];
+                    b[l] += half[j] * x[j + l];
+                    c[l] += three_quarters[j] * x[j + l];
+                }
+            }
+            for (std::size_t l = 0; l < lanes; ++l) {
+                loudest[i + l] = std::max(std::max(std::abs(first[i + l]), std::abs(a[l])),
+                                          std::max(std::abs(b[l]), std::abs(c[l])));
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void raise_to_interval_peaks(std::span<const float> samples, float above, std::span<float> peaks) {
+    // The samples between silence on both sides, the end rounded up to
+    // whole vectors.
+    std::vector<float> padded(context + samples.size() + context + lanes, 0.0f);
+    std::ranges::copy(samples, padded.begin() + context);
+    std::array<float, stripe> grid;
+    for (std::size_t start = 0; start < samples.size(); start += stripe) {
+        const std::size_t length = std::min(stripe, samples.size() - start);
+        const float* first = padded.data() + context + start;
+        read_grid(first, (length + lanes - 1) / lanes * lanes, grid.data());
+        for (std::size_t i = 0; i < length; ++i) {
+            // The interval after the sample, and its grid point's neighbour
+            // in the interval before.
+            float loudest = grid[i];
+            if (loudest >= refine_share * above) {
+                loudest = std::max(loudest, interval_peak(first + i));
+                float& previous = start + i > 0 ? peaks[start + i - 1] : loudest;
+                previous = std::max(previous, interval_peak(first + i - 1));
+            }
+            peaks[start + i] = std::max(peaks[start + i], loudest);
+        }
+    }
+}
+
+TruePeakMeter::TruePeakMeter() : window_(context, 0.0f) {}
+
+std::size_t TruePeakMeter::read(std::span<const float> window, float& loudest) {
+    if (window.size() < 2 * context + lanes) {
+        return 0;
+    }
+    // Whole vectors only: the rest waits for the next call.
+    const std::size_t count = (window.size() - 2 * context) / lanes * lanes;
+    std::array<float, stripe> grid;
+    for (std::size_t start = 0; start < count; start += stripe) {
+        const std::size_t length = std::min(stripe, count - start);
+        const float* first = window.data() + context + start;
+        read_grid(first, length, grid.data());
+        for (std::size_t i = 0; i < length; ++i) {
+            loudest = std::max(loudest, grid[i]);
+            if (grid[i] >= refine_share * loudest) {
+                // The peak near the grid lies in the interval before the
+                // sample or in the one after it.
+                loudest =
+                    std::max({loudest, interval_peak(first + i - 1), interval_peak(first + i)});
+            }
+        }
+    }
+    return count;
+}
+
+void TruePeakMeter::add(std::span<const float> samples) {
+    window_.insert(window_.end(), samples.begin(), samples.end());
+    const std::size_t done = read(window_, loudest_);
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+double TruePeakMeter::peak() const {
+    // The samples still waiting, with silence after them.
+    std::vector<float> rest = window_;
+    rest.resize(rest.size() + context + lanes, 0.0f);
+    float loudest = loudest_;
+    read(rest, loudest);
+    return loudest;
+}
+
+}  // namespace dsp
