@@ -147,8 +147,10 @@ std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPa
         return std::unexpected(AudioError::unsupported("Opus files with more than two channels"));
     }
     const int delay = track.codecpar->initial_padding;
-    auto opus = VANTRO_TRY(OpusTrack::create(static_cast<int>(*channels),
-                                             delay > 0 ? static_cast<std::uint32_t>(delay) : 0));
+    const std::uint32_t pre_skip = delay > 0 ? static_cast<std::uint32_t>(delay) : 0;
+    auto opus = VANTRO_TRY(OpusTrack::create(static_cast<int>(*channels), pre_skip));
+    // An Opus stream's granule positions count the pre-skip.
+    state.set_granule_origin(pre_skip);
     return read_packets(packets, state,
                         [&](const Packet& packet) { return opus.decode_packet(state, packet); });
 }
@@ -168,23 +170,25 @@ std::expected<void, AudioError> decode_library_track(const AVStream& track, Medi
     return decode_packet(state, **decoder, nullptr);
 }
 
-// The library's Ogg reader passes over damaged pages in silence; our own
-// walk of the pages tells the packet loop where they were.
+// The library's Ogg reader passes over damaged and missing pages in
+// silence; our own walk of the pages tells the packet loop where they were
+// and how much they held.
 std::expected<void, AudioError> look_for_damaged_pages(ByteSource& source, const MediaInput& input,
                                                        const AVStream& track, MediaPackets& packets,
                                                        const DecodeLimits& limits) {
     if (std::string_view(input.context()->iformat->name) != "ogg") {
         return {};
     }
-    auto scan = scan_ogg_pages(source, limits.max_damaged_total);
+    // The reader numbers the streams in the order they begin.
+    auto scan =
+        scan_ogg_pages(source, static_cast<std::size_t>(track.index), limits.max_damaged_total);
     if (!scan) {
         return std::unexpected(AudioError::file(scan.error()));
     }
     if (auto back = source.seek(input.source_position()); !back) {
         return std::unexpected(AudioError::file(back.error()));
     }
-    // The reader names each stream by its serial number.
-    packets.tell_damage(std::move(*scan), static_cast<std::uint32_t>(track.id));
+    packets.tell_damage(std::move(*scan));
     return {};
 }
 

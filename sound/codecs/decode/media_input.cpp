@@ -248,9 +248,12 @@ MediaPackets::~MediaPackets() {
     av_packet_free(&packet_);
 }
 
-void MediaPackets::tell_damage(OggPageScan scan, std::uint32_t serial) {
+void MediaPackets::tell_damage(OggPageScan scan) {
     damaged_at_ = std::move(scan.damaged_at);
-    if (const auto last = scan.last_sound_page.find(serial); last != scan.last_sound_page.end()) {
+    losses_ = std::move(scan.losses);
+    if (const auto last =
+            scan.serial ? scan.last_sound_page.find(*scan.serial) : scan.last_sound_page.end();
+        last != scan.last_sound_page.end()) {
         last_sound_page_ = last->second;
     }
 }
@@ -272,6 +275,34 @@ std::expected<void, FacilityError> MediaPackets::read_ahead() {
     return {};
 }
 
+bool MediaPackets::runs_on_from(const OggPageFacts& page, std::uint64_t place) const {
+    return page.runs_on && place == page.offset && last_chosen_position_ == place &&
+           packets_on_page_ + 1 == page.packet_starts;
+}
+
+std::optional<LossEdge> MediaPackets::loss_edge(std::uint64_t place) {
+    if (loss_told_ >= losses_.size()) {
+        return std::nullopt;
+    }
+    const OggLoss& loss = losses_[loss_told_];
+    if (!in_loss_) {
+        if (ended_ || place > loss.before.offset || runs_on_from(loss.before, place)) {
+            in_loss_ = true;
+            return LossEdge{LossEdge::Side::Begins, loss.granule_before};
+        }
+        return std::nullopt;
+    }
+    const bool past =
+        !loss.after || ended_ || place > loss.after->offset || runs_on_from(*loss.after, place);
+    if (!past) {
+        return std::nullopt;
+    }
+    in_loss_ = false;
+    ++loss_told_;
+    return LossEdge{LossEdge::Side::Ends,
+                    loss.after ? std::optional(loss.after->granule) : std::nullopt};
+}
+
 std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     if (packet_ == nullptr) {
         return std::unexpected(facility_error(AVERROR(ENOMEM)));
@@ -284,6 +315,20 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
         ++damage_told_;
         return Packet{.damaged = true};
     }
+    const bool chosen = !ended_ && packet_->stream_index == track_;
+    if (chosen || ended_) {
+        if (const auto edge = loss_edge(place)) {
+            return Packet{.loss = edge};
+        }
+    }
+    if (chosen && in_loss_ && loss_told_ < losses_.size() &&
+        runs_on_from(losses_[loss_told_].before, place)) {
+        // The packet that ran on into the lost pages is one of the packets
+        // lost.
+        held_ = false;
+        ++packets_on_page_;
+        return next();
+    }
     if (ended_) {
         if (last_sound_page_ &&
             (!last_chosen_position_ || *last_chosen_position_ < *last_sound_page_)) {
@@ -293,7 +338,8 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
         return std::nullopt;
     }
     held_ = false;
-    if (packet_->stream_index == track_) {
+    if (chosen) {
+        packets_on_page_ = last_chosen_position_ == place ? packets_on_page_ + 1 : 1;
         last_chosen_position_ = place;
     }
     Packet packet{.of_chosen_track = packet_->stream_index == track_,

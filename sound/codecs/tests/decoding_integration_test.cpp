@@ -1,5 +1,6 @@
 // Files made by real encoders, decoded by us and by the ffmpeg tool.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -376,7 +377,7 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
     const struct {
         const char* file;
         Damage damage;
-        std::string expected;  // empty: decoded as ffmpeg decodes it
+        std::string expected;  // empty: decoded
     } cases[] = {
         {"f.opus", {70, 1}, ""},
         {"f.opus", {10, 64}, ""},
@@ -415,6 +416,11 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
             ADD_FAILURE() << label << ": " << decoded.error().fmt();
             continue;
         }
+        if (c.damage.pages > 0) {
+            // Lost pages keep their length, as silence.
+            EXPECT_EQ(decoded->frames(), whole->frames()) << label;
+            continue;
+        }
         EXPECT_LT(decoded->frames(), whole->frames()) << label;
         EXPECT_GT(decoded->frames(), whole->frames() / 3) << label;
         EXPECT_EQ(decoded->frames(), reference(damaged).frames()) << label;
@@ -423,6 +429,120 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
             const auto fallback = decode_with_system_decoder(damaged, DecodeLimits::STANDARD);
             ASSERT_TRUE(fallback) << label << ": " << fallback.error().fmt();
             EXPECT_EQ(fallback->frames(), decoded->frames()) << label;
+        }
+    }
+}
+
+// Root mean square of one channel's frames [from, to), and of its difference
+// from another's.
+double rms(const std::vector<float>& a, std::uint64_t from, std::uint64_t to) {
+    double sum = 0.0;
+    for (std::uint64_t i = from; i < to; ++i) {
+        sum += static_cast<double>(a[i]) * a[i];
+    }
+    return std::sqrt(sum / static_cast<double>(std::max<std::uint64_t>(to - from, 1)));
+}
+
+double rms_difference(const std::vector<float>& a, const std::vector<float>& b, std::uint64_t from,
+                      std::uint64_t to) {
+    double sum = 0.0;
+    for (std::uint64_t i = from; i < to; ++i) {
+        const double d = static_cast<double>(a[i]) - b[i];
+        sum += d * d;
+    }
+    return std::sqrt(sum / static_cast<double>(std::max<std::uint64_t>(to - from, 1)));
+}
+
+TEST(DecodeFile, LostOggPagesBecomeSilenceInTheirPlace) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 3 pinknoise gain -6 && "
+                     "opusenc --quiet s.wav f.opus && oggenc -Q s.wav -o f.ogg"));
+    enum class Harm { FlipOne, CutOne, FlipAllButLast, FlipAll };
+    const struct {
+        const char* file;
+        Harm harm;
+        // The start of the refusal's text; empty: decoded to the whole length.
+        std::string refusal;
+    } cases[] = {
+        {"f.opus", Harm::FlipOne, ""},
+        {"f.opus", Harm::CutOne, ""},
+        {"f.opus", Harm::FlipAllButLast, "damaged audio data: too many damaged packets"},
+        // Without a single good page of sound, the reader finds no stream.
+        {"f.opus", Harm::FlipAll, "damaged audio data: "},
+        {"f.ogg", Harm::FlipOne, ""},
+        {"f.ogg", Harm::CutOne, ""},
+        {"f.ogg", Harm::FlipAllButLast, "damaged audio data: too many damaged packets"},
+        {"f.ogg", Harm::FlipAll, "damaged audio data: "},
+    };
+    for (const auto& c : cases) {
+        const auto label = fmt::format("{}, harm {}", c.file, static_cast<int>(c.harm));
+        const auto whole = decode_file(workshop.path(c.file), DecodeLimits::STANDARD);
+        ASSERT_TRUE(whole) << label;
+        ASSERT_EQ(whole->frames(), 144000u) << label;
+        auto bytes = file_bytes(workshop.path(c.file));
+        const auto pages = ogg_pages(bytes);
+        // Pages 0 and 1 hold the headers; the one harmed is the second of
+        // the sound, which ends where the granule position says.
+        ASSERT_GE(pages.size(), 5u) << label;
+        const std::size_t harmed = 3;
+        const auto granule = [&](std::size_t page) {
+            std::int64_t value = 0;
+            std::memcpy(&value, bytes.data() + pages[page].first + 6, 8);
+            return value;
+        };
+        const std::int64_t lost_from = granule(harmed - 1);
+        const std::int64_t lost_to = granule(harmed);
+        const auto flip = [&](std::size_t page) { bytes[pages[page].first + 40] ^= 0x10; };
+        switch (c.harm) {
+            case Harm::FlipOne:
+                flip(harmed);
+                break;
+            case Harm::CutOne:
+                bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(pages[harmed].first),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(pages[harmed].first +
+                                                                        pages[harmed].second));
+                break;
+            case Harm::FlipAllButLast:
+            case Harm::FlipAll:
+                for (std::size_t k = 2; k + 1 < pages.size(); ++k) {
+                    flip(k);
+                }
+                if (c.harm == Harm::FlipAll) {
+                    flip(pages.size() - 1);
+                }
+                break;
+        }
+        const fs::path damaged = workshop.path(fmt::format("damaged-{}", c.file));
+        write_bytes(damaged, bytes);
+        const auto decoded = decode_file(damaged, DecodeLimits::STANDARD);
+        if (!c.refusal.empty()) {
+            EXPECT_THAT(decoded ? "decoded" : decoded.error().fmt(),
+                        ::testing::StartsWith(c.refusal))
+                << label;
+            continue;
+        }
+        ASSERT_TRUE(decoded) << label << ": " << decoded.error().fmt();
+        EXPECT_EQ(decoded->frames(), whole->frames()) << label;
+        if (decoded->frames() != whole->frames()) {
+            continue;
+        }
+        // Opus positions count the 312 frames of pre-skip.
+        const std::int64_t shift = c.file == std::string("f.opus") ? 312 : 0;
+        const auto from = static_cast<std::uint64_t>(lost_from - shift);
+        const auto to = static_cast<std::uint64_t>(lost_to - shift);
+        const auto& ours = decoded->buffer.channels();
+        const auto& reference = whole->buffer.channels();
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            // The lost page's frames are silence; the decoder may smooth
+            // its first packets into them.
+            EXPECT_EQ(rms(ours[ch], from + 2048, to), 0.0) << label;
+            // The audio before and well after the loss is where it was.
+            const double level = rms(reference[ch], 0, whole->frames());
+            EXPECT_LT(rms_difference(ours[ch], reference[ch], 0, from), level * 1e-6) << label;
+            EXPECT_LT(rms_difference(ours[ch], reference[ch], to + 9600, whole->frames()),
+                      level * 0.05)
+                << label;
         }
     }
 }
@@ -450,9 +570,8 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
         if (!input) {
             return result;
         }
-        const std::uint32_t serial = scan.last_sound_page.begin()->first;
         MediaPackets packets(*input, 0);
-        packets.tell_damage(std::move(scan), serial);
+        packets.tell_damage(std::move(scan));
         while (true) {
             auto packet = packets.next();
             if (!packet) {
@@ -467,7 +586,7 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
     };
 
     MemorySource whole(bytes);
-    const auto scan = scan_ogg_pages(whole, 100);
+    const auto scan = scan_ogg_pages(whole, 0, 100);
     ASSERT_TRUE(scan);
     ASSERT_TRUE(scan->damaged_at.empty());
     ASSERT_EQ(scan->last_sound_page.size(), 1u);
