@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "base/testing/captured_log.hpp"
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/file_types.hpp"
@@ -606,6 +607,40 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
     auto beyond = *scan;
     beyond.last_sound_page.begin()->second = bytes.size() + 1;
     EXPECT_EQ(read(beyond).failure, "the audio stops at a damaged page before the end of the file");
+}
+
+TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run("sox -n -r 44100 -c 2 -b 16 f.aiff synth 0.2 sine 440 && " + source +
+                             " && lame --silent -V 2 source.wav f.mp3"));
+    // The AIFF's frame count and the MP3's Xing frame count, set far past
+    // what the files hold.
+    const auto lie = [&](const char* name, std::string_view tag, std::size_t field) {
+        auto bytes = file_bytes(workshop.path(name));
+        const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        EXPECT_NE(at, bytes.end()) << name;
+        const auto value = name == std::string("f.aiff") ? 0x7fffffffu : 0xffffffffu;
+        for (std::size_t i = 0; i < 4 && at != bytes.end(); ++i) {
+            *(at + static_cast<std::ptrdiff_t>(field + i)) =
+                static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+        const fs::path path = workshop.path(fmt::format("lying-{}", name));
+        write_bytes(path, bytes);
+        return path;
+    };
+    const fs::path aiff = lie("f.aiff", "COMM", 10);
+    const fs::path mp3 = lie("f.mp3", "Xing", 8);
+    base::testing_support::start_capturing_log();
+    const auto from_aiff = decode_file(aiff, DecodeLimits::STANDARD);
+    ASSERT_TRUE(from_aiff) << from_aiff.error().fmt();
+    EXPECT_EQ(from_aiff->frames(), 8820u);
+    EXPECT_EQ(base::testing_support::take_captured_log(),
+              (std::vector<base::testing_support::CapturedRecord>{
+                  {base::log::Level::Info, "codec::decode",
+                   "the file states 2147483647 frames and holds 8820"}}));
+    const auto from_mp3 = decode_file(mp3, DecodeLimits::STANDARD);
+    ASSERT_TRUE(from_mp3) << from_mp3.error().fmt();
+    expect_matches_reference(*from_mp3, mp3, 1e-6f);
 }
 
 TEST(DecodeFile, CutFilesEndCleanly) {
