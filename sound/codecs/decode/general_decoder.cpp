@@ -258,27 +258,30 @@ AudioBuffer cut_to_stated_length(const AVFormatContext& context, const AVStream&
 constexpr std::array<std::string_view, 6> exact_containers = {"wav", "w64",  "aiff",
                                                               "caf", "flac", "ogg"};
 
-// A well-formed file of such a container whose track states no length and
-// decodes to nothing opens as empty audio of the track's format. Without a
-// stated format, or in another container, there is nothing to open.
+// A well-formed file whose packets all decode to nothing, as the trims of an
+// empty export's padding make them, or a file of such a container whose
+// track states no length and has no packets, opens as empty audio of the
+// track's format. Without a stated format, or in another container, there is
+// nothing to open.
 std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
                                                  const AVStream& track, DecodeState& state) {
     if (state.has_format()) {
         return {};
     }
+    const auto channels = described_channels(track.codecpar->ch_layout);
+    const int rate = track.codecpar->sample_rate;
     // Audio stated but not found is damage.
-    if (state.saw_damage() || declared_frames(context, track).value_or(0) > 0) {
+    if (state.saw_damage() ||
+        (!state.saw_good_packets() && declared_frames(context, track).value_or(0) > 0)) {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
-    const auto channels = described_channels(track.codecpar->ch_layout);
     const bool exact =
         std::ranges::find(exact_containers, std::string_view(context.iformat->name)) !=
         exact_containers.end();
-    if (!exact || !channels || track.codecpar->sample_rate <= 0) {
+    if ((!exact && !state.saw_good_packets()) || !channels || rate <= 0) {
         return std::unexpected(AudioError::damaged("the file holds no audio"));
     }
-    return state.accept_block(static_cast<std::uint32_t>(track.codecpar->sample_rate), *channels,
-                              0);
+    return state.accept_block(static_cast<std::uint32_t>(rate), *channels, 0);
 }
 
 std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,

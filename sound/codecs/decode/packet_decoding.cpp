@@ -306,7 +306,9 @@ std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& 
         }
         return state.count_damaged();
     }
-    state.count_good();
+    if (packet != nullptr) {
+        state.count_good();
+    }
     return {};
 }
 

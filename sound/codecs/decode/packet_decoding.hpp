@@ -124,11 +124,16 @@ public:
     // its time, and every packet they held counts as damaged.
     void begin_loss(std::optional<std::int64_t> granule_before);
     std::expected<void, AudioError> end_loss(std::optional<std::int64_t> granule_after);
-    void count_good() { damaged_in_row_ = 0; }
+    // Counts a packet that decoded.
+    void count_good() {
+        damaged_in_row_ = 0;
+        ++good_packets_;
+    }
     bool has_format() const { return !channels_.empty(); }
     // Whether any samples were appended.
     bool has_decoded() const { return total_samples_ != 0; }
     bool saw_damage() const { return damaged_in_all_ != 0; }
+    bool saw_good_packets() const { return good_packets_ != 0; }
 
     // The decoded audio; samples that are not finite were silenced on the way.
     std::expected<AudioBuffer, AudioError> finish() &&;
@@ -151,6 +156,7 @@ private:
     std::uint64_t total_samples_ = 0;
     std::uint32_t damaged_in_row_ = 0;
     std::uint32_t damaged_in_all_ = 0;
+    std::uint64_t good_packets_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint64_t expected_frames_ = 0;
     std::uint64_t granule_origin_ = 0;
