@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct SwrContext;
 
 namespace codec {
 
-// A library error code as a failure of its kind, with the library's text.
-FacilityError facility_error(int code);
+// A library error code as a failure of its kind, with a text in our words
+// that names `what` the library was reading ("the MP4 file's header"); the
+// library's own text goes to the log.
+FacilityError facility_error(int code, std::string_view what);
 
 class MediaInput {
 public:
@@ -42,10 +45,13 @@ public:
     std::uint64_t source_position() const;
     // A library error code of this input as a failure, an input/output
     // failure where the byte source failed.
-    FacilityError failure(int code) const;
+    FacilityError failure(int code, std::string_view what) const;
+    // "the MP4 file", and the like.
+    std::string file_name() const;
 
 private:
     struct Bridge;
+
     MediaInput(std::unique_ptr<Bridge> bridge, AVFormatContext* context);
 
     std::unique_ptr<Bridge> bridge_;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -641,6 +642,115 @@ TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
     const auto from_mp3 = decode_file(mp3, DecodeLimits::STANDARD);
     ASSERT_TRUE(from_mp3) << from_mp3.error().fmt();
     expect_matches_reference(*from_mp3, mp3, 1e-6f);
+}
+
+// The MP4 file with its one "stco" box cut to its 8-byte header, and the
+// boxes around it shrunk to match: no chunk offsets at all.
+std::vector<std::uint8_t> with_empty_stco(std::vector<std::uint8_t> file) {
+    const std::string_view name = "stco";
+    const auto found = std::search(file.begin(), file.end(), name.begin(), name.end());
+    EXPECT_NE(found, file.end());
+    if (found == file.end()) {
+        return file;
+    }
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 |
+               file[at + 3];
+    };
+    const auto put_be32 = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            file[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+    };
+    const std::size_t box = static_cast<std::size_t>(found - file.begin()) - 4;
+    const std::uint32_t cut = be32(box) - 8;
+    // Each box that holds it, from the outermost in.
+    std::size_t from = 0;
+    std::size_t to = file.size();
+    while (from + 8 <= to) {
+        const std::uint32_t size = be32(from);
+        if (size < 8) {
+            break;
+        }
+        if (from < box && box < from + size) {
+            put_be32(from, size - cut);
+            to = from + size;
+            from += 8;
+            continue;
+        }
+        from += size;
+    }
+    put_be32(box, 8);
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(box + 8),
+               file.begin() + static_cast<std::ptrdiff_t>(box + 8 + cut));
+    return file;
+}
+
+TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run(source +
+                     " && ffmpeg -i source.wav -metadata title=T -c:a pcm_s16le f.caf && "
+                     "ffmpeg -i source.wav -c:a aac f.m4a && "
+                     "for i in $(seq 200); do echo \"line $i of a text\"; done > notes.txt"));
+    const auto caf = file_bytes(workshop.path("f.caf"));
+    // Where each chunk's 64-bit size is.
+    std::map<std::string, std::size_t> size_at;
+    for (std::size_t at = 8; at + 12 <= caf.size();) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            size = size << 8 | caf[at + 4 + i];
+        }
+        size_at[std::string(caf.begin() + static_cast<std::ptrdiff_t>(at),
+                            caf.begin() + static_cast<std::ptrdiff_t>(at + 4))] = at + 4;
+        at += 12 + size;
+    }
+    ASSERT_EQ(size_at.size(), 4u);  // desc, chan, info, data
+    const auto lying_caf = [&](const std::string& chunk, std::uint64_t size) {
+        auto bytes = caf;
+        for (std::size_t i = 0; i < 8; ++i) {
+            bytes[size_at[chunk] + i] = static_cast<std::uint8_t>(size >> (56 - 8 * i));
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {"info-0.caf", lying_caf("info", 0),
+         "damaged audio data: the CAF \"info\" chunk of 0 bytes is too short for what it holds"},
+        {"info-negative.caf", lying_caf("info", UINT64_MAX - 4),
+         "damaged audio data: the CAF \"info\" chunk states a negative size"},
+        {"desc-0.caf", lying_caf("desc", 0),
+         "damaged audio data: the CAF \"desc\" chunk of 0 bytes is too short for what it holds"},
+        {"chan-0.caf", lying_caf("chan", 0),
+         "damaged audio data: the CAF \"chan\" chunk of 0 bytes is too short for what it holds"},
+        {"desc-past.caf", lying_caf("desc", 1 << 20),
+         "damaged audio data: the CAF \"desc\" chunk of 1048576 bytes runs past the end of the "
+         "file"},
+        {"data-huge.caf", lying_caf("data", INT64_MAX),
+         "damaged audio data: the CAF \"data\" chunk of 9223372036854775807 bytes runs past the "
+         "end of the file"},
+        {"stco.m4a", with_empty_stco(file_bytes(workshop.path("f.m4a"))),
+         "damaged audio data: the MP4 file's header is damaged"},
+        {"notes.txt", file_bytes(workshop.path("notes.txt")),
+         "not a supported audio format: the file holds text, not sound"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = workshop.path(c.name);
+        write_bytes(path, c.bytes);
+        base::testing_support::start_capturing_log();
+        const auto decoded = decode_file(path, DecodeLimits::STANDARD);
+        EXPECT_EQ(decoded ? "decoded" : decoded.error().fmt(), c.error) << c.name;
+        // What the library itself said is kept for the log.
+        const auto log = base::testing_support::take_captured_log();
+        EXPECT_TRUE(std::ranges::any_of(log, [](const auto& record) {
+            return record.target == "codec::decode" &&
+                   (record.message.contains("the decoding library says: ") ||
+                    record.message.starts_with("the decoding library reads the file as "));
+        })) << c.name;
+    }
 }
 
 TEST(DecodeFile, CutFilesEndCleanly) {
