@@ -1,5 +1,10 @@
 #include "base/hash.hpp"
+#include "base/files.hpp"
 #include "base/hex.hpp"
+
+#include <unistd.h>
+
+#include <vector>
 
 namespace base::hash {
 
@@ -54,6 +59,31 @@ Hash blake3_bytes(std::span<const std::byte> bytes) {
 
 Hash blake3_bytes(std::string_view text) {
     return blake3_bytes(std::as_bytes(std::span(text)));
+}
+
+std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path) {
+    // 256 KiB: smaller pieces cost more calls, larger ones leave the cache
+    // before they are hashed (bench/blake3 measures it).
+    constexpr std::size_t piece_bytes = 1 << 18;
+    auto file = fs_util::open_regular_file(path);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    std::vector<std::byte> piece(piece_bytes);
+    Hasher hasher;
+    while (true) {
+        const ssize_t got = ::read(file->get(), piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(IoError::last());
+        }
+        if (got == 0) {
+            return hasher.finalize();
+        }
+        hasher.update(std::span(piece).first(static_cast<std::size_t>(got)));
+    }
 }
 
 std::string hash_to_hex(const Hash& hash) {

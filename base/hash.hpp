@@ -6,11 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/io_error.hpp"
 #include "blake3.h"
 
 namespace base::hash {
@@ -32,6 +35,13 @@ public:
 private:
     blake3_hasher state_;
 };
+
+// The hash of a regular file's whole content (anything else is refused). It
+// is read in pieces that stay in the cache between the read and the hashing:
+// on the machines measured that beats mapping the file, whose page faults
+// cost more than the copies, and a file that shrinks while it is read only
+// ends early instead of faulting.
+std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path);
 
 // 64 lowercase hex digits, two per byte, high nibble first.
 std::string hash_to_hex(const Hash& hash);

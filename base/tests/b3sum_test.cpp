@@ -2,6 +2,7 @@
 // bytes) and block boundaries where tree hashing changes shape.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -45,6 +46,25 @@ TEST(B3sum, Blake3EqualsTheToolWholeAndInPieces) {
         EXPECT_EQ(hash_to_hex(blake3_bytes(bytes)), expected) << length << " bytes whole";
         EXPECT_EQ(hash_to_hex(hashed_in_pieces(bytes)), expected) << length << " bytes in pieces";
     }
+}
+
+// A file hashed as it is read, in pieces of 256 KiB: lengths on both sides of
+// the piece size. Only regular files are read.
+TEST(B3sum, FileHashEqualsTheToolAndOnlyRegularFilesAreRead) {
+    ScratchFolder scratch;
+    constexpr std::size_t piece = 1 << 18;
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 3 * piece + 1029}) {
+        auto file = scratch / ("input-" + std::to_string(length));
+        write_bytes(file, patterned_bytes(length));
+        const auto hash = blake3_file(file);
+        ASSERT_TRUE(hash) << length << ": " << hash.error().message();
+        EXPECT_EQ(hash_to_hex(*hash), b3sum_of(file)) << length << " bytes";
+    }
+    const auto fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(blake3_file(fifo));
+    EXPECT_FALSE(blake3_file(scratch / "missing"));
 }
 
 // A fingerprint's hash is BLAKE3 of the sampled content followed by the size

@@ -1,6 +1,7 @@
 #include "sound/codecs/decode/general_decoder.hpp"
 
 #include "base/expected.hpp"
+#include "base/log.hpp"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,8 @@ extern "C" {
 
 namespace codec {
 namespace {
+
+constexpr std::string_view log_target = "codec::decode";
 
 // The channel count the track's description gives, none without one.
 std::optional<std::uint64_t> described_channels(const AVChannelLayout& layout) {
@@ -50,8 +53,40 @@ std::optional<std::uint64_t> declared_frames(const AVFormatContext& context,
     return static_cast<std::uint64_t>(frames);
 }
 
-std::expected<void, AudioError> check_declared_format(const AVFormatContext& context,
-                                                      const AVStream& track,
+// The most frames any codec packs into one byte of a file: a FLAC frame of
+// silence holds 65535 frames in some 20 bytes.
+constexpr std::uint64_t most_frames_per_byte = 4096;
+
+// The most frames the file's bytes can hold: exact for codecs of a fixed
+// sample size, for the others what the most compact codec packs into them.
+std::uint64_t frames_bytes_can_hold(const AVCodecParameters& parameters, std::uint64_t bytes,
+                                    std::uint64_t channels) {
+    const int bits = av_get_bits_per_sample(parameters.codec_id);
+    if (bits > 0 && channels > 0) {
+        return bytes * 8 / (static_cast<std::uint64_t>(bits) * channels);
+    }
+    return bytes > std::numeric_limits<std::uint64_t>::max() / most_frames_per_byte
+               ? std::numeric_limits<std::uint64_t>::max()
+               : bytes * most_frames_per_byte;
+}
+
+// The length the container states, taken as a hint only: never more than
+// the file's bytes can hold, so that a lying header neither refuses a short
+// file nor takes memory for audio that is not there.
+std::optional<std::uint64_t> believable_frames(const AVFormatContext& context,
+                                               const AVStream& track,
+                                               std::optional<std::uint64_t> file_bytes) {
+    const auto declared = declared_frames(context, track);
+    const auto channels = described_channels(track.codecpar->ch_layout);
+    if (!declared || !file_bytes || !channels) {
+        return declared;
+    }
+    const std::uint64_t most = frames_bytes_can_hold(*track.codecpar, *file_bytes, *channels);
+    return std::min(*declared, most);
+}
+
+std::expected<void, AudioError> check_declared_format(const AVStream& track,
+                                                      std::optional<std::uint64_t> frames,
                                                       const DecodeLimits& limits) {
     const auto channels = described_channels(track.codecpar->ch_layout);
     const int rate = track.codecpar->sample_rate;
@@ -61,11 +96,20 @@ std::expected<void, AudioError> check_declared_format(const AVFormatContext& con
     if (auto format = limits.check_format(static_cast<std::uint32_t>(rate), *channels); !format) {
         return format;
     }
-    const auto frames = declared_frames(context, track);
     if (frames && *frames > limits.max_samples / *channels) {
         return std::unexpected(too_much_audio());
     }
     return {};
+}
+
+// A stated length that the decoding did not reach: a lying header or a
+// file cut short.
+void log_short_length(const AVFormatContext& context, const AVStream& track,
+                      std::uint64_t decoded) {
+    const auto declared = declared_frames(context, track);
+    if (declared && *declared > decoded) {
+        base::log::info(log_target, "the file states {} frames and holds {}", *declared, decoded);
+    }
 }
 
 // A float PCM source keeps "float" in its name, also where the library's
@@ -147,8 +191,10 @@ std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPa
         return std::unexpected(AudioError::unsupported("Opus files with more than two channels"));
     }
     const int delay = track.codecpar->initial_padding;
-    auto opus = VANTRO_TRY(OpusTrack::create(static_cast<int>(*channels),
-                                             delay > 0 ? static_cast<std::uint32_t>(delay) : 0));
+    const std::uint32_t pre_skip = delay > 0 ? static_cast<std::uint32_t>(delay) : 0;
+    auto opus = VANTRO_TRY(OpusTrack::create(static_cast<int>(*channels), pre_skip));
+    // An Opus stream's granule positions count the pre-skip.
+    state.set_granule_origin(pre_skip);
     return read_packets(packets, state,
                         [&](const Packet& packet) { return opus.decode_packet(state, packet); });
 }
@@ -168,23 +214,25 @@ std::expected<void, AudioError> decode_library_track(const AVStream& track, Medi
     return decode_packet(state, **decoder, nullptr);
 }
 
-// The library's Ogg reader passes over damaged pages in silence; our own
-// walk of the pages tells the packet loop where they were.
+// The library's Ogg reader passes over damaged and missing pages in
+// silence; our own walk of the pages tells the packet loop where they were
+// and how much they held.
 std::expected<void, AudioError> look_for_damaged_pages(ByteSource& source, const MediaInput& input,
                                                        const AVStream& track, MediaPackets& packets,
                                                        const DecodeLimits& limits) {
     if (std::string_view(input.context()->iformat->name) != "ogg") {
         return {};
     }
-    auto scan = scan_ogg_pages(source, limits.max_damaged_total);
+    // The reader numbers the streams in the order they begin.
+    auto scan =
+        scan_ogg_pages(source, static_cast<std::size_t>(track.index), limits.max_damaged_total);
     if (!scan) {
         return std::unexpected(AudioError::file(scan.error()));
     }
     if (auto back = source.seek(input.source_position()); !back) {
         return std::unexpected(AudioError::file(back.error()));
     }
-    // The reader names each stream by its serial number.
-    packets.tell_damage(std::move(*scan), static_cast<std::uint32_t>(track.id));
+    packets.tell_damage(std::move(*scan));
     return {};
 }
 
@@ -210,27 +258,30 @@ AudioBuffer cut_to_stated_length(const AVFormatContext& context, const AVStream&
 constexpr std::array<std::string_view, 6> exact_containers = {"wav", "w64",  "aiff",
                                                               "caf", "flac", "ogg"};
 
-// A well-formed file of such a container whose track states no length and
-// decodes to nothing opens as empty audio of the track's format. Without a
-// stated format, or in another container, there is nothing to open.
+// A well-formed file whose packets all decode to nothing, as the trims of an
+// empty export's padding make them, or a file of such a container whose
+// track states no length and has no packets, opens as empty audio of the
+// track's format. Without a stated format, or in another container, there is
+// nothing to open.
 std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
                                                  const AVStream& track, DecodeState& state) {
     if (state.has_format()) {
         return {};
     }
+    const auto channels = described_channels(track.codecpar->ch_layout);
+    const int rate = track.codecpar->sample_rate;
     // Audio stated but not found is damage.
-    if (state.saw_damage() || declared_frames(context, track).value_or(0) > 0) {
+    if (state.saw_damage() ||
+        (!state.saw_good_packets() && declared_frames(context, track).value_or(0) > 0)) {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
-    const auto channels = described_channels(track.codecpar->ch_layout);
     const bool exact =
         std::ranges::find(exact_containers, std::string_view(context.iformat->name)) !=
         exact_containers.end();
-    if (!exact || !channels || track.codecpar->sample_rate <= 0) {
+    if ((!exact && !state.saw_good_packets()) || !channels || rate <= 0) {
         return std::unexpected(AudioError::damaged("the file holds no audio"));
     }
-    return state.accept_block(static_cast<std::uint32_t>(track.codecpar->sample_rate), *channels,
-                              0);
+    return state.accept_block(static_cast<std::uint32_t>(rate), *channels, 0);
 }
 
 std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
@@ -291,19 +342,21 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
         return std::unexpected(AudioError::unsupported("no audio track"));
     }
     const AVStream& track = *context.streams[index];
-    VANTRO_TRY(check_declared_format(context, track, limits));
+    const auto stated_frames = believable_frames(context, track, source.size());
+    VANTRO_TRY(check_declared_format(track, stated_frames, limits));
 
     const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
     MediaPackets packets(*input, index);
     VANTRO_TRY(look_for_damaged_pages(source, *input, track, packets, limits));
     DecodeState state(limits);
-    if (const auto frames = declared_frames(context, track)) {
-        state.expect_frames(*frames);
+    if (stated_frames) {
+        state.expect_frames(*stated_frames);
     }
     VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
                        : decode_library_track(track, packets, state));
     VANTRO_TRY(fix_empty_format(context, track, state));
     auto buffer = cut_to_stated_length(context, track, VANTRO_TRY(std::move(state).finish()));
+    log_short_length(context, track, buffer.frames());
     DecodedAudio result{
         .buffer = std::move(buffer),
         .codec = is_opus ? std::string("opus") : codec_name(track.codecpar->codec_id),

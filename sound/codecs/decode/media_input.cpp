@@ -1,6 +1,8 @@
 #include "sound/codecs/decode/media_input.hpp"
 
 #include "base/expected.hpp"
+#include "base/log.hpp"
+#include "sound/codecs/decode/caf_chunks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,13 +26,48 @@ namespace {
 using Kind = FacilityError::Kind;
 
 // The containers of the audio formats the program reads, by the names the
-// library gives its readers. Anything else (playlists, image sequences,
-// network formats) is refused before it can reach further files.
-constexpr std::array<std::string_view, 10> audio_containers = {
-    "wav", "w64",          "aiff", "caf", "flac", "mp3", "ogg", "mov,mp4,m4a,3gp,3g2,mj2",
-    "aac", "matroska,webm"};
+// library gives its readers and by ours. Anything else (playlists, image
+// sequences, network formats) is refused before it can reach further files.
+struct Container {
+    std::string_view library_name;
+    std::string_view name;
+};
+constexpr std::array<Container, 10> audio_containers{{{"wav", "WAV"},
+                                                      {"w64", "Wave64"},
+                                                      {"aiff", "AIFF"},
+                                                      {"caf", "CAF"},
+                                                      {"flac", "FLAC"},
+                                                      {"mp3", "MP3"},
+                                                      {"ogg", "Ogg"},
+                                                      {"mov,mp4,m4a,3gp,3g2,mj2", "MP4"},
+                                                      {"aac", "AAC"},
+                                                      {"matroska,webm", "Matroska"}}};
+
+const Container* audio_container(std::string_view library_name) {
+    const auto found = std::ranges::find(audio_containers, library_name, &Container::library_name);
+    return found == audio_containers.end() ? nullptr : &*found;
+}
+
+// The library's readers of text and of pictures, which a file given to the
+// program for its sound may well be.
+constexpr std::array<std::string_view, 12> text_readers = {
+    "tty",       "srt",  "ass", "webvtt", "lrc",      "microdvd",
+    "subviewer", "sami", "stl", "mpl2",   "realtext", "jacosub"};
+
+std::string not_audio_text(std::string_view library_name) {
+    if (std::ranges::find(text_readers, library_name) != text_readers.end()) {
+        return "the file holds text, not sound";
+    }
+    if (library_name == "image2" || library_name.ends_with("_pipe") || library_name == "gif" ||
+        library_name == "apng") {
+        return "the file holds a picture, not sound";
+    }
+    return "the file is in a format the program does not read";
+}
 
 constexpr int io_buffer_bytes = 1 << 16;
+
+constexpr std::string_view log_target = "codec::decode";
 
 constexpr std::string_view unrecognised = "the container format was not recognised";
 
@@ -100,8 +137,25 @@ FacilityError unsupported(std::string_view text, int code) {
 
 }  // namespace
 
-FacilityError facility_error(int code) {
-    return {error_kind(code), error_text(code), {}, code};
+FacilityError facility_error(int code, std::string_view what) {
+    const Kind kind = error_kind(code);
+    const std::string text = error_text(code);
+    base::log::info(log_target, "{}: the decoding library says: {}", what, text);
+    switch (kind) {
+        case Kind::Decode:
+            return {kind, fmt::format("{} is damaged", what), {}, code};
+        case Kind::Unsupported:
+            return {kind, fmt::format("{} uses a form the program does not read", what), {}, code};
+        case Kind::Limit:
+            return {kind, fmt::format("{} needs more memory than there is", what), {}, code};
+        case Kind::EarlyEnd:
+            return {kind, "file ends early", {}, code};
+        case Kind::ResetRequired:
+            return {kind, "stream layout changed", {}, code};
+        case Kind::Io:
+            break;
+    }
+    return {Kind::Decode, fmt::format("{} is damaged", what), {}, code};
 }
 
 // What the library's reading callbacks need: the source and where it stands.
@@ -148,6 +202,11 @@ struct MediaInput::Bridge {
             return AVERROR(EINVAL);
         }
         const auto target = static_cast<std::uint64_t>(base + offset);
+        // A place past the end is one a damaged header names, no fault of
+        // the disk.
+        if (size && target > *size) {
+            return AVERROR(EINVAL);
+        }
         if (auto moved = self.source->seek(target); !moved) {
             self.source_error = moved.error();
             return AVERROR(moved.error().value());
@@ -177,12 +236,39 @@ std::uint64_t MediaInput::source_position() const {
     return bridge_->position;
 }
 
-FacilityError MediaInput::failure(int code) const {
+FacilityError MediaInput::failure(int code, std::string_view what) const {
     if (bridge_ && bridge_->source_error) {
         return {Kind::Io, bridge_->source_error.message(), bridge_->source_error, code};
     }
-    return facility_error(code);
+    return facility_error(code, what);
 }
+
+std::string MediaInput::file_name() const {
+    const Container* container = context_ ? audio_container(context_->iformat->name) : nullptr;
+    return fmt::format("the {} file", container ? container->name : "audio");
+}
+
+namespace {
+
+// A failure while the header is read: damage named in our words.
+FacilityError header_failure(const MediaInput& input, int code, const Container& container,
+                             ByteSource& source) {
+    FacilityError error = input.failure(code, fmt::format("the {} file's header", container.name));
+    // The library asking for memory while it reads a header is a count in
+    // it that no file holds.
+    if (error.kind == Kind::Limit) {
+        error = {
+            Kind::Decode, fmt::format("the {} file's header is damaged", container.name), {}, code};
+    }
+    if (error.kind == Kind::Decode && container.library_name == "caf") {
+        if (auto fault = caf_chunk_fault(source)) {
+            error.text = std::move(*fault);
+        }
+    }
+    return error;
+}
+
+}  // namespace
 
 std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
                                                           std::optional<std::string_view> hint) {
@@ -195,7 +281,7 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
     }
     if (bridge->io == nullptr) {
         av_free(buffer);
-        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+        return std::unexpected(facility_error(AVERROR(ENOMEM), "the decoder"));
     }
     // From here on the input owns the reading context and frees it.
     MediaInput input(std::move(bridge), nullptr);
@@ -209,24 +295,25 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
         return std::unexpected(unsupported(unrecognised, score));
     }
     if (score < 0) {
-        return std::unexpected(input.failure(score));
+        return std::unexpected(input.failure(score, "the file"));
     }
-    if (std::ranges::find(audio_containers, std::string_view(format->name)) ==
-        audio_containers.end()) {
-        return std::unexpected(unsupported(fmt::format("{} files are not read", format->name),
-                                           AVERROR_DEMUXER_NOT_FOUND));
+    const Container* container = audio_container(format->name);
+    if (container == nullptr) {
+        base::log::info(log_target, "the decoding library reads the file as {}", format->name);
+        return std::unexpected(
+            unsupported(not_audio_text(format->name), AVERROR_DEMUXER_NOT_FOUND));
     }
 
     AVFormatContext* context = avformat_alloc_context();
     if (context == nullptr) {
-        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+        return std::unexpected(facility_error(AVERROR(ENOMEM), "the decoder"));
     }
     context->pb = input.bridge_->io;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->io_open = &refuse_nested_open;
     if (const int opened = avformat_open_input(&context, name.c_str(), format, nullptr);
         opened < 0) {
-        FacilityError error = input.failure(opened);
+        FacilityError error = header_failure(input, opened, *container, source);
         // Bytes that matched the format only by their extension are no
         // damaged file of that format.
         if (error.kind == Kind::Decode && score <= AVPROBE_SCORE_EXTENSION) {
@@ -236,7 +323,7 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
     }
     input.context_ = context;
     if (const int found = avformat_find_stream_info(context, nullptr); found < 0) {
-        return std::unexpected(input.failure(found));
+        return std::unexpected(header_failure(input, found, *container, source));
     }
     return input;
 }
@@ -248,9 +335,12 @@ MediaPackets::~MediaPackets() {
     av_packet_free(&packet_);
 }
 
-void MediaPackets::tell_damage(OggPageScan scan, std::uint32_t serial) {
+void MediaPackets::tell_damage(OggPageScan scan) {
     damaged_at_ = std::move(scan.damaged_at);
-    if (const auto last = scan.last_sound_page.find(serial); last != scan.last_sound_page.end()) {
+    losses_ = std::move(scan.losses);
+    if (const auto last =
+            scan.serial ? scan.last_sound_page.find(*scan.serial) : scan.last_sound_page.end();
+        last != scan.last_sound_page.end()) {
         last_sound_page_ = last->second;
     }
 }
@@ -266,15 +356,43 @@ std::expected<void, FacilityError> MediaPackets::read_ahead() {
         return {};
     }
     if (read < 0) {
-        return std::unexpected(input_.failure(read));
+        return std::unexpected(input_.failure(read, input_.file_name()));
     }
     held_ = true;
     return {};
 }
 
+bool MediaPackets::runs_on_from(const OggPageFacts& page, std::uint64_t place) const {
+    return page.runs_on && place == page.offset && last_chosen_position_ == place &&
+           packets_on_page_ + 1 == page.packet_starts;
+}
+
+std::optional<LossEdge> MediaPackets::loss_edge(std::uint64_t place) {
+    if (loss_told_ >= losses_.size()) {
+        return std::nullopt;
+    }
+    const OggLoss& loss = losses_[loss_told_];
+    if (!in_loss_) {
+        if (ended_ || place > loss.before.offset || runs_on_from(loss.before, place)) {
+            in_loss_ = true;
+            return LossEdge{LossEdge::Side::Begins, loss.granule_before};
+        }
+        return std::nullopt;
+    }
+    const bool past =
+        !loss.after || ended_ || place > loss.after->offset || runs_on_from(*loss.after, place);
+    if (!past) {
+        return std::nullopt;
+    }
+    in_loss_ = false;
+    ++loss_told_;
+    return LossEdge{LossEdge::Side::Ends,
+                    loss.after ? std::optional(loss.after->granule) : std::nullopt};
+}
+
 std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     if (packet_ == nullptr) {
-        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+        return std::unexpected(facility_error(AVERROR(ENOMEM), "the decoder"));
     }
     VANTRO_TRY(read_ahead());
     // A packet's place is that of the page it starts on.
@@ -283,6 +401,20 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
     if (damage_told_ < damaged_at_.size() && damaged_at_[damage_told_] < place) {
         ++damage_told_;
         return Packet{.damaged = true};
+    }
+    const bool chosen = !ended_ && packet_->stream_index == track_;
+    if (chosen || ended_) {
+        if (const auto edge = loss_edge(place)) {
+            return Packet{.loss = edge};
+        }
+    }
+    if (chosen && in_loss_ && loss_told_ < losses_.size() &&
+        runs_on_from(losses_[loss_told_].before, place)) {
+        // The packet that ran on into the lost pages is one of the packets
+        // lost.
+        held_ = false;
+        ++packets_on_page_;
+        return next();
     }
     if (ended_) {
         if (last_sound_page_ &&
@@ -293,7 +425,8 @@ std::expected<std::optional<Packet>, FacilityError> MediaPackets::next() {
         return std::nullopt;
     }
     held_ = false;
-    if (packet_->stream_index == track_) {
+    if (chosen) {
+        packets_on_page_ = last_chosen_position_ == place ? packets_on_page_ + 1 : 1;
         last_chosen_position_ = place;
     }
     Packet packet{.of_chosen_track = packet_->stream_index == track_,
@@ -327,11 +460,11 @@ std::expected<void, FacilityError> FrameBlocks::prepare_converter(int format, in
                                          static_cast<AVSampleFormat>(format), rate, 0, nullptr);
     av_channel_layout_uninit(&layout);
     if (made < 0) {
-        return std::unexpected(facility_error(made));
+        return std::unexpected(facility_error(made, "the decoded samples"));
     }
     if (const int ready = swr_init(converter_); ready < 0) {
         swr_free(&converter_);
-        return std::unexpected(facility_error(ready));
+        return std::unexpected(facility_error(ready, "the decoded samples"));
     }
     converter_format_ = format;
     converter_channels_ = channel_count;
@@ -375,7 +508,7 @@ std::expected<Block, FacilityError> FrameBlocks::convert(const AVFrame& frame) {
         frames = swr_convert(converter_, converted_channels_.data(), frames,
                              const_cast<const std::uint8_t**>(frame.extended_data), frames);
         if (frames < 0) {
-            return std::unexpected(facility_error(frames));
+            return std::unexpected(facility_error(frames, "the decoded samples"));
         }
     }
     return Block{.channels = channels_,
@@ -385,6 +518,8 @@ std::expected<Block, FacilityError> FrameBlocks::convert(const AVFrame& frame) {
 
 struct MediaDecoder::State {
     const MediaPackets& packets;
+    // What the decoder reads, in our words.
+    std::string audio;
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
     FrameBlocks blocks{};
@@ -406,21 +541,23 @@ std::expected<std::unique_ptr<MediaDecoder>, FacilityError> MediaDecoder::open(
         return std::unexpected(
             unsupported(unknown_codec_text(parameters), AVERROR_DECODER_NOT_FOUND));
     }
-    std::unique_ptr<State> state(new State{.packets = packets});
+    std::unique_ptr<State> state(
+        new State{.packets = packets,
+                  .audio = fmt::format("the {} audio", avcodec_get_name(parameters.codec_id))});
     state->context = avcodec_alloc_context3(codec);
     state->frame = av_frame_alloc();
     if (state->context == nullptr || state->frame == nullptr) {
-        return std::unexpected(facility_error(AVERROR(ENOMEM)));
+        return std::unexpected(facility_error(AVERROR(ENOMEM), "the decoder"));
     }
     if (const int copied = avcodec_parameters_to_context(state->context, &parameters); copied < 0) {
-        return std::unexpected(facility_error(copied));
+        return std::unexpected(facility_error(copied, state->audio));
     }
     // Decoders that can give float give it planar. FLAC gives integers, in
     // the smallest size that holds them, and interleaves them fastest.
     state->context->request_sample_fmt =
         parameters.codec_id == AV_CODEC_ID_FLAC ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     if (const int opened = avcodec_open2(state->context, codec, nullptr); opened < 0) {
-        return std::unexpected(facility_error(opened));
+        return std::unexpected(facility_error(opened, state->audio));
     }
     return std::unique_ptr<MediaDecoder>(new MediaDecoder(std::move(state)));
 }
@@ -429,7 +566,7 @@ std::expected<void, FacilityError> MediaDecoder::send(const Packet* packet) {
     const int sent =
         avcodec_send_packet(state_->context, packet ? &state_->packets.current() : nullptr);
     if (sent < 0 && sent != AVERROR_EOF) {
-        return std::unexpected(facility_error(sent));
+        return std::unexpected(facility_error(sent, state_->audio));
     }
     return {};
 }
@@ -440,7 +577,7 @@ std::expected<std::optional<Block>, FacilityError> MediaDecoder::receive() {
         return std::nullopt;
     }
     if (received < 0) {
-        return std::unexpected(facility_error(received));
+        return std::unexpected(facility_error(received, state_->audio));
     }
     return state_->blocks.view(*state_->frame);
 }

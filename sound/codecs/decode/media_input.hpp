@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct SwrContext;
 
 namespace codec {
 
-// A library error code as a failure of its kind, with the library's text.
-FacilityError facility_error(int code);
+// A library error code as a failure of its kind, with a text in our words
+// that names `what` the library was reading ("the MP4 file's header"); the
+// library's own text goes to the log.
+FacilityError facility_error(int code, std::string_view what);
 
 class MediaInput {
 public:
@@ -42,10 +45,13 @@ public:
     std::uint64_t source_position() const;
     // A library error code of this input as a failure, an input/output
     // failure where the byte source failed.
-    FacilityError failure(int code) const;
+    FacilityError failure(int code, std::string_view what) const;
+    // "the MP4 file", and the like.
+    std::string file_name() const;
 
 private:
     struct Bridge;
+
     MediaInput(std::unique_ptr<Bridge> bridge, AVFormatContext* context);
 
     std::unique_ptr<Bridge> bridge_;
@@ -58,9 +64,14 @@ class MediaPackets final : public PacketSource {
 public:
     MediaPackets(const MediaInput& input, int track);
     // The damaged pages found in an Ogg file, told in their places among
-    // the packets. The chosen track's stream ending before its last good
-    // page is a failure, never the end of the file.
-    void tell_damage(OggPageScan scan, std::uint32_t serial);
+    // the packets, and the chosen track's lost pages, told by the edges of
+    // each loss: it begins after the last packet that ends on the page
+    // before it (a packet running on into the loss is dropped, the library
+    // would join it to bytes of another packet), and ends after the last
+    // packet that ends on the first page after it that states a granule
+    // position. The chosen track's stream ending before its last good page
+    // is a failure, never the end of the file.
+    void tell_damage(OggPageScan scan);
     ~MediaPackets() override;
     MediaPackets(const MediaPackets&) = delete;
     MediaPackets& operator=(const MediaPackets&) = delete;
@@ -71,6 +82,10 @@ public:
 
 private:
     std::expected<void, FacilityError> read_ahead();
+    // The edge of a loss due before the held packet, if one is.
+    std::optional<LossEdge> loss_edge(std::uint64_t place);
+    // Whether the packet at `place` is the one that runs on from `page`.
+    bool runs_on_from(const OggPageFacts& page, std::uint64_t place) const;
 
     const MediaInput& input_;
     int track_;
@@ -82,6 +97,12 @@ private:
     std::size_t damage_told_ = 0;
     std::optional<std::uint64_t> last_sound_page_;
     std::optional<std::uint64_t> last_chosen_position_;
+    std::vector<OggLoss> losses_;
+    std::size_t loss_told_ = 0;
+    bool in_loss_ = false;
+    // The chosen track's packets so far that began on the page at
+    // `last_chosen_position_`.
+    std::uint32_t packets_on_page_ = 0;
 };
 
 // Decoded frames as blocks: float and 16- and 32-bit integer samples,

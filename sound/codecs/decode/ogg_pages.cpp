@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 
 namespace codec {
@@ -80,6 +81,56 @@ bool holds_whole_packet(std::span<const std::uint8_t> page) {
     return false;
 }
 
+OggPageFacts page_facts(std::span<const std::uint8_t> page, std::uint64_t offset) {
+    OggPageFacts facts{.offset = offset, .granule = le64(page.data() + 6)};
+    const std::size_t segments = page[26];
+    // A packet begins at the first segment unless the page goes on with one,
+    // and after every segment shorter than 255 bytes.
+    bool begins_here = (page[5] & 0x01) == 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+        facts.packet_starts += begins_here ? 1 : 0;
+        begins_here = page[header_bytes + i] < 255;
+    }
+    facts.runs_on = segments > 0 && page[header_bytes + segments - 1] == 255;
+    return facts;
+}
+
+// Follows one stream's page sequence numbers for the pages that are lost.
+class LossFinder {
+public:
+    explicit LossFinder(OggPageScan& scan) : scan_(scan) {}
+
+    void good_page(std::span<const std::uint8_t> page, std::uint64_t offset) {
+        const OggPageFacts facts = page_facts(page, offset);
+        const std::uint32_t sequence = le32(page.data() + 18);
+        if (last_ && sequence > static_cast<std::uint64_t>(last_sequence_) + 1) {
+            // The damage seen since the last good page is this loss.
+            std::erase_if(scan_.damaged_at, [&](std::uint64_t at) { return at > last_->offset; });
+            scan_.losses.push_back({.before = *last_,
+                                    .granule_before = granule_reached_,
+                                    .resumes_at = offset,
+                                    .after = std::nullopt});
+            waiting_ = true;
+        }
+        if (waiting_ && facts.granule != -1) {
+            scan_.losses.back().after = facts;
+            waiting_ = false;
+        }
+        if (facts.granule != -1) {
+            granule_reached_ = facts.granule;
+        }
+        last_ = facts;
+        last_sequence_ = sequence;
+    }
+
+private:
+    OggPageScan& scan_;
+    std::optional<OggPageFacts> last_;
+    std::uint32_t last_sequence_ = 0;
+    std::int64_t granule_reached_ = 0;
+    bool waiting_ = false;
+};
+
 // The bytes of the file from some offset on, read in large pieces.
 class Window {
 public:
@@ -114,13 +165,16 @@ private:
 }  // namespace
 
 std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
+                                                           std::size_t stream_number,
                                                            std::size_t max_damaged) {
     VANTRO_TRY(source.seek(0));
     OggPageScan scan;
+    LossFinder losses(scan);
+    std::size_t streams_begun = 0;
     Window window(source);
     std::uint64_t offset = 0;
     bool in_damage = false;
-    while (scan.damaged_at.size() <= max_damaged) {
+    while (scan.damaged_at.size() + scan.losses.size() <= max_damaged) {
         auto bytes = VANTRO_TRY(window.at(offset, largest_page));
         if (bytes.empty()) {
             break;
@@ -129,8 +183,15 @@ std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
         const Page page = check_page(bytes, at_end);
         if (page.check == PageCheck::Good) {
             const auto granule = le64(bytes.data() + 6);
+            const std::uint32_t page_serial = le32(bytes.data() + 14);
             if (granule > 0 && holds_whole_packet(bytes)) {
-                scan.last_sound_page[le32(bytes.data() + 14)] = offset;
+                scan.last_sound_page[page_serial] = offset;
+            }
+            if ((bytes[5] & 0x02) != 0 && streams_begun++ == stream_number) {
+                scan.serial = page_serial;
+            }
+            if (page_serial == scan.serial) {
+                losses.good_page(bytes.first(page.size), offset);
             }
             offset += page.size;
             in_damage = false;

@@ -3,6 +3,9 @@
 #include "sound/codecs/decode/channel_writer.hpp"
 #include "sound/codecs/decode/page_prefaulter.hpp"
 
+#include "base/expected.hpp"
+
+#include <algorithm>
 #include <limits>
 
 namespace codec {
@@ -25,6 +28,13 @@ bool is_damage(const FacilityError& error, const DecodeState& state) {
     return error.kind == Kind::Io || error.kind == Kind::EarlyEnd || error.kind == Kind::Decode ||
            (error.kind == Kind::Unsupported && state.has_decoded());
 }
+
+// How many frames a lost packet stands for when no packet was decoded
+// before it: 20 ms at 48000 Hz, the usual length of an Opus packet.
+constexpr std::uint64_t nominal_packet_frames = 960;
+
+// Silence written a piece at a time.
+constexpr std::uint64_t silence_piece_frames = 4096;
 
 // From this many samples on a file is long: worth a thread that prepares
 // its pages, or one that appends it.
@@ -92,10 +102,20 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
     if (block.channels.empty() || block.frames == 0) {
         return {};
     }
-    if (auto accepted = accept_block(block.sample_rate, block.channels.size(), block.frames);
-        !accepted) {
-        return accepted;
+    VANTRO_TRY(accept_block(block.sample_rate, block.channels.size(), block.frames));
+    if (loss_) {
+        loss_->held.resize(block.channels.size());
+        for (std::size_t c = 0; c < block.channels.size(); ++c) {
+            append_channel(loss_->held[c], block, c);
+        }
+        return {};
     }
+    packet_frames_ = std::max(packet_frames_, block.frames);
+    store(block);
+    return {};
+}
+
+void DecodeState::store(const Block& block) {
     if (!writer_ && channels_.front().size() + block.frames > channels_.front().capacity()) {
         // Growing moves the channels away from the pages being prepared; a
         // long file grows on the writer's thread.
@@ -106,12 +126,79 @@ std::expected<void, AudioError> DecodeState::append_block(const Block& block) {
     }
     if (writer_) {
         writer_->write(block);
-        return {};
+        return;
     }
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
         append_channel(channels_[c], block, c);
     }
     prepare_room();
+}
+
+std::uint64_t DecodeState::frames_out() const {
+    return channels_.empty() ? 0 : total_samples_ / channels_.size();
+}
+
+void DecodeState::begin_loss(std::optional<std::int64_t> granule_before) {
+    if (loss_) {
+        return;
+    }
+    // Where the output stands against the track's granule positions: taken
+    // from the audio before the loss, or, without any, the decoder's own.
+    std::int64_t origin = static_cast<std::int64_t>(granule_origin_);
+    const auto reached = static_cast<std::int64_t>(frames_out());
+    if (has_decoded() && granule_before) {
+        if (__builtin_sub_overflow(*granule_before, reached, &origin)) {
+            origin = std::numeric_limits<std::int64_t>::max();
+        }
+    }
+    loss_ = Loss{.origin = origin, .held = {}};
+}
+
+std::expected<void, AudioError> DecodeState::end_loss(std::optional<std::int64_t> granule_after) {
+    if (!loss_) {
+        return {};
+    }
+    Loss loss = std::move(*loss_);
+    loss_.reset();
+    const std::uint64_t held = loss.held.empty() ? 0 : loss.held.front().size();
+    const std::uint64_t reached = frames_out();
+    std::uint64_t silence = 0;
+    std::uint64_t dropped = 0;
+    std::int64_t target = 0;
+    if (granule_after && !__builtin_sub_overflow(*granule_after, loss.origin, &target)) {
+        const std::uint64_t wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(target, 0));
+        if (wanted > reached) {
+            silence = wanted - reached;
+        } else {
+            // The decoder gave more than the track's positions leave room
+            // for: what it gave right after the loss goes.
+            dropped = std::min(reached - wanted, held);
+        }
+    }
+    const std::uint64_t unit = packet_frames_ > 0 ? packet_frames_ : nominal_packet_frames;
+    const std::uint64_t lost = std::max<std::uint64_t>(1, silence / unit + (silence % unit != 0));
+    VANTRO_TRY(count_damaged(
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(lost, limits_.max_damaged_total + 1))));
+    if (silence > 0 && has_format()) {
+        VANTRO_TRY(accept_block(sample_rate_, channels_.size(), silence));
+        const std::vector<float> zeros(std::min(silence, silence_piece_frames), 0.0f);
+        const std::vector<const void*> starts(channels_.size(), zeros.data());
+        for (std::uint64_t done = 0; done < silence;) {
+            const std::uint64_t count = std::min<std::uint64_t>(zeros.size(), silence - done);
+            store(Block{.channels = starts, .frames = count, .sample_rate = sample_rate_});
+            done += count;
+        }
+    }
+    if (held > dropped) {
+        total_samples_ -= dropped * channels_.size();
+        std::vector<const void*> starts;
+        for (const auto& channel : loss.held) {
+            starts.push_back(channel.data() + dropped);
+        }
+        store(Block{.channels = starts, .frames = held - dropped, .sample_rate = sample_rate_});
+    } else {
+        total_samples_ -= held * channels_.size();
+    }
     return {};
 }
 
@@ -125,9 +212,13 @@ void DecodeState::prepare_room() {
     }
 }
 
-std::expected<void, AudioError> DecodeState::count_damaged() {
-    ++damaged_in_row_;
-    ++damaged_in_all_;
+std::expected<void, AudioError> DecodeState::count_damaged(std::uint32_t packets) {
+    damaged_in_row_ = saturating_add(damaged_in_row_, packets) > UINT32_MAX
+                          ? UINT32_MAX
+                          : damaged_in_row_ + packets;
+    damaged_in_all_ = saturating_add(damaged_in_all_, packets) > UINT32_MAX
+                          ? UINT32_MAX
+                          : damaged_in_all_ + packets;
     if (damaged_in_row_ > limits_.max_damaged_run || damaged_in_all_ > limits_.max_damaged_total) {
         return std::unexpected(AudioError::damaged("too many damaged packets"));
     }
@@ -135,6 +226,7 @@ std::expected<void, AudioError> DecodeState::count_damaged() {
 }
 
 std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
+    VANTRO_TRY(end_loss(std::nullopt));
     writer_.reset();
     prefaulter_.reset();
     if (channels_.empty()) {
@@ -168,6 +260,14 @@ std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& 
         }
         if (++packets > limits.max_packets) {
             return std::unexpected(AudioError::limit("too many packets"));
+        }
+        if (const auto& loss = (*packet)->loss) {
+            if (loss->side == LossEdge::Side::Begins) {
+                state.begin_loss(loss->granule);
+            } else {
+                VANTRO_TRY(state.end_loss(loss->granule));
+            }
+            continue;
         }
         if ((*packet)->damaged) {
             if (auto counted = state.count_damaged(); !counted) {
@@ -206,7 +306,9 @@ std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& 
         }
         return state.count_damaged();
     }
-    state.count_good();
+    if (packet != nullptr) {
+        state.count_good();
+    }
     return {};
 }
 

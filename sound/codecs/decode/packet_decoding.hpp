@@ -46,6 +46,16 @@ AudioError map_decode_error(const FacilityError& error);
 // More samples than the limits let a decode hold.
 AudioError too_much_audio();
 
+// One edge of a stretch of the chosen track that was lost, told with the
+// track's granule position there: the frames from the start of the stream
+// (in the track's own rate) that the track had reached before the loss, or
+// has reached again after it (none where it never says so again).
+struct LossEdge {
+    enum class Side : std::uint8_t { Begins, Ends };
+    Side side;
+    std::optional<std::int64_t> granule;
+};
+
 // One packet read from the container.
 struct Packet {
     bool of_chosen_track = true;
@@ -57,6 +67,8 @@ struct Packet {
     // A stretch of the container that could not be read in place of a
     // packet (a damaged page): it counts against the damaged-packet budget.
     bool damaged = false;
+    // In place of a packet: where pages of the chosen track were lost.
+    std::optional<LossEdge> loss{};
 };
 
 class PacketSource {
@@ -101,27 +113,58 @@ public:
     // Accepts a block (one without channels or frames adds nothing) and
     // appends its samples.
     std::expected<void, AudioError> append_block(const Block& block);
-    // Counts one damaged packet; fails once the budget is spent.
-    std::expected<void, AudioError> count_damaged();
-    void count_good() { damaged_in_row_ = 0; }
+    // Counts damaged packets; fails once the budget is spent.
+    std::expected<void, AudioError> count_damaged(std::uint32_t packets = 1);
+    // Where the track's granule position 0 is in the output: the frames the
+    // decoder drops from the start of the stream.
+    void set_granule_origin(std::uint64_t frames) { granule_origin_ = frames; }
+    // A stretch of lost packets: the audio decoded after it is held back
+    // until the track says where it stands again, then the lost frames are
+    // filled with silence in their place, so that the audio after them keeps
+    // its time, and every packet they held counts as damaged.
+    void begin_loss(std::optional<std::int64_t> granule_before);
+    std::expected<void, AudioError> end_loss(std::optional<std::int64_t> granule_after);
+    // Counts a packet that decoded.
+    void count_good() {
+        damaged_in_row_ = 0;
+        ++good_packets_;
+    }
     bool has_format() const { return !channels_.empty(); }
     // Whether any samples were appended.
     bool has_decoded() const { return total_samples_ != 0; }
     bool saw_damage() const { return damaged_in_all_ != 0; }
+    bool saw_good_packets() const { return good_packets_ != 0; }
 
     // The decoded audio; samples that are not finite were silenced on the way.
     std::expected<AudioBuffer, AudioError> finish() &&;
 
 private:
     void prepare_room();
+    // Appends an accepted block's samples to the channels.
+    void store(const Block& block);
+    std::uint64_t frames_out() const;
+
+    // A stretch of lost packets not yet filled.
+    struct Loss {
+        // The output frame that stands for the track's granule position 0.
+        std::int64_t origin = 0;
+        std::vector<std::vector<float>> held;
+    };
 
     std::vector<std::vector<float>> channels_;
     const DecodeLimits& limits_;
     std::uint64_t total_samples_ = 0;
     std::uint32_t damaged_in_row_ = 0;
     std::uint32_t damaged_in_all_ = 0;
+    std::uint64_t good_packets_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint64_t expected_frames_ = 0;
+    std::uint64_t granule_origin_ = 0;
+    // The frames of the longest block so far, the measure of how many
+    // packets a loss held: counted by it, a loss never counts more packets
+    // than it held.
+    std::uint64_t packet_frames_ = 0;
+    std::optional<Loss> loss_;
     // Both work on `channels_`, so they are declared after them and go
     // first. The prefaulter prepares the pages of a long file's reserved
     // room; the writer takes over appending once a long file outgrows it.

@@ -235,6 +235,12 @@ public:
     }
 
     std::expected<void, AudioError> finish() {
+        if (held_->data != nullptr && held_->pts != AV_NOPTS_VALUE && held_->pts >= frames_) {
+            // A last packet from where the audio ends on holds none of it
+            // (only an empty track's does); the priming packet alone keeps
+            // the track in the file.
+            av_packet_unref(held_.get());
+        }
         if (held_->data != nullptr && held_->pts != AV_NOPTS_VALUE && held_->pts < frames_) {
             held_->duration = frames_ - held_->pts;
         }
@@ -274,9 +280,11 @@ std::expected<void, AudioError> encode_frames(Session& session, const SinkOutput
         return std::unexpected(ffmpeg_failure("start", AVERROR(ENOMEM)));
     }
     audio::FrameWindow window(working);
-    for (std::uint64_t start = 0; start < working.frames(); start += frame_size) {
-        const std::uint64_t count = std::min(frame_size, working.frames() - start);
-        const auto spans = window.at(start, count);
+    // A track without packets is left out of the file; an empty one gets a
+    // frame of silence, of which its length keeps nothing.
+    const std::uint64_t encoded = std::max<std::uint64_t>(working.frames(), 1);
+    for (std::uint64_t start = 0; start < encoded; start += frame_size) {
+        const std::uint64_t count = std::min(frame_size, encoded - start);
         frame.nb_samples = static_cast<int>(count);
         frame.format = codec.sample_fmt;
         frame.sample_rate = codec.sample_rate;
@@ -287,10 +295,15 @@ std::expected<void, AudioError> encode_frames(Session& session, const SinkOutput
         if (const int made = av_frame_get_buffer(&frame, 0); made < 0) {
             return std::unexpected(ffmpeg_failure("encode AAC", made));
         }
+        const auto spans = working.frames() > 0 ? window.at(start, count)
+                                                : std::span<const std::span<const float>>{};
         for (std::size_t c = 0; c < channels; ++c) {
-            const auto samples = spans[c];
             auto* to = reinterpret_cast<float*>(frame.extended_data[c]);
-            std::ranges::transform(samples, to, [](float sample) {
+            if (spans.empty()) {
+                std::fill_n(to, count, 0.0f);
+                continue;
+            }
+            std::ranges::transform(spans[c], to, [](float sample) {
                 return static_cast<float>(pcm16(sample)) / 32768.0f;
             });
         }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sound/codecs/export/encoder_input.hpp"
@@ -112,6 +114,72 @@ void patch_lame_tag(const lame::EntryPoints& entry, lame::Handle state,
     }
 }
 
+// Frames of silence an empty export is encoded from: readers want two audio
+// frames after the tag frame, and LAME makes them of this much.
+constexpr std::size_t kEmptyInputFrames = 1152;
+
+// CRC-16 with the polynomial 0x8005, bits reflected, as the LAME tag's
+// checksum of the first 190 bytes of its frame.
+std::uint16_t lame_tag_crc(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                                 : static_cast<std::uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+           bytes[at + 3];
+}
+
+// Makes the LAME tag of a stream encoded from silence say that nothing of
+// it is sound: the padding it states covers every frame after the delay.
+// Without a LAME tag the stream is left as it is.
+void state_no_sound(std::vector<std::uint8_t>& stream) {
+    constexpr std::size_t tag_crc_at = 190;
+    if (stream.size() < tag_crc_at + 2) {
+        return;
+    }
+    const std::span<const std::uint8_t> frame(stream.data(), tag_crc_at);
+    // The tag follows the frame header and side information: 36 bytes at
+    // most.
+    std::size_t tag = 0;
+    const auto names_tag = [&](std::size_t at) {
+        const auto name = frame.subspan(at, 4);
+        return std::ranges::equal(name, std::string_view("Info")) ||
+               std::ranges::equal(name, std::string_view("Xing"));
+    };
+    while (tag <= 36 && !names_tag(tag)) {
+        ++tag;
+    }
+    if (tag > 36 || (be32(frame, tag + 4) & 0x0f) != 0x0f) {
+        return;
+    }
+    const std::uint32_t frames = be32(frame, tag + 8);
+    // MPEG-1 frames hold 1152 samples, MPEG-2 and 2.5 frames 576.
+    const std::uint32_t samples_per_frame = ((frame[1] >> 3) & 3) == 3 ? 1152 : 576;
+    const std::size_t delay_at = tag + 120 + 21;
+    if (delay_at + 3 + 10 != tag_crc_at) {
+        return;
+    }
+    const std::uint32_t delay =
+        static_cast<std::uint32_t>(frame[delay_at]) << 4 | frame[delay_at + 1] >> 4;
+    const std::uint64_t padding = static_cast<std::uint64_t>(frames) * samples_per_frame - delay;
+    if (frames == 0 || padding > 0xfff) {
+        return;
+    }
+    stream[delay_at + 1] = static_cast<std::uint8_t>((delay & 0x0f) << 4 | padding >> 8);
+    stream[delay_at + 2] = static_cast<std::uint8_t>(padding & 0xff);
+    const std::uint16_t crc = lame_tag_crc(frame);
+    stream[tag_crc_at] = static_cast<std::uint8_t>(crc >> 8);
+    stream[tag_crc_at + 1] = static_cast<std::uint8_t>(crc & 0xff);
+}
+
 std::expected<void, AudioError> write_all(ByteSink& sink, std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return {};
@@ -142,7 +210,15 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
         return std::unexpected(AudioError::limit("the MP3 tags are over 256 MiB"));
     }
     const auto input = VANTRO_TRY(EncoderInput::prepare(audio, encoding_rate(audio.sample_rate())));
-    const audio::AudioBuffer& working = input.audio();
+    // An empty document is encoded from a moment of silence that the LAME
+    // tag then cuts away: a stream of no audio frames is no file readers
+    // open.
+    const bool empty = input.audio().frames() == 0;
+    const audio::AudioBuffer silence = VANTRO_TRY(audio::AudioBuffer::create(
+        input.audio().sample_rate(),
+        audio::AudioBuffer::Channels(input.audio().channel_count(),
+                                     std::vector<float>(empty ? kEmptyInputFrames : 0, 0.0f))));
+    const audio::AudioBuffer& working = empty ? silence : input.audio();
     const EntryPoints& entry = library.entry();
     Handle state = entry.init();
     if (state == nullptr) {
@@ -154,6 +230,9 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
     }
     auto stream = VANTRO_TRY(encode_stream(entry, state, working));
     patch_lame_tag(entry, state, stream);
+    if (empty) {
+        state_no_sound(stream);
+    }
     if (auto written = write_all(sink, tag); !written) {
         return written;
     }

@@ -1,5 +1,6 @@
 // Files made by real encoders, decoded by us and by the ffmpeg tool.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +10,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "base/testing/captured_log.hpp"
 #include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/file_types.hpp"
@@ -376,7 +379,7 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
     const struct {
         const char* file;
         Damage damage;
-        std::string expected;  // empty: decoded as ffmpeg decodes it
+        std::string expected;  // empty: decoded
     } cases[] = {
         {"f.opus", {70, 1}, ""},
         {"f.opus", {10, 64}, ""},
@@ -415,6 +418,11 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
             ADD_FAILURE() << label << ": " << decoded.error().fmt();
             continue;
         }
+        if (c.damage.pages > 0) {
+            // Lost pages keep their length, as silence.
+            EXPECT_EQ(decoded->frames(), whole->frames()) << label;
+            continue;
+        }
         EXPECT_LT(decoded->frames(), whole->frames()) << label;
         EXPECT_GT(decoded->frames(), whole->frames() / 3) << label;
         EXPECT_EQ(decoded->frames(), reference(damaged).frames()) << label;
@@ -423,6 +431,120 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
             const auto fallback = decode_with_system_decoder(damaged, DecodeLimits::STANDARD);
             ASSERT_TRUE(fallback) << label << ": " << fallback.error().fmt();
             EXPECT_EQ(fallback->frames(), decoded->frames()) << label;
+        }
+    }
+}
+
+// Root mean square of one channel's frames [from, to), and of its difference
+// from another's.
+double rms(const std::vector<float>& a, std::uint64_t from, std::uint64_t to) {
+    double sum = 0.0;
+    for (std::uint64_t i = from; i < to; ++i) {
+        sum += static_cast<double>(a[i]) * a[i];
+    }
+    return std::sqrt(sum / static_cast<double>(std::max<std::uint64_t>(to - from, 1)));
+}
+
+double rms_difference(const std::vector<float>& a, const std::vector<float>& b, std::uint64_t from,
+                      std::uint64_t to) {
+    double sum = 0.0;
+    for (std::uint64_t i = from; i < to; ++i) {
+        const double d = static_cast<double>(a[i]) - b[i];
+        sum += d * d;
+    }
+    return std::sqrt(sum / static_cast<double>(std::max<std::uint64_t>(to - from, 1)));
+}
+
+TEST(DecodeFile, LostOggPagesBecomeSilenceInTheirPlace) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 48000 -c 2 -b 16 s.wav synth 3 pinknoise gain -6 && "
+                     "opusenc --quiet s.wav f.opus && oggenc -Q s.wav -o f.ogg"));
+    enum class Harm { FlipOne, CutOne, FlipAllButLast, FlipAll };
+    const struct {
+        const char* file;
+        Harm harm;
+        // The start of the refusal's text; empty: decoded to the whole length.
+        std::string refusal;
+    } cases[] = {
+        {"f.opus", Harm::FlipOne, ""},
+        {"f.opus", Harm::CutOne, ""},
+        {"f.opus", Harm::FlipAllButLast, "damaged audio data: too many damaged packets"},
+        // Without a single good page of sound, the reader finds no stream.
+        {"f.opus", Harm::FlipAll, "damaged audio data: "},
+        {"f.ogg", Harm::FlipOne, ""},
+        {"f.ogg", Harm::CutOne, ""},
+        {"f.ogg", Harm::FlipAllButLast, "damaged audio data: too many damaged packets"},
+        {"f.ogg", Harm::FlipAll, "damaged audio data: "},
+    };
+    for (const auto& c : cases) {
+        const auto label = fmt::format("{}, harm {}", c.file, static_cast<int>(c.harm));
+        const auto whole = decode_file(workshop.path(c.file), DecodeLimits::STANDARD);
+        ASSERT_TRUE(whole) << label;
+        ASSERT_EQ(whole->frames(), 144000u) << label;
+        auto bytes = file_bytes(workshop.path(c.file));
+        const auto pages = ogg_pages(bytes);
+        // Pages 0 and 1 hold the headers; the one harmed is the second of
+        // the sound, which ends where the granule position says.
+        ASSERT_GE(pages.size(), 5u) << label;
+        const std::size_t harmed = 3;
+        const auto granule = [&](std::size_t page) {
+            std::int64_t value = 0;
+            std::memcpy(&value, bytes.data() + pages[page].first + 6, 8);
+            return value;
+        };
+        const std::int64_t lost_from = granule(harmed - 1);
+        const std::int64_t lost_to = granule(harmed);
+        const auto flip = [&](std::size_t page) { bytes[pages[page].first + 40] ^= 0x10; };
+        switch (c.harm) {
+            case Harm::FlipOne:
+                flip(harmed);
+                break;
+            case Harm::CutOne:
+                bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(pages[harmed].first),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(pages[harmed].first +
+                                                                        pages[harmed].second));
+                break;
+            case Harm::FlipAllButLast:
+            case Harm::FlipAll:
+                for (std::size_t k = 2; k + 1 < pages.size(); ++k) {
+                    flip(k);
+                }
+                if (c.harm == Harm::FlipAll) {
+                    flip(pages.size() - 1);
+                }
+                break;
+        }
+        const fs::path damaged = workshop.path(fmt::format("damaged-{}", c.file));
+        write_bytes(damaged, bytes);
+        const auto decoded = decode_file(damaged, DecodeLimits::STANDARD);
+        if (!c.refusal.empty()) {
+            EXPECT_THAT(decoded ? "decoded" : decoded.error().fmt(),
+                        ::testing::StartsWith(c.refusal))
+                << label;
+            continue;
+        }
+        ASSERT_TRUE(decoded) << label << ": " << decoded.error().fmt();
+        EXPECT_EQ(decoded->frames(), whole->frames()) << label;
+        if (decoded->frames() != whole->frames()) {
+            continue;
+        }
+        // Opus positions count the 312 frames of pre-skip.
+        const std::int64_t shift = c.file == std::string("f.opus") ? 312 : 0;
+        const auto from = static_cast<std::uint64_t>(lost_from - shift);
+        const auto to = static_cast<std::uint64_t>(lost_to - shift);
+        const auto& ours = decoded->buffer.channels();
+        const auto& reference = whole->buffer.channels();
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            // The lost page's frames are silence; the decoder may smooth
+            // its first packets into them.
+            EXPECT_EQ(rms(ours[ch], from + 2048, to), 0.0) << label;
+            // The audio before and well after the loss is where it was.
+            const double level = rms(reference[ch], 0, whole->frames());
+            EXPECT_LT(rms_difference(ours[ch], reference[ch], 0, from), level * 1e-6) << label;
+            EXPECT_LT(rms_difference(ours[ch], reference[ch], to + 9600, whole->frames()),
+                      level * 0.05)
+                << label;
         }
     }
 }
@@ -450,9 +572,8 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
         if (!input) {
             return result;
         }
-        const std::uint32_t serial = scan.last_sound_page.begin()->first;
         MediaPackets packets(*input, 0);
-        packets.tell_damage(std::move(scan), serial);
+        packets.tell_damage(std::move(scan));
         while (true) {
             auto packet = packets.next();
             if (!packet) {
@@ -467,7 +588,7 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
     };
 
     MemorySource whole(bytes);
-    const auto scan = scan_ogg_pages(whole, 100);
+    const auto scan = scan_ogg_pages(whole, 0, 100);
     ASSERT_TRUE(scan);
     ASSERT_TRUE(scan->damaged_at.empty());
     ASSERT_EQ(scan->last_sound_page.size(), 1u);
@@ -487,6 +608,149 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
     auto beyond = *scan;
     beyond.last_sound_page.begin()->second = bytes.size() + 1;
     EXPECT_EQ(read(beyond).failure, "the audio stops at a damaged page before the end of the file");
+}
+
+TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run("sox -n -r 44100 -c 2 -b 16 f.aiff synth 0.2 sine 440 && " + source +
+                             " && lame --silent -V 2 source.wav f.mp3"));
+    // The AIFF's frame count and the MP3's Xing frame count, set far past
+    // what the files hold.
+    const auto lie = [&](const char* name, std::string_view tag, std::size_t field) {
+        auto bytes = file_bytes(workshop.path(name));
+        const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        EXPECT_NE(at, bytes.end()) << name;
+        const auto value = name == std::string("f.aiff") ? 0x7fffffffu : 0xffffffffu;
+        for (std::size_t i = 0; i < 4 && at != bytes.end(); ++i) {
+            *(at + static_cast<std::ptrdiff_t>(field + i)) =
+                static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+        const fs::path path = workshop.path(fmt::format("lying-{}", name));
+        write_bytes(path, bytes);
+        return path;
+    };
+    const fs::path aiff = lie("f.aiff", "COMM", 10);
+    const fs::path mp3 = lie("f.mp3", "Xing", 8);
+    base::testing_support::start_capturing_log();
+    const auto from_aiff = decode_file(aiff, DecodeLimits::STANDARD);
+    ASSERT_TRUE(from_aiff) << from_aiff.error().fmt();
+    EXPECT_EQ(from_aiff->frames(), 8820u);
+    EXPECT_EQ(base::testing_support::take_captured_log(),
+              (std::vector<base::testing_support::CapturedRecord>{
+                  {base::log::Level::Info, "codec::decode",
+                   "the file states 2147483647 frames and holds 8820"}}));
+    const auto from_mp3 = decode_file(mp3, DecodeLimits::STANDARD);
+    ASSERT_TRUE(from_mp3) << from_mp3.error().fmt();
+    expect_matches_reference(*from_mp3, mp3, 1e-6f);
+}
+
+// The MP4 file with its one "stco" box cut to its 8-byte header, and the
+// boxes around it shrunk to match: no chunk offsets at all.
+std::vector<std::uint8_t> with_empty_stco(std::vector<std::uint8_t> file) {
+    const std::string_view name = "stco";
+    const auto found = std::search(file.begin(), file.end(), name.begin(), name.end());
+    EXPECT_NE(found, file.end());
+    if (found == file.end()) {
+        return file;
+    }
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 |
+               file[at + 3];
+    };
+    const auto put_be32 = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            file[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+    };
+    const std::size_t box = static_cast<std::size_t>(found - file.begin()) - 4;
+    const std::uint32_t cut = be32(box) - 8;
+    // Each box that holds it, from the outermost in.
+    std::size_t from = 0;
+    std::size_t to = file.size();
+    while (from + 8 <= to) {
+        const std::uint32_t size = be32(from);
+        if (size < 8) {
+            break;
+        }
+        if (from < box && box < from + size) {
+            put_be32(from, size - cut);
+            to = from + size;
+            from += 8;
+            continue;
+        }
+        from += size;
+    }
+    put_be32(box, 8);
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(box + 8),
+               file.begin() + static_cast<std::ptrdiff_t>(box + 8 + cut));
+    return file;
+}
+
+TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run(source +
+                     " && ffmpeg -i source.wav -metadata title=T -c:a pcm_s16le f.caf && "
+                     "ffmpeg -i source.wav -c:a aac f.m4a && "
+                     "for i in $(seq 200); do echo \"line $i of a text\"; done > notes.txt"));
+    const auto caf = file_bytes(workshop.path("f.caf"));
+    // Where each chunk's 64-bit size is.
+    std::map<std::string, std::size_t> size_at;
+    for (std::size_t at = 8; at + 12 <= caf.size();) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            size = size << 8 | caf[at + 4 + i];
+        }
+        size_at[std::string(caf.begin() + static_cast<std::ptrdiff_t>(at),
+                            caf.begin() + static_cast<std::ptrdiff_t>(at + 4))] = at + 4;
+        at += 12 + size;
+    }
+    ASSERT_EQ(size_at.size(), 4u);  // desc, chan, info, data
+    const auto lying_caf = [&](const std::string& chunk, std::uint64_t size) {
+        auto bytes = caf;
+        for (std::size_t i = 0; i < 8; ++i) {
+            bytes[size_at[chunk] + i] = static_cast<std::uint8_t>(size >> (56 - 8 * i));
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {"info-0.caf", lying_caf("info", 0),
+         "damaged audio data: the CAF \"info\" chunk of 0 bytes is too short for what it holds"},
+        {"info-negative.caf", lying_caf("info", UINT64_MAX - 4),
+         "damaged audio data: the CAF \"info\" chunk states a negative size"},
+        {"desc-0.caf", lying_caf("desc", 0),
+         "damaged audio data: the CAF \"desc\" chunk of 0 bytes is too short for what it holds"},
+        {"chan-0.caf", lying_caf("chan", 0),
+         "damaged audio data: the CAF \"chan\" chunk of 0 bytes is too short for what it holds"},
+        {"desc-past.caf", lying_caf("desc", 1 << 20),
+         "damaged audio data: the CAF \"desc\" chunk of 1048576 bytes runs past the end of the "
+         "file"},
+        {"data-huge.caf", lying_caf("data", INT64_MAX),
+         "damaged audio data: the CAF \"data\" chunk of 9223372036854775807 bytes runs past the "
+         "end of the file"},
+        {"stco.m4a", with_empty_stco(file_bytes(workshop.path("f.m4a"))),
+         "damaged audio data: the MP4 file's header is damaged"},
+        {"notes.txt", file_bytes(workshop.path("notes.txt")),
+         "not a supported audio format: the file holds text, not sound"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = workshop.path(c.name);
+        write_bytes(path, c.bytes);
+        base::testing_support::start_capturing_log();
+        const auto decoded = decode_file(path, DecodeLimits::STANDARD);
+        EXPECT_EQ(decoded ? "decoded" : decoded.error().fmt(), c.error) << c.name;
+        // What the library itself said is kept for the log.
+        const auto log = base::testing_support::take_captured_log();
+        EXPECT_TRUE(std::ranges::any_of(log, [](const auto& record) {
+            return record.target == "codec::decode" &&
+                   (record.message.contains("the decoding library says: ") ||
+                    record.message.starts_with("the decoding library reads the file as "));
+        })) << c.name;
+    }
 }
 
 TEST(DecodeFile, CutFilesEndCleanly) {

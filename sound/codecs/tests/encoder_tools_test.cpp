@@ -42,7 +42,9 @@ std::vector<float> decode(const fs::path& file) {
     const std::string bytes = command_output(fmt::format(
         "ffmpeg -v error -i '{}' -map 0:a -f f32le -acodec pcm_f32le -", file.string()));
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    }
     return samples;
 }
 
@@ -169,6 +171,43 @@ TEST_F(EncoderTools, OpusinfoFindsOurFilesValidWithPreSkipLengthAndTags) {
           "CHAPTER002=00:00:00.500", "CHAPTER002NAME=Verse", "METADATA_BLOCK_PICTURE"}) {
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
     }
+}
+
+TEST_F(EncoderTools, EmptyExportsReopenAsEmptyAudioOfTheirFormat) {
+    const struct {
+        ExportFormat format;
+        const char* name;
+        const char* codec;
+        std::uint32_t rate;
+    } cases[] = {
+        {ExportFormat::opus(96), "empty.opus", "opus", 48000},
+        {ExportFormat::mp3(192), "empty.mp3", "mp3", 44100},
+        {ExportFormat::aac(192), "empty.m4a", "aac", 44100},
+    };
+    for (const auto& c : cases) {
+        if (c.format.kind == ExportKind::Mp3 && !lame::find_library()) {
+            continue;
+        }
+        const auto path = exported(sweep(44100, 2, 0), c.format, {}, c.name);
+        const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+        EXPECT_TRUE(ours) << c.name << ": " << ours.error().fmt();
+        if (ours) {
+            EXPECT_EQ(ours->frames(), 0u) << c.name;
+            EXPECT_EQ(ours->channels(), 2u) << c.name;
+            EXPECT_EQ(ours->sample_rate(), c.rate) << c.name;
+        }
+        // The tools see the audio track, and nothing in it.
+        const auto info = probe(path);
+        EXPECT_EQ(info["streams"].size(), 1u) << c.name << "\n" << info.dump();
+        if (info["streams"].size() == 1) {
+            EXPECT_EQ(info["streams"][0]["codec_name"], c.codec) << c.name;
+            EXPECT_EQ(info["streams"][0]["channels"], 2) << c.name;
+        }
+        EXPECT_EQ(decode(path).size(), 0u) << c.name;
+    }
+    const std::string opusdec = command_output(fmt::format(
+        "opusdec --quiet --rate 48000 '{}' - | wc -c", (folder_ / "empty.opus").string()));
+    EXPECT_EQ(opusdec, "0\n");
 }
 
 TEST_F(EncoderTools, OpusdecGivesBackTheInputsLength) {

@@ -115,7 +115,9 @@ std::vector<float> decode(const fs::path& file) {
     const std::string bytes = command_output(
         fmt::format("ffmpeg -v error -i '{}' -f f32le -acodec pcm_f32le -", file.string()));
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    }
     return samples;
 }
 

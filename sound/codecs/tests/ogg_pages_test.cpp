@@ -27,10 +27,14 @@ struct PageSpec {
     std::vector<std::uint8_t> lacing = {100};
     bool continued = false;
     std::uint32_t serial = 7;
+    std::uint32_t sequence = 0;
+    bool first = false;  // the stream's first page
 };
 
 Bytes page(const PageSpec& spec) {
-    Bytes bytes = {'O', 'g', 'g', 'S', 0, static_cast<std::uint8_t>(spec.continued ? 1 : 0)};
+    Bytes bytes = {'O', 'g',
+                   'g', 'S',
+                   0,   static_cast<std::uint8_t>((spec.continued ? 1 : 0) | (spec.first ? 2 : 0))};
     for (int i = 0; i < 8; ++i) {
         bytes.push_back(
             static_cast<std::uint8_t>(static_cast<std::uint64_t>(spec.granule) >> (8 * i)));
@@ -38,7 +42,9 @@ Bytes page(const PageSpec& spec) {
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<std::uint8_t>(spec.serial >> (8 * i)));
     }
-    bytes.insert(bytes.end(), {0, 0, 0, 0});  // sequence number
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(spec.sequence >> (8 * i)));
+    }
     bytes.insert(bytes.end(), {0, 0, 0, 0});  // checksum, filled below
     bytes.push_back(static_cast<std::uint8_t>(spec.lacing.size()));
     bytes.insert(bytes.end(), spec.lacing.begin(), spec.lacing.end());
@@ -97,10 +103,93 @@ TEST(OggPageScan, FindsDamagedPagesAndTheLastSoundPage) {
             file.insert(file.end(), piece.begin(), piece.end());
         }
         MemorySource source(file);
-        const auto scan = scan_ogg_pages(source, 100);
+        const auto scan = scan_ogg_pages(source, 0, 100);
         ASSERT_TRUE(scan) << c.label;
         EXPECT_EQ(scan->damaged_at, c.damaged_at) << c.label;
         EXPECT_EQ(scan->last_sound_page, c.last_sound_page) << c.label;
+    }
+}
+
+TEST(OggPageScan, FindsTheChosenStreamsLostPagesByTheirSequenceNumbers) {
+    const Bytes other_first = page({.granule = 0, .serial = 9, .first = true});
+    const Bytes first = page({.granule = 0, .first = true});
+    const Bytes one = page({.granule = 1000, .lacing = {10, 255}, .sequence = 1});
+    Bytes two = page({.granule = 2000, .sequence = 2});
+    const Bytes three = page({.granule = -1, .lacing = {255}, .continued = true, .sequence = 3});
+    const Bytes four =
+        page({.granule = 4000, .lacing = {20, 30}, .continued = true, .sequence = 4});
+    const Bytes other = page({.serial = 9, .sequence = 5});
+    Bytes flipped_two = two;
+    flipped_two[40] ^= 0x10;
+    const auto at = [](std::initializer_list<const Bytes*> before) {
+        std::uint64_t offset = 0;
+        for (const Bytes* piece : before) {
+            offset += piece->size();
+        }
+        return offset;
+    };
+
+    const struct {
+        const char* label;
+        std::vector<const Bytes*> pieces;
+        std::size_t stream_number;
+        std::vector<OggLoss> losses;
+        std::vector<std::uint64_t> damaged_at;
+    } cases[] = {
+        {"whole", {&first, &one, &two, &three, &four}, 0, {}, {}},
+        {"a damaged page",
+         {&first, &one, &flipped_two, &three, &four},
+         0,
+         {{.before = {.offset = at({&first}), .granule = 1000, .packet_starts = 2, .runs_on = true},
+           .granule_before = 1000,
+           .resumes_at = at({&first, &one, &two}),
+           .after = OggPageFacts{.offset = at({&first, &one, &two, &three}),
+                                 .granule = 4000,
+                                 .packet_starts = 1,
+                                 .runs_on = false}}},
+         {}},
+        {"a page cut out",
+         {&first, &one, &three, &four},
+         0,
+         {{.before = {.offset = at({&first}), .granule = 1000, .packet_starts = 2, .runs_on = true},
+           .granule_before = 1000,
+           .resumes_at = at({&first, &one}),
+           .after = OggPageFacts{.offset = at({&first, &one, &three}),
+                                 .granule = 4000,
+                                 .packet_starts = 1,
+                                 .runs_on = false}}},
+         {}},
+        {"the last page lost", {&first, &one, &flipped_two}, 0, {}, {at({&first, &one})}},
+        {"pages of another stream are none of its losses",
+         {&other_first, &first, &one, &two, &other},
+         1,
+         {},
+         {}},
+        {"the chosen stream skips past another stream's pages",
+         {&other_first, &first, &one, &two, &other},
+         0,
+         {{.before = {.offset = 0, .granule = 0, .packet_starts = 1, .runs_on = false},
+           .granule_before = 0,
+           .resumes_at = at({&other_first, &first, &one, &two}),
+           .after = OggPageFacts{.offset = at({&other_first, &first, &one, &two}),
+                                 .granule = 1000,
+                                 .packet_starts = 1,
+                                 .runs_on = false}}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Bytes file;
+        for (const Bytes* piece : c.pieces) {
+            file.insert(file.end(), piece->begin(), piece->end());
+        }
+        MemorySource source(file);
+        const auto scan = scan_ogg_pages(source, c.stream_number, 100);
+        ASSERT_TRUE(scan) << c.label;
+        EXPECT_EQ(scan->damaged_at, c.damaged_at) << c.label;
+        ASSERT_EQ(scan->losses.size(), c.losses.size()) << c.label;
+        for (std::size_t i = 0; i < c.losses.size(); ++i) {
+            EXPECT_EQ(scan->losses[i], c.losses[i]) << c.label;
+        }
     }
 }
 
@@ -112,7 +201,7 @@ TEST(OggPageScan, StopsCountingOnceTheBudgetIsSpent) {
         file.insert(file.end(), flipped.begin(), flipped.end());
     }
     MemorySource source(file);
-    const auto scan = scan_ogg_pages(source, 10);
+    const auto scan = scan_ogg_pages(source, 0, 10);
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->damaged_at.size(), 11u);
 }
@@ -126,7 +215,7 @@ TEST(OggPageScan, ReadsPagesAcrossItsReadingWindow) {
     }
     file[big.size() * 33 + 100] ^= 1;
     MemorySource source(file);
-    const auto scan = scan_ogg_pages(source, 100);
+    const auto scan = scan_ogg_pages(source, 0, 100);
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->damaged_at, (std::vector<std::uint64_t>{big.size() * 33}));
 }
