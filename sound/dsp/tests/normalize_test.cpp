@@ -157,8 +157,9 @@ TEST(MatchLoudness, ReachesEveryNamedTargetUnderItsCeiling) {
             AudioBuffer buffer = original;
             const auto reached = match_loudness(buffer, lufs, ceiling);
             ASSERT_TRUE(reached.has_value() && reached->has_value());
-            EXPECT_NEAR(**reached, lufs, 0.5);
-            EXPECT_NEAR(loudness_of(buffer), lufs, 0.5);
+            // The step goes on until it is within 0.1 LU of the target.
+            EXPECT_NEAR(**reached, lufs, 0.1);
+            EXPECT_NEAR(loudness_of(buffer), lufs, 0.1);
             // The final trim lands on the ceiling up to single-precision
             // rounding.
             EXPECT_LE(*true_peak_db(buffer), ceiling + 1e-4);
@@ -173,7 +174,7 @@ TEST(MatchLoudness, LimitsPeaksThatNormalisingPushesOverTheCeiling) {
     ASSERT_GT(*true_peak_db(normalized), -1.0f + 2.0f);  // the case holds
     const auto reached = match_loudness(buffer, -14.0, -1.0);
     ASSERT_TRUE(reached.has_value() && reached->has_value());
-    EXPECT_NEAR(**reached, -14.0, 0.5);
+    EXPECT_NEAR(**reached, -14.0, 0.1);
     EXPECT_LE(*true_peak_db(buffer), -1.0 + 1e-4);
 }
 
