@@ -381,12 +381,20 @@ TEST_F(EncoderTools, AacRatesAndChannels) {
 // /dev/null. The library stays mapped (FFmpeg links it), so only the search
 // and the load by path see that it is gone. Reports on standard error and in
 // the exit code.
+// Ends the child that checks, removing its own fixture folder, which its
+// exit would leave behind.
+[[noreturn]] void leave(const fs::path& folder, int code) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::_Exit(code);
+}
+
 [[noreturn]] void check_with_lame_hidden(const fs::path& library, const fs::path& folder) {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("/dev/null", library.c_str(), nullptr, MS_BIND, nullptr) != 0) {
         std::fprintf(stderr, "could not hide %s\n", library.c_str());
-        std::_Exit(2);
+        leave(folder, 2);
     }
     std::string faults;
     if (lame::find_library()) {
@@ -408,7 +416,7 @@ TEST_F(EncoderTools, AacRatesAndChannels) {
         faults += "a file was left; ";
     }
     std::fprintf(stderr, "%s", faults.empty() ? "hidden as expected" : faults.c_str());
-    std::_Exit(faults.empty() ? 0 : 1);
+    leave(folder, faults.empty() ? 0 : 1);
 }
 
 TEST_F(EncoderTools, WithLameHiddenTheMp3PresetsGoAndExportSaysWhy) {

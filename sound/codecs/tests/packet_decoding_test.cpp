@@ -37,6 +37,8 @@ public:
     // A stretch of the container that could not be read, such as a page
     // whose checksum fails.
     void add_damaged_stretch() { script_.push_back({true, Decoded{}, true}); }
+    // An edge of a stretch of lost pages.
+    void add_loss(LossEdge edge) { script_.push_back({true, Decoded{}, false, edge}); }
     void end_with(FacilityError error) { end_ = std::move(error); }
 
     std::expected<std::optional<Packet>, FacilityError> next() override {
@@ -48,7 +50,9 @@ public:
         }
         current_ = std::move(script_.front());
         script_.pop_front();
-        return Packet{.of_chosen_track = current_.of_chosen_track, .damaged = current_.damaged};
+        return Packet{.of_chosen_track = current_.of_chosen_track,
+                      .damaged = current_.damaged,
+                      .loss = current_.loss};
     }
 
     std::expected<void, FacilityError> send(const Packet* packet) override {
@@ -78,6 +82,7 @@ private:
         bool of_chosen_track;
         Outcome outcome;
         bool damaged = false;
+        std::optional<LossEdge> loss{};
     };
     std::deque<Entry> script_;
     std::optional<FacilityError> end_;
@@ -118,6 +123,63 @@ ScriptedFile damaged_runs(const std::vector<int>& runs) {
         file.add(Decoded{});
     }
     return file;
+}
+
+LossEdge loss_begins(std::int64_t granule) {
+    return {LossEdge::Side::Begins, granule};
+}
+
+LossEdge loss_ends(std::optional<std::int64_t> granule) {
+    return {LossEdge::Side::Ends, granule};
+}
+
+TEST(LostPackets, BecomeSilenceAsLongAsTheGranulePositionsSay) {
+    // Packets of 10 frames; a stretch of them is lost after the first 30
+    // frames, then one packet of a quarter decodes.
+    struct Run {
+        float value;
+        std::uint64_t frames;
+    };
+    const struct {
+        const char* label;
+        std::optional<std::int64_t> granule_after;
+        std::string result;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"silence fills the loss", 80, "decoded", {{0.5f, 30}, {0.0f, 40}, {0.25f, 10}}},
+        {"what the decoder gave past the positions goes", 35, "decoded", {{0.5f, 30}, {0.25f, 5}}},
+        {"64 packets lost are tolerated",
+         30 + 640 + 10,
+         "decoded",
+         {{0.5f, 30}, {0.0f, 640}, {0.25f, 10}}},
+        {"65 are not", 30 + 650 + 10, "too many damaged packets", {}},
+        {"an end never stated again fills nothing",
+         std::nullopt,
+         "decoded",
+         {{0.5f, 30}, {0.25f, 10}}},
+    };
+    for (const auto& c : cases) {
+        ScriptedFile file;
+        for (int i = 0; i < 3; ++i) {
+            file.add(Decoded{});
+        }
+        file.add_loss(loss_begins(30));
+        file.add(Decoded{.value = 0.25f});
+        file.add_loss(loss_ends(c.granule_after));
+        const auto result = decode(file);
+        ASSERT_EQ(result.text(), c.result) << c.label;
+        if (!result.buffer) {
+            continue;
+        }
+        std::vector<float> expected;
+        for (const auto& run : c.runs) {
+            expected.insert(expected.end(), run.frames, run.value);
+        }
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            const auto samples = result.buffer->channel(channel);
+            EXPECT_EQ(std::vector<float>(samples.begin(), samples.end()), expected) << c.label;
+        }
+    }
 }
 
 TEST(DamagedPacketBudget, ToleratesSixtyFourInARowButNotSixtyFive) {
