@@ -152,5 +152,37 @@ TEST(ViewCache, ARefreshOrANewSizeRendersEveryView) {
     EXPECT_EQ(f.renders(f.top), 3);
 }
 
+// Its rows are built and laid out in prepaint, over that frame's layout.
+struct FileList {
+    int renders = 0;
+
+    Div render(Window&, Context<FileList>&) {
+        ++renders;
+        return div().h(100).child(
+            uniform_list("files", 1000, 20, [](std::size_t i, Window&, App&) {
+                return into_any_element(
+                    div().id(ElementId{"file", i}).child("file " + std::to_string(i)));
+            }).size_full());
+    }
+};
+
+TEST(ViewCache, AViewThatLaysOutInPrepaintIsRenderedEveryFrame) {
+    TestApp app;
+    Entity<Panel> top = panel(app, "top", "top");
+    Entity<FileList> files =
+        app.new_entity<FileList>([](Context<FileList>&) { return FileList{}; });
+    auto win = testing::open_element_window(
+        app, {300, 200}, [&](Window&, App&) { return div().flex_col().child(top).child(files); });
+    win.draw();
+    const Bounds row = win.find(ElementId{"file", 2}).bounds();
+    top.update(app, [](Panel& p, Context<Panel>& cx) {
+        p.text = "top again";
+        cx.notify();
+    });
+    win.draw();
+    EXPECT_EQ(files.read(app).renders, 2);
+    EXPECT_EQ(win.find(ElementId{"file", 2}).bounds(), row);
+}
+
 }  // namespace
 }  // namespace fw
