@@ -1,25 +1,35 @@
-// Times the Qt back end's frames of an editor-like window: 1920×1080, about
-// 3,000 elements with shadows, text and 16 waveform canvases, and a
-// playhead with its time label. A full redraw repaints the whole window; a
-// playhead move records the frame and repaints only what changed.
-// `frame_bench FRAMES SCALE` prints one line:
-// "elements E full F ms playhead P ms record R ms damage D %"
-// (medians of thread CPU time; the full redraw with warm caches).
-#include <QImage>
-#include <QPainter>
+// Times frames of an editor-like window drawn by a real QtWindow (under
+// Xvfb: the script starts one): 1920×1080 with a title bar and menus, 30
+// icon tools, a 400-row list, 16 tracks with waveform tiles, a 100-label
+// ruler, a 60-control panel, a status bar and a playhead. Each part is a
+// view of its own, as an editor builds it. Every figure is a whole frame
+// from the change to the backing store's flush: the record (render, layout,
+// prepaint, paint into the scene) and the replay.
+//   full      every view rendered and every pixel painted again
+//   playhead  the playhead view notifies: it moves 3 px
+//   scroll    the tracks view notifies: its waveforms move 7 px, new tiles
+//             drawn as they come into view
+// `frame_bench FRAMES` prints one line:
+// "elements E full F ms playhead P ms scroll S ms rss R0 R1 MB cached C MB"
+// (medians of the process's CPU time; R0 and R1 are the resident memory before and
+// after FRAMES × 8 scroll frames; C is what the painter keeps).
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "framework/qt/gui_app.hpp"
-#include "framework/qt/qt_svg_renderer.hpp"
-#include "framework/qt/qt_text_system.hpp"
-#include "framework/qt/scene_painter.hpp"
-#include "framework/testing/element_window.hpp"
+#include "framework/pack/icons.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/elements.hpp"
 
 namespace {
 
@@ -27,7 +37,8 @@ using namespace fw;
 
 double cpu_ms() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    // The process's: Qt fills and converts large areas on threads of its own.
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -36,256 +47,470 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-constexpr float lane_height = 52;
-constexpr int lanes = 16;
-float playhead = 400;
+double resident_mb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
 
 const Hsla page = hex("#F4F5F7");
-const Hsla panel = hex("#FFFFFF");
+const Hsla panel_bg = hex("#FFFFFF");
 const Hsla ink = hex("#1F2328");
 const Hsla muted = hex("#6B7280");
 const Hsla line_colour = hex("#D0D7DE");
 const Hsla accent = hex("#2563EB");
+const Hsla wave_bg = hex("#0F172A");
 
-std::vector<BoxShadow> card_shadow() {
-    return {BoxShadow{black().opacity(0.12f), {0, 4}, 12, 0},
-            BoxShadow{black().opacity(0.05f), {}, 0, 1}};
-}
+constexpr float lane_height = 48;
+constexpr int lanes = 16;
+constexpr float tile_width = 256;
 
-Div button(std::string label, std::uint64_t i) {
-    return div()
-        .id(ElementId{"button", i})
-        .h(26)
-        .px(10)
-        .flex()
-        .items_center()
-        .rounded(6)
-        .bg(panel)
-        .border(1)
-        .border_color(line_colour)
-        .shadow({BoxShadow{black().opacity(0.08f), {0, 1}, 3, 0}})
-        .child(std::move(label));
-}
-
-// A waveform as a filled outline, one point per pixel column.
-void paint_wave(Bounds b, Window& window, App&, int lane) {
-    Canvas& c = canvas_of(window);
-    c.quad(Quad::filled(b, hex("#0F172A"), Corners::all(4)));
-    std::vector<Point> outline;
-    const int columns = static_cast<int>(b.width());
-    outline.reserve(static_cast<std::size_t>(columns) * 2 + 2);
-    for (int x = 0; x <= columns; ++x) {
-        float t = static_cast<float>(x);
-        float amp = 0.45f * std::abs(std::sin(t * 0.013f + static_cast<float>(lane)) *
-                                     std::sin(t * 0.071f) * std::cos(t * 0.0031f * (lane + 1)));
-        outline.push_back({b.left() + t, b.top() + b.height() * (0.5f - amp)});
+// Waveform tiles as an editor keeps them: columns of peaks drawn once per
+// (lane, tile, scale) into an image, kept while near the view.
+class Tiles {
+public:
+    const Image& tile(int lane, int index, float scale) {
+        Key key{lane, index, scale};
+        if (auto found = tiles_.find(key); found != tiles_.end()) {
+            return found->second;
+        }
+        return tiles_.emplace(key, draw(lane, index, scale)).first->second;
     }
-    for (int x = columns; x >= 0; --x) {
-        Point p = outline[static_cast<std::size_t>(x)];
-        outline.push_back({p.x, b.top() + b.height() - (p.y - b.top())});
+    // Drops the tiles more than one tile away from the view.
+    void keep_near(float from, float to) {
+        std::erase_if(tiles_, [&](const auto& entry) {
+            float left = static_cast<float>(std::get<1>(entry.first)) * tile_width;
+            return left + 2 * tile_width < from || left > to + tile_width;
+        });
     }
-    c.fill_path(Path::polyline(outline), hex("#22A55A"));
-}
+    std::size_t size() const { return tiles_.size(); }
 
-Div lane(int i) {
-    return div()
-        .id(ElementId{"lane", static_cast<std::uint64_t>(i)})
-        .h(lane_height)
-        .flex()
-        .gap(6)
-        .child(div()
-                   .w(180)
-                   .flex()
-                   .flex_col()
-                   .gap(2)
-                   .p(4)
-                   .rounded(6)
-                   .bg(panel)
-                   .shadow(card_shadow())
-                   .child(div().font_weight(600).child("Track " + std::to_string(i + 1)))
-                   .child(div()
-                              .flex()
-                              .gap(4)
-                              .text_size(11)
-                              .text_color(muted)
-                              .child(div().px(4).rounded(3).bg(line_colour).child("M"))
-                              .child(div().px(4).rounded(3).bg(line_colour).child("S"))
-                              .child(div().child("-6.0 dB"))))
-        .child(canvas(nullptr, [i](Bounds b, Window& w, App& a) { paint_wave(b, w, a, i); })
-                   .id(ElementId{"wave", static_cast<std::uint64_t>(i)})
-                   .flex_1());
-}
+private:
+    using Key = std::tuple<int, int, float>;
+    static Image draw(int lane, int index, float scale) {
+        const auto width = static_cast<std::uint32_t>(tile_width * scale);
+        const auto height = static_cast<std::uint32_t>(lane_height * scale);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+        const Rgba bg = wave_bg.to_rgba();
+        const Rgba fg = hex("#22A55A").to_rgba();
+        auto put = [&](std::size_t at, const Rgba& c) {
+            pixels[at] = static_cast<std::uint8_t>(c.b * 255);
+            pixels[at + 1] = static_cast<std::uint8_t>(c.g * 255);
+            pixels[at + 2] = static_cast<std::uint8_t>(c.r * 255);
+            pixels[at + 3] = 255;
+        };
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const float t = static_cast<float>(index) * tile_width + static_cast<float>(x) / scale;
+            const float amp =
+                0.45f * std::abs(std::sin(t * 0.013f + static_cast<float>(lane)) *
+                                 std::sin(t * 0.071f) * std::cos(t * 0.0031f * (lane + 1)));
+            const auto half = static_cast<std::uint32_t>(amp * static_cast<float>(height));
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const bool inside = y + half >= height / 2 && y <= height / 2 + half;
+                put((static_cast<std::size_t>(y) * width + x) * 4, inside ? fg : bg);
+            }
+        }
+        return Image::from_pixels(width, height, PixelFormat::Bgra8Premultiplied,
+                                  std::move(pixels));
+    }
+    std::map<Key, Image> tiles_;
+};
 
-Div list_row(std::uint64_t i) {
+Tiles tiles;
+
+Div label_box(std::string text, std::uint64_t i, const char* name) {
     return div()
-        .id(ElementId{"row", i})
-        .h(22)
-        .flex()
-        .items_center()
-        .gap(6)
+        .id(ElementId{name, i})
         .px(6)
-        .child(
-            div().size(10).rounded_full().bg(hsla(static_cast<float>(i % 12) / 12, 0.6f, 0.5f, 1)))
-        .child(div().flex_1().min_w(0).truncate().child("Clip " + std::to_string(i) +
-                                                        " from the morning show"))
-        .child(div().text_color(muted).child(std::to_string(i * 37 % 600) + " s"))
-        .child(div().w(40).h(4).rounded(2).bg(line_colour));
-}
-
-Div tile(std::uint64_t i) {
-    return div()
-        .id(ElementId{"tile", i})
-        .w(118)
-        .h(44)
-        .p(6)
-        .rounded(6)
-        .bg(panel)
+        .py(2)
+        .rounded(4)
+        .bg(panel_bg)
         .border(1)
         .border_color(line_colour)
-        .flex_col()
-        .child(div().font_weight(600).text_size(11).child("Preset " + std::to_string(i)))
-        .child(div().text_size(10).text_color(muted).child("48 kHz"));
+        .child(std::move(text));
 }
 
-std::string time_label(float x) {
-    int ms = static_cast<int>(x * 25);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
-    return text;
-}
+struct TitleBar {
+    Div render(Window&, Context<TitleBar>&) {
+        std::vector<Div> menus;
+        for (const char* name : {"File", "Edit", "View", "Insert", "Effects", "Generate", "Analyze",
+                                 "Window", "Help"}) {
+            menus.push_back(div().id(name).px(8).child(name));
+        }
+        return div()
+            .id("title")
+            .h(32)
+            .flex()
+            .items_center()
+            .gap(2)
+            .px(8)
+            .bg(hex("#1F2328"))
+            .text_color(white())
+            .child(div().font_weight(600).pr(12).child("Vantro"))
+            .children(std::move(menus))
+            .child(div().flex_1())
+            .child(pack::icon(pack::IconName::WindowMinimize))
+            .child(pack::icon(pack::IconName::WindowMaximize))
+            .child(pack::icon(pack::IconName::WindowClose));
+    }
+};
 
-Div editor(Window&, App&) {
-    std::vector<Div> buttons;
-    for (std::uint64_t i = 0; i < 24; ++i) {
-        buttons.push_back(button("Tool " + std::to_string(i), i));
+struct Toolbar {
+    Div render(Window&, Context<Toolbar>&) {
+        static const pack::IconName icons[] = {
+            pack::IconName::FolderOpen, pack::IconName::Copy, pack::IconName::Search,
+            pack::IconName::Check,      pack::IconName::Sun,  pack::IconName::Moon,
+            pack::IconName::Monitor,    pack::IconName::Mail, pack::IconName::Bot,
+            pack::IconName::Ellipsis};
+        std::vector<Div> tools;
+        for (std::uint64_t i = 0; i < 30; ++i) {
+            tools.push_back(div()
+                                .id(ElementId{"tool", i})
+                                .size(28)
+                                .flex()
+                                .items_center()
+                                .justify_center()
+                                .rounded(6)
+                                .bg(panel_bg)
+                                .shadow({BoxShadow{black().opacity(0.08f), {0, 1}, 3, 0}})
+                                .child(pack::icon(icons[i % 10])));
+        }
+        return div()
+            .id("tools")
+            .h(40)
+            .flex()
+            .items_center()
+            .gap(4)
+            .px(8)
+            .bg(panel_bg)
+            .border_b(1)
+            .border_color(line_colour)
+            .children(std::move(tools));
     }
-    std::vector<Div> lanes_list;
-    for (int i = 0; i < lanes; ++i) {
-        lanes_list.push_back(lane(i));
+};
+
+struct ClipList {
+    Div render(Window&, Context<ClipList>&) {
+        std::vector<Div> rows;
+        for (std::uint64_t i = 0; i < 400; ++i) {
+            rows.push_back(div()
+                               .id(ElementId{"clip", i})
+                               .h(22)
+                               .px(8)
+                               .flex()
+                               .items_center()
+                               .truncate()
+                               .child("Clip " + std::to_string(i) + " from the morning show"));
+        }
+        return div()
+            .id("clips")
+            .w(260)
+            .flex_col()
+            .overflow_hidden()
+            .bg(panel_bg)
+            .border_r(1)
+            .border_color(line_colour)
+            .children(std::move(rows));
     }
-    std::vector<Div> rows;
-    for (std::uint64_t i = 0; i < 230; ++i) {
-        rows.push_back(list_row(i));
+};
+
+struct Ruler {
+    Div render(Window&, Context<Ruler>&) {
+        std::vector<Div> labels;
+        for (std::uint64_t i = 0; i < 100; ++i) {
+            labels.push_back(div()
+                                 .id(ElementId{"tick", i})
+                                 .w(40)
+                                 .flex_none()
+                                 .text_size(10)
+                                 .text_color(muted)
+                                 .child(std::to_string(i) + " s"));
+        }
+        return div()
+            .id("ruler")
+            .h(20)
+            .flex()
+            .overflow_hidden()
+            .bg(panel_bg)
+            .border_b(1)
+            .border_color(line_colour)
+            .children(std::move(labels));
     }
-    std::vector<Div> tiles;
-    for (std::uint64_t i = 0; i < 330; ++i) {
-        tiles.push_back(tile(i));
+};
+
+struct Tracks {
+    float scroll = 0;
+
+    Div render(Window&, Context<Tracks>&) {
+        std::vector<Div> rows;
+        for (int i = 0; i < lanes; ++i) {
+            auto n = static_cast<std::uint64_t>(i);
+            rows.push_back(div()
+                               .id(ElementId{"lane", n})
+                               .h(lane_height)
+                               .flex()
+                               .gap(6)
+                               .child(div()
+                                          .w(150)
+                                          .flex_col()
+                                          .gap(2)
+                                          .p(4)
+                                          .rounded(6)
+                                          .bg(panel_bg)
+                                          .shadow({BoxShadow{black().opacity(0.12f), {0, 2}, 6, 0}})
+                                          .child(div().font_weight(600).child(
+                                              "Track " + std::to_string(i + 1)))
+                                          .child(div()
+                                                     .flex()
+                                                     .gap(4)
+                                                     .text_size(11)
+                                                     .text_color(muted)
+                                                     .child(label_box("M", n, "mute"))
+                                                     .child(label_box("S", n, "solo"))))
+                               .child(canvas(nullptr,
+                                             [i, scroll = scroll](Bounds b, Window& w, App&) {
+                                                 paint_wave(b, w, i, scroll);
+                                             })
+                                          .id(ElementId{"wave", n})
+                                          .flex_1()));
+        }
+        return div().id("tracks").flex_1().flex_col().gap(4).p(6).overflow_hidden().children(
+            std::move(rows));
     }
-    const float lanes_top = 48;
-    return div()
-        .id("editor")
-        .size_full()
-        .bg(page)
-        .text_color(ink)
-        .text_size(13)
-        .flex_col()
-        .child(div()
-                   .id("toolbar")
-                   .h(40)
-                   .px(8)
-                   .flex()
-                   .items_center()
-                   .gap(6)
-                   .bg(panel)
-                   .border_b(1)
-                   .border_color(line_colour)
-                   .children(std::move(buttons)))
-        .child(div()
-                   .flex_1()
-                   .flex()
-                   .min_h(0)
-                   .child(div().id("clips").w(300).flex_col().overflow_hidden().bg(panel).children(
-                       std::move(rows)))
-                   .child(div()
-                              .id("tracks")
-                              .relative()
-                              .flex_1()
-                              .flex_col()
-                              .gap(4)
-                              .p(8)
-                              .overflow_hidden()
-                              .children(std::move(lanes_list))
-                              .child(div().id("presets").flex().flex_wrap().gap(6).children(
-                                  std::move(tiles)))
-                              .child(div()
-                                         .id("playhead")
-                                         .absolute()
-                                         .top(lanes_top - 40)
-                                         .left(playhead)
-                                         .w(2)
-                                         .h(lanes * (lane_height + 4))
-                                         .bg(accent))
-                              .child(div()
-                                         .id("time")
-                                         .absolute()
-                                         .top(0)
-                                         .left(playhead + 6)
-                                         .px(4)
-                                         .rounded(3)
-                                         .bg(accent)
-                                         .text_color(white())
-                                         .text_size(11)
-                                         .child(time_label(playhead)))));
-}
+
+    static void paint_wave(Bounds b, Window& window, int lane, float scroll) {
+        Canvas& c = canvas_of(window);
+        const float scale = window.scale_factor();
+        c.push_mask(b);
+        const int first = static_cast<int>(std::floor(scroll / tile_width));
+        for (int t = first; static_cast<float>(t) * tile_width - scroll < b.width(); ++t) {
+            const float left = b.left() + static_cast<float>(t) * tile_width - scroll;
+            c.image({{left, b.top()}, {tile_width, b.height()}}, tiles.tile(lane, t, scale));
+        }
+        c.pop_mask();
+    }
+};
+
+struct Playhead {
+    float x = 400;
+
+    Div render(Window&, Context<Playhead>&) {
+        int ms = static_cast<int>(x * 25);
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+        return div()
+            .id("playhead")
+            .absolute()
+            .top(0)
+            .left(x)
+            .h_full()
+            .w(2)
+            .bg(accent)
+            .child(div()
+                       .absolute()
+                       .top(2)
+                       .left(4)
+                       .px(4)
+                       .rounded(3)
+                       .bg(accent)
+                       .text_color(white())
+                       .text_size(11)
+                       .child(std::string(text)));
+    }
+};
+
+struct Controls {
+    Div render(Window&, Context<Controls>&) {
+        std::vector<Div> controls;
+        for (std::uint64_t i = 0; i < 60; ++i) {
+            controls.push_back(
+                div()
+                    .id(ElementId{"control", i})
+                    .h(22)
+                    .flex()
+                    .items_center()
+                    .justify_between()
+                    .child("Setting " + std::to_string(i))
+                    .child(label_box(std::to_string(i * 7 % 100) + " %", i, "value")));
+        }
+        return div()
+            .id("controls")
+            .w(240)
+            .flex_col()
+            .gap(2)
+            .p(8)
+            .overflow_hidden()
+            .bg(panel_bg)
+            .border_l(1)
+            .border_color(line_colour)
+            .children(std::move(controls));
+    }
+};
+
+struct StatusBar {
+    Div render(Window&, Context<StatusBar>&) {
+        return div()
+            .id("status")
+            .h(24)
+            .flex()
+            .items_center()
+            .gap(16)
+            .px(8)
+            .text_size(11)
+            .text_color(muted)
+            .bg(panel_bg)
+            .border_t(1)
+            .border_color(line_colour)
+            .child("48000 Hz")
+            .child("Stereo")
+            .child("32-bit float")
+            .child(div().flex_1())
+            .child("Ready");
+    }
+};
+
+struct Editor {
+    Entity<TitleBar> title;
+    Entity<Toolbar> toolbar;
+    Entity<ClipList> clips;
+    Entity<Ruler> ruler;
+    Entity<Tracks> tracks;
+    Entity<Playhead> playhead;
+    Entity<Controls> controls;
+    Entity<StatusBar> status;
+
+    static Editor create(App& app) {
+        return {app.new_entity<TitleBar>([](Context<TitleBar>&) { return TitleBar{}; }),
+                app.new_entity<Toolbar>([](Context<Toolbar>&) { return Toolbar{}; }),
+                app.new_entity<ClipList>([](Context<ClipList>&) { return ClipList{}; }),
+                app.new_entity<Ruler>([](Context<Ruler>&) { return Ruler{}; }),
+                app.new_entity<Tracks>([](Context<Tracks>&) { return Tracks{}; }),
+                app.new_entity<Playhead>([](Context<Playhead>&) { return Playhead{}; }),
+                app.new_entity<Controls>([](Context<Controls>&) { return Controls{}; }),
+                app.new_entity<StatusBar>([](Context<StatusBar>&) { return StatusBar{}; })};
+    }
+
+    Div render(Window&, Context<Editor>&) {
+        return div()
+            .id("editor")
+            .size_full()
+            .flex_col()
+            .bg(page)
+            .text_color(ink)
+            .text_size(13)
+            .child(title)
+            .child(toolbar)
+            .child(div()
+                       .flex_1()
+                       .min_h(0)
+                       .flex()
+                       .child(clips)
+                       .child(div()
+                                  .id("centre")
+                                  .relative()
+                                  .flex_1()
+                                  .min_w(0)
+                                  .flex_col()
+                                  .child(ruler)
+                                  .child(tracks)
+                                  .child(playhead))
+                       .child(controls))
+            .child(status);
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FRAMES SCALE\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FRAMES (under an X display)\n", argv[0]);
         return 2;
     }
     const int frames = std::max(1, std::atoi(argv[1]));
-    const double scale = std::atof(argv[2]);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt::QtApp qt;
+    pack::PackAssets assets;
+    qt::use_qt_window_services(qt.platform, &assets);
+    std::optional<Editor> parts;
+    auto opened =
+        open_window(qt.app, {.title = "frame", .size = {1920, 1080}}, [&](Window&, App& app) {
+            parts = Editor::create(app);
+            return app.new_entity<Editor>([&](Context<Editor>&) { return *parts; });
+        });
+    if (!opened) {
+        std::fprintf(stderr, "frame: no window: %s\n",
+                     std::string(opened.error().message()).c_str());
+        return 1;
     }
-    fw::qt::ensure_gui_app();
-    fw::testing::TestApp app;
-    fw::qt::QtTextSystem texts;
-    fw::qt::QtSvgRenderer svg;
-    app.set_global(WindowServices{&texts, nullptr, &svg});
-    auto win = fw::testing::open_element_window(app, {1920, 1080}, editor);
-    win.draw();
-
-    QImage target(static_cast<int>(1920 * scale), static_cast<int>(1080 * scale),
-                  QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(scale);
-    fw::qt::ScenePainter painter(&texts);
-    auto paint = [&](fw::qt::Repaint mode) {
-        QRegion damage = painter.damage(win.frame().scene(), mode);
-        QPainter p(&target);
-        painter.paint(win.frame().scene(), p, damage);
-        return damage;
+    qt::QtWindow* window = qt.platform.window(opened->id());
+    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (window->frames_presented() == 0) {
+        std::fprintf(stderr, "frame: the window never showed\n");
+        return 1;
+    }
+    // One frame as the platform draws it: the update request that Qt sends
+    // once the window asked for a frame.
+    auto present = [&] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window, &request);
     };
-    paint(fw::qt::Repaint::Full);  // fills the caches
-
-    std::vector<double> full;
-    for (int i = 0; i < frames; ++i) {
-        double start = cpu_ms();
-        paint(fw::qt::Repaint::Full);
-        full.push_back(cpu_ms() - start);
+    auto timed = [&](auto change) {
+        const double start = cpu_ms();
+        change();
+        present();
+        return cpu_ms() - start;
+    };
+    auto full = [&] {
+        window->repaint_all();
+        (void)opened->update(qt.app, [](Editor&, Window& w, Context<Editor>&) { w.refresh(); });
+    };
+    auto move_playhead = [&] {
+        parts->playhead.update(qt.app, [](Playhead& p, Context<Playhead>& cx) {
+            p.x = p.x > 1200 ? 300 : p.x + 3;
+            cx.notify();
+        });
+    };
+    auto scroll = [&] {
+        parts->tracks.update(qt.app, [](Tracks& t, Context<Tracks>& cx) {
+            t.scroll += 7;
+            tiles.keep_near(t.scroll, t.scroll + 1920);
+            cx.notify();
+        });
+    };
+    for (int i = 0; i < 10; ++i) {  // warm caches
+        timed(full);
+        timed(move_playhead);
+        timed(scroll);
     }
+    std::vector<double> fulls;
     std::vector<double> moves;
-    std::vector<double> records;
-    double damaged_share = 0;
+    std::vector<double> scrolls;
     for (int i = 0; i < frames; ++i) {
-        playhead += 3;
-        double start = cpu_ms();
-        win.window().refresh();
-        win.draw();
-        double recorded = cpu_ms();
-        QRegion damage = paint(fw::qt::Repaint::Damaged);
-        moves.push_back(cpu_ms() - recorded);
-        records.push_back(recorded - start);
-        double area = 0;
-        for (const QRect& r : damage) {
-            area += static_cast<double>(r.width()) * r.height();
-        }
-        damaged_share = std::max(damaged_share, area / (1920.0 * 1080.0));
+        fulls.push_back(timed(full));
     }
-    std::printf("elements %zu full %.3f ms playhead %.3f ms record %.3f ms damage %.1f %%\n",
-                win.frame().records().size(), median(full), median(moves), median(records),
-                damaged_share * 100);
+    for (int i = 0; i < frames; ++i) {
+        moves.push_back(timed(move_playhead));
+    }
+    const double rss_before = resident_mb();
+    for (int i = 0; i < frames * 8; ++i) {
+        double ms = timed(scroll);
+        if (i < frames) {
+            scrolls.push_back(ms);
+        }
+    }
+    const double rss_after = resident_mb();
+    const WindowFrame* frame = find_frame(*window->app_window());
+    std::printf(
+        "elements %zu full %.3f ms playhead %.3f ms scroll %.3f ms rss %.1f %.1f MB cached %.1f "
+        "MB\n",
+        frame->records().size(), median(fulls), median(moves), median(scrolls), rss_before,
+        rss_after, static_cast<double>(window->painter().cached_bytes()) / 1048576.0);
     return 0;
 }

@@ -261,6 +261,10 @@ void App::apply(Effect& effect) {
         }
         void operator()(GlobalEffect& e) const {
             app.pending_global_notifies_.erase(e.type);
+            // A render may have read the global: no view's record stands.
+            for (auto& [id, window] : app.windows_) {
+                window->invalidate_views();
+            }
             app.global_observers_.each(e.type, [this](Observer& observer) { observer(app); });
         }
         void operator()(DeferEffect& e) const { e.call(app); }

@@ -11,6 +11,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -184,6 +185,19 @@ public:
     std::optional<Instant> next_timer_deadline() const { return timers_->next_deadline(); }
     bool has_foreground_work() const { return !runtime_.foreground->empty(); }
 
+    // The entities read or updated while a log is set (what a view's render
+    // depends on), in order, with repeats; the element side sets one while
+    // it renders a view.
+    std::vector<EntityId>* access_log() const { return access_log_; }
+    std::vector<EntityId>* set_access_log(std::vector<EntityId>* log) {
+        return std::exchange(access_log_, log);
+    }
+    void note_access(EntityId entity) const {
+        if (access_log_ != nullptr) {
+            access_log_->push_back(entity);
+        }
+    }
+
 private:
     template <class>
     friend class Entity;
@@ -284,6 +298,7 @@ private:
     bool drop_windows_and_listeners();
 
     Platform& platform_;
+    std::vector<EntityId>* access_log_ = nullptr;
     std::shared_ptr<detail::AppToken> token_;
     detail::TaskRuntime runtime_;
     std::shared_ptr<detail::TimerQueue> timers_;
@@ -438,7 +453,8 @@ Task<R> detail::run_spawned(F f, AsyncApp cx) {
 // ---- Entity templates
 
 template <class T>
-const T& Entity<T>::read(const App&) const {
+const T& Entity<T>::read(const App& app) const {
+    app.note_access(cell_->id);
     if (cell_->leased) {
         FW_FATAL("cannot read " + detail::type_name<T>() + " while it is already being updated");
     }
@@ -452,6 +468,7 @@ template <class T>
 template <class F>
 decltype(auto) Entity<T>::update(App& app, F&& f) const {
     Entity keep(*this);  // the callback may drop the handle it was called on
+    app.note_access(cell_->id);
     App::UpdateScope scope(app);
     detail::Lease lease(cell_);
     Context<T> cx(app, cell_);

@@ -83,7 +83,9 @@ void App::refresh_windows() {
 void App::refresh_windows_showing(EntityId view) {
     for (auto& [id, window] : windows_) {
         if (window->shows(view)) {
-            window->refresh();
+            window->refresh_for(view);
+        } else {
+            window->note_changed(view);
         }
     }
 }

@@ -77,6 +77,19 @@ void Window::refresh() {
         refresh_after_frame_ = true;
         return;
     }
+    views_invalid_ = true;
+    if (!dirty_) {
+        dirty_ = true;
+        platform_->request_frame();
+    }
+}
+
+void Window::refresh_for(EntityId entity) {
+    changed_.insert(entity);
+    if (drawing_) {
+        redraw_after_frame_ = true;  // the entity stays marked for that frame
+        return;
+    }
     if (!dirty_) {
         dirty_ = true;
         platform_->request_frame();
@@ -104,11 +117,20 @@ void Window::draw() {
     Lease lease(*this);
     animation_frame_ = false;
     drawing_ = true;
+    std::swap(frame_changed_, changed_);
+    changed_.clear();
+    // A frame drawn with nothing marked (a forced draw, an animation frame)
+    // draws everything anew.
+    frame_views_invalid_ = std::exchange(views_invalid_, false) || !dirty_;
     std::unordered_set<EntityId> rendered = root_->draw(*this, app_);
     drawing_ = false;
     frame_drawn(std::move(rendered));
     if (std::exchange(refresh_after_frame_, false)) {
+        redraw_after_frame_ = false;
         refresh();
+    } else if (std::exchange(redraw_after_frame_, false) && !dirty_) {
+        dirty_ = true;
+        platform_->request_frame();
     }
 }
 

@@ -86,10 +86,23 @@ public:
     // During a press on a drag area: the system moves the window.
     void start_system_move();
 
-    // Draws the window again at the next frame; asked during a frame, the
-    // frame after it.
+    // Draws the window again at the next frame, every view rendered anew;
+    // asked during a frame, the frame after it.
     void refresh();
     bool is_dirty() const { return dirty_; }
+    // Draws the window again at the next frame because the entity notified:
+    // only what depends on it is rendered anew.
+    void refresh_for(EntityId entity);
+    // The entity changed (a notify, shown here or not): views whose render
+    // read it render anew when the window next draws.
+    void note_changed(EntityId entity) { changed_.insert(entity); }
+    // Every view renders anew at the next frame (a global changed).
+    void invalidate_views() { views_invalid_ = true; }
+    // For the frame being drawn, what changed since the frame before: the
+    // entities that notified, and whether anything else did (a refresh, a
+    // new size or scale, a global).
+    const std::unordered_set<EntityId>& changed_for_frame() const { return frame_changed_; }
+    bool views_invalid_for_frame() const { return frame_views_invalid_; }
     // Asks for a frame once the clock has moved on (an animation): the
     // platform draws at its next frame; the test harness when its clock
     // advances.
@@ -160,6 +173,12 @@ private:
     bool drawing_ = false;
     bool refresh_after_frame_ = false;
     bool animation_frame_ = false;
+    bool redraw_after_frame_ = false;
+    // Since the last frame began, and for the frame being drawn.
+    std::unordered_set<EntityId> changed_;
+    bool views_invalid_ = true;
+    std::unordered_set<EntityId> frame_changed_;
+    bool frame_views_invalid_ = true;
     Cursor cursor_ = Cursor::Arrow;
 };
 

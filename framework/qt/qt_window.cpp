@@ -427,7 +427,8 @@ void QtWindow::present(bool exposed) {
         store_.resize(size());
     }
     const QRect all(QPoint(0, 0), size());
-    QRegion damage = painter_.damage(frame->scene(), exposed ? Repaint::Full : Repaint::Damaged);
+    const bool everything = std::exchange(repaint_all_, false) || exposed;
+    QRegion damage = painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged);
     if (damage.isEmpty()) {
         return;
     }

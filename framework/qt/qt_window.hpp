@@ -62,6 +62,12 @@ public:
     // How many frames reached the backing store, and what the last repainted.
     std::uint64_t frames_presented() const { return frames_; }
     QRegion last_damage() const { return last_damage_; }
+    // The next frame paints every pixel again, as after an expose.
+    void repaint_all() {
+        repaint_all_ = true;
+        requestUpdate();
+    }
+    const ScenePainter& painter() const { return painter_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -96,6 +102,7 @@ private:
     bool edge_cursor_ = false;
     std::uint64_t frames_ = 0;
     QRegion last_damage_;
+    bool repaint_all_ = false;
 };
 
 // Translates a key event through the platform's keyboard layout: the native

@@ -252,6 +252,11 @@ Bounds path_bounds(const Path& path, float grow) {
     return Bounds{{l, t}, {r - l, b - t}}.dilated(grow);
 }
 
+// Where a run's glyphs may reach, from its baseline's start.
+Bounds glyph_reach(const GlyphRun& r) {
+    return {{r.origin.x - 2, r.origin.y - r.size * 1.25f}, {r.width + 4, r.size * 1.75f}};
+}
+
 float blur_margin(float blur) {
     return std::ceil(blur * 1.5f) + 1;
 }
@@ -270,9 +275,7 @@ Bounds reach(const Primitive& primitive) {
         }
         Bounds operator()(const ImagePrimitive& p) const { return p.bounds; }
         Bounds operator()(const MaskPrimitive& p) const { return p.bounds; }
-        Bounds operator()(const GlyphRun& r) const {
-            return {{r.origin.x - 2, r.origin.y - r.size * 1.25f}, {r.width + 4, r.size * 1.75f}};
-        }
+        Bounds operator()(const GlyphRun& r) const { return glyph_reach(r); }
     };
     return std::visit(Reach{}, primitive.kind);
 }
@@ -310,24 +313,132 @@ public:
         painter_.setRenderHint(QPainter::TextAntialiasing);
         painter_.setRenderHint(QPainter::SmoothPixmapTransform);
         painter_.setClipRect(region_bounds_);
-        painter_.setCompositionMode(QPainter::CompositionMode_Source);
-        painter_.fillRect(region_bounds_, Qt::transparent);
+        const std::size_t count = scene_.primitives.size();
+        areas_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            areas_[i] =
+                known_ != nullptr ? (*known_)[i].area : area_of(scene_.primitives[i], scene_);
+        }
+        mark_covered();
+        if (!pass_covered_) {  // else an opaque box paints every pixel anyway
+            painter_.setCompositionMode(QPainter::CompositionMode_Source);
+            painter_.fillRect(region_bounds_, Qt::transparent);
+        }
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter_.setPen(Qt::NoPen);
-        const std::vector<ScenePainter::Footprint>* known = known_;
-        for (std::size_t i = 0; i < scene_.primitives.size(); ++i) {
-            const Primitive& primitive = scene_.primitives[i];
-            QRect area = known != nullptr ? (*known)[i].area : area_of(primitive, scene_);
+        for (std::size_t i = 0; i < count; ++i) {
+            const QRect& area = areas_[i];
             if (area.isEmpty() || !region_bounds_.intersects(area)) {
                 continue;  // wholly clipped: nothing of it would show
             }
+            if (covered_[i]) {
+                ++owner_->stats_.covered;
+                continue;
+            }
+            const Primitive& primitive = scene_.primitives[i];
+            current_ = i;
             use_mask(primitive.mask);
-            std::visit([this](const auto& p) { draw(p); }, primitive.kind);
+            if (auto shown = partly_covered_.find(i); shown != partly_covered_.end()) {
+                // A large plain box under others: only what they leave.
+                const QColor colour = qt_color(*std::get<Quad>(primitive.kind).background);
+                for (const QRect& rect : shown->second) {
+                    painter_.fillRect(rect, colour);
+                }
+            } else {
+                std::visit([this](const auto& p) { draw(p); }, primitive.kind);
+            }
+            ++owner_->stats_.drawn;
         }
         painter_.restore();
     }
 
 private:
+    // The whole pixels an opaque box paints over in full, inside its clip;
+    // empty for anything else.
+    QRect opaque_area(const Primitive& primitive) const {
+        const Quad* quad = std::get_if<Quad>(&primitive.kind);
+        if (quad == nullptr || !quad->background || quad->background->a < 1) {
+            return {};
+        }
+        // Rounded corners (its own and its clips') leave the middle whole.
+        auto most = [](const Corners& r) {
+            return std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left});
+        };
+        Bounds solid = quad->bounds.dilated(-most(quad->radii.clamped_to(quad->bounds.size)));
+        solid = solid.intersect(scene_.masks[primitive.mask].bounds);
+        for (std::uint32_t m = primitive.mask; m != 0; m = scene_.masks[m].parent) {
+            if (scene_.masks[m].radii.any()) {
+                solid = solid.intersect(scene_.masks[m].own.dilated(-most(scene_.masks[m].radii)));
+            }
+        }
+        const int l = static_cast<int>(std::ceil(solid.left()));
+        const int t = static_cast<int>(std::ceil(solid.top()));
+        const int r = static_cast<int>(std::floor(solid.right()));
+        const int b = static_cast<int>(std::floor(solid.bottom()));
+        return r > l && b > t ? QRect(QPoint(l, t), QPoint(r - 1, b - 1)) : QRect();
+    }
+
+    // An opaque square box without borders in a square clip: it fills its
+    // pixels and nothing else.
+    bool is_plain_box(const Primitive& primitive) const {
+        const Quad& quad = std::get<Quad>(primitive.kind);
+        const Edges<float>& w = quad.border_widths;
+        bool square_clip = true;
+        for (std::uint32_t m = primitive.mask; m != 0; m = scene_.masks[m].parent) {
+            square_clip = square_clip && !scene_.masks[m].radii.any();
+        }
+        return !quad.radii.any() && std::max({w.top, w.right, w.bottom, w.left}) <= 0 &&
+               square_clip;
+    }
+
+    // From the top down: what lies wholly under an opaque box painted later
+    // in this pass would not show. A few of the largest boxes are kept.
+    void mark_covered() {
+        covered_.assign(areas_.size(), false);
+        partly_covered_.clear();
+        pass_covered_ = false;
+        constexpr std::size_t kept = 8;
+        QRect covers[kept];
+        std::size_t used = 0;
+        for (std::size_t i = areas_.size(); i-- > 0;) {
+            const QRect shown = areas_[i].intersected(region_bounds_);
+            if (shown.isEmpty()) {
+                continue;
+            }
+            if (std::any_of(covers, covers + used,
+                            [&](const QRect& c) { return c.contains(shown); })) {
+                covered_[i] = true;
+                continue;
+            }
+            const QRect cover = opaque_area(scene_.primitives[i]).intersected(region_bounds_);
+            if (cover.isEmpty()) {
+                continue;
+            }
+            if (cover == region_bounds_) {
+                pass_covered_ = true;
+            }
+            if (is_plain_box(scene_.primitives[i]) && cover == shown && cover.width() >= 64 &&
+                cover.height() >= 64) {
+                QRegion left(cover);
+                for (std::size_t c = 0; c < used; ++c) {
+                    left -= covers[c];
+                }
+                if (left.rectCount() <= 16 && left != QRegion(cover)) {
+                    partly_covered_.emplace(i, std::move(left));
+                }
+            }
+            auto size = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
+            if (used < kept) {
+                covers[used++] = cover;
+            } else if (QRect* smallest = std::min_element(
+                           covers, covers + kept,
+                           [&](const QRect& a, const QRect& b) { return size(a) < size(b); });
+                       size(*smallest) < size(cover)) {
+                *smallest = cover;
+            }
+        }
+    }
+
     // Whether the rectangle stays clear of the rounded corners of the mask.
     static bool inside_corners(const ContentMask& mask, const QRectF& rect) {
         const Corners& r = mask.radii;
@@ -373,25 +484,28 @@ private:
         h.add(b.size).add(quad.radii).add(quad.background.has_value());
         h.add(quad.background.value_or(Hsla{})).add(quad.border_widths).add(quad.border_color);
         h.add(fraction.x()).add(fraction.y()).add(scale_);
-        ScenePainter::Cached& cached = owner_->quads_[h.value()];
-        if (cached.image.isNull()) {
-            cached.image =
-                QImage(static_cast<int>(std::ceil(b.width() * scale_ + fraction.x())) + 1,
-                       static_cast<int>(std::ceil(b.height() * scale_ + fraction.y())) + 1,
-                       QImage::Format_ARGB32_Premultiplied);
-            cached.image.fill(Qt::transparent);
-            QPainter painter(&cached.image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.translate(fraction);
-            painter.scale(scale_, scale_);
-            Quad at_origin = quad;
-            at_origin.bounds.origin = {};
-            paint_quad(painter, at_origin);
-            cached.image.setDevicePixelRatio(scale_);
+        QImage image;
+        if (ImageCache::Entry* kept = owner_->quads_.find(h.value(), owner_->frame_)) {
+            image = kept->image;
+        } else {
+            image = QImage(static_cast<int>(std::ceil(b.width() * scale_ + fraction.x())) + 1,
+                           static_cast<int>(std::ceil(b.height() * scale_ + fraction.y())) + 1,
+                           QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.translate(fraction);
+                painter.scale(scale_, scale_);
+                Quad at_origin = quad;
+                at_origin.bounds.origin = {};
+                paint_quad(painter, at_origin);
+            }
+            image.setDevicePixelRatio(scale_);
+            owner_->quads_.insert(h.value(), image, {}, owner_->frame_);
         }
-        cached.used = owner_->frame_;
-        painter_.drawImage(QPointF(std::floor(x) / scale_, std::floor(y) / scale_), cached.image);
+        painter_.drawImage(QPointF(std::floor(x) / scale_, std::floor(y) / scale_), image);
     }
 
     static void paint_quad(QPainter& painter, const Quad& quad) {
@@ -513,13 +627,15 @@ private:
         Size key_size = sliced ? Size{small, small} : s.box.size;
         Hasher h;
         h.add(key_size).add(radii).add(shadow).add(scale_);
-        ScenePainter::Cached& cached = owner_->shadows_[h.value()];
-        if (cached.image.isNull()) {
-            cached.image = shadow_image(key_size, s, cached.origin);
+        QImage image;
+        QPointF origin;
+        if (ImageCache::Entry* kept = owner_->shadows_.find(h.value(), owner_->frame_)) {
+            image = kept->image;
+            origin = kept->origin;
+        } else {
+            image = shadow_image(key_size, s, origin);
+            owner_->shadows_.insert(h.value(), image, origin, owner_->frame_);
         }
-        cached.used = owner_->frame_;
-        const QPointF origin = cached.origin;
-        const QImage& image = cached.image;
         const QPointF at = QPointF(s.box.left(), s.box.top()) + origin;
         if (!sliced) {
             painter_.drawImage(at, image);
@@ -553,31 +669,46 @@ private:
 
     void draw(const PathPrimitive& p) {
         Bounds b = path_bounds(p.path, p.stroke_width / 2 + 1);
-        // Large paths (waveforms) are drawn once and kept as images.
-        if (p.path.points().size() >= 16 && b.width() * b.height() >= 4096) {
-            Hasher h;
-            hash_into(h, p);
-            h.add(scale_);
-            ScenePainter::Cached& cached = owner_->paths_[h.value()];
-            QRect device =
-                QRectF(b.left() * scale_, b.top() * scale_, b.width() * scale_, b.height() * scale_)
-                    .toAlignedRect();
-            if (cached.image.isNull()) {
-                cached.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
-                cached.image.fill(Qt::transparent);
-                QPainter painter(&cached.image);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.translate(-device.topLeft());
-                painter.scale(scale_, scale_);
-                paint_path(painter, p);
-                cached.image.setDevicePixelRatio(scale_);
-            }
-            cached.used = owner_->frame_;
-            painter_.drawImage(QPointF(device.left() / scale_, device.top() / scale_),
-                               cached.image);
+        // Large paths (waveforms) that stay from one frame to the next are
+        // drawn once into an image and kept; one shown in a single frame is
+        // filled straight onto the target, once.
+        if (p.path.points().size() < 16 || b.width() * b.height() < 4096) {
+            paint_path(painter_, p);
             return;
         }
-        paint_path(painter_, p);
+        Hasher h;
+        hash_into(h, p);
+        h.add(scale_);
+        const std::uint64_t key = h.value();
+        const QRect device =
+            QRectF(b.left() * scale_, b.top() * scale_, b.width() * scale_, b.height() * scale_)
+                .toAlignedRect();
+        const QPointF at(device.left() / scale_, device.top() / scale_);
+        if (ImageCache::Entry* kept = owner_->paths_.find(key, owner_->frame_)) {
+            painter_.drawImage(at, kept->image);
+            return;
+        }
+        auto [seen, first] = owner_->paths_seen_.try_emplace(key, owner_->frame_);
+        if (first || seen->second == owner_->frame_) {
+            seen->second = owner_->frame_;
+            ++owner_->stats_.paths_direct;
+            paint_path(painter_, p);
+            return;
+        }
+        owner_->paths_seen_.erase(seen);
+        QImage image(device.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-device.topLeft());
+            painter.scale(scale_, scale_);
+            paint_path(painter, p);
+        }
+        image.setDevicePixelRatio(scale_);
+        ++owner_->stats_.paths_cached;
+        owner_->paths_.insert(key, image, {}, owner_->frame_);
+        painter_.drawImage(at, image);
     }
 
     static void paint_path(QPainter& painter, const PathPrimitive& p) {
@@ -597,8 +728,21 @@ private:
             painter_.save();
             painter_.setClipPath(rounded_rect(p.bounds, p.radii), Qt::IntersectClip);
         }
+        QImage image = qt_image(p.image);
+        const double x = p.bounds.left() * scale_;
+        const double y = p.bounds.top() * scale_;
+        auto whole = [](double v) { return std::abs(v - std::round(v)) < 0.01; };
+        if (!rounded && p.opacity >= 1 && whole(x) && whole(y) &&
+            std::abs(p.bounds.width() * scale_ - image.width()) < 0.01 &&
+            std::abs(p.bounds.height() * scale_ - image.height()) < 0.01) {
+            // Pixel for pixel (waveform tiles drawn at the device scale): a
+            // blit, not a filtered scale.
+            image.setDevicePixelRatio(scale_);
+            blit(QPointF(std::round(x) / scale_, std::round(y) / scale_), image);
+            return;
+        }
         painter_.setOpacity(p.opacity);
-        painter_.drawImage(qt_rect(p.bounds), qt_image(p.image));
+        painter_.drawImage(qt_rect(p.bounds), image);
         painter_.setOpacity(1);
         if (rounded) {
             painter_.restore();
@@ -608,29 +752,161 @@ private:
     void draw(const MaskPrimitive& p) {
         Hasher h;
         h.add(p.mask.serial()).add(p.color);
-        ScenePainter::Cached& cached = owner_->masks_[h.value()];
-        if (cached.image.isNull()) {
-            cached.image = tinted(qt_image(p.mask), qt_color(p.color));
+        QImage image;
+        if (ImageCache::Entry* kept = owner_->masks_.find(h.value(), owner_->frame_)) {
+            image = kept->image;
+        } else {
+            image = tinted(qt_image(p.mask), qt_color(p.color));
+            owner_->masks_.insert(h.value(), image, {}, owner_->frame_);
         }
-        cached.used = owner_->frame_;
-        painter_.drawImage(qt_rect(p.bounds), cached.image);
+        painter_.drawImage(qt_rect(p.bounds), image);
     }
 
     void draw(const GlyphRun& run) {
-        painter_.setPen(qt_color(run.color));
         if (owner_->texts_ == nullptr) {
+            painter_.setPen(qt_color(run.color));
             painter_.setFont(qt_font(run.font, run.size));
             painter_.drawText(QPointF(run.origin.x, run.origin.y),
                               QString::fromStdString(run.text));
             painter_.setPen(Qt::NoPen);
             return;
         }
-        const ShapedRuns& shaped = owner_->texts_->glyph_runs(run.text, run.font, run.size);
-        const QPointF top_left(run.origin.x, run.origin.y - shaped.ascent);
-        for (const QGlyphRun& glyphs : shaped.runs) {
-            painter_.drawGlyphRun(top_left, glyphs);
+        // A run that stays over an opaque box is drawn once, with that box's
+        // colour behind it, into an image at its sub-pixel place, and then
+        // copied wherever whole pixels move it: blending glyphs one by one
+        // is what text costs. Over an opaque backdrop the glyphs blend as
+        // they do on the target, so the copy looks as the text drawn anew.
+        // The image holds the font's ascent and descent with a margin.
+        const float ascent = owner_->texts_->glyph_runs(run.text, run.font, run.size).ascent;
+        const Bounds area{{run.origin.x - 2, run.origin.y - ascent - 2},
+                          {run.width + 4, ascent + 0.35f * run.size + 4}};
+        const QPointF device(area.left() * scale_, area.top() * scale_);
+        const QPoint corner(static_cast<int>(std::floor(device.x())),
+                            static_cast<int>(std::floor(device.y())));
+        const QPointF fraction = device - QPointF(corner);
+        const QSize size(static_cast<int>(std::ceil(area.width() * scale_ + fraction.x())) + 1,
+                         static_cast<int>(std::ceil(area.height() * scale_ + fraction.y())) + 1);
+        const QPointF at(corner.x() / scale_, corner.y() / scale_);
+        const std::optional<Hsla> backdrop =
+            backdrop_of(QRectF(at, QSizeF(size) / scale_).toAlignedRect());
+        if (!backdrop) {
+            paint_run(painter_, run, {run.origin.x, run.origin.y});
+            return;
         }
-        painter_.setPen(Qt::NoPen);
+        Hasher h;
+        h.add(run.text).add(run.font.family.hash()).add(run.font.weight).add(run.size);
+        h.add(run.color).add(run.width).add(*backdrop).add(fraction.x()).add(fraction.y());
+        h.add(scale_);
+        const std::uint64_t key = h.value();
+        if (ImageCache::Entry* kept = owner_->texts_cache_.find(key, owner_->frame_)) {
+            blit(at, kept->image);
+            return;
+        }
+        auto [seen, first] = owner_->texts_seen_.try_emplace(key, owner_->frame_);
+        if (first || seen->second == owner_->frame_) {
+            seen->second = owner_->frame_;
+            paint_run(painter_, run, {run.origin.x, run.origin.y});
+            return;
+        }
+        owner_->texts_seen_.erase(seen);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        const QColor behind = qt_color(*backdrop);
+        image.fill(behind);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.translate(fraction);
+            painter.scale(scale_, scale_);
+            paint_run(painter, run, {run.origin.x - area.left(), run.origin.y - area.top()});
+        }
+        // Only the glyphs' pixels are kept: the rest leaves what neighbours
+        // painted there (the line above reaching down) as it is.
+        const QRgb plain = behind.rgba();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (line[x] == plain) {
+                    line[x] = 0;
+                }
+            }
+        }
+        image.setDevicePixelRatio(scale_);
+        owner_->texts_cache_.insert(key, image, {}, owner_->frame_);
+        blit(at, image);
+    }
+
+    // Whether an opaque box shows its background alone over all of the
+    // rectangle: inside its borders, clear of its rounded corners and of
+    // its clip's.
+    bool shows_background_over(const Primitive& primitive, const QRect& rect) const {
+        const Quad* quad = std::get_if<Quad>(&primitive.kind);
+        if (quad == nullptr || !quad->background || quad->background->a < 1) {
+            return false;
+        }
+        auto most = [](const Corners& r) {
+            return std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left});
+        };
+        const Edges<float>& w = quad->border_widths;
+        const Bounds inner{
+            {quad->bounds.left() + w.left, quad->bounds.top() + w.top},
+            {quad->bounds.width() - w.left - w.right, quad->bounds.height() - w.top - w.bottom}};
+        const float r = std::max(most(quad->radii.clamped_to(quad->bounds.size)) -
+                                     std::min({w.top, w.right, w.bottom, w.left}),
+                                 0.0f);
+        Bounds clip = scene_.masks[primitive.mask].bounds;
+        for (std::uint32_t m = primitive.mask; m != 0; m = scene_.masks[m].parent) {
+            if (scene_.masks[m].radii.any()) {
+                clip = clip.intersect(scene_.masks[m].own.dilated(-most(scene_.masks[m].radii)));
+            }
+        }
+        // A rounded box is whole in the middle band of either axis.
+        const Bounds bands[2] = {
+            {{inner.left() + r, inner.top()}, {inner.width() - 2 * r, inner.height()}},
+            {{inner.left(), inner.top() + r}, {inner.width(), inner.height() - 2 * r}}};
+        const QRectF wanted(rect);
+        return std::ranges::any_of(bands, [&](const Bounds& band) {
+            return qt_rect(band.intersect(clip)).contains(wanted);
+        });
+    }
+
+    // The colour under the rectangle when what was painted last there is an
+    // opaque box whose background holds all of it; none otherwise.
+    std::optional<Hsla> backdrop_of(const QRect& rect) const {
+        // A list's rows lie between its box and its last line's text.
+        constexpr std::size_t looked_at = 2048;
+        for (std::size_t j = current_, steps = 0; j-- > 0 && steps < looked_at; ++steps) {
+            // Text keeps to its glyphs' pixels (those of a run kept as an
+            // image too): the box below a neighbouring line still shows.
+            if (!areas_[j].intersects(rect) || covered_[j] ||
+                std::holds_alternative<GlyphRun>(scene_.primitives[j].kind)) {
+                continue;
+            }
+            const Primitive& below = scene_.primitives[j];
+            if (shows_background_over(below, rect)) {
+                return std::get<Quad>(below.kind).background;
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    void paint_run(QPainter& painter, const GlyphRun& run, Point origin) const {
+        const ShapedRuns& shaped = owner_->texts_->glyph_runs(run.text, run.font, run.size);
+        painter.setPen(qt_color(run.color));
+        const QPointF top_left(origin.x, origin.y - shaped.ascent);
+        for (const QGlyphRun& glyphs : shaped.runs) {
+            painter.drawGlyphRun(top_left, glyphs);
+        }
+        painter.setPen(Qt::NoPen);
+    }
+
+    // An image of device pixels at a whole device pixel: copied, not
+    // filtered.
+    void blit(QPointF at, const QImage& image) {
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter_.drawImage(at, image);
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
 
     ScenePainter* owner_;
@@ -639,6 +915,12 @@ private:
     QPainter& painter_;
     QRect region_bounds_;  // the pass: everything outside it is clipped
     qreal scale_;
+    std::vector<QRect> areas_;
+    std::vector<bool> covered_;
+    std::size_t current_ = 0;  // the primitive being drawn
+    // Large plain boxes partly under opaque ones: the rectangles they show.
+    std::unordered_map<std::size_t, QRegion> partly_covered_;
+    bool pass_covered_ = false;
     std::uint32_t mask_ = 0;
 };
 
@@ -769,11 +1051,71 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     return area > window_area / 2 ? QRegion(whole) : region;
 }
 
-template <class Map>
-void ScenePainter::evict(Map& map) {
+namespace {
+std::size_t bytes_of(const QImage& image) {
+    return static_cast<std::size_t>(image.sizeInBytes());
+}
+}  // namespace
+
+ImageCache::Entry* ImageCache::find(std::uint64_t key, std::uint64_t frame) {
+    auto found = entries_.find(key);
+    if (found == entries_.end()) {
+        return nullptr;
+    }
+    found->second.used = frame;
+    return &found->second;
+}
+
+ImageCache::Entry* ImageCache::insert(std::uint64_t key, QImage image, QPointF origin,
+                                      std::uint64_t frame) {
+    const std::size_t size = bytes_of(image);
+    if (size > budget_) {
+        return nullptr;
+    }
+    if (auto old = entries_.find(key); old != entries_.end()) {
+        bytes_ -= bytes_of(old->second.image);
+        entries_.erase(old);
+    }
+    if (bytes_ + size > budget_) {
+        drop_least_recent(bytes_ + size - budget_);
+    }
+    bytes_ += size;
+    return &(entries_[key] = Entry{std::move(image), origin, frame});
+}
+
+void ImageCache::drop_least_recent(std::size_t needed) {
+    // Oldest first; it runs only when the budget is reached, and frees at
+    // least a quarter of it, so that a cache at its budget does not sort on
+    // every insert.
+    needed = std::max(needed, budget_ / 4);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> by_use;  // (used, key)
+    by_use.reserve(entries_.size());
+    for (const auto& [key, entry] : entries_) {
+        by_use.emplace_back(entry.used, key);
+    }
+    std::ranges::sort(by_use);
+    std::size_t freed = 0;
+    for (const auto& [used, key] : by_use) {
+        if (freed >= needed) {
+            break;
+        }
+        auto found = entries_.find(key);
+        freed += bytes_of(found->second.image);
+        entries_.erase(found);
+    }
+    bytes_ -= std::min(freed, bytes_);
+}
+
+void ImageCache::sweep(std::uint64_t frame) {
     constexpr std::uint64_t kept_frames = 60;
-    std::erase_if(map,
-                  [this](const auto& entry) { return entry.second.used + kept_frames < frame_; });
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.used + kept_frames < frame) {
+            bytes_ -= bytes_of(it->second.image);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& region) {
@@ -793,10 +1135,12 @@ void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& r
     // Sweeping the caches every frame would cost more than what they keep.
     constexpr std::uint64_t sweep_every = 30;
     if (frame_ % sweep_every == 0) {
-        evict(shadows_);
-        evict(paths_);
-        evict(masks_);
-        evict(quads_);
+        for (ImageCache* cache : {&shadows_, &paths_, &masks_, &quads_, &texts_cache_}) {
+            cache->sweep(frame_);
+        }
+        for (auto* seen : {&paths_seen_, &texts_seen_}) {
+            std::erase_if(*seen, [this](const auto& entry) { return entry.second + 2 < frame_; });
+        }
     }
     if (texts_ != nullptr) {
         texts_->end_frame();

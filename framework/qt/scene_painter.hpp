@@ -15,15 +15,57 @@ class QtTextSystem;
 
 enum class Repaint : std::uint8_t { Damaged, Full };
 
+// Images kept between frames under a byte budget: an entry not used for 60
+// frames goes, and past the budget the least recently used go first. An
+// image larger than the budget is never kept.
+class ImageCache {
+public:
+    struct Entry {
+        QImage image;
+        QPointF origin;  // shadows: where the image starts, from the box
+        std::uint64_t used = 0;
+    };
+    explicit ImageCache(std::size_t budget) : budget_(budget) {}
+
+    Entry* find(std::uint64_t key, std::uint64_t frame);
+    // Keeps the image; it may push older ones out (or be refused: null).
+    Entry* insert(std::uint64_t key, QImage image, QPointF origin, std::uint64_t frame);
+    void sweep(std::uint64_t frame);
+    std::size_t size() const { return entries_.size(); }
+    std::size_t bytes() const { return bytes_; }
+    std::size_t budget() const { return budget_; }
+
+private:
+    void drop_least_recent(std::size_t needed);
+
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::size_t bytes_ = 0;
+    std::size_t budget_;
+};
+
+// What the painter did, counted since it was made.
+struct PaintStats {
+    std::uint64_t drawn = 0;         // primitives drawn (each pass counts)
+    std::uint64_t covered = 0;       // skipped under an opaque box
+    std::uint64_t paths_direct = 0;  // large paths filled straight onto the target
+    std::uint64_t paths_cached = 0;  // large paths drawn into a kept image
+};
+
 // Replays a window's scenes with QPainter, frame after frame. It keeps what
 // makes a frame cheap: the previous frame's primitives (to repaint only what
 // changed), blurred shadows as nine-slice images, large paths (waveforms)
-// as images, and tinted icons. Primitives outside the clip are skipped.
+// and text runs that stay from one frame to the next as images, and tinted
+// icons.
+// Primitives outside the clip, or under an opaque box, are skipped.
 class ScenePainter {
 public:
+    static constexpr std::size_t default_path_budget = 64u << 20;
+
     // Text is drawn from the system's glyph runs; without one, each run is
     // shaped again.
-    explicit ScenePainter(QtTextSystem* texts = nullptr) : texts_(texts) {}
+    explicit ScenePainter(QtTextSystem* texts = nullptr,
+                          std::size_t path_budget = default_path_budget)
+        : texts_(texts), paths_(path_budget) {}
 
     // What has to be painted of `scene`, in its coordinates: the primitives
     // that differ from the last scene given, where they are now and where
@@ -37,16 +79,16 @@ public:
     std::size_t cached_shadows() const { return shadows_.size(); }
     std::size_t cached_paths() const { return paths_.size(); }
     std::size_t cached_quads() const { return quads_.size(); }
+    // The bytes of the images kept, all caches together.
+    std::size_t cached_bytes() const {
+        return shadows_.bytes() + paths_.bytes() + masks_.bytes() + quads_.bytes() +
+               texts_cache_.bytes();
+    }
+    const ImageCache& path_cache() const { return paths_; }
+    const PaintStats& stats() const { return stats_; }
 
 private:
     friend class Replay;
-    struct Cached {
-        QImage image;
-        QPointF origin;  // shadows: where the image starts, from the box
-        std::uint64_t used = 0;
-    };
-    template <class Map>
-    void evict(Map& map);
 
     QtTextSystem* texts_;
     struct Footprint {
@@ -59,10 +101,17 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;
     std::vector<std::uint32_t> taken_;
     QSize last_size_;
-    std::unordered_map<std::uint64_t, Cached> shadows_;
-    std::unordered_map<std::uint64_t, Cached> paths_;
-    std::unordered_map<std::uint64_t, Cached> masks_;
-    std::unordered_map<std::uint64_t, Cached> quads_;
+    ImageCache shadows_{16u << 20};
+    ImageCache paths_;
+    // Large paths painted in the last frames but not kept: one seen again
+    // is kept, so a path shown in one frame only is filled once.
+    std::unordered_map<std::uint64_t, std::uint64_t> paths_seen_;
+    ImageCache masks_{16u << 20};
+    ImageCache quads_{32u << 20};
+    // Text runs as images, kept from their second frame on, as paths are.
+    ImageCache texts_cache_{32u << 20};
+    std::unordered_map<std::uint64_t, std::uint64_t> texts_seen_;
+    PaintStats stats_;
     // The footprints of the scene damage() saw, for paint() to cull by.
     bool footprints_ready_ = false;
     std::uint64_t frame_ = 0;

@@ -624,24 +624,44 @@ public:
         static_assert(IntoElement<Rendered>,
                       "a view's render(Window&, Context<V>&) must return an element: a Div, a "
                       "text, an Entity of a view, a component or an AnyElement");
-        frame_of(window).note_rendered_view(view_.id());
+        WindowFrame& frame = frame_of(window);
+        frame.note_rendered_view(view_.id());
         detail::ViewIdScope ids(window, view_.id());
-        content_.emplace(view_.update(app, [&](V& view, Context<V>& cx) {
-            return into_any_element(view.render(window, cx));
-        }));
-        return content_->request_layout(window, app);
+        auto render = [&](App& a) {
+            return view_.update(a, [&](V& view, Context<V>& cx) {
+                return into_any_element(view.render(window, cx));
+            });
+        };
+        cache_ = frame.view_cache(view_.id());
+        if (cache_ == nullptr) {  // shown twice: the second one keeps nothing
+            content_.emplace(render(app));
+            return content_->request_layout(window, app);
+        }
+        if (frame.can_reuse(*cache_)) {
+            return frame.reuse_layout(*cache_);
+        }
+        return frame.render_view(*cache_, app, render);
     }
     void prepaint(Window& window, App& app) override {
         detail::ViewIdScope ids(window, view_.id());
-        content_->prepaint(window, app);
+        if (cache_ == nullptr) {
+            content_->prepaint(window, app);
+        } else {
+            frame_of(window).prepaint_view(*cache_, app);
+        }
     }
     void paint(Window& window, App& app) override {
         detail::ViewIdScope ids(window, view_.id());
-        content_->paint(window, app);
+        if (cache_ == nullptr) {
+            content_->paint(window, app);
+        } else {
+            frame_of(window).paint_view(*cache_, app);
+        }
     }
 
 private:
     Entity<V> view_;
+    ViewCache* cache_ = nullptr;  // the window's, for this frame
     std::optional<AnyElement> content_;
 };
 

@@ -135,6 +135,14 @@ LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure) {
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
+LayoutId LayoutEngine::add_sized_leaf(const Style& style, Size border_box, float baseline) {
+    LayoutId id = add_leaf(
+        style, [border_box, baseline](std::optional<float>, std::optional<float>, AvailableSpace,
+                                      AvailableSpace) { return Measured{border_box, baseline}; });
+    nodes_[id].measures_border_box = true;
+    return id;
+}
+
 Edges<float> LayoutEngine::padding_and_border(const Style& s,
                                               std::optional<float> parent_width) const {
     auto side = [&](const Length& l, float border) {
@@ -173,6 +181,9 @@ void LayoutEngine::compute(LayoutId root, Size viewport) {
 }
 
 Size LayoutEngine::content_extent(LayoutId id) const {
+    if (replay_ != nullptr) {
+        return replay_->extents[id - replay_->first];
+    }
     Size extent;
     for (LayoutId child : children(nodes_[id])) {
         if (nodes_[child].style->display == Display::None) {
@@ -182,6 +193,21 @@ Size LayoutEngine::content_extent(LayoutId id) const {
         extent.height = std::max(extent.height, nodes_[child].frame.bottom());
     }
     return extent;
+}
+
+LayoutSnapshot LayoutEngine::snapshot(LayoutId first, LayoutId last) const {
+    LayoutSnapshot taken;
+    taken.first = first;
+    const std::size_t count = last - first + 1;
+    taken.bounds.reserve(count);
+    taken.extents.reserve(count);
+    taken.baselines.reserve(count);
+    for (LayoutId id = first; id <= last; ++id) {
+        taken.bounds.push_back(nodes_[id].absolute);
+        taken.extents.push_back(content_extent(id));
+        taken.baselines.push_back(nodes_[id].baseline);
+    }
+    return taken;
 }
 
 void LayoutEngine::compute_at(LayoutId root, Size size) {
@@ -236,6 +262,10 @@ Size LayoutEngine::compute_leaf(Node& node, const Input& in, const Edges<float>&
     float pad_y = pad.top + pad.bottom;
     Measured m = measures_[node.measure](minus(in.width, pad_x), minus(in.height, pad_y),
                                          in.avail_width.minus(pad_x), in.avail_height.minus(pad_y));
+    if (node.measures_border_box) {
+        node.baseline = m.baseline.value_or(m.size.height);
+        return {in.width.value_or(m.size.width), in.height.value_or(m.size.height)};
+    }
     node.baseline = pad.top + m.baseline.value_or(m.size.height);
     return {in.width.value_or(m.size.width + pad_x), in.height.value_or(m.size.height + pad_y)};
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "framework/core/fn.hpp"
@@ -44,6 +45,16 @@ struct Measured {
 using MeasureFn = Fn<Measured(std::optional<float> known_width, std::optional<float> known_height,
                               AvailableSpace width, AvailableSpace height)>;
 
+// What a laid-out subtree (the nodes first..last, built in one go) gave,
+// kept so that its elements can be prepainted and painted again in a later
+// frame without being laid out.
+struct LayoutSnapshot {
+    LayoutId first = 0;
+    std::vector<Bounds> bounds;
+    std::vector<Size> extents;
+    std::vector<float> baselines;
+};
+
 // Our flexbox: a tree of boxes built bottom-up each frame (children before
 // their parent), then laid out at once from the root.
 class LayoutEngine {
@@ -60,6 +71,9 @@ public:
     // `style` must live until the frame's layout is read.
     LayoutId add_node(const Style& style, std::span<const LayoutId> children);
     LayoutId add_leaf(const Style& style, MeasureFn measure);
+    // A leaf whose border box is the size, wherever the style does not say
+    // otherwise: a subtree laid out in an earlier frame.
+    LayoutId add_sized_leaf(const Style& style, Size border_box, float baseline);
 
     // The root takes the viewport's width and its own height unless its
     // style says otherwise.
@@ -69,13 +83,26 @@ public:
     void compute_at(LayoutId root, Size size);
 
     // Window coordinates of the border box, once computed.
-    Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
+    Bounds bounds(LayoutId id) const {
+        return replay_ != nullptr ? replay_->bounds[id - replay_->first] : nodes_[id].absolute;
+    }
     // How far the children reach from the border box's top left (what a
     // scroll container scrolls over).
     Size content_extent(LayoutId id) const;
     // Distance from the top of the border box to the first baseline.
-    float baseline(LayoutId id) const { return nodes_[id].baseline; }
+    float baseline(LayoutId id) const {
+        return replay_ != nullptr ? replay_->baselines[id - replay_->first] : nodes_[id].baseline;
+    }
     std::size_t node_count() const { return nodes_.size(); }
+    const Style& style_of(LayoutId id) const { return *nodes_[id].style; }
+
+    // The results of the nodes first..last, once computed.
+    LayoutSnapshot snapshot(LayoutId first, LayoutId last) const;
+    // While set, bounds, extents and baselines are read from the snapshot:
+    // its elements' layout ids are those of the frame it was taken in.
+    const LayoutSnapshot* set_replay(const LayoutSnapshot* snapshot) {
+        return std::exchange(replay_, snapshot);
+    }
 
 private:
     struct Input {
@@ -102,6 +129,7 @@ private:
         std::uint8_t next_cache;
         // Padding and border, once known not to depend on the parent's width.
         bool fixed_pad = false;
+        bool measures_border_box = false;
         Edges<float> pad{};
     };
     struct Item;
@@ -151,6 +179,7 @@ private:
     // Item lists of flex containers being laid out, kept for their capacity.
     std::vector<std::unique_ptr<Scratch>> spare_scratch_;
     float rem_ = 16;
+    const LayoutSnapshot* replay_ = nullptr;
 };
 
 }  // namespace fw

@@ -189,23 +189,42 @@ std::unordered_set<EntityId> WindowFrame::draw(App& app, AnyElement root) {
         FW_FATAL("a window cannot draw while it draws a frame");
     }
     ++frames_;
+    const Size viewport = window_.viewport().size;
+    const float scale = window_.scale_factor();
+    const bool resized = std::exchange(last_viewport_, viewport) != viewport;
+    const bool rescaled = std::exchange(last_scale_, scale) != scale;
+    render_all_views_ = window_.views_invalid_for_frame() || resized || rescaled;
     {
         // The frame before last is gone (tree_ is the last frame's): its
         // arena takes this frame's elements.
         ElementArena& arena = arenas_[frames_ % 2];
         arena.reset();
         ArenaScope scope(arena);
-        app.update([&](App& a) { draw_phases(a, root); });
+        app.update([&](App& a) {
+            if (!draw_phases(a, root)) {
+                render_all_views_ = true;  // a reused view would not fit where it stood
+                draw_phases(a, root);
+            }
+        });
     }
     tree_ = std::move(root);  // the last frame's tree, and its listeners, go now
+    end_frame_of_view_caches();
+    keep_state_of_reused_views();
     states_ = std::move(next_states_);
     next_states_.clear();
     text_system().trim_cache();
     return std::move(rendered_views_);
 }
 
-void WindowFrame::draw_phases(App& app, AnyElement& root) {
+bool WindowFrame::draw_phases(App& app, AnyElement& root) {
     const Size viewport = window_.viewport().size;
+    ++attempts_;
+    reused_views_.clear();
+    rendered_caches_.clear();
+    access_log_.clear();
+    noted_.clear();
+    views_rendered_ = 0;
+    views_reused_ = 0;
     layout_.clear();
     layout_.set_rem_size(window_.rem_size());
     std::size_t last_records = records_.size();
@@ -223,6 +242,13 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     phase_ = FramePhase::Layout;
     LayoutId root_layout = root.request_layout(window_, app);
     layout_.compute(root_layout, viewport);
+    if (!reused_views_kept_their_bounds()) {
+        phase_ = FramePhase::Idle;
+        return false;
+    }
+    for (ViewCache* cache : rendered_caches_) {
+        cache->layout = layout_.snapshot(cache->first, cache->root);
+    }
 
     phase_ = FramePhase::Prepaint;
     root.prepaint(window_, app);
@@ -247,6 +273,7 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     draw_tooltip(app, true);
     end_frame_interaction(app);
     phase_ = FramePhase::Idle;
+    return true;
 }
 
 void WindowFrame::draw_deferred(App& app) {

@@ -58,6 +58,40 @@ struct ElementRecord {
 
 enum class FramePhase : std::uint8_t { Idle, Layout, Prepaint, Paint };
 
+// What a view rendered, kept so that a frame in which nothing it read
+// changed reuses it: its element tree (in arenas of its own, which outlive
+// the frame's), the entities its render read (its own, the views inside it,
+// what they read), and the layout it got. A reused view is neither rendered
+// nor laid out; it is prepainted and painted again from what it kept.
+struct ViewCache {
+    // The tree in content lives in arenas[arena]; the other one held the
+    // tree before, retired until the frame that replaced it ends.
+    ElementArena arenas[2];
+    int arena = 0;
+    std::optional<AnyElement> content;
+    std::optional<AnyElement> retired;
+
+    std::vector<EntityId> depends;  // sorted, unique
+    std::vector<EntityId> noted;    // views and state entities its render noted
+    ElementPath path;               // where it stood, with its own scope
+    TextStyle text_style;           // the one it inherited
+    const Style* root_style = nullptr;
+    LayoutId root = 0;      // in the frame it was laid out
+    LayoutSnapshot layout;  // that frame's layout of its nodes
+    // May the kept output be used again: no animation asked for in render,
+    // nothing laid out or deferred in prepaint (those read the layout of
+    // the frame they run in).
+    bool reusable = false;
+
+    std::uint64_t drawn_frame = 0;     // the last frame that drew it
+    std::uint64_t drawn_attempt = 0;   // and its attempt (a frame drawn again)
+    std::uint64_t rendered_frame = 0;  // the last frame that rendered it
+    bool continuous = false;           // the frame before drew it too
+    bool reused = false;               // in the frame drawn last
+    std::optional<LayoutId> leaf;      // reused in place: its node in that frame
+    LayoutId first = 0;                // its first node in the frame it was laid out
+};
+
 // One node of a frame's accessibility tree: an element with a role, under
 // the nearest enclosing one.
 struct AccessNode {
@@ -82,6 +116,9 @@ public:
     // it rendered.
     std::unordered_set<EntityId> draw(App& app, AnyElement root);
     std::uint64_t frame_count() const { return frames_; }
+    // How many views the last frame rendered, and how many it reused.
+    std::size_t views_rendered() const { return views_rendered_; }
+    std::size_t views_reused() const { return views_reused_; }
     FramePhase phase() const { return phase_; }
 
     const Scene& scene() const { return scene_; }
@@ -126,7 +163,27 @@ public:
     // Prepaints and paints the element after the main tree, above it, in
     // priority order (then in the order deferred).
     void defer_draw(AnyElement& element, int priority);
-    void note_rendered_view(EntityId view) { rendered_views_.insert(view); }
+    void note_rendered_view(EntityId view) {
+        rendered_views_.insert(view);
+        noted_.push_back(view);
+    }
+
+    // ---- for views (ViewElement)
+
+    // The view's cache, marked as drawn by this frame; none when the frame
+    // drew the view already (a view shown twice).
+    ViewCache* view_cache(EntityId view);
+    // Whether the view's kept output stands here: nothing it read changed,
+    // it stands where it stood, and the frame before drew it.
+    bool can_reuse(const ViewCache& cache) const;
+    // The node standing for a reused view: its old size.
+    LayoutId reuse_layout(ViewCache& cache);
+    // Renders the view into its cache and lays it out: render(App&) gives
+    // its element.
+    template <class F>
+    LayoutId render_view(ViewCache& cache, App& app, F&& render);
+    void prepaint_view(ViewCache& cache, App& app);
+    void paint_view(ViewCache& cache, App& app);
     // An icon's mask at a device-pixel size, cached; none when missing.
     std::optional<Image> svg_mask(const std::string& path, std::uint32_t width,
                                   std::uint32_t height);
@@ -252,7 +309,23 @@ private:
     class DeferredScope;
 
     std::unique_ptr<detail::AnyValue> take_state(const StateKey& key);
-    void draw_phases(App& app, AnyElement& root);
+    // False when a reused view did not get the size it had: the frame must
+    // be drawn again with every view rendered.
+    bool draw_phases(App& app, AnyElement& root);
+    bool reused_views_kept_their_bounds() const;
+    // Element state of reused views lives on, as if they had asked for it.
+    void keep_state_of_reused_views();
+    void end_frame_of_view_caches();
+    struct ViewRenderStart {
+        std::vector<EntityId>* log;
+        std::size_t access;
+        std::size_t noted;
+        std::size_t nodes;
+        bool animating;
+    };
+    void mark_reused(ViewCache& cache);
+    ViewRenderStart begin_view_render(ViewCache& cache, App& app);
+    void end_view_render(ViewCache& cache, App& app, const ViewRenderStart& start, LayoutId root);
     void draw_deferred(App& app);
 
     Window& window_;
@@ -277,6 +350,18 @@ private:
     std::vector<TextStyle> text_styles_;
     std::vector<Point> offsets_{Point{}};
     std::vector<Deferred> deferred_;
+
+    std::unordered_map<EntityId, std::unique_ptr<ViewCache>> view_caches_;
+    std::vector<ViewCache*> reused_views_;     // in this frame
+    std::vector<ViewCache*> rendered_caches_;  // in this frame
+    std::vector<EntityId> access_log_;         // what the views being rendered read
+    std::vector<EntityId> noted_;              // what this frame noted as rendered
+    bool render_all_views_ = true;             // this frame
+    std::uint64_t attempts_ = 0;               // of drawing a frame's phases
+    Size last_viewport_;
+    float last_scale_ = 0;
+    std::size_t views_rendered_ = 0;
+    std::size_t views_reused_ = 0;
 
     StateMap states_;
     StateMap next_states_;
@@ -409,6 +494,19 @@ decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
     } else {
         return std::invoke(std::forward<F>(f), state);
     }
+}
+
+template <class F>
+LayoutId WindowFrame::render_view(ViewCache& cache, App& app, F&& render) {
+    ViewRenderStart start = begin_view_render(cache, app);
+    LayoutId root;
+    {
+        ArenaScope scope(cache.arenas[cache.arena]);
+        cache.content.emplace(std::invoke(std::forward<F>(render), app));
+        root = cache.content->request_layout(window_, app);
+    }
+    end_view_render(cache, app, start, root);
+    return root;
 }
 
 // ---- the element side of a window, for views, components and canvases

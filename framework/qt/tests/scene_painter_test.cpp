@@ -225,5 +225,123 @@ TEST_F(ScenePainter, RepaintingOnlyTheDamageGivesTheImageOfAFullRepaint) {
     }
 }
 
+QImage paint_once(qt::ScenePainter& painter, const Scene& scene, qreal scale = 1) {
+    QImage image(static_cast<int>(scene.viewport.width * scale),
+                 static_cast<int>(scene.viewport.height * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    painter.paint(scene, p, painter.damage(scene, qt::Repaint::Full));
+    return image;
+}
+
+TEST_F(ScenePainter, WhatLiesWhollyUnderAnOpaqueBoxIsNotPainted) {
+    Scene scene;
+    scene.clear({200, 100});
+    const Hsla red = hex("#DC2626");
+    const Hsla blue = hex("#2563EB");
+    const Hsla green = hex("#16A34A");
+    // Hidden: a box and a path under an opaque card.
+    scene.primitives.push_back({Quad::filled({{20, 20}, {40, 40}}, red), 0, 0});
+    std::vector<Point> zigzag;
+    for (int x = 0; x <= 30; ++x) {
+        zigzag.push_back({15.0f + static_cast<float>(x), x % 2 == 0 ? 20.0f : 40.0f});
+    }
+    scene.primitives.push_back(
+        {PathPrimitive{Path::polyline(zigzag), red, PathMode::Stroke, 1}, 0, 0});
+    // Shown: a box that reaches past the card's rounded corner, and one
+    // under a card that is not opaque.
+    scene.primitives.push_back({Quad::filled({{100, 0}, {10, 10}}, green), 0, 0});
+    scene.primitives.push_back({Quad::filled({{150, 10}, {20, 20}}, green), 0, 0});
+    scene.primitives.push_back({Quad::filled({{0, 0}, {110, 100}}, blue, Corners::all(10)), 0, 0});
+    scene.primitives.push_back({Quad::filled({{140, 0}, {60, 100}}, blue.opacity(0.5f)), 0, 0});
+    qt::ScenePainter painter;
+    QImage image = paint_once(painter, scene);
+    EXPECT_EQ(painter.stats().covered, 2u);
+    EXPECT_EQ(painter.stats().drawn, 4u);
+    expect_near(pixel(image, {30, 30}), blue);
+    expect_near(pixel(image, {108, 1}), green);  // outside the rounded corner
+    EXPECT_GT(pixel(image, {160, 20}).green(), pixel(image, {160, 60}).green());
+}
+
+// A path of the given shape, moved right by `shift`: a waveform that scrolls.
+Scene wave_scene(float shift, int lanes = 8) {
+    Scene scene;
+    scene.clear({400, 40.0f * static_cast<float>(lanes)});
+    for (int lane = 0; lane < lanes; ++lane) {
+        std::vector<Point> wave;
+        const float middle = 20 + 40 * static_cast<float>(lane);
+        for (int x = 0; x <= 380; ++x) {
+            wave.push_back({10 + static_cast<float>(x),
+                            middle - 15 * std::sin((static_cast<float>(x) + shift) * 0.05f)});
+        }
+        scene.primitives.push_back(
+            {PathPrimitive{Path::polyline(wave), hex("#22A55A"), PathMode::Stroke, 1}, 0, 0});
+    }
+    return scene;
+}
+
+TEST_F(ScenePainter, APathShownInOneFrameIsFilledOnceAndKeptPathsStayInTheirBudget) {
+    constexpr std::size_t budget = 1u << 20;  // less than 16 lanes at scale 2
+    qt::ScenePainter small(nullptr, budget);
+    // Scrolling: every frame's paths are new, and none is kept.
+    for (int frame = 0; frame < 30; ++frame) {
+        paint_once(small, wave_scene(7.0f * static_cast<float>(frame)), 2);
+    }
+    EXPECT_EQ(small.stats().paths_direct, 30u * 8);
+    EXPECT_EQ(small.stats().paths_cached, 0u);
+    EXPECT_EQ(small.path_cache().bytes(), 0u);
+    // Still paths are kept from their second frame on, within the budget.
+    for (int frame = 0; frame < 10; ++frame) {
+        paint_once(small, wave_scene(0, 16), 2);
+        EXPECT_LE(small.path_cache().bytes(), budget);
+    }
+    EXPECT_GT(small.path_cache().size(), 0u);
+    // With room for them all, each is filled once onto the target and once
+    // into its image, then only the image is drawn.
+    qt::ScenePainter roomy;
+    for (int frame = 0; frame < 10; ++frame) {
+        paint_once(roomy, wave_scene(0, 16), 2);
+    }
+    EXPECT_EQ(roomy.stats().paths_direct, 16u);
+    EXPECT_EQ(roomy.stats().paths_cached, 16u);
+    qt::ScenePainter fresh;
+    EXPECT_EQ(paint_once(roomy, wave_scene(0, 16), 2), paint_once(fresh, wave_scene(0, 16), 2));
+}
+
+TEST_F(ScenePainter, TextKeptAsImagesLooksAsTextDrawnAnewAndMovesByWholePixels) {
+    qt::QtTextSystem texts;
+    auto scene_at = [&](float dx) {
+        Scene scene;
+        scene.clear({240, 60});
+        scene.primitives.push_back({Quad::filled({{0, 0}, {240, 60}}, hex("#FFFFFF")), 0, 0});
+        for (int line = 0; line < 2; ++line) {
+            GlyphRun run;
+            run.text = line == 0 ? "Track 12 — gain" : "00:01.250";
+            run.font = Font{FontFamily("Inter"), static_cast<std::uint16_t>(line == 0 ? 600 : 400)};
+            run.size = 13;
+            run.color = hex("#1F2328");
+            run.origin = {10.25f + dx, 20.5f + 24 * static_cast<float>(line)};
+            TextStyle style;
+            style.family = run.font.family;
+            style.size = run.size;
+            style.weight = run.font.weight;
+            run.width = texts.line_width(run.text, style);
+            scene.primitives.push_back({run, 0, 0});
+        }
+        return scene;
+    };
+    for (qreal scale : {1.0, 2.0}) {
+        qt::ScenePainter kept(&texts);
+        for (float dx : {0.0f, 0.0f, 0.0f, 7.0f}) {  // drawn, kept, blitted, moved
+            QImage shown = paint_once(kept, scene_at(dx), scale);
+            qt::ScenePainter fresh(&texts);
+            EXPECT_EQ(shown, paint_once(fresh, scene_at(dx), scale))
+                << "moved by " << dx << " at scale " << scale;
+        }
+        EXPECT_GT(kept.cached_bytes(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace fw
