@@ -6,11 +6,13 @@
 //
 // With `tone FACTOR` it stretches two seconds of a 440 Hz sine at 0.5
 // (48 kHz) instead and prints the THD+N and the level wobble over 50 ms
-// windows of the result: `thd A dB, wobble B dB`.
+// windows of the result: `thd A dB, wobble B dB`. With `tone FILE.wav` it
+// measures another tool's stretch of that sine the same way.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "sound/codecs/decode/decode_file.hpp"
@@ -21,10 +23,19 @@
 
 namespace {
 
+constexpr std::uint32_t tone_rate = 48000;
+
+void print_tone_quality(std::span<const float> samples) {
+    const double hz[] = {440.0};
+    const double amplitude[] = {0.5};
+    const auto quality = dsp::testing::tone_quality(samples, hz, amplitude, tone_rate / 5);
+    std::printf("thd %.1f dB, wobble %.2f dB\n", quality.distortion_db, quality.wobble_db);
+}
+
 int measure_tone(double factor) {
-    constexpr std::uint32_t rate = 48000;
     const auto input =
-        audio::AudioBuffer::create(rate, {dsp::testing::sine(440.0, 0.5f, 2 * rate)}).value();
+        audio::AudioBuffer::create(tone_rate, {dsp::testing::sine(440.0, 0.5f, 2 * tone_rate)})
+            .value();
     const auto target =
         static_cast<std::uint64_t>(std::llround(static_cast<double>(input.frames()) * factor));
     const auto output = dsp::stretch_buffer(input, target, 0.0f);
@@ -32,10 +43,17 @@ int measure_tone(double factor) {
         std::fprintf(stderr, "stretch_bench: the tone was not stretched to its length\n");
         return 1;
     }
-    const double hz[] = {440.0};
-    const double amplitude[] = {0.5};
-    const auto quality = dsp::testing::tone_quality(output->channel(0), hz, amplitude, rate / 5);
-    std::printf("thd %.1f dB, wobble %.2f dB\n", quality.distortion_db, quality.wobble_db);
+    print_tone_quality(output->channel(0));
+    return 0;
+}
+
+int measure_tone_file(const char* path) {
+    const auto input = codec::decode_file(path, codec::DecodeLimits::STANDARD);
+    if (!input || input->buffer.channel_count() == 0) {
+        std::fprintf(stderr, "stretch_bench: cannot read %s\n", path);
+        return 1;
+    }
+    print_tone_quality(input->buffer.channel(0));
     return 0;
 }
 
@@ -43,7 +61,8 @@ int measure_tone(double factor) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "tone") {
-        return measure_tone(std::stod(argv[2]));
+        const std::string what = argv[2];
+        return what.ends_with(".wav") ? measure_tone_file(argv[2]) : measure_tone(std::stod(what));
     }
     if (argc != 4) {
         std::fprintf(stderr, "usage: stretch_bench FACTOR IN.wav OUT.wav\n");
