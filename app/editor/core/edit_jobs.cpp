@@ -272,20 +272,26 @@ EditOutcome jobs::apply_rack(EditJob job, const std::vector<RackItem>& items,
                              const std::shared_ptr<const dsp::NoiseProfile>& profile) {
     const std::vector<ChainStep> chain = effects::chain_from_params(items);
     document::File file = job.file;
-    auto selection = audio::replace_range(file, job.selection, chain, profile, job.cancelled.get());
+    std::vector<std::string> notices;
+    auto selection =
+        audio::replace_range(file, job.selection, chain, profile, job.cancelled.get(), &notices);
     if (!selection) {
         return std::unexpected(std::move(selection.error()));
     }
-    return EditSuccess{.file = std::move(file), .selection = std::move(*selection)};
+    return EditSuccess{
+        .file = std::move(file), .selection = std::move(*selection), .notices = std::move(notices)};
 }
 
 EditOutcome jobs::apply_steps(EditJob job, const std::vector<ChainStep>& chain) {
     document::File file = job.file;
-    auto selection = audio::replace_range(file, job.selection, chain, {}, job.cancelled.get());
+    std::vector<std::string> notices;
+    auto selection =
+        audio::replace_range(file, job.selection, chain, {}, job.cancelled.get(), &notices);
     if (!selection) {
         return std::unexpected(std::move(selection.error()));
     }
-    return EditSuccess{.file = std::move(file), .selection = std::move(*selection)};
+    return EditSuccess{
+        .file = std::move(file), .selection = std::move(*selection), .notices = std::move(notices)};
 }
 
 EditOutcome jobs::convert(EditJob job, std::uint32_t rate, std::size_t channels) {
@@ -435,6 +441,10 @@ void Editor::complete_edit_job(EditorContext& cx, std::string label, JobStamp st
     }
     if (message) {
         show_toast(*services.toasts, *message);
+    } else if (outcome) {
+        for (const std::string& notice : outcome->notices) {
+            show_toast(*services.toasts, notice);
+        }
     }
     if (document == active_document()) {
         refresh_after_edit(cx);

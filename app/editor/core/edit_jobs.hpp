@@ -49,6 +49,9 @@ struct EditJob {
 struct EditSuccess {
     document::File file;
     Selection selection;
+    // Sentences shown once the result is taken, such as a loudness match
+    // that its ceiling held short of the target.
+    std::vector<std::string> notices{};
 };
 // A failure is the text shown to the user.
 using EditOutcome = std::expected<EditSuccess, std::string>;

@@ -25,13 +25,14 @@ bool changes_length(const ChainStep& step) {
 }
 
 // The range's processed copy back in place of the range; channels left out
-// keep their samples.
-std::expected<void, std::string> run_offline(
+// keep their samples. Gives what the step has to tell the user, if anything.
+std::expected<std::string, std::string> run_offline(
     AudioBuffer& work, std::uint64_t start, std::uint64_t end, const dsp::ProcessStep& step,
     const std::vector<bool>& channels, const std::shared_ptr<const dsp::NoiseProfile>& profile) {
     AudioBuffer piece = work.slice(start, end);
     const AudioBuffer unprocessed = piece;
-    if (auto applied = dsp::apply_step(piece, step, profile); !applied) {
+    auto applied = dsp::apply_step(piece, step, profile);
+    if (!applied) {
         return std::unexpected(applied.error().fmt());
     }
     for (std::size_t channel = 0; channel < channels.size(); ++channel) {
@@ -42,7 +43,7 @@ std::expected<void, std::string> run_offline(
     if (auto spliced = work.splice(start, end, piece); !spliced) {
         return std::unexpected(spliced.error().fmt());
     }
-    return {};
+    return std::move(applied->notice);
 }
 
 }  // namespace
@@ -99,7 +100,8 @@ std::vector<bool> selected_channels(std::uint8_t mask, std::size_t channels) {
 
 std::expected<Selection, std::string> replace_range(
     document::File& file, const Selection& selection, std::span<const ChainStep> chain,
-    const std::shared_ptr<const dsp::NoiseProfile>& profile, const std::atomic<bool>* cancelled) {
+    const std::shared_ptr<const dsp::NoiseProfile>& profile, const std::atomic<bool>* cancelled,
+    std::vector<std::string>* notices) {
     AudioBuffer work = file.audio->buffer();
     const bool whole = selection.start >= selection.end;
     std::uint64_t start = whole ? 0 : std::min(selection.start, work.frames());
@@ -122,10 +124,15 @@ std::expected<Selection, std::string> replace_range(
         if (const auto* live = std::get_if<session::Effect>(&step)) {
             dsp::apply_effect(work, *live, start, end,
                               every_channel ? std::nullopt : std::optional(channels));
-        } else if (auto ran = run_offline(work, start, end, std::get<dsp::ProcessStep>(step),
-                                          channels, profile);
-                   !ran) {
-            return std::unexpected(std::move(ran.error()));
+        } else {
+            auto ran =
+                run_offline(work, start, end, std::get<dsp::ProcessStep>(step), channels, profile);
+            if (!ran) {
+                return std::unexpected(std::move(ran.error()));
+            }
+            if (notices != nullptr && !ran->empty()) {
+                notices->push_back(std::move(*ran));
+            }
         }
         const std::uint64_t new_frames = work.frames();
         if (new_frames != old_frames) {

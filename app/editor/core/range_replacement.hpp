@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/editor/core/effect_chain.hpp"
 #include "app/editor/core/selection.hpp"
@@ -36,9 +37,11 @@ std::vector<bool> selected_channels(std::uint8_t mask, std::size_t channels);
 // selection the cursor clamped to the new length. A failing step gives its
 // text and leaves `file` partly processed, for the caller to drop. A set
 // `cancelled` flag stops the chain between steps with the cancelled error.
+// What a step has to tell the user (a loudness match the ceiling held
+// short) is added to `notices`.
 std::expected<Selection, std::string> replace_range(
     document::File& file, const Selection& selection, std::span<const ChainStep> chain,
     const std::shared_ptr<const dsp::NoiseProfile>& profile,
-    const std::atomic<bool>* cancelled = nullptr);
+    const std::atomic<bool>* cancelled = nullptr, std::vector<std::string>* notices = nullptr);
 
 }  // namespace audio

@@ -106,6 +106,30 @@ TEST(EditJob, AnUnchangedDocumentTakesTheResultAsOneStep) {
     EXPECT_FALSE(fx.active().jobs.busy_label);
 }
 
+TEST(EditJob, ALoudnessMatchTheCeilingHoldsShortSaysSoOnceDone) {
+    JobFixture fx;
+    // A full-scale 1 kHz sine at -3 LUFS or so cannot reach -1 LUFS under a
+    // -9 dBTP ceiling.
+    std::vector<float> tone(3 * 48000);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] =
+            0.9f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * i / 48000.0));
+    }
+    fx.open(*document::AudioData::create(48000, {std::move(tone)}));
+    fx.update([](Editor& editor, EditorContext& cx) {
+        editor.run_named_edit(cx, "Effect rack",
+                              {item(dsp::EffectKind::MatchLoudness, {-1.0f, -9.0f})});
+    });
+    fx.run_jobs();
+    const auto toasts = fx.toasts();
+    ASSERT_EQ(fx.active().history.steps().size(), 2u);
+    ASSERT_FALSE(toasts.empty());
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_TRUE(toasts[0].starts_with("Reached -")) << toasts[0];
+    EXPECT_TRUE(toasts[0].ends_with(" LUFS: the -9.0 dBTP ceiling allows no louder")) << toasts[0];
+    EXPECT_EQ(toasts[1], texts::APPLIED_TO_WHOLE_FILE);
+}
+
 TEST(EditJob, ACancelledJobLeavesTheDocumentUnchanged) {
     JobFixture fx;
     fx.open(steady_audio(2, 48000, 0.1f));
