@@ -89,13 +89,13 @@ TEST(SaveOrder, TheTemporaryIsSyncedAfterItsLastWriteAndBeforeTheRename) {
         save_twice(folder);
         return;
     }
-    const fs::path folder = testing::fresh_test_folder("vantro-save-order");
+    const testing::TestFolder folder("vantro-save-order");
     const fs::path trace = folder / "trace";
     const std::string self = fs::read_symlink("/proc/self/exe");
     command_output(fmt::format(
         "{}='{}' strace -f -qq -o '{}' -e trace=openat,write,pwrite64,fsync,fdatasync,close,"
         "rename,renameat,renameat2 '{}' --gtest_filter=SaveOrder.* >/dev/null",
-        child_variable, folder.string(), trace.string(), self));
+        child_variable, folder.path().string(), trace.string(), self));
     std::ifstream in(trace);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const auto renames = renames_in(text);
@@ -105,7 +105,6 @@ TEST(SaveOrder, TheTemporaryIsSyncedAfterItsLastWriteAndBeforeTheRename) {
     for (const Rename& rename : renames) {
         EXPECT_TRUE(rename.synced_after_last_write) << rename.target;
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace
