@@ -1,55 +1,84 @@
-// Transcribes generated speech-like audio with the tiny test model through
-// the real speech engine and prints seconds of audio per second of work.
-// The tiny model's random weights make its words gibberish; the figure shows
-// what the pipeline around the engine costs, not a real model's speed.
+// The speech engine over the tiny test model (random weights, so its words
+// are gibberish), as bench/transcribe runs it beside whisper.cpp's own
+// command-line program:
+//   transcribe_bench write FOLDER SECONDS  writes FOLDER/ggml-tiny-bench.bin and
+//                                          FOLDER/speech.wav (speech-like audio,
+//                                          16 kHz mono, 32-bit float)
+//   transcribe_bench run MODEL AUDIO       loads the model (checked as the
+//                                          program checks it), reads the audio
+//                                          and transcribes it as the program does
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "app/speech/speech_model.hpp"
 #include "app/speech/tests/tiny_model.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/export/export_file.hpp"
 #include "sound/dsp/resample.hpp"
 #include "sound/dsp/synth_voice.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Quiet : ml::Progress {
     void report(float) override {}
     bool is_cancelled() override { return false; }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    const auto path =
-        std::filesystem::temp_directory_path() / fmt::format("transcribe-bench-{}.bin", ::getpid());
-    speech_testing::write_file(path,
+int write(const fs::path& folder, double seconds) {
+    speech_testing::write_file(folder / "ggml-tiny-bench.bin",
                                speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
-    auto model = ml::load_speech_model(path.string());
-    std::filesystem::remove(path);
-    if (!model) {
-        fmt::print(stderr, "transcribe: {}\n", model.error().display());
-        return 1;
-    }
     auto voice = dsp::synth_voice(seconds, 140.0F, 3);
     auto audio = voice ? dsp::resample(*voice, transcribe::SAMPLE_RATE) : voice;
     if (!audio) {
         fmt::print(stderr, "transcribe: {}\n", audio.error().message());
         return 1;
     }
+    const auto written = codec::export_file(*audio, codec::ExportFormat::wav(codec::PcmFormat::F32),
+                                            {}, {}, folder / "speech.wav");
+    if (!written) {
+        fmt::print(stderr, "transcribe: {}\n", written.error().message());
+        return 1;
+    }
+    return 0;
+}
+
+int run(const fs::path& model_path, const fs::path& audio_path) {
+    auto model = ml::load_speech_model(model_path.string());
+    if (!model) {
+        fmt::print(stderr, "transcribe: {}\n", model.error().display());
+        return 1;
+    }
+    auto audio = codec::decode_file(audio_path, session::DecodeLimits::STANDARD);
+    if (!audio || audio->buffer.sample_rate() != transcribe::SAMPLE_RATE) {
+        fmt::print(stderr, "transcribe: {} is not 16 kHz audio\n", audio_path.string());
+        return 1;
+    }
     Quiet progress;
-    const auto started = std::chrono::steady_clock::now();
-    auto transcript = (*model)->transcribe(audio->channel(0), std::nullopt, progress);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    auto transcript = (*model)->transcribe(audio->buffer.channel(0), std::nullopt, progress);
     if (!transcript) {
         fmt::print(stderr, "transcribe: {}\n", transcript.error().display());
         return 1;
     }
-    fmt::print("transcribe: {:.1f} s of audio per second ({} segments, {:.2f} s)\n",
-               seconds / took.count(), transcript->segments.size(), took.count());
+    fmt::print("{} segments\n", transcript->segments.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (argc == 4 && mode == "write") {
+        return write(argv[2], std::atof(argv[3]));
+    }
+    if (argc == 4 && mode == "run") {
+        return run(argv[2], argv[3]);
+    }
+    fmt::print(stderr, "usage: transcribe_bench write FOLDER SECONDS | run MODEL AUDIO\n");
+    return 2;
 }

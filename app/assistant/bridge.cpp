@@ -52,6 +52,15 @@ ai::ToolResult tool_error(ToolErrorCode code, std::string message) {
     return std::unexpected(ToolError{code, std::move(message)});
 }
 
+constexpr std::string_view EXPIRED_MESSAGE =
+    "The app did not answer in time. Ask the user to check the app.";
+
+// The outcome of a call given up before it reached the editor; what the
+// assistant is told, if anything, is the server's to say.
+ai::ToolResult abandoned() {
+    return tool_error(ToolErrorCode::Expired, std::string(EXPIRED_MESSAGE));
+}
+
 std::string filled(std::string_view text, std::string_view app) {
     std::string out(text);
     for (auto at = out.find("{app}"); at != std::string::npos; at = out.find("{app}", at)) {
@@ -213,6 +222,9 @@ struct CallState {
     bool finished = false;
     std::optional<ai::ToolResult> result;
     CallTicket ticket;
+    // Set under the server's lock when nobody will read the answer: the
+    // assistant cancelled the call or closed the bridge's input.
+    bool unanswered = false;
 };
 
 class Server {
@@ -269,11 +281,25 @@ public:
             return;
         }
         const std::string method = (*message)["method"].get<std::string>();
-        if (!is_request(*message)) {
+        const auto id = message->find("id");
+        if (id == message->end()) {
             notification(method, params_of(*message));
-            return;
+        } else if (!is_request(*message)) {
+            // An id that is null, fractional, true or false names no request.
+            output_.send(error_response(nullptr, INVALID_REQUEST, "Invalid Request"));
+        } else {
+            request(method, *id, params_of(*message));
         }
-        request(method, (*message)["id"], params_of(*message));
+    }
+
+    // The assistant has gone: calls not yet sent never go out, the one in
+    // flight is cut off, and none of them is answered.
+    void input_ended() {
+        const std::scoped_lock guard(lock_);
+        for (const auto& [key, state] : in_flight_) {
+            drop_answer(*state);
+            forwarder_.cancel(state->ticket);
+        }
     }
 
     void too_long() { output_.send(error_response(nullptr, INVALID_REQUEST, "Message too long")); }
@@ -290,6 +316,8 @@ private:
         return params != message.end() && params->is_object() ? *params : empty;
     }
 
+    // Only calls in flight are looked for: a cancellation that comes after
+    // its call was answered, or of a call never made, changes nothing.
     void notification(const std::string& method, const Value& params) {
         if (method != "notifications/cancelled") {
             return;
@@ -297,8 +325,18 @@ private:
         const auto id = params.find("requestId");
         if (id != params.end()) {
             const std::scoped_lock guard(lock_);
-            abandoned_.push_back(base::json::to_text(*id));
+            const auto [first, last] = in_flight_.equal_range(base::json::to_text(*id));
+            for (auto entry = first; entry != last; ++entry) {
+                drop_answer(*entry->second);
+            }
         }
+    }
+
+    // Called with the lock held. A call still waiting for the link is then
+    // never sent.
+    static void drop_answer(CallState& state) {
+        state.unanswered = true;
+        state.ticket.abandoned.store(true);
     }
 
     void request(const std::string& method, const Value& id, const Value& params) {
@@ -330,20 +368,24 @@ private:
         }
         Value args =
             arguments != params.end() && arguments->is_object() ? *arguments : Value::object();
+        auto state = std::make_shared<CallState>();
+        const std::string key = base::json::to_text(id);
         {
             const std::scoped_lock guard(lock_);
+            in_flight_.emplace(key, state);
             ++active_;
         }
-        std::thread([this, id, tool, args = std::move(args)] {
-            answer(id, wait_for(run_worker(*tool, args)));
+        std::thread([this, id, key, state, tool, args = std::move(args)] {
+            start_worker(state, *tool, args);
+            answer(id, key, state, wait_for(state));
             const std::scoped_lock guard(lock_);
             --active_;
             idle_.notify_all();
         }).detach();
     }
 
-    std::shared_ptr<CallState> run_worker(const ai::Tool& tool, const Value& args) {
-        auto state = std::make_shared<CallState>();
+    void start_worker(const std::shared_ptr<CallState>& state, const ai::Tool& tool,
+                      const Value& args) {
         pending_.acquire();
         std::thread([this, state, name = std::string(tool.name), args, client = client_] {
             std::optional<ai::ToolResult> result;
@@ -360,22 +402,20 @@ private:
             state->finished = true;
             state->done.notify_all();
         }).detach();
-        return state;
     }
 
     ai::ToolResult wait_for(const std::shared_ptr<CallState>& state) {
         const auto deadline = std::chrono::steady_clock::now() + options_.call_deadline;
         std::unique_lock guard(state->lock);
         if (!state->done.wait_until(guard, deadline, [&] { return state->finished; })) {
-            state->ticket.expired.store(true);
+            state->ticket.abandoned.store(true);
             guard.unlock();
             forwarder_.cancel(state->ticket);
             // The worker runs on; its late result goes nowhere. The process
             // waits for it at its end.
             const std::scoped_lock keep(lock_);
             late_.push_back(state);
-            return tool_error(ToolErrorCode::Expired,
-                              "The app did not answer in time. Ask the user to check the app.");
+            return tool_error(ToolErrorCode::Expired, std::string(EXPIRED_MESSAGE));
         }
         if (!state->result) {
             return tool_error(ToolErrorCode::Failed, "The request failed inside the bridge.");
@@ -383,11 +423,18 @@ private:
         return std::move(*state->result);
     }
 
-    void answer(const Value& id, const ai::ToolResult& result) {
+    void answer(const Value& id, const std::string& key, const std::shared_ptr<CallState>& state,
+                const ai::ToolResult& result) {
         {
             const std::scoped_lock guard(lock_);
-            const std::string key = base::json::to_text(id);
-            if (std::erase(abandoned_, key) != 0) {
+            const auto [first, last] = in_flight_.equal_range(key);
+            for (auto entry = first; entry != last; ++entry) {
+                if (entry->second == state) {
+                    in_flight_.erase(entry);
+                    break;
+                }
+            }
+            if (state->unanswered) {
                 return;
             }
         }
@@ -404,7 +451,9 @@ private:
     std::mutex lock_;
     std::condition_variable idle_;
     std::size_t active_ = 0;
-    std::vector<std::string> abandoned_;
+    // By the id's JSON text; an assistant may reuse an id it no longer waits
+    // for, so several calls may share one.
+    std::multimap<std::string, std::shared_ptr<CallState>> in_flight_;
     std::vector<std::shared_ptr<CallState>> late_;
 };
 
@@ -476,6 +525,7 @@ int serve(int input, int output, const ai::Identity& identity, Forwarder forward
     for (;;) {
         status = reader.next(line);
         if (status == LineReader::Status::End) {
+            server->input_ended();
             break;
         }
         if (status == LineReader::Status::TooLong) {
@@ -496,17 +546,26 @@ ai::ToolError EditorLink::not_listening() const {
                             settings_.display_name)};
 }
 
-std::optional<ai::ToolResult> EditorLink::open(const std::string& client) {
+std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
+                                               const CallTicket& ticket) {
     auto connection = ai::connect_to_app(settings_.location, client, settings_.own_path);
-    if (!connection && connection.error().kind == ai::LinkError::Kind::NotRunning &&
-        settings_.start_editor == StartEditor::Yes) {
+    const auto nobody_listens = [&] {
+        return !connection && connection.error().kind == ai::LinkError::Kind::NotRunning;
+    };
+    if (nobody_listens() && settings_.start_editor == StartEditor::Yes) {
+        // No editor is started, nor waited for, for a call nobody waits for.
+        if (ticket.abandoned.load()) {
+            return abandoned();
+        }
         start_editor(settings_.own_path);
         const auto deadline = std::chrono::steady_clock::now() + settings_.start_wait;
         do {
             std::this_thread::sleep_for(settings_.poll);
+            if (ticket.abandoned.load()) {
+                return abandoned();
+            }
             connection = ai::connect_to_app(settings_.location, client, settings_.own_path);
-        } while (!connection && connection.error().kind == ai::LinkError::Kind::NotRunning &&
-                 std::chrono::steady_clock::now() < deadline);
+        } while (nobody_listens() && std::chrono::steady_clock::now() < deadline);
     }
     if (!connection) {
         const ai::LinkError& error = connection.error();
@@ -544,14 +603,13 @@ ai::ToolResult EditorLink::call(const std::string& client, std::string_view tool
 ai::ToolResult EditorLink::call_locked(const std::string& client, std::string_view tool,
                                        const Value& args, CallTicket& ticket) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        // A call the assistant was told has expired never goes out.
-        if (ticket.expired.load()) {
-            return tool_error(ToolErrorCode::Expired,
-                              "The app did not answer in time. Ask the user to check the app.");
+        // A call whose answer nobody will read never goes out.
+        if (ticket.abandoned.load()) {
+            return abandoned();
         }
         const bool had_connection = connection_.has_value();
         if (!connection_) {
-            if (auto failed = open(client)) {
+            if (auto failed = open(client, ticket)) {
                 return std::move(*failed);
             }
         }
@@ -591,7 +649,7 @@ ai::ToolResult EditorLink::call_locked(const std::string& client, std::string_vi
         }
         connection_.reset();
         // A call whose own transfer was cancelled is never sent again.
-        if (attempt == 2 || !had_connection || ticket.expired.load()) {
+        if (attempt == 2 || !had_connection || ticket.abandoned.load()) {
             break;
         }
     }

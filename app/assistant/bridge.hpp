@@ -40,11 +40,13 @@ inline constexpr auto CALL_DEADLINE = std::chrono::seconds(900);
 inline constexpr auto EDITOR_START_WAIT = std::chrono::seconds(20);
 inline constexpr auto EDITOR_POLL = std::chrono::milliseconds(500);
 
-// One call on its way to the editor. Its deadline may pass while it waits
-// for the link or for the editor; the link then never sends it, or cancels
-// only its own transfer.
+// One call on its way to the editor. It is abandoned when nobody will read
+// the editor's answer: its deadline passed, the assistant cancelled it or
+// went away. That may happen while it waits for the link or for the editor;
+// the link then never sends it (nor starts an editor for it), or cancels only
+// its own transfer.
 struct CallTicket {
-    std::atomic<bool> expired{false};
+    std::atomic<bool> abandoned{false};
 };
 
 enum class StartEditor : std::uint8_t { No, Yes };
@@ -75,7 +77,7 @@ public:
 private:
     ai::ToolResult call_locked(const std::string& client, std::string_view tool,
                                const base::json::Value& args, CallTicket& ticket);
-    std::optional<ai::ToolResult> open(const std::string& client);
+    std::optional<ai::ToolResult> open(const std::string& client, const CallTicket& ticket);
     ai::ToolError not_listening() const;
 
     Settings settings_;

@@ -302,6 +302,21 @@ std::string system_text(int error) {
     return std::error_code(error, std::system_category()).message();
 }
 
+// Writes all of `text`, retrying interrupted writes.
+std::expected<void, std::string> write_all(int fd, std::string_view text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote < 0) {
+            return std::unexpected(system_text(errno));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return {};
+}
+
 // Creates or empties the report file and writes the report. Anything but a
 // regular file (a FIFO, a device) is refused before a byte is written, and
 // only a regular file is truncated.
@@ -324,15 +339,8 @@ std::expected<void, std::string> write_report(const fs::path& path, std::string_
     if (::ftruncate(fd, 0) != 0) {
         return fail(system_text(errno));
     }
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote < 0) {
-            return fail(system_text(errno));
-        }
-        done += static_cast<std::size_t>(wrote);
+    if (auto written = write_all(fd, text); !written) {
+        return fail(written.error());
     }
     if (::close(fd) != 0) {
         return std::unexpected(system_text(errno));
@@ -439,16 +447,22 @@ Report run_checks(const Subsystems& subsystems) {
 int run(const std::optional<fs::path>& report_path, const Subsystems& subsystems) {
     shell::set_app(shell::APP_INFO);
     const Report report = run_checks(subsystems);
-    fmt::print("{}", report.text);
-    std::fflush(stdout);
+    // A report lost on its way out (a full disk, a closed pipe) fails the
+    // run as a report file that cannot be written does.
+    bool written = true;
+    const auto tell = [&](std::string_view place, const std::string& reason) {
+        fmt::print(stderr, "the report could not be written to {}: {}\n", place, reason);
+        written = false;
+    };
+    if (auto printed = write_all(STDOUT_FILENO, report.text); !printed) {
+        tell("standard output", printed.error());
+    }
     if (report_path) {
-        if (auto written = write_report(*report_path, report.text); !written) {
-            fmt::print(stderr, "the report could not be written to {}: {}\n", report_path->string(),
-                       written.error());
-            return 1;
+        if (auto saved = write_report(*report_path, report.text); !saved) {
+            tell(report_path->string(), saved.error());
         }
     }
-    return report.failed == 0 ? 0 : 1;
+    return written && report.failed == 0 ? 0 : 1;
 }
 
 }  // namespace selftest

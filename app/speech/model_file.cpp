@@ -4,11 +4,16 @@
 #include <ggml.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 namespace ml::speech {
 namespace {
@@ -111,6 +116,51 @@ void add_layer(std::vector<TensorShape>& shapes, std::string_view prefix, std::i
     vector(fmt::format("{}.out.bias", attention), state);
 }
 
+// Whether values stored as `type` are all numbers. The library's vector code
+// aborts the process on a sum that is NaN or infinite, which one such weight
+// or filter value gives. Plain and half floats are judged by their exponent
+// bits; quantised blocks are expanded by the library's own conversion.
+class FiniteValues {
+public:
+    explicit FiniteValues(ggml_type type) : type_(type) {}
+
+    // `bytes` holds whole values (whole blocks of a quantised type).
+    bool operator()(std::span<const std::byte> bytes) {
+        switch (type_) {
+            case GGML_TYPE_F32:
+                return exponents_below<std::uint32_t>(bytes, 0x7f800000U);
+            case GGML_TYPE_F16:
+                return exponents_below<std::uint16_t>(bytes, 0x7c00U);
+            default:
+                return expanded_finite(bytes);
+        }
+    }
+
+private:
+    // A float whose exponent bits are all set is infinite or NaN.
+    template <class Bits>
+    static bool exponents_below(std::span<const std::byte> bytes, Bits exponent) {
+        bool all_below = true;
+        for (std::size_t at = 0; at + sizeof(Bits) <= bytes.size(); at += sizeof(Bits)) {
+            Bits bits = 0;
+            std::memcpy(&bits, bytes.data() + at, sizeof bits);
+            all_below &= (bits & exponent) != exponent;
+        }
+        return all_below;
+    }
+
+    bool expanded_finite(std::span<const std::byte> bytes) {
+        const std::size_t blocks = bytes.size() / ggml_type_size(type_);
+        const auto values = static_cast<std::int64_t>(blocks) * ggml_blck_size(type_);
+        values_.resize(static_cast<std::size_t>(values));
+        ggml_get_type_traits(type_)->to_float(bytes.data(), values_.data(), values);
+        return std::ranges::all_of(values_, [](float value) { return std::isfinite(value); });
+    }
+
+    ggml_type type_;
+    std::vector<float> values_;
+};
+
 // Sequential reads with the file's length known, so that every declared
 // length is compared with what is left before anything is allocated.
 class Reader {
@@ -142,6 +192,31 @@ public:
         return bytes;
     }
 
+    // Hands the next `length` bytes to `look` in pieces of whole `unit`s,
+    // stopping at the first piece it refuses.
+    std::expected<bool, std::string> scan(
+        std::uint64_t length, std::size_t unit, std::string_view what,
+        const std::function<bool(std::span<const std::byte>)>& look) {
+        if (length > left()) {
+            return std::unexpected(fmt::format("the file ends inside {}", what));
+        }
+        const std::size_t piece = std::max<std::size_t>(SCAN_PIECE / unit, 1) * unit;
+        buffer_.resize(piece);
+        for (std::uint64_t done = 0; done < length;) {
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece, length - done));
+            if (std::fread(buffer_.data(), 1, size, file_) != size) {
+                return std::unexpected(fmt::format("the file could not be read at {}", what));
+            }
+            at_ += size;
+            done += size;
+            if (!look(std::span(buffer_).first(size))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::expected<void, std::string> skip(std::uint64_t length, std::string_view what) {
         if (length > left()) {
             return std::unexpected(fmt::format("the file ends inside {}", what));
@@ -166,9 +241,12 @@ private:
         at_ += N;
         return {};
     }
+    static constexpr std::size_t SCAN_PIECE = 1 << 20;
+
     std::FILE* file_;
     std::uint64_t size_;
     std::uint64_t at_ = 0;
+    std::vector<std::byte> buffer_;
 };
 
 std::expected<HyperParameters, std::string> read_hyper_parameters(Reader& reader) {
@@ -198,9 +276,17 @@ std::expected<void, std::string> check_mel_filters(Reader& reader, const HyperPa
         return std::unexpected(fmt::format("the mel filters are {} × {}, not {} × {}", *mels, *bins,
                                            params.n_mels, MEL_FFT_BINS));
     }
-    return reader.skip(
+    FiniteValues finite(GGML_TYPE_F32);
+    auto scanned = reader.scan(
         std::uint64_t{4} * static_cast<std::uint64_t>(*mels) * static_cast<std::uint64_t>(*bins),
-        "the mel filters");
+        sizeof(float), "the mel filters", std::ref(finite));
+    if (!scanned) {
+        return std::unexpected(scanned.error());
+    }
+    if (!*scanned) {
+        return std::unexpected("the mel filters hold values that are not numbers");
+    }
+    return {};
 }
 
 std::expected<void, std::string> check_vocabulary(Reader& reader, const HyperParameters& params) {
@@ -265,10 +351,21 @@ std::expected<void, std::string> check_tensor(Reader& reader, const ShapesByName
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
-    return reader.skip(*bytes, fmt::format("the tensor {}", *name));
+    const auto stored = static_cast<ggml_type>(expected.type);
+    FiniteValues finite(stored);
+    auto scanned = reader.scan(*bytes, ggml_type_size(stored), fmt::format("the tensor {}", *name),
+                               std::ref(finite));
+    if (!scanned) {
+        return std::unexpected(scanned.error());
+    }
+    if (!*scanned) {
+        return std::unexpected(
+            fmt::format("the tensor {} holds values that are not numbers", *name));
+    }
+    return {};
 }
 
-std::expected<void, std::string> walk(std::FILE* file, std::uint64_t size) {
+std::expected<HyperParameters, std::string> walk(std::FILE* file, std::uint64_t size) {
     Reader reader(file, size);
     auto magic = reader.int32("the header");
     if (!magic) {
@@ -282,13 +379,13 @@ std::expected<void, std::string> walk(std::FILE* file, std::uint64_t size) {
         return std::unexpected(params.error());
     }
     if (auto checked = check_hyper_parameters(*params); !checked) {
-        return checked;
+        return std::unexpected(checked.error());
     }
     if (auto filters = check_mel_filters(reader, *params); !filters) {
-        return filters;
+        return std::unexpected(filters.error());
     }
     if (auto vocabulary = check_vocabulary(reader, *params); !vocabulary) {
-        return vocabulary;
+        return std::unexpected(vocabulary.error());
     }
     const std::vector<TensorShape> shapes = tensor_shapes(*params);
     ShapesByName by_name;
@@ -298,14 +395,14 @@ std::expected<void, std::string> walk(std::FILE* file, std::uint64_t size) {
     std::set<std::string> seen;
     while (reader.left() != 0) {
         if (auto tensor = check_tensor(reader, by_name, seen); !tensor) {
-            return tensor;
+            return std::unexpected(tensor.error());
         }
     }
     if (seen.size() != shapes.size()) {
         return std::unexpected(
             fmt::format("the file holds {} of the model's {} tensors", seen.size(), shapes.size()));
     }
-    return {};
+    return *params;
 }
 
 }  // namespace
@@ -376,7 +473,7 @@ std::expected<std::uint64_t, std::string> tensor_bytes(const TensorShape& shape)
     return elements / block * ggml_type_size(type);
 }
 
-std::expected<void, std::string> check_model_file(std::FILE* file) {
+std::expected<HyperParameters, std::string> check_model_file(std::FILE* file) {
     struct stat status{};
     if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::unexpected("the model is not a regular file");

@@ -4,7 +4,8 @@
 // unknown weight type aborts the process, a huge mel count or vocabulary
 // length crashes or hangs it, and a file cut short loads as an empty model
 // that crashes later. So every count is held to the range real models use and
-// every declared byte must lie inside the file.
+// every declared byte must lie inside the file; a weight that is not a number
+// aborts it in the middle of a transcription, so none may be.
 
 #include <cstdint>
 #include <cstdio>
@@ -52,8 +53,8 @@ std::vector<TensorShape> tensor_shapes(const HyperParameters& params);
 std::expected<std::uint64_t, std::string> tensor_bytes(const TensorShape& shape);
 
 // Walks the open file from its start (magic, hyper-parameters, mel filters,
-// vocabulary, every tensor record) and leaves it at its start again. The text
-// says what is wrong, naming the section.
-std::expected<void, std::string> check_model_file(std::FILE* file);
+// vocabulary, every tensor record with every value a number) and leaves it
+// at its start again. The text says what is wrong, naming the section.
+std::expected<HyperParameters, std::string> check_model_file(std::FILE* file);
 
 }  // namespace ml::speech

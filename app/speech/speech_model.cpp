@@ -25,23 +25,29 @@ struct PresetPrefix {
     std::string_view prefix;
     AlignmentPreset preset;
     whisper_alignment_heads_preset library;
+    // The text layers and heads a model needs for the library's preset: one
+    // more than the highest of each that its list of heads names. With
+    // fewer, the library cannot make a decoding state.
+    std::int32_t text_layers;
+    std::int32_t text_heads;
 };
 // First match wins, so the English-only names come before their stems.
 constexpr std::array<PresetPrefix, 5> PRESETS{{
-    {"ggml-large-v3-turbo", AlignmentPreset::LargeV3Turbo, WHISPER_AHEADS_LARGE_V3_TURBO},
-    {"ggml-small.en", AlignmentPreset::SmallEnglish, WHISPER_AHEADS_SMALL_EN},
-    {"ggml-small", AlignmentPreset::Small, WHISPER_AHEADS_SMALL},
-    {"ggml-base.en", AlignmentPreset::BaseEnglish, WHISPER_AHEADS_BASE_EN},
-    {"ggml-base", AlignmentPreset::Base, WHISPER_AHEADS_BASE},
+    {"ggml-large-v3-turbo", AlignmentPreset::LargeV3Turbo, WHISPER_AHEADS_LARGE_V3_TURBO, 4, 15},
+    {"ggml-small.en", AlignmentPreset::SmallEnglish, WHISPER_AHEADS_SMALL_EN, 12, 12},
+    {"ggml-small", AlignmentPreset::Small, WHISPER_AHEADS_SMALL, 11, 10},
+    {"ggml-base.en", AlignmentPreset::BaseEnglish, WHISPER_AHEADS_BASE_EN, 6, 8},
+    {"ggml-base", AlignmentPreset::Base, WHISPER_AHEADS_BASE, 6, 8},
 }};
 
+const PresetPrefix* preset_entry(AlignmentPreset preset) {
+    const auto found = std::ranges::find(PRESETS, preset, &PresetPrefix::preset);
+    return found == PRESETS.end() ? nullptr : &*found;
+}
+
 whisper_alignment_heads_preset library_preset(AlignmentPreset preset) {
-    for (const PresetPrefix& entry : PRESETS) {
-        if (entry.preset == preset) {
-            return entry.library;
-        }
-    }
-    return WHISPER_AHEADS_NONE;
+    const PresetPrefix* entry = preset_entry(preset);
+    return entry == nullptr ? WHISPER_AHEADS_NONE : entry->library;
 }
 
 // Notices the library prints on every machine without anything being wrong.
@@ -195,6 +201,17 @@ AlignmentPreset alignment_preset(std::string_view file_name) {
     return AlignmentPreset::None;
 }
 
+AlignmentPreset alignment_preset(std::string_view file_name,
+                                 const speech::HyperParameters& params) {
+    const AlignmentPreset named = alignment_preset(file_name);
+    const PresetPrefix* entry = preset_entry(named);
+    if (entry == nullptr || params.n_text_layer < entry->text_layers ||
+        params.n_text_head < entry->text_heads) {
+        return AlignmentPreset::None;
+    }
+    return named;
+}
+
 std::expected<std::shared_ptr<Transcriber>, Error> load_speech_model(std::string_view path) {
     speech::install_log_sink();
     if (!base::utf8::is_valid(path)) {
@@ -213,7 +230,8 @@ std::expected<std::shared_ptr<Transcriber>, Error> load_speech_model(std::string
     if (!file) {
         return failed(fmt::format("the model file {} cannot be opened", path));
     }
-    if (auto checked = speech::check_model_file(file.get()); !checked) {
+    auto checked = speech::check_model_file(file.get());
+    if (!checked) {
         return failed(fmt::format("the model file {} is damaged: {}", path, checked.error()));
     }
     whisper_context_params params = whisper_context_default_params();
@@ -221,7 +239,14 @@ std::expected<std::shared_ptr<Transcriber>, Error> load_speech_model(std::string
     params.flash_attn = false;
     params.gpu_device = 0;
     const std::string name = std::filesystem::path(path).filename().string();
-    params.dtw_aheads_preset = library_preset(alignment_preset(name));
+    const AlignmentPreset preset = alignment_preset(name, *checked);
+    if (preset != alignment_preset(name)) {
+        base::log::info("ml::speech",
+                        "the model {} lacks the alignment heads its name stands for; its word "
+                        "times are not aligned",
+                        path);
+    }
+    params.dtw_aheads_preset = library_preset(preset);
     params.dtw_token_timestamps = params.dtw_aheads_preset != WHISPER_AHEADS_NONE;
     params.dtw_n_top = -1;
     params.dtw_aheads = {0, nullptr};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/speech/error.hpp"
+#include "app/speech/model_file.hpp"
 #include "app/speech/transcribe.hpp"
 
 namespace ml {
@@ -18,6 +19,10 @@ enum class AlignmentPreset { None, LargeV3Turbo, SmallEnglish, Small, BaseEnglis
 // By the beginning of the file name (the path's last step), first match of
 // the table; none for a name that is not UTF-8.
 AlignmentPreset alignment_preset(std::string_view file_name);
+
+// The preset of the file name when the model has the text layers and heads
+// it needs, else none: a small model may carry a released model's name.
+AlignmentPreset alignment_preset(std::string_view file_name, const speech::HyperParameters& params);
 
 // The file checked against the format first (a damaged file never reaches the
 // library), then loaded without a decoding state. Blocks while it reads.

@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/endpoint.hpp"
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
+#include "base/testing/process.hpp"
 #include "base/testing/tool_output.hpp"
 
 namespace {
@@ -22,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Value;
 using base::testing_support::command_output;
+using vantro_testing::Process;
 using namespace std::chrono_literals;
 
 std::string quoted(const std::string& text) {
@@ -61,8 +67,203 @@ protected:
         return parsed.value_or(Value{});
     }
 
+    // `program --mcp` past its handshake, fed raw lines on its standard
+    // input.
+    static std::unique_ptr<Process> started_bridge(const std::string& program) {
+        auto bridge = std::make_unique<Process>(
+            program, std::vector<std::string>{"--mcp"},
+            std::map<std::string, std::optional<std::string>>{{"PLIX_LOG", std::nullopt}},
+            std::string(),
+            vantro_testing::Streams{.input = vantro_testing::Input::Pipe, .output_file = {}});
+        bridge->send(
+            R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+            "\n");
+        EXPECT_TRUE(bridge->wait_for_output("\n", 10s)) << "no answer to initialize";
+        return bridge;
+    }
+
+    // An editor's endpoint in this process, its events to `receiver_`.
+    std::expected<std::shared_ptr<ai::Endpoint>, base::IoError> start_endpoint() {
+        auto [sender, receiver] = ai::channel<ai::Event>();
+        receiver_ = std::move(receiver);
+        const auto location = ai::endpoint_location("zz.zelm.sound");
+        if (!location) {
+            return std::unexpected(base::IoError::of(std::errc::no_such_file_or_directory,
+                                                     "no data folder for the endpoint"));
+        }
+        return ai::Endpoint::start(ai::EndpointSettings{.location = *location,
+                                                        .secret = std::string(64, 'a'),
+                                                        .own_path = own_program(),
+                                                        .app_name = "Vantro",
+                                                        .app_version = "1.2.1",
+                                                        .tools = {"app_status", "get_peaks"},
+                                                        .events = std::move(sender),
+                                                        .clock = nullptr});
+    }
+
+    // The peer checks want the bridge to be the program the endpoint runs
+    // in, so the bridge that meets this test's endpoint is this program.
+    static std::string own_program() { return ai::own_image_path().value_or("").string(); }
+
+    // The lines the editor writes each time it starts, as it cannot yet
+    // open its window.
+    std::size_t editor_starts() const {
+        std::ifstream log(root_ / "data/zz.zelm.sound/logs/app.log");
+        std::size_t starts = 0;
+        for (std::string line; std::getline(log, line);) {
+            starts += line.ends_with("the editor window is not built yet") ? 1 : 0;
+        }
+        return starts;
+    }
+
     fs::path root_;
+    std::optional<ai::Receiver<ai::Event>> receiver_;
 };
+
+std::vector<Value> answers_after_the_handshake(const std::string& output) {
+    std::vector<Value> answers;
+    std::istringstream lines(output);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        auto parsed = base::json::parse(line);
+        EXPECT_TRUE(parsed.has_value()) << line;
+        answers.push_back(parsed.value_or(Value{}));
+    }
+    return answers;
+}
+
+// Until `count` answers have come after the handshake.
+bool wait_for_answers(Process& bridge, std::size_t count) {
+    return bridge.wait_until(
+        [&](const std::string& out) {
+            return static_cast<std::size_t>(std::ranges::count(out, '\n')) >= count + 1;
+        },
+        10s);
+}
+
+std::string tool_call(std::string_view id, std::string_view tool) {
+    return R"({"jsonrpc":"2.0","id":)" + std::string(id) +
+           R"(,"method":"tools/call","params":{"name":")" + std::string(tool) + "\"}}\n";
+}
+
+std::string cancellation(std::string_view id) {
+    return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
+           std::string(id) + "}}\n";
+}
+
+TEST_F(Bridge, ARequestWhoseIdIsNeitherTextNorAWholeNumberIsInvalid) {
+    auto bridge = started_bridge(VANTRO_EXECUTABLE);
+    for (std::string_view id : {"1.5", "null", "true", "[1]"}) {
+        bridge->send(R"({"jsonrpc":"2.0","id":)" + std::string(id) +
+                     R"(,"method":"ping"})"
+                     "\n");
+    }
+    bridge->send(R"({"jsonrpc":"2.0","id":7,"method":"ping"})"
+                 "\n");
+    ASSERT_TRUE(wait_for_answers(*bridge, 5)) << bridge->output();
+    const Value invalid{{"jsonrpc", "2.0"},
+                        {"id", nullptr},
+                        {"error", Value{{"code", -32600}, {"message", "Invalid Request"}}}};
+    EXPECT_EQ(
+        answers_after_the_handshake(bridge->output()),
+        (std::vector<Value>{invalid, invalid, invalid, invalid,
+                            Value{{"jsonrpc", "2.0"}, {"id", 7}, {"result", Value::object()}}}));
+    bridge->close_input();
+    EXPECT_EQ(bridge->finish().exit_code, 0);
+}
+
+TEST_F(Bridge, ACancellationOfACallNotInFlightChangesNothing) {
+    auto endpoint = start_endpoint();
+    ASSERT_TRUE(endpoint) << endpoint.error().message();
+    std::atomic<bool> done = false;
+    std::thread editor([&] {
+        while (!done) {
+            auto event = receiver_->receive_for(100ms);
+            if (auto* call = event ? std::get_if<ai::event::Call>(&*event) : nullptr) {
+                call->reply.send(ai::ToolOutput{.text = "done"});
+            }
+        }
+    });
+    auto bridge = started_bridge(own_program());
+    // Cancelled before they are made, then made.
+    bridge->send(cancellation("9") + cancellation(R"("a")"));
+    bridge->send(tool_call("9", "app_status") + tool_call(R"("a")", "app_status"));
+    const bool answered = wait_for_answers(*bridge, 2);
+    // Cancelled after their answers, and the id used again.
+    bridge->send(cancellation("9") + cancellation(R"("a")"));
+    bridge->send(tool_call("9", "app_status"));
+    const bool answered_again = answered && wait_for_answers(*bridge, 3);
+    bridge->close_input();
+    const auto end = bridge->finish();
+    done = true;
+    editor.join();
+    (*endpoint)->stop();
+    (*endpoint)->join_threads();
+    ASSERT_TRUE(answered_again) << end.out;
+    std::multiset<std::string> ids;
+    for (const Value& answer : answers_after_the_handshake(end.out)) {
+        ids.insert(base::json::to_text(answer["id"]));
+        EXPECT_EQ(answer["result"]["content"][0]["text"], "done");
+    }
+    EXPECT_EQ(ids, (std::multiset<std::string>{"9", "9", R"("a")"}));
+    EXPECT_EQ(end.exit_code, 0);
+}
+
+TEST_F(Bridge, ClosedInputDropsWaitingCallsAndStartsNoEditorForThem) {
+    auto bridge = started_bridge(VANTRO_EXECUTABLE);
+    // Nobody listens: the first call starts the editor (which cannot open
+    // its window here) and waits for it; the others wait for the link.
+    for (int id = 1; id <= 20; ++id) {
+        bridge->send(tool_call(std::to_string(id), "app_status"));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (editor_starts() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(editor_starts(), 1U) << "the first call started no editor";
+    const auto closed = std::chrono::steady_clock::now();
+    bridge->close_input();
+    const auto end = bridge->finish(30s);
+    const auto took = std::chrono::steady_clock::now() - closed;
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_LT(took, 5s) << "the bridge ran on after its input closed";
+    EXPECT_TRUE(answers_after_the_handshake(end.out).empty()) << end.out;
+    // An editor started late would have written its line by now.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(editor_starts(), 1U);
+}
+
+TEST_F(Bridge, ClosedInputCutsOffTheCallInFlight) {
+    auto endpoint = start_endpoint();
+    ASSERT_TRUE(endpoint.has_value()) << endpoint.error().message();
+    auto bridge = started_bridge(own_program());
+    bridge->send(tool_call("1", "app_status") + tool_call("2", "app_status"));
+    // The first call reaches the editor, which never answers it.
+    std::optional<ai::event::Call> held;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        auto event = receiver_->receive_for(1s);
+        if (event && std::holds_alternative<ai::event::Call>(*event)) {
+            held = std::move(std::get<ai::event::Call>(*event));
+        }
+    }
+    ASSERT_TRUE(held.has_value()) << "no call reached the editor";
+    const auto closed = std::chrono::steady_clock::now();
+    bridge->close_input();
+    const auto end = bridge->finish(30s);
+    const auto took = std::chrono::steady_clock::now() - closed;
+    held.reset();  // the endpoint's thread of that call waits for its reply
+    (*endpoint)->stop();
+    (*endpoint)->join_threads();
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_LT(took, 5s) << "the bridge waited for a call nobody will read";
+    EXPECT_TRUE(answers_after_the_handshake(end.out).empty()) << end.out;
+    // The second call never went out.
+    while (auto event = receiver_->receive_for(100ms)) {
+        EXPECT_FALSE(std::holds_alternative<ai::event::Call>(*event));
+    }
+}
 
 TEST_F(Bridge, TheSdkInitialisesAndListsTheToolTable) {
     const Value seen = drive(VANTRO_EXECUTABLE);
@@ -99,22 +300,11 @@ TEST_F(Bridge, ANameOutsideTheTableIsAnErrorResultWithoutTheEditor) {
 }
 
 TEST_F(Bridge, ACallReachesTheEditorAndItsAnswerTheAssistant) {
-    auto [sender, receiver] = ai::channel<ai::Event>();
-    const auto location = ai::endpoint_location("zz.zelm.sound");
-    ASSERT_TRUE(location.has_value());
-    auto endpoint =
-        ai::Endpoint::start(ai::EndpointSettings{.location = *location,
-                                                 .secret = std::string(64, 'a'),
-                                                 .own_path = ai::own_image_path().value_or(""),
-                                                 .app_name = "Vantro",
-                                                 .app_version = "1.2.1",
-                                                 .tools = {"get_peaks"},
-                                                 .events = std::move(sender),
-                                                 .clock = nullptr});
+    auto endpoint = start_endpoint();
     ASSERT_TRUE(endpoint.has_value()) << endpoint.error().message();
-    std::thread editor([&receiver] {
+    std::thread editor([this] {
         for (;;) {
-            auto event = receiver.receive_for(30s);
+            auto event = receiver_->receive_for(30s);
             if (!event) {
                 return;
             }
@@ -128,11 +318,7 @@ TEST_F(Bridge, ACallReachesTheEditorAndItsAnswerTheAssistant) {
             }
         }
     });
-    char self[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    const Value seen = drive(std::string(self, static_cast<std::size_t>(length)), "get_peaks",
-                             R"({"start":1.5,"points":10})");
+    const Value seen = drive(own_program(), "get_peaks", R"({"start":1.5,"points":10})");
     editor.join();
     (*endpoint)->stop();
     (*endpoint)->join_threads();
@@ -174,6 +360,8 @@ int main(int argc, char** argv) {
         shell::set_app(shell::APP_INFO);
         return bridge::main(ai::bridge_identity());
     }
+    // A bridge that has ended fails the test's writes instead of ending it.
+    std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -197,7 +197,7 @@ TEST(BridgeServer, ACallPastItsDeadlineExpiresAndCancelsItsTransfer) {
     auto released = release.get_future().share();
     editor.answer = [released](bridge::CallTicket& ticket) {
         released.wait();
-        EXPECT_TRUE(ticket.expired.load());
+        EXPECT_TRUE(ticket.abandoned.load());
         return ai::ToolResult(ai::ToolOutput{.text = "too late"});
     };
     Served served(editor.forwarder(), {.call_deadline = 50ms});

@@ -124,7 +124,7 @@ TEST_F(EditorLinkTest, AnExpiredCallIsNeverSent) {
     start_editor();
     auto editor = link();
     bridge::CallTicket ticket;
-    ticket.expired.store(true);
+    ticket.abandoned.store(true);
     const auto result = editor.call("Claude", "list_markers", Value::object(), ticket);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ai::ToolErrorCode::Expired);

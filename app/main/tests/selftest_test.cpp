@@ -85,6 +85,21 @@ TEST_F(SelfTestRole, AReportThatCannotBeWrittenFailsTheRunAfterPrinting) {
     EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
+TEST_F(SelfTestRole, AReportLostOnStandardOutputFailsTheRunAndStillReachesTheFile) {
+    const auto report = home_.path() / "report.txt";
+    for (const auto& arguments : {std::vector<std::string>{"--selftest"},
+                                  std::vector<std::string>{"--selftest", report.string()}}) {
+        vantro_testing::Process run(
+            VANTRO, arguments, environment(), {},
+            {.input = vantro_testing::Input::Empty, .output_file = "/dev/full"});
+        const auto end = run.finish(120s);
+        EXPECT_EQ(end.exit_code, 1) << arguments.size();
+        EXPECT_EQ(end.err,
+                  "the report could not be written to standard output: No space left on device\n");
+    }
+    EXPECT_TRUE(read_file(report).ends_with("\n8 of 8 checks passed\n")) << read_file(report);
+}
+
 TEST_F(SelfTestRole, WithoutAReportPathPrintsOnly) {
     const auto end = start(VANTRO, {"--selftest"}, home_.path().string())->finish(120s);
     EXPECT_EQ(end.exit_code, 0) << end.out << end.err;

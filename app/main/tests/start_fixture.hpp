@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/tests/process.hpp"
+#include "base/testing/process.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace vantro_testing {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "app/speech/model_file.hpp"
@@ -152,6 +153,118 @@ TEST_F(SpeechModel, DamagedFilesFailTheLoadAndNeverReachTheLibrary) {
     }
 }
 
+// Bits of values that are not numbers, as the file stores them.
+constexpr std::uint16_t HALF_NAN = 0x7e00;
+constexpr std::uint16_t HALF_INFINITY = 0x7c00;
+constexpr std::uint32_t FLOAT_NAN = 0x7fc00000;
+constexpr std::uint32_t FLOAT_MINUS_INFINITY = 0xff800000;
+
+template <class Bits>
+void put_bits(std::string& bytes, std::size_t at, Bits bits) {
+    std::memcpy(bytes.data() + at, &bits, sizeof bits);
+}
+
+TEST_F(SpeechModel, AModelWithValuesThatAreNotNumbersIsRefusedNamingWhere) {
+    struct Case {
+        const char* name;
+        std::function<void(speech_testing::ModelBytes&)> apply;
+        std::string_view reason;
+    };
+    // The values sit past the start of their tensors, so a check of the
+    // first values alone would miss them.
+    const auto tensor = [](const speech_testing::ModelBytes& m, std::string_view name) {
+        return m.tensor_data.find(name)->second;
+    };
+    const std::vector<Case> cases{
+        {"a mel filter", [](auto& m) { put_bits(m.bytes, m.filters_end - 4, FLOAT_NAN); },
+         "the mel filters hold values that are not numbers"},
+        {"a token embedding",
+         [&](auto& m) {
+             put_bits(m.bytes, tensor(m, "decoder.token_embedding.weight") + 64 * 2 * 30000,
+                      HALF_NAN);
+         },
+         "the tensor decoder.token_embedding.weight holds values that are not numbers"},
+        {"a convolution weight",
+         [&](auto& m) {
+             put_bits(m.bytes, tensor(m, "encoder.conv1.weight") + 2 * 1000, HALF_INFINITY);
+         },
+         "the tensor encoder.conv1.weight holds values that are not numbers"},
+        {"the last layer norm weight",
+         [&](auto& m) { put_bits(m.bytes, tensor(m, "decoder.ln.weight") + 4 * 63, FLOAT_NAN); },
+         "the tensor decoder.ln.weight holds values that are not numbers"},
+        {"a positional embedding",
+         [&](auto& m) {
+             put_bits(m.bytes, tensor(m, "encoder.positional_embedding") + 4 * 64 * 1499,
+                      FLOAT_MINUS_INFINITY);
+         },
+         "the tensor encoder.positional_embedding holds values that are not numbers"},
+    };
+    const speech_testing::ModelBytes whole = tiny_model(tiny_parameters());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speech_testing::ModelBytes model = whole;
+        c.apply(model);
+        const fs::path path = write("ggml-tiny-test.bin", model.bytes);
+        base::testing_support::start_capturing_log();
+        auto loaded = ml::load_speech_model(path.string());
+        const auto records = base::testing_support::take_captured_log();
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error().text, LOAD_FAILED);
+        ASSERT_FALSE(records.empty());
+        EXPECT_TRUE(records.back().message.ends_with(c.reason)) << records.back().message;
+    }
+}
+
+TEST_F(SpeechModel, AQuantisedBlockWhoseScaleIsNotANumberIsRefused) {
+    ml::speech::HyperParameters params = tiny_parameters();
+    params.ftype = 7;  // blocks of 32 eight-bit values behind a half-float scale
+    speech_testing::ModelBytes model = tiny_model(params);
+    const auto check = [&](const std::string& bytes) {
+        const fs::path path = write("ggml-q8.bin", bytes);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                                   &std::fclose);
+        return ml::speech::check_model_file(file.get());
+    };
+    ASSERT_TRUE(check(model.bytes).has_value()) << check(model.bytes).error();
+    // The scale of a block in the middle of the embedding; a block is the
+    // scale's two bytes and 32 values.
+    const std::size_t block =
+        model.tensor_data.find("decoder.token_embedding.weight")->second + 34 * 5000;
+    put_bits(model.bytes, block, HALF_NAN);
+    const auto refused = check(model.bytes);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(),
+              "the tensor decoder.token_embedding.weight holds values that are not numbers");
+}
+
+TEST_F(SpeechModel, AModelNamedLikeAReleasedOneRunsWithTheAlignmentItsHeadsAllow) {
+    // One text layer of two heads, short of every preset (each name's
+    // choice is the table test's), and the layers and heads the base
+    // preset needs.
+    ml::speech::HyperParameters aligned = tiny_parameters();
+    aligned.n_text_layer = 6;
+    aligned.n_text_head = 8;
+    struct Case {
+        std::string name;
+        ml::speech::HyperParameters params;
+    };
+    const std::vector<Case> cases{
+        {"ggml-base.en.bin", tiny_parameters()},
+        {"ggml-base.en.bin", aligned},
+    };
+    const std::vector<float> samples = speech_like(2.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " with " + std::to_string(c.params.n_text_layer) + " text layers");
+        const fs::path path = write(c.name, tiny_model(c.params).bytes);
+        auto model = ml::load_speech_model(path.string());
+        ASSERT_TRUE(model.has_value()) << model.error().display();
+        NeverCancelled progress;
+        auto transcript = (*model)->transcribe(samples, std::nullopt, progress);
+        ASSERT_TRUE(transcript.has_value()) << transcript.error().display();
+        EXPECT_EQ(progress.reported.back(), 1.0F);
+    }
+}
+
 TEST_F(SpeechModel, PathsThatAreNotTextOrHoldAZeroAreRefusedFirst) {
     auto not_text = ml::load_speech_model("/tmp/\xff\xfe.bin");
     ASSERT_FALSE(not_text.has_value());
@@ -181,6 +294,43 @@ TEST(AlignmentPreset, TheFirstMatchingPrefixOfTheFileNameWins) {
     };
     for (const auto& [name, preset] : cases) {
         EXPECT_EQ(ml::alignment_preset(name), preset) << name;
+    }
+}
+
+TEST(AlignmentPreset, ANameSelectsItsPresetOnlyWhenTheModelHasItsLayersAndHeads) {
+    using ml::AlignmentPreset;
+    const auto model = [](std::int32_t layers, std::int32_t heads) {
+        ml::speech::HyperParameters params = tiny_parameters();
+        params.n_text_layer = layers;
+        params.n_text_head = heads;
+        return params;
+    };
+    struct Case {
+        std::string_view name;
+        ml::speech::HyperParameters params;
+        AlignmentPreset preset;
+    };
+    // The released models' own sizes, and each one short of a layer or a
+    // head its preset names.
+    const std::vector<Case> cases{
+        {"ggml-base.en.bin", model(6, 8), AlignmentPreset::BaseEnglish},
+        {"ggml-base.en.bin", model(5, 8), AlignmentPreset::None},
+        {"ggml-base-q5_1.bin", model(6, 8), AlignmentPreset::Base},
+        {"ggml-base-q5_1.bin", model(6, 7), AlignmentPreset::None},
+        {"ggml-small.en.bin", model(12, 12), AlignmentPreset::SmallEnglish},
+        {"ggml-small.en.bin", model(12, 11), AlignmentPreset::None},
+        {"ggml-small.bin", model(12, 12), AlignmentPreset::Small},
+        {"ggml-small.bin", model(10, 12), AlignmentPreset::None},
+        {"ggml-large-v3-turbo.bin", model(4, 20), AlignmentPreset::LargeV3Turbo},
+        {"ggml-large-v3-turbo.bin", model(3, 20), AlignmentPreset::None},
+        {"ggml-large-v3-turbo.bin", model(4, 14), AlignmentPreset::None},
+        {"ggml-medium.bin", model(24, 16), AlignmentPreset::None},
+        {"ggml-base.en.bin", tiny_parameters(), AlignmentPreset::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ml::alignment_preset(c.name, c.params), c.preset)
+            << c.name << " " << c.params.n_text_layer << " layers " << c.params.n_text_head
+            << " heads";
     }
 }
 

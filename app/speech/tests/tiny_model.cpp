@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <random>
+#include <vector>
 
 namespace speech_testing {
 namespace {
@@ -31,7 +32,8 @@ std::string token_text(std::int32_t token) {
     return token % 3 == 0 ? fmt::format(" w{}", token) : fmt::format("x{}", token);
 }
 
-void put_tensor(std::string& out, const ml::speech::TensorShape& shape, std::mt19937& random) {
+void put_tensor(ModelBytes& model, const ml::speech::TensorShape& shape, std::mt19937& random) {
+    std::string& out = model.bytes;
     put_int32(out, static_cast<std::int32_t>(shape.extents.size()));
     put_int32(out, static_cast<std::int32_t>(shape.name.size()));
     put_int32(out, shape.type);
@@ -41,16 +43,23 @@ void put_tensor(std::string& out, const ml::speech::TensorShape& shape, std::mt1
         elements *= static_cast<std::size_t>(extent);
     }
     out += shape.name;
+    model.tensor_data[shape.name] = out.size();
     std::uniform_real_distribution<float> weight(-0.05F, 0.05F);
-    for (std::size_t i = 0; i < elements; ++i) {
-        const float value = weight(random);
-        if (shape.type == GGML_TYPE_F16) {
-            const ggml_fp16_t half = ggml_fp32_to_fp16(value);
-            put_bytes(out, &half, sizeof half);
-        } else {
-            put_bytes(out, &value, sizeof value);
-        }
+    std::vector<float> values(elements);
+    for (float& value : values) {
+        value = weight(random);
     }
+    const auto type = static_cast<ggml_type>(shape.type);
+    if (type == GGML_TYPE_F32) {
+        put_bytes(out, values.data(), values.size() * sizeof(float));
+        return;
+    }
+    // Half floats and quantised blocks, by the library's own conversion.
+    const auto row = static_cast<std::int64_t>(shape.extents.front());
+    const auto rows = static_cast<std::int64_t>(elements) / row;
+    std::string packed(ggml_row_size(type, row) * static_cast<std::size_t>(rows), '\0');
+    ggml_quantize_chunk(type, values.data(), packed.data(), 0, rows, row, nullptr);
+    out += packed;
 }
 
 }  // namespace
@@ -97,7 +106,7 @@ ModelBytes tiny_model(const ml::speech::HyperParameters& params, std::uint32_t s
     }
     model.vocabulary_end = out.size();
     for (const ml::speech::TensorShape& shape : ml::speech::tensor_shapes(params)) {
-        put_tensor(out, shape, random);
+        put_tensor(model, shape, random);
         if (model.first_tensor_end == 0) {
             model.first_tensor_end = out.size();
         }

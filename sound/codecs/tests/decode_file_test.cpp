@@ -100,7 +100,7 @@ Bytes first_bytes(const Bytes& bytes, std::size_t count) {
 }
 
 TEST(DecodeFile, SaysWhatIsWrongWithAFile) {
-    const auto folder = testing::fresh_test_folder("vantro-decode-texts");
+    const testing::TestFolder folder("vantro-decode-texts");
     Bytes huge_format = wav_file<std::int16_t>(1, 2, 44100, std::vector<std::int16_t>(100));
     huge_format[16] = 0;
     huge_format[17] = 0;
@@ -132,11 +132,10 @@ TEST(DecodeFile, SaysWhatIsWrongWithAFile) {
         ASSERT_FALSE(refused) << c.name;
         EXPECT_EQ(refused.error().fmt(), c.expected) << c.name;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(DecodeFile, WellFormedFilesWithoutFramesOpenAsEmptyAudio) {
-    const auto folder = testing::fresh_test_folder("vantro-decode-empty");
+    const testing::TestFolder folder("vantro-decode-empty");
     const struct {
         const char* name;
         Bytes bytes;
@@ -162,7 +161,6 @@ TEST(DecodeFile, WellFormedFilesWithoutFramesOpenAsEmptyAudio) {
         ASSERT_FALSE(cut) << bytes;
         EXPECT_EQ(cut.error().kind(), AudioError::Kind::Damaged) << bytes;
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

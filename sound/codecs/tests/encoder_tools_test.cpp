@@ -415,6 +415,9 @@ TEST_F(EncoderTools, AacRatesAndChannels) {
     if (!fs::is_empty(folder)) {
         faults += "a file was left; ";
     }
+    // This child of the death test ends here, before its fixture's clean-up.
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
     std::fprintf(stderr, "%s", faults.empty() ? "hidden as expected" : faults.c_str());
     leave(folder, faults.empty() ? 0 : 1);
 }

@@ -18,7 +18,7 @@ void run(const std::string& command) {
 }
 
 TEST(OpenAudioFileWithTools, SixChannelsOpenAsTheirFirstTwo) {
-    const auto folder = testing::fresh_test_folder("open-six");
+    const testing::TestFolder folder("open-six");
     const auto path = folder / "six.wav";
     run("sox -n -r 48000 -c 6 -b 16 " + path.string() + " synth 0.1 sine 440 2>/dev/null");
     const auto opened = open_audio_file(path, "Chapter {n}");
@@ -28,7 +28,7 @@ TEST(OpenAudioFileWithTools, SixChannelsOpenAsTheirFirstTwo) {
 }
 
 TEST(OpenAudioFileWithTools, AnMp3NamedWavOpensThroughTheDecoderAlone) {
-    const auto folder = testing::fresh_test_folder("open-mp3-wav");
+    const testing::TestFolder folder("open-mp3-wav");
     const auto wav = folder / "tone.wav";
     const auto disguised = folder / "disguised.wav";
     run("sox -n -r 44100 -c 2 -b 16 " + wav.string() + " synth 0.5 sine 440 2>/dev/null");
@@ -42,7 +42,7 @@ TEST(OpenAudioFileWithTools, AnMp3NamedWavOpensThroughTheDecoderAlone) {
 }
 
 TEST(OpenAudioFileWithTools, UnnamedChaptersAreNumbered) {
-    const auto folder = testing::fresh_test_folder("open-chapters");
+    const testing::TestFolder folder("open-chapters");
     const auto wav = folder / "tone.wav";
     const auto ogg = folder / "chapters.ogg";
     run("sox -n -r 48000 -c 1 -b 16 " + wav.string() + " synth 3 sine 440 2>/dev/null");
@@ -62,7 +62,7 @@ TEST(OpenAudioFileWithTools, UnnamedChaptersAreNumbered) {
 // Files of each decodable kind, made by other programs, as documents: rate,
 // channels, length, tags and the format a save writes them back in.
 TEST(OpenAudioFileWithTools, EachKindOpensWithItsFactsAndItsSaveBackFormat) {
-    const auto folder = testing::fresh_test_folder("open-kinds");
+    const testing::TestFolder folder("open-kinds");
     const auto source = folder / "source.wav";
     run("sox -n -r 44100 -c 2 -b 16 " + source.string() + " synth 0.5 sine 440 2>/dev/null");
     const std::string in = source.string();

@@ -88,7 +88,7 @@ Bytes wav_with(const std::vector<std::pair<const char*, Bytes>>& chunks) {
 }
 
 TEST(OpenAudioFile, OurWavComesBackWithItsMarkersTagsAndKeptChunks) {
-    const auto folder = testing::fresh_test_folder("open-wav");
+    const testing::TestFolder folder("open-wav");
     const auto audio = testing::test_signal(44100, 2, 44100);
     ExportMeta meta;
     meta.title = "Title";
@@ -117,7 +117,7 @@ TEST(OpenAudioFile, OurWavComesBackWithItsMarkersTagsAndKeptChunks) {
 }
 
 TEST(OpenAudioFile, WavMarkersAreNamedSortedAndFittedToTheSound) {
-    const auto folder = testing::fresh_test_folder("open-wav-markers");
+    const testing::TestFolder folder("open-wav-markers");
     Bytes adtl;
     put(adtl, "adtl", 4);
     for (const Bytes& sub : {labl(3, "Late"), labl(3, "Later"), ltxt(3, 5000), labl(9, "Gone")}) {
@@ -137,7 +137,7 @@ TEST(OpenAudioFile, WavMarkersAreNamedSortedAndFittedToTheSound) {
 }
 
 TEST(OpenAudioFile, OversizedAndBrokenChunksArePassedOver) {
-    const auto folder = testing::fresh_test_folder("open-wav-chunks");
+    const testing::TestFolder folder("open-wav-chunks");
     // 20 MiB of iXML is not kept; a "cue " claiming more points than it holds
     // ends at its last whole point.
     Bytes short_cue = cue_chunk({{1, 10}});
@@ -159,7 +159,7 @@ TEST(OpenAudioFile, OversizedAndBrokenChunksArePassedOver) {
 }
 
 TEST(WavMetadata, RefusalsOfTheReaders) {
-    const auto folder = testing::fresh_test_folder("wav-metadata");
+    const testing::TestFolder folder("wav-metadata");
     struct Case {
         std::string name;
         Bytes bytes;
@@ -185,7 +185,7 @@ TEST(WavMetadata, RefusalsOfTheReaders) {
 }
 
 TEST(WavMetadata, MoreThanAHundredThousandChunksAreRefused) {
-    const auto folder = testing::fresh_test_folder("wav-chunks");
+    const testing::TestFolder folder("wav-chunks");
     Bytes bytes = wav_file<std::int16_t>(1, 1, 8000, std::vector<std::int16_t>(10, 0));
     for (int i = 0; i < 100001; ++i) {
         put(bytes, "junk", 4);

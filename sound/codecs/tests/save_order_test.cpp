@@ -42,9 +42,9 @@ TEST(SaveOrder, TheTemporaryIsSyncedAfterItsLastWriteAndBeforeTheRename) {
         save_twice(folder);
         return;
     }
-    const fs::path folder = testing::fresh_test_folder("vantro-save-order");
-    const std::string text =
-        trace_self("SaveOrder.*", child_variable, folder.string(), (folder / "trace").string());
+    const testing::TestFolder folder("vantro-save-order");
+    const std::string text = trace_self("SaveOrder.*", child_variable, folder.path().string(),
+                                        (folder / "trace").string());
     const auto renames = renames_in(text);
     ASSERT_EQ(renames.size(), 2u) << text.substr(0, 2000);
     EXPECT_EQ(renames[0].target, (folder / "state.json").string());
@@ -52,7 +52,6 @@ TEST(SaveOrder, TheTemporaryIsSyncedAfterItsLastWriteAndBeforeTheRename) {
     for (const auto& rename : renames) {
         EXPECT_TRUE(rename.synced_after_last_write) << rename.target;
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

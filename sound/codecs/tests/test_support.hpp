@@ -31,6 +31,27 @@ inline std::filesystem::path fresh_test_folder(std::string_view prefix) {
     return folder;
 }
 
+// A `fresh_test_folder` that is removed with all it holds when it goes out of
+// scope, so that a test that stops half-way leaves nothing behind either.
+class TestFolder {
+public:
+    explicit TestFolder(std::string_view prefix) : path_(fresh_test_folder(prefix)) {}
+    ~TestFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
 inline audio::AudioBuffer buffer(std::uint32_t rate, audio::AudioBuffer::Channels channels) {
     return *audio::AudioBuffer::create(rate, std::move(channels));
 }

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/testing/tool_output.hpp"
+#include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/engine/output_stream.hpp"
 #include "sound/engine/prepare.hpp"
@@ -117,7 +119,19 @@ int bursts_before_noise(const std::vector<float>& levels) {
     return bursts;
 }
 
-TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed) {
+// One punch-in take over the playing session, with what the monitor heard
+// from before the count-in to after the take.
+struct PunchRun {
+    fs::path path;
+    std::optional<engine::FinishedTake> finished;
+    std::vector<float> heard;
+    // Periods the output stream missed: the sound server then plays
+    // silence, which the monitor and so the take hold in place of the
+    // session.
+    std::uint64_t output_xruns = 0;
+};
+
+void record_a_punch(const fs::path& folder, PunchRun& run) {
     audio::host::testing::SoundServer server("vantro_punch_sink");
     auto host = audio::host::make_pulse_host();
     auto output = audio::open_output(
@@ -134,8 +148,6 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     ASSERT_TRUE(controller.swap_graph(std::move(*graph)));
 
     Observer observer = observe(*host, "pulse:vantro_punch_sink.monitor");
-    std::string folder_name = (fs::temp_directory_path() / "vantro-recording-XXXXXX").string();
-    const fs::path folder = ::mkdtemp(folder_name.data());
     std::tm take_time{};
     take_time.tm_year = 126;
     take_time.tm_mon = 11;
@@ -143,10 +155,11 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     take_time.tm_hour = 14;
     take_time.tm_min = 5;
     take_time.tm_sec = 9;
-    const fs::path path = take_file_path(folder, "Recording", take_time);
+    run.path = take_file_path(folder, "Recording", take_time);
 
-    auto take = start_device_take(
-        *host, controller, {.device_id = "pulse:vantro_punch_sink.monitor"}, path, Monitoring::Off);
+    auto take =
+        start_device_take(*host, controller, {.device_id = "pulse:vantro_punch_sink.monitor"},
+                          run.path, Monitoring::Off);
     ASSERT_TRUE(take) << take.error().fmt();
     using engine::Criticality;
     const engine::ClickConfig click{.bpm = 120.0f, .volume = 0.5f, .beats_per_bar = 4};
@@ -165,31 +178,55 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_GE(controller.shared()->position.load(), punch_end + rate / 2);
-    const auto finished = finish_device_take(controller, std::move(*take));
+    auto finished = finish_device_take(controller, std::move(*take));
     ASSERT_TRUE(controller.send(engine::command::Stop{}, Criticality::Normal));
     observer.stream.stream.reset();
     ASSERT_TRUE(finished) << finished.error().fmt();
+    run.finished = std::move(*finished);
+    run.heard.resize(observer.ring.available());
+    observer.ring.pop_some(run.heard);
+    run.output_xruns = output->status->xruns.load();
+}
+
+TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed) {
+    const base::testing_support::ScratchFolder folder;
+    // A loaded machine can keep the output from its period, which no code
+    // of ours can help: such a run shows the server's silence, not the
+    // take, so it is made again, up to a few times, and the checks below
+    // hold for the run that kept every period.
+    constexpr int attempts = 5;
+    PunchRun run;
+    for (int attempt = 1;; ++attempt) {
+        run = PunchRun{};
+        record_a_punch(folder.path(), run);
+        if (::testing::Test::HasFatalFailure() || run.output_xruns == 0 || attempt == attempts) {
+            break;
+        }
+        fs::remove(run.path);
+    }
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(run.output_xruns, 0u)
+        << "the output missed periods in each of " << attempts << " runs";
+    const fs::path& path = run.path;
+    const engine::FinishedTake& finished = *run.finished;
 
     // The take starts at the punch-in and lasts the punch span, to within a
     // device period of the input.
-    ASSERT_TRUE(finished->start_frame);
-    EXPECT_LE(*finished->start_frame - punch_start, period);
-    EXPECT_EQ(finished->path, path);
-    EXPECT_EQ(finished->channels, 2u);
-    EXPECT_EQ(finished->overrun_frames, 0u);
-    EXPECT_EQ(finished->completion, Completion::Complete);
-    const auto frames = static_cast<std::int64_t>(finished->frames);
+    ASSERT_TRUE(finished.start_frame);
+    EXPECT_LE(*finished.start_frame - punch_start, period);
+    EXPECT_EQ(finished.path, path);
+    EXPECT_EQ(finished.channels, 2u);
+    EXPECT_EQ(finished.overrun_frames, 0u);
+    EXPECT_EQ(finished.completion, Completion::Complete);
+    const auto frames = static_cast<std::int64_t>(finished.frames);
     EXPECT_LE(std::abs(frames - static_cast<std::int64_t>(punch_end - punch_start)),
               static_cast<std::int64_t>(2 * period))
         << frames;
 
-    // What the monitor gave, from before the count-in to after the take.
-    std::vector<float> heard(observer.ring.available());
-    observer.ring.pop_some(heard);
-
+    const std::vector<float>& heard = run.heard;
     const auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
-    ASSERT_EQ(decoded->frames(), finished->frames);
+    ASSERT_EQ(decoded->frames(), finished.frames);
     std::vector<float> took(decoded->frames() * 2);
     for (std::size_t i = 0; i < took.size(); ++i) {
         took[i] = decoded->buffer.channel(i % 2)[i / 2];
@@ -202,7 +239,7 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     ASSERT_LE(at + took.size(), heard.size());
     EXPECT_EQ(std::memcmp(took.data(), heard.data() + at, took.size() * sizeof(float)), 0);
     EXPECT_EQ(base::testing_support::command_output(fmt::format("soxi -s '{}'", path.string())),
-              fmt::format("{}\n", finished->frames));
+              fmt::format("{}\n", finished.frames));
 
     // The output counted in with clicks (one bar of four) before the session;
     // the take holds only the session.
@@ -212,7 +249,6 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     for (std::size_t i = 0; i < take_levels.size(); ++i) {
         ASSERT_TRUE(is_noise(take_levels[i])) << "10 ms window " << i << ": " << take_levels[i];
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/editor/core/play/playback.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
+#include "sound/engine/recording.hpp"
 
 namespace sound_app::editor::play::testing {
 
@@ -25,8 +27,7 @@ struct PlayFixture {
         auto engine = std::make_unique<EnginePlayback>(
             PlaybackConfig{.host = std::move(host),
                            .preferences = [this] { return preferences; },
-                           .take_folder = std::filesystem::temp_directory_path() /
-                                          ("vantro-play-test-takes-" + std::to_string(::getpid()))},
+                           .take_folder = take_folder},
             *services.clock);
         playback = engine.get();
         services.playback = std::move(engine);
@@ -45,6 +46,17 @@ struct PlayFixture {
         services.tick = [](Editor& editor, EditorContext& cx) { play::tick(editor, cx); };
         editor.emplace(Editor::create(app, std::move(services)));
     }
+    PlayFixture(const PlayFixture&) = delete;
+    PlayFixture& operator=(const PlayFixture&) = delete;
+
+    // The takes recorded, into the folder given here or the one takes
+    // without a device go to, go with the fixture whatever the test's end.
+    ~PlayFixture() {
+        editor.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(take_folder, ignored);
+        std::filesystem::remove_all(record::silent_take_folder(), ignored);
+    }
 
     template <class F>
     decltype(auto) update(F&& f) {
@@ -61,6 +73,9 @@ struct PlayFixture {
 
     bool logged(std::string_view line) const { return std::ranges::find(*log, line) != log->end(); }
 
+    const std::filesystem::path take_folder =
+        std::filesystem::temp_directory_path() /
+        ("vantro-play-test-takes-" + std::to_string(::getpid()));
     fw::testing::TestApp app;
     std::shared_ptr<Log> log = std::make_shared<Log>();
     PlaybackPreferences preferences;

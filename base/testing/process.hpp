@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program the way a user starts it: in its own process, with an
-// environment of our choice, its output collected.
+// environment of our choice, its output collected. Its standard input is
+// empty or a pipe the test writes to; its standard output is collected or
+// goes to a file of the test's choice.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,13 +33,20 @@ struct Finished {
     std::string err;
 };
 
+enum class Input : std::uint8_t { Empty, Pipe };
+
+struct Streams {
+    Input input = Input::Empty;
+    std::string output_file;  // empty: collected
+};
+
 // A started program; killed when dropped while it still runs.
 class Process {
 public:
     // `environment` adds to or (with an empty value) removes from ours.
     Process(const std::string& program, const std::vector<std::string>& arguments,
             const std::map<std::string, std::optional<std::string>>& environment,
-            const std::string& folder = {}) {
+            const std::string& folder = {}, const Streams& streams = {}) {
         std::map<std::string, std::string> merged;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
@@ -66,15 +78,25 @@ public:
         }
         env_pointers.push_back(nullptr);
 
+        int in[2] = {-1, -1};
         int out[2];
         int err[2];
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        // An empty standard input: the bridge role reads it.
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (streams.input == Input::Pipe) {
+            EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+            posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        } else {
+            // An empty standard input: the bridge role reads it.
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        if (streams.output_file.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, streams.output_file.c_str(), O_WRONLY, 0);
+        }
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         if (!folder.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -85,6 +107,10 @@ public:
         EXPECT_EQ(spawned, 0) << program;
         ::close(out[1]);
         ::close(err[1]);
+        if (in[0] >= 0) {
+            ::close(in[0]);
+        }
+        in_ = in[1];
         out_ = out[0];
         err_ = err[0];
         started_ = std::chrono::steady_clock::now();
@@ -96,20 +122,50 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        close_input();
         ::close(out_);
         ::close(err_);
     }
 
     pid_t pid() const { return pid_; }
 
+    // Writes to the program's standard input (a pipe).
+    void send(std::string_view text) {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t wrote = ::write(in_, text.data() + done, text.size() - done);
+            if (wrote <= 0) {
+                ADD_FAILURE() << "the program's input did not take " << text.size() << " bytes";
+                return;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+
+    void close_input() {
+        if (in_ >= 0) {
+            ::close(in_);
+            in_ = -1;
+        }
+    }
+
+    // What standard output gave so far.
+    const std::string& output() const { return out_text_; }
+
     // Reads standard output until it holds `text` or `limit` passes.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
+        return wait_until([&](const std::string& out) { return out.contains(text); }, limit);
+    }
+
+    // Reads standard output until `done` holds for all it gave or `limit`
+    // passes.
+    bool wait_until(const std::function<bool(const std::string&)>& done,
+                    std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (out_text_.find(text) == std::string::npos) {
+        while (!done(out_text_)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !read_some(out_, out_text_, left)) {
-                return out_text_.find(text) != std::string::npos;
+                return done(out_text_);
             }
         }
         return true;
@@ -165,6 +221,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    int in_ = -1;
     int out_ = -1;
     int err_ = -1;
     bool finished_ = false;
