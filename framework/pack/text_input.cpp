@@ -239,6 +239,7 @@ AnyElement TextInput::render(Window& window, App& app) && {
             .track_focus(state.focus_handle())
             .key_context("TextInput")
             .role(Role::TextInput)
+            .a11y_name(a11y_name_.empty() ? placeholder_ : a11y_name_)
             .a11y_value_text(state.text())
             .on_key_down([entity](const KeyDownEvent& e, Window& w, App& a) {
                 if (const EditKey* key = edit_key_for(e.keystroke)) {

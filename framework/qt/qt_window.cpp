@@ -1,6 +1,7 @@
 #include "framework/qt/qt_window.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCursor>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -447,6 +448,10 @@ void QtWindow::present(bool exposed) {
 
 void QtWindow::tell_app(Fn<void(App&)> news) {
     platform_.app().foreground().post(std::move(news));
+}
+
+QAccessibleInterface* QtWindow::accessibleRoot() const {
+    return QAccessible::queryAccessibleInterface(const_cast<QtWindow*>(this));
 }
 
 void QtWindow::press_at(Point at) {

@@ -256,6 +256,9 @@ void Div::prepaint(Window& window, App& app) {
     bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, id_.get(), bounds_, style_);
     record.a11y = a11y_.get();
+    if (interactivity_ && interactivity_->focus) {
+        record.focus = interactivity_->focus->id();
+    }
     record_ = frame.begin_record(record);
     // Hidden elements get no hitbox.
     const bool hit = paints(style_);

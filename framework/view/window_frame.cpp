@@ -97,6 +97,55 @@ TextStyle WindowFrame::text_style_at(std::uint32_t record) const {
     return style;
 }
 
+namespace {
+
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(" \t\n") == std::string::npos;
+}
+
+// What a record shows assistive technology: its role, or a text.
+std::optional<A11y> access_of(const ElementRecord& r) {
+    if (!r.painted) {
+        return std::nullopt;  // hidden, or never reached
+    }
+    if (r.kind == ElementKind::Text && r.text != nullptr && !is_blank(*r.text)) {
+        A11y a;
+        a.role = Role::StaticText;
+        a.name = *r.text;
+        return a;
+    }
+    if (r.a11y != nullptr && r.a11y->role) {
+        return *r.a11y;
+    }
+    return std::nullopt;
+}
+
+void append_text_inside(const AccessNode& node, std::string& out) {
+    for (const AccessNode& child : node.children) {
+        if (child.a11y.role == Role::StaticText) {
+            out += out.empty() ? "" : " ";
+            out += child.a11y.name;
+        } else {
+            append_text_inside(child, out);
+        }
+    }
+}
+
+// Names the unnamed nodes that take their name from their content, and
+// numbers the nodes that share a path.
+void finish_nodes(std::vector<AccessNode>& nodes,
+                  std::unordered_map<ElementPath, std::uint32_t, ElementPathHash>& seen) {
+    for (AccessNode& node : nodes) {
+        node.ordinal = seen[node.path]++;
+        if (node.a11y.name.empty() && node.a11y.role && named_by_content(*node.a11y.role)) {
+            append_text_inside(node, node.a11y.name);
+        }
+        finish_nodes(node.children, seen);
+    }
+}
+
+}  // namespace
+
 std::vector<AccessNode> WindowFrame::access_tree() const {
     // Records come parents first, so each node's enclosing node is built
     // before it; nodes are kept by record until they are nested.
@@ -109,8 +158,14 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
         std::uint32_t enclosing = up == ElementRecord::none ? ElementRecord::none
                                   : nodes[up]               ? up
                                                             : owner[up];
-        if (r.a11y != nullptr && r.a11y->role) {
-            nodes[i] = AccessNode{*r.a11y, r.bounds, path_of(i), {}};
+        if (std::optional<A11y> a = access_of(r)) {
+            AccessNode node;
+            node.a11y = std::move(*a);
+            node.bounds = r.bounds;
+            node.path = path_of(i);
+            node.focusable = r.focus != 0;
+            node.focused = node.focusable && focused_ && r.focus == focused_->id();
+            nodes[i] = std::move(node);
             order.push_back(i);
         }
         owner[i] = enclosing;
@@ -123,6 +178,8 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
             parent == ElementRecord::none ? roots : nodes[parent]->children;
         siblings.insert(siblings.begin(), std::move(node));
     }
+    std::unordered_map<ElementPath, std::uint32_t, ElementPathHash> seen;
+    finish_nodes(roots, seen);
     return roots;
 }
 

@@ -52,18 +52,24 @@ struct ElementRecord {
     const std::string* text = nullptr;      // text: the whole text
     std::span<const TextLine> lines;        // text: as painted
     const A11y* a11y = nullptr;
+    FocusId focus = 0;  // the focus it tracks; 0: none
     bool painted = false;
     std::uint32_t mask = 0;  // the content mask it painted in
 };
 
 enum class FramePhase : std::uint8_t { Idle, Layout, Prepaint, Paint };
 
-// One node of a frame's accessibility tree: an element with a role, under
-// the nearest enclosing one.
+// One node of a frame's accessibility tree: a painted element with a role
+// (or a text), under the nearest enclosing one. Elements without an id of
+// their own share their parent's path; `ordinal` tells apart the nodes of
+// one path, in tree order.
 struct AccessNode {
     A11y a11y;
     Bounds bounds;
     ElementPath path;
+    std::uint32_t ordinal = 0;
+    bool focusable = false;
+    bool focused = false;
     std::vector<AccessNode> children;
 };
 
@@ -90,7 +96,9 @@ public:
     ElementPath path_of(std::uint32_t record) const;
     // The text style in force at a record of the last frame.
     TextStyle text_style_at(std::uint32_t record) const;
-    // The elements of the last frame that have a role.
+    // The painted elements of the last frame that have a role, and its
+    // texts; buttons, tabs, menu items and the like without a name are
+    // named by the text inside them.
     std::vector<AccessNode> access_tree() const;
 
     TextSystem& text_system() const { return *services_.text_system; }

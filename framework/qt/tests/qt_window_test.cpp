@@ -333,38 +333,52 @@ TEST_F(QtWindowTest, AFileDialogOpensWithoutBlockingAndCancels) {
     EXPECT_FALSE(answer->value().has_value());  // cancelled
 }
 
+// The direct child of `parent` with the role (and the name, when given).
+QAccessibleInterface* child_with(QAccessibleInterface* parent, QAccessible::Role role,
+                                 const QString& name = {}) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (child->role() == role && (name.isEmpty() || child->text(QAccessible::Name) == name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->role(), QAccessible::Window);
     EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Demo"));
+    EXPECT_EQ(window->accessibleRoot(), root);
+    EXPECT_EQ(root->parent(), QAccessible::queryAccessibleInterface(qApp));
     // Top level: the text input, the Export group, the picture and the Play
-    // button; the slider inside the group.
-    ASSERT_EQ(root->childCount(), 4);
-    EXPECT_EQ(root->child(0)->role(), QAccessible::EditableText);
-    EXPECT_EQ(root->child(0)->text(QAccessible::Name), QStringLiteral("Name"));
-    QAccessibleInterface* group = root->child(1);
-    EXPECT_EQ(root->child(2)->role(), QAccessible::Graphic);
-    QAccessibleInterface* play = root->child(3);
-    EXPECT_EQ(group->role(), QAccessible::Grouping);
-    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Export"));
-    EXPECT_EQ(play->role(), QAccessible::Button);
-    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Play"));
+    // button, and the texts among them; the slider inside the group.
+    QAccessibleInterface* input = child_with(root, QAccessible::EditableText);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(QAccessible::Name), QStringLiteral("Name"));
+    EXPECT_TRUE(input->state().focusable);
+    EXPECT_NE(child_with(root, QAccessible::Graphic), nullptr);
+    EXPECT_NE(child_with(root, QAccessible::StaticText), nullptr);
+    QAccessibleInterface* group = child_with(root, QAccessible::Grouping, "Export");
+    QAccessibleInterface* play = child_with(root, QAccessible::Button, "Play");
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->parent(), root);
-    ASSERT_EQ(group->childCount(), 1);
-    QAccessibleInterface* slider = group->child(0);
-    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    QAccessibleInterface* slider = child_with(group, QAccessible::Slider);
+    ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->parent(), group);
-    EXPECT_EQ(group->indexOfChild(slider), 0);
+    EXPECT_EQ(group->child(group->indexOfChild(slider)), slider);
     QAccessibleValueInterface* value = slider->valueInterface();
     ASSERT_NE(value, nullptr);
     EXPECT_NEAR(value->currentValue().toDouble(), 0.6, 1e-6);
     EXPECT_EQ(value->maximumValue().toDouble(), 1.0);
     EXPECT_EQ(play->valueInterface(), nullptr);
     // The same node answers again after a new frame.
+    const int play_index = root->indexOfChild(play);
     qt.app.refresh_windows();
     ASSERT_TRUE(run_until([&] { return !window->app_window()->is_dirty(); }));
-    EXPECT_EQ(root->child(3), play);
+    EXPECT_EQ(root->child(play_index), play);
     QRect on_screen = play->rect();
     Bounds button = bounds_of("button");
     EXPECT_EQ(on_screen.width(), static_cast<int>(std::ceil(button.width())));

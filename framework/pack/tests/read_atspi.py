@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Prints the accessible tree of one application as the desktop's AT-SPI
+registry shows it: one line per node, "depth<TAB>role<TAB>name<TAB>states
+<TAB>value", states sorted and joined by commas.
+
+Usage: read_atspi.py APPLICATION-NAME
+Waits up to 15 seconds for the application to show a window with content."""
+import sys
+import time
+
+import pyatspi
+
+STATES = {
+    pyatspi.STATE_CHECKED: "checked",
+    pyatspi.STATE_SELECTED: "selected",
+    pyatspi.STATE_FOCUSABLE: "focusable",
+    pyatspi.STATE_FOCUSED: "focused",
+    pyatspi.STATE_EDITABLE: "editable",
+    pyatspi.STATE_SENSITIVE: "sensitive",
+}
+
+
+def find_application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def value_of(node):
+    try:
+        value = node.queryValue()
+    except NotImplementedError:
+        return ""
+    return "%g/%g..%g" % (value.currentValue, value.minimumValue, value.maximumValue)
+
+
+def walk(node, depth, out):
+    states = node.getState()
+    shown = sorted(text for state, text in STATES.items() if states.contains(state))
+    out.append("%d\t%s\t%s\t%s\t%s" % (depth, node.getRoleName(), node.name,
+                                       ",".join(shown), value_of(node)))
+    for child in node:
+        if child is not None:
+            walk(child, depth + 1, out)
+
+
+def main():
+    name = sys.argv[1]
+    deadline = time.monotonic() + 15
+    while True:
+        app = find_application(name)
+        if app is not None and app.childCount > 0 and app[0].childCount > 0:
+            break
+        if time.monotonic() > deadline:
+            names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
+            print("no application %r with a window on the accessibility bus, only %r"
+                  % (name, names), file=sys.stderr)
+            return 1
+        time.sleep(0.2)
+    out = []
+    walk(app, 0, out)
+    print("\n".join(out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
