@@ -1,6 +1,7 @@
 // A real window on a display (Xvfb, started by the test command): it opens,
 // draws the demo view, answers mouse and key events sent through Qt's own
-// event path, shows a file dialog without blocking, is described to
+// event path (keys typed by xdotool as the keyboard layout changes), shows
+// a file dialog without blocking, is described to
 // QAccessible, and closes. Runs at the scale QT_SCALE_FACTOR sets.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <chrono>
@@ -236,6 +238,50 @@ TEST_F(QtWindowTest, MouseAndKeysReachTheView) {
     }
     ASSERT_TRUE(run_until([&] { return view().keys.size() == 2; }));
     EXPECT_EQ(view().keys, (std::vector<std::string>{"shift-z Z", "ctrl-s s"}));
+}
+
+// Runs a program of the X tools (setxkbmap, xdotool) on the test's display
+// while the window goes on handling its events, as it would beside an input
+// tool; gives its exit code, or -1 when it did not end in 10 s.
+int run_tool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(5000)) {
+        return -1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (tool.state() != QProcess::NotRunning) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            tool.kill();
+            tool.waitForFinished();
+            return -1;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+TEST_F(QtWindowTest, TypingFollowsTheKeyboardLayoutAsItChanges) {
+    window->requestActivate();
+    ASSERT_TRUE(run_until([&] { return window->isActive(); })) << "the window never got the focus";
+    click(bounds_of("input").at(0.5f, 0.5f));
+    ASSERT_EQ(run_tool("setxkbmap", {"us"}), 0);
+    ASSERT_EQ(run_tool("xdotool", {"type", "--delay", "30", "zy"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().typed == "zy"; })) << view().typed;
+
+    // A German layout while running: its Z and Y swap places with the US
+    // ones, and it has an ö of its own.
+    ASSERT_EQ(run_tool("setxkbmap", {"de"}), 0);
+    ASSERT_EQ(run_tool("xdotool", {"type", "--delay", "30", "zyö"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().typed == "zyzyö"; })) << view().typed;
+
+    // Back on US, which has no ö: xdotool binds it to a spare key code for
+    // the moment it types it, as input tools do.
+    ASSERT_EQ(run_tool("setxkbmap", {"us"}), 0);
+    // (It unbinds the code half its delay after the press: the window reads
+    // the binding in that time, as an idle app does.)
+    ASSERT_EQ(run_tool("xdotool", {"type", "--delay", "80", "öz"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().typed == "zyzyööz"; })) << view().typed;
 }
 
 TEST_F(QtWindowTest, WheelPinchAndDroppedFilesReachTheView) {
