@@ -341,6 +341,7 @@ AnyElement Dropdown::render(Window& window, App& app) && {
             .justify_between()
             .gap(6)
             .h(32)
+            .flex_shrink_0()  // drawn at 32 px, as buttons are
             .px(10)
             .rounded(6)
             .border(1)

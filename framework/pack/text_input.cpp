@@ -222,6 +222,7 @@ AnyElement TextInput::render(Window& window, App& app) && {
             .flex()
             .items_center()
             .h(32)
+            .flex_shrink_0()  // drawn at 32 px, as buttons are
             .when(width_.has_value(), [&](Div d) { return std::move(d).w(*width_); })
             .when(!width_.has_value(), [](Div d) { return std::move(d).w_full(); })
             .when(!frameless_,

@@ -440,6 +440,8 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         up->click_count = last_down_ ? last_down_->click_count : 1;
     }
 
+    const std::optional<FocusId> focus_before =
+        focused_ ? std::optional(focused_->id()) : std::nullopt;
     // Listeners may register none during dispatch (no frame is drawn inside
     // an update), so the entries stay put.
     for (const MouseEntry& entry : mouse_entries_) {
@@ -475,8 +477,13 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
             }
         }
         press_ = std::move(press);
-        if (!default_prevented_ && top != Interactivity::none) {
-            focus_nearest_focusable(top);
+        // A press outside every focusable element clears the focus (Space
+        // must not press the last button again), unless a listener moved it.
+        const std::optional<FocusId> focus_now =
+            focused_ ? std::optional(focused_->id()) : std::nullopt;
+        if (!default_prevented_ && (top == Interactivity::none || !focus_nearest_focusable(top)) &&
+            focus_now == focus_before) {
+            blur();
         }
         if (has_active_styles_) {
             window_.refresh();
@@ -597,14 +604,15 @@ std::vector<std::uint32_t> WindowFrame::path_to(std::uint32_t node) const {
     return path;
 }
 
-void WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
+bool WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
     for (std::uint32_t at = hitboxes_[hitbox].node; at != Interactivity::none && at != 0;
          at = nodes_[at].parent) {
         if (nodes_[at].element->focus) {
             focus(*nodes_[at].element->focus);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void WindowFrame::focus_next() {

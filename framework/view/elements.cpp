@@ -323,6 +323,43 @@ void Div::paint(Window& window, App& app) {
     canvas.pop_opacity();
 }
 
+// ---- window controls
+
+Div&& Div::window_control(WindowControl control) && {
+    if (control == WindowControl::Drag) {
+        return std::move(*this).on_mouse_down(
+            MouseButton::Left, [](const MouseDownEvent& e, Window& w, App&) {
+                if (e.click_count == 2) {
+                    w.zoom();
+                } else if (e.click_count == 1) {
+                    w.start_system_move();
+                }
+                prevent_default(w);  // the focus stays where it is
+            });
+    }
+    return std::move(*this)
+        .on_mouse_down(MouseButton::Left,
+                       [](const MouseDownEvent&, Window& w, App&) { prevent_default(w); })
+        .on_click([control](const ClickEvent&, Window& w, App& app) {
+            switch (control) {
+                case WindowControl::Minimize:
+                    w.minimize();
+                    break;
+                case WindowControl::Maximize:
+                    w.zoom();
+                    break;
+                case WindowControl::Close:
+                    // As if the system asked: at the top level, not inside
+                    // this window's update.
+                    app.foreground().post(
+                        [id = w.id()](App& a) { (void)a.request_window_close(id); });
+                    break;
+                case WindowControl::Drag:
+                    break;
+            }
+        });
+}
+
 // ---- scroll containers
 
 namespace {

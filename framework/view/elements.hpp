@@ -91,6 +91,16 @@ private:
 
 // ---- div
 
+// What an element of a window's own title bar does for the window (its
+// frame is drawn by the content: frameless windows). The system adds the
+// resize edges of a frameless window itself while it is not maximized.
+enum class WindowControl : std::uint8_t {
+    Drag,      // a press moves the window; a double press maximizes or restores it
+    Minimize,  // a press and release on it
+    Maximize,  // a press and release on it: maximizes or restores
+    Close,     // a press and release on it: asks the window's should-close handler
+};
+
 // The box every layout is built of.
 class Div : public Element, public Styled<Div> {
 public:
@@ -326,6 +336,9 @@ public:
     Div&& trap_focus() && {
         return with([](Interactivity& it) { it.traps_focus = true; });
     }
+    // Makes the element a window-control area; the buttons need an id.
+    Div&& window_control(WindowControl control) &&;
+
     // Blocks hover and mouse input to what lies beneath.
     Div&& occlude() && {
         return with([](Interactivity& it) { it.occludes = true; });

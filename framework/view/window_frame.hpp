@@ -230,7 +230,8 @@ private:
     std::vector<std::uint32_t> path_to(std::uint32_t node) const;
     std::uint32_t focus_node() const;
     std::uint32_t node_of(FocusId id) const;
-    void focus_nearest_focusable(std::uint32_t hitbox);
+    // Gives whether there was one.
+    bool focus_nearest_focusable(std::uint32_t hitbox);
     void set_modality(InputModality modality);
     static bool is_tab_stop(const Interactivity& it) {
         return it.tab_stop.value_or(it.focus && it.focus->is_tab_stop());

@@ -312,6 +312,46 @@ TEST(Focus, APressFocusesTheNearestFocusableAncestorUnlessPrevented) {
     }));
 }
 
+// As in a browser: Space must not press the last button again after a press
+// on something that takes no focus.
+TEST(Focus, APressOutsideEveryFocusableElementClearsTheFocus) {
+    TestApp app;
+    Fields f;
+    int spaces = 0;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .flex()
+            .child(div().id("button").size(40).track_focus(f.first).on_key_down(
+                [&](const KeyDownEvent& e, Window&, App&) {
+                    spaces += e.keystroke.key == "space";
+                }))
+            .child(div().id("label").size(40).on_mouse_down(
+                MouseButton::Left, [](const MouseDownEvent&, Window&, App&) {}))
+            .child(div().id("refocus").size(40).on_mouse_down(
+                MouseButton::Left,
+                [&](const MouseDownEvent&, Window& w, App&) { focus(w, f.second); }))
+            .child(div().id("target").size(40).track_focus(f.second));
+    });
+    struct Press {
+        const char* where;  // none: an empty part of the window
+        std::optional<FocusHandle> focus_after;
+    };
+    const Press presses[] = {
+        {"label", std::nullopt},  // a listener, no focus
+        {nullptr, std::nullopt},  // nothing at all
+        {"refocus", f.second},    // its listener gives the focus elsewhere
+    };
+    for (const Press& press : presses) {
+        win.click(win.find("button").point(0.5, 0.5));
+        ASSERT_TRUE(win.find("button").focused());
+        win.click(press.where != nullptr ? win.find(press.where).point(0.5, 0.5)
+                                         : win.point(250, 80));
+        EXPECT_EQ(win.focused(), press.focus_after) << (press.where ? press.where : "empty");
+        win.key("space");
+    }
+    EXPECT_EQ(spaces, 0);
+}
+
 TEST(Focus, TabOrderFollowsTheTreeWrapsAndSkipsNonStops) {
     TestApp app;
     Fields f;
@@ -961,6 +1001,67 @@ TEST(KeyOrder, TextGoesIntoTheFocusedInputLast) {
     win.type_text("é+4");
     EXPECT_EQ(typed, "kOé+4");
     EXPECT_EQ(log, (Log{"play", "undo"}));
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(WindowControls, TheTitleBarMovesMaximizesMinimizesAndAsksBeforeClosing) {
+    testing::TestApp app;
+    FocusHandle field = FocusHandle::create();
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .flex_col()
+            .child(div()
+                       .id("title-bar")
+                       .flex()
+                       .h(30)
+                       .window_control(WindowControl::Drag)
+                       .child(div().flex_1())
+                       .child(div().id("min").size(30).window_control(WindowControl::Minimize))
+                       .child(div().id("max").size(30).window_control(WindowControl::Maximize))
+                       .child(div().id("close").size(30).window_control(WindowControl::Close)))
+            .child(div().id("field").size(40).track_focus(field));
+    });
+    win.click(win.find("field").point(0.5, 0.5));
+    const Point bar = win.find("title-bar").point(0.2, 0.5);
+    win.mouse_down(bar);
+    win.mouse_up(bar);
+    EXPECT_EQ(win.surface().system_moves, 1u);
+    EXPECT_FALSE(win.surface().maximized);
+    win.mouse_down(bar);  // the second press of a double click
+    win.mouse_up(bar);
+    EXPECT_TRUE(win.surface().maximized);
+    EXPECT_EQ(win.surface().system_moves, 1u);
+    EXPECT_EQ(win.focused(), field);  // the title bar takes no focus
+
+    win.click(win.find("max").point(0.5, 0.5));
+    EXPECT_FALSE(win.surface().maximized);
+    // Pressed and released elsewhere: nothing.
+    win.mouse_down(win.find("min").point(0.5, 0.5));
+    win.mouse_up(win.find("field").point(0.5, 0.5));
+    EXPECT_FALSE(win.surface().minimized);
+    win.click(win.find("min").point(0.5, 0.5));
+    EXPECT_TRUE(win.surface().minimized);
+
+    bool may_close = false;
+    int asked = 0;
+    win.update([&](testing::ElementRoot&, Window& w, Context<testing::ElementRoot>&) {
+        w.on_should_close([&](Window&, App&) {
+            ++asked;
+            return may_close;
+        });
+    });
+    win.click(win.find("close").point(0.5, 0.5));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(win.surface().open);
+    may_close = true;
+    win.click(win.find("close").point(0.5, 0.5));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(win.surface().open);
 }
 
 }  // namespace
