@@ -69,6 +69,39 @@ Canvas& canvas_of(Window& window) {
     return frame_of(window).canvas();
 }
 
+std::optional<Bounds> last_bounds(Window& window, const ElementPath& path) {
+    return frame_of(window).last_bounds(path);
+}
+
+std::optional<Bounds> WindowFrame::last_bounds(const ElementPath& below) {
+    ElementPath path = id_stack_;
+    path.insert(path.end(), below.begin(), below.end());
+    std::optional<Bounds> last;
+    if (auto known = watched_bounds_.find(path); known != watched_bounds_.end()) {
+        last = known->second;
+    }
+    asked_bounds_.emplace(std::move(path), last);
+    return last;
+}
+
+// Keeps the bounds asked for this frame for the next; one that moved draws
+// again.
+void WindowFrame::finish_watched_bounds() {
+    bool moved = false;
+    for (auto& [path, given] : asked_bounds_) {
+        auto laid = laid_bounds_.find(path);
+        std::optional<Bounds> now = laid != laid_bounds_.end() ? laid->second : std::nullopt;
+        moved = moved || now != given;
+        given = now;
+    }
+    watched_bounds_ = std::move(asked_bounds_);
+    asked_bounds_.clear();
+    laid_bounds_.clear();
+    if (moved) {
+        window_.refresh();
+    }
+}
+
 ElementPath WindowFrame::path_of(std::uint32_t record) const {
     ElementPath path;
     for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
@@ -195,6 +228,9 @@ std::uint32_t WindowFrame::begin_record(ElementRecord record) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
     }
 #endif
+    if (!asked_bounds_.empty() && record.id != nullptr && asked_bounds_.contains(id_stack_)) {
+        laid_bounds_[id_stack_] = record.bounds;
+    }
     record.parent = record_parents_.empty() ? ElementRecord::none : record_parents_.back();
     records_.push_back(record);
     auto index = static_cast<std::uint32_t>(records_.size() - 1);
@@ -303,6 +339,7 @@ void WindowFrame::draw_phases(App& app, AnyElement& root) {
     draw_deferred(app);
     draw_tooltip(app, true);
     end_frame_interaction(app);
+    finish_watched_bounds();
     phase_ = FramePhase::Idle;
 }
 

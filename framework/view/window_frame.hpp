@@ -108,6 +108,8 @@ public:
 
     template <class S, class F>
     decltype(auto) with_element_state(const ElementId& id, F&& f);
+    // See fw::last_bounds.
+    std::optional<Bounds> last_bounds(const ElementPath& below);
 
     // ---- for elements
     LayoutEngine& layout() { return layout_; }
@@ -287,6 +289,14 @@ private:
     std::vector<Point> offsets_{Point{}};
     std::vector<Deferred> deferred_;
 
+    // The bounds of the elements views asked for: as the last frame laid
+    // them out, and as this frame asks for them and lays them out.
+    using BoundsMap = std::unordered_map<ElementPath, std::optional<Bounds>, ElementPathHash>;
+    BoundsMap watched_bounds_;
+    BoundsMap asked_bounds_;
+    BoundsMap laid_bounds_;
+    void finish_watched_bounds();
+
     StateMap states_;
     StateMap next_states_;
     std::unordered_set<StateKey, StateKeyHash> leased_states_;
@@ -459,6 +469,16 @@ TextSystem& text_system(Window& window);
 const TextStyle& text_style(Window& window);
 // The painting interface of the frame being drawn.
 Canvas& canvas_of(Window& window);
+
+// In render: the window-coordinate bounds that the element at `path` (below
+// the current id path, so a view names its own elements by their ids) had
+// in the last frame; none before it was drawn. When this frame lays it out
+// elsewhere the window draws again, so a view placing something by it (a
+// popup by its trigger, a marker by a label) catches up within a frame.
+std::optional<Bounds> last_bounds(Window& window, const ElementPath& path);
+inline std::optional<Bounds> last_bounds(Window& window, const ElementId& id) {
+    return last_bounds(window, ElementPath{id});
+}
 
 // f(std::optional<S>&) sees the state kept under the current id path plus
 // `id`; it lives while an element renders with that path in consecutive

@@ -492,3 +492,43 @@ TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+// A view places a marker under a label that flex layout puts where it fits,
+// by the label's bounds: from the first frame shown on, and after a resize.
+TEST(LastBounds, AViewReadsWhereItsElementWasLaidOutAndCatchesUpWhenItMoves) {
+    testing::TestApp app;
+    int renders = 0;
+    std::vector<std::optional<Bounds>> seen;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window& w, App&) {
+        ++renders;
+        std::optional<Bounds> label = last_bounds(w, ElementPath{"row", "label"});
+        seen.push_back(label);
+        return div()
+            .relative()
+            .size_full()
+            .child(
+                div().id("row").flex().child(div().flex_1()).child(div().id("label").w(40).h(20)))
+            .child(div()
+                       .id("marker")
+                       .absolute()
+                       .top(30)
+                       .left(label ? label->left() : 0)
+                       .w(label ? label->width() : 0)
+                       .h(2));
+    });
+    EXPECT_EQ(win.find("marker").bounds(), (Bounds{{260, 30}, {40, 2}}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::nullopt);  // nothing was drawn before
+    const int settled = renders;
+    win.window().refresh();
+    win.draw();
+    EXPECT_EQ(renders, settled + 1);  // unmoved: one frame, no more
+    win.resize({200, 100});
+    EXPECT_EQ(win.find("marker").bounds(), (Bounds{{160, 30}, {40, 2}}));
+}
+
+}  // namespace
+}  // namespace fw
