@@ -554,8 +554,27 @@ void WindowFrame::set_modality(InputModality modality) {
     }
 }
 
+void WindowFrame::tell_focus_lost() {
+    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
+    if (node == Interactivity::none || !nodes_[node].element->focus_lost) {
+        return;
+    }
+    // The listener is the last frame's: it is told only while that frame
+    // stands, and outside whatever update moved the focus.
+    Interactivity* element = nodes_[node].element;
+    window_.app().defer([window = window_.handle(), element, frame = frames_](App& app) {
+        (void)window.update(app, [&](Window& w, App& a) {
+            const WindowFrame* now = find_frame(w);
+            if (now != nullptr && now->frame_count() == frame) {
+                element->focus_lost(w, a);
+            }
+        });
+    });
+}
+
 void WindowFrame::focus(const FocusHandle& handle) {
     if (!focused_ || focused_->id() != handle.id()) {
+        tell_focus_lost();
         focused_ = handle;
         window_.refresh();
     }
@@ -563,6 +582,7 @@ void WindowFrame::focus(const FocusHandle& handle) {
 
 void WindowFrame::blur() {
     if (focused_) {
+        tell_focus_lost();
         focused_.reset();
         window_.refresh();
     }

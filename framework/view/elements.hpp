@@ -299,6 +299,11 @@ public:
     Div&& on_text_preedit(Fn<void(const std::string&, Window&, App&)> f) && {
         return with([&](Interactivity& it) { it.text_preedit = std::move(f); });
     }
+    // After the focus this element tracks moved elsewhere or was cleared
+    // (a press outside, Tab, `blur`), once the update that moved it ends.
+    Div&& on_focus_lost(Fn<void(Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.focus_lost = std::move(f); });
+    }
     // Local files dropped on the element, in drop order, with the position.
     template <class F>
     Div&& on_drop_paths(F f) && {

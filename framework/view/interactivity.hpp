@@ -79,6 +79,8 @@ struct Interactivity {
     Fn<void(const std::string&, Window&, App&)> text_input;
     // While focused: the input method's composition as it changes.
     Fn<void(const std::string&, Window&, App&)> text_preedit;
+    // The focus it tracks went elsewhere, or nowhere.
+    Fn<void(Window&, App&)> focus_lost;
     Fn<void(const std::vector<std::filesystem::path>&, Point, Window&, App&)> drop_paths;
     StyleLayerFn drag_over_style;  // while local files hover over it
 

@@ -234,6 +234,9 @@ private:
     std::uint32_t node_of(FocusId id) const;
     // Gives whether there was one.
     bool focus_nearest_focusable(std::uint32_t hitbox);
+    // The element that tracks the focus being left hears of it after the
+    // update that moves the focus.
+    void tell_focus_lost();
     void set_modality(InputModality modality);
     static bool is_tab_stop(const Interactivity& it) {
         return it.tab_stop.value_or(it.focus && it.focus->is_tab_stop());

@@ -1066,3 +1066,39 @@ TEST(WindowControls, TheTitleBarMovesMaximizesMinimizesAndAsksBeforeClosing) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(Focus, TheElementLeftByTheFocusHearsOfIt) {
+    testing::TestApp app;
+    Fields f;
+    std::vector<std::string> lost;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        auto field = [&](const char* id, const FocusHandle& handle) {
+            return div().id(id).size(40).track_focus(handle).on_focus_lost(
+                [&lost, &f, id](Window& w, App&) {
+                    // Told after the focus moved: it no longer holds it.
+                    std::optional<FocusHandle> now = focused(w);
+                    lost.push_back(std::string(id) + (now == f.first    ? " for first"
+                                                      : now == f.second ? " for second"
+                                                                        : " for none"));
+                });
+        };
+        return div().flex().child(field("first", f.first)).child(field("second", f.second));
+    });
+    win.click(win.find("first").point(0.5, 0.5));
+    EXPECT_TRUE(lost.empty());
+    win.click(win.find("second").point(0.5, 0.5));
+    EXPECT_EQ(lost, (std::vector<std::string>{"first for second"}));
+    win.key("tab");  // wraps round to the first
+    EXPECT_EQ(lost, (std::vector<std::string>{"first for second", "second for first"}));
+    win.click(win.point(250, 80));  // outside: the focus is cleared
+    EXPECT_EQ(lost,
+              (std::vector<std::string>{"first for second", "second for first", "first for none"}));
+    win.click(win.point(250, 80));  // nothing held it
+    EXPECT_EQ(lost.size(), 3u);
+}
+
+}  // namespace
+}  // namespace fw
