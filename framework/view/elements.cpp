@@ -644,14 +644,20 @@ void Svg::paint(Window& window, App&) {
     const float scale = window.scale_factor();
     auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width() * scale));
     auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height() * scale));
-    if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
-        Canvas& canvas = canvas_of(window);
-        canvas.push_opacity(style_.opacity);
+    std::optional<Image> image = frame_of(window).svg_image(path_, width, height, colors_);
+    if (!image) {
+        return;
+    }
+    Canvas& canvas = canvas_of(window);
+    canvas.push_opacity(style_.opacity);
+    if (colors_ == SvgColors::Own) {
+        canvas.image(bounds_, *image);
+    } else {
         TextStyle now = text_style(window);
         style_.text->apply_to(now, window.rem_size());
-        canvas.svg_mask(bounds_, *mask, now.color);
-        canvas.pop_opacity();
+        canvas.svg_mask(bounds_, *image, now.color);
     }
+    canvas.pop_opacity();
 }
 
 // ---- CanvasElement

@@ -482,12 +482,18 @@ private:
     std::uint32_t record_ = 0;
 };
 
-// An icon from the asset source, as an alpha mask in the text colour.
+// An icon from the asset source, as an alpha mask in the text colour, or a
+// picture in its own colours.
 class Svg final : public Element, public Styled<Svg> {
 public:
     explicit Svg(std::string path) : path_(std::move(path)) {}
 
     Style& style_mut() { return style_; }
+    // Drawn in the SVG's own colours (a logo), not the text colour.
+    Svg&& own_colors() && {
+        colors_ = SvgColors::Own;
+        return std::move(*this);
+    }
     Svg&& id(ElementId id) && {
         id_ = std::move(id);
         return std::move(*this);
@@ -499,6 +505,7 @@ public:
 
 private:
     std::string path_;
+    SvgColors colors_ = SvgColors::Mask;
     Style style_;
     std::optional<ElementId> id_;
     TextStyle text_style_;

@@ -261,16 +261,17 @@ std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {
     return nullptr;
 }
 
-std::optional<Image> WindowFrame::svg_mask(const std::string& path, std::uint32_t width,
-                                           std::uint32_t height) {
-    IconKey key{path, width, height};
+std::optional<Image> WindowFrame::svg_image(const std::string& path, std::uint32_t width,
+                                            std::uint32_t height, SvgColors colors) {
+    IconKey key{path, width, height, colors};
     if (auto found = icons_.find(key); found != icons_.end()) {
         return found->second;
     }
     std::optional<Image> mask;
     if (services_.assets != nullptr && services_.svg != nullptr && width > 0 && height > 0) {
         if (std::optional<std::string> bytes = services_.assets->load(path)) {
-            mask = services_.svg->render(*bytes, width, height);
+            mask = colors == SvgColors::Mask ? services_.svg->render(*bytes, width, height)
+                                             : services_.svg->render_colors(*bytes, width, height);
         }
     }
     icons_.emplace(std::move(key), mask);

@@ -137,9 +137,10 @@ public:
     // priority order (then in the order deferred).
     void defer_draw(AnyElement& element, int priority);
     void note_rendered_view(EntityId view) { rendered_views_.insert(view); }
-    // An icon's mask at a device-pixel size, cached; none when missing.
-    std::optional<Image> svg_mask(const std::string& path, std::uint32_t width,
-                                  std::uint32_t height);
+    // An SVG asset at a device-pixel size, as a mask or in its own colours,
+    // cached; none when missing.
+    std::optional<Image> svg_image(const std::string& path, std::uint32_t width,
+                                   std::uint32_t height, SvgColors colors);
 
     // ---- interaction (dispatch.cpp)
 
@@ -309,6 +310,7 @@ private:
         std::string path;
         std::uint32_t width;
         std::uint32_t height;
+        SvgColors colors;
         friend auto operator<=>(const IconKey&, const IconKey&) = default;
     };
     std::map<IconKey, std::optional<Image>> icons_;
