@@ -465,6 +465,14 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         }
     }
 
+    if (const auto* move = std::get_if<MouseMoveEvent>(&event); move && drag_) {
+        if (move->pressed_button == MouseButton::Left) {
+            move_drag(move->position);
+        } else {
+            drag_.reset();  // released where the window did not see it
+            window_.refresh();
+        }
+    }
     if (auto* down = std::get_if<MouseDownEvent>(&event); down && is_left(event)) {
         PendingPress press{*down, {}};
         std::uint32_t top = Interactivity::none;
@@ -492,6 +500,9 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         std::optional<PendingPress> press = std::exchange(press_, std::nullopt);
         if (has_active_styles_) {
             window_.refresh();
+        }
+        if (end_drag(*up, app)) {
+            press.reset();  // a drag is no click
         }
         if (press) {
             propagate_ = true;
@@ -622,6 +633,45 @@ std::vector<std::uint32_t> WindowFrame::path_to(std::uint32_t node) const {
     }
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+// ---- values dragged inside the window
+
+void WindowFrame::begin_drag(std::shared_ptr<const void> value, std::type_index type, Point from) {
+    drag_ = Drag{std::move(value), type, from};
+}
+
+void WindowFrame::move_drag(Point to) {
+    constexpr float start_distance = 4;
+    if (!drag_->moving &&
+        std::hypot(to.x - drag_->from.x, to.y - drag_->from.y) >= start_distance) {
+        drag_->moving = true;
+    }
+    if (drag_->moving) {
+        window_.refresh();  // previews follow the pointer
+    }
+}
+
+bool WindowFrame::end_drag(const MouseUpEvent& up, App& app) {
+    std::optional<Drag> drag = std::exchange(drag_, std::nullopt);
+    if (!drag || !drag->moving) {
+        return false;
+    }
+    window_.refresh();
+    // The innermost element under the pointer that takes the value's type.
+    for (std::uint32_t i : hovered_list_) {
+        Interactivity* it = hitboxes_[i].element;
+        if (it == nullptr) {
+            continue;
+        }
+        for (DropListener& drop : it->drops) {
+            if (drop.type == drag->type) {
+                drop.listener(drag->value.get(), up.position, window_, app);
+                return true;
+            }
+        }
+    }
+    return true;
 }
 
 bool WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {

@@ -309,6 +309,27 @@ public:
     Div&& on_drop_paths(F f) && {
         return with([&](Interactivity& it) { it.drop_paths = std::move(f); });
     }
+    // A left press on the element and a move of 4 px drag `value` inside the
+    // window (no click follows); `dragged<T>(window)` gives it meanwhile.
+    template <class T>
+    Div&& on_drag(T value) && {
+        auto shared = std::make_shared<const T>(std::move(value));
+        return std::move(*this).on_mouse_down(
+            MouseButton::Left, [shared](const MouseDownEvent& e, Window& w, App&) {
+                frame_of(w).begin_drag(shared, typeid(T), e.position);
+            });
+    }
+    // f(const T&, Point, Window&, App&): a value of type T dragged inside the
+    // window was released over the element (the innermost that takes a T).
+    template <class T, class F>
+    Div&& on_drop(F f) && {
+        return with([&](Interactivity& it) {
+            it.drops.push_back({typeid(T), [f = std::move(f)](const void* value, Point at,
+                                                              Window& w, App& a) mutable {
+                                    f(*static_cast<const T*>(value), at, w, a);
+                                }});
+        });
+    }
     // While local files are dragged over the element.
     template <class F>
     Div&& drag_over(F f) && {

@@ -170,6 +170,14 @@ public:
     std::optional<Cursor> cursor() const { return cursor_; }
     InputModality modality() const { return modality_; }
 
+    // A value dragged inside the window: it starts with a left press on its
+    // element and moves once the pointer went 4 px from the press.
+    void begin_drag(std::shared_ptr<const void> value, std::type_index type, Point from);
+    // The value being dragged now (moved past the start), when it is a T.
+    const void* dragged(std::type_index type) const {
+        return drag_ && drag_->moving && drag_->type == type ? drag_->value.get() : nullptr;
+    }
+
     // Handles one input event (inside an update of the window).
     void dispatch(const InputEvent& event, App& app);
     void stop_propagation() { propagate_ = false; }
@@ -338,6 +346,17 @@ private:
     std::optional<Point> mouse_position_;
     std::optional<Cursor> cursor_;
     std::optional<PendingPress> press_;
+    struct Drag {
+        std::shared_ptr<const void> value;
+        std::type_index type;
+        Point from;
+        bool moving = false;
+    };
+    std::optional<Drag> drag_;
+    // On a move with the left button held; on a left release, true when it
+    // ended a drag (which is no click).
+    void move_drag(Point to);
+    bool end_drag(const MouseUpEvent& up, App& app);
     std::optional<MouseDownEvent> last_down_;
     Instant last_down_at_{};
     std::optional<FocusHandle> focused_;
@@ -467,6 +486,14 @@ void dispatch_action(Window& window, const Action& action);
 void dispatch_action_from(Window& window, const FocusHandle& from, const Action& action);
 // The keystrokes bound to the action where the focus is, for tooltips.
 std::vector<Keystroke> bindings_for_action(Window& window, const Action& action);
+
+// The value of type T being dragged inside the window, for a preview at the
+// pointer and for the look of the elements that take it; none while nothing
+// is dragged, or before the pointer moved 4 px from the press.
+template <class T>
+const T* dragged(Window& window) {
+    return static_cast<const T*>(frame_of(window).dragged(typeid(T)));
+}
 
 // The text system the window measures and shapes with.
 TextSystem& text_system(Window& window);

@@ -1102,3 +1102,69 @@ TEST(Focus, TheElementLeftByTheFocusHearsOfIt) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+struct DraggedRow {
+    std::string name;
+};
+
+// Rows dragged onto a bin inside the window, with a preview at the pointer
+// while they move; a press without a move stays a click.
+TEST(DragAndDrop, AValueDraggedInsideTheWindowReachesTheElementThatTakesIt) {
+    testing::TestApp app;
+    std::vector<std::string> dropped;
+    std::vector<std::string> clicked;
+    std::vector<std::string> previews;
+    auto win = testing::open_element_window(app, {300, 200}, [&](Window& w, App&) {
+        auto row = [&](const char* name) {
+            return div()
+                .id(name)
+                .h(20)
+                .on_drag(DraggedRow{name})
+                .on_click([&clicked, name](const ClickEvent&, Window&, App&) {
+                    clicked.push_back(name);
+                });
+        };
+        const DraggedRow* moving = dragged<DraggedRow>(w);
+        if (moving != nullptr) {
+            previews.push_back(moving->name);
+        }
+        return div()
+            .flex_col()
+            .child(row("a"))
+            .child(row("b"))
+            .child(div()
+                       .id("bin")
+                       .h(50)
+                       .child(div().id("lid").h(10))
+                       .on_drop<DraggedRow>([&](const DraggedRow& r, Point, Window&, App&) {
+                           dropped.push_back(r.name);
+                       }))
+            .child(div().id("floor").h(50))
+            .when(moving != nullptr,
+                  [&](Div d) { return std::move(d).child(div().id("preview").w(30).h(10)); });
+    });
+    win.click(win.find("a").point(0.5, 0.5));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"a"}));
+    win.mouse_down(win.find("b").point(0.5, 0.5));
+    win.mouse_move(win.find("b").point(0.5, 0.6), MouseButton::Left);  // under 4 px: no drag
+    EXPECT_TRUE(previews.empty());
+    win.mouse_move(win.find("lid").point(0.5, 0.5), MouseButton::Left);
+    EXPECT_EQ(win.find("preview").bounds().width(), 30);
+    win.mouse_up(win.find("lid").point(0.5, 0.5));  // inside the bin, on its lid
+    EXPECT_EQ(dropped, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"a"}));  // a drag is no click
+    EXPECT_FALSE(previews.empty());
+    EXPECT_EQ(previews.back(), "b");
+    // Released where nothing takes it: nothing happens, the preview goes.
+    win.drag(win.find("a").point(0.5, 0.5), win.find("floor").point(0.5, 0.5), 3);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"a"}));
+    win.draw();
+    EXPECT_EQ(dragged<DraggedRow>(win.window()), nullptr);
+}
+
+}  // namespace
+}  // namespace fw
