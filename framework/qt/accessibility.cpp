@@ -147,6 +147,8 @@ public:
     QAccessibleInterface* parent_of(const NodeKey& key) const;
     // The node's interface, made once and kept for the window's life.
     QAccessibleInterface* interface_for(const NodeKey& key) const;
+    // A focus event when the focused node is another than last announced.
+    void announce_focus();
     QtWindow* qt_window() const { return window_.data(); }
 
 private:
@@ -156,7 +158,33 @@ private:
     mutable std::vector<AccessNode> tree_;
     mutable std::uint64_t tree_frame_ = ~std::uint64_t{0};
     mutable std::unordered_map<NodeKey, QAccessible::Id, NodeKeyHash> nodes_;
+    std::optional<NodeKey> announced_focus_;
 };
+
+const AccessNode* focused_in(std::span<const AccessNode> nodes) {
+    for (const AccessNode& node : nodes) {
+        if (node.focused) {
+            return &node;
+        }
+        if (const AccessNode* found = focused_in(node.children)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void AccessibleWindow::announce_focus() {
+    const AccessNode* focused = focused_in(tree());
+    std::optional<NodeKey> now = focused ? std::optional(key_of(*focused)) : std::nullopt;
+    if (now == announced_focus_) {
+        return;
+    }
+    announced_focus_ = now;
+    if (now) {
+        QAccessibleEvent event(interface_for(*now), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 const AccessNode* find_in(std::span<const AccessNode> nodes, const NodeKey& key) {
     for (const AccessNode& node : nodes) {
@@ -388,6 +416,16 @@ QAccessible::Role qt_role(Role role) {
         }
     }
     return QAccessible::NoRole;
+}
+
+void announce_frame(QtWindow* window) {
+    if (!QAccessible::isActive()) {
+        return;  // nobody listens: the tree is not even built
+    }
+    if (auto* root =
+            dynamic_cast<AccessibleWindow*>(QAccessible::queryAccessibleInterface(window))) {
+        root->announce_focus();
+    }
 }
 
 void install_accessibility_bridge() {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "framework/qt/accessibility.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -419,6 +420,7 @@ void QtWindow::present(bool exposed) {
         if (window == nullptr) {
             return;  // the frame closed its window
         }
+        announce_frame(this);
     }
     const WindowFrame* frame = find_frame(*window);
     if (frame == nullptr || !isExposed()) {

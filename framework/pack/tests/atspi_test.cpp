@@ -16,6 +16,7 @@
 #include "framework/pack/text_input.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
 
 namespace fw::pack {
 namespace {
@@ -151,11 +152,35 @@ TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
 
     QProcess reader;
     // Debian's interpreter: python3-pyatspi installs for it, not for
-    // another python3 that may come first on the path.
-    reader.start("/usr/bin/python3", {FW_READ_ATSPI, QCoreApplication::applicationName()});
+    // another python3 that may come first on the path. After the tree it
+    // listens for focus events for 3 s.
+    reader.start("/usr/bin/python3",
+                 {FW_READ_ATSPI, QCoreApplication::applicationName(), "--focus-events", "3"});
+    QString out;
+    ASSERT_TRUE(run_until(
+        [&] {
+            out += QString::fromUtf8(reader.readAllStandardOutput());
+            return out.contains("\nready") || reader.state() == QProcess::NotRunning;
+        },
+        30s))
+        << "the AT-SPI reader did not read the tree in 30 s";
+    // A press on the text input gives it the focus, which the reader hears of.
+    const WindowFrame* frame = find_frame(*window->app_window());
+    ASSERT_NE(frame, nullptr);
+    for (const ElementRecord& record : frame->records()) {
+        if (record.id != nullptr && *record.id == ElementId("file-name")) {
+            QPointF at(record.bounds.left() + 10, record.bounds.top() + 10);
+            QMouseEvent down(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, window->mapToGlobal(at), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &up);
+        }
+    }
     ASSERT_TRUE(run_until([&] { return reader.state() == QProcess::NotRunning; }, 30s))
         << "the AT-SPI reader did not finish in 30 s";
-    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+    out += QString::fromUtf8(reader.readAllStandardOutput());
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     std::vector<Line> lines = parse(out);
     ASSERT_GE(lines.size(), 3u) << out.toStdString();
@@ -203,6 +228,7 @@ TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
             << e.role << " " << e.name << ": " << line->states;
         EXPECT_EQ(line->value, e.value) << e.role << " " << e.name;
     }
+    EXPECT_TRUE(out.contains("focus\ttext\tFile name\n")) << out.toStdString();
     const Line* loop = find_line(lines, "check box", "Loop");
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->states.find("checked"), std::string::npos);

@@ -3,8 +3,11 @@
 registry shows it: one line per node, "depth<TAB>role<TAB>name<TAB>states
 <TAB>value", states sorted and joined by commas.
 
-Usage: read_atspi.py APPLICATION-NAME
-Waits up to 15 seconds for the application to show a window with content."""
+Usage: read_atspi.py APPLICATION-NAME [--focus-events SECONDS]
+Waits up to 15 seconds for the application to show a window with content.
+With --focus-events it prints "ready" after the tree, then for SECONDS a
+line "focus<TAB>role<TAB>name" for each node of the application that gains
+the focus, as a screen reader hears of it."""
 import sys
 import time
 
@@ -62,7 +65,26 @@ def main():
     out = []
     walk(app, 0, out)
     print("\n".join(out))
+    if len(sys.argv) > 3 and sys.argv[2] == "--focus-events":
+        listen_for_focus(name, float(sys.argv[3]))
     return 0
+
+
+def listen_for_focus(name, seconds):
+    from gi.repository import GLib
+
+    def on_focus(event):
+        try:
+            if event.detail1 == 1 and event.host_application.name == name:
+                print("focus\t%s\t%s" % (event.source.getRoleName(), event.source.name),
+                      flush=True)
+        except Exception as error:  # a node gone meanwhile
+            print("event error %r" % error, file=sys.stderr)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+    print("ready", flush=True)
+    pyatspi.Registry.start()
 
 
 if __name__ == "__main__":
