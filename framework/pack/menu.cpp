@@ -322,15 +322,11 @@ std::vector<AnyElement> menu_layer(Window& window, App& app, const MenuPopupRef&
 
 AnyElement Dropdown::render(Window& window, App& app) && {
     MenuPopupRef state = menu_popup_state(window, ElementId("dropdown-menu:" + id));
-    auto measure = canvas(
-                       [state](Bounds b, Window&, App&) {
-                           if (!state->popup->open) {
-                               state->popup->anchor = b;
-                           }
-                       },
-                       {})
-                       .absolute()
-                       .inset_0();
+    // The trigger's bounds, which the menu is placed against.
+    if (std::optional<Bounds> laid = last_bounds(window, ElementId(id));
+        laid && !state->popup->open) {
+        state->popup->anchor = *laid;
+    }
     auto make_items = std::make_shared<Fn<std::vector<MenuItem>(Window&, App&)>>(std::move(items));
     Div trigger =
         div()
@@ -358,7 +354,6 @@ AnyElement Dropdown::render(Window& window, App& app) && {
             .child(div()
                        .text_color(theme_color(app, "muted.foreground"))
                        .child(icon(IconName::ChevronUpDown, 14)))
-            .child(std::move(measure))
             .on_mouse_down(MouseButton::Left,
                            [state, make_items](const MouseDownEvent&, Window& w, App& a) {
                                prevent_default(w);

@@ -36,34 +36,23 @@ Div popup_card(const PopupRef& popup, App& app) {
 
 AnyElement Popover::render(Window& window, App& app) && {
     PopupRef popup = popup_state(window, id_);
-    // Keeps the trigger's bounds, which the card is placed against.
-    auto measure = canvas(
-                       [popup](Bounds b, Window&, App&) {
-                           if (!popup->open) {
-                               popup->anchor = b;
-                           }
-                       },
-                       {})
-                       .absolute()
-                       .inset_0();
-    Div root = div()
-                   .id(id_)
-                   .relative()
-                   .flex()
-                   .child(div()
-                              .id("trigger")
-                              .on_mouse_down(MouseButton::Left,
-                                             [popup](const MouseDownEvent&, Window& w, App&) {
-                                                 prevent_default(w);  // the card takes the focus
-                                                 if (popup->open) {
-                                                     close_popup(w, popup);
-                                                 } else {
-                                                     open_popup(w, popup, popup->anchor,
-                                                                Placement::BelowStart);
-                                                 }
-                                             })
-                              .child(trigger_(popup->open, window, app)))
-                   .child(std::move(measure));
+    // The trigger's bounds, which the card is placed against.
+    if (std::optional<Bounds> laid = last_bounds(window, id_); laid && !popup->open) {
+        popup->anchor = *laid;
+    }
+    Div root = div().id(id_).relative().flex().child(
+        div()
+            .id("trigger")
+            .on_mouse_down(MouseButton::Left,
+                           [popup](const MouseDownEvent&, Window& w, App&) {
+                               prevent_default(w);  // the card takes the focus
+                               if (popup->open) {
+                                   close_popup(w, popup);
+                               } else {
+                                   open_popup(w, popup, popup->anchor, Placement::BelowStart);
+                               }
+                           })
+            .child(trigger_(popup->open, window, app)));
     if (popup->open) {
         AnyElement card = into_any_element(
             popup_card(popup, app).p(4).child(content_(PopoverHandle(popup), window, app)));
