@@ -499,6 +499,7 @@ void UniformList::prepaint(Window& window, App& app) {
     bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, nullptr, bounds_, style_);
     record.id = &id_;
+    record.a11y = &a11y_;
     frame.push_id(id_);
     record_ = frame.begin_record(record);
     scroll_ = tracked_ ? *tracked_ : kept_scroll(window);

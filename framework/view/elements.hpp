@@ -438,6 +438,15 @@ public:
         tracked_ = handle;
         return std::move(*this);
     }
+    // What assistive technology sees of the list: by default a list, named.
+    UniformList&& a11y_name(std::string name) && {
+        a11y_.name = std::move(name);
+        return std::move(*this);
+    }
+    UniformList&& role(Role role) && {
+        a11y_.role = role;
+        return std::move(*this);
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
@@ -451,6 +460,12 @@ private:
     Style style_;
     std::optional<ScrollHandle> tracked_;
     std::optional<ScrollHandle> scroll_;
+    A11y a11y_ = list_a11y();
+    static A11y list_a11y() {
+        A11y a;
+        a.role = Role::List;
+        return a;
+    }
     Interactivity interactivity_;
     std::vector<AnyElement> rows_;
     LayoutId layout_ = 0;

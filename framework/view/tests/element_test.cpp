@@ -390,6 +390,39 @@ TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
     EXPECT_EQ(win.find("track").a11y()->role, Role::Slider);
 }
 
+// Texts are static text by themselves; a button without a name is named by
+// the text inside; a uniform list is a list of the rows it built.
+TEST(Accessibility, TextsListsAndNamesFromContent) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .flex_col()
+            .child(div().id("save").role(Role::Button).child(text("Save")).child(text("all")))
+            .child(uniform_list("files", 1000, 20,
+                                [](std::size_t i, Window&, App&) {
+                                    return into_any_element(
+                                        div()
+                                            .role(Role::ListItem)
+                                            .h(20)
+                                            .child(text("take " + std::to_string(i))));
+                                })
+                       .a11y_name("Files")
+                       .h(40));
+    });
+    std::vector<AccessNode> tree = win.a11y_tree();
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].a11y.name, "Save all");
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    EXPECT_EQ(tree[0].children[1].a11y.role, Role::StaticText);
+    EXPECT_EQ(tree[0].children[1].a11y.name, "all");
+    EXPECT_NE(tree[0].children[0].ordinal, tree[0].children[1].ordinal);  // one path, two nodes
+    const AccessNode& list = tree[1];
+    EXPECT_EQ(list.a11y.role, Role::List);
+    EXPECT_EQ(list.a11y.name, "Files");
+    ASSERT_EQ(list.children.size(), 2u);  // the rows in view
+    EXPECT_EQ(list.children[1].a11y.name, "take 1");
+}
+
 // The shaping cache drops, after each frame, what neither that frame nor
 // the one before asked for; it never empties all at once.
 TEST(TextCache, EvictsWhatTwoFramesInARowDidNotUse) {
