@@ -138,7 +138,9 @@ AnyElement Button::render(Window& window, App& app) && {
                 .whitespace_nowrap()
                 .text_color(theme_color(app, c.foreground))
                 .role(Role::Button)
-                .a11y_name(label_.empty() && tooltip_ ? tooltip_->title : label_)
+                .a11y_name(!a11y_name_.empty()          ? a11y_name_
+                           : label_.empty() && tooltip_ ? tooltip_->title
+                                                        : label_)
                 .a11y_disabled(disabled_)
                 .when(!c.background.empty(),
                       [&](Div d) { return std::move(d).bg(theme_color(app, c.background)); })
@@ -206,7 +208,7 @@ AnyElement Checkbox::render(Window& window, App& app) && {
     return into_any_element(
         toggle_control(window, app, id, checked, disabled, std::move(on_change))
             .role(Role::Checkbox)
-            .a11y_name(label)
+            .a11y_name(label.empty() ? a11y_name : label)
             .child(std::move(box))
             .when(!label.empty(), [&](Div d) { return std::move(d).child(text(label)); }));
 }
@@ -236,13 +238,21 @@ AnyElement Switch::render(Window& window, App& app) && {
     return into_any_element(
         toggle_control(window, app, id, on, disabled, std::move(on_change))
             .role(Role::Switch)
-            .a11y_name(label)
+            .a11y_name(label.empty() ? a11y_name : label)
             .child(std::move(track))
             .when(!label.empty(), [&](Div d) { return std::move(d).child(text(label)); }));
 }
 
 Div list_row(ElementId id) {
-    return div().id(std::move(id)).flex().items_center().gap(8).h(32).px(8).flex_shrink_0();
+    return div()
+        .id(std::move(id))
+        .flex()
+        .items_center()
+        .gap(8)
+        .h(32)
+        .px(8)
+        .flex_shrink_0()
+        .role(Role::ListItem);
 }
 
 }  // namespace fw::pack

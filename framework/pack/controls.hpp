@@ -50,6 +50,12 @@ public:
         disabled_ = on;
         return std::move(*this);
     }
+    // What assistive technology calls it; by default the label, else the
+    // tooltip's title (an icon-only button needs one of the two).
+    Button&& a11y_name(std::string name) && {
+        a11y_name_ = std::move(name);
+        return std::move(*this);
+    }
     Button&& tooltip(Tooltip tip) && {
         tooltip_ = std::move(tip);
         return std::move(*this);
@@ -64,6 +70,7 @@ public:
 private:
     ElementId id_;
     std::string label_;
+    std::string a11y_name_;
     std::optional<IconName> icon_;
     ButtonVariant variant_ = ButtonVariant::Secondary;
     ButtonSize size_ = ButtonSize::Medium;
@@ -86,6 +93,8 @@ struct Checkbox {
     bool checked = false;
     bool disabled = false;
     ToggleHandler on_change;
+    // What assistive technology calls it when there is no label.
+    std::string a11y_name = {};
 
     AnyElement render(Window& window, App& app) &&;
 };
@@ -97,11 +106,14 @@ struct Switch {
     bool on = false;
     bool disabled = false;
     ToggleHandler on_change;
+    // What assistive technology calls it when there is no label.
+    std::string a11y_name = {};
 
     AnyElement render(Window& window, App& app) &&;
 };
 
-// A row of a list: 32 px tall, never shrunk by its list (lists scroll).
+// A row of a list: 32 px tall, never shrunk by its list (lists scroll); a
+// list item to assistive technology, named by its text.
 Div list_row(ElementId id);
 
 }  // namespace fw::pack

@@ -264,6 +264,7 @@ AnyElement menu_card(Window& window, App& app, const MenuRef& menu) {
                    .max_h(chain.max_height)
                    .overflow_y_scroll()
                    .track_scroll(menu->scroll)
+                   .role(Role::Menu)
                    .on_key_down([menu](const KeyDownEvent& e, Window& w, App& a) {
                        on_menu_key(w, a, menu, e);
                    })
@@ -321,49 +322,47 @@ std::vector<AnyElement> menu_layer(Window& window, App& app, const MenuPopupRef&
 
 AnyElement Dropdown::render(Window& window, App& app) && {
     MenuPopupRef state = menu_popup_state(window, ElementId("dropdown-menu:" + id));
-    auto measure = canvas(
-                       [state](Bounds b, Window&, App&) {
-                           if (!state->popup->open) {
-                               state->popup->anchor = b;
-                           }
-                       },
-                       {})
-                       .absolute()
-                       .inset_0();
+    // The trigger's bounds, which the menu is placed against.
+    if (std::optional<Bounds> laid = last_bounds(window, ElementId(id));
+        laid && !state->popup->open) {
+        state->popup->anchor = *laid;
+    }
     auto make_items = std::make_shared<Fn<std::vector<MenuItem>(Window&, App&)>>(std::move(items));
-    Div trigger = div()
-                      .id(ElementId(id))
-                      .relative()
-                      .flex()
-                      .items_center()
-                      .justify_between()
-                      .gap(6)
-                      .h(32)
-                      .px(10)
-                      .rounded(6)
-                      .border(1)
-                      .border_color(theme_color(app, "input.border"))
-                      .bg(theme_color(app, "input.background"))
-                      .text_size(13)
-                      .text_color(theme_color(app, "foreground"))
-                      .cursor_pointer()
-                      .role(Role::Button)
-                      .a11y_name(label)
-                      .when(width.has_value(), [&](Div d) { return std::move(d).w(*width); })
-                      .child(div().truncate().child(text(label)))
-                      .child(div()
-                                 .text_color(theme_color(app, "muted.foreground"))
-                                 .child(icon(IconName::ChevronUpDown, 14)))
-                      .child(std::move(measure))
-                      .on_mouse_down(MouseButton::Left, [state, make_items](const MouseDownEvent&,
-                                                                            Window& w, App& a) {
-                          prevent_default(w);
-                          if (state->popup->open) {
-                              close_popup(w, state->popup);
-                          } else {
-                              open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
-                          }
-                      });
+    Div trigger =
+        div()
+            .id(ElementId(id))
+            .relative()
+            .flex()
+            .items_center()
+            .justify_between()
+            .gap(6)
+            .h(32)
+            .flex_shrink_0()  // drawn at 32 px, as buttons are
+            .px(10)
+            .rounded(6)
+            .border(1)
+            .border_color(theme_color(app, "input.border"))
+            .bg(theme_color(app, "input.background"))
+            .text_size(13)
+            .text_color(theme_color(app, "foreground"))
+            .cursor_pointer()
+            .role(Role::Button)
+            .a11y_name(a11y_name.empty() ? label : a11y_name)
+            .when(!a11y_name.empty(), [&](Div d) { return std::move(d).a11y_value_text(label); })
+            .when(width.has_value(), [&](Div d) { return std::move(d).w(*width); })
+            .child(div().truncate().child(text(label)))
+            .child(div()
+                       .text_color(theme_color(app, "muted.foreground"))
+                       .child(icon(IconName::ChevronUpDown, 14)))
+            .on_mouse_down(MouseButton::Left,
+                           [state, make_items](const MouseDownEvent&, Window& w, App& a) {
+                               prevent_default(w);
+                               if (state->popup->open) {
+                                   close_popup(w, state->popup);
+                               } else {
+                                   open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
+                               }
+                           });
     return into_any_element(std::move(trigger).children(menu_layer(window, app, state)));
 }
 

@@ -114,6 +114,9 @@ struct Dropdown {
     std::string label;
     Fn<std::vector<MenuItem>(Window&, App&)> items;
     std::optional<float> width;
+    // What assistive technology calls it ("Format"), the label then being
+    // its value; by default the label.
+    std::string a11y_name = {};
 
     AnyElement render(Window& window, App& app) &&;
 };

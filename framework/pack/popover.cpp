@@ -36,44 +36,33 @@ Div popup_card(const PopupRef& popup, App& app) {
 
 AnyElement Popover::render(Window& window, App& app) && {
     PopupRef popup = popup_state(window, id_);
-    // Keeps the trigger's bounds, which the card is placed against.
-    auto measure = canvas(
-                       [popup](Bounds b, Window&, App&) {
-                           if (!popup->open) {
-                               popup->anchor = b;
-                           }
-                       },
-                       {})
-                       .absolute()
-                       .inset_0();
-    Div root = div()
-                   .id(id_)
-                   .relative()
-                   .flex()
-                   .child(div()
-                              .id("trigger")
-                              .on_mouse_down(MouseButton::Left,
-                                             [popup](const MouseDownEvent&, Window& w, App&) {
-                                                 prevent_default(w);  // the card takes the focus
-                                                 if (popup->open) {
-                                                     close_popup(w, popup);
-                                                 } else {
-                                                     open_popup(w, popup, popup->anchor,
-                                                                Placement::BelowStart);
-                                                 }
-                                             })
-                              .on_key_down([popup](const KeyDownEvent& e, Window& w, App&) {
-                                  const std::string& key = e.keystroke.key;
-                                  if (popup->open || e.keystroke.mods != Modifiers{} ||
-                                      (key != "enter" && key != "space" && key != "down")) {
-                                      return;
-                                  }
-                                  stop_propagation(w);
-                                  prevent_default(w);
-                                  open_popup(w, popup, popup->anchor, Placement::BelowStart);
-                              })
-                              .child(trigger_(popup->open, window, app)))
-                   .child(std::move(measure));
+    // The trigger's bounds, which the card is placed against.
+    if (std::optional<Bounds> laid = last_bounds(window, id_); laid && !popup->open) {
+        popup->anchor = *laid;
+    }
+    Div root = div().id(id_).relative().flex().child(
+        div()
+            .id("trigger")
+            .on_mouse_down(MouseButton::Left,
+                           [popup](const MouseDownEvent&, Window& w, App&) {
+                               prevent_default(w);  // the card takes the focus
+                               if (popup->open) {
+                                   close_popup(w, popup);
+                               } else {
+                                   open_popup(w, popup, popup->anchor, Placement::BelowStart);
+                               }
+                           })
+            .on_key_down([popup](const KeyDownEvent& e, Window& w, App&) {
+                const std::string& key = e.keystroke.key;
+                if (popup->open || e.keystroke.mods != Modifiers{} ||
+                    (key != "enter" && key != "space" && key != "down")) {
+                    return;
+                }
+                stop_propagation(w);
+                prevent_default(w);
+                open_popup(w, popup, popup->anchor, Placement::BelowStart);
+            })
+            .child(trigger_(popup->open, window, app)));
     if (popup->open) {
         Div card = popup_card(popup, app).p(4);
         if (restyle_) {

@@ -35,7 +35,7 @@ Div modal_card(App& app, const FocusHandle& focus, float width, Fn<void(Window&,
 }
 
 // The full-window layer under a card: dims what is beneath and takes every
-// press, which does nothing.
+// press, which does nothing (the focus stays in the card).
 Div scrim(ElementId id, Hsla color) {
     return div()
         .id(std::move(id))
@@ -48,8 +48,10 @@ Div scrim(ElementId id, Hsla color) {
         .px(16)
         .bg(color)
         .occlude()
-        .on_mouse_down(MouseButton::Left,
-                       [](const MouseDownEvent&, Window& w, App&) { stop_propagation(w); });
+        .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window& w, App&) {
+            stop_propagation(w);
+            prevent_default(w);
+        });
 }
 
 }  // namespace

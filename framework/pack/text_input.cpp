@@ -222,6 +222,7 @@ AnyElement TextInput::render(Window& window, App& app) && {
             .flex()
             .items_center()
             .h(32)
+            .flex_shrink_0()  // drawn at 32 px, as buttons are
             .when(width_.has_value(), [&](Div d) { return std::move(d).w(*width_); })
             .when(!width_.has_value(), [](Div d) { return std::move(d).w_full(); })
             .when(!frameless_,
@@ -239,6 +240,7 @@ AnyElement TextInput::render(Window& window, App& app) && {
             .track_focus(state.focus_handle())
             .key_context("TextInput")
             .role(Role::TextInput)
+            .a11y_name(a11y_name_.empty() ? placeholder_ : a11y_name_)
             .a11y_value_text(state.text())
             .on_key_down([entity](const KeyDownEvent& e, Window& w, App& a) {
                 if (const EditKey* key = edit_key_for(e.keystroke)) {

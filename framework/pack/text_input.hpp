@@ -78,6 +78,12 @@ public:
         placeholder_ = std::move(text);
         return std::move(*this);
     }
+    // What assistive technology calls it (an input has no label of its
+    // own); by default the placeholder.
+    TextInput&& a11y_name(std::string name) && {
+        a11y_name_ = std::move(name);
+        return std::move(*this);
+    }
     TextInput&& frameless() && {
         frameless_ = true;
         return std::move(*this);
@@ -93,6 +99,7 @@ private:
     ElementId id_;
     Entity<TextInputState> state_;
     std::string placeholder_;
+    std::string a11y_name_;
     bool frameless_ = false;
     std::optional<float> width_;
 };

@@ -28,15 +28,39 @@ constexpr RoleName roles[] = {
     {Role::Radio, QAccessible::RadioButton},
     {Role::Checkbox, QAccessible::CheckBox},
     {Role::Switch, QAccessible::CheckBox},
+    {Role::Menu, QAccessible::PopupMenu},
     {Role::MenuItem, QAccessible::MenuItem},
     {Role::Group, QAccessible::Grouping},
     {Role::Dialog, QAccessible::Dialog},
+    {Role::Alert, QAccessible::AlertMessage},
     {Role::TextInput, QAccessible::EditableText},
     {Role::Image, QAccessible::Graphic},
+    {Role::StaticText, QAccessible::StaticText},
+    {Role::List, QAccessible::List},
+    {Role::ListItem, QAccessible::ListItem},
+    {Role::Toolbar, QAccessible::ToolBar},
+    {Role::ProgressBar, QAccessible::ProgressBar},
 };
 
+// A node across frames: its id path, and which of the nodes of that path
+// it is (texts and elements without an id share their parent's path).
+struct NodeKey {
+    ElementPath path;
+    std::uint32_t ordinal = 0;
+    friend bool operator==(const NodeKey&, const NodeKey&) = default;
+};
+struct NodeKeyHash {
+    std::size_t operator()(const NodeKey& key) const {
+        return ElementPathHash{}(key.path) * 31 + key.ordinal;
+    }
+};
+
+NodeKey key_of(const AccessNode& node) {
+    return {node.path, node.ordinal};
+}
+
 class AccessibleWindow;
-const AccessNode* enclosing(std::span<const AccessNode> nodes, const ElementPath& path,
+const AccessNode* enclosing(std::span<const AccessNode> nodes, const NodeKey& key,
                             const AccessNode* up);
 
 // An element of the window's last frame, named by its id path, so that it
@@ -45,8 +69,7 @@ class AccessibleNode final : public QAccessibleInterface,
                              public QAccessibleValueInterface,
                              public QAccessibleActionInterface {
 public:
-    AccessibleNode(AccessibleWindow* window, ElementPath path)
-        : window_(window), path_(std::move(path)) {}
+    AccessibleNode(AccessibleWindow* window, NodeKey key) : window_(window), key_(std::move(key)) {}
 
     bool isValid() const override;
     QObject* object() const override { return nullptr; }
@@ -73,13 +96,13 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    const ElementPath& path() const { return path_; }
+    const NodeKey& key() const { return key_; }
 
 private:
     const AccessNode* node() const;
 
     AccessibleWindow* window_;
-    ElementPath path_;
+    NodeKey key_;
 };
 
 // The window: its top-level nodes are its children.
@@ -96,9 +119,12 @@ public:
     bool isValid() const override { return !window_.isNull(); }
     QObject* object() const override { return window_.data(); }
     QWindow* window() const override { return window_.data(); }
-    QAccessibleInterface* parent() const override { return nullptr; }
-    QAccessibleInterface* child(int index) const override { return child_of({}, index); }
-    int childCount() const override { return static_cast<int>(children_of({}).size()); }
+    // The application holds the windows.
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(qApp);
+    }
+    QAccessibleInterface* child(int index) const override { return child_of(nullptr, index); }
+    int childCount() const override { return static_cast<int>(children_of(nullptr).size()); }
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
@@ -107,16 +133,22 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return window_ ? window_->geometry() : QRect(); }
     QAccessible::Role role() const override { return QAccessible::Window; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.active = window_ && window_->isActive();
+        return state;
+    }
 
-    // The node at an id path of the last frame; null when it is gone.
-    const AccessNode* find(const ElementPath& path) const;
-    // The children of the node at `path` (the window's for an empty path).
-    std::span<const AccessNode> children_of(const ElementPath& path) const;
-    QAccessibleInterface* child_of(const ElementPath& parent, int index) const;
-    QAccessibleInterface* parent_of(const ElementPath& path) const;
-    // The node at a path, made once and kept for the window's life.
-    QAccessibleInterface* interface_for(const ElementPath& path) const;
+    // The node of the last frame; null when it is gone.
+    const AccessNode* find(const NodeKey& key) const;
+    // The children of the node (the window's for none).
+    std::span<const AccessNode> children_of(const NodeKey* key) const;
+    QAccessibleInterface* child_of(const NodeKey* parent, int index) const;
+    QAccessibleInterface* parent_of(const NodeKey& key) const;
+    // The node's interface, made once and kept for the window's life.
+    QAccessibleInterface* interface_for(const NodeKey& key) const;
+    // A focus event when the focused node is another than last announced.
+    void announce_focus();
     QtWindow* qt_window() const { return window_.data(); }
 
 private:
@@ -125,15 +157,41 @@ private:
     QPointer<QtWindow> window_;
     mutable std::vector<AccessNode> tree_;
     mutable std::uint64_t tree_frame_ = ~std::uint64_t{0};
-    mutable std::unordered_map<ElementPath, QAccessible::Id, ElementPathHash> nodes_;
+    mutable std::unordered_map<NodeKey, QAccessible::Id, NodeKeyHash> nodes_;
+    std::optional<NodeKey> announced_focus_;
 };
 
-const AccessNode* find_in(std::span<const AccessNode> nodes, const ElementPath& path) {
+const AccessNode* focused_in(std::span<const AccessNode> nodes) {
     for (const AccessNode& node : nodes) {
-        if (node.path == path) {
+        if (node.focused) {
             return &node;
         }
-        if (const AccessNode* found = find_in(node.children, path)) {
+        if (const AccessNode* found = focused_in(node.children)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void AccessibleWindow::announce_focus() {
+    const AccessNode* focused = focused_in(tree());
+    std::optional<NodeKey> now = focused ? std::optional(key_of(*focused)) : std::nullopt;
+    if (now == announced_focus_) {
+        return;
+    }
+    announced_focus_ = now;
+    if (now) {
+        QAccessibleEvent event(interface_for(*now), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+const AccessNode* find_in(std::span<const AccessNode> nodes, const NodeKey& key) {
+    for (const AccessNode& node : nodes) {
+        if (node.ordinal == key.ordinal && node.path == key.path) {
+            return &node;
+        }
+        if (const AccessNode* found = find_in(node.children, key)) {
             return found;
         }
     }
@@ -154,41 +212,41 @@ const std::vector<AccessNode>& AccessibleWindow::tree() const {
     return tree_;
 }
 
-const AccessNode* AccessibleWindow::find(const ElementPath& path) const {
-    return find_in(tree(), path);
+const AccessNode* AccessibleWindow::find(const NodeKey& key) const {
+    return find_in(tree(), key);
 }
 
-std::span<const AccessNode> AccessibleWindow::children_of(const ElementPath& path) const {
-    if (path.empty()) {
+std::span<const AccessNode> AccessibleWindow::children_of(const NodeKey* key) const {
+    if (key == nullptr) {
         return tree();
     }
-    const AccessNode* node = find(path);
+    const AccessNode* node = find(*key);
     return node != nullptr ? std::span<const AccessNode>(node->children)
                            : std::span<const AccessNode>();
 }
 
-QAccessibleInterface* AccessibleWindow::child_of(const ElementPath& parent, int index) const {
+QAccessibleInterface* AccessibleWindow::child_of(const NodeKey* parent, int index) const {
     std::span<const AccessNode> children = children_of(parent);
     if (index < 0 || static_cast<std::size_t>(index) >= children.size()) {
         return nullptr;
     }
-    return interface_for(children[static_cast<std::size_t>(index)].path);
+    return interface_for(key_of(children[static_cast<std::size_t>(index)]));
 }
 
-QAccessibleInterface* AccessibleWindow::interface_for(const ElementPath& path) const {
-    auto known = nodes_.find(path);
+QAccessibleInterface* AccessibleWindow::interface_for(const NodeKey& key) const {
+    auto known = nodes_.find(key);
     if (known == nodes_.end()) {
-        auto* node = new AccessibleNode(const_cast<AccessibleWindow*>(this), path);
-        known = nodes_.emplace(path, QAccessible::registerAccessibleInterface(node)).first;
+        auto* node = new AccessibleNode(const_cast<AccessibleWindow*>(this), key);
+        known = nodes_.emplace(key, QAccessible::registerAccessibleInterface(node)).first;
     }
     return QAccessible::accessibleInterface(known->second);
 }
 
 int AccessibleWindow::indexOfChild(const QAccessibleInterface* child) const {
     const auto* node = dynamic_cast<const AccessibleNode*>(child);
-    std::span<const AccessNode> children = children_of({});
+    std::span<const AccessNode> children = children_of(nullptr);
     for (std::size_t i = 0; node != nullptr && i < children.size(); ++i) {
-        if (children[i].path == node->path()) {
+        if (key_of(children[i]) == node->key()) {
             return static_cast<int>(i);
         }
     }
@@ -196,22 +254,22 @@ int AccessibleWindow::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 // The nearest node whose children hold the path; null for a top-level one.
-const AccessNode* enclosing(std::span<const AccessNode> nodes, const ElementPath& path,
+const AccessNode* enclosing(std::span<const AccessNode> nodes, const NodeKey& key,
                             const AccessNode* up) {
     for (const AccessNode& node : nodes) {
-        if (node.path == path) {
+        if (key_of(node) == key) {
             return up;
         }
-        if (const AccessNode* found = enclosing(node.children, path, &node)) {
+        if (const AccessNode* found = enclosing(node.children, key, &node)) {
             return found;
         }
     }
     return nullptr;
 }
 
-QAccessibleInterface* AccessibleWindow::parent_of(const ElementPath& path) const {
-    const AccessNode* up = enclosing(tree(), path, nullptr);
-    return up != nullptr ? interface_for(up->path) : const_cast<AccessibleWindow*>(this);
+QAccessibleInterface* AccessibleWindow::parent_of(const NodeKey& key) const {
+    const AccessNode* up = enclosing(tree(), key, nullptr);
+    return up != nullptr ? interface_for(key_of(*up)) : const_cast<AccessibleWindow*>(this);
 }
 
 bool AccessibleNode::isValid() const {
@@ -219,7 +277,7 @@ bool AccessibleNode::isValid() const {
 }
 
 const AccessNode* AccessibleNode::node() const {
-    return window_->find(path_);
+    return window_->find(key_);
 }
 
 QWindow* AccessibleNode::window() const {
@@ -227,22 +285,22 @@ QWindow* AccessibleNode::window() const {
 }
 
 QAccessibleInterface* AccessibleNode::parent() const {
-    return window_->parent_of(path_);
+    return window_->parent_of(key_);
 }
 
 QAccessibleInterface* AccessibleNode::child(int index) const {
-    return window_->child_of(path_, index);
+    return window_->child_of(&key_, index);
 }
 
 int AccessibleNode::childCount() const {
-    return static_cast<int>(window_->children_of(path_).size());
+    return static_cast<int>(window_->children_of(&key_).size());
 }
 
 int AccessibleNode::indexOfChild(const QAccessibleInterface* child) const {
     const auto* other = dynamic_cast<const AccessibleNode*>(child);
-    std::span<const AccessNode> children = window_->children_of(path_);
+    std::span<const AccessNode> children = window_->children_of(&key_);
     for (std::size_t i = 0; other != nullptr && i < children.size(); ++i) {
-        if (children[i].path == other->path()) {
+        if (key_of(children[i]) == other->key()) {
             return static_cast<int>(i);
         }
     }
@@ -292,6 +350,9 @@ QAccessible::State AccessibleNode::state() const {
         return state;
     }
     state.disabled = n->a11y.disabled;
+    state.focusable = n->focusable;
+    state.focused = n->focused;
+    state.editable = n->a11y.role == Role::TextInput;
     if (n->a11y.checked) {
         state.checkable = true;
         state.checked = *n->a11y.checked;
@@ -357,9 +418,22 @@ QAccessible::Role qt_role(Role role) {
     return QAccessible::NoRole;
 }
 
+void announce_frame(QtWindow* window) {
+    if (!QAccessible::isActive()) {
+        return;  // nobody listens: the tree is not even built
+    }
+    if (auto* root =
+            dynamic_cast<AccessibleWindow*>(QAccessible::queryAccessibleInterface(window))) {
+        root->announce_focus();
+    }
+}
+
 void install_accessibility_bridge() {
     static const bool installed = [] {
         QAccessible::installFactory(make_interface);
+        // Asking starts the platform's bridge to the desktop (AT-SPI on
+        // Linux), which Qt otherwise starts only for widgets.
+        (void)QAccessible::isActive();
         return true;
     }();
     (void)installed;

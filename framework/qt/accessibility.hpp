@@ -15,4 +15,9 @@ QAccessible::Role qt_role(Role role);
 // sliders and a "press" action. Installed once, by the platform.
 void install_accessibility_bridge();
 
+class QtWindow;
+// After a frame: tells assistive technology, when it listens, that the focus
+// moved to another node (a screen reader announces it).
+void announce_frame(QtWindow* window);
+
 }  // namespace fw::qt

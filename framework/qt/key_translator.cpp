@@ -92,6 +92,28 @@ std::optional<std::string> key_name(xkb_keysym_t sym) {
     return printable(utf8_of(xkb_keysym_to_lower(sym)));
 }
 
+// The first symbol of a key's first level in the first layout; 0 for none.
+xkb_keysym_t first_symbol(xkb_keymap* keymap, xkb_keycode_t code) {
+    if (code < xkb_keymap_min_keycode(keymap) || code > xkb_keymap_max_keycode(keymap)) {
+        return XKB_KEY_NoSymbol;
+    }
+    const xkb_keysym_t* syms = nullptr;
+    int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+    return count > 0 ? syms[0] : XKB_KEY_NoSymbol;
+}
+
+// The codes that had no symbol before and have one now.
+void remember_spare_codes(xkb_keymap* before, xkb_keymap* now,
+                          std::map<std::uint32_t, std::uint32_t>& spare) {
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(now); code <= xkb_keymap_max_keycode(now);
+         ++code) {
+        xkb_keysym_t sym = first_symbol(now, code);
+        if (sym != XKB_KEY_NoSymbol && first_symbol(before, code) == XKB_KEY_NoSymbol) {
+            spare[code] = sym;
+        }
+    }
+}
+
 std::string locale_name() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -100,6 +122,16 @@ std::string locale_name() {
         }
     }
     return "C";
+}
+
+Modifiers modifiers_of_mask(std::uint32_t mask) {
+    Modifiers mods;
+    mods.control = (mask & x11_mask::control) != 0;
+    mods.alt = (mask & x11_mask::alt) != 0;
+    mods.shift = (mask & x11_mask::shift) != 0;
+    mods.platform = (mask & x11_mask::super) != 0;
+    mods.alt_graph = (mask & x11_mask::level3) != 0;
+    return mods;
 }
 
 }  // namespace
@@ -142,27 +174,53 @@ Result<KeyTranslator> KeyTranslator::create(const std::string& layout, const std
 }
 
 Result<KeyTranslator> KeyTranslator::create_from_x11(xcb_connection_t* connection) {
+    std::uint8_t event_base = 0;
     if (xkb_x11_setup_xkb_extension(
             connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 0) {
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &event_base, nullptr) == 0) {
         return std::unexpected(Error::platform("the X server has no keyboard extension"));
     }
     KeyTranslator translator;
     translator.context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-    std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-    if (!translator.context_ || device < 0) {
+    if (!translator.context_) {
         return std::unexpected(Error::platform("the X server's keyboard could not be read"));
     }
-    translator.keymap_.reset(xkb_x11_keymap_new_from_device(translator.context_.get(), connection,
-                                                            device, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!translator.keymap_) {
-        return std::unexpected(Error::platform("the X server's keyboard layout could not be read"));
+    translator.x11_event_base_ = event_base;
+    if (Result<void> read = translator.reload_from_x11(connection); !read) {
+        return std::unexpected(std::move(read.error()));
     }
     return finish(std::move(translator));
 }
 
+Result<void> KeyTranslator::reload_from_x11(xcb_connection_t* connection) {
+    std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+    if (device < 0) {
+        return std::unexpected(Error::platform("the X server's keyboard could not be read"));
+    }
+    std::unique_ptr<xkb_keymap, Free> keymap(xkb_x11_keymap_new_from_device(
+        context_.get(), connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap) {
+        return std::unexpected(Error::platform("the X server's keyboard layout could not be read"));
+    }
+    std::unique_ptr<xkb_state, Free> state(xkb_state_new(keymap.get()));
+    if (!state) {
+        return std::unexpected(Error::platform("the X server's keyboard layout could not be read"));
+    }
+    if (keymap_) {
+        remember_spare_codes(keymap_.get(), keymap.get(), spare_codes_);
+    }
+    keymap_ = std::move(keymap);
+    state_ = std::move(state);
+    if (compose_) {
+        xkb_compose_state_reset(compose_.get());
+    }
+    return {};
+}
+
 Result<KeyTranslator> KeyTranslator::finish(KeyTranslator translator) {
-    translator.state_.reset(xkb_state_new(translator.keymap_.get()));
+    if (!translator.state_) {
+        translator.state_.reset(xkb_state_new(translator.keymap_.get()));
+    }
     // Dead keys compose by the locale's table; the C locale has none, so
     // fall back to the common UTF-8 one.
     for (const std::string& locale : {locale_name(), std::string("en_US.UTF-8")}) {
@@ -186,7 +244,10 @@ std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::ui
     const xkb_layout_index_t key_layout = layout < layouts ? layout : 0;
     const xkb_keysym_t* syms = nullptr;
     int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, key_layout, 0, &syms);
-    if (count < 1 || is_modifier_key(syms[0])) {
+    if (count < 1) {
+        return spare_code(keycode, mask);
+    }
+    if (is_modifier_key(syms[0])) {
         return std::nullopt;
     }
     std::optional<std::string> key = key_name(syms[0]);
@@ -195,11 +256,7 @@ std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::ui
     }
     Keystroke typed;
     typed.key = std::move(*key);
-    typed.mods.control = (mask & x11_mask::control) != 0;
-    typed.mods.alt = (mask & x11_mask::alt) != 0;
-    typed.mods.shift = (mask & x11_mask::shift) != 0;
-    typed.mods.platform = (mask & x11_mask::super) != 0;
-    typed.mods.alt_graph = (mask & x11_mask::level3) != 0;
+    typed.mods = modifiers_of_mask(mask);
 
     // The produced text sees only the modifiers that choose a level.
     const std::uint32_t level_mask = mask & (x11_mask::shift | x11_mask::level3);
@@ -211,6 +268,23 @@ std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::ui
         xkb_state_key_get_utf8(state_.get(), keycode, buffer.data(), buffer.size());
         typed.key_char = printable(buffer.data());
     }
+    return typed;
+}
+
+std::optional<Keystroke> KeyTranslator::spare_code(std::uint32_t keycode,
+                                                   std::uint32_t mask) const {
+    auto bound = spare_codes_.find(keycode);
+    if (bound == spare_codes_.end()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> key = key_name(bound->second);
+    if (!key) {
+        return std::nullopt;
+    }
+    Keystroke typed;
+    typed.key = std::move(*key);
+    typed.mods = modifiers_of_mask(mask);
+    typed.key_char = printable(utf8_of(bound->second));
     return typed;
 }
 

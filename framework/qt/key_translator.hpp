@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,17 @@ public:
                                         const std::string& variant = {});
     // The keyboard the X server uses, with all its layouts.
     static Result<KeyTranslator> create_from_x11(xcb_connection_t* connection);
+    // Reads the X server's keyboard again, after its layouts or its key
+    // mapping changed; the translator is unchanged when that fails. A key
+    // code that had nothing and now has a symbol (an input tool binding a
+    // character to a spare code for one key) keeps that symbol while the
+    // map gives it nothing: the tool unbinds it again at once, often before
+    // its key event reaches us.
+    Result<void> reload_from_x11(xcb_connection_t* connection);
+    // The first event number of the X keyboard extension on the connection
+    // this translator was made from (0 elsewhere): its notifications tell
+    // when to reload.
+    std::uint8_t x11_event_base() const { return x11_event_base_; }
     KeyTranslator(KeyTranslator&&) noexcept;
     KeyTranslator& operator=(KeyTranslator&&) noexcept;
     ~KeyTranslator();
@@ -59,6 +71,8 @@ private:
     // With the keymap in place: the state and the compose table.
     static Result<KeyTranslator> finish(KeyTranslator translator);
     std::optional<Keystroke> translate(std::uint32_t keycode, std::uint32_t mask) const;
+    // A code the map has nothing on, by what it was last bound to.
+    std::optional<Keystroke> spare_code(std::uint32_t keycode, std::uint32_t mask) const;
 
     struct Free {
         void operator()(xkb_context* p) const;
@@ -72,6 +86,8 @@ private:
     std::unique_ptr<xkb_state, Free> state_;
     std::unique_ptr<xkb_compose_table, Free> compose_table_;
     std::unique_ptr<xkb_compose_state, Free> compose_;
+    std::uint8_t x11_event_base_ = 0;
+    std::map<std::uint32_t, std::uint32_t> spare_codes_;  // key code -> keysym
 };
 
 }  // namespace fw::qt

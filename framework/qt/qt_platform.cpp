@@ -1,5 +1,8 @@
 #include "framework/qt/qt_platform.hpp"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
@@ -47,6 +50,40 @@ void send_once(std::optional<OneshotSender<T>>& sender, T value) {
 
 }  // namespace
 
+// Reads the X server's keyboard again when its layouts or its key mapping
+// change (setxkbmap, a layout switcher, an input tool binding a character
+// to a spare key code), before the keys that follow the change arrive: the
+// X connection delivers events in order.
+class QtPlatform::KeymapWatcher final : public QAbstractNativeEventFilter {
+public:
+    KeymapWatcher(KeyTranslator& keys, xcb_connection_t* connection)
+        : keys_(keys), connection_(connection) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        // The keyboard extension's notifications of a new keyboard and of a
+        // changed map (its header is not C++), which carry their own kind in
+        // the second byte.
+        constexpr std::uint8_t new_keyboard_notify = 0;
+        constexpr std::uint8_t map_notify = 1;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t kind = event->response_type & 0x7f;
+        const bool keyboard_changed =
+            keys_.x11_event_base() != 0 && kind == keys_.x11_event_base() &&
+            (event->pad0 == new_keyboard_notify || event->pad0 == map_notify);
+        if (keyboard_changed || kind == XCB_MAPPING_NOTIFY) {
+            (void)keys_.reload_from_x11(connection_);  // else the old layout stays
+        }
+        return false;  // Qt follows the change too
+    }
+
+private:
+    KeyTranslator& keys_;
+    xcb_connection_t* connection_;
+};
+
 // Receives the posted wake events on the UI thread.
 class QtPlatform::Driver final : public QObject {
 public:
@@ -83,6 +120,10 @@ QtPlatform::QtPlatform()
     }
     if (keys) {
         keys_.emplace(std::move(*keys));
+        if (connection != nullptr && keys_->x11_event_base() != 0) {
+            keymap_watcher_ = std::make_unique<KeymapWatcher>(*keys_, connection);
+            qApp->installNativeEventFilter(keymap_watcher_.get());
+        }
     }
 }
 

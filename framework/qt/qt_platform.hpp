@@ -74,6 +74,7 @@ protected:
 private:
     friend class QtWindow;
     class Driver;
+    class KeymapWatcher;
 
     // On the UI thread: fires the due timers, runs the queue, and sets the
     // timer for the next deadline.
@@ -88,6 +89,7 @@ private:
     bool quit_requested_ = false;
     std::unique_ptr<DesktopPortal> portal_;
     std::optional<KeyTranslator> keys_;
+    std::unique_ptr<KeymapWatcher> keymap_watcher_;  // goes before the translator
     QtImageCodec codec_;
     QtTextSystem texts_;
     QtSvgRenderer svg_;

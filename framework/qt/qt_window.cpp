@@ -1,6 +1,7 @@
 #include "framework/qt/qt_window.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCursor>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "framework/qt/accessibility.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -418,6 +420,7 @@ void QtWindow::present(bool exposed) {
         if (window == nullptr) {
             return;  // the frame closed its window
         }
+        announce_frame(this);
     }
     const WindowFrame* frame = find_frame(*window);
     if (frame == nullptr || !isExposed()) {
@@ -448,6 +451,10 @@ void QtWindow::present(bool exposed) {
 
 void QtWindow::tell_app(Fn<void(App&)> news) {
     platform_.app().foreground().post(std::move(news));
+}
+
+QAccessibleInterface* QtWindow::accessibleRoot() const {
+    return QAccessible::queryAccessibleInterface(const_cast<QtWindow*>(this));
 }
 
 void QtWindow::press_at(Point at) {

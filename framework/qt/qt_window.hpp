@@ -49,6 +49,11 @@ public:
     void start_system_move() override { startSystemMove(); }
     void prompt(Question question, OneshotSender<std::size_t> answer) override;
 
+    // What the application's accessible object lists for this window: the
+    // bridge's description of it (a plain QWindow has none, and the desktop
+    // would see the program without any windows).
+    QAccessibleInterface* accessibleRoot() const override;
+
     // A left press and release at a point, as the pointer would make: the
     // accessibility bridge's "press".
     void press_at(Point at);

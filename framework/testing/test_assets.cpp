@@ -27,4 +27,17 @@ std::optional<Image> SolidSvgRenderer::render(std::string_view svg, std::uint32_
                               std::vector<std::uint8_t>(std::size_t{width} * height, 255));
 }
 
+std::optional<Image> SolidSvgRenderer::render_colors(std::string_view svg, std::uint32_t width,
+                                                     std::uint32_t height) {
+    if (!svg.starts_with("<svg")) {
+        return std::nullopt;
+    }
+    ++renders_;
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
+    for (std::size_t alpha = 3; alpha < pixels.size(); alpha += 4) {
+        pixels[alpha] = 255;
+    }
+    return Image::from_pixels(width, height, PixelFormat::Bgra8Premultiplied, std::move(pixels));
+}
+
 }  // namespace fw::testing

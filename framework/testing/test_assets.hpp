@@ -19,11 +19,14 @@ private:
 };
 
 // Renders any text that starts with "<svg" as a fully covered square of the
-// asked size, so tests see where icons go without a real renderer.
+// asked size (opaque black in colour), so tests see where icons go without
+// a real renderer.
 class SolidSvgRenderer final : public SvgRenderer {
 public:
     std::optional<Image> render(std::string_view svg, std::uint32_t width,
                                 std::uint32_t height) override;
+    std::optional<Image> render_colors(std::string_view svg, std::uint32_t width,
+                                       std::uint32_t height) override;
     int renders() const { return renders_; }
 
 private:

@@ -25,6 +25,7 @@ struct TestWindowState {
     bool active = false;
     bool maximized = false;
     bool minimized = false;
+    std::size_t system_moves = 0;  // presses that started the system's move
     // Every title that reached the window, the first from its options.
     std::vector<std::string> titles;
     std::size_t frame_requests = 0;
@@ -67,6 +68,7 @@ public:
     void set_title(const std::string& title) override { state_->titles.push_back(title); }
     void minimize() override { state_->minimized = true; }
     void toggle_maximized() override { state_->maximized = !state_->maximized; }
+    void start_system_move() override { ++state_->system_moves; }
     void activate() override { services_.activate(state_->id); }
     void request_frame() override { ++state_->frame_requests; }
     void set_cursor(Cursor cursor) override { state_->cursor = cursor; }

@@ -61,6 +61,7 @@ ElementRef::ElementRef(const WindowFrame& window, std::uint32_t record)
     }
     const Bounds& mask = window.scene().masks.at(r.mask).bounds;
     visible_ = r.painted && !r.bounds.empty() && mask.intersects(r.bounds);
+    focused_ = r.focus != 0 && window.focused() && window.focused()->id() == r.focus;
     for (std::uint32_t i = record; i < records.size(); ++i) {
         const ElementRecord& inner = records[i];
         if (inner.text == nullptr || !is_within(window, i, record)) {
@@ -189,7 +190,11 @@ SolidSvgRenderer& WindowQueries::svg_renderer() const {
 
 void WindowQueries::draw() {
     app_->run_until_parked();
-    for (int frame = 0; window().is_dirty(); ++frame) {
+    auto still_open = [&] {
+        return static_cast<bool>(handle_.update(*app_, [](Window&, App&) {}));
+    };
+    // A window that the input closed (its close button) has nothing to draw.
+    for (int frame = 0; still_open() && window().is_dirty(); ++frame) {
         if (frame == redraw_limit) {
             FW_FATAL("the window keeps asking to be drawn again");
         }

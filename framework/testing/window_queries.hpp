@@ -45,6 +45,8 @@ public:
     // Painted, not hidden, and not wholly clipped away.
     bool visible() const { return visible_; }
     const std::optional<A11y>& a11y() const { return a11y_; }
+    // It tracks the focus that the window holds.
+    bool focused() const { return focused_; }
     std::vector<ElementRef> children() const;
 
 private:
@@ -62,6 +64,7 @@ private:
     Style style_;
     TextStyle text_style_;
     bool visible_ = false;
+    bool focused_ = false;
     std::optional<A11y> a11y_;
 };
 

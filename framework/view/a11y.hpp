@@ -6,6 +6,8 @@
 
 namespace fw {
 
+// What an element is to assistive technology. Texts are StaticText by
+// themselves; the others are given by the element.
 enum class Role : std::uint8_t {
     Button,
     Slider,
@@ -14,11 +16,18 @@ enum class Role : std::uint8_t {
     Radio,
     Checkbox,
     Switch,
+    Menu,
     MenuItem,
     Group,
     Dialog,
+    Alert,
     TextInput,
     Image,
+    StaticText,
+    List,
+    ListItem,
+    Toolbar,
+    ProgressBar,
 };
 
 struct NumericValue {
@@ -43,5 +52,8 @@ struct A11y {
 };
 
 std::string_view role_name(Role role);
+// Roles whose name, when none is given, is the text inside them (a button's
+// label, a menu item's text).
+bool named_by_content(Role role);
 
 }  // namespace fw

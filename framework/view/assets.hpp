@@ -19,13 +19,21 @@ public:
     virtual std::vector<std::string> list(std::string_view prefix) const = 0;
 };
 
-// Turns SVG bytes into an alpha mask of the given device-pixel size; icons
-// are tinted when painted. None when the bytes are not a usable SVG.
+// How an SVG is drawn: as a mask that paints in the text colour (icons), or
+// in its own colours (a logo, a picture).
+enum class SvgColors : std::uint8_t { Mask, Own };
+
+// Turns SVG bytes into an image of the given device-pixel size. None when
+// the bytes are not a usable SVG.
 class SvgRenderer {
 public:
     virtual ~SvgRenderer() = default;
+    // An alpha mask; icons are tinted when painted.
     virtual std::optional<Image> render(std::string_view svg, std::uint32_t width,
                                         std::uint32_t height) = 0;
+    // In the SVG's own colours, premultiplied BGRA.
+    virtual std::optional<Image> render_colors(std::string_view svg, std::uint32_t width,
+                                               std::uint32_t height) = 0;
 };
 
 }  // namespace fw

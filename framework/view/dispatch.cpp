@@ -440,6 +440,8 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         up->click_count = last_down_ ? last_down_->click_count : 1;
     }
 
+    const std::optional<FocusId> focus_before =
+        focused_ ? std::optional(focused_->id()) : std::nullopt;
     // Listeners may register none during dispatch (no frame is drawn inside
     // an update), so the entries stay put.
     for (const MouseEntry& entry : mouse_entries_) {
@@ -463,6 +465,14 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         }
     }
 
+    if (const auto* move = std::get_if<MouseMoveEvent>(&event); move && drag_) {
+        if (move->pressed_button == MouseButton::Left) {
+            move_drag(move->position);
+        } else {
+            drag_.reset();  // released where the window did not see it
+            window_.refresh();
+        }
+    }
     if (auto* down = std::get_if<MouseDownEvent>(&event); down && is_left(event)) {
         PendingPress press{*down, {}};
         std::uint32_t top = Interactivity::none;
@@ -475,8 +485,13 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
             }
         }
         press_ = std::move(press);
-        if (!default_prevented_ && top != Interactivity::none) {
-            focus_nearest_focusable(top);
+        // A press outside every focusable element clears the focus (Space
+        // must not press the last button again), unless a listener moved it.
+        const std::optional<FocusId> focus_now =
+            focused_ ? std::optional(focused_->id()) : std::nullopt;
+        if (!default_prevented_ && (top == Interactivity::none || !focus_nearest_focusable(top)) &&
+            focus_now == focus_before) {
+            blur();
         }
         if (has_active_styles_) {
             window_.refresh();
@@ -485,6 +500,9 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         std::optional<PendingPress> press = std::exchange(press_, std::nullopt);
         if (has_active_styles_) {
             window_.refresh();
+        }
+        if (end_drag(*up, app)) {
+            press.reset();  // a drag is no click
         }
         if (press) {
             propagate_ = true;
@@ -547,8 +565,27 @@ void WindowFrame::set_modality(InputModality modality) {
     }
 }
 
+void WindowFrame::tell_focus_lost() {
+    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
+    if (node == Interactivity::none || !nodes_[node].element->focus_lost) {
+        return;
+    }
+    // The listener is the last frame's: it is told only while that frame
+    // stands, and outside whatever update moved the focus.
+    Interactivity* element = nodes_[node].element;
+    window_.app().defer([window = window_.handle(), element, frame = frames_](App& app) {
+        (void)window.update(app, [&](Window& w, App& a) {
+            const WindowFrame* now = find_frame(w);
+            if (now != nullptr && now->frame_count() == frame) {
+                element->focus_lost(w, a);
+            }
+        });
+    });
+}
+
 void WindowFrame::focus(const FocusHandle& handle) {
     if (!focused_ || focused_->id() != handle.id()) {
+        tell_focus_lost();
         focused_ = handle;
         window_.refresh();
     }
@@ -556,6 +593,7 @@ void WindowFrame::focus(const FocusHandle& handle) {
 
 void WindowFrame::blur() {
     if (focused_) {
+        tell_focus_lost();
         focused_.reset();
         window_.refresh();
     }
@@ -597,14 +635,54 @@ std::vector<std::uint32_t> WindowFrame::path_to(std::uint32_t node) const {
     return path;
 }
 
-void WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
+// ---- values dragged inside the window
+
+void WindowFrame::begin_drag(std::shared_ptr<const void> value, std::type_index type, Point from) {
+    drag_ = Drag{std::move(value), type, from};
+}
+
+void WindowFrame::move_drag(Point to) {
+    constexpr float start_distance = 4;
+    if (!drag_->moving &&
+        std::hypot(to.x - drag_->from.x, to.y - drag_->from.y) >= start_distance) {
+        drag_->moving = true;
+    }
+    if (drag_->moving) {
+        window_.refresh();  // previews follow the pointer
+    }
+}
+
+bool WindowFrame::end_drag(const MouseUpEvent& up, App& app) {
+    std::optional<Drag> drag = std::exchange(drag_, std::nullopt);
+    if (!drag || !drag->moving) {
+        return false;
+    }
+    window_.refresh();
+    // The innermost element under the pointer that takes the value's type.
+    for (std::uint32_t i : hovered_list_) {
+        Interactivity* it = hitboxes_[i].element;
+        if (it == nullptr) {
+            continue;
+        }
+        for (DropListener& drop : it->drops) {
+            if (drop.type == drag->type) {
+                drop.listener(drag->value.get(), up.position, window_, app);
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+bool WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
     for (std::uint32_t at = hitboxes_[hitbox].node; at != Interactivity::none && at != 0;
          at = nodes_[at].parent) {
         if (nodes_[at].element->focus) {
             focus(*nodes_[at].element->focus);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void WindowFrame::focus_next() {

@@ -256,6 +256,9 @@ void Div::prepaint(Window& window, App& app) {
     bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, id_.get(), bounds_, style_);
     record.a11y = a11y_.get();
+    if (interactivity_ && interactivity_->focus) {
+        record.focus = interactivity_->focus->id();
+    }
     record_ = frame.begin_record(record);
     // Hidden elements get no hitbox.
     const bool hit = paints(style_);
@@ -318,6 +321,43 @@ void Div::paint(Window& window, App& app) {
         canvas.pop_mask();
     }
     canvas.pop_opacity();
+}
+
+// ---- window controls
+
+Div&& Div::window_control(WindowControl control) && {
+    if (control == WindowControl::Drag) {
+        return std::move(*this).on_mouse_down(
+            MouseButton::Left, [](const MouseDownEvent& e, Window& w, App&) {
+                if (e.click_count == 2) {
+                    w.zoom();
+                } else if (e.click_count == 1) {
+                    w.start_system_move();
+                }
+                prevent_default(w);  // the focus stays where it is
+            });
+    }
+    return std::move(*this)
+        .on_mouse_down(MouseButton::Left,
+                       [](const MouseDownEvent&, Window& w, App&) { prevent_default(w); })
+        .on_click([control](const ClickEvent&, Window& w, App& app) {
+            switch (control) {
+                case WindowControl::Minimize:
+                    w.minimize();
+                    break;
+                case WindowControl::Maximize:
+                    w.zoom();
+                    break;
+                case WindowControl::Close:
+                    // As if the system asked: at the top level, not inside
+                    // this window's update.
+                    app.foreground().post(
+                        [id = w.id()](App& a) { (void)a.request_window_close(id); });
+                    break;
+                case WindowControl::Drag:
+                    break;
+            }
+        });
 }
 
 // ---- scroll containers
@@ -459,6 +499,7 @@ void UniformList::prepaint(Window& window, App& app) {
     bounds_ = frame.layout_bounds(layout_);
     ElementRecord record = styled_record(ElementKind::Div, nullptr, bounds_, style_);
     record.id = &id_;
+    record.a11y = &a11y_;
     frame.push_id(id_);
     record_ = frame.begin_record(record);
     scroll_ = tracked_ ? *tracked_ : kept_scroll(window);
@@ -604,14 +645,20 @@ void Svg::paint(Window& window, App&) {
     const float scale = window.scale_factor();
     auto width = static_cast<std::uint32_t>(std::ceil(bounds_.width() * scale));
     auto height = static_cast<std::uint32_t>(std::ceil(bounds_.height() * scale));
-    if (std::optional<Image> mask = frame_of(window).svg_mask(path_, width, height)) {
-        Canvas& canvas = canvas_of(window);
-        canvas.push_opacity(style_.opacity);
+    std::optional<Image> image = frame_of(window).svg_image(path_, width, height, colors_);
+    if (!image) {
+        return;
+    }
+    Canvas& canvas = canvas_of(window);
+    canvas.push_opacity(style_.opacity);
+    if (colors_ == SvgColors::Own) {
+        canvas.image(bounds_, *image);
+    } else {
         TextStyle now = text_style(window);
         style_.text->apply_to(now, window.rem_size());
-        canvas.svg_mask(bounds_, *mask, now.color);
-        canvas.pop_opacity();
+        canvas.svg_mask(bounds_, *image, now.color);
     }
+    canvas.pop_opacity();
 }
 
 // ---- CanvasElement

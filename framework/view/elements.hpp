@@ -91,6 +91,16 @@ private:
 
 // ---- div
 
+// What an element of a window's own title bar does for the window (its
+// frame is drawn by the content: frameless windows). The system adds the
+// resize edges of a frameless window itself while it is not maximized.
+enum class WindowControl : std::uint8_t {
+    Drag,      // a press moves the window; a double press maximizes or restores it
+    Minimize,  // a press and release on it
+    Maximize,  // a press and release on it: maximizes or restores
+    Close,     // a press and release on it: asks the window's should-close handler
+};
+
 // The box every layout is built of.
 class Div : public Element, public Styled<Div> {
 public:
@@ -289,10 +299,36 @@ public:
     Div&& on_text_preedit(Fn<void(const std::string&, Window&, App&)> f) && {
         return with([&](Interactivity& it) { it.text_preedit = std::move(f); });
     }
+    // After the focus this element tracks moved elsewhere or was cleared
+    // (a press outside, Tab, `blur`), once the update that moved it ends.
+    Div&& on_focus_lost(Fn<void(Window&, App&)> f) && {
+        return with([&](Interactivity& it) { it.focus_lost = std::move(f); });
+    }
     // Local files dropped on the element, in drop order, with the position.
     template <class F>
     Div&& on_drop_paths(F f) && {
         return with([&](Interactivity& it) { it.drop_paths = std::move(f); });
+    }
+    // A left press on the element and a move of 4 px drag `value` inside the
+    // window (no click follows); `dragged<T>(window)` gives it meanwhile.
+    template <class T>
+    Div&& on_drag(T value) && {
+        auto shared = std::make_shared<const T>(std::move(value));
+        return std::move(*this).on_mouse_down(
+            MouseButton::Left, [shared](const MouseDownEvent& e, Window& w, App&) {
+                frame_of(w).begin_drag(shared, typeid(T), e.position);
+            });
+    }
+    // f(const T&, Point, Window&, App&): a value of type T dragged inside the
+    // window was released over the element (the innermost that takes a T).
+    template <class T, class F>
+    Div&& on_drop(F f) && {
+        return with([&](Interactivity& it) {
+            it.drops.push_back({typeid(T), [f = std::move(f)](const void* value, Point at,
+                                                              Window& w, App& a) mutable {
+                                    f(*static_cast<const T*>(value), at, w, a);
+                                }});
+        });
     }
     // While local files are dragged over the element.
     template <class F>
@@ -326,6 +362,9 @@ public:
     Div&& trap_focus() && {
         return with([](Interactivity& it) { it.traps_focus = true; });
     }
+    // Makes the element a window-control area; the buttons need an id.
+    Div&& window_control(WindowControl control) &&;
+
     // Blocks hover and mouse input to what lies beneath.
     Div&& occlude() && {
         return with([](Interactivity& it) { it.occludes = true; });
@@ -399,6 +438,15 @@ public:
         tracked_ = handle;
         return std::move(*this);
     }
+    // What assistive technology sees of the list: by default a list, named.
+    UniformList&& a11y_name(std::string name) && {
+        a11y_.name = std::move(name);
+        return std::move(*this);
+    }
+    UniformList&& role(Role role) && {
+        a11y_.role = role;
+        return std::move(*this);
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
@@ -412,6 +460,12 @@ private:
     Style style_;
     std::optional<ScrollHandle> tracked_;
     std::optional<ScrollHandle> scroll_;
+    A11y a11y_ = list_a11y();
+    static A11y list_a11y() {
+        A11y a;
+        a.role = Role::List;
+        return a;
+    }
     Interactivity interactivity_;
     std::vector<AnyElement> rows_;
     LayoutId layout_ = 0;
@@ -464,12 +518,18 @@ private:
     std::uint32_t record_ = 0;
 };
 
-// An icon from the asset source, as an alpha mask in the text colour.
+// An icon from the asset source, as an alpha mask in the text colour, or a
+// picture in its own colours.
 class Svg final : public Element, public Styled<Svg> {
 public:
     explicit Svg(std::string path) : path_(std::move(path)) {}
 
     Style& style_mut() { return style_; }
+    // Drawn in the SVG's own colours (a logo), not the text colour.
+    Svg&& own_colors() && {
+        colors_ = SvgColors::Own;
+        return std::move(*this);
+    }
     Svg&& id(ElementId id) && {
         id_ = std::move(id);
         return std::move(*this);
@@ -481,6 +541,7 @@ public:
 
 private:
     std::string path_;
+    SvgColors colors_ = SvgColors::Mask;
     Style style_;
     std::optional<ElementId> id_;
     TextStyle text_style_;

@@ -52,6 +52,12 @@ struct ButtonListener {
     Fn<void(const E&, Window&, App&)> listener;
 };
 
+// Takes values of one type dragged inside the window and released over it.
+struct DropListener {
+    std::type_index type;
+    Fn<void(const void* value, Point at, Window&, App&)> listener;
+};
+
 struct ActionListener {
     DispatchPhase phase;
     std::type_index type;
@@ -79,8 +85,11 @@ struct Interactivity {
     Fn<void(const std::string&, Window&, App&)> text_input;
     // While focused: the input method's composition as it changes.
     Fn<void(const std::string&, Window&, App&)> text_preedit;
+    // The focus it tracks went elsewhere, or nowhere.
+    Fn<void(Window&, App&)> focus_lost;
     Fn<void(const std::vector<std::filesystem::path>&, Point, Window&, App&)> drop_paths;
-    StyleLayerFn drag_over_style;  // while local files hover over it
+    std::vector<DropListener> drops;  // values dragged inside the window
+    StyleLayerFn drag_over_style;     // while local files hover over it
 
     StyleLayerFn hover_style;
     StyleLayerFn active_style;
@@ -111,7 +120,7 @@ struct Interactivity {
     }
     bool wants_hitbox(bool has_cursor) const {
         return wants_mouse() || depends_on_hover() || active_style || group || occludes || focus ||
-               tooltip || drop_paths || drag_over_style || has_cursor;
+               tooltip || drop_paths || !drops.empty() || drag_over_style || has_cursor;
     }
     bool depends_on_hover() const {
         return static_cast<bool>(hover_style) || static_cast<bool>(hover_listener);

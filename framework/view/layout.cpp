@@ -281,6 +281,9 @@ struct LayoutEngine::FlexBox {
     bool wraps;
     std::optional<float> inner_w, inner_h;  // the content box, when known
     std::optional<float> inner_main, inner_cross;
+    // What the items' percentages resolve against: the content box, or
+    // the height a measure of the content gives.
+    std::optional<float> percent_h, percent_main, percent_cross;
     AvailableSpace avail_main, avail_cross;
     float main_gap, cross_gap;
 
@@ -302,6 +305,9 @@ LayoutEngine::FlexBox LayoutEngine::flex_box(const Style& s, const Input& in,
     const AvailableSpace avail_h = in.avail_height.minus(pad.top + pad.bottom);
     box.inner_main = box.row ? box.inner_w : box.inner_h;
     box.inner_cross = box.row ? box.inner_h : box.inner_w;
+    box.percent_h = box.inner_h ? box.inner_h : minus(in.percent_height, pad.top + pad.bottom);
+    box.percent_main = box.row ? box.inner_w : box.percent_h;
+    box.percent_cross = box.row ? box.percent_h : box.inner_w;
     box.avail_main = box.row ? avail_w : avail_h;
     box.avail_cross = box.row ? avail_h : avail_w;
     box.main_gap = resolve(box.row ? s.column_gap : s.row_gap, box.inner_main).value_or(0);
@@ -316,6 +322,22 @@ Size LayoutEngine::flex_measure(const FlexBox& box, const Item& it, std::optiona
     Input ci = box.row ? Input{main, cross, main_room, cross_room, box.inner_w}
                        : Input{cross, main, cross_room, main_room, box.inner_w};
     return compute_node(it.id, ci, false);
+}
+
+float LayoutEngine::flex_automatic_minimum(const FlexBox& box, const Item& it) {
+    float content = 0;
+    if (!box.row && it.size_main) {
+        // Its content at its own definite height: what fills a percentage
+        // of it (a text input's field, 100 % tall) counts at that height.
+        AvailableSpace cross_room = room(box.inner_cross, box.avail_cross, it.margins_cross());
+        Input ci{it.cross_known, std::nullopt, cross_room, AvailableSpace::min_content(),
+                 box.inner_w,    it.size_main};
+        content = compute_node(it.id, ci, false).height;
+    } else {
+        content = box.main_of(
+            flex_measure(box, it, std::nullopt, it.cross_known, AvailableSpace::min_content()));
+    }
+    return it.size_main ? std::min(content, *it.size_main) : content;
 }
 
 // Items: margins, sizes and limits along the axes, the flex base size and
@@ -359,14 +381,14 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         }
 
         std::optional<float> width = resolve(cs.width, box.inner_w);
-        std::optional<float> height = resolve(cs.height, box.inner_h);
+        std::optional<float> height = resolve(cs.height, box.percent_h);
         apply_aspect_ratio(cs, width, height);
         it.size_main = row ? width : height;
         it.size_cross = row ? height : width;
-        it.min_main = resolve(row ? rare.min_width : rare.min_height, box.inner_main);
-        it.max_main = resolve(row ? rare.max_width : rare.max_height, box.inner_main);
-        it.min_cross = resolve(row ? rare.min_height : rare.min_width, box.inner_cross);
-        it.max_cross = resolve(row ? rare.max_height : rare.max_width, box.inner_cross);
+        it.min_main = resolve(row ? rare.min_width : rare.min_height, box.percent_main);
+        it.max_main = resolve(row ? rare.max_width : rare.max_height, box.percent_main);
+        it.min_cross = resolve(row ? rare.min_height : rare.min_width, box.percent_cross);
+        it.max_cross = resolve(row ? rare.max_height : rare.max_width, box.percent_cross);
         it.align = box.block
                        ? Align::Stretch
                        : (cs.align_self == Align::Auto ? box.style->align_items : cs.align_self);
@@ -439,10 +461,7 @@ void LayoutEngine::flex_resolve_lengths(const FlexBox& box, std::vector<Item>& i
                     (!growing && it.basis < it.hypothetical);
         const Overflow main_overflow = box.row ? it.style->overflow_x : it.style->overflow_y;
         if (!growing && !it.frozen && !it.min_main && main_overflow == Overflow::Visible) {
-            // The automatic minimum: a flex item shrinks no further than its content.
-            float content = box.main_of(
-                flex_measure(box, it, std::nullopt, it.cross_known, AvailableSpace::min_content()));
-            it.min_main = it.size_main ? std::min(content, *it.size_main) : content;
+            it.min_main = flex_automatic_minimum(box, it);
         }
     }
     auto free_space = [&] {

@@ -111,6 +111,10 @@ private:
         AvailableSpace avail_width;
         AvailableSpace avail_height;
         std::optional<float> parent_width;  // the containing box's width, for padding
+        // What the children's percentage heights resolve against while the
+        // height is not given: the box's own definite height, when its
+        // content is measured for its automatic minimum.
+        std::optional<float> percent_height = std::nullopt;
         friend bool operator==(const Input&, const Input&) = default;
     };
     struct CacheEntry {
@@ -145,6 +149,10 @@ private:
     FlexBox flex_box(const Style& s, const Input& in, const Edges<float>& pad) const;
     Size flex_measure(const FlexBox& box, const Item& it, std::optional<float> main,
                       std::optional<float> cross, AvailableSpace main_room);
+    // The size below which an item does not shrink unless its style gives
+    // a minimum: its content's (CSS's `min-height: auto`), no more than its
+    // specified size.
+    float flex_automatic_minimum(const FlexBox& box, const Item& it);
     void flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items);
     void flex_lines(const FlexBox& box, const std::vector<Item>& items, std::vector<Line>& lines);
     void flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items, const Line& line);

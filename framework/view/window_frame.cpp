@@ -69,6 +69,39 @@ Canvas& canvas_of(Window& window) {
     return frame_of(window).canvas();
 }
 
+std::optional<Bounds> last_bounds(Window& window, const ElementPath& path) {
+    return frame_of(window).last_bounds(path);
+}
+
+std::optional<Bounds> WindowFrame::last_bounds(const ElementPath& below) {
+    ElementPath path = id_stack_;
+    path.insert(path.end(), below.begin(), below.end());
+    std::optional<Bounds> last;
+    if (auto known = watched_bounds_.find(path); known != watched_bounds_.end()) {
+        last = known->second;
+    }
+    asked_bounds_.emplace(std::move(path), last);
+    return last;
+}
+
+// Keeps the bounds asked for this frame for the next; one that moved draws
+// again.
+void WindowFrame::finish_watched_bounds() {
+    bool moved = false;
+    for (auto& [path, given] : asked_bounds_) {
+        auto laid = laid_bounds_.find(path);
+        std::optional<Bounds> now = laid != laid_bounds_.end() ? laid->second : std::nullopt;
+        moved = moved || now != given;
+        given = now;
+    }
+    watched_bounds_ = std::move(asked_bounds_);
+    asked_bounds_.clear();
+    laid_bounds_.clear();
+    if (moved) {
+        window_.refresh();
+    }
+}
+
 ElementPath WindowFrame::path_of(std::uint32_t record) const {
     ElementPath path;
     for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
@@ -97,6 +130,55 @@ TextStyle WindowFrame::text_style_at(std::uint32_t record) const {
     return style;
 }
 
+namespace {
+
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(" \t\n") == std::string::npos;
+}
+
+// What a record shows assistive technology: its role, or a text.
+std::optional<A11y> access_of(const ElementRecord& r) {
+    if (!r.painted) {
+        return std::nullopt;  // hidden, or never reached
+    }
+    if (r.kind == ElementKind::Text && r.text != nullptr && !is_blank(*r.text)) {
+        A11y a;
+        a.role = Role::StaticText;
+        a.name = *r.text;
+        return a;
+    }
+    if (r.a11y != nullptr && r.a11y->role) {
+        return *r.a11y;
+    }
+    return std::nullopt;
+}
+
+void append_text_inside(const AccessNode& node, std::string& out) {
+    for (const AccessNode& child : node.children) {
+        if (child.a11y.role == Role::StaticText) {
+            out += out.empty() ? "" : " ";
+            out += child.a11y.name;
+        } else {
+            append_text_inside(child, out);
+        }
+    }
+}
+
+// Names the unnamed nodes that take their name from their content, and
+// numbers the nodes that share a path.
+void finish_nodes(std::vector<AccessNode>& nodes,
+                  std::unordered_map<ElementPath, std::uint32_t, ElementPathHash>& seen) {
+    for (AccessNode& node : nodes) {
+        node.ordinal = seen[node.path]++;
+        if (node.a11y.name.empty() && node.a11y.role && named_by_content(*node.a11y.role)) {
+            append_text_inside(node, node.a11y.name);
+        }
+        finish_nodes(node.children, seen);
+    }
+}
+
+}  // namespace
+
 std::vector<AccessNode> WindowFrame::access_tree() const {
     // Records come parents first, so each node's enclosing node is built
     // before it; nodes are kept by record until they are nested.
@@ -109,8 +191,14 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
         std::uint32_t enclosing = up == ElementRecord::none ? ElementRecord::none
                                   : nodes[up]               ? up
                                                             : owner[up];
-        if (r.a11y != nullptr && r.a11y->role) {
-            nodes[i] = AccessNode{*r.a11y, r.bounds, path_of(i), {}};
+        if (std::optional<A11y> a = access_of(r)) {
+            AccessNode node;
+            node.a11y = std::move(*a);
+            node.bounds = r.bounds;
+            node.path = path_of(i);
+            node.focusable = r.focus != 0;
+            node.focused = node.focusable && focused_ && r.focus == focused_->id();
+            nodes[i] = std::move(node);
             order.push_back(i);
         }
         owner[i] = enclosing;
@@ -123,6 +211,8 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
             parent == ElementRecord::none ? roots : nodes[parent]->children;
         siblings.insert(siblings.begin(), std::move(node));
     }
+    std::unordered_map<ElementPath, std::uint32_t, ElementPathHash> seen;
+    finish_nodes(roots, seen);
     return roots;
 }
 
@@ -138,6 +228,9 @@ std::uint32_t WindowFrame::begin_record(ElementRecord record) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
     }
 #endif
+    if (!asked_bounds_.empty() && record.id != nullptr && asked_bounds_.contains(id_stack_)) {
+        laid_bounds_[id_stack_] = record.bounds;
+    }
     record.parent = record_parents_.empty() ? ElementRecord::none : record_parents_.back();
     records_.push_back(record);
     auto index = static_cast<std::uint32_t>(records_.size() - 1);
@@ -168,16 +261,17 @@ std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {
     return nullptr;
 }
 
-std::optional<Image> WindowFrame::svg_mask(const std::string& path, std::uint32_t width,
-                                           std::uint32_t height) {
-    IconKey key{path, width, height};
+std::optional<Image> WindowFrame::svg_image(const std::string& path, std::uint32_t width,
+                                            std::uint32_t height, SvgColors colors) {
+    IconKey key{path, width, height, colors};
     if (auto found = icons_.find(key); found != icons_.end()) {
         return found->second;
     }
     std::optional<Image> mask;
     if (services_.assets != nullptr && services_.svg != nullptr && width > 0 && height > 0) {
         if (std::optional<std::string> bytes = services_.assets->load(path)) {
-            mask = services_.svg->render(*bytes, width, height);
+            mask = colors == SvgColors::Mask ? services_.svg->render(*bytes, width, height)
+                                             : services_.svg->render_colors(*bytes, width, height);
         }
     }
     icons_.emplace(std::move(key), mask);
@@ -272,6 +366,7 @@ bool WindowFrame::draw_phases(App& app, AnyElement& root) {
     draw_deferred(app);
     draw_tooltip(app, true);
     end_frame_interaction(app);
+    finish_watched_bounds();
     phase_ = FramePhase::Idle;
     return true;
 }

@@ -52,6 +52,7 @@ struct ElementRecord {
     const std::string* text = nullptr;      // text: the whole text
     std::span<const TextLine> lines;        // text: as painted
     const A11y* a11y = nullptr;
+    FocusId focus = 0;  // the focus it tracks; 0: none
     bool painted = false;
     std::uint32_t mask = 0;  // the content mask it painted in
 };
@@ -92,12 +93,17 @@ struct ViewCache {
     LayoutId first = 0;                // its first node in the frame it was laid out
 };
 
-// One node of a frame's accessibility tree: an element with a role, under
-// the nearest enclosing one.
+// One node of a frame's accessibility tree: a painted element with a role
+// (or a text), under the nearest enclosing one. Elements without an id of
+// their own share their parent's path; `ordinal` tells apart the nodes of
+// one path, in tree order.
 struct AccessNode {
     A11y a11y;
     Bounds bounds;
     ElementPath path;
+    std::uint32_t ordinal = 0;
+    bool focusable = false;
+    bool focused = false;
     std::vector<AccessNode> children;
 };
 
@@ -127,7 +133,9 @@ public:
     ElementPath path_of(std::uint32_t record) const;
     // The text style in force at a record of the last frame.
     TextStyle text_style_at(std::uint32_t record) const;
-    // The elements of the last frame that have a role.
+    // The painted elements of the last frame that have a role, and its
+    // texts; buttons, tabs, menu items and the like without a name are
+    // named by the text inside them.
     std::vector<AccessNode> access_tree() const;
 
     TextSystem& text_system() const { return *services_.text_system; }
@@ -137,6 +145,8 @@ public:
 
     template <class S, class F>
     decltype(auto) with_element_state(const ElementId& id, F&& f);
+    // See fw::last_bounds.
+    std::optional<Bounds> last_bounds(const ElementPath& below);
 
     // ---- for elements
     LayoutEngine& layout() { return layout_; }
@@ -184,9 +194,10 @@ public:
     LayoutId render_view(ViewCache& cache, App& app, F&& render);
     void prepaint_view(ViewCache& cache, App& app);
     void paint_view(ViewCache& cache, App& app);
-    // An icon's mask at a device-pixel size, cached; none when missing.
-    std::optional<Image> svg_mask(const std::string& path, std::uint32_t width,
-                                  std::uint32_t height);
+    // An SVG asset at a device-pixel size, as a mask or in its own colours,
+    // cached; none when missing.
+    std::optional<Image> svg_image(const std::string& path, std::uint32_t width,
+                                   std::uint32_t height, SvgColors colors);
 
     // ---- interaction (dispatch.cpp)
 
@@ -215,6 +226,14 @@ public:
     std::optional<Point> mouse_position() const { return mouse_position_; }
     std::optional<Cursor> cursor() const { return cursor_; }
     InputModality modality() const { return modality_; }
+
+    // A value dragged inside the window: it starts with a left press on its
+    // element and moves once the pointer went 4 px from the press.
+    void begin_drag(std::shared_ptr<const void> value, std::type_index type, Point from);
+    // The value being dragged now (moved past the start), when it is a T.
+    const void* dragged(std::type_index type) const {
+        return drag_ && drag_->moving && drag_->type == type ? drag_->value.get() : nullptr;
+    }
 
     // Handles one input event (inside an update of the window).
     void dispatch(const InputEvent& event, App& app);
@@ -279,7 +298,11 @@ private:
     std::vector<std::uint32_t> path_to(std::uint32_t node) const;
     std::uint32_t focus_node() const;
     std::uint32_t node_of(FocusId id) const;
-    void focus_nearest_focusable(std::uint32_t hitbox);
+    // Gives whether there was one.
+    bool focus_nearest_focusable(std::uint32_t hitbox);
+    // The element that tracks the focus being left hears of it after the
+    // update that moves the focus.
+    void tell_focus_lost();
     void set_modality(InputModality modality);
     static bool is_tab_stop(const Interactivity& it) {
         return it.tab_stop.value_or(it.focus && it.focus->is_tab_stop());
@@ -362,6 +385,13 @@ private:
     float last_scale_ = 0;
     std::size_t views_rendered_ = 0;
     std::size_t views_reused_ = 0;
+    // The bounds of the elements views asked for: as the last frame laid
+    // them out, and as this frame asks for them and lays them out.
+    using BoundsMap = std::unordered_map<ElementPath, std::optional<Bounds>, ElementPathHash>;
+    BoundsMap watched_bounds_;
+    BoundsMap asked_bounds_;
+    BoundsMap laid_bounds_;
+    void finish_watched_bounds();
 
     StateMap states_;
     StateMap next_states_;
@@ -372,6 +402,7 @@ private:
         std::string path;
         std::uint32_t width;
         std::uint32_t height;
+        SvgColors colors;
         friend auto operator<=>(const IconKey&, const IconKey&) = default;
     };
     std::map<IconKey, std::optional<Image>> icons_;
@@ -399,6 +430,17 @@ private:
     std::optional<Point> mouse_position_;
     std::optional<Cursor> cursor_;
     std::optional<PendingPress> press_;
+    struct Drag {
+        std::shared_ptr<const void> value;
+        std::type_index type;
+        Point from;
+        bool moving = false;
+    };
+    std::optional<Drag> drag_;
+    // On a move with the left button held; on a left release, true when it
+    // ended a drag (which is no click).
+    void move_drag(Point to);
+    bool end_drag(const MouseUpEvent& up, App& app);
     std::optional<MouseDownEvent> last_down_;
     Instant last_down_at_{};
     std::optional<FocusHandle> focused_;
@@ -542,12 +584,30 @@ void dispatch_action_from(Window& window, const FocusHandle& from, const Action&
 // The keystrokes bound to the action where the focus is, for tooltips.
 std::vector<Keystroke> bindings_for_action(Window& window, const Action& action);
 
+// The value of type T being dragged inside the window, for a preview at the
+// pointer and for the look of the elements that take it; none while nothing
+// is dragged, or before the pointer moved 4 px from the press.
+template <class T>
+const T* dragged(Window& window) {
+    return static_cast<const T*>(frame_of(window).dragged(typeid(T)));
+}
+
 // The text system the window measures and shapes with.
 TextSystem& text_system(Window& window);
 // The text style in force where the current element is.
 const TextStyle& text_style(Window& window);
 // The painting interface of the frame being drawn.
 Canvas& canvas_of(Window& window);
+
+// In render: the window-coordinate bounds that the element at `path` (below
+// the current id path, so a view names its own elements by their ids) had
+// in the last frame; none before it was drawn. When this frame lays it out
+// elsewhere the window draws again, so a view placing something by it (a
+// popup by its trigger, a marker by a label) catches up within a frame.
+std::optional<Bounds> last_bounds(Window& window, const ElementPath& path);
+inline std::optional<Bounds> last_bounds(Window& window, const ElementId& id) {
+    return last_bounds(window, ElementPath{id});
+}
 
 // f(std::optional<S>&) sees the state kept under the current id path plus
 // `id`; it lives while an element renders with that path in consecutive

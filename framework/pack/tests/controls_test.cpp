@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/pack/controls.hpp"
+#include "framework/pack/menu.hpp"
 #include "framework/pack/tests/pack_window.hpp"
+#include "framework/pack/text_input.hpp"
 
 FW_ACTION(pack_test, Save)
 
@@ -143,6 +145,40 @@ TEST(Icons, EveryPackIconIsALucideSvgAndRastersAtDevicePixels) {
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0].bounds.size, (Size{16, 16}));
     EXPECT_EQ(icons[0].mask.width(), 32u);  // device pixels
+}
+
+}  // namespace
+}  // namespace fw::pack
+
+namespace fw::pack {
+namespace {
+
+// In a scrolling column too full for them, the controls keep the height
+// they are drawn for: the column scrolls instead.
+TEST(Controls, KeepTheirHeightInAFullScrollingColumn) {
+    TestApp app;
+    Entity<TextInputState> input = TextInputState::create(app);
+    auto win = testing::open_pack_window(app, {300, 300}, [&](Window&, App&) {
+        auto noop = [](bool, Window&, App&) {};
+        return div()
+            .id("column")
+            .flex_col()
+            .h(200)
+            .overflow_y_scroll()
+            .child(div().h(150).flex_shrink_0())
+            .child(text_input("name", input))
+            .child(Dropdown{"format", "WAV", [](Window&, App&) { return std::vector<MenuItem>{}; },
+                            std::nullopt})
+            .child(Checkbox{"normalize", "Normalize", false, false, noop})
+            .child(Switch{"loop", "Loop", false, false, noop})
+            .child(button("export").label("Export"));
+    });
+    EXPECT_EQ(win.find("name").bounds().height(), 32);
+    EXPECT_EQ(win.find("format").bounds().height(), 32);
+    EXPECT_EQ(win.find({"normalize", "box"}).bounds().height(), 16);
+    EXPECT_GE(win.find("normalize").bounds().height(), 16);
+    EXPECT_EQ(win.find({"loop", "track"}).bounds().height(), 18);
+    EXPECT_EQ(win.find("export").bounds().height(), 32);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST(PopupMenu, NestedLevelsInheritAGivenActionContext) {
             .child(div()
                        .id("menu-button")
                        .size(40)
+                       // Keeps the focus where it is, as the dropdown does.
+                       .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window& w2,
+                                                            App&) { prevent_default(w2); })
                        .on_click([&, menu](const ClickEvent& e, Window& w2, App&) {
                            open_menu(w2, menu, Bounds{e.up.position, {0, 0}}, edit_menu(editor.log),
                                      inspector);

@@ -1,6 +1,7 @@
 // A real window on a display (Xvfb, started by the test command): it opens,
 // draws the demo view, answers mouse and key events sent through Qt's own
-// event path, shows a file dialog without blocking, is described to
+// event path (keys typed by xdotool as the keyboard layout changes), shows
+// a file dialog without blocking, is described to
 // QAccessible, and closes. Runs at the scale QT_SCALE_FACTOR sets.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <chrono>
@@ -238,6 +240,50 @@ TEST_F(QtWindowTest, MouseAndKeysReachTheView) {
     EXPECT_EQ(view().keys, (std::vector<std::string>{"shift-z Z", "ctrl-s s"}));
 }
 
+// Runs a program of the X tools (setxkbmap, xdotool) on the test's display
+// while the window goes on handling its events, as it would beside an input
+// tool; gives its exit code, or -1 when it did not end in 10 s.
+int run_tool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(5000)) {
+        return -1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (tool.state() != QProcess::NotRunning) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            tool.kill();
+            tool.waitForFinished();
+            return -1;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+TEST_F(QtWindowTest, TypingFollowsTheKeyboardLayoutAsItChanges) {
+    window->requestActivate();
+    ASSERT_TRUE(run_until([&] { return window->isActive(); })) << "the window never got the focus";
+    click(bounds_of("input").at(0.5f, 0.5f));
+    ASSERT_EQ(run_tool("setxkbmap", {"us"}), 0);
+    ASSERT_EQ(run_tool("xdotool", {"type", "--delay", "30", "zy"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().typed == "zy"; })) << view().typed;
+
+    // A German layout while running: its Z and Y swap places with the US
+    // ones, and it has an ö of its own.
+    ASSERT_EQ(run_tool("setxkbmap", {"de"}), 0);
+    ASSERT_EQ(run_tool("xdotool", {"type", "--delay", "30", "zyö"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().typed == "zyzyö"; })) << view().typed;
+
+    // Back on US, which has no ö: xdotool binds it to a spare key code for
+    // the moment it types it, as input tools do.
+    ASSERT_EQ(run_tool("setxkbmap", {"us"}), 0);
+    // (It unbinds the code half its delay after the press: the window reads
+    // the binding in that time, as an idle app does.)
+    ASSERT_EQ(run_tool("xdotool", {"type", "--delay", "80", "öz"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().typed == "zyzyööz"; })) << view().typed;
+}
+
 TEST_F(QtWindowTest, WheelPinchAndDroppedFilesReachTheView) {
     QPointF at(320, 300);
     QPointF global = window->mapToGlobal(at);
@@ -333,38 +379,52 @@ TEST_F(QtWindowTest, AFileDialogOpensWithoutBlockingAndCancels) {
     EXPECT_FALSE(answer->value().has_value());  // cancelled
 }
 
+// The direct child of `parent` with the role (and the name, when given).
+QAccessibleInterface* child_with(QAccessibleInterface* parent, QAccessible::Role role,
+                                 const QString& name = {}) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (child->role() == role && (name.isEmpty() || child->text(QAccessible::Name) == name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->role(), QAccessible::Window);
     EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Demo"));
+    EXPECT_EQ(window->accessibleRoot(), root);
+    EXPECT_EQ(root->parent(), QAccessible::queryAccessibleInterface(qApp));
     // Top level: the text input, the Export group, the picture and the Play
-    // button; the slider inside the group.
-    ASSERT_EQ(root->childCount(), 4);
-    EXPECT_EQ(root->child(0)->role(), QAccessible::EditableText);
-    EXPECT_EQ(root->child(0)->text(QAccessible::Name), QStringLiteral("Name"));
-    QAccessibleInterface* group = root->child(1);
-    EXPECT_EQ(root->child(2)->role(), QAccessible::Graphic);
-    QAccessibleInterface* play = root->child(3);
-    EXPECT_EQ(group->role(), QAccessible::Grouping);
-    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Export"));
-    EXPECT_EQ(play->role(), QAccessible::Button);
-    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Play"));
+    // button, and the texts among them; the slider inside the group.
+    QAccessibleInterface* input = child_with(root, QAccessible::EditableText);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->text(QAccessible::Name), QStringLiteral("Name"));
+    EXPECT_TRUE(input->state().focusable);
+    EXPECT_NE(child_with(root, QAccessible::Graphic), nullptr);
+    EXPECT_NE(child_with(root, QAccessible::StaticText), nullptr);
+    QAccessibleInterface* group = child_with(root, QAccessible::Grouping, "Export");
+    QAccessibleInterface* play = child_with(root, QAccessible::Button, "Play");
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->parent(), root);
-    ASSERT_EQ(group->childCount(), 1);
-    QAccessibleInterface* slider = group->child(0);
-    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    QAccessibleInterface* slider = child_with(group, QAccessible::Slider);
+    ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->parent(), group);
-    EXPECT_EQ(group->indexOfChild(slider), 0);
+    EXPECT_EQ(group->child(group->indexOfChild(slider)), slider);
     QAccessibleValueInterface* value = slider->valueInterface();
     ASSERT_NE(value, nullptr);
     EXPECT_NEAR(value->currentValue().toDouble(), 0.6, 1e-6);
     EXPECT_EQ(value->maximumValue().toDouble(), 1.0);
     EXPECT_EQ(play->valueInterface(), nullptr);
     // The same node answers again after a new frame.
+    const int play_index = root->indexOfChild(play);
     qt.app.refresh_windows();
     ASSERT_TRUE(run_until([&] { return !window->app_window()->is_dirty(); }));
-    EXPECT_EQ(root->child(3), play);
+    EXPECT_EQ(root->child(play_index), play);
     QRect on_screen = play->rect();
     Bounds button = bounds_of("button");
     EXPECT_EQ(on_screen.width(), static_cast<int>(std::ceil(button.width())));

@@ -9,9 +9,11 @@
 
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/gui_app.hpp"
+#include "framework/qt/qt_svg_renderer.hpp"
 #include "framework/qt/qt_text_system.hpp"
 #include "framework/qt/scene_painter.hpp"
 #include "framework/testing/element_window.hpp"
+#include "framework/testing/test_assets.hpp"
 
 namespace fw {
 namespace {
@@ -103,6 +105,35 @@ TEST_F(ScenePainter, DemoTreeRendersToAPngWithBoxesBordersShadowsAndText) {
     Bounds wave = bounds_of(*window, "wave");
     expect_near(pixel(image, wave.at(0.5f, 0.5f)), hex("#22A55A"));
     expect_near(pixel(image, wave.at(0.5f, 0.03f)), hex("#0F172A"));
+}
+
+// A logo in its own colours beside the same file as an icon in the text
+// colour, drawn by QtSvg at the window's scale and replayed by QPainter.
+TEST_F(ScenePainter, AnSvgDrawsInItsOwnColoursOrAsAnIcon) {
+    static qt::QtTextSystem texts;
+    static qt::QtSvgRenderer renderer;
+    static testing::MemoryAssets assets;
+    assets.add("logo.svg",
+               "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 10'>"
+               "<rect width='10' height='10' fill='#DC2626'/>"
+               "<rect x='10' width='10' height='10' fill='#2563EB' fill-opacity='0.5'/></svg>");
+    app.set_global(WindowServices{&texts, &assets, &renderer});
+    auto win = testing::open_element_window(app, {200, 60}, [](Window&, App&) {
+        return div()
+            .flex()
+            .gap(10)
+            .bg(white())
+            .text_color(hex("#16A34A"))
+            .child(svg("logo.svg").own_colors().id("logo").w(40).h(20))
+            .child(svg("logo.svg").id("icon").w(40).h(20));
+    });
+    win.draw();
+    QImage image = qt::render_scene(win.frame().scene());
+    Bounds logo = bounds_of(win.frame(), "logo");
+    expect_near(pixel(image, logo.at(0.25f, 0.5f)), hex("#DC2626"));
+    expect_near(pixel(image, logo.at(0.75f, 0.5f)), rgb(0x92B1F5));  // half over white
+    Bounds icon = bounds_of(win.frame(), "icon");
+    expect_near(pixel(image, icon.at(0.25f, 0.5f)), hex("#16A34A"));
 }
 
 TEST_F(ScenePainter, QuadBordersSitInsideTheBoundsAndCornersStayClear) {

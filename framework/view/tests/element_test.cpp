@@ -390,6 +390,39 @@ TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
     EXPECT_EQ(win.find("track").a11y()->role, Role::Slider);
 }
 
+// Texts are static text by themselves; a button without a name is named by
+// the text inside; a uniform list is a list of the rows it built.
+TEST(Accessibility, TextsListsAndNamesFromContent) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .flex_col()
+            .child(div().id("save").role(Role::Button).child(text("Save")).child(text("all")))
+            .child(uniform_list("files", 1000, 20,
+                                [](std::size_t i, Window&, App&) {
+                                    return into_any_element(
+                                        div()
+                                            .role(Role::ListItem)
+                                            .h(20)
+                                            .child(text("take " + std::to_string(i))));
+                                })
+                       .a11y_name("Files")
+                       .h(40));
+    });
+    std::vector<AccessNode> tree = win.a11y_tree();
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].a11y.name, "Save all");
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    EXPECT_EQ(tree[0].children[1].a11y.role, Role::StaticText);
+    EXPECT_EQ(tree[0].children[1].a11y.name, "all");
+    EXPECT_NE(tree[0].children[0].ordinal, tree[0].children[1].ordinal);  // one path, two nodes
+    const AccessNode& list = tree[1];
+    EXPECT_EQ(list.a11y.role, Role::List);
+    EXPECT_EQ(list.a11y.name, "Files");
+    ASSERT_EQ(list.children.size(), 2u);  // the rows in view
+    EXPECT_EQ(list.children[1].a11y.name, "take 1");
+}
+
 // The shaping cache drops, after each frame, what neither that frame nor
 // the one before asked for; it never empties all at once.
 TEST(TextCache, EvictsWhatTwoFramesInARowDidNotUse) {
@@ -488,6 +521,46 @@ TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].font, (Font{"Cascadia Mono", 600}));
     EXPECT_EQ(runs[0].color, rgb(0x112233));
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+// A view places a marker under a label that flex layout puts where it fits,
+// by the label's bounds: from the first frame shown on, and after a resize.
+TEST(LastBounds, AViewReadsWhereItsElementWasLaidOutAndCatchesUpWhenItMoves) {
+    testing::TestApp app;
+    int renders = 0;
+    std::vector<std::optional<Bounds>> seen;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window& w, App&) {
+        ++renders;
+        std::optional<Bounds> label = last_bounds(w, ElementPath{"row", "label"});
+        seen.push_back(label);
+        return div()
+            .relative()
+            .size_full()
+            .child(
+                div().id("row").flex().child(div().flex_1()).child(div().id("label").w(40).h(20)))
+            .child(div()
+                       .id("marker")
+                       .absolute()
+                       .top(30)
+                       .left(label ? label->left() : 0)
+                       .w(label ? label->width() : 0)
+                       .h(2));
+    });
+    EXPECT_EQ(win.find("marker").bounds(), (Bounds{{260, 30}, {40, 2}}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::nullopt);  // nothing was drawn before
+    const int settled = renders;
+    win.window().refresh();
+    win.draw();
+    EXPECT_EQ(renders, settled + 1);  // unmoved: one frame, no more
+    win.resize({200, 100});
+    EXPECT_EQ(win.find("marker").bounds(), (Bounds{{160, 30}, {40, 2}}));
 }
 
 }  // namespace

@@ -312,6 +312,46 @@ TEST(Focus, APressFocusesTheNearestFocusableAncestorUnlessPrevented) {
     }));
 }
 
+// As in a browser: Space must not press the last button again after a press
+// on something that takes no focus.
+TEST(Focus, APressOutsideEveryFocusableElementClearsTheFocus) {
+    TestApp app;
+    Fields f;
+    int spaces = 0;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .flex()
+            .child(div().id("button").size(40).track_focus(f.first).on_key_down(
+                [&](const KeyDownEvent& e, Window&, App&) {
+                    spaces += e.keystroke.key == "space";
+                }))
+            .child(div().id("label").size(40).on_mouse_down(
+                MouseButton::Left, [](const MouseDownEvent&, Window&, App&) {}))
+            .child(div().id("refocus").size(40).on_mouse_down(
+                MouseButton::Left,
+                [&](const MouseDownEvent&, Window& w, App&) { focus(w, f.second); }))
+            .child(div().id("target").size(40).track_focus(f.second));
+    });
+    struct Press {
+        const char* where;  // none: an empty part of the window
+        std::optional<FocusHandle> focus_after;
+    };
+    const Press presses[] = {
+        {"label", std::nullopt},  // a listener, no focus
+        {nullptr, std::nullopt},  // nothing at all
+        {"refocus", f.second},    // its listener gives the focus elsewhere
+    };
+    for (const Press& press : presses) {
+        win.click(win.find("button").point(0.5, 0.5));
+        ASSERT_TRUE(win.find("button").focused());
+        win.click(press.where != nullptr ? win.find(press.where).point(0.5, 0.5)
+                                         : win.point(250, 80));
+        EXPECT_EQ(win.focused(), press.focus_after) << (press.where ? press.where : "empty");
+        win.key("space");
+    }
+    EXPECT_EQ(spaces, 0);
+}
+
 TEST(Focus, TabOrderFollowsTheTreeWrapsAndSkipsNonStops) {
     TestApp app;
     Fields f;
@@ -961,6 +1001,169 @@ TEST(KeyOrder, TextGoesIntoTheFocusedInputLast) {
     win.type_text("é+4");
     EXPECT_EQ(typed, "kOé+4");
     EXPECT_EQ(log, (Log{"play", "undo"}));
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(WindowControls, TheTitleBarMovesMaximizesMinimizesAndAsksBeforeClosing) {
+    testing::TestApp app;
+    FocusHandle field = FocusHandle::create();
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div()
+            .flex_col()
+            .child(div()
+                       .id("title-bar")
+                       .flex()
+                       .h(30)
+                       .window_control(WindowControl::Drag)
+                       .child(div().flex_1())
+                       .child(div().id("min").size(30).window_control(WindowControl::Minimize))
+                       .child(div().id("max").size(30).window_control(WindowControl::Maximize))
+                       .child(div().id("close").size(30).window_control(WindowControl::Close)))
+            .child(div().id("field").size(40).track_focus(field));
+    });
+    win.click(win.find("field").point(0.5, 0.5));
+    const Point bar = win.find("title-bar").point(0.2, 0.5);
+    win.mouse_down(bar);
+    win.mouse_up(bar);
+    EXPECT_EQ(win.surface().system_moves, 1u);
+    EXPECT_FALSE(win.surface().maximized);
+    win.mouse_down(bar);  // the second press of a double click
+    win.mouse_up(bar);
+    EXPECT_TRUE(win.surface().maximized);
+    EXPECT_EQ(win.surface().system_moves, 1u);
+    EXPECT_EQ(win.focused(), field);  // the title bar takes no focus
+
+    win.click(win.find("max").point(0.5, 0.5));
+    EXPECT_FALSE(win.surface().maximized);
+    // Pressed and released elsewhere: nothing.
+    win.mouse_down(win.find("min").point(0.5, 0.5));
+    win.mouse_up(win.find("field").point(0.5, 0.5));
+    EXPECT_FALSE(win.surface().minimized);
+    win.click(win.find("min").point(0.5, 0.5));
+    EXPECT_TRUE(win.surface().minimized);
+
+    bool may_close = false;
+    int asked = 0;
+    win.update([&](testing::ElementRoot&, Window& w, Context<testing::ElementRoot>&) {
+        w.on_should_close([&](Window&, App&) {
+            ++asked;
+            return may_close;
+        });
+    });
+    win.click(win.find("close").point(0.5, 0.5));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(win.surface().open);
+    may_close = true;
+    win.click(win.find("close").point(0.5, 0.5));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(win.surface().open);
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(Focus, TheElementLeftByTheFocusHearsOfIt) {
+    testing::TestApp app;
+    Fields f;
+    std::vector<std::string> lost;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        auto field = [&](const char* id, const FocusHandle& handle) {
+            return div().id(id).size(40).track_focus(handle).on_focus_lost(
+                [&lost, &f, id](Window& w, App&) {
+                    // Told after the focus moved: it no longer holds it.
+                    std::optional<FocusHandle> now = focused(w);
+                    lost.push_back(std::string(id) + (now == f.first    ? " for first"
+                                                      : now == f.second ? " for second"
+                                                                        : " for none"));
+                });
+        };
+        return div().flex().child(field("first", f.first)).child(field("second", f.second));
+    });
+    win.click(win.find("first").point(0.5, 0.5));
+    EXPECT_TRUE(lost.empty());
+    win.click(win.find("second").point(0.5, 0.5));
+    EXPECT_EQ(lost, (std::vector<std::string>{"first for second"}));
+    win.key("tab");  // wraps round to the first
+    EXPECT_EQ(lost, (std::vector<std::string>{"first for second", "second for first"}));
+    win.click(win.point(250, 80));  // outside: the focus is cleared
+    EXPECT_EQ(lost,
+              (std::vector<std::string>{"first for second", "second for first", "first for none"}));
+    win.click(win.point(250, 80));  // nothing held it
+    EXPECT_EQ(lost.size(), 3u);
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+struct DraggedRow {
+    std::string name;
+};
+
+// Rows dragged onto a bin inside the window, with a preview at the pointer
+// while they move; a press without a move stays a click.
+TEST(DragAndDrop, AValueDraggedInsideTheWindowReachesTheElementThatTakesIt) {
+    testing::TestApp app;
+    std::vector<std::string> dropped;
+    std::vector<std::string> clicked;
+    std::vector<std::string> previews;
+    auto win = testing::open_element_window(app, {300, 200}, [&](Window& w, App&) {
+        auto row = [&](const char* name) {
+            return div()
+                .id(name)
+                .h(20)
+                .on_drag(DraggedRow{name})
+                .on_click([&clicked, name](const ClickEvent&, Window&, App&) {
+                    clicked.push_back(name);
+                });
+        };
+        const DraggedRow* moving = dragged<DraggedRow>(w);
+        if (moving != nullptr) {
+            previews.push_back(moving->name);
+        }
+        return div()
+            .flex_col()
+            .child(row("a"))
+            .child(row("b"))
+            .child(div()
+                       .id("bin")
+                       .h(50)
+                       .child(div().id("lid").h(10))
+                       .on_drop<DraggedRow>([&](const DraggedRow& r, Point, Window&, App&) {
+                           dropped.push_back(r.name);
+                       }))
+            .child(div().id("floor").h(50))
+            .when(moving != nullptr,
+                  [&](Div d) { return std::move(d).child(div().id("preview").w(30).h(10)); });
+    });
+    win.click(win.find("a").point(0.5, 0.5));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"a"}));
+    win.mouse_down(win.find("b").point(0.5, 0.5));
+    win.mouse_move(win.find("b").point(0.5, 0.6), MouseButton::Left);  // under 4 px: no drag
+    EXPECT_TRUE(previews.empty());
+    win.mouse_move(win.find("lid").point(0.5, 0.5), MouseButton::Left);
+    EXPECT_EQ(win.find("preview").bounds().width(), 30);
+    win.mouse_up(win.find("lid").point(0.5, 0.5));  // inside the bin, on its lid
+    EXPECT_EQ(dropped, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"a"}));  // a drag is no click
+    EXPECT_FALSE(previews.empty());
+    EXPECT_EQ(previews.back(), "b");
+    // Released where nothing takes it: nothing happens, the preview goes.
+    win.drag(win.find("a").point(0.5, 0.5), win.find("floor").point(0.5, 0.5), 3);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"a"}));
+    win.draw();
+    EXPECT_EQ(dragged<DraggedRow>(win.window()), nullptr);
 }
 
 }  // namespace

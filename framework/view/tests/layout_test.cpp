@@ -127,6 +127,22 @@ std::vector<LayoutCase> layout_cases() {
                  .child(box("b").w(40));
          },
          {{"a", b(0, 0, 40, 10)}, {"b", b(40, 0, 10, 10)}}},
+        {"a shrinking item's content fills percentages of its own height",
+         [] {
+             // a's content is 100 % of a's 32 px: a keeps them; b's 10 px
+             // child is all b keeps; c is told it may go to 0.
+             return box("col")
+                 .flex_col()
+                 .w(50)
+                 .h(40)
+                 .child(box("a").h(32).p(1).child(box("fill").h_full()))
+                 .child(box("b").h(32).child(box("small").h(10)))
+                 .child(box("c").h(32).min_h(0).child(box("fill2").h_full()));
+         },
+         {{"a", b(0, 0, 50, 32)},
+          {"fill", b(1, 1, 48, 30)},
+          {"b", b(0, 32, 50, 10)},
+          {"c", b(0, 42, 50, 0)}}},
         {"wrap breaks lines with row and column gaps",
          [] {
              return box("row")

@@ -1,0 +1,238 @@
+// The pack's components as a screen reader meets them: a real window on a
+// display (Xvfb) of a session bus with the accessibility bus (both started
+// by the test command), read by pyatspi in another process through AT-SPI.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QProcess>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "framework/pack/controls.hpp"
+#include "framework/pack/menu.hpp"
+#include "framework/pack/root.hpp"
+#include "framework/pack/text_input.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace fw::pack {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool run_until(F done, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Form {
+    Entity<TextInputState> file_name;
+
+    Div render(Window&, Context<Form>&) {
+        auto noop = [](const ClickEvent&, Window&, App&) {};
+        return div()
+            .size_full()
+            .flex_col()
+            .gap(8)
+            .p(8)
+            .child(div()
+                       .flex()
+                       .role(Role::Toolbar)
+                       .a11y_name("Tools")
+                       .child(button("copy").icon(IconName::Copy).a11y_name("Copy").on_click(noop))
+                       .child(button("export").label("Export").on_click(noop)))
+            .child(
+                div()
+                    .flex()
+                    .role(Role::TabList)
+                    .child(div().id("wave").role(Role::Tab).a11y_selected(true).child(text("Wave")))
+                    .child(div()
+                               .id("spectrum")
+                               .role(Role::Tab)
+                               .a11y_selected(false)
+                               .child(text("Spectrum"))))
+            .child(text_input("file-name", file_name).a11y_name("File name"))
+            .child(Checkbox{.id = "normalize",
+                            .label = "Normalize",
+                            .checked = true,
+                            .disabled = false,
+                            .on_change = {}})
+            .child(Switch{.id = "loop",
+                          .label = {},
+                          .on = false,
+                          .disabled = false,
+                          .on_change = {},
+                          .a11y_name = "Loop"})
+            .child(Dropdown{.id = "format",
+                            .label = "WAV",
+                            .items =
+                                [](Window&, App&) {
+                                    return std::vector<MenuItem>{
+                                        MenuItem::for_callback("FLAC", [](Window&, App&) {})};
+                                },
+                            .width = 120.0f,
+                            .a11y_name = "Format"})
+            .child(div()
+                       .role(Role::List)
+                       .a11y_name("Files")
+                       .child(list_row("a").child(text("a.wav")))
+                       .child(list_row("b").a11y_selected(true).child(text("b.wav"))))
+            .child(
+                div().id("gain").h(18).role(Role::Slider).a11y_name("Gain").a11y_value(0.5, 0, 1))
+            .child(div()
+                       .id("progress")
+                       .h(8)
+                       .role(Role::ProgressBar)
+                       .a11y_name("Exporting")
+                       .a11y_value(40, 0, 100))
+            .child(div().role(Role::Alert).a11y_name("Saved").child(text("Saved")))
+            .child(
+                div()
+                    .role(Role::Dialog)
+                    .a11y_name("Settings")
+                    .child(text("Ready"))
+                    .child(div()
+                               .id("menu")
+                               .role(Role::Menu)
+                               .child(div().id("undo").role(Role::MenuItem).child(text("Undo")))));
+    }
+};
+
+struct Line {
+    int depth = 0;
+    std::string role, name, states, value;
+};
+
+std::vector<Line> parse(const QString& out) {
+    std::vector<Line> lines;
+    for (const QString& row : out.split('\n', Qt::SkipEmptyParts)) {
+        QStringList cells = row.split('\t');
+        if (cells.size() != 5) {
+            continue;
+        }
+        lines.push_back({cells[0].toInt(), cells[1].toStdString(), cells[2].toStdString(),
+                         cells[3].toStdString(), cells[4].toStdString()});
+    }
+    return lines;
+}
+
+const Line* find_line(const std::vector<Line>& lines, std::string_view role,
+                      std::string_view name) {
+    for (const Line& line : lines) {
+        if (line.role == role && line.name == name) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
+    qt::QtApp qt;
+    static PackAssets assets;
+    qt::use_qt_window_services(qt.platform, &assets);
+    auto opened =
+        pack::open_window(qt.app, {.title = "Form", .size = {520, 640}}, [](Window&, App& a) {
+            Entity<TextInputState> input = TextInputState::create(a);
+            return a.new_entity<Form>([&](Context<Form>&) { return Form{input}; });
+        });
+    ASSERT_TRUE(opened.has_value());
+    qt::QtWindow* window = qt.platform.window(opened->id());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run_until([&] { return window->frames_presented() > 0; }, 5s));
+
+    QProcess reader;
+    // Debian's interpreter: python3-pyatspi installs for it, not for
+    // another python3 that may come first on the path. After the tree it
+    // listens for focus events for 3 s.
+    reader.start("/usr/bin/python3",
+                 {FW_READ_ATSPI, QCoreApplication::applicationName(), "--focus-events", "3"});
+    QString out;
+    ASSERT_TRUE(run_until(
+        [&] {
+            out += QString::fromUtf8(reader.readAllStandardOutput());
+            return out.contains("\nready") || reader.state() == QProcess::NotRunning;
+        },
+        30s))
+        << "the AT-SPI reader did not read the tree in 30 s";
+    // A press on the text input gives it the focus, which the reader hears of.
+    const WindowFrame* frame = find_frame(*window->app_window());
+    ASSERT_NE(frame, nullptr);
+    for (const ElementRecord& record : frame->records()) {
+        if (record.id != nullptr && *record.id == ElementId("file-name")) {
+            QPointF at(record.bounds.left() + 10, record.bounds.top() + 10);
+            QMouseEvent down(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, window->mapToGlobal(at), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &up);
+        }
+    }
+    ASSERT_TRUE(run_until([&] { return reader.state() == QProcess::NotRunning; }, 30s))
+        << "the AT-SPI reader did not finish in 30 s";
+    out += QString::fromUtf8(reader.readAllStandardOutput());
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    std::vector<Line> lines = parse(out);
+    ASSERT_GE(lines.size(), 3u) << out.toStdString();
+    // The application holds the window, which holds the elements.
+    EXPECT_EQ(lines[0].depth, 0);
+    EXPECT_EQ(lines[0].role, "application");
+    EXPECT_EQ(lines[1].name, "Form");
+    EXPECT_EQ(lines[1].depth, 1);
+
+    struct Expected {
+        std::string_view role;
+        std::string_view name;
+        std::string_view states;  // a part of the sorted list
+        std::string_view value;
+    };
+    const Expected expected[] = {
+        {"tool bar", "Tools", "", ""},
+        {"push button", "Copy", "focusable", ""},    // icon-only, named
+        {"push button", "Export", "focusable", ""},  // named by its label
+        {"page tab", "Wave", "selected", ""},
+        {"page tab", "Spectrum", "", ""},
+        {"text", "File name", "editable,focusable", ""},
+        {"check box", "Normalize", "checked", ""},
+        {"check box", "Loop", "focusable", ""},
+        {"push button", "Format", "", ""},
+        {"list", "Files", "", ""},
+        {"list item", "a.wav", "", ""},
+        {"list item", "b.wav", "selected", ""},
+        {"slider", "Gain", "", "0.5/0..1"},
+        {"progress bar", "Exporting", "", "40/0..100"},
+        {"alert", "Saved", "", ""},
+        {"dialog", "Settings", "", ""},
+        {"label", "Ready", "", ""},
+        {"popup menu", "", "", ""},
+        {"menu item", "Undo", "", ""},
+    };
+    for (const Expected& e : expected) {
+        const Line* line = find_line(lines, e.role, e.name);
+        if (line == nullptr) {
+            ADD_FAILURE() << "no " << e.role << " \"" << e.name << "\" in\n" << out.toStdString();
+            continue;
+        }
+        EXPECT_GE(line->depth, 2) << e.name;
+        EXPECT_NE(line->states.find(e.states), std::string::npos)
+            << e.role << " " << e.name << ": " << line->states;
+        EXPECT_EQ(line->value, e.value) << e.role << " " << e.name;
+    }
+    EXPECT_TRUE(out.contains("focus\ttext\tFile name\n")) << out.toStdString();
+    const Line* loop = find_line(lines, "check box", "Loop");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->states.find("checked"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fw::pack
