@@ -51,7 +51,9 @@ fw::AccessNode access_node(ViewWindow& window, const fw::ElementPath& path) {
     std::function<void(const std::vector<fw::AccessNode>&)> walk =
         [&](const std::vector<fw::AccessNode>& nodes) {
             for (const fw::AccessNode& node : nodes) {
-                if (node.path.size() >= path.size() &&
+                // The texts inside an element share its path with later
+                // ordinals: the element is the first.
+                if (node.ordinal == 0 && node.path.size() >= path.size() &&
                     std::equal(path.rbegin(), path.rend(), node.path.rbegin())) {
                     found.push_back(node);
                 }
