@@ -15,7 +15,12 @@ endif()
 
 # The layers, lower first. A library may link only libraries of its own
 # layer or of layers before it; a library's layer is the longest entry that
-# its folder starts with.
+# its folder starts with. Layers are declared before their code arrives,
+# so that each subsystem lands in its place:
+#   app/ui/components/<topic>/  the component library, one folder a topic
+#   app/editor/view/<area>/     waveform, spectrogram, timeline, transport,
+#                               meters, panels
+#   app/shell/<part>/           window, settings, start, learn, ai
 set(VANTRO_LAYERS
   base
   base/testing
@@ -33,17 +38,19 @@ set(VANTRO_LAYERS
   framework/pack
   framework/qt
   framework/testing
+  app/i18n
   app/services
   app/editor/core
+  app/speech
+  app/assistant
+  app/updates
+  app/preferences
   app/ui/components
   app/ui/chrome
   app/editor/view
   app/editor/commands
   app/editor/sheets
   app/shell
-  app/speech
-  app/assistant
-  app/updates
   app/main)
 # Pairs of folders "A:B" where nothing under A may link anything under B,
 # although B comes first: the UI framework knows nothing of sound.
