@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "app/services/app_info.hpp"
+#include "base/files.hpp"
 #include "sound/codecs/decode/general_decoder.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/decode/pcm_header.hpp"
@@ -324,15 +325,8 @@ std::expected<void, std::string> write_report(const fs::path& path, std::string_
     if (::ftruncate(fd, 0) != 0) {
         return fail(system_text(errno));
     }
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote < 0) {
-            return fail(system_text(errno));
-        }
-        done += static_cast<std::size_t>(wrote);
+    if (auto written = base::fs_util::write_all(fd, text); !written) {
+        return fail(written.error().message());
     }
     if (::close(fd) != 0) {
         return std::unexpected(system_text(errno));
