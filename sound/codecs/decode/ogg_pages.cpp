@@ -1,5 +1,6 @@
 #include "sound/codecs/decode/ogg_pages.hpp"
 
+#include "base/endian.hpp"
 #include "base/expected.hpp"
 #include "sound/codecs/ogg_crc.hpp"
 
@@ -21,14 +22,6 @@ std::uint32_t page_crc(std::span<const std::uint8_t> page) {
     std::uint32_t crc = ogg::page_crc(page.first(22));
     crc = ogg::page_crc(zero_field, crc);
     return ogg::page_crc(page.subspan(26), crc);
-}
-
-std::uint32_t le32(const std::uint8_t* at) {
-    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-std::int64_t le64(const std::uint8_t* at) {
-    return static_cast<std::int64_t>(le32(at) | (static_cast<std::uint64_t>(le32(at + 4)) << 32));
 }
 
 bool is_capture(std::span<const std::uint8_t> bytes) {
@@ -62,7 +55,7 @@ Page check_page(std::span<const std::uint8_t> bytes, bool at_end) {
     if (bytes.size() < size) {
         return {at_end ? PageCheck::CutOff : PageCheck::Damaged};
     }
-    const bool good = bytes[4] == 0 && page_crc(bytes.first(size)) == le32(bytes.data() + 22);
+    const bool good = bytes[4] == 0 && page_crc(bytes.first(size)) == base::endian::le32(bytes, 22);
     return {good ? PageCheck::Good : PageCheck::Damaged, size};
 }
 
@@ -128,9 +121,9 @@ std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
         const bool at_end = window.ended();
         const Page page = check_page(bytes, at_end);
         if (page.check == PageCheck::Good) {
-            const auto granule = le64(bytes.data() + 6);
+            const auto granule = static_cast<std::int64_t>(base::endian::le64(bytes, 6));
             if (granule > 0 && holds_whole_packet(bytes)) {
-                scan.last_sound_page[le32(bytes.data() + 14)] = offset;
+                scan.last_sound_page[base::endian::le32(bytes, 14)] = offset;
             }
             offset += page.size;
             in_damage = false;
