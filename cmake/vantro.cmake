@@ -240,6 +240,9 @@ function(vantro_tests name)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES VANTRO_LAYER ${layer} VANTRO_FOLDER ${folder})
   set_property(GLOBAL APPEND PROPERTY VANTRO_TEST_PROGRAMS ${name})
+  if(ARG_LABEL STREQUAL "unit")
+    set_property(GLOBAL APPEND PROPERTY VANTRO_UNIT_TEST_PROGRAMS ${name})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${ARG_SERIAL}
