@@ -378,6 +378,27 @@ std::expected<TempFile, IoError> TempFile::create_at(const Path& path, mode_t mo
     return TempFile(path, std::move(fd));
 }
 
+std::expected<void, IoError> write_all(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return failed_call<void>();
+        }
+        if (written == 0) {
+            return std::unexpected(IoError::of(std::errc::io_error));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::expected<void, IoError> write_all(int fd, std::string_view text) {
+    return write_all(fd, std::as_bytes(std::span(text)));
+}
+
 TempFile::~TempFile() {
     if (!kept_) {
         ::unlink(path_.c_str());
@@ -385,17 +406,7 @@ TempFile::~TempFile() {
 }
 
 std::expected<void, IoError> TempFile::write_all(std::span<const std::byte> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return failed_call<void>();
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
+    return fs_util::write_all(fd_.get(), bytes);
 }
 
 std::expected<void, IoError> TempFile::write_at(std::uint64_t offset,

@@ -43,6 +43,12 @@ private:
     int fd_ = -1;
 };
 
+// Writes all of `bytes` to `fd`, again after a call a signal interrupted; a
+// write that takes nothing fails (EIO) rather than looping. Allocates
+// nothing, so a signal handler may call it.
+std::expected<void, IoError> write_all(int fd, std::span<const std::byte> bytes);
+std::expected<void, IoError> write_all(int fd, std::string_view text);
+
 // Opens a regular file (after following links) for reading. A folder, a FIFO
 // or a device is refused before it is opened, so nothing blocks or touches a
 // device.

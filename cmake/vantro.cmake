@@ -13,9 +13,15 @@ if(VANTRO_WERROR)
   target_compile_options(vantro_warnings INTERFACE -Werror)
 endif()
 
-# The layers, lower first. A library may link only libraries of its own
-# layer or of layers before it; a library's layer is the longest entry that
-# its folder starts with.
+# The layers, lower first. A library or test program may link only libraries
+# of its own layer or of layers before it, and may include only headers of
+# its own folder or of libraries it links; a folder's layer is the longest
+# entry that it starts with. Layers are declared before their code arrives,
+# so that each subsystem lands in its place:
+#   app/ui/components/<topic>/  the component library, one folder a topic
+#   app/editor/view/<area>/     waveform, spectrogram, timeline, transport,
+#                               meters, panels
+#   app/shell/<part>/           window, settings, start, learn, ai
 set(VANTRO_LAYERS
   base
   base/testing
@@ -33,9 +39,13 @@ set(VANTRO_LAYERS
   framework/pack
   framework/qt
   framework/testing
+  app/i18n
   app/services
   app/preferences
   app/editor/core
+  app/speech
+  app/assistant
+  app/updates
   app/ui/components
   app/ui/testing
   app/ui/chrome
@@ -43,9 +53,6 @@ set(VANTRO_LAYERS
   app/editor/commands
   app/editor/sheets
   app/shell
-  app/speech
-  app/assistant
-  app/updates
   app/main)
 # Pairs of folders "A:B" where nothing under A may link anything under B,
 # although B comes first: the UI framework knows nothing of sound.
@@ -71,25 +78,131 @@ function(vantro_layer_of dir out)
 endfunction()
 
 # vantro_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# vantro_library(NAME HEADERS ... [DEPS ...]): headers only.
 function(vantro_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vantro_warnings ${ARG_PRIVATE_DEPS})
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_HEADERS)
+    add_library(${name} INTERFACE ${ARG_HEADERS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vantro_warnings ${ARG_PRIVATE_DEPS})
+  endif()
   vantro_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES VANTRO_LAYER ${layer} VANTRO_FOLDER ${folder})
   set_property(GLOBAL APPEND PROPERTY VANTRO_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY VANTRO_LIBRARY_FOLDERS ${folder})
 endfunction()
 
-# Fails the configure step when a library links one of a later layer, or
-# crosses a VANTRO_INDEPENDENT pair. Called once every library is declared.
+# The libraries `target` may use: those it links, and what they link
+# publicly, through every step.
+function(vantro_linked_closure target out)
+  get_property(libraries GLOBAL PROPERTY VANTRO_LIBRARIES)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(closure "")
+  while(pending)
+    list(POP_FRONT pending dependency)
+    if(NOT dependency IN_LIST libraries OR dependency IN_LIST closure)
+      continue()
+    endif()
+    list(APPEND closure ${dependency})
+    get_target_property(public ${dependency} INTERFACE_LINK_LIBRARIES)
+    if(public)
+      list(APPEND pending ${public})
+    endif()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# The folder of the library that owns the header `path` (relative to the
+# source tree): the longest library folder it lies in; empty when none does.
+function(vantro_owner_of path out)
+  get_filename_component(directory ${path} DIRECTORY)
+  get_property(known GLOBAL PROPERTY VANTRO_OWNER_OF_${directory} SET)
+  if(NOT known)
+    get_property(folders GLOBAL PROPERTY VANTRO_LIBRARY_FOLDERS)
+    set(found "")
+    set(found_length 0)
+    foreach(folder IN LISTS folders)
+      string(LENGTH "${folder}" length)
+      if((directory STREQUAL folder OR directory MATCHES "^${folder}/") AND length GREATER found_length)
+        set(found ${folder})
+        set(found_length ${length})
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY VANTRO_OWNER_OF_${directory} "${found}")
+  endif()
+  get_property(owner GLOBAL PROPERTY VANTRO_OWNER_OF_${directory})
+  set(${out} "${owner}" PARENT_SCOPE)
+endfunction()
+
+# Fails when a source of `target`, or a header of its own folder that one
+# includes, includes a header of a library `target` does not link.
+function(vantro_check_includes target folder)
+  vantro_linked_closure(${target} closure)
+  set(allowed ${folder})
+  foreach(library IN LISTS closure)
+    get_target_property(library_folder ${library} VANTRO_FOLDER)
+    list(APPEND allowed ${library_folder})
+  endforeach()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(pending "")
+  foreach(source IN LISTS sources)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(EXISTS ${source} AND NOT relative MATCHES "^\\.\\./")
+      list(APPEND pending ${relative})
+    endif()
+  endforeach()
+  set(seen ${pending})
+  while(pending)
+    list(POP_FRONT pending file)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+      vantro_owner_of(${header} owner)
+      if(owner STREQUAL "")
+        continue()
+      endif()
+      if(NOT owner IN_LIST allowed)
+        message(SEND_ERROR "${target} (${folder}): ${file} includes ${header}, "
+                           "a header of ${owner}/, whose library it does not link")
+      endif()
+      if(owner STREQUAL folder AND EXISTS ${PROJECT_SOURCE_DIR}/${header} AND NOT header IN_LIST seen)
+        list(APPEND pending ${header})
+        list(APPEND seen ${header})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# Fails the configure step when a library or a test program links one of a
+# later layer, crosses a VANTRO_INDEPENDENT pair, or includes a header of a
+# library it does not link. Called once every library is declared.
 function(vantro_check_layers)
   get_property(libraries GLOBAL PROPERTY VANTRO_LIBRARIES)
-  foreach(library IN LISTS libraries)
-    get_target_property(layer ${library} VANTRO_LAYER)
-    get_target_property(folder ${library} VANTRO_FOLDER)
-    get_target_property(links ${library} LINK_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY VANTRO_TEST_PROGRAMS)
+  foreach(target IN LISTS libraries programs)
+    get_target_property(layer ${target} VANTRO_LAYER)
+    get_target_property(folder ${target} VANTRO_FOLDER)
+    # The tests of a tree may use all of that tree up to its test helpers
+    # (base/testing, framework/testing), which come after what they test.
+    if(target IN_LIST programs)
+      foreach(helpers IN LISTS VANTRO_LAYERS)
+        string(REGEX REPLACE "/testing$" "" tree "${helpers}")
+        if(NOT tree STREQUAL helpers AND folder MATCHES "^${tree}(/|$)")
+          list(FIND VANTRO_LAYERS ${helpers} helpers_layer)
+          if(helpers_layer GREATER layer)
+            set(layer ${helpers_layer})
+          endif()
+        endif()
+      endforeach()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
     foreach(dependency IN LISTS links)
       if(NOT dependency IN_LIST libraries)
         continue()
@@ -97,19 +210,20 @@ function(vantro_check_layers)
       get_target_property(dependency_layer ${dependency} VANTRO_LAYER)
       get_target_property(dependency_folder ${dependency} VANTRO_FOLDER)
       if(dependency_layer GREATER layer)
-        message(FATAL_ERROR "${library} (${folder}) links ${dependency} (${dependency_folder}), "
-                            "a later layer in VANTRO_LAYERS")
+        message(SEND_ERROR "${target} (${folder}) links ${dependency} (${dependency_folder}), "
+                           "a later layer in VANTRO_LAYERS")
       endif()
       foreach(pair IN LISTS VANTRO_INDEPENDENT)
         string(REPLACE ":" ";" pair "${pair}")
         list(GET pair 0 user)
         list(GET pair 1 used)
         if(folder MATCHES "^${user}(/|$)" AND dependency_folder MATCHES "^${used}(/|$)")
-          message(FATAL_ERROR "${library} (${folder}) links ${dependency} (${dependency_folder}), "
-                              "but ${user}/ is independent of ${used}/")
+          message(SEND_ERROR "${target} (${folder}) links ${dependency} (${dependency_folder}), "
+                             "but ${user}/ is independent of ${used}/")
         endif()
       endforeach()
     endforeach()
+    vantro_check_includes(${target} ${folder})
   endforeach()
 endfunction()
 
@@ -123,6 +237,13 @@ function(vantro_tests name)
   cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main vantro_warnings)
+  vantro_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES VANTRO_LAYER ${layer} VANTRO_FOLDER ${folder})
+  set_property(GLOBAL APPEND PROPERTY VANTRO_TEST_PROGRAMS ${name})
+  if(ARG_LABEL STREQUAL "unit")
+    set_property(GLOBAL APPEND PROPERTY VANTRO_UNIT_TEST_PROGRAMS ${name})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${ARG_SERIAL}

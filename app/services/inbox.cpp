@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/services/app_info.hpp"
+#include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/utf8.hpp"
 #include "platform/file_lock.hpp"
@@ -52,14 +53,7 @@ bool write_file(const fs::path& path, std::string_view text) {
     if (!file) {
         return false;
     }
-    while (!text.empty()) {
-        const ssize_t written = ::write(file.get(), text.data(), text.size());
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return file.close().has_value();
+    return base::fs_util::write_all(file.get(), text).has_value() && file.close().has_value();
 }
 
 bool gone(const fs::path& path) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/services/app_info.hpp"
+#include "base/files.hpp"
 #include "platform/folders.hpp"
 
 namespace shell {
@@ -32,17 +33,9 @@ bool is_http_client_target(std::string_view target) {
     });
 }
 
+// A line that cannot be written has nowhere else to go, so it is dropped.
 void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written <= 0) {
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    (void)base::fs_util::write_all(fd, bytes);
 }
 
 std::string local_time_now() {

@@ -16,6 +16,7 @@
 
 #include "app/services/app_info.hpp"
 #include "app/services/hidden.hpp"
+#include "base/files.hpp"
 
 namespace shell {
 
@@ -44,17 +45,9 @@ constexpr std::array<FatalSignal, 7> FATAL_SIGNALS{{
 // The longest location the report scrambles; a longer one is cut.
 constexpr std::size_t MAX_LOCATION = 1024;
 
+// A line that cannot be written has nowhere else to go, so it is dropped.
 void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written <= 0) {
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    (void)base::fs_util::write_all(fd, bytes);
 }
 
 std::string_view decimal(long value, std::array<char, 24>& buffer) {

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "app/services/app_info.hpp"
+#include "base/files.hpp"
 #include "sound/codecs/decode/general_decoder.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/decode/pcm_header.hpp"
@@ -302,21 +303,6 @@ std::string system_text(int error) {
     return std::error_code(error, std::system_category()).message();
 }
 
-// Writes all of `text`, retrying interrupted writes.
-std::expected<void, std::string> write_all(int fd, std::string_view text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote < 0) {
-            return std::unexpected(system_text(errno));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return {};
-}
-
 // Creates or empties the report file and writes the report. Anything but a
 // regular file (a FIFO, a device) is refused before a byte is written, and
 // only a regular file is truncated.
@@ -339,8 +325,8 @@ std::expected<void, std::string> write_report(const fs::path& path, std::string_
     if (::ftruncate(fd, 0) != 0) {
         return fail(system_text(errno));
     }
-    if (auto written = write_all(fd, text); !written) {
-        return fail(written.error());
+    if (auto written = base::fs_util::write_all(fd, text); !written) {
+        return fail(written.error().message());
     }
     if (::close(fd) != 0) {
         return std::unexpected(system_text(errno));
@@ -454,8 +440,8 @@ int run(const std::optional<fs::path>& report_path, const Subsystems& subsystems
         fmt::print(stderr, "the report could not be written to {}: {}\n", place, reason);
         written = false;
     };
-    if (auto printed = write_all(STDOUT_FILENO, report.text); !printed) {
-        tell("standard output", printed.error());
+    if (auto printed = base::fs_util::write_all(STDOUT_FILENO, report.text); !printed) {
+        tell("standard output", printed.error().message());
     }
     if (report_path) {
         if (auto saved = write_report(*report_path, report.text); !saved) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/ui/components/i18n/language.hpp"
+#include "app/i18n/language.hpp"
 
 namespace i18n {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/services/app_info.hpp"
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 namespace update {
@@ -39,16 +40,13 @@ bool is_dot_entry(std::string_view name) {
     return name == "." || name == "..";
 }
 
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_update_folder_name(std::string_view name, std::string_view prefix) {
     if (!base::utf8::is_valid(name) || !name.starts_with(prefix)) {
         return false;
     }
     std::string_view digits = name.substr(prefix.size());
-    return digits.size() == LEFTOVER_DIGITS && std::ranges::all_of(digits, is_hex_digit);
+    return digits.size() == LEFTOVER_DIGITS &&
+           std::ranges::all_of(digits, [](char c) { return base::hex_digit(c).has_value(); });
 }
 
 // Ours alone: our user's, and nobody else can add to it.

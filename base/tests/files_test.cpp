@@ -2,16 +2,22 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "base/tests/scratch_folder.hpp"
 
@@ -44,6 +50,64 @@ mode_t mode_of(const Path& path) {
 }
 
 // --- backup names ----------------------------------------------------------
+
+// A write blocked on a full pipe and interrupted by a signal (no
+// SA_RESTART) fails with EINTR once nothing got through: the loop must try
+// again rather than stop with the text half written.
+TEST(WriteAll, GoesOnAfterASignalInterruptsAWrite) {
+    struct sigaction quiet{};
+    quiet.sa_handler = [](int) {};
+    struct sigaction previous{};
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &previous), 0);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    UniqueFd reading(ends[0]);
+    UniqueFd writing(ends[1]);
+    const std::string text(1 << 20, 'x');  // many times what a pipe holds
+    const pthread_t writer = ::pthread_self();
+    std::size_t received = 0;
+    std::thread drain([&] {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(20ms);
+            ::pthread_kill(writer, SIGUSR1);
+        }
+        // Ends at the end of the pipe, which closing the writing side makes.
+        std::array<char, 1 << 16> buffer{};
+        while (true) {
+            const ssize_t got = ::read(reading.get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            received += static_cast<std::size_t>(got);
+        }
+    });
+    const auto written = write_all(writing.get(), text);
+    const int writing_error = written ? 0 : written.error().code.value();
+    ASSERT_TRUE(writing.close());
+    drain.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(writing_error, 0) << std::strerror(writing_error);
+    EXPECT_EQ(received, text.size());
+}
+
+TEST(WriteAll, ReportsTheSystemsError) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    UniqueFd writing(ends[1]);
+    ::close(ends[0]);
+    struct sigaction ignore_pipe{};
+    ignore_pipe.sa_handler = SIG_IGN;
+    struct sigaction previous{};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore_pipe, &previous), 0);
+    const auto written = write_all(writing.get(), std::string_view("lost"));
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, std::errc::broken_pipe);
+}
 
 TEST(BackupPath, Names) {
     struct Case {

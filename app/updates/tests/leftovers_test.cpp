@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 namespace update {
 namespace {
@@ -116,9 +117,23 @@ TEST(LeftoverUpdateFolders, RemovesOnlyOurOldFolders) {
     EXPECT_TRUE(fs::exists(target / "kept" / "precious.txt"));
 }
 
-TEST(LeftoverUpdateFolders, AMissingFolderIsNothingToDo) {
-    remove_leftover_update_folders_in("/nonexistent/leftovers", STEM,
-                                      std::chrono::system_clock::now());
+// A missing folder, or a file where the folder should be, is nothing to do:
+// nothing is made in its place and the file is kept.
+TEST(LeftoverUpdateFolders, AMissingFolderOrAFileInItsPlaceIsNothingToDo) {
+    TempFolder temp;
+    const auto later = std::chrono::system_clock::now() + 1h;
+    const fs::path missing = temp.path() / "missing";
+    remove_leftover_update_folders_in(missing, STEM, later);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+
+    const fs::path file = temp.path() / "zelm-sound-update-0123456789abcdef";
+    std::ofstream(file) << "not a folder";
+    set_written(file, std::chrono::system_clock::now() - 1h);
+    remove_leftover_update_folders_in(file, STEM, later);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(fs::file_size(file), std::string_view("not a folder").size());
+    EXPECT_EQ(std::vector(fs::directory_iterator(temp.path()), fs::directory_iterator()).size(),
+              1U);
 }
 
 }  // namespace

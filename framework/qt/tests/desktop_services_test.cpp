@@ -29,6 +29,7 @@ public:
 
 public Q_SLOTS:
     // As portals before version 2 answer: the value wrapped twice.
+    // NOLINTNEXTLINE(readability-identifier-naming): the portal's method name
     QDBusVariant Read(const QString& name_space, const QString& key) {
         QVariant value =
             key == QStringLiteral("color-scheme") ? QVariant(color_scheme) : QVariant(animations);
@@ -37,6 +38,7 @@ public Q_SLOTS:
     }
 
 Q_SIGNALS:
+    // NOLINTNEXTLINE(readability-identifier-naming): the portal's signal name
     void SettingChanged(const QString& name_space, const QString& key, const QDBusVariant& value);
 };
 
@@ -47,6 +49,7 @@ public:
     QStringList shown;
 
 public Q_SLOTS:
+    // NOLINTNEXTLINE(readability-identifier-naming): the file manager's method name
     void ShowItems(const QStringList& uris, const QString& startup_id) {
         (void)startup_id;
         shown += uris;

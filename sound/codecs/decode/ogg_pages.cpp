@@ -1,5 +1,6 @@
 #include "sound/codecs/decode/ogg_pages.hpp"
 
+#include "base/endian.hpp"
 #include "base/expected.hpp"
 #include "sound/codecs/ogg_crc.hpp"
 
@@ -22,14 +23,6 @@ std::uint32_t page_crc(std::span<const std::uint8_t> page) {
     std::uint32_t crc = ogg::page_crc(page.first(22));
     crc = ogg::page_crc(zero_field, crc);
     return ogg::page_crc(page.subspan(26), crc);
-}
-
-std::uint32_t le32(const std::uint8_t* at) {
-    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-std::int64_t le64(const std::uint8_t* at) {
-    return static_cast<std::int64_t>(le32(at) | (static_cast<std::uint64_t>(le32(at + 4)) << 32));
 }
 
 bool is_capture(std::span<const std::uint8_t> bytes) {
@@ -63,7 +56,7 @@ Page check_page(std::span<const std::uint8_t> bytes, bool at_end) {
     if (bytes.size() < size) {
         return {at_end ? PageCheck::CutOff : PageCheck::Damaged};
     }
-    const bool good = bytes[4] == 0 && page_crc(bytes.first(size)) == le32(bytes.data() + 22);
+    const bool good = bytes[4] == 0 && page_crc(bytes.first(size)) == base::endian::le32(bytes, 22);
     return {good ? PageCheck::Good : PageCheck::Damaged, size};
 }
 
@@ -82,7 +75,7 @@ bool holds_whole_packet(std::span<const std::uint8_t> page) {
 }
 
 OggPageFacts page_facts(std::span<const std::uint8_t> page, std::uint64_t offset) {
-    OggPageFacts facts{.offset = offset, .granule = le64(page.data() + 6)};
+    OggPageFacts facts{.offset = offset, .granule = base::endian::le64(page, 6)};
     const std::size_t segments = page[26];
     // A packet begins at the first segment unless the page goes on with one,
     // and after every segment shorter than 255 bytes.
@@ -102,7 +95,7 @@ public:
 
     void good_page(std::span<const std::uint8_t> page, std::uint64_t offset) {
         const OggPageFacts facts = page_facts(page, offset);
-        const std::uint32_t sequence = le32(page.data() + 18);
+        const std::uint32_t sequence = base::endian::le32(page, 18);
         if (last_ && sequence > static_cast<std::uint64_t>(last_sequence_) + 1) {
             // The damage seen since the last good page is this loss.
             std::erase_if(scan_.damaged_at, [&](std::uint64_t at) { return at > last_->offset; });
@@ -182,8 +175,8 @@ std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
         const bool at_end = window.ended();
         const Page page = check_page(bytes, at_end);
         if (page.check == PageCheck::Good) {
-            const auto granule = le64(bytes.data() + 6);
-            const std::uint32_t page_serial = le32(bytes.data() + 14);
+            const auto granule = base::endian::le64(bytes, 6);
+            const std::uint32_t page_serial = base::endian::le32(bytes, 14);
             if (granule > 0 && holds_whole_packet(bytes)) {
                 scan.last_sound_page[page_serial] = offset;
             }

@@ -1,5 +1,6 @@
 #include "sound/codecs/decode/wav_metadata.hpp"
 
+#include "base/endian.hpp"
 #include "base/expected.hpp"
 
 #include <sys/stat.h>
@@ -31,11 +32,6 @@ constexpr std::uint64_t max_kept_total = 0x1000000;
 constexpr std::uint64_t max_cue_points = 20000;
 constexpr std::uint64_t max_labels = 60000;
 constexpr std::size_t cue_point_bytes = 24;
-
-std::uint32_t le32(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 bool is(const ChunkId& id, std::string_view name) {
     return std::string_view(id.data(), 4) == name;
@@ -105,7 +101,7 @@ std::expected<void, AudioError> walk_chunks(int fd, std::uint64_t file_size, Vis
         }
         ChunkHeader header;
         std::memcpy(header.id.data(), raw.data(), 4);
-        header.size = le32(raw.data() + 4);
+        header.size = base::endian::le32(raw, 4);
         header.data_offset = offset + 8;
         if (auto visited = visit(header); !visited) {
             return visited;
@@ -145,7 +141,7 @@ std::expected<void, AudioError> walk_sub_chunks(std::span<const std::uint8_t> li
     while (offset <= list.size() && list.size() - offset >= 8) {
         ChunkId id{};
         std::memcpy(id.data(), list.data() + offset, 4);
-        const std::uint64_t size = le32(list.data() + offset + 4);
+        const std::uint64_t size = base::endian::le32(list, offset + 4);
         const std::size_t start = offset + 8;
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(size, list.size() - start));
@@ -197,10 +193,11 @@ std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Ga
             }
             if ((is(id, "labl") || is(id, "note")) && data.size() >= 4) {
                 auto& texts = is(id, "labl") ? gathered.labels : gathered.notes;
-                texts[le32(data.data())] = text_of(data.subspan(4));
+                texts[base::endian::le32(data, 0)] = text_of(data.subspan(4));
                 ++gathered.adtl_entries;
             } else if (is(id, "ltxt") && data.size() >= 8) {
-                gathered.lengths.try_emplace(le32(data.data()), le32(data.data() + 4));
+                gathered.lengths.try_emplace(base::endian::le32(data, 0),
+                                             base::endian::le32(data, 4));
                 ++gathered.adtl_entries;
             }
             return {};
@@ -208,7 +205,7 @@ std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Ga
 }
 
 std::expected<void, AudioError> read_cue(std::span<const std::uint8_t> data, Gathered& gathered) {
-    const std::uint64_t count = le32(data.data());
+    const std::uint64_t count = base::endian::le32(data, 0);
     if (gathered.cue_points.size() + count > max_cue_points) {
         return std::unexpected(AudioError::limit("too many markers"));
     }
@@ -217,7 +214,8 @@ std::expected<void, AudioError> read_cue(std::span<const std::uint8_t> data, Gat
         if (data.size() < at + cue_point_bytes) {
             break;
         }
-        gathered.cue_points.emplace_back(le32(data.data() + at), le32(data.data() + at + 20));
+        gathered.cue_points.emplace_back(base::endian::le32(data, at),
+                                         base::endian::le32(data, at + 20));
     }
     return {};
 }

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "base/endian.hpp"
+
 namespace project::zip {
 
 enum class Method : std::uint16_t { Stored = 0, Deflate = 8, Zstd = 93 };
@@ -34,22 +36,9 @@ inline constexpr std::uint16_t FLAG_ENCRYPTED = 1u << 0;
 inline constexpr std::uint16_t FLAG_UTF8_NAME = 1u << 11;
 
 // Little-endian fields at a position of a record.
-inline std::uint64_t read_le(std::span<const std::byte> bytes, std::size_t at, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
-    }
-    return value;
-}
-inline std::uint16_t le16(std::span<const std::byte> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(read_le(bytes, at, 2));
-}
-inline std::uint32_t le32(std::span<const std::byte> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(read_le(bytes, at, 4));
-}
-inline std::uint64_t le64(std::span<const std::byte> bytes, std::size_t at) {
-    return read_le(bytes, at, 8);
-}
+using base::endian::le16;
+using base::endian::le32;
+using base::endian::le64;
 
 inline void put_le(std::string& out, std::uint64_t value, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) {

@@ -59,19 +59,6 @@ constexpr std::array<char32_t, 128> CP437_HIGH = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The ZIP64 extended-information field holds, in this order, each of the
 // four values whose ordinary field is marked.
 struct Zip64Fields {
@@ -153,7 +140,7 @@ std::string decode_name(std::string_view raw) {
     out.reserve(raw.size() * 2);
     for (char byte : raw) {
         const auto code = static_cast<unsigned char>(byte);
-        append_utf8(out, code < 0x80 ? code : CP437_HIGH[code - 0x80]);
+        base::utf8::append(out, code < 0x80 ? code : CP437_HIGH[code - 0x80]);
     }
     return out;
 }

@@ -8,7 +8,7 @@
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/texts.hpp"
-#include "app/ui/components/i18n/text.hpp"
+#include "app/i18n/text.hpp"
 
 namespace i18n {
 

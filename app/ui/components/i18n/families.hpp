@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/components/i18n/language.hpp"
+#include "app/i18n/language.hpp"
 #include "sound/document/check.hpp"
 
 namespace i18n {

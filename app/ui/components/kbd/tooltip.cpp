@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
-#include "app/ui/components/i18n/text.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/window_frame.hpp"

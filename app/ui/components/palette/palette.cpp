@@ -182,9 +182,9 @@ Palette build(std::optional<Hsla> hover, std::optional<Hsla> active, Hsla primar
     Palette palette{};
 #define PALETTE_FIELD(field, dark_text, light_text) \
     palette.field = constant(dark ? dark_text : light_text);
-#define computed "#000000"
+#define COMPUTED "#000000"
 #include "app/ui/components/palette/palette_fields.def"
-#undef computed
+#undef COMPUTED
 #undef PALETTE_FIELD
     palette.dark = dark;
     palette.primary = primary;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/editor/core/texts.hpp"
+#include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
-#include "app/ui/components/i18n/text.hpp"
 #include "sound/codecs/export/export_format.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/ui/components/i18n/language.hpp"
+#include "app/i18n/language.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/appearance.hpp"

@@ -1,4 +1,4 @@
-#include "app/ui/components/i18n/language.hpp"
+#include "app/i18n/language.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/components/i18n/language.hpp"
-#include "app/ui/components/i18n/text.hpp"
+#include "app/i18n/language.hpp"
+#include "app/i18n/text.hpp"
 
 namespace i18n {
 namespace {

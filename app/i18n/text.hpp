@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/components/i18n/language.hpp"
+#include "app/i18n/language.hpp"
 
 namespace text {
 

@@ -1,4 +1,4 @@
-#include "app/ui/components/i18n/text.hpp"
+#include "app/i18n/text.hpp"
 
 #include <algorithm>
 

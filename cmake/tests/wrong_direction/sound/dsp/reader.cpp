@@ -1,0 +1,5 @@
+#include "sound/dsp/reader.hpp"
+
+int reader() {
+    return high();
+}

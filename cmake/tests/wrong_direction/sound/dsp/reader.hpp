@@ -1,0 +1,5 @@
+#pragma once
+
+#include "sound/buffer/high.hpp"
+
+int reader();
