@@ -75,7 +75,8 @@ bool holds_whole_packet(std::span<const std::uint8_t> page) {
 }
 
 OggPageFacts page_facts(std::span<const std::uint8_t> page, std::uint64_t offset) {
-    OggPageFacts facts{.offset = offset, .granule = base::endian::le64(page, 6)};
+    OggPageFacts facts{.offset = offset,
+                       .granule = static_cast<std::int64_t>(base::endian::le64(page, 6))};
     const std::size_t segments = page[26];
     // A packet begins at the first segment unless the page goes on with one,
     // and after every segment shorter than 255 bytes.
@@ -175,7 +176,7 @@ std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
         const bool at_end = window.ended();
         const Page page = check_page(bytes, at_end);
         if (page.check == PageCheck::Good) {
-            const auto granule = base::endian::le64(bytes, 6);
+            const auto granule = static_cast<std::int64_t>(base::endian::le64(bytes, 6));
             const std::uint32_t page_serial = base::endian::le32(bytes, 14);
             if (granule > 0 && holds_whole_packet(bytes)) {
                 scan.last_sound_page[page_serial] = offset;
