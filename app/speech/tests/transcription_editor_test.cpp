@@ -12,6 +12,7 @@
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/services/app_info.hpp"
 #include "app/speech/tests/scripted_backend.hpp"
+#include "app/ui/testing/view_harness.hpp"
 
 namespace {
 
@@ -118,6 +119,15 @@ TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
     EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"Hello there.", "m"}));
     EXPECT_TRUE(t.toasted("Markers added for the speech."));
     EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobDone{}));
+    // "Copy the text" puts the new lines on the clipboard.
+    const auto& toasts =
+        static_cast<const sound_app::editor::testing::FakeToasts&>(*t.read().services.toasts);
+    ASSERT_TRUE(toasts.last_action.has_value());
+    EXPECT_EQ(*toasts.last_action->label, "Copy the text");
+    ui::testing::ViewHarness harness(t.app);
+    auto window = harness.open({100, 100}, [](fw::Window&, fw::App&) { return fw::div(); });
+    window.update([&](auto&, fw::Window& w, auto&) { (*toasts.last_action->handler)(w, t.app); });
+    EXPECT_EQ(t.app.clipboard_text(), "Hello there.");
     t.update([](Editor& editor, EditorContext& cx) {
         editor.step_history(cx, Editor::HistoryMove::Undo);
     });
