@@ -11,6 +11,7 @@
 #include "app/shell/key_bindings.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "framework/core/keystroke.hpp"
+#include "framework/pack/menu.hpp"
 #include "framework/pack/root.hpp"
 #include "framework/pack/text_input.hpp"
 
@@ -222,6 +223,42 @@ TEST_F(FocusedWindow, ASheetHoldsOnlyTheShellKeys) {
         300);
     window.draw();
     for (const std::string_view keys : {"m", "space", "ctrl-z", "ctrl-="}) {
+        window.key(keys);
+    }
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    window.key("ctrl-q");
+    EXPECT_EQ(take(), std::vector<std::string>{"shell::Quit"});
+}
+
+// A pop-up menu opened inside the sound area holds the focus while open:
+// its keys move the highlight, and a letter or Space typed there is no
+// editor command.
+TEST_F(FocusedWindow, AnOpenMenuFiresNoSingleKeyBinding) {
+    auto menu = std::make_shared<fw::pack::MenuPopupRef>();
+    auto window = harness.open({400, 300}, [this, menu](fw::Window& w, fw::App& a) {
+        if (!*menu) {
+            *menu = fw::pack::menu_popup_state(w, "menu-state");
+        }
+        return fw::div()
+            .id("editor")
+            .size_full()
+            .key_context(EDITOR_CONTEXT)
+            .child(fw::div()
+                       .id("area")
+                       .size_full()
+                       .key_context(SOUND_AREA_CONTEXT)
+                       .track_focus(area_focus)
+                       .children(fw::pack::menu_layer(w, a, *menu)));
+    });
+    window.draw();
+    window.update([&](auto&, fw::Window& w, auto&) {
+        fw::focus(w, area_focus);
+        fw::pack::open_menu(w, *menu, fw::Bounds{{10, 10}, {0, 0}},
+                            {fw::pack::MenuItem::for_action("Add marker", sound::AddMarker{})});
+    });
+    window.draw();
+    ASSERT_TRUE(window.try_find({"menu"}).has_value());
+    for (const std::string_view keys : {"m", "space", "l", "0"}) {
         window.key(keys);
     }
     EXPECT_EQ(take(), std::vector<std::string>{});
