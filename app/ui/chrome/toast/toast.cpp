@@ -144,14 +144,14 @@ float bottom_offset(std::optional<fw::Bounds> transport, float viewport_height) 
 }
 
 void show(Toast toast, fw::App& app) {
+    const bool sticky = toast.sticky == Sticky::Yes;
     (void)app.default_global<ToastLayer>();
     const std::uint64_t id = app.update_global<ToastLayer>([&](ToastLayer& layer, fw::App&) {
         ++layer.next_id;
-        layer.current.reset();
+        layer.current.reset();  // the replaced toast's strings and handler go now
         layer.current = std::move(toast);
         return layer.next_id;
     });
-    const bool sticky = app.try_global<ToastLayer>()->current->sticky == Sticky::Yes;
     app.refresh_windows();
     if (!sticky) {
         app.spawn([id](fw::AsyncApp cx) { return dismiss_after(id, std::move(cx)); }).detach();
