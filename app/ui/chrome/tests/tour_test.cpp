@@ -211,6 +211,19 @@ TEST_F(TourTest, AnAnchorThatComesBackIsShownAgain) {
     EXPECT_EQ(read().current, 0u);
 }
 
+// The watcher sees the anchor move after the tour drew and asks for the
+// next frame, so ring and card follow it one frame late.
+TEST_F(TourTest, TheRingFollowsAnAnchorThatMoves) {
+    auto window = open();
+    start(window, {step("target", "One")});
+    frame(window);
+    target = {{300, 400}, {50, 20}};
+    window.update([](auto&, fw::Window& w, auto&) { w.refresh(); });
+    window.draw();
+    frame(window);
+    EXPECT_EQ(window.find({"tour", "tour-ring"}).bounds(), (fw::Bounds{{296, 396}, {58, 28}}));
+}
+
 TEST_F(TourTest, DimmingBandsNeverGetNegativeSizes) {
     target = {{2, 2}, {100, 30}};
     auto window = open();
