@@ -174,6 +174,19 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
     cx.notify();
 }
 
+namespace {
+
+// The done toast's action: the new lines on the clipboard as plain text.
+sound_app::editor::ToastAction copy_text_action(const std::string& label, std::string text) {
+    return {.label = std::make_shared<const std::string>(label),
+            .handler = std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
+                [text = std::move(text)](fw::Window&, fw::App& app) {
+                    app.platform().write_clipboard_text(text);
+                })};
+}
+
+}  // namespace
+
 void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
             std::uint64_t generation) {
     const std::string model_id = editor.transcription.model_id.value_or("");
@@ -199,8 +212,15 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
             std::move(std::get<Done>(outcome).markers);
         auto committed = document->commit(JobTexts{}.title, std::move(state), document->selection,
                                           editor.services.clock->now());
-        sound_app::editor::show_toast(*editor.services.toasts,
-                                      committed ? texts.done : committed.error());
+        if (!committed) {
+            sound_app::editor::show_toast(*editor.services.toasts, committed.error());
+        } else {
+            editor.services.toasts->show(
+                {.text = std::make_shared<const std::string>(texts.done),
+                 .sticky = sound_app::editor::Sticky::No,
+                 .action =
+                     copy_text_action(texts.copy_text, std::move(std::get<Done>(outcome).text))});
+        }
         if (document == editor.active_document()) {
             editor.refresh_after_edit(cx);
         }

@@ -29,6 +29,7 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
 struct OutcomeTexts {
     std::string done = "Markers added for the speech.";
     std::string cancelled = "Writing down the speech stopped.";
+    std::string copy_text = "Copy the text";
 };
 
 }  // namespace transcribe

@@ -93,8 +93,18 @@ void activate(Window& window, App& app, const MenuRef& menu, std::size_t index, 
     }
 }
 
+// Keys typed into an open menu stay there: a letter or Space is no command
+// of the view the menu opened over. Keys with Ctrl, Alt or Super go on to
+// the bindings.
+bool typed_into_menu(const Keystroke& keystroke) {
+    return !keystroke.mods.control && !keystroke.mods.alt && !keystroke.mods.platform;
+}
+
 void on_menu_key(Window& window, App& app, const MenuRef& menu, const KeyDownEvent& e) {
     if (e.keystroke.mods != Modifiers{}) {
+        if (typed_into_menu(e.keystroke)) {
+            stop_propagation(window);
+        }
         return;
     }
     const std::string& key = e.keystroke.key;
@@ -115,6 +125,7 @@ void on_menu_key(Window& window, App& app, const MenuRef& menu, const KeyDownEve
     } else if (key == "escape") {
         close_popup(window, menu->popup);
     } else {
+        stop_propagation(window);
         return;
     }
     window.refresh();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 namespace fw {
 class App;
+class Window;
 template <class T>
 class Context;
 }  // namespace fw
@@ -125,9 +127,16 @@ public:
 
 enum class Sticky : std::uint8_t { No, Yes };
 
+// The button a toast offers; activating it closes the toast first.
+struct ToastAction {
+    std::shared_ptr<const std::string> label;
+    std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> handler;
+};
+
 struct Toast {
     std::shared_ptr<const std::string> text;
     Sticky sticky = Sticky::No;
+    std::optional<ToastAction> action;
 };
 
 // The window's toast layer: a new toast replaces the one shown; one that is
@@ -146,6 +155,8 @@ public:
     // Follows the system's light or dark mode when the stored choice says so.
     virtual void follow_system_appearance() = 0;
     virtual void close_window() = 0;
+    // Opens the settings window, or brings it forward, at the named page.
+    virtual void open_settings(fw::App& app, std::string_view page) = 0;
 };
 
 // Changes the editor follows: the preferences, the window's appearance and

@@ -12,6 +12,8 @@
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/services/app_info.hpp"
 #include "app/speech/tests/scripted_backend.hpp"
+#include "framework/testing/test_app.hpp"
+#include "framework/view/elements.hpp"
 
 namespace {
 
@@ -108,6 +110,11 @@ struct Transcription : sound_app::editor::testing::EditorFixture {
     }
 };
 
+// A window for an action's handler to act in.
+struct BlankView {
+    fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
+};
+
 TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
     Transcription t;
     t.start();
@@ -118,6 +125,14 @@ TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
     EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"Hello there.", "m"}));
     EXPECT_TRUE(t.toasted("Markers added for the speech."));
     EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobDone{}));
+    // "Copy the text" puts the new lines on the clipboard.
+    const auto& toasts =
+        static_cast<const sound_app::editor::testing::FakeToasts&>(*t.read().services.toasts);
+    ASSERT_TRUE(toasts.last_action.has_value());
+    EXPECT_EQ(*toasts.last_action->label, "Copy the text");
+    auto window = t.app.open_window({100, 100}, fw::testing::builds_root<BlankView>());
+    window.update([&](auto&, fw::Window& w, auto&) { (*toasts.last_action->handler)(w, t.app); });
+    EXPECT_EQ(t.app.clipboard_text(), "Hello there.");
     t.update([](Editor& editor, EditorContext& cx) {
         editor.step_history(cx, Editor::HistoryMove::Undo);
     });

@@ -331,7 +331,9 @@ void watch_devices(Editor& editor, EditorContext& cx) {
     }
     base::log::warn(texts::LOG_TARGET, "the audio device went away; playback stopped");
     playback.release(editor, cx);
-    show_sticky_toast(*editor.services.toasts, std::string(texts::DEVICE_LOST));
+    editor.services.toasts->show({.text = std::make_shared<const std::string>(texts::DEVICE_LOST),
+                                  .sticky = Sticky::Yes,
+                                  .action = open_audio_settings(cx.weak_self())});
 }
 
 namespace {

@@ -162,7 +162,7 @@ void finish_take(Editor& editor, EditorContext& cx);
 // Turns an ended take into a clip or a new document and tells the user.
 void complete_take(Editor& editor, EditorContext& cx, EndedTake ended);
 // Shows the quiet-input notice when the take was quiet; whether it did.
-bool warn_quiet_input(Toasts& toasts, float peak, std::optional<double> level);
+bool warn_quiet_input(Editor& editor, EditorContext& cx, float peak, std::optional<double> level);
 
 // ---- Effect preview
 // One item of an effect chain: a live effect or an offline step.

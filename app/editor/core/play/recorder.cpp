@@ -313,7 +313,7 @@ void complete_session_take(Editor& editor, EditorContext& cx, const EndedTake& e
         return;
     }
     Editor::notify_guide(cx.app(), "record");
-    (void)warn_quiet_input(toasts, ended.peak, std::nullopt);
+    (void)warn_quiet_input(editor, cx, ended.peak, std::nullopt);
 }
 
 struct DecodedTake {
@@ -366,7 +366,7 @@ void open_new_file_take(Editor& editor, EditorContext& cx, const engine::Finishe
                   path, path.stem().string(), OpenDocument::standard_size_of());
               editor.push_document(inner, std::move(document), OpenDocument::NO_TASK);
               Editor::notify_guide(inner.app(), "record");
-              if (!warn_quiet_input(toasts, peak, decoded->loudness)) {
+              if (!warn_quiet_input(editor, inner, peak, decoded->loudness)) {
                   show_toast(toasts, with_value(texts::RECORDING_SAVED, "{name}",
                                                 path.filename().string()));
               }
@@ -379,10 +379,13 @@ void open_new_file_take(Editor& editor, EditorContext& cx, const engine::Finishe
 
 }  // namespace
 
-bool warn_quiet_input(Toasts& toasts, float peak, std::optional<double> level) {
+bool warn_quiet_input(Editor& editor, EditorContext& cx, float peak, std::optional<double> level) {
     const bool quiet = peak < QUIET_PEAK || (level && *level < QUIET_LOUDNESS);
     if (quiet) {
-        show_toast(toasts, std::string(texts::QUIET_INPUT));
+        editor.services.toasts->show(
+            {.text = std::make_shared<const std::string>(texts::QUIET_INPUT),
+             .sticky = Sticky::No,
+             .action = open_audio_settings(cx.weak_self())});
     }
     return quiet;
 }

@@ -118,9 +118,11 @@ private:
 
 class FakeToasts final : public Toasts {
 public:
+    std::optional<ToastAction> last_action;
     explicit FakeToasts(std::shared_ptr<Log> log) : log_(std::move(log)) {}
     void show(Toast toast) override {
         log_->push_back((toast.sticky == Sticky::Yes ? "sticky toast " : "toast ") + *toast.text);
+        last_action = toast.action;
     }
 
 private:
@@ -133,6 +135,9 @@ public:
     void rebuild_menu_bar() override { log_->push_back("menu bar"); }
     void follow_system_appearance() override { log_->push_back("appearance"); }
     void close_window() override { log_->push_back("close window"); }
+    void open_settings(fw::App&, std::string_view page) override {
+        log_->push_back("settings " + std::string(page));
+    }
 
 private:
     std::shared_ptr<Log> log_;

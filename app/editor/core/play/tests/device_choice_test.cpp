@@ -10,6 +10,7 @@
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
+#include "framework/testing/element_window.hpp"
 #include "sound/host/fake_host.hpp"
 
 namespace sound_app::editor::play {
@@ -126,6 +127,16 @@ TEST(DeviceChoice, AStreamThatLosesItsDeviceStopsThePlayerAndTellsTheUser) {
     EXPECT_TRUE(host->streams->at(0)->dropped);
     EXPECT_TRUE(host->streams->at(1)->dropped);
     EXPECT_EQ(fixture.log->back(), "sticky toast " + std::string(texts::DEVICE_LOST));
+    // Its "Open Settings" opens the settings at the audio page.
+    const auto& toasts =
+        static_cast<const editor::testing::FakeToasts&>(*fixture.read().services.toasts);
+    ASSERT_TRUE(toasts.last_action.has_value());
+    EXPECT_EQ(*toasts.last_action->label, "Open Settings");
+    auto window = fw::testing::open_element_window(fixture.app, {100, 100},
+                                                   [](fw::Window&, fw::App&) { return fw::div(); });
+    window.update(
+        [&](auto&, fw::Window& w, auto&) { (*toasts.last_action->handler)(w, fixture.app); });
+    EXPECT_EQ(fixture.log->back(), "settings Audio");
     // The take recorded nothing (no input was fed): its file is gone.
     EXPECT_TRUE(fixture.logged("toast " + std::string(texts::NOTHING_RECORDED)));
     EXPECT_FALSE(fs::exists(path));

@@ -166,6 +166,10 @@ TEST_F(HeadlessPlay, APunchTakeOnASessionRecordsSilenceIntoTheProcessFolderAndLa
     EXPECT_EQ(decoded->frames(), clip.length);
     EXPECT_TRUE(std::ranges::all_of(decoded->buffer.channel(0), [](float x) { return x == 0.0f; }));
     EXPECT_TRUE(fixture.logged(std::string("toast ") + std::string(texts::QUIET_INPUT)));
+    const auto& toasts =
+        static_cast<const editor::testing::FakeToasts&>(*fixture.read().services.toasts);
+    ASSERT_TRUE(toasts.last_action.has_value());
+    EXPECT_EQ(*toasts.last_action->label, "Open Settings");
     fs::remove(path);
 }
 
