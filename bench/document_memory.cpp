@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/high_water.hpp"
 #include "sound/document/document.hpp"
 #include "sound/project/reader.hpp"
 #include "sound/project/writer.hpp"
@@ -24,16 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t TEXT_BYTES = 30'000'000;
 
-std::uint64_t high_water_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoull(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
+using bench::high_water_bytes;
 
 // `count` copies of `item`, comma-separated.
 std::string items(std::string_view item, std::size_t count) {

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/high_water.hpp"
 #include "sound/document/document.hpp"
 #include "sound/project/reader.hpp"
 #include "sound/project/tests/raw_zip.hpp"
@@ -29,16 +30,7 @@ using project::testing::RawZip;
 constexpr std::uint64_t MIB = 1048576;
 const std::string DOCUMENT = R"({"kind":"session","session":{"sample_rate":48000}})";
 
-std::uint64_t high_water_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoull(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
+using bench::high_water_bytes;
 
 void write_file(const fs::path& path, const std::vector<std::byte>& bytes) {
     std::ofstream(path, std::ios::binary)

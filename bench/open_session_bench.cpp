@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/high_water.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/document/document.hpp"
 #include "sound/document/media_loading.hpp"
@@ -21,16 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint64_t high_water_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoull(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
+using bench::high_water_bytes;
 
 int make(const fs::path& folder, int count, char** wavs) {
     session::Session session(48000);
