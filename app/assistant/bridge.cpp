@@ -615,7 +615,13 @@ ai::ToolResult EditorLink::call_locked(const std::string& client, std::string_vi
         }
         const int socket = connection_->socket();
         {
+            // Abandoning marks the ticket before it cancels: a cancel that
+            // came before the call was in flight is seen here, one after it
+            // finds the socket to cut.
             const std::scoped_lock flight(flight_lock_);
+            if (ticket.abandoned.load()) {
+                return abandoned();
+            }
             in_flight_ = &ticket;
             flight_socket_ = socket;
         }

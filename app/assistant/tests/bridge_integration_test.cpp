@@ -254,15 +254,16 @@ TEST_F(Bridge, ClosedInputCutsOffTheCallInFlight) {
     const auto end = bridge->finish(30s);
     const auto took = std::chrono::steady_clock::now() - closed;
     held.reset();  // the endpoint's thread of that call waits for its reply
+    // The second call never went out. Calls that did are dropped here with
+    // their reply slots, so that the endpoint's threads can end.
+    while (auto event = receiver_->receive_for(100ms)) {
+        EXPECT_FALSE(std::holds_alternative<ai::event::Call>(*event));
+    }
     (*endpoint)->stop();
     (*endpoint)->join_threads();
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_LT(took, 5s) << "the bridge waited for a call nobody will read";
     EXPECT_TRUE(answers_after_the_handshake(end.out).empty()) << end.out;
-    // The second call never went out.
-    while (auto event = receiver_->receive_for(100ms)) {
-        EXPECT_FALSE(std::holds_alternative<ai::event::Call>(*event));
-    }
 }
 
 TEST_F(Bridge, TheSdkInitialisesAndListsTheToolTable) {
