@@ -179,7 +179,6 @@ fw::AnyElement action_button(std::weak_ptr<AiConnect> session, registration::Ass
     return fw::pack::button(std::move(id))
         .label(std::move(label))
         .variant(set_up ? fw::pack::ButtonVariant::Primary : fw::pack::ButtonVariant::Secondary)
-        .size(fw::pack::ButtonSize::Small)
         .on_click([session = std::move(session), assistant, set_up](const fw::ClickEvent&,
                                                                     fw::Window&, fw::App& a) {
             if (auto s = session.lock()) {
