@@ -5,6 +5,8 @@
 // Connect's socket appears and goes with its switch. Clicks go through Qt's
 // own event path.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,6 +15,8 @@
 #include <QMouseEvent>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "app/assistant/endpoint.hpp"
@@ -25,6 +29,8 @@
 #include "app/shell/settings/sound_pages.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/shell/settings/window.hpp"
+#include "app/speech/manager.hpp"
+#include "app/speech/model_files.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -320,6 +326,89 @@ TEST_F(SettingsWindowTest, AiConnectSocketAppearsAndGoes) {
     EXPECT_FALSE(fs::exists(socket));
     ASSERT_TRUE(run_until(
         [&] { return text_in(window, "settings-body").find("Off") != std::string::npos; }));
+}
+
+// The model server of the speech tests, serving `root` on the loopback
+// address; stopped with the test.
+class ModelServer {
+public:
+    explicit ModelServer(const fs::path& root) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            const std::string log = (root / "requests.log").string();
+            ::execlp("python3", "python3", MODEL_SERVER_SCRIPT, root.c_str(), log.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        ::close(out[0]);
+        port_ = line.empty() ? 0 : std::stoi(line);
+    }
+    ~ModelServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ModelServer(const ModelServer&) = delete;
+    ModelServer& operator=(const ModelServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
+    const fs::path served = data / "served";
+    const fs::path file = served / "speech-base" / "1" / "model.bin";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(64 * 1024, 'w');
+    ModelServer server(served);
+    ASSERT_GT(server.port(), 0) << "the model server did not start";
+    ::ml::ModelList list;
+    list.base_url = "http://127.0.0.1:" + std::to_string(server.port()) + "/slow";
+    list.model = {{.id = "speech-base", .name = "speech-base", .version = "1"}};
+    list.model[0].file = {
+        {.name = "model.bin", .size = 64 * 1024, .sha256 = *::ml::sha256_of_file(file)}};
+    auto& models = shell::ml::Models::global(qt->app);
+    models.list = &list;
+    models.offered = {"speech-base"};
+    models.loopback_http = ::ml::http::LoopbackHttp::Allowed;
+    qt->app.refresh_windows();
+
+    click({"settings-Models"});
+    click({"model-download-speech-base"});
+    std::set<std::string> shown;
+    ASSERT_TRUE(run_until([&] {
+        const std::string body = text_in(window, "settings-body");
+        const auto at = body.find("Downloading ");
+        if (at != std::string::npos) {
+            shown.insert(body.substr(at, body.find('%', at) - at));
+        }
+        return body.find("Downloaded, ") != std::string::npos;
+    })) << "the download never finished";
+    EXPECT_GE(shown.size(), 2u) << "the progress never moved";
+    const fs::path installed =
+        list.model[0].file_path(*shell::ml::models_dir(), list.model[0].file.front());
+    EXPECT_TRUE(fs::exists(installed));
+    click({"model-delete-speech-base"});
+    EXPECT_FALSE(fs::exists(installed));
+    ASSERT_TRUE(run_until([&] {
+        return text_in(window, "settings-body").find("Not downloaded, ") != std::string::npos;
+    }));
+    models.list = nullptr;
+    models.offered.clear();
 }
 
 }  // namespace
