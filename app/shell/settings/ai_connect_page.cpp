@@ -139,6 +139,19 @@ std::shared_ptr<AiConnect> ai_connect(fw::App& app) {
     return service != nullptr ? service->session : nullptr;
 }
 
+std::vector<registration::Status> read_assistant_statuses(
+    const std::optional<registration::AssistantFolders>& folders,
+    const std::optional<registration::ServerEntry>& entry) {
+    if (!folders || !entry) {
+        return {};
+    }
+    std::vector<registration::Status> statuses;
+    for (const AssistantRow& assistant : ASSISTANTS) {
+        statuses.push_back(registration::status(assistant.assistant, *folders, *entry));
+    }
+    return statuses;
+}
+
 const std::vector<registration::Status>& assistant_statuses(AiConnect& session, fw::Instant now) {
     std::optional<KeptStatuses>& kept = session.kept_statuses();
     const bool fresh = kept && (now < kept->read_at || now - kept->read_at < STATUS_LIFETIME);

@@ -61,6 +61,13 @@ struct AiConnectService {
 };
 std::shared_ptr<AiConnect> ai_connect(fw::App& app);
 
+// What `AiConnect::read_statuses` gives: Claude Desktop's and Codex's
+// states for this program's entry; empty without the assistants' folders or
+// the entry.
+std::vector<registration::Status> read_assistant_statuses(
+    const std::optional<registration::AssistantFolders>& folders,
+    const std::optional<registration::ServerEntry>& entry);
+
 // The kept list while it is younger than three seconds (or the clock reads
 // earlier than its moment); else read again and kept.
 const std::vector<registration::Status>& assistant_statuses(AiConnect& session, fw::Instant now);

@@ -379,3 +379,27 @@ TEST_F(SettingsTest, AboutDialogShowsNameAndVersionInEveryLanguage) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(AssistantStatuses, ReadFromTheAssistantsFilesOrNone) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("vantro-assistants-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Claude");
+    const registration::AssistantFolders folders{folder, folder / "codex"};
+    const registration::ServerEntry entry{"zelm-sound", "/opt/vantro/vantro"};
+    std::ofstream(folder / "Claude" / "claude_desktop_config.json")
+        << R"({"mcpServers": {"zelm-sound": {"command": "/opt/vantro/vantro", "args": ["--mcp"]}}})";
+    const std::vector<registration::Status> statuses = read_assistant_statuses(folders, entry);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<registration::SetUpHere>(statuses[0]));
+    EXPECT_FALSE(std::holds_alternative<registration::SetUpHere>(statuses[1]));
+    EXPECT_TRUE(read_assistant_statuses(std::nullopt, entry).empty());
+    EXPECT_TRUE(read_assistant_statuses(folders, std::nullopt).empty());
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace settings::testing
