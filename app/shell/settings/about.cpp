@@ -12,8 +12,8 @@
 #include "app/shell/settings/rows.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/shell/settings/window.hpp"
+#include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/components/i18n/families.hpp"
-#include "app/ui/components/palette/palette.hpp"
 #include "app/updates/checker.hpp"
 #include "app/updates/signed_info.hpp"
 #include "framework/pack/controls.hpp"
@@ -29,35 +29,19 @@ std::string version_text() {
     return text::fill(i18n::ShellTexts::current().version, {{"version", shell::VERSION}});
 }
 
-// The program's mark: the brand colour behind a waveform.
-fw::AnyElement brand_mark(fw::App& app, float size) {
-    const ui::palette::Palette& palette = ui::palette::current(app);
-    return fw::into_any_element(fw::div()
-                                    .id("brand-logo")
-                                    .size(size)
-                                    .flex_shrink_0()
-                                    .flex()
-                                    .items_center()
-                                    .justify_center()
-                                    .rounded(size * 0.22F)
-                                    .bg(palette.primary)
-                                    .text_color(palette.on_primary)
-                                    .child(fw::svg("icons/audio-waveform.svg").size(size * 0.6F)));
-}
-
 bool update_check_running(fw::App& app) {
     const update::GlobalUpdates* global = app.try_global<update::GlobalUpdates>();
     return global != nullptr && global->updates.read(app).is_checking();
 }
 
-fw::AnyElement header(fw::App& app) {
+fw::AnyElement header(fw::Window& window, fw::App& app) {
     return fw::into_any_element(
         fw::div()
             .flex()
             .flex_row()
             .items_center()
             .gap(16)
-            .child(brand_mark(app, 56))
+            .child(ui::logo::BrandLogo{56}.render(window, app))
             .child(fw::div()
                        .flex()
                        .flex_col()
@@ -170,8 +154,12 @@ fw::AnyElement about_page(fw::Window& window, fw::App& app) {
     rows.push_back(support_row(window, app));
     rows.push_back(updates_row(window, app));
     rows.push_back(logs_row(window, app));
-    fw::Div column =
-        fw::div().flex().flex_col().gap(16).child(header(app)).child(section(app, std::move(rows)));
+    fw::Div column = fw::div()
+                         .flex()
+                         .flex_col()
+                         .gap(16)
+                         .child(header(window, app))
+                         .child(section(app, std::move(rows)));
     if (std::optional<fw::AnyElement> thanks = acknowledgements(window, app)) {
         column = std::move(column).child(std::move(*thanks));
     }
@@ -188,7 +176,7 @@ void open_about_dialog(fw::Window& window, fw::App& app) {
     window.refresh();
 }
 
-fw::AnyElement about_dialog_content(fw::Window&, fw::App& app) {
+fw::AnyElement about_dialog_content(fw::Window& window, fw::App& app) {
     return fw::into_any_element(
         fw::div()
             .id("about-dialog")
@@ -197,7 +185,8 @@ fw::AnyElement about_dialog_content(fw::Window&, fw::App& app) {
             .items_center()
             .py(8)
             .gap(6)
-            .child(fw::div().mb(6).child(::settings::brand_mark(app, 64)))
+            .child(
+                fw::div().id("about-logo").mb(6).child(ui::logo::BrandLogo{64}.render(window, app)))
             .child(fw::div()
                        .id("about-name")
                        .text_size(17)

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/rows.hpp"
 #include "app/shell/settings/texts.hpp"
+#include "app/ui/components/time/time_text.hpp"
 #include "framework/pack/controls.hpp"
 
 namespace settings {
@@ -90,7 +90,7 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
                 t.monitor, window, app)));
     std::vector<Choice> rates;
     for (std::uint32_t rate : NEW_FILE_RATES) {
-        rates.push_back({rate_label(rate), rate});
+        rates.push_back({time_text::khz(rate), rate});
     }
     rows.push_back(row(app, t.rate, std::string(t.rate_description),
                        dropdown("rate", std::move(rates), p.sample_rate,
@@ -208,17 +208,6 @@ std::vector<fw::AnyElement> sound_page_rows(const Page& page,
         default:
             return {};
     }
-}
-
-std::string rate_label(std::uint32_t rate) {
-    std::string number;
-    if (rate % 1000 == 0) {
-        number = std::to_string(rate / 1000);
-    } else {
-        const std::uint32_t tenths = (rate + 50) / 100;
-        number = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    }
-    return text::fill(i18n::SettingsTexts::current().khz, {{"n", number}});
 }
 
 }  // namespace settings

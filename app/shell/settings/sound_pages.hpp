@@ -34,9 +34,6 @@ std::vector<fw::AnyElement> sound_page_rows(const Page& page,
                                             const std::shared_ptr<AudioDevices>& devices,
                                             fw::Window& window, fw::App& app);
 
-// "48 kHz", "44.1 kHz", "11.0 kHz": whole kilohertz, else one decimal.
-std::string rate_label(std::uint32_t rate);
-
 // The sample rates offered for new files.
 inline constexpr std::array<std::uint32_t, 11> NEW_FILE_RATES = {
     8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};

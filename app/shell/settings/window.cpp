@@ -7,6 +7,7 @@
 #include "app/shell/actions.hpp"
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/texts.hpp"
+#include "app/ui/chrome/title_bar/title_bar.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "framework/pack/controls.hpp"
@@ -21,55 +22,16 @@ namespace {
 
 namespace st = ::settings;
 
-constexpr float TITLE_BAR_HEIGHT = 40;
-
-fw::Div caption_button(fw::ElementId id, fw::pack::IconName icon, fw::WindowControl control,
-                       fw::App& app) {
-    return fw::div()
-        .id(std::move(id))
-        .w(40)
-        .h_full()
-        .flex()
-        .items_center()
-        .justify_center()
-        .role(fw::Role::Button)
-        .window_control(control)
-        .hover([c = fw::pack::theme_color(app, "foreground").opacity(0.08F)](fw::StyleLayer s) {
-            return std::move(s).bg(c);
-        })
-        .child(fw::pack::icon(icon, 14));
-}
-
-fw::AnyElement title_bar(fw::App& app) {
-    return fw::into_any_element(
+fw::AnyElement title_bar(fw::Window& window, fw::App& app) {
+    std::vector<fw::AnyElement> leading;
+    leading.push_back(fw::into_any_element(
         fw::div()
-            .id("settings-title-bar")
-            .flex()
-            .flex_row()
-            .items_center()
-            .flex_shrink_0()
-            .h(TITLE_BAR_HEIGHT)
-            .bg(fw::pack::theme_color(app, "sidebar.background"))
-            .border_b(1)
-            .border_color(fw::pack::theme_color(app, "sidebar.border"))
-            .child(fw::div()
-                       .id("settings-drag")
-                       .flex_1()
-                       .h_full()
-                       .flex()
-                       .items_center()
-                       .pl(16)
-                       .window_control(fw::WindowControl::Drag)
-                       .text_size(13)
-                       .font_weight(600)
-                       .text_color(fw::pack::theme_color(app, "foreground"))
-                       .child(fw::text(std::string(i18n::SettingsTexts::current().settings))))
-            .child(caption_button("settings-minimize", fw::pack::IconName::WindowMinimize,
-                                  fw::WindowControl::Minimize, app))
-            .child(caption_button("settings-maximize", fw::pack::IconName::WindowMaximize,
-                                  fw::WindowControl::Maximize, app))
-            .child(caption_button("settings-close", fw::pack::IconName::WindowClose,
-                                  fw::WindowControl::Close, app)));
+            .id("settings-window-title")
+            .text_size(13)
+            .font_weight(600)
+            .text_color(fw::pack::theme_color(app, "foreground"))
+            .child(fw::text(std::string(i18n::SettingsTexts::current().settings)))));
+    return ui::chrome::TitleBar{.leading = std::move(leading)}.render(window, app);
 }
 
 std::string_view icon_of(const st::Page& page, const std::vector<st::AppPage>& pages) {
@@ -206,7 +168,7 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
                 [](const shell::CloseDocument&, fw::Window& w, fw::App&) { w.remove_window(); })
             .bg(fw::pack::theme_color(app, "border"))
             .text_color(fw::pack::theme_color(app, "foreground"))
-            .child(title_bar(app))
+            .child(title_bar(window, app))
             .child(fw::div()
                        .id("settings-main")
                        .flex()

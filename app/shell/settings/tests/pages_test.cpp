@@ -89,7 +89,7 @@ TEST_F(SettingsTest, GermanRetitlesTheWindowAndEveryPage) {
     choose(window, "language", 2);  // "Deutsch"
     EXPECT_EQ(shell().language, 1);
     EXPECT_EQ(window.window().title(), "Einstellungen");
-    EXPECT_EQ(window.find("settings-title-bar").text(), "Einstellungen");
+    EXPECT_EQ(window.find("settings-window-title").text(), "Einstellungen");
     EXPECT_EQ(window.find({"settings-Editing", "label"}).text(), "Bearbeiten");
     EXPECT_EQ(window.find("settings-title").text(), "Allgemein");
     EXPECT_EQ(window.find("language").text(), "Deutsch");
@@ -184,17 +184,6 @@ TEST_F(SettingsTest, AudioAndEditingRowsChangeTheirPreferences) {
     click(window, "settings-General");
     click(window, "advanced");
     EXPECT_EQ(app_part(app()).shell.mode, Mode::Advanced);
-}
-
-TEST(RateLabel, WholeKilohertzElseOneDecimal) {
-    i18n::language::store(0);
-    const std::pair<std::uint32_t, std::string_view> cases[] = {
-        {8000, "8 kHz"},   {11025, "11.0 kHz"}, {22050, "22.1 kHz"},   {44100, "44.1 kHz"},
-        {48000, "48 kHz"}, {88200, "88.2 kHz"}, {176400, "176.4 kHz"}, {192000, "192 kHz"},
-    };
-    for (const auto& [rate, label] : cases) {
-        EXPECT_EQ(rate_label(rate), label) << rate;
-    }
 }
 
 // ---- AI Connect

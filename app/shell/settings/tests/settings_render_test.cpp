@@ -8,6 +8,7 @@
 
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/tests/fixture.hpp"
+#include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/testing/renders.hpp"
 #include "framework/pack/theme.hpp"
 
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         Renders::use_qt_services(harness);
         SettingsTest::SetUp();
+        ui::logo::install_source(app(), std::string(shell::APP_INFO.logo_svg));
     }
 
     // Draws the window in every variant and checks the page list, the
@@ -87,7 +89,7 @@ TEST_F(SettingsRenders, AboutDialog) {
     for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
         SCOPED_TRACE(variant.name());
         const Shot shot = renders.shoot(harness, window, "about-dialog", "open", variant);
-        const fw::Bounds logo = window.find({"about-dialog", "brand-logo"}).bounds();
+        const fw::Bounds logo = window.find({"about-dialog", "about-logo"}).bounds();
         EXPECT_EQ(logo.size.width, 64);
         EXPECT_GT(shot.ink(window.find({"about-dialog", "about-name"}).bounds(),
                            fw::pack::theme_color(app(), "background")),
