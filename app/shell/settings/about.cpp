@@ -71,9 +71,11 @@ fw::AnyElement support_row(fw::Window& window, fw::App& app) {
                    .render(window, app));
 }
 
-fw::AnyElement updates_row(fw::Window& window, fw::App& app) {
+// None in a build without update information: an empty row would still
+// draw its divider.
+std::optional<fw::AnyElement> updates_row(fw::Window& window, fw::App& app) {
     if (!update::is_available_in_build()) {
-        return fw::into_any_element(fw::div());
+        return std::nullopt;
     }
     const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
     const bool running = update_check_running(app);
@@ -152,7 +154,9 @@ std::optional<fw::Subscription> watch_update_checker(fw::Context<shell::settings
 fw::AnyElement about_page(fw::Window& window, fw::App& app) {
     std::vector<fw::AnyElement> rows;
     rows.push_back(support_row(window, app));
-    rows.push_back(updates_row(window, app));
+    if (std::optional<fw::AnyElement> updates = updates_row(window, app)) {
+        rows.push_back(std::move(*updates));
+    }
     rows.push_back(logs_row(window, app));
     fw::Div column = fw::div()
                          .flex()
