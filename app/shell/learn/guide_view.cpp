@@ -236,7 +236,7 @@ fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
                                                     .text_color(palette.text_muted)
                                                     .child(std::string(t.show_me_hint))));
         } else {
-            show_me = std::move(button);
+            show_me = fw::into_any_element(fw::div().flex().flex_row().child(std::move(button)));
         }
     }
     fw::AnyElement body = guides::render_body(guide.sections, palette, window, app);

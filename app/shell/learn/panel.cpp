@@ -416,7 +416,7 @@ fw::AnyElement LearnPanel::render(fw::Window& window, fw::Context<LearnPanel>& c
                        .w_full()
                        .overflow_y_scroll()
                        .track_scroll(scroll)
-                       .child(std::move(content))));
+                       .child(fw::div().pr(12).child(std::move(content)))));
 }
 
 fw::AnyElement LearnPanel::render_list(const std::vector<guides::Guide>& list, fw::Window& window,
