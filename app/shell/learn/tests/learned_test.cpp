@@ -12,6 +12,7 @@
 
 #include "app/services/app_info.hpp"
 #include "base/testing/captured_log.hpp"
+#include "base/testing/tool_output.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace learn {
@@ -99,6 +100,10 @@ TEST_F(LearnedFile, TheFirstOpenWritesTheFileAndARepeatWritesNothing) {
         mark_read(app, "play");
         mark_read(app, "open");
         EXPECT_EQ(read_file(path), "[\n  \"open\",\n  \"play\"\n]");
+        EXPECT_EQ(base::testing_support::command_output(
+                      "python3 -c 'import json, sys; print(json.load(open(sys.argv[1])))' '" +
+                      path.string() + "'"),
+                  "['open', 'play']\n");
         // Opening a read guide again leaves the file alone.
         write_file(path, "[\"changed on disk\"]");
         mark_read(app, "open");
@@ -148,6 +153,20 @@ TEST_F(LearnedFile, AFailedSaveIsLoggedAndTheMarkStays) {
     EXPECT_EQ(records[0].target, "shell::learn");
     EXPECT_TRUE(records[0].message.starts_with("learned guides: ")) << records[0].message;
     EXPECT_GT(records[0].message.size(), std::string_view("learned guides: ").size());
+}
+
+TEST_F(LearnedFile, AFifoInThePlaceOfTheFileIsNeitherReadNorReplaced) {
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    base::testing_support::start_capturing_log();
+    fw::testing::TestApp app;
+    EXPECT_EQ(learned(app).size(), 0u);  // returns at once, never waits for a writer
+    mark_read(app, "open");
+    EXPECT_TRUE(learned(app).contains("open"));
+    EXPECT_TRUE(fs::is_fifo(path));
+    const auto records = base::testing_support::take_captured_log();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].message.starts_with("learned guides: ")) << records[0].message;
 }
 
 }  // namespace
