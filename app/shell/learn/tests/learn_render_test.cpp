@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/learn/catalogue.hpp"
+#include "app/shell/learn/show_me.hpp"
 #include "app/shell/learn/tests/panel_fixture.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
 #include "framework/qt/qt_image_codec.hpp"
@@ -123,6 +126,52 @@ TEST_F(LearnRenders, GuideCompactAndLarge) {
         EXPECT_GE(win.find("learn-side").bounds().left(),
                   win.find("learn-main").bounds().right() + 39.5f);
     });
+}
+
+// The coach mark of "Show me" beside the side panel, as the main window
+// shows both; the scrim covers the column around the panel.
+TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {
+    auto panel = LearnPanel::create(harness.app(), Presentation::Compact);
+    open_guide(harness.app(), panel, "noise");
+    auto tour = ui::components::tour::Tour::create(harness.app());
+    ViewWindow window = harness.open({900, 640}, [panel, tour](fw::Window&, fw::App& app) {
+        const ui::palette::Palette& p = ui::palette::current(app);
+        return fw::div()
+            .id("page")
+            .size_full()
+            .relative()
+            .flex()
+            .flex_row()
+            .bg(p.background)
+            .child(fw::div().flex_1().p(16).child(
+                fw::div().id("panel").w(160).h(300).ml_auto().bg(p.surface).child(
+                    fw::canvas(
+                        [](fw::Bounds b, fw::Window& w, fw::App& a) {
+                            ui::components::tour::TourAnchors::record(w.id(), "panel", b, a);
+                        },
+                        [](fw::Bounds, fw::Window&, fw::App&) {})
+                        .size_full())))
+            .child(fw::div().id("help-column").w(380).h_full().p(16).bg(p.surface).child(panel))
+            .child(tour);
+    });
+    window.draw();
+    window.update([&](auto&, fw::Window& w, auto& cx) {
+        tour.update(cx.app(), [&](auto& t, auto& tcx) {
+            t.start({coach_step(*catalogue()[5].show_me)}, w, tcx);
+        });
+    });
+    for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        SCOPED_TRACE(variant.name());
+        harness.set_theme(variant.theme);
+        window.set_scale_factor(variant.scale);
+        window.draw();
+        harness.app().advance_clock(std::chrono::seconds(1));
+        window.draw();
+        const Shot shot = renders.shoot(harness, window, "guide", "coach-mark", variant);
+        const fw::Bounds column = window.find("help-column").bounds();
+        EXPECT_TRUE(shot.shows({column.right() - 4, column.bottom() - 4}, palette().scrim,
+                               palette().surface));
+    }
 }
 
 }  // namespace
