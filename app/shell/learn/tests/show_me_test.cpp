@@ -145,6 +145,8 @@ TEST_F(ShowMeTest, TheCoachMarkSpeaksTheLanguageOfTheMomentItShows) {
     fx.app.advance_clock(5s);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Abspielen");
+    EXPECT_EQ(shown[0].body,
+              "Spielt ab der Abspielposition oder die Auswahl. Erneut drücken zum Anhalten.");
 }
 
 TEST_F(ShowMeTest, AClosedWindowOrNoEditorShowsNothing) {
