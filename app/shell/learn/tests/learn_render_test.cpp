@@ -91,6 +91,23 @@ TEST_F(LearnRenders, LargeList) {
     });
 }
 
+TEST_F(LearnRenders, GermanListAndGuide) {
+    i18n::language::store(1);
+    auto panel = LearnPanel::create(harness.app(), Presentation::Large);
+    set_width(harness.app(), panel, 868);
+    ViewWindow window = open(panel, {900, 1500});
+    shoot_all(window, "list", "large-german", [&](const Shot& shot, ViewWindow& win) {
+        expect_ink(shot, win, "clicks");
+        EXPECT_NE(text_of(win.find("learn-progress")).find("von 4 gelesen"), std::string::npos);
+    });
+    open_guide(harness.app(), panel, "clicks");
+    shoot_all(window, "guide", "large-german", [&](const Shot& shot, ViewWindow& win) {
+        EXPECT_GT(shot.ink(win.find("learn-group-list").bounds(), palette().background), 50);
+        EXPECT_EQ(text_of(win.find("learn-position")), "Anleitung 7 von 13");
+    });
+    i18n::language::store(0);
+}
+
 TEST_F(LearnRenders, SearchResults) {
     auto panel = LearnPanel::create(harness.app(), Presentation::Compact);
     set_search(harness.app(), panel, "noise");
