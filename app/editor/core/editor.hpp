@@ -103,8 +103,14 @@ struct WaveformLayout {
     float channel_height = 0.0f;
 };
 
+// The pages of the side panels; view state, neither saved nor undone.
+enum class LeftTab : std::uint8_t { Files = 0, Effects = 1, Favourites = 2 };
+enum class RightTab : std::uint8_t { Fixes = 0, Effects = 1, Markers = 2, Analysis = 3, Mixer = 4 };
+
 struct PanelRecord {
     bool panels_shown = true;
+    LeftTab left_tab = LeftTab::Files;
+    RightTab right_tab = RightTab::Fixes;
     // The root view moves the keyboard focus to the main area at its next
     // render and clears this.
     bool focus_pending = false;
