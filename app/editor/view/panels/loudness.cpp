@@ -76,7 +76,9 @@ fw::AnyElement loudness_target_bar(fw::Window& window, fw::App& app) {
             .flex_row()
             .items_center()
             .justify_between()
-            .w_full()
+            // The popover's trigger box takes its content's width, so the
+            // bar states the width of a section's content.
+            .w(RIGHT_PANEL_WIDTH - 1 - 2 * SECTION_PADDING)
             .h(28)
             .px(10)
             .gap(6)

@@ -4,11 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/components/tabs/tab_strip.hpp"
+#include "app/ui/components/segmented/segmented_control.hpp"
 
 namespace sound_app::editor::view {
 namespace {
@@ -78,26 +79,28 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
     }
     const auto selected = static_cast<std::size_t>(std::ranges::find(tabs, shown) - tabs.begin());
 
-    ui::components::tabs::TabStrip strip("right-tabs");
+    // The pages share the strip's width, so every label shows whole.
+    ui::components::segmented::SegmentedControl strip("right-tabs");
     for (const RightTab tab : tabs) {
-        strip = std::move(strip).tab({std::to_string(static_cast<int>(tab)), tab_label(tab)});
+        strip = std::move(strip).option(ui::components::segmented::option().label(tab_label(tab)));
     }
     // The list as built here decides what a click selects.
-    strip = std::move(strip).selected(selected).on_select([handle, tabs](std::size_t index,
-                                                                         fw::Window&, fw::App& a) {
-        if (index >= tabs.size()) {
-            return;
-        }
-        update_editor(handle, a,
-                      [tab = tabs[index]](Editor& e, EditorContext&) { e.panels.right_tab = tab; });
-    });
+    strip = std::move(strip).full_width().selected(selected).on_change(
+        [handle, tabs](std::size_t index, fw::Window&, fw::App& a) {
+            if (index >= tabs.size()) {
+                return;
+            }
+            update_editor(handle, a, [tab = tabs[index]](Editor& e, EditorContext&) {
+                e.panels.right_tab = tab;
+            });
+        });
 
     return fw::into_any_element(fw::div()
                                     .id("right-panel")
                                     .relative()
                                     .flex()
                                     .flex_col()
-                                    .w(336)
+                                    .w(RIGHT_PANEL_WIDTH)
                                     .h_full()
                                     .flex_shrink_0()
                                     .bg(palette.surface)
@@ -112,7 +115,7 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
                                                .absolute()
                                                .inset_0())
                                     .child(fw::div()
-                                               .pt(8)
+                                               .py(8)
                                                .px(12)
                                                .bg(palette.surface_sunken)
                                                .border_b(1)

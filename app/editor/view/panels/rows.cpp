@@ -39,7 +39,7 @@ fw::Div section(std::string title, fw::App& app) {
         .flex_col()
         .pt(12)
         .pb(14)
-        .px(16)
+        .px(SECTION_PADDING)
         .gap(8)
         .border_b(1)
         .border_color(palette.border)

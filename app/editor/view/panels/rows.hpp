@@ -21,6 +21,10 @@ inline constexpr ui::text_style::Preset BIG_NUMBER{22, 28, 650};
 // Times, levels and list numbers.
 inline constexpr std::string_view MONO_FAMILY = "Cascadia Mono";
 
+inline constexpr float RIGHT_PANEL_WIDTH = 336;
+// The left and right padding of a section.
+inline constexpr float SECTION_PADDING = 16;
+
 // A row identified by (name, index), at least 32 px high, with the hover
 // background replacing the caller's while the pointer is over it.
 fw::Div panel_row(std::string name, std::uint64_t index, fw::App& app);

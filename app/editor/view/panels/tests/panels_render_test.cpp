@@ -1,0 +1,85 @@
+// The right-hand panel's pages drawn by the Qt back end, offscreen, light
+// and dark at scale 1 and 2, with content and empty, kept under
+// build/.../renders/editor_view_panels/ for people to look at; a few
+// pixels of each render are checked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/editor/view/panels/tests/panel_fixture.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/renders.hpp"
+
+namespace sound_app::editor::view {
+namespace {
+
+using ui::testing::Renders;
+using ui::testing::Shot;
+
+class PanelRenders : public RightPanelTest {
+protected:
+    PanelRenders() { Renders::use_qt_services(harness); }
+    ~PanelRenders() override { settings::set_mode(Mode::Simple, core.app); }
+
+    const ui::palette::Palette& palette() { return ui::palette::current(core.app); }
+
+    // Every variant of the window's state; each shows ink in `inked`.
+    void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
+                   const fw::ElementId& inked) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+            SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
+            harness.set_theme(variant.theme);
+            window.set_scale_factor(variant.scale);
+            window.draw();
+            const Shot shot = renders.shoot(harness, window, view, state, variant);
+            EXPECT_TRUE(
+                shot.shows(window.find("right-panel").point(0.5f, 0.99f), palette().surface));
+            EXPECT_GT(shot.ink(window.find(inked).bounds(), palette().surface), 10);
+        }
+    }
+
+    Renders renders{"editor_view_panels"};
+};
+
+TEST_F(PanelRenders, FixesPage) {
+    ViewWindow window = open_panel();
+    shoot_all(window, "fixes", "empty", "right-tabs");
+    open(testing::file_with_markers(tone(48000 * 3), {}));
+    window.draw();
+    shoot_all(window, "fixes", "file", "loudness-status");
+    open(session_document(), "episode");
+    window.draw();
+    shoot_all(window, "fixes", "session", "loudness-caption");
+}
+
+TEST_F(PanelRenders, MarkersPage) {
+    set_tab(RightTab::Markers);
+    open(testing::file_with_markers(tone(48000 * 20), {}));
+    ViewWindow window = open_panel();
+    shoot_all(window, "markers", "empty", "add-marker");
+    open(testing::file_with_markers(tone(48000 * 20), {0, 480000, 48000 * 15}, 120000));
+    window.draw();
+    shoot_all(window, "markers", "content", fw::ElementId("marker", 1));
+}
+
+TEST_F(PanelRenders, AnalysisPage) {
+    settings::set_mode(Mode::Advanced, core.app);
+    set_tab(RightTab::Analysis);
+    open(testing::file_with_markers(tone(48000 * 3), {}));
+    ViewWindow window = open_panel();
+    shoot_all(window, "analysis", "empty", "analyze");
+    window.click(window.find("analyze").point(0.5f, 0.5f));
+    window.draw();
+    shoot_all(window, "analysis", "content", "stat-lufs");
+}
+
+TEST_F(PanelRenders, MixerPage) {
+    settings::set_mode(Mode::Advanced, core.app);
+    set_tab(RightTab::Mixer);
+    open(session_document(), "episode");
+    ViewWindow window = open_panel();
+    shoot_all(window, "mixer", "content", "mixer-page");
+}
+
+}  // namespace
+}  // namespace sound_app::editor::view
