@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
@@ -25,7 +26,7 @@ protected:
 
     // Every variant of the window's state; each shows ink in `inked`.
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
-                   const fw::ElementId& inked) {
+                   const fw::ElementId& inked, const char* panel = "right-panel") {
         for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
@@ -33,7 +34,7 @@ protected:
             window.draw();
             const Shot shot = renders.shoot(harness, window, view, state, variant);
             EXPECT_TRUE(
-                shot.shows(window.find("right-panel").point(0.5f, 0.99f), palette().surface));
+                shot.shows(window.find(panel).point(0.5f, 0.99f), palette().surface));
             EXPECT_GT(shot.ink(window.find(inked).bounds(), palette().surface), 10);
         }
     }
@@ -79,6 +80,24 @@ TEST_F(PanelRenders, MixerPage) {
     open(session_document(), "episode");
     ViewWindow window = open_panel();
     shoot_all(window, "mixer", "content", "mixer-page");
+}
+
+TEST_F(PanelRenders, LeftPanelFiles) {
+    ViewWindow window =
+        harness.open({300, 900}, [editor = *core.editor](fw::Window& w, fw::App& a) {
+            fw::frame_of(w).note_rendered_view(editor.id());
+            return fw::div().size_full().flex().flex_row().child(
+                left_panel(editor.read(a), editor.downgrade(), w, a));
+        });
+    shoot_all(window, "files", "empty", "add-files", "left-panel");
+    core.update([](Editor& editor, EditorContext&) {
+        editor.recent_files.paths = {"/music/interview with a very long name indeed.wav",
+                                     "/music/intro.flac"};
+    });
+    open(testing::file_with_markers(tone(48000 * 187), {}), "take.wav");
+    open(session_document(), "episode");
+    window.draw();
+    shoot_all(window, "files", "content", fw::ElementId("open-doc", 1), "left-panel");
 }
 
 }  // namespace

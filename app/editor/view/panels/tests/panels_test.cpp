@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/editor/view/panels/analysis_page.hpp"
+#include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/loudness.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
@@ -238,6 +239,92 @@ TEST_F(RightPanelTest, AMixerFaderSendsTheLiveVolumeCommand) {
     const session::Session& session = *core.read().active_document()->history.session();
     EXPECT_LT((*session.tracks).front()->strip.volume_db, 0.0f);
     settings::set_mode(Mode::Simple, core.app);
+}
+
+TEST(LengthAndRate, WholeSecondsAndKilohertz) {
+    struct Case {
+        std::uint64_t frames;
+        std::uint32_t rate;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {187 * 44100ull, 44100, "3:07, 44.1 kHz"},
+        {3600 * 48000ull, 48000, "1:00:00, 48 kHz"},
+        {3599 * 48000ull, 48000, "59:59, 48 kHz"},
+        {0, 48000, "0:00, 48 kHz"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(length_and_rate(c.frames, c.rate), c.shown);
+    }
+}
+
+class LeftPanelTest : public RightPanelTest {
+protected:
+    ViewWindow open_left() {
+        return harness.open({300, 900}, [editor = *core.editor](fw::Window& w, fw::App& a) {
+            fw::frame_of(w).note_rendered_view(editor.id());
+            return fw::div().size_full().flex().flex_row().child(
+                left_panel(editor.read(a), editor.downgrade(), w, a));
+        });
+    }
+    void open_at(const std::string& path) {
+        core.update([&](Editor& editor, EditorContext& cx) {
+            editor.push_document(
+                cx,
+                OpenDocument(testing::file_with_markers(testing::steady_audio(1, 187 * 48000), {}),
+                             path, std::filesystem::path(path).filename().string(),
+                             OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
+        });
+    }
+    void set_recent(std::size_t count) {
+        core.update([&](Editor& editor, EditorContext&) {
+            editor.recent_files.paths.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                editor.recent_files.paths.push_back("/music/take" + std::to_string(i) + ".wav");
+            }
+        });
+    }
+};
+
+TEST_F(LeftPanelTest, RecentPassesOverOpenDocumentsAndShowsEightAtMost) {
+    set_recent(12);
+    EXPECT_EQ(recent_not_open(core.read()).size(), 8u);
+    EXPECT_EQ(recent_not_open(core.read()).back(), "/music/take7.wav");
+    set_recent(10);
+    open_at("/music/take1.wav");
+    open_at("/music//take4.wav");
+    std::vector<std::filesystem::path> shown = recent_not_open(core.read());
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown.front(), "/music/take0.wav");
+    EXPECT_EQ(shown[1], "/music/take2.wav");
+    EXPECT_EQ(shown.back(), "/music/take9.wav");
+    core.update([](Editor& editor, EditorContext&) {
+        editor.recent_files.paths = {"/music/take1.wav", "/music/take4.wav"};
+    });
+    EXPECT_TRUE(recent_not_open(core.read()).empty());
+    ViewWindow window = open_left();
+    EXPECT_NE(window.find("files-page").text().find("Open now"), std::string::npos);
+    EXPECT_EQ(window.find("files-page").text().find("Recently used"), std::string::npos);
+}
+
+TEST_F(LeftPanelTest, DocumentRowsShowTheirLineAndAClickActivates) {
+    ViewWindow window = open_left();
+    EXPECT_EQ(window.find("add-files").text(), "Add files or folders");
+    open_at("/music/a.wav");
+    open_at("/music/b.wav");
+    window.draw();
+    EXPECT_EQ(window.find(fw::ElementId("open-doc", 0)).text(), "a.wav 3:07, 48 kHz");
+    ASSERT_EQ(core.read().active, 1u);
+    window.click(window.find(fw::ElementId("open-doc", 0)).point(0.5f, 0.5f));
+    EXPECT_EQ(core.read().active, 0u);
+    open(session_document(), "episode");
+    window.draw();
+    EXPECT_NE(window.find("files-page")
+                  .text()
+                  .find("In this session No files yet. Drag audio files onto a track."),
+              std::string::npos);
+    EXPECT_EQ(window.find("add-files").text(), "Insert audio…");
 }
 
 TEST(PanelTexts, PlaceholdersAgreeInEveryLanguage) {
