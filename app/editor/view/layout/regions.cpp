@@ -1,23 +1,23 @@
 #include "app/editor/view/layout/regions.hpp"
 
+#include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/time/time_text.hpp"
 
 namespace sound_app::editor::view {
 
-fw::AnyElement sound_area_content(const Editor& editor, const fw::Entity<Editor>&, fw::Window&,
-                                  fw::App& app) {
-    // The waveform view and the session timeline replace this.
+fw::AnyElement sound_area_content(const Editor& editor, const fw::Entity<Editor>& entity,
+                                  fw::Window& window, fw::App& app) {
     const OpenDocument* document = editor.active_document();
-    if (document == nullptr) {
-        return fw::into_any_element(fw::div());
+    if (document == nullptr || !document->history.is_session()) {
+        return waveform_view(entity, window, app);
     }
+    // The session timeline replaces this.
     const ui::palette::Palette& palette = ui::palette::current(app);
-    return fw::into_any_element(
-        fw::div()
-            .id(document->history.is_session() ? "session-timeline" : "waveform-view")
-            .size_full()
-            .bg(ui::palette::canvas_background(palette.dark)));
+    return fw::into_any_element(fw::div()
+                                    .id("session-timeline")
+                                    .size_full()
+                                    .bg(ui::palette::canvas_background(palette.dark)));
 }
 
 ToolStrip tool_strip(const Editor&, const OpenDocument& document, const fw::Entity<Editor>&,

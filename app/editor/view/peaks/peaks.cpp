@@ -68,7 +68,7 @@ std::vector<Block> finest_blocks(const audio::AudioBuffer& audio, std::size_t ch
         const Extremes found =
             scan(audio, channel, b * block_size, std::min(audio.frames(), (b + 1) * block_size));
         if (found.min <= found.max) {
-            blocks[b] = {quantised(found.min), quantised(found.max)};
+            blocks[b] = block_of(found.min, found.max);
         }
     }
     return blocks;
@@ -173,17 +173,28 @@ double held(float level, float gain) {
 
 }  // namespace
 
+Block block_of(float min, float max) {
+    return {quantised(min), quantised(max)};
+}
+
 Cache build_cache(const audio::AudioBuffer& audio) {
-    Cache cache;
-    for (const std::uint64_t size : cache_block_sizes) {
-        cache.push_back({size, std::vector<std::vector<Block>>(audio.channel_count())});
-    }
+    Level finest{cache_block_sizes[0], std::vector<std::vector<Block>>(audio.channel_count())};
     base::par::for_each(0, audio.channel_count(), [&](std::size_t channel) {
-        cache[0].channels[channel] = finest_blocks(audio, channel, cache_block_sizes[0]);
-        for (std::size_t level = 1; level < cache.size(); ++level) {
-            cache[level].channels[channel] = combined(cache[level - 1].channels[channel]);
-        }
+        finest.channels[channel] = finest_blocks(audio, channel, cache_block_sizes[0]);
     });
+    return with_coarser_levels(std::move(finest));
+}
+
+Cache with_coarser_levels(Level finest) {
+    Cache cache;
+    cache.push_back(std::move(finest));
+    for (std::size_t level = 1; level < std::size(cache_block_sizes); ++level) {
+        Level coarser{cache_block_sizes[level], {}};
+        for (const std::vector<Block>& blocks : cache.back().channels) {
+            coarser.channels.push_back(combined(blocks));
+        }
+        cache.push_back(std::move(coarser));
+    }
     return cache;
 }
 

@@ -20,6 +20,9 @@ struct Block {
     friend bool operator==(const Block&, const Block&) = default;
 };
 
+// The block of frames whose least and greatest samples are `min` and `max`.
+Block block_of(float min, float max);
+
 // One level of the peaks cache: blocks of `block_size` frames (never 0),
 // per channel.
 struct Level {
@@ -38,6 +41,9 @@ inline constexpr std::uint64_t cache_block_sizes[] = {256, 4096, 65536};
 // that is not a number is passed over, a block of nothing else reads as
 // silence.
 Cache build_cache(const audio::AudioBuffer& audio);
+// The cache whose finest level is `finest` (blocks of 256 frames), with the
+// coarser levels combined from it.
+Cache with_coarser_levels(Level finest);
 
 // An absent column draws nothing.
 struct Column {

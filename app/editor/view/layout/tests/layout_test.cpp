@@ -47,7 +47,7 @@ TEST(MainLayout, OneDocumentHasNoTabsAndTheBodyRowIsTheOnlyChild) {
               (std::vector<std::string>{"left-panel", "main-column", "right-panel"}));
     EXPECT_EQ(child_ids(window.find("main-column")),
               (std::vector<std::string>{"toolbar", "area", "transport", "status-bar"}));
-    EXPECT_TRUE(window.try_find({"area", "waveform-view"}));
+    EXPECT_TRUE(window.try_find({"area", "wave"}));
     EXPECT_EQ(window.find("file-info").text(), "48 kHz, 0:01");
 }
 
