@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -164,6 +165,13 @@ std::array<std::uint8_t, 4> premultiplied(std::uint32_t colour) {
             static_cast<std::uint8_t>(r * a / 255), static_cast<std::uint8_t>(a)};
 }
 
+// The four bytes of a pixel as they lie in memory.
+std::uint32_t word_of(const std::array<std::uint8_t, 4>& bytes) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data(), 4);
+    return word;
+}
+
 // The level scaled by the gain and held to -1..1; not a number counts as
 // silence.
 double held(float level, float gain) {
@@ -221,17 +229,13 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
     const double half = rows * 0.5;
     const double scale = std::max(half - 1.0, 1.0);
 
-    const auto centre_row = static_cast<std::uint32_t>(half);
-    if (centre_row < tile.height) {
-        const auto pixel = premultiplied(centre_colour);
-        std::uint8_t* row = tile.bytes.data() + centre_row * stride;
-        for (std::uint32_t x = 0; x < tile.width; ++x) {
-            std::copy(pixel.begin(), pixel.end(), row + x * 4);
-        }
-    }
-
-    const auto pixel = premultiplied(bar_colour);
+    // Each column's bar as its first and last row, then the rows written
+    // one after the other, each pixel once.
     const auto width = std::min<std::size_t>(columns.size(), tile.width);
+    std::vector<std::uint32_t> first(tile.width, tile.height);
+    std::vector<std::uint32_t> last(tile.width, 0);
+    std::uint32_t lowest = tile.height;
+    std::uint32_t highest = 0;
     for (std::size_t x = 0; x < width; ++x) {
         const Column& column = columns[x];
         if (!column.present) {
@@ -239,11 +243,24 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
         }
         const double bottom = std::max(std::ceil(half - held(column.min, gain) * scale), 0.0);
         const double top = std::max(std::floor(half - held(column.max, gain) * scale), 0.0);
-        const auto first = static_cast<std::uint32_t>(top);
-        const auto last =
-            std::min(static_cast<std::uint32_t>(std::max(bottom, top)), tile.height - 1);
-        for (std::uint32_t y = first; y <= last; ++y) {
-            std::copy(pixel.begin(), pixel.end(), tile.bytes.data() + y * stride + x * 4);
+        first[x] = static_cast<std::uint32_t>(top);
+        last[x] = std::min(static_cast<std::uint32_t>(std::max(bottom, top)), tile.height - 1);
+        lowest = std::min(lowest, first[x]);
+        highest = std::max(highest, last[x]);
+    }
+    const std::uint32_t bar = word_of(premultiplied(bar_colour));
+    const std::uint32_t centre = word_of(premultiplied(centre_colour));
+    const auto centre_row = static_cast<std::uint32_t>(half);
+    for (std::uint32_t y = 0; y < tile.height; ++y) {
+        const bool centre_here = y == centre_row;
+        if (!centre_here && (y < lowest || y > highest)) {
+            continue;
+        }
+        const std::uint32_t ground = centre_here ? centre : 0;
+        std::uint8_t* row = tile.bytes.data() + y * stride;
+        for (std::uint32_t x = 0; x < tile.width; ++x) {
+            const std::uint32_t pixel = first[x] <= y && y <= last[x] ? bar : ground;
+            std::memcpy(row + x * 4, &pixel, 4);
         }
     }
     return tile;
