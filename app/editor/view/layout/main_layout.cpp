@@ -122,6 +122,10 @@ std::optional<fw::AnyElement> guide_checklist(App& app) {
     ui::components::checklist::Checklist list =
         ui::components::checklist::checklist("guide", std::move(guide->title))
             .on_close([](Window&, App& a) {
+                if (auto* found = a.try_global<GuideChecklistSource>(); found && found->close) {
+                    found->close(a);
+                    return;
+                }
                 a.set_global(learn::GuideState{});
                 a.refresh_windows();
             });

@@ -25,10 +25,13 @@ struct GuideChecklist {
     std::vector<ui::components::checklist::ChecklistItem> steps;
 };
 
-// An app global the learn panel installs: the checklist of the active
-// guide. Without it no checklist shows.
+// An app global the learn module installs, which decides which steps of
+// the followed guide are done (`learn::checklist_items`) and ends it
+// (`learn::end_active_guide`). Without it no checklist shows; without its
+// close the guide state is cleared.
 struct GuideChecklistSource {
     fw::Fn<std::optional<GuideChecklist>(const learn::ActiveGuide&, fw::App&)> describe;
+    fw::Fn<void(fw::App&)> close;
 };
 
 // The live picture of a take recorded as a new file: at most the last 4096

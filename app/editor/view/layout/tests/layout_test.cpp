@@ -123,30 +123,43 @@ TEST(MainLayout, ZoomButtonsDispatchTheShellsActions) {
     EXPECT_LE(window.find("zoom-all").bounds().right(), window.find("toolbar").bounds().right());
 }
 
-TEST(MainLayout, TheGuideChecklistShowsTheActiveGuideAndClosesIt) {
+TEST(MainLayout, TheGuideChecklistShowsTheFollowedGuideAndClosesIt) {
     LayoutFixture f;
     f.open_file("a");
+    int closed = 0;
     f.app.set_global(GuideChecklistSource{
         .describe = [](const learn::ActiveGuide& guide, fw::App&) -> std::optional<GuideChecklist> {
-            GuideChecklist list{.title = "Cut a part", .steps = {}};
-            list.steps.push_back(
-                ui::components::checklist::ChecklistItem("Select").done(guide.contains("select")));
-            list.steps.push_back(ui::components::checklist::ChecklistItem("Cut"));
+            GuideChecklist list{.title = guide.title, .steps = {}};
+            for (const learn::GuideStep& step : guide.steps) {
+                list.steps.push_back(ui::components::checklist::ChecklistItem(step.label)
+                                         .done(guide.contains(step.action)));
+            }
             return list;
-        }});
+        },
+        .close =
+            [&closed](fw::App& app) {
+                ++closed;
+                app.set_global(learn::GuideState{});
+                app.refresh_windows();
+            }});
     ViewWindow window = f.open();
     EXPECT_FALSE(window.try_find({"guide"}));
-    learn::ActiveGuide guide{.id = std::make_shared<const std::string>("cut"), .performed = {}};
+    learn::ActiveGuide guide{.id = std::make_shared<const std::string>("cut"),
+                             .performed = {},
+                             .title = "Cut a part",
+                             .steps = {{"select", "Select"}, {"cut", "Cut"}}};
     guide.insert("select");
     f.app.set_global(learn::GuideState{.active = guide});
     f.app.refresh_windows();
     window.draw();
     const auto card = window.find({"area", "guide"});
     EXPECT_NE(card.text().find("Cut a part"), std::string::npos);
+    EXPECT_NE(card.text().find("Select"), std::string::npos);
     const fw::Bounds area = window.find("area").bounds();
     EXPECT_EQ(card.bounds().top(), area.top() + 12);
     EXPECT_EQ(card.bounds().right(), area.right() - 12);
     window.click(window.find({"guide", "close"}).point(0.5f, 0.5f));
+    EXPECT_EQ(closed, 1);
     EXPECT_FALSE(f.app.global<learn::GuideState>().active);
     EXPECT_FALSE(window.try_find({"guide"}));
 }
