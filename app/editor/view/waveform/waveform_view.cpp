@@ -97,21 +97,47 @@ struct Tiles {
     }
 };
 
+// A length in pixels as whole device pixels, and a place on the device's
+// pixel grid.
+std::uint32_t device(float pixels, float scale) {
+    return static_cast<std::uint32_t>(std::max(pixels * scale, 0.0f));
+}
+float on_device_grid(double x, float scale) {
+    return static_cast<float>(std::round(x * scale) / scale);
+}
+
+// The overview's columns: one a pixel of the width, at the device's
+// resolution.
+std::uint64_t overview_columns(const WaveformInput& in) {
+    const auto n = static_cast<std::uint64_t>(std::max(in.width, 1.0f));
+    return std::max<std::uint64_t>(device(static_cast<float>(n), in.scale), 1);
+}
+double overview_per_column(const WaveformInput& in) {
+    const auto n = static_cast<std::uint64_t>(std::max(in.width, 1.0f));
+    const double u = static_cast<double>(in.audio->frames()) / std::max(in.width, 1.0f);
+    return u * static_cast<double>(n) / static_cast<double>(overview_columns(in));
+}
+
 void add_overview(const WaveformInput& in, Tiles& tiles, WaveformPicture& picture,
                   const fw::Bounds& canvas) {
     const std::uint64_t frames = in.audio->frames();
-    const float columns_width = std::max(in.width, 1.0f);
-    const auto n = static_cast<std::uint64_t>(columns_width);
-    const double u = static_cast<double>(frames) / columns_width;
+    const std::uint64_t device_columns = overview_columns(in);
+    const std::uint32_t device_rows = std::max<std::uint32_t>(device(overview_rows, in.scale), 2);
+    const double u = static_cast<double>(frames) / std::max(in.width, 1.0f);
+    const double per_column = overview_per_column(in);
     const std::uint32_t colour = packed(in.colours.muted_text);
     const std::optional<fw::Image> image =
-        tiles.get(tiles.key(OVERVIEW_CHANNEL, 0, u, 28, colour), u, [&] {
-            const auto columns = peaks::columns(*in.audio, in.peaks, 0, 0, u, n);
-            return peaks::render_tile(columns, 28, colour, 0, 1.0f);
+        tiles.get(tiles.key(OVERVIEW_CHANNEL, 0, per_column, device_rows, colour), u, [&] {
+            const auto columns =
+                peaks::columns(*in.audio, in.peaks, 0, 0, per_column, device_columns);
+            return peaks::render_tile(columns, device_rows, colour, 0, 1.0f);
         });
     if (image) {
-        picture.images.push_back(
-            {*image, {{0, 4}, {static_cast<float>(n), overview_rows}}, canvas});
+        picture.images.push_back({*image,
+                                  {{0, 4},
+                                   {static_cast<float>(image->width()) / in.scale,
+                                    static_cast<float>(image->height()) / in.scale}},
+                                  canvas});
     }
     const auto x = static_cast<float>(in.scroll / u);
     const auto width = static_cast<float>(std::max((in.width * in.zoom + in.scroll) / u - x, 3.0));
@@ -125,7 +151,9 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
     const auto first = static_cast<std::int64_t>(std::floor(p / TILE_COLUMNS));
     const auto last = static_cast<std::int64_t>(std::ceil((in.width + p) / TILE_COLUMNS));
     const float tile_height = std::max(rows.channel_height - 4, 4.0f);
-    const auto tile_rows = static_cast<std::uint32_t>(tile_height);
+    const std::uint32_t tile_rows = std::max<std::uint32_t>(device(tile_height, in.scale), 2);
+    const std::uint32_t tile_columns = std::max<std::uint32_t>(device(TILE_COLUMNS, in.scale), 1);
+    const double per_column = in.zoom * TILE_COLUMNS / tile_columns;
     const std::uint32_t green = packed(ui::palette::named_colour(5));
     const std::uint32_t muted = packed(in.colours.muted_text);
     const std::uint32_t centre = packed(in.colours.border);
@@ -141,18 +169,20 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
                 continue;
             }
             const TileKey key =
-                tiles.key(static_cast<std::uint16_t>(i), static_cast<std::uint64_t>(t), in.zoom,
+                tiles.key(static_cast<std::uint16_t>(i), static_cast<std::uint64_t>(t), per_column,
                           tile_rows, colour);
             const std::optional<fw::Image> image = tiles.get(key, in.zoom, [&] {
-                const auto columns = peaks::columns(*in.audio, in.peaks, i, start, in.zoom,
-                                                    static_cast<std::uint64_t>(TILE_COLUMNS));
+                const auto columns =
+                    peaks::columns(*in.audio, in.peaks, i, start, per_column, tile_columns);
                 return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f);
             });
             if (image) {
                 picture.images.push_back(
                     {*image,
-                     {{static_cast<float>(static_cast<double>(t) * TILE_COLUMNS - p), top + 2},
-                      {TILE_COLUMNS, tile_height}},
+                     {{on_device_grid(static_cast<double>(t) * TILE_COLUMNS - p, in.scale),
+                       on_device_grid(top + 2, in.scale)},
+                      {static_cast<float>(image->width()) / in.scale,
+                       static_cast<float>(image->height()) / in.scale}},
                      canvas});
             }
         }
@@ -303,9 +333,8 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
         add_overview(in, tiles, picture, canvas);
         add_rows(in, rows, tiles, picture, canvas);
         if (tiles.complete) {
-            store.last_complete[in.owner] = {
-                in.audio->serial(), in.generation,
-                static_cast<double>(frames) / std::max(in.width, 1.0f)};
+            store.last_complete[in.owner] = {in.audio->serial(), in.generation,
+                                             overview_per_column(in)};
         }
     }
     if (rows.spectrum_top) {
@@ -533,6 +562,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                         .owner = doc.id,
                         .generation = doc.generation,
                         .colours = waveform_colours(app),
+                        .scale = window.scale_factor(),
                         .text_width = [&](std::string_view text) {
                             return fw::text_system(window).line_width(text, label_style);
                         }};

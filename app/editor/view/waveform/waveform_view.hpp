@@ -65,6 +65,10 @@ struct WaveformInput {
     std::uint64_t owner = 0;
     std::uint64_t generation = 0;
     WaveformColours colours;
+    // Device pixels per pixel: tiles are rasterised at the device's
+    // resolution and placed on whole device pixels, so they are copied,
+    // never filtered.
+    float scale = 1;
     // The width of a 12 px text in the theme's style.
     std::function<float(std::string_view)> text_width;
 };

@@ -99,8 +99,9 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     for (std::size_t i = 0; i < 3; ++i) {
         const ImageItem& tile = picture.images[1 + 2 * i];
         EXPECT_FLOAT_EQ(tile.bounds.left(), -10);
-        EXPECT_FLOAT_EQ(tile.bounds.top(), 68 + i * c_h + 2);
-        EXPECT_FLOAT_EQ(tile.bounds.height(), c_h - 4);
+        EXPECT_FLOAT_EQ(tile.bounds.top(), std::round(68 + i * c_h + 2));
+        // Drawn at its own size on whole pixels, so it is copied unfiltered.
+        EXPECT_FLOAT_EQ(tile.bounds.height(), std::floor(c_h - 4));
         EXPECT_EQ(tile.image.height(), static_cast<std::uint32_t>(c_h - 4));
         // Only the channel the mask names is green.
         const std::uint8_t* first = tile.image.pixels().data();
@@ -115,6 +116,23 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     const WaveformPicture again = waveform_picture(in, store);
     EXPECT_EQ(store.cache.size(), held);
     EXPECT_EQ(again.images[3].image, picture.images[3].image);
+}
+
+TEST(WaveformGeometry, AtScaleTwoTilesHaveTheDevicesPixels) {
+    const audio::AudioBuffer audio = sine(1, 48000);
+    TileCacheGlobal store;
+    WaveformInput in = input_for(audio);
+    in.scale = 2;
+    in.scroll = 150;  // 1.5 px: tile 0 drawn at -1.5, on the device grid
+    const WaveformPicture picture = waveform_picture(in, store);
+    ASSERT_EQ(picture.images.size(), 1u + 2);
+    EXPECT_EQ(picture.images[0].image.width(), 2000u);
+    EXPECT_EQ(picture.images[0].image.height(), 56u);
+    EXPECT_EQ(picture.images[0].bounds.size, (fw::Size{1000, 28}));
+    const ImageItem& tile = picture.images[1];
+    EXPECT_EQ(tile.image.width(), 512u);
+    EXPECT_EQ(tile.image.height(), static_cast<std::uint32_t>((400 - 68 - 4) * 2));
+    EXPECT_EQ(tile.bounds, (fw::Bounds{{-1.5f, 70}, {256, 328}}));
 }
 
 TEST(WaveformGeometry, SelectionFillsActiveRowsAndTheBandFollowsTheLogAxis) {
