@@ -322,5 +322,50 @@ TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
     EXPECT_NEAR(empty.bounds().left() + empty.bounds().width() / 2, 500, 1);
 }
 
+TEST(WaveformView, AWindowWideDragCarriesTheGestureOnAndAnyReleaseEndsIt) {
+    editor::testing::EditorFixture f;
+    ui::testing::ViewHarness harness(f.app);
+    f.update([](Editor& e, EditorContext& cx) {
+        e.push_document(
+            cx,
+            OpenDocument(
+                document::Document(document::File{
+                    *document::AudioData::create(
+                        48000, audio::AudioBuffer::Channels(1, std::vector<float>(480000, 0.1f))),
+                    session::into_shared<session::Marker>({})}),
+                std::nullopt, "ten seconds", OpenDocument::standard_size_of()),
+            OpenDocument::NO_TASK);
+    });
+    // The view takes the left 1000 px; the window goes on to the right.
+    ui::testing::ViewWindow window = harness.open({1200, 400}, [&](fw::Window& w, fw::App& a) {
+        return fw::div().size_full().flex().child(
+            fw::div().w(1000).h_full().child(waveform_view(*f.editor, w, a)));
+    });
+    window.draw();
+    ASSERT_DOUBLE_EQ(f.read().active_document()->view.frames_per_pixel, 500);
+    // A selection gesture the press started at 1 s.
+    f.update([](Editor& e, EditorContext&) {
+        e.drag = Gesture{.kind = GestureKind::SelectRange, .anchor_frame = 48000};
+    });
+    window.mouse_move({300, 200}, fw::MouseButton::Left);
+    EXPECT_EQ(f.read().active_document()->selection.start, 48000u);
+    EXPECT_EQ(f.read().active_document()->selection.end, 150000u);
+    // Outside the canvas the drag goes on, held to the file's end.
+    window.mouse_move({1150, 390}, fw::MouseButton::Left);
+    EXPECT_EQ(f.read().active_document()->selection.end, 480000u);
+    // That drag at the edge scrolled the view on.
+    const double scroll = f.read().active_document()->view.scroll;
+    EXPECT_GT(scroll, 0);
+    window.mouse_move({100, 200}, fw::MouseButton::Left);
+    const auto back = static_cast<std::uint64_t>(100 * 500 + scroll);
+    EXPECT_EQ(f.read().active_document()->selection.start, 48000u);
+    EXPECT_EQ(f.read().active_document()->selection.end, back);
+    // The release outside the canvas ends it; later moves change nothing.
+    window.mouse_up({1150, 50});
+    EXPECT_FALSE(f.read().drag);
+    window.mouse_move({600, 200}, fw::MouseButton::Left);
+    EXPECT_EQ(f.read().active_document()->selection.end, back);
+}
+
 }  // namespace
 }  // namespace sound_app::editor::view
