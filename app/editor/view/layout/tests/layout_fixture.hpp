@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
@@ -47,14 +48,17 @@ struct LayoutFixture : EditorFixture {
         });
     }
 
+    // With its peaks, as the background job makes them.
     void open_file(std::string name, std::size_t frames = 48000, std::size_t channels = 2) {
         update([&](Editor& e, EditorContext& cx) {
+            const document::SharedAudio audio =
+                editor::testing::steady_audio(channels, frames, 0.1f);
             e.push_document(cx,
                             OpenDocument(document::Document(document::File{
-                                             editor::testing::steady_audio(channels, frames, 0.1f),
-                                             session::into_shared<session::Marker>({})}),
+                                             audio, session::into_shared<session::Marker>({})}),
                                          std::nullopt, name, OpenDocument::standard_size_of()),
                             OpenDocument::NO_TASK);
+            e.active_document()->caches.peaks = FilePeaks{audio, jobs::file_peaks(audio)};
         });
     }
 

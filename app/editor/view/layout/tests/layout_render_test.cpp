@@ -29,6 +29,7 @@ protected:
             f.harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
             window.draw();
+            window.draw();  // with the canvas size the first frame measured
             check(renders.shoot(f.harness, window, view, state, variant), window);
         }
     }
