@@ -11,7 +11,6 @@
 #include "app/editor/view/transport/level_meter.hpp"
 #include "app/editor/view/transport/named_action.hpp"
 #include "app/editor/view/transport/transport_texts.hpp"
-#include "app/editor/view/transport/transport_time.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
@@ -19,6 +18,7 @@
 #include "app/ui/components/overflow/overflow_row.hpp"
 #include "app/ui/components/overlay/window_areas.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "app/ui/components/time/time_text.hpp"
 #include "framework/view/text_system.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -100,7 +100,7 @@ fw::AnyElement record_button(const TransportState& state, const TransportTexts& 
 
 fw::AnyElement time_group(const TransportState& state, const TransportTexts& texts,
                           const ui::palette::Palette& palette, fw::Window& window) {
-    std::string clock = clock_text(state.playhead, state.rate);
+    std::string clock = time_text::with_tenths(state.playhead, state.rate);
     const fw::Font font{fw::FontFamily(CLOCK_FONT), CLOCK_WEIGHT};
     const float clock_width = fw::text_system(window).shape_line(clock, font, CLOCK_SIZE).width;
     return fw::into_any_element(
@@ -128,18 +128,18 @@ fw::AnyElement time_group(const TransportState& state, const TransportTexts& tex
                        .text_color(palette.text_muted)
                        .child(ui::fit::fit_label(
                                   "of-length",
-                                  text::fill(texts.of_length,
-                                             {{"length", length_text(state.length, state.rate)}}))
+                                  text::fill(
+                                      texts.of_length,
+                                      {{"length", time_text::length(state.length, state.rate)}}))
                                   .hide_below(48))));
 }
 
 fw::AnyElement recording_indicator(const TransportState& state, const TransportTexts& texts,
                                    const ui::palette::Palette& palette, fw::App& app) {
+    const auto elapsed =
+        static_cast<std::uint64_t>(state.recording_for.value_or(std::chrono::seconds{0}).count());
     const std::string label =
-        state.counting_in ? std::string(texts.get_ready)
-                          : text::fill(texts.recording_for,
-                                       {{"time", recording_time_text(state.recording_for.value_or(
-                                                     std::chrono::seconds{0}))}});
+        state.counting_in ? std::string(texts.get_ready) : time_text::recording(elapsed);
     return fw::into_any_element(
         fw::div()
             .id("recording")
@@ -167,6 +167,11 @@ fw::AnyElement recording_indicator(const TransportState& state, const TransportT
                        .max_w(120)
                        .child(level_meter(input_level(state.input_left, state.input_right), 0.0f,
                                           app))));
+}
+
+// One decimal, or "-" when absent.
+std::string loudness_value(std::optional<double> lufs) {
+    return lufs ? fmt::format("{:.1f}", *lufs) : std::string("-");
 }
 
 // Records the bar's bounds at each prepaint for the tour and the overlays.

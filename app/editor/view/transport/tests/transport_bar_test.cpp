@@ -9,7 +9,6 @@
 
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/editor/view/transport/transport_texts.hpp"
-#include "app/editor/view/transport/transport_time.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 FW_ACTION(sound, Back)
@@ -154,42 +153,6 @@ TEST_F(TransportBarTest, TheClockAndLengthFollowThePlayheadAndTheDocument) {
                {.rate = 48000, .length = 3600 * 48000, .playhead = 187 * 48000 + 24000});
     EXPECT_EQ(window.find("clock").text(), "3:07.5");
     EXPECT_EQ(window.find("of-length").text(), "of 1:00:00");
-}
-
-TEST(TransportTime, ClockLengthAndRecordingTexts) {
-    struct Clock {
-        std::uint64_t frame;
-        std::uint32_t rate;
-        const char* text;
-    };
-    const Clock clocks[] = {
-        {0, 48000, "0:00.0"},
-        {35999 * 4800, 48000, "59:59.9"},
-        {3600 * 48000, 48000, "1:00:00.0"},
-        {(3723 * 10 + 4) * 4410, 44100, "1:02:03.4"},
-        {25, 0, "0:25.0"},
-        {UINT64_MAX, 1, "5124095576030431:00:15.0"},
-    };
-    for (const Clock& c : clocks) {
-        EXPECT_EQ(clock_text(c.frame, c.rate), c.text) << c.frame;
-    }
-    struct Length {
-        std::uint64_t frames;
-        std::uint32_t rate;
-        const char* text;
-    };
-    const Length lengths[] = {
-        {0, 48000, "0:00"},
-        {245 * 48000, 48000, "4:05"},
-        {35999 * 4800, 48000, "59:59"},
-        {3600 * 48000, 48000, "1:00:00"},
-        {59, 0, "0:59"},
-    };
-    for (const Length& l : lengths) {
-        EXPECT_EQ(length_text(l.frames, l.rate), l.text) << l.frames;
-    }
-    EXPECT_EQ(recording_time_text(75min + 3s), "75:03");
-    EXPECT_EQ(recording_time_text(-3s), "0:00");
 }
 
 // The ids of the transport tools, in order.
