@@ -254,6 +254,22 @@ TEST_F(TransportBarTest, ANarrowBarMovesToolsIntoTheMoreMenuWithoutOverlapping) 
     window.draw();
     ASSERT_TRUE(window.try_find({"transport-tools-more-button"})) << window.dump();
     EXPECT_TRUE(window.find("transport-tools-more-button").visible());
+    // The More menu builds the items again from the state as it is now.
+    std::vector<std::string> hidden;
+    for (const char* id : {"loop", "metronome", "punch", "level"}) {
+        if (!window.find(id).visible()) {
+            hidden.emplace_back(id);
+        }
+    }
+    ASSERT_FALSE(hidden.empty());
+    window.click(window.find("transport-tools-more-button").point(0.5f, 0.5f));
+    for (const std::string& id : hidden) {
+        bool shown = false;
+        for (const auto& found : window.find_all({fw::ElementId(id)})) {
+            shown = shown || found.visible();
+        }
+        EXPECT_TRUE(shown) << id << " in the More menu";
+    }
     const fw::Bounds bar = window.find("transport").bounds();
     for (const char* id : {"loop", "metronome", "punch", "level"}) {
         if (auto item = window.try_find({id}); item && item->visible()) {

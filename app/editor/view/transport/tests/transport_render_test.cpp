@@ -22,6 +22,7 @@ using ui::testing::ViewHarness;
 struct Case {
     const char* name;
     TransportState state;
+    float width = 1280;
 };
 
 TEST(TransportRenders, EachTransportState) {
@@ -55,9 +56,11 @@ TEST(TransportRenders, EachTransportState) {
           .output_right = 1.0f,
           .held_peak = 1.0f}},
         {"count-in", {.playing = true, .counting_in = true, .recording_for = 1s, .session = true}},
+        // The tools that do not fit go into the More menu.
+        {"narrow", {.length = 245 * 48000, .session = true}, 640},
     };
     for (const Case& c : cases) {
-        auto window = harness.open({1280, 68}, [state = c.state](fw::Window& w, fw::App& a) {
+        auto window = harness.open({c.width, 68}, [state = c.state](fw::Window& w, fw::App& a) {
             return transport_bar(
                 state, [](fw::App&) -> std::optional<TransportState> { return std::nullopt; }, w,
                 a);
