@@ -155,25 +155,31 @@ public:
         auto press = [&row, commands = commands_](fw::Window& w, fw::App& a) {
             run(row, commands, w, a);
         };
-        items_.push_back(fw::into_any_element(
-            tool_button(std::string(row.id), std::string(row.icon), std::string(row.label(texts_)),
-                        active, *window_, app_)
-                .tooltip(
-                    [tip = std::move(tip)](fw::Window&, fw::App& a) { return Tip::build(tip, a); })
-                .on_click(
-                    [press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { press(w, a); })
-                .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                    const std::string& key = e.keystroke.key;
-                    if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
-                        fw::stop_propagation(w);
-                        fw::prevent_default(w);
-                        press(w, a);
-                    }
-                })));
+        const std::string label(row.label(texts_));
+        ui::components::menu::MenuItem entry = ui::components::menu::MenuItem::entry(
+            std::string(row.id), std::string(row.title(texts_)), press);
+        push(fw::into_any_element(
+                 tool_button(std::string(row.id), std::string(row.icon), label, active, *window_,
+                             app_)
+                     .tooltip([tip = std::move(tip)](fw::Window&, fw::App& a) {
+                         return Tip::build(tip, a);
+                     })
+                     .on_click(
+                         [press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { press(w, a); })
+                     .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                         const std::string& key = e.keystroke.key;
+                         if ((key == "enter" || key == "space") &&
+                             elements::unmodified(e.keystroke)) {
+                             fw::stop_propagation(w);
+                             fw::prevent_default(w);
+                             press(w, a);
+                         }
+                     })),
+             std::move(entry));
     }
 
     void separator() {
-        items_.push_back(fw::into_any_element(
+        push(fw::into_any_element(
             fw::div().flex_shrink_0().w(1).h(20).mx(4).bg(ui::palette::current(app_).border)));
     }
 
@@ -185,28 +191,32 @@ public:
                 .label(std::string(label))
                 .tip(Tip{.label = std::string(label), .description = text});
         };
-        items_.push_back(
-            segmented::segmented_control("fix-compare")
-                .option(segment(texts_.before))
-                .option(segment(texts_.after))
-                .selected(static_cast<std::size_t>(step))
-                .on_change([commands = commands_](std::size_t index, fw::Window& w, fw::App& a) {
-                    if (commands && commands->jump_to_history_step && index <= 1) {
-                        commands->jump_to_history_step(static_cast<FixStep>(index), w, a);
-                    }
-                })
-                .render(*window_, app_));
+        push(segmented::segmented_control("fix-compare")
+                 .option(segment(texts_.before))
+                 .option(segment(texts_.after))
+                 .selected(static_cast<std::size_t>(step))
+                 .on_change([commands = commands_](std::size_t index, fw::Window& w, fw::App& a) {
+                     if (commands && commands->jump_to_history_step && index <= 1) {
+                         commands->jump_to_history_step(static_cast<FixStep>(index), w, a);
+                     }
+                 })
+                 .render(*window_, app_));
     }
 
     void set_window(fw::Window& window) { window_ = &window; }
-    std::vector<fw::AnyElement> take() { return std::move(items_); }
+    std::vector<ui::components::overflow::OverflowItem> take() { return std::move(items_); }
 
 private:
+    void push(fw::AnyElement element,
+              std::optional<ui::components::menu::MenuItem> entry = std::nullopt) {
+        items_.push_back({std::move(element), std::move(entry)});
+    }
+
     SharedToolCommands commands_;
     fw::App& app_;
     fw::Window* window_ = nullptr;
     const ToolTexts& texts_;
-    std::vector<fw::AnyElement> items_;
+    std::vector<ui::components::overflow::OverflowItem> items_;
 };
 
 bool channel_active(std::uint8_t mask, std::uint8_t channel) {
@@ -378,6 +388,12 @@ ToolStripState tool_strip_state(const Editor& editor, SpectralTool tool, fw::App
                          .advanced = settings::current_mode(app) == settings::Mode::Advanced};
     }
     return state;
+}
+
+ToolStrip tool_strip(const Editor& editor, const OpenDocument&, const fw::Entity<Editor>&,
+                     fw::Window& window, fw::App& app) {
+    return tool_strip(tool_strip_state(editor, SpectralTool::Box, app), editor_tool_commands(),
+                      window, app);
 }
 
 SharedToolCommands editor_tool_commands() {

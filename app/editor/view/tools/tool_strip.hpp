@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ui/components/overflow/overflow_row.hpp"
 #include "framework/view/elements.hpp"
 
 namespace history {
@@ -21,7 +22,8 @@ class History;
 
 namespace sound_app::editor {
 class Editor;
-}
+struct OpenDocument;
+}  // namespace sound_app::editor
 
 namespace sound_app::editor::view {
 
@@ -81,14 +83,20 @@ using SharedToolCommands = std::shared_ptr<ToolCommands>;
 // comparison. The rest stay for the caller to fill in.
 SharedToolCommands editor_tool_commands();
 
+// The items in display order, each button with its entry for the tool
+// row's More menu, and the summary line.
 struct ToolStrip {
-    std::vector<fw::AnyElement> items;
+    std::vector<ui::components::overflow::OverflowItem> items;
     std::string summary;
 };
 
 // Empty with nothing open.
 ToolStrip tool_strip(const ToolStripState& state, const SharedToolCommands& commands,
                      fw::Window& window, fw::App& app);
+// The main layout's call: the editor's active document with the spectral
+// tool at `Box`, the commands of `editor_tool_commands`.
+ToolStrip tool_strip(const Editor& editor, const OpenDocument& document,
+                     const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app);
 // The active document of the editor, with the preferences and the mode now.
 ToolStripState tool_strip_state(const Editor& editor, SpectralTool tool, fw::App& app);
 

@@ -356,15 +356,15 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
     return fw::into_any_element(std::move(bar).child(std::move(tools).render(window, app)));
 }
 
-fw::AnyElement transport_bar(const Editor& editor, fw::Window& window, fw::App& app) {
+fw::AnyElement transport_bar(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app) {
     return transport_bar(
-        transport_state(editor, app),
-        [](fw::App& a) -> std::optional<TransportState> {
-            const auto editor = EditorGlobal::get(a);
-            if (!editor) {
+        transport_state(editor.read(app), app),
+        [weak = editor.downgrade()](fw::App& a) -> std::optional<TransportState> {
+            const auto held = weak.upgrade(a);
+            if (!held) {
                 return std::nullopt;
             }
-            return transport_state(editor->read(a), a);
+            return transport_state(held->read(a), a);
         },
         window, app);
 }

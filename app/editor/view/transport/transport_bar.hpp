@@ -10,6 +10,7 @@
 
 #include "app/editor/view/transport/transport_state.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
+#include "framework/core/entity.hpp"
 #include "framework/view/elements.hpp"
 
 namespace sound_app::editor::view {
@@ -20,8 +21,9 @@ using TransportSource = fw::Fn<std::optional<TransportState>(fw::App&)>;
 
 fw::AnyElement transport_bar(const TransportState& state, TransportSource source,
                              fw::Window& window, fw::App& app);
-// Over the editor the main window registered.
-fw::AnyElement transport_bar(const Editor& editor, fw::Window& window, fw::App& app);
+// The main layout's call: over the editor, whose weak handle the More
+// menu reads again.
+fw::AnyElement transport_bar(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app);
 
 // The transport tools, in order: loop, click track, punch (sessions only),
 // the level block. Never empty.

@@ -52,8 +52,8 @@ TEST(ToolStripRenders, EachStripState) {
                               .px(12)
                               .bg(palette.surface)
                               .text_color(palette.text);
-            for (fw::AnyElement& item : strip.items) {
-                row = std::move(row).child(std::move(item));
+            for (ui::components::overflow::OverflowItem& item : strip.items) {
+                row = std::move(row).child(std::move(item.element));
             }
             return std::move(row).child(fw::div()
                                             .id("summary")

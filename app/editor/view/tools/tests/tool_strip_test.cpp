@@ -68,8 +68,8 @@ protected:
             ToolStrip strip = tool_strip(state->read(w, a), commands, w, a);
             summary = strip.summary;
             fw::Div row = fw::div().id("strip").flex().flex_row().items_center().gap(4);
-            for (fw::AnyElement& item : strip.items) {
-                row = std::move(row).child(std::move(item));
+            for (ui::components::overflow::OverflowItem& item : strip.items) {
+                row = std::move(row).child(std::move(item.element));
             }
             fw::Div root = fw::div().id("root").p(10).child(std::move(row));
             root = listen<sound::ToggleSpectrum>(std::move(root));

@@ -82,9 +82,7 @@ TEST(TransportDevice, PlayShowsTheTonesLevelAndStopLetsItFall) {
             .on_action<sound::Stop>([&](const sound::Stop&, fw::Window&, fw::App&) {
                 fixture.update([](Editor& e, EditorContext& cx) { e.stop(cx); });
             })
-            .child(transport_bar(
-                transport_state(editor.read(a), a),
-                [](fw::App&) -> std::optional<TransportState> { return std::nullopt; }, w, a));
+            .child(transport_bar(editor, w, a));
     });
     fixture.app.actions().add<sound::PlayPause>();
     fixture.app.actions().add<sound::Stop>();
