@@ -168,8 +168,10 @@ bool update_meters(Editor& editor, EnginePlayback& playback, Instant now) {
     } else {
         changed = fall_idle(editor.meters);
     }
+    // A held peak let go after playback stopped needs a frame of its own.
+    const float held = editor.meters.held_peak;
     hold_peak(editor.meters, now);
-    return changed;
+    return changed || editor.meters.held_peak != held;
 }
 
 }  // namespace sound_app::editor::play

@@ -144,8 +144,22 @@ TEST_F(HeadlessMeters, PlayingAToneShowsItsLevelAndLoudnessThenFalls) {
     EXPECT_EQ(meters().output_left, 0.0f);
     EXPECT_EQ(meters().output_right, 0.0f);
     EXPECT_GT(meters().held_peak, 0.2f);
+    // Letting the peak go redraws the meters, though nothing else moves.
+    struct Watcher {
+        int notified = 0;
+        fw::Subscription subscription;
+    };
+    const fw::Entity<Watcher> watcher =
+        fixture.app.new_entity<Watcher>([&](fw::Context<Watcher>& cx) {
+            Watcher w;
+            w.subscription =
+                cx.observe(*fixture.editor, [](Watcher& self, const fw::Entity<Editor>&,
+                                               fw::Context<Watcher>&) { ++self.notified; });
+            return w;
+        });
     fixture.app.advance_clock(1s);
     EXPECT_EQ(meters().held_peak, 0.0f);
+    EXPECT_GE(watcher.read(fixture.app).notified, 1);
 
     // A new start measures its loudness afresh.
     play_pause();
