@@ -68,7 +68,9 @@ protected:
             ToolStrip strip = tool_strip(state->read(w, a), commands, w, a);
             summary = strip.summary;
             fw::Div row = fw::div().id("strip").flex().flex_row().items_center().gap(4);
+            entries.clear();
             for (ui::components::overflow::OverflowItem& item : strip.items) {
+                entries.push_back(item.menu_item.has_value());
                 row = std::move(row).child(std::move(item.element));
             }
             fw::Div root = fw::div().id("root").p(10).child(std::move(row));
@@ -103,6 +105,8 @@ protected:
     SharedToolCommands commands = std::make_shared<ToolCommands>();
     std::vector<std::string> ran;
     std::string summary;
+    // Whether each item has an entry for the tool row's More menu.
+    std::vector<bool> entries;
 };
 
 TEST_F(ToolStripTest, EachDocumentKindAndStateShowsItsItems) {
@@ -200,6 +204,13 @@ TEST_F(ToolStripTest, EveryButtonRunsItsCommand) {
               (std::vector<std::string>{
                   "sound::FixRecording", "sound::AddTrack", "sound::InsertAudio", "sound::Split",
                   "clip time", "sound::ToggleSnap", "sound::ToggleRipple", "sound::MixToFile"}));
+}
+
+TEST_F(ToolStripTest, EveryButtonHasAnEntryForTheMoreMenu) {
+    auto window = open({.file = FileStrip{.channels = 2, .fix_step = FixStep::Before}});
+    window.draw();
+    // spectrum | L R | fix-recording fix-compare
+    EXPECT_EQ(entries, (std::vector<bool>{true, false, true, true, false, true, false}));
 }
 
 TEST_F(ToolStripTest, TheComparisonShowsTheSideAndAsksForTheOther) {
