@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/view/transport/named_action.hpp"
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/editor/view/transport/transport_texts.hpp"
 #include "app/ui/testing/view_harness.hpp"
@@ -278,6 +279,14 @@ TEST_F(TransportBarTest, ANarrowBarMovesToolsIntoTheMoreMenuWithoutOverlapping) 
                 << id;
         }
     }
+}
+
+TEST_F(TransportBarTest, AnActionNameNobodyRegisteredRunsNothing) {
+    auto window = open({});
+    window.key("tab");
+    EXPECT_FALSE(dispatch_named("sound::NoSuchAction", window.window(), harness.app()));
+    EXPECT_TRUE(dispatch_named("sound::Stop", window.window(), harness.app()));
+    EXPECT_EQ(ran, std::vector<std::string>{"sound::Stop"});
 }
 
 TEST(TransportTexts, EveryLanguageKeepsThePlaceholders) {
