@@ -126,6 +126,10 @@ struct WaveformLayout {
     float channel_height = 0.0f;
 };
 
+// The spectrum's drawing tool: what a drag in the spectrum draws. Chosen
+// from the tool strip; a new editor starts with the box.
+enum class SpectralTool : std::uint8_t { Box = 0, Paint = 1, Outline = 2 };
+
 struct PanelRecord {
     bool panels_shown = true;
     // The root view moves the keyboard focus to the main area at its next
@@ -404,6 +408,7 @@ public:
     recent::RecentFiles recent_files;
     // The rate of a new session when no file gives one.
     std::uint32_t default_sample_rate = 48000;
+    SpectralTool spectral_tool = SpectralTool::Box;
 
     // The built-in presets, then the user's favourites.
     std::vector<Favourite> favourites;

@@ -361,7 +361,7 @@ ToolStrip tool_strip(const ToolStripState& state, const SharedToolCommands& comm
     return {.items = builder.take(), .summary = summary_line(state)};
 }
 
-ToolStripState tool_strip_state(const Editor& editor, SpectralTool tool, fw::App& app) {
+ToolStripState tool_strip_state(const Editor& editor, fw::App& app) {
     ToolStripState state;
     const OpenDocument* document = editor.active_document();
     if (document == nullptr) {
@@ -376,7 +376,7 @@ ToolStripState tool_strip_state(const Editor& editor, SpectralTool tool, fw::App
                                .spectrum = preferences.spectrum,
                                .band = document->selection.band.has_value(),
                                .channel_mask = document->selection.channels,
-                               .tool = tool,
+                               .tool = editor.spectral_tool,
                                .fix_step = fix_step_state(history)};
     } else if (const session::Session* session = history.session()) {
         state.session =
@@ -392,12 +392,19 @@ ToolStripState tool_strip_state(const Editor& editor, SpectralTool tool, fw::App
 
 ToolStrip tool_strip(const Editor& editor, const OpenDocument&, const fw::Entity<Editor>&,
                      fw::Window& window, fw::App& app) {
-    return tool_strip(tool_strip_state(editor, SpectralTool::Box, app), editor_tool_commands(),
-                      window, app);
+    return tool_strip(tool_strip_state(editor, app), editor_tool_commands(), window, app);
 }
 
 SharedToolCommands editor_tool_commands() {
     auto commands = std::make_shared<ToolCommands>();
+    commands->set_spectral_tool = [](SpectralTool tool, fw::Window&, fw::App& app) {
+        if (const auto editor = EditorGlobal::get(app)) {
+            editor->update(app, [tool](Editor& e, EditorContext& cx) {
+                e.spectral_tool = tool;
+                cx.notify();
+            });
+        }
+    };
     commands->channel_click = [](std::uint8_t channel, fw::Window&, fw::App& app) {
         const auto editor = EditorGlobal::get(app);
         if (!editor) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/core/editor.hpp"
 #include "app/ui/components/overflow/overflow_row.hpp"
 #include "framework/view/elements.hpp"
 
@@ -23,12 +24,11 @@ class History;
 namespace sound_app::editor {
 class Editor;
 struct OpenDocument;
+enum class SpectralTool : std::uint8_t;
 }  // namespace sound_app::editor
 
 namespace sound_app::editor::view {
 
-// The spectrum's drawing tool.
-enum class SpectralTool : std::uint8_t { Box = 0, Paint = 1, Outline = 2 };
 enum class SpectralFix : std::uint8_t { MakeQuieter = 0, Repair = 1, Remove = 2, KeepOnly = 3 };
 // Which side of the one-click repair the history stands on.
 enum class FixStep : std::uint8_t { Before = 0, After = 1 };
@@ -79,8 +79,8 @@ struct ToolCommands {
 using SharedToolCommands = std::shared_ptr<ToolCommands>;
 
 // The commands that the editor core can run by itself, over the editor the
-// main window registered: the channel switches and the before/after
-// comparison. The rest stay for the caller to fill in.
+// main window registered: the spectral tool, the channel switches and the
+// before/after comparison. The rest stay for the caller to fill in.
 SharedToolCommands editor_tool_commands();
 
 // The items in display order, each button with its entry for the tool
@@ -93,12 +93,13 @@ struct ToolStrip {
 // Empty with nothing open.
 ToolStrip tool_strip(const ToolStripState& state, const SharedToolCommands& commands,
                      fw::Window& window, fw::App& app);
-// The main layout's call: the editor's active document with the spectral
-// tool at `Box`, the commands of `editor_tool_commands`.
+// The main layout's call: the editor's active document with the commands
+// of `editor_tool_commands`.
 ToolStrip tool_strip(const Editor& editor, const OpenDocument& document,
                      const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app);
-// The active document of the editor, with the preferences and the mode now.
-ToolStripState tool_strip_state(const Editor& editor, SpectralTool tool, fw::App& app);
+// The active document of the editor and its spectral tool, with the
+// preferences and the mode now.
+ToolStripState tool_strip_state(const Editor& editor, fw::App& app);
 
 // One button of the strip; the caller adds the tooltip and the click.
 // Tab reaches it; Enter and Space press it as the click does.

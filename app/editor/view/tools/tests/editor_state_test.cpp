@@ -31,9 +31,7 @@ protected:
         ::unsetenv("SOUND_NO_AUDIO");
     }
     TransportState transport() { return transport_state(fixture->read(), fixture->app); }
-    ToolStripState strip() {
-        return tool_strip_state(fixture->read(), SpectralTool::Paint, fixture->app);
-    }
+    ToolStripState strip() { return tool_strip_state(fixture->read(), fixture->app); }
 
     std::optional<PlayFixture> fixture;
 };
@@ -87,12 +85,25 @@ TEST_F(EditorState, TheStripReadsTheFileAndTheSession) {
     ASSERT_TRUE(strip().file);
     EXPECT_EQ(strip().file->channels, 2u);
     EXPECT_EQ(strip().file->frames, 4800u);
-    EXPECT_EQ(strip().file->tool, SpectralTool::Paint);
+    EXPECT_EQ(strip().file->tool, SpectralTool::Box);  // a new editor's
     EXPECT_EQ(summary_line(strip()), "Stereo, 48 kHz, 0:00");
     fixture->open(play::testing::session_document(
         {session::TrackKind::Dialogue, session::TrackKind::Music, session::TrackKind::Effects}));
     ASSERT_TRUE(strip().session);
     EXPECT_EQ(summary_line(strip()), "3 tracks, 48 kHz");
+}
+
+TEST_F(EditorState, TheSpectralToolIsKeptByTheEditor) {
+    fixture->open(play::testing::file_document(editor::testing::steady_audio(1, 4800)));
+    ui::testing::ViewHarness harness(fixture->app);
+    auto window = harness.open({100, 100}, [](fw::Window&, fw::App&) { return fw::div(); });
+    const SharedToolCommands commands = editor_tool_commands();
+    for (const SpectralTool tool :
+         {SpectralTool::Outline, SpectralTool::Paint, SpectralTool::Box}) {
+        commands->set_spectral_tool(tool, window.window(), fixture->app);
+        EXPECT_EQ(fixture->read().spectral_tool, tool);
+        EXPECT_EQ(strip().file->tool, tool);
+    }
 }
 
 TEST_F(EditorState, TheChannelSwitchesChangeTheSelectionsMask) {
