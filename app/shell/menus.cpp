@@ -144,11 +144,11 @@ Menu view_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, const Me
                             {appearance_item(shell_texts.appearance_system, Appearance::System),
                              appearance_item(shell_texts.appearance_light, Appearance::Light),
                              appearance_item(shell_texts.appearance_dark, Appearance::Dark)}})}};
-    if (in.ai_connect) {
+    if (in.ai_connect_on) {
         menu.items.push_back(MenuItem::separator());
         menu.items.push_back(MenuItem::submenu(
             {std::string(t.ai_connect),
-             {item(in.ai_connect->on ? t.ai_turn_off : t.ai_turn_on, shell::ToggleAiConnect{}),
+             {item(*in.ai_connect_on ? t.ai_turn_off : t.ai_turn_on, shell::ToggleAiConnect{}),
               item(t.ai_settings, shell::AiConnectSettings{})}}));
     }
     return menu;
@@ -190,12 +190,12 @@ std::vector<fw::Menu> menu_bar(const MenuInputs& inputs) {
 
 void build_menu_bar(fw::App& app) {
     const ui::appearance::Appearance* appearance = app.try_global<ui::appearance::Appearance>();
-    const AiConnectState* ai = app.try_global<AiConnectState>();
+    AiConnectHook* ai = app.try_global<AiConnectHook>();
     app.set_menus(menu_bar(
         {.app_name = shell::app().name,
          .preferences = settings::app_part(app),
          .appearance = appearance != nullptr ? *appearance : ui::appearance::Appearance::System,
-         .ai_connect = ai != nullptr ? std::optional(*ai) : std::nullopt}));
+         .ai_connect_on = ai != nullptr ? std::optional(ai->is_on(app)) : std::nullopt}));
 }
 
 }  // namespace shell::menus

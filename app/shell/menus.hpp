@@ -15,6 +15,7 @@
 #include "app/i18n/language.hpp"
 #include "app/preferences/preferences.hpp"
 #include "framework/core/app.hpp"
+#include "framework/core/fn.hpp"
 #include "framework/core/menu.hpp"
 
 namespace shell::menus {
@@ -39,11 +40,12 @@ std::vector<NamedMenuText> named_texts(i18n::Language language);
 inline constexpr std::array<std::uint8_t, 32> EFFECT_GROUPS = {
     0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4};
 
-// The AI Connect session's state, an app global that the session installs;
-// without it AI Connect is not available and the View menu has no
+// How the menus learn whether AI Connect is on: an app global that the
+// program installs beside the AI Connect session (which lives above this
+// module); without it AI Connect is not available and the View menu has no
 // submenu for it.
-struct AiConnectState {
-    bool on = false;
+struct AiConnectHook {
+    fw::Fn<bool(fw::App&)> is_on;
 };
 
 // What the menus show.
@@ -51,8 +53,8 @@ struct MenuInputs {
     std::string_view app_name;
     Preferences preferences;
     ui::appearance::Appearance appearance = ui::appearance::Appearance::System;
-    // None: AI Connect is not available.
-    std::optional<AiConnectState> ai_connect;
+    // Whether AI Connect is on; none: it is not available.
+    std::optional<bool> ai_connect_on;
 };
 
 // The menus for those inputs, in the current language.

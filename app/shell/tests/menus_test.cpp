@@ -90,7 +90,7 @@ std::string golden() {
 }
 
 MenuInputs defaults() {
-    return {.app_name = "Vantro", .preferences = {}, .appearance = {}, .ai_connect = {}};
+    return {.app_name = "Vantro", .preferences = {}, .appearance = {}, .ai_connect_on = {}};
 }
 
 class MenusTest : public ::testing::Test {
@@ -107,7 +107,7 @@ protected:
 
 TEST_F(MenusTest, TheMenusWithTheirDefaultsAreTheGoldenTree) {
     MenuInputs inputs = defaults();
-    inputs.ai_connect = AiConnectState{.on = false};
+    inputs.ai_connect_on = false;
     const std::string tree = dump(menu_bar(inputs));
     EXPECT_EQ(tree, golden()) << tree;
 }
@@ -135,13 +135,13 @@ TEST_F(MenusTest, CheckMarksFollowThePreferencesAndTheAppearance) {
 }
 
 TEST_F(MenusTest, TheAiConnectSubmenuIsThereOnlyWhenTheSessionIsAndSaysWhatATurnWouldDo) {
-    const auto view_of = [](std::optional<AiConnectState> ai) {
+    const auto view_of = [](std::optional<bool> ai_on) {
         MenuInputs inputs = defaults();
-        inputs.ai_connect = ai;
+        inputs.ai_connect_on = ai_on;
         return menu_bar(inputs).at(5);
     };
     EXPECT_EQ(view_of(std::nullopt).items.size(), 13u);
-    const fw::Menu off = view_of(AiConnectState{.on = false});
+    const fw::Menu off = view_of(false);
     ASSERT_EQ(off.items.size(), 15u);
     EXPECT_TRUE(std::holds_alternative<fw::MenuSeparator>(off.items[13].kind));
     const auto first_label = [](const fw::Menu& view) {
@@ -149,7 +149,7 @@ TEST_F(MenusTest, TheAiConnectSubmenuIsThereOnlyWhenTheSessionIsAndSaysWhatATurn
         return std::get<fw::MenuAction>(submenu.items.front().kind).label;
     };
     EXPECT_EQ(first_label(off), "Turn On for This Session");
-    EXPECT_EQ(first_label(view_of(AiConnectState{.on = true})), "Turn Off AI Connect");
+    EXPECT_EQ(first_label(view_of(true)), "Turn Off AI Connect");
 }
 
 TEST_F(MenusTest, AnotherLanguageChangesEveryLabelEffectsAndGroupsToo) {
@@ -199,6 +199,14 @@ TEST_F(MenusTest, BuildingInstallsTheMenusAndReplacesTheOnesBefore) {
     // No preferences installed: their defaults (Snap on, the rest off).
     EXPECT_NE(tree.find("  Snap | sound::ToggleSnap | checked\n"), std::string::npos);
     EXPECT_EQ(tree.find("AI Connect"), std::string::npos);
+    // With the session's hook the state is asked at each build.
+    bool on = false;
+    app.set_global(AiConnectHook{[&on](fw::App&) { return on; }});
+    build_menu_bar(app);
+    EXPECT_NE(dump(app.menus()).find("Turn On for This Session"), std::string::npos);
+    on = true;
+    build_menu_bar(app);
+    EXPECT_NE(dump(app.menus()).find("Turn Off AI Connect"), std::string::npos);
 }
 
 }  // namespace
