@@ -10,6 +10,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
+#include "app/shell/start/thumbnail.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
@@ -165,6 +166,34 @@ TEST_F(StartScreenView, ARecentProjectShowsItsThumbnail) {
     EXPECT_NE(window.find({audio}).text().find("Today, "), std::string::npos);
 }
 
+TEST_F(StartScreenView, ARecentCardsMenuOpensShowsAndRemovesWithoutAsking) {
+    host_->editor->recent = {file("a.wav"), file("b.wav")};
+    auto window = open({1200, 1400});
+    auto menu_item = [&](std::size_t card, std::uint64_t item) {
+        window.click(window.find({fw::ElementId{"recent", card}}).point(0.5, 0.2),
+                     fw::MouseButton::Right);
+        window.click(window.find({fw::ElementId{"menu-item", item}}).point(0.5, 0.5));
+    };
+    menu_item(1, 1);
+    EXPECT_EQ(app_.revealed_paths(), std::vector<fs::path>{folder_ / "b.wav"});
+    menu_item(0, 2);
+    EXPECT_EQ(log(), std::vector<std::string>{"forget a.wav"});
+    EXPECT_EQ(window.find({"start-recent"}).children().size(), 1u);
+    menu_item(0, 0);
+    EXPECT_EQ(log().back(), "open b.wav");
+}
+
+TEST_F(StartScreenView, ChoosingTheCurrentTabClearsTheSearchAndKeepsTheScroll) {
+    auto window = open({1200, 600});
+    screen().content_scroll.set_offset({0, 120});
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("tone");
+    window.click(window.find({"nav-Home"}).point(0.5, 0.5));
+    EXPECT_TRUE(screen().search.read(app_).text().empty());
+    EXPECT_EQ(screen().content_scroll.offset().y, 120);
+    EXPECT_TRUE(window.try_find({"start-tasks"}));
+}
+
 class HeldStartScreenView : public StartScreenView {
 protected:
     HeldStartScreenView() : StartScreenView(fw::testing::BackgroundMode::Held) {}
@@ -200,6 +229,56 @@ TEST_F(HeldStartScreenView, MissingFilesLeaveAndStatusesAreAskedAtMostEvery2Seco
     app_.run_until_parked();
     window.draw();
     EXPECT_TRUE(window.try_find({"recent-empty"}));
+}
+
+TEST_F(HeldStartScreenView, APictureMadeForAnOlderVersionOfTheFileIsDropped) {
+    const auto older = testing::png_of(8, 8, testing::solid(8, 8, {10, 10, 10, 255}));
+    const auto newer = testing::png_of(4, 4, testing::solid(4, 4, {250, 250, 250, 255}));
+    auto project_of = [](const std::vector<std::byte>& png) {
+        using project::testing::RawEntry;
+        return project::testing::RawZip(
+                   {RawEntry::stored("mimetype", "application/x-suite-sound+zip"),
+                    RawEntry::deflated(
+                        "thumbnail.png",
+                        std::string(reinterpret_cast<const char*>(png.data()), png.size()))})
+            .build();
+    };
+    const fs::path show = file("show.zsound", project_of(older));
+    host_->editor->recent = {show};
+    auto window = open();
+    window.draw();
+    app_.run_background();  // the status: present, so the first picture job starts
+    window.draw();
+    ASSERT_EQ(app_.queued_background_jobs(), 1u);
+
+    // Saved again while that job waits: a newer status, a second job.
+    file("show.zsound", project_of(newer));
+    fs::last_write_time(show, fs::last_write_time(show) + std::chrono::seconds(10));
+    app_.advance_clock(2s);
+    app_.refresh_windows();
+    window.draw();
+    const FileStatus first = screen().recent_thumbnails.at(show).status;
+    app_.run_background(2);  // the first picture job, then the probe that sees the change
+    window.draw();
+    const fw::ElementId card{"recent", 0};
+    // The frame that saw the change still shows the old picture; the next
+    // ones the placeholder until the new picture is made.
+    EXPECT_EQ(window.scene().images_in({card}).size(), 1u);
+    app_.refresh_windows();
+    window.draw();
+    EXPECT_TRUE(window.scene().images_in({card}).empty());
+    ASSERT_EQ(app_.queued_background_jobs(), 1u);
+
+    // A late answer for the old version is dropped.
+    screen_->update(app_, [&](view::StartScreen& s, fw::Context<view::StartScreen>& cx) {
+        s.store_thumbnail(show, first, make_thumbnail(older), cx);
+    });
+    EXPECT_EQ(screen().recent_thumbnails.at(show).state, RecentThumbnail::State::Pending);
+
+    app_.run_background();
+    window.draw();
+    ASSERT_EQ(window.scene().images_in({card}).size(), 1u);
+    EXPECT_EQ(screen().recent_thumbnails.at(show).picture->width(), 4u);
 }
 
 }  // namespace
