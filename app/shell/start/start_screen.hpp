@@ -21,8 +21,9 @@
 
 namespace shell::home {
 
-// The Learn tab's panel as the program hands it over.
-struct LearnPanel {
+// The Learn tab as the program hands it over: the learn panel's view, its
+// state and its search input.
+struct LearnTab {
     fw::AnyElement view;
     // A guide is open: the tab shows no header of its own.
     bool guide_open = false;
@@ -40,8 +41,8 @@ public:
     // Whether there are guides to learn from: the Learn tab shows only then.
     virtual bool has_guides(fw::App& app) = 0;
     // The learn panel laid out for a content width.
-    virtual std::optional<LearnPanel> learn_panel(float content_width, fw::Window& window,
-                                                  fw::App& app) = 0;
+    virtual std::optional<LearnTab> learn_panel(float content_width, fw::Window& window,
+                                                fw::App& app) = 0;
 };
 
 // A recent file's picture in the making or made, for the file status it

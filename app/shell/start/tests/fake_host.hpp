@@ -51,14 +51,27 @@ public:
         return has_content ? &content : nullptr;
     }
     void open_settings(fw::App&) override { editor->log.push_back("settings"); }
-    bool has_guides(fw::App&) override { return false; }
-    std::optional<LearnPanel> learn_panel(float, fw::Window&, fw::App&) override {
-        return std::nullopt;
+    bool has_guides(fw::App&) override { return guides; }
+    std::optional<LearnTab> learn_panel(float width, fw::Window&, fw::App& app) override {
+        learn_width = width;
+        if (!guides) {
+            return std::nullopt;
+        }
+        if (!learn_search) {
+            learn_search = fw::pack::TextInputState::create(app);
+        }
+        return LearnTab{.view = fw::into_any_element(fw::div().id("guide-list").child("Guides")),
+                        .guide_open = guide_open,
+                        .search = learn_search};
     }
 
     std::shared_ptr<FakeEditor> editor;
     SoundContent content;
     bool has_content = true;
+    bool guides = false;
+    bool guide_open = false;
+    float learn_width = 0;
+    std::optional<fw::Entity<fw::pack::TextInputState>> learn_search;
 };
 
 }  // namespace shell::home::testing

@@ -194,6 +194,39 @@ TEST_F(StartScreenView, ChoosingTheCurrentTabClearsTheSearchAndKeepsTheScroll) {
     EXPECT_TRUE(window.try_find({"start-tasks"}));
 }
 
+TEST_F(StartScreenView, TheLearnTabShowsThePanelWithItsSearchUnlessAGuideIsOpen) {
+    host_->guides = true;
+    auto window = open({400, 700});
+    window.click(window.find({"nav-Learn"}).point(0.5, 0.5));
+    EXPECT_EQ(host_->learn_width, 240);
+    EXPECT_NE(window.find({"start-main"}).text().find("Learn Vantro"), std::string::npos);
+    EXPECT_TRUE(window.try_find({"guide-list"}));
+    EXPECT_FALSE(window.try_find({"start-search"}));
+    host_->guide_open = true;
+    app_.refresh_windows();
+    window.draw();
+    EXPECT_EQ(window.find({"start-main"}).text().find("Learn Vantro"), std::string::npos);
+    EXPECT_TRUE(window.try_find({"guide-list"}));
+}
+
+TEST_F(StartScreenView, ABadgeShowsItsCountInPlainDigits) {
+    auto window = harness_.open({300, 200}, [](fw::Window& w, fw::App& a) {
+        NavContext nav{.current = Tab::Home,
+                       .searching = false,
+                       .switch_to = [](Tab, fw::Window&, fw::App&) {},
+                       .look = current_look(a)};
+        return fw::div()
+            .flex_col()
+            .child(nav_item(nav, Tab::Samples, "icons/package.svg", "Samples", 0, w))
+            .child(nav_item(nav, Tab::Templates, "icons/package.svg", "Many", 1234, w))
+            .child(nav_item(nav, Tab::Learn, "icons/package.svg", "None", std::nullopt, w));
+    });
+    EXPECT_EQ(window.find({"nav-Samples"}).text(), "Samples 0");
+    EXPECT_EQ(window.find({"nav-Many"}).text(), "Many 1234");
+    EXPECT_EQ(window.find({"nav-None"}).text(), "None");
+    EXPECT_EQ(window.find({"nav-Many"}).bounds().size.height, 36);
+}
+
 class HeldStartScreenView : public StartScreenView {
 protected:
     HeldStartScreenView() : StartScreenView(fw::testing::BackgroundMode::Held) {}
