@@ -117,8 +117,9 @@ fw::Entity<StartScreen> StartScreen::create(fw::App& app, std::shared_ptr<StartH
         [&](fw::Context<StartScreen>& cx) { return StartScreen(cx, std::move(host)); });
 }
 
-void StartScreen::take_focus(fw::Window& window) const {
-    fw::focus(window, focus_);
+void StartScreen::take_focus(fw::Context<StartScreen>& cx) {
+    focus_asked_ = true;
+    cx.notify();
 }
 
 FileStatus StartScreen::file_status(const fs::path& path, fw::Context<StartScreen>& cx) {
@@ -252,6 +253,9 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
     }
     frame.reader = content->thumbnail_reader();
 
+    if (std::exchange(focus_asked_, false)) {
+        fw::focus(window, focus_);
+    }
     fw::AnyElement bar = side_bar(frame, window, cx);
     fw::AnyElement top = header(frame, window, cx);
     fw::AnyElement page = body(frame, window, cx);

@@ -74,8 +74,9 @@ public:
 
     fw::AnyElement render(fw::Window& window, fw::Context<StartScreen>& cx);
 
-    // Gives the keyboard focus to the screen.
-    void take_focus(fw::Window& window) const;
+    // Gives the keyboard focus to the screen in its next frame (the editor
+    // asks once it has made the screen, before any window may show it).
+    void take_focus(fw::Context<StartScreen>& cx);
 
     // The stored status of a recent file; the first lookup of a path
     // starts its background probe.
@@ -121,6 +122,7 @@ private:
 
     std::shared_ptr<StartHost> host_;
     fw::FocusHandle focus_;
+    bool focus_asked_ = false;
 };
 
 }  // namespace view

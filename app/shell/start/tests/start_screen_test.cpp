@@ -76,6 +76,15 @@ TEST_F(StartScreenView, WithoutProductContentItIsEmpty) {
     EXPECT_FALSE(window.try_find({"start-screen"}));
 }
 
+TEST_F(StartScreenView, TakingTheFocusPutsItOnTheScreenInItsNextFrame) {
+    auto window = open();
+    EXPECT_FALSE(window.find({"start-screen"}).focused());
+    screen_->update(
+        app_, [](view::StartScreen& s, fw::Context<view::StartScreen>& cx) { s.take_focus(cx); });
+    window.draw();
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+}
+
 TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
     auto window = open();
     EXPECT_TRUE(window.try_find({"nav-Home"}));
