@@ -135,7 +135,7 @@ fw::AnyElement analysis_page(const Editor& editor, const EditorRef& handle, fw::
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     const bool busy = document->jobs.analysis_running || document->jobs.busy_label.has_value();
     column = std::move(column)
-                 .child(caption(std::string(t.analysis_caption), app))
+                 .child(caption(std::string(t.analysis_caption), window, app))
                  .child(ui::components::button::button("analyze",
                                                        std::string(busy ? t.measuring : t.measure))
                             .on_click([handle](fw::Window&, fw::App& a) {

@@ -94,7 +94,7 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
         loudness = loudness_figures(std::move(loudness), analysis->loudness, app);
     } else {
         loudness = std::move(loudness).child(
-            caption(std::string(frames > 0 ? t.measuring_loudness : t.add_some_audio), app)
+            caption(std::string(frames > 0 ? t.measuring_loudness : t.add_some_audio), window, app)
                 .id("loudness-caption"));
     }
     return fw::into_any_element(
@@ -123,7 +123,7 @@ fw::AnyElement session_page(const OpenDocument& document, const session::Session
             caption(
                 std::string(session::Session::end_frame(session.tracks) > 0 ? t.measuring_loudness
                                                                             : t.add_some_audio),
-                app)
+                window, app)
                 .id("loudness-caption"));
     }
     return fw::into_any_element(fw::div().flex().flex_col().child(std::move(loudness)));

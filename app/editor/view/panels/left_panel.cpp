@@ -36,19 +36,19 @@ fw::Div entry(fw::Div row, const char* icon, fw::Hsla icon_colour, std::string n
 }
 
 fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Session& session,
-                   const EditorRef& handle, fw::App& app) {
+                   const EditorRef& handle, fw::Window& window, fw::App& app) {
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
-    page = std::move(page).child(section_heading(std::string(t.in_this_session), app));
+    page = std::move(page).child(section_heading(std::string(t.in_this_session), window, app));
     if ((*session.media).empty()) {
-        return std::move(page).child(caption(std::string(t.no_files_yet), app));
+        return std::move(page).child(caption(std::string(t.no_files_yet), window, app));
     }
     const std::vector<std::uint64_t>& missing_ids = document.caches.failed_media;
     std::size_t index = 0;
     for (const session::Shared<session::MediaRef>& media : *session.media) {
         const bool missing = std::ranges::find(missing_ids, media->id) != missing_ids.end();
         fw::Div row =
-            entry(panel_row("media", index++, app), "icons/audio-waveform.svg",
+            entry(panel_row("media", index++, window, app), "icons/audio-waveform.svg",
                   missing ? palette.warning : palette.text_muted, file_name(media->path),
                   missing ? std::string(t.file_missing)
                           : length_and_rate(media->frames, media->sample_rate),
@@ -83,12 +83,12 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     const OpenDocument* active = editor.active_document();
     const session::Session* session = active ? active->history.session() : nullptr;
     if (session != nullptr) {
-        page = media_rows(std::move(page), *active, *session, handle, app);
+        page = media_rows(std::move(page), *active, *session, handle, window, app);
     }
-    page = std::move(page).child(section_heading(std::string(t.open_now), app));
+    page = std::move(page).child(section_heading(std::string(t.open_now), window, app));
     for (std::size_t i = 0; i < editor.documents.size(); ++i) {
         const OpenDocument& document = editor.documents[i];
-        fw::Div row = panel_row("open-doc", i, app);
+        fw::Div row = panel_row("open-doc", i, window, app);
         if (editor.active == i) {
             row = std::move(row).bg(palette.primary_tint);
         }
@@ -109,11 +109,11 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     }
     const std::vector<std::filesystem::path> recent = recent_not_open(editor);
     if (!recent.empty()) {
-        page = std::move(page).child(section_heading(std::string(t.recently_used), app));
+        page = std::move(page).child(section_heading(std::string(t.recently_used), window, app));
         for (std::size_t i = 0; i < recent.size(); ++i) {
             page = std::move(page).child(
-                entry(panel_row("recent", i, app), "icons/folder-open.svg", palette.text_muted,
-                      file_name(recent[i]), std::nullopt, palette)
+                entry(panel_row("recent", i, window, app), "icons/folder-open.svg",
+                      palette.text_muted, file_name(recent[i]), std::nullopt, palette)
                     .on_click(
                         [handle, path = recent[i]](const fw::ClickEvent&, fw::Window&, fw::App& a) {
                             update_editor(handle, a, [&](Editor& e, EditorContext& cx) {

@@ -7,12 +7,12 @@
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
+#include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/time/time_text.hpp"
-#include "base/json.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace sound_app::editor::view {
@@ -44,10 +44,10 @@ bool any_job_running(const Editor& editor) {
 }
 
 fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std::uint32_t rate,
-                          const EditorRef& handle, fw::App& app) {
+                          const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     return fw::into_any_element(
-        panel_row("marker", index, app)
+        panel_row("marker", index, window, app)
             .child(fw::div().size(8).flex_shrink_0().rounded_full().bg(MARKER_COLOUR))
             .child(text(marker.name, BODY, palette.text).flex_1().min_w(0).truncate())
             .child(text(marker_time(marker.start, marker.length, rate), SMALL, palette.text_muted)
@@ -80,13 +80,6 @@ std::string marker_time(std::uint64_t start, std::uint64_t length, std::uint32_t
     return shown;
 }
 
-void dispatch_named(std::string_view name, fw::Window& window, fw::App& app) {
-    auto action = app.actions().build(name, base::json::Value{});
-    if (action) {
-        fw::dispatch_action(window, **action);
-    }
-}
-
 fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
                             fw::App& app) {
     fw::Div column = fw::div().id("markers-page").flex().flex_col().p(8);
@@ -99,16 +92,17 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
     const std::vector<session::Marker> markers = markers_of(*document);
     const std::uint32_t rate = document->history.sample_rate();
     for (std::size_t i = 0; i < markers.size(); ++i) {
-        column = std::move(column).child(marker_row(markers[i], i, rate, handle, app));
+        column = std::move(column).child(marker_row(markers[i], i, rate, handle, window, app));
     }
     column = std::move(column).child(
-        caption(std::string(markers.empty() ? t.no_markers : t.markers_hint), app));
+        caption(std::string(markers.empty() ? t.no_markers : t.markers_hint), window, app));
 
     using ui::components::button::button;
     fw::Div actions = fw::div().flex().flex_row().flex_wrap().gap(8).p(8).child(
         button("add-marker", std::string(t.add_marker))
             .icon("icons/flag.svg")
-            .on_click([](fw::Window& w, fw::App& a) { dispatch_named("sound::AddMarker", w, a); })
+            .on_click(
+                [](fw::Window& w, fw::App& a) { (void)dispatch_named("sound::AddMarker", w, a); })
             .render(window, app));
     const bool transcribing = editor.transcription.model_id.has_value() &&
                               editor.transcription.document_id == document->id;
@@ -136,20 +130,21 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
                 .tip({.label = std::string(t.transcribe),
                       .description = std::string(t.transcribe_tip)})
                 .disabled(document->history.is_session() || any_job_running(editor))
-                .on_click(
-                    [](fw::Window& w, fw::App& a) { dispatch_named("sound::Transcribe", w, a); })
+                .on_click([](fw::Window& w, fw::App& a) {
+                    (void)dispatch_named("sound::Transcribe", w, a);
+                })
                 .render(window, app));
     }
     actions = std::move(actions)
                   .child(button("import-markers", std::string(t.import_markers))
                              .on_click([](fw::Window& w, fw::App& a) {
-                                 dispatch_named("sound::ImportMarkers", w, a);
+                                 (void)dispatch_named("sound::ImportMarkers", w, a);
                              })
                              .render(window, app))
                   .child(button("export-markers", std::string(t.export_markers))
                              .disabled(markers.empty())
                              .on_click([](fw::Window& w, fw::App& a) {
-                                 dispatch_named("sound::ExportMarkers", w, a);
+                                 (void)dispatch_named("sound::ExportMarkers", w, a);
                              })
                              .render(window, app));
     return fw::into_any_element(std::move(column).child(std::move(actions)));

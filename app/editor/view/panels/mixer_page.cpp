@@ -39,7 +39,7 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
     }
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
-    column = std::move(column).child(caption(std::string(t.mixer_caption), app));
+    column = std::move(column).child(caption(std::string(t.mixer_caption), window, app));
     std::size_t index = 0;
     for (const session::Shared<session::Track>& track : *session->tracks) {
         const std::uint64_t id = track->id;

@@ -40,10 +40,6 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
 // stops at the largest frame.
 std::string marker_time(std::uint64_t start, std::uint64_t length, std::uint32_t rate);
 
-// Dispatches the registered action of that name (one without payload) into
-// the window; a name the program did not register does nothing.
-void dispatch_named(std::string_view name, fw::Window& window, fw::App& app);
-
 // Runs `change` inside an update of the editor, while it exists, and draws
 // it again unless told not to: a request made while rendering leaves the
 // redraw to what it starts, or every frame would ask for the next one.

@@ -5,33 +5,6 @@
 
 namespace sound_app::editor::view {
 
-fw::Div panel_row(std::string name, std::uint64_t index, fw::App& app) {
-    const ui::palette::Palette& palette = ui::palette::current(app);
-    return fw::div()
-        .id(fw::ElementId(std::move(name), index))
-        .flex()
-        .flex_row()
-        .items_center()
-        .min_h(32)
-        .px(8)
-        .gap(8)
-        .rounded(6)
-        .cursor_pointer()
-        .hover(
-            [hover = palette.hover_overlay](fw::StyleLayer s) { return std::move(s).bg(hover); });
-}
-
-fw::Div caption(std::string value, fw::App& app) {
-    return text(std::move(value), SMALL, ui::palette::current(app).text_muted).py(10).px(8);
-}
-
-fw::Div section_heading(std::string value, fw::App& app) {
-    return text(std::move(value), {12, 16, 600}, ui::palette::current(app).text_muted)
-        .pt(14)
-        .pb(6)
-        .px(8);
-}
-
 fw::Div section(std::string title, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     return fw::div()

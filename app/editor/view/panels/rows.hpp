@@ -1,13 +1,13 @@
 #pragma once
-// The builders that give the side panels one look: the clickable panel row,
-// the caption, the section heading, and the right-hand panel's section,
-// card and status chip. Each returns an element the caller extends; none
+// The right-hand panel's builders beside the shared rows: the section, the
+// card and the status chip. Each returns an element the caller extends; none
 // keeps state or installs a handler.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "app/editor/view/rows/panel_rows.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/elements.hpp"
@@ -24,14 +24,6 @@ inline constexpr std::string_view MONO_FAMILY = "Cascadia Mono";
 inline constexpr float RIGHT_PANEL_WIDTH = 336;
 // The left and right padding of a section.
 inline constexpr float SECTION_PADDING = 16;
-
-// A row identified by (name, index), at least 32 px high, with the hover
-// background replacing the caller's while the pointer is over it.
-fw::Div panel_row(std::string name, std::uint64_t index, fw::App& app);
-// A small explanatory text that wraps.
-fw::Div caption(std::string text, fw::App& app);
-// The heading above a group of rows.
-fw::Div section_heading(std::string text, fw::App& app);
 
 // A titled column with a bottom border; the caller appends the rest.
 fw::Div section(std::string title, fw::App& app);
