@@ -1,30 +1,39 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
+#include "app/editor/view/transport/level_meter.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/slider/slider.hpp"
 
 namespace sound_app::editor::view {
 namespace {
 
-// A 90 px bar filled by a linear peak (0 to 1); the meter views' own
-// meter replaces it once they land.
-fw::AnyElement meter_bar(std::string id, float peak, const ui::palette::Palette& palette) {
-    const float filled = std::clamp(peak, 0.0f, 1.0f);
+// The level meter at the mixer's 90 px.
+fw::AnyElement meter(std::string id, float level, float peak, fw::App& app) {
     return fw::into_any_element(
-        fw::div()
-            .id(std::move(id))
-            .w(90)
-            .h(6)
-            .flex_shrink_0()
-            .rounded(3)
-            .bg(palette.fill)
-            .overflow_hidden()
-            .child(fw::div().h_full().w(fw::Length::fraction(filled)).bg(palette.success)));
+        fw::div().id(std::move(id)).w(90).flex_shrink_0().child(level_meter(level, peak, app)));
+}
+
+fw::Div name_and_meter(std::string name, fw::AnyElement meter_element,
+                       const ui::palette::Palette& palette) {
+    return fw::div()
+        .flex()
+        .flex_row()
+        .justify_between()
+        .items_center()
+        .gap(8)
+        .child(text(std::move(name), TITLE, palette.text).min_w(0).truncate())
+        .child(std::move(meter_element));
+}
+
+float track_level(const Editor& editor, std::uint64_t track_id) {
+    const auto found = editor.meters.track_levels.find(track_id);
+    return found != editor.meters.track_levels.end() ? found->second : 0.0f;
 }
 
 }  // namespace
@@ -46,14 +55,8 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
         column = std::move(column).child(
             card(app)
                 .id(fw::ElementId("mixer-track", index))
-                .child(fw::div()
-                           .flex()
-                           .flex_row()
-                           .justify_between()
-                           .items_center()
-                           .gap(8)
-                           .child(text(track->name, TITLE, palette.text).min_w(0).truncate())
-                           .child(meter_bar("mixer-meter", 0.0f, palette)))
+                .child(name_and_meter(
+                    track->name, meter("mixer-meter", track_level(editor, id), 0, app), palette))
                 .child(ui::components::slider::Slider(fw::ElementId("mixer-volume", index),
                                                       std::string(t.volume))
                            .unit("dB")
@@ -70,7 +73,15 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
                            .render(window, app)));
         ++index;
     }
-    return fw::into_any_element(std::move(column));
+    const MeterRecord& meters = editor.meters;
+    const float master = std::isnan(meters.output_right)
+                             ? meters.output_left
+                             : std::max(meters.output_left, meters.output_right);
+    return fw::into_any_element(std::move(column).child(
+        card(app)
+            .id("mixer-master")
+            .child(name_and_meter(std::string(t.master),
+                                  meter("master-meter", master, meters.held_peak, app), palette))));
 }
 
 }  // namespace sound_app::editor::view

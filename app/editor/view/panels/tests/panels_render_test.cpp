@@ -33,8 +33,7 @@ protected:
             window.set_scale_factor(variant.scale);
             window.draw();
             const Shot shot = renders.shoot(harness, window, view, state, variant);
-            EXPECT_TRUE(
-                shot.shows(window.find(panel).point(0.5f, 0.99f), palette().surface));
+            EXPECT_TRUE(shot.shows(window.find(panel).point(0.5f, 0.99f), palette().surface));
             EXPECT_GT(shot.ink(window.find(inked).bounds(), palette().surface), 10);
         }
     }
@@ -78,8 +77,15 @@ TEST_F(PanelRenders, MixerPage) {
     settings::set_mode(Mode::Advanced, core.app);
     set_tab(RightTab::Mixer);
     open(session_document(), "episode");
+    core.update([](Editor& editor, EditorContext&) {
+        const session::Session& session = *editor.active_document()->history.session();
+        editor.meters.track_levels[(*session.tracks)[0]->id] = 0.5f;
+        editor.meters.output_left = 0.25f;
+        editor.meters.output_right = 0.7f;
+        editor.meters.held_peak = 0.9f;
+    });
     ViewWindow window = open_panel();
-    shoot_all(window, "mixer", "content", "mixer-page");
+    shoot_all(window, "mixer", "content", "mixer-master");
 }
 
 TEST_F(PanelRenders, LeftPanelFiles) {
