@@ -7,6 +7,7 @@
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
+#include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/button/button.hpp"
@@ -88,6 +89,24 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                            });
                        })
                        .render(window, app));
+    const auto& profile = document.jobs.noise_profile;
+    fw::Div noise =
+        section(std::string(t.reduce_noise), app)
+            .child(text(std::string(t.reduce_noise_help), SMALL, palette.text_muted))
+            .child(text(profile ? text::fill(t.noise_learned,
+                                             {{"seconds", fmt::format("{:.1f}", profile->seconds)}})
+                                : std::string(t.no_noise_learned),
+                        SMALL, palette.text)
+                       .id("noise-status"))
+            .child(fw::div().flex().flex_row().flex_wrap().gap(8).child(
+                ui::components::button::button("learn-noise", std::string(t.learn_noise))
+                    .shortcut("shift-p")
+                    .tip({.label = std::string(t.learn_noise),
+                          .description = std::string(t.learn_noise_tip)})
+                    .on_click([](fw::Window& w, fw::App& a) {
+                        (void)dispatch_named("sound::CaptureNoise", w, a);
+                    })
+                    .render(window, app)));
     fw::Div loudness =
         section(std::string(t.loudness_of_file), app).child(loudness_target_bar(window, app));
     if (analysis != nullptr) {
@@ -97,8 +116,12 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
             caption(std::string(frames > 0 ? t.measuring_loudness : t.add_some_audio), window, app)
                 .id("loudness-caption"));
     }
-    return fw::into_any_element(
-        fw::div().flex().flex_col().child(std::move(fix)).child(std::move(loudness)));
+    return fw::into_any_element(fw::div()
+                                    .flex()
+                                    .flex_col()
+                                    .child(std::move(fix))
+                                    .child(std::move(noise))
+                                    .child(std::move(loudness)));
 }
 
 fw::AnyElement session_page(const OpenDocument& document, const session::Session& session,

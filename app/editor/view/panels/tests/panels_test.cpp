@@ -192,6 +192,16 @@ TEST_F(RightPanelTest, FixesPageMeasuresTheWholeFileByItselfAndPicksATarget) {
     ASSERT_NE(document.jobs.analysis, nullptr);
     EXPECT_EQ(document.jobs.analysis->end, 48000u * 3);
     EXPECT_TRUE(window.try_find({"true-peak-line"}));
+    EXPECT_EQ(window.find("noise-status").text(), "No noise learned yet.");
+    core.update([](Editor& editor, EditorContext& cx) {
+        dsp::NoiseProfile profile;
+        profile.seconds = 1.5f;
+        editor.active_document()->jobs.noise_profile =
+            std::make_shared<const dsp::NoiseProfile>(std::move(profile));
+        cx.notify();
+    });
+    window.draw();
+    EXPECT_EQ(window.find("noise-status").text(), "Noise learned from 1.5 s.");
     EXPECT_EQ(window.find("loudness-target-label").text(), "Podcast (Apple, Spotify): -16 LUFS");
 
     window.click(window.find("loudness-target-button").point(0.5f, 0.5f));
