@@ -84,4 +84,28 @@ Edited edit_active_session(Editor& editor, EditorContext& cx, std::string_view l
         [](Selection selection, const session::Session&) { return selection; });
 }
 
+Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, CoalesceKey key,
+                                      std::string_view label, ContinuousEdit edit) {
+    OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return Edited::NoDocument;
+    }
+    document::Document state = document->history.current_state();
+    auto* session = std::get_if<session::Session>(&state.content);
+    std::expected<void, std::string> edited =
+        session == nullptr ? std::unexpected(std::string(i18n::AppTexts::current().did_not_work))
+                           : edit(*session);
+    CommitResult committed = edited ? document->commit_coalescing(key, label, std::move(state),
+                                                                  editor.services.clock->now())
+                                    : CommitResult(std::unexpected(std::move(edited.error())));
+    if (!committed) {
+        show_toast(*editor.services.toasts, std::move(committed.error()));
+    }
+    editor.refresh_after_edit(cx);
+    if (!committed) {
+        return Edited::Refused;
+    }
+    return *committed ? Edited::Added : Edited::Unchanged;
+}
+
 }  // namespace sound_app::editor::commands

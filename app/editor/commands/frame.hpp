@@ -39,6 +39,14 @@ Edited edit_active_file(Editor& editor, EditorContext& cx, std::string_view labe
 Edited edit_active_session(Editor& editor, EditorContext& cx, std::string_view label,
                            SessionEdit edit, SideEffects after = nullptr);
 
+// A session edit from a continuous control (a slider, a drag): edits with
+// the same key less than 600 ms apart make one step, which keeps the
+// document's selection. A refusal shows its text and refreshes but writes
+// no log line, which every movement would repeat.
+using ContinuousEdit = fw::Fn<std::expected<void, std::string>(session::Session& session)>;
+Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, CoalesceKey key,
+                                      std::string_view label, ContinuousEdit edit);
+
 // Logs "an edit was refused: {text}" at info level under
 // `sound_app::editor`, shows the text as a toast and refreshes.
 void refuse_edit(Editor& editor, EditorContext& cx, std::string_view text);

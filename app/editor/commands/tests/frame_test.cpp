@@ -130,5 +130,52 @@ TEST(Frame, ASessionEditTakesItsSelectionAsItIs) {
     EXPECT_EQ(fixture.document().selection, range(900000, 900001));
 }
 
+// Sets the first track's name through the coalescing session edit.
+Edited rename(CommandFixture& fixture, CoalesceKey key, std::string name) {
+    Edited edited = Edited::NoDocument;
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        edited = edit_active_session_coalescing(
+            editor, cx, key, "Rename",
+            [&](session::Session& session) -> std::expected<void, std::string> {
+                session::Track::make_mut(session.tracks_mut()[0]).name = name;
+                return {};
+            });
+    });
+    return edited;
+}
+
+TEST(Frame, ContinuousEditsWithinSixHundredMillisecondsMakeOneStep) {
+    using std::chrono::milliseconds;
+    CommandFixture fixture;
+    fixture.open_session(editor::testing::session_of({{{0, 100}}, {{0, 100}}}));
+    const CoalesceKey volume_of_1 = (1u << 8) | 1u;
+    const CoalesceKey volume_of_2 = (2u << 8) | 1u;
+    rename(fixture, volume_of_1, "a");
+    fixture.app.advance_clock(milliseconds(599));
+    rename(fixture, volume_of_1, "b");
+    EXPECT_EQ(fixture.steps(), 2u);
+    fixture.app.advance_clock(milliseconds(600));
+    rename(fixture, volume_of_1, "c");
+    EXPECT_EQ(fixture.steps(), 3u);
+    rename(fixture, volume_of_2, "d");  // another control
+    EXPECT_EQ(fixture.steps(), 4u);
+    fixture.act("sound::Undo");
+    rename(fixture, volume_of_2, "e");  // after an undo
+    EXPECT_EQ(fixture.steps(), 4u);
+    EXPECT_EQ(fixture.history().current(), 3u);
+    EXPECT_EQ((*fixture.history().session()->tracks)[0]->name, "e");
+}
+
+TEST(Frame, ARefusedContinuousEditShowsItsTextWithoutALogLine) {
+    base::testing_support::start_capturing_log();
+    CommandFixture fixture;
+    fixture.open_file(counting(1, 10));
+    (void)base::testing_support::take_captured_log();
+    EXPECT_EQ(rename(fixture, 7, "x"), Edited::Refused);
+    EXPECT_TRUE(fixture.toasted("That did not work."));
+    EXPECT_TRUE(base::testing_support::take_captured_log().empty());
+    EXPECT_EQ(fixture.steps(), 1u);
+}
+
 }  // namespace
 }  // namespace sound_app::editor::commands
