@@ -112,6 +112,8 @@ void on_zoom_all(const Invocation& run) {
     view.frames_per_pixel =
         std::max(std::max(shown, 1.0) / (usable_width(view) * 0.96), CLOSEST_ZOOM);
     view.scroll = 0.0;
+    // Back to the first track lanes as well.
+    view.lane_scroll = 0.0f;
     run.cx.notify();
 }
 

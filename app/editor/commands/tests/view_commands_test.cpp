@@ -101,8 +101,18 @@ TEST(Zoom, ShowEverythingShowsAtLeastASecondOfAFileAndTenSecondsOfASession) {
 
     fixture.open_session(session::Session(48000));
     set_view(fixture, 50.0, 3.0);
+    fixture.update([](Editor& editor, EditorContext&) {
+        editor.active_document()->view.lane_scroll = 120.0f;
+    });
     fixture.act("sound::ZoomAll");
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 480000.0 / 960.0);
+    EXPECT_EQ(view(fixture).lane_scroll, 0.0f);
+
+    // A session with a clip ending at 20 s shows 21 s.
+    fixture.open_session(editor::testing::session_of({{{0, 960000}}}));
+    set_view(fixture, 50.0, 3.0);
+    fixture.act("sound::ZoomAll");
+    EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 1008000.0 / 960.0);
 }
 
 TEST(Navigation, ForwardAndBackMoveFiveSecondsNeverBeforeTheStart) {
