@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/editor/commands/switches.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
@@ -55,16 +56,10 @@ void move_playhead_by(Editor& editor, EditorContext& cx, double seconds) {
                      frame_of(static_cast<double>(editor.player.playhead) + seconds * rate));
 }
 
-// Flips one of the editor's stored switches by the application's road and
-// rebuilds the menu bar, whose check marks show them.
+// A stored switch the editor also keeps for its views and edits.
 void flip_preference(Editor& editor, bool ::Preferences::* stored, bool EditPreferences::* live,
                      EditorContext& cx) {
-    const bool now_on = !(settings::app_part(cx.app()).*stored);
-    settings::change_app(
-        cx.app(), [stored, now_on](::Preferences& preferences) { preferences.*stored = now_on; });
-    editor.edit_preferences.*live = now_on;
-    editor.services.shell->rebuild_menu_bar();
-    cx.notify();
+    editor.edit_preferences.*live = flip_stored_switch(editor, cx, stored);
 }
 
 // The stored mode, whichever record the preferences global holds; simple
