@@ -5,10 +5,13 @@
 
 #include "app/editor/commands/editing.hpp"
 #include "app/editor/commands/view_commands.hpp"
+#include "base/log.hpp"
 
 namespace sound_app::editor::commands {
 
 namespace {
+
+constexpr std::string_view LOG_TARGET = "sound_app::editor::commands";
 
 void save_active(const Invocation& run, Editor::SaveAs save_as) {
     if (const OpenDocument* document = run.editor.active_document()) {
@@ -189,6 +192,7 @@ bool run_action(const fw::WeakEntity<Editor>& editor, fw::App& app, std::string_
     }
     // A released editor ("entity released") makes the action do nothing.
     const auto ran = editor.update(app, [&](Editor& leased, EditorContext& cx) {
+        base::log::debug(LOG_TARGET, "command {}", action);
         handler->run(Invocation{leased, cx, context, payload});
     });
     return ran.has_value();

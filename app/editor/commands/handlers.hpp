@@ -30,7 +30,9 @@ const ActionHandler* find_handler(std::string_view action);
 
 // Runs the handler of `action` on the editor behind `editor`; nothing
 // happens once the editor is gone or when the editor answers no such
-// action. Gives whether a handler ran.
+// action. Each run is logged at debug level under
+// `sound_app::editor::commands` as "command {action}". Gives whether a
+// handler ran.
 bool run_action(const fw::WeakEntity<Editor>& editor, fw::App& app, std::string_view action,
                 const CommandContext& context, std::uint8_t payload = 0);
 

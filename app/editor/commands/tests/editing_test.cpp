@@ -197,7 +197,8 @@ TEST(Paste, OfAStereoClipIntoAFileOfFourChannelsIsRefusedWithItsReason) {
     fixture.act("sound::Paste");
     EXPECT_EQ(fixture.steps(), 1u);
     EXPECT_TRUE(fixture.toasted("invalid request: mono or stereo only"));
-    const auto records = base::testing_support::take_captured_log();
+    auto records = base::testing_support::take_captured_log();
+    std::erase_if(records, [](const auto& r) { return r.target != "sound_app::editor"; });
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].target, "sound_app::editor");
     EXPECT_EQ(records[0].message, "an edit was refused: invalid request: mono or stereo only");

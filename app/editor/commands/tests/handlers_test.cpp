@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/editor/commands/tests/command_fixture.hpp"
+#include "base/testing/captured_log.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -97,6 +98,18 @@ TEST(ActionTable, OnTheStartScreenDocumentActionsDoNothing) {
         EXPECT_TRUE(fixture.log->empty()) << row.action << ": " << fixture.log->front();
         EXPECT_TRUE(fixture.read().documents.empty()) << row.action;
     }
+}
+
+TEST(ActionTable, EveryRunIsLoggedAtDebugLevel) {
+    base::testing_support::start_capturing_log();
+    CommandFixture fixture;
+    (void)base::testing_support::take_captured_log();
+    fixture.act("sound::TogglePanels");
+    const auto records = base::testing_support::take_captured_log();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0], (base::testing_support::CapturedRecord{base::log::Level::Debug,
+                                                                 "sound_app::editor::commands",
+                                                                 "command sound::TogglePanels"}));
 }
 
 TEST(ActionTable, NewSessionWorksWithoutADocument) {
