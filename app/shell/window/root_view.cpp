@@ -293,6 +293,8 @@ void MainView::toggle_help(fw::Context<MainView>& cx) {
 
 fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     fw::App& app = cx.app();
+    // The editor's changes draw the window again.
+    fw::frame_of(window).note_rendered_view(editor_.id());
     const Editor& editor = editor_.read(app);
     const OpenDocument* document = editor.active_document();
     window.set_title(document ? document->display_name : std::string(shell::app().name));
