@@ -85,7 +85,7 @@ TEST_F(LogFile, TheLevelWordIsReadInAnyLetterCase) {
         // At the error level no line tells when the window is open: it is
         // given the time.
         std::this_thread::sleep_for(1500ms);
-        ::kill(program.pid(), SIGTERM);
+        program.send_signal(SIGTERM);
         const auto end = program.finish(10s);
         EXPECT_EQ(end.exit_code, 0) << c.word;
         EXPECT_EQ(end.err, c.err) << c.word;

@@ -54,7 +54,7 @@ TEST_F(Roles, WithoutAUsableDataFolderTheEditorStillStarts) {
     auto program = start(VANTRO, {"/etc/hostname"});
     // No log file tells when the window is open: it is given the time.
     std::this_thread::sleep_for(1500ms);
-    ::kill(program->pid(), SIGTERM);
+    program->send_signal(SIGTERM);
     const auto end = program->finish(10s);
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_TRUE(end.err.contains(WINDOW_OPEN)) << end.err;

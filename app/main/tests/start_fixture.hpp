@@ -60,7 +60,7 @@ protected:
     Finished quit_editor(Process& editor) const {
         EXPECT_TRUE(wait_for_window(std::chrono::steady_clock::now() + std::chrono::seconds(10)))
             << "no window opened";
-        ::kill(editor.pid(), SIGTERM);
+        editor.send_signal(SIGTERM);
         return editor.finish(std::chrono::seconds(10));
     }
 
