@@ -73,6 +73,9 @@ public:
         : app_(app.to_async()), window_(window) {}
 
     fw::Task<std::optional<std::size_t>> ask(fw::Question question) override {
+        // Asked from inside an update of the window (a key, a close): the
+        // question goes up once that update is over.
+        co_await app_.timer(fw::Duration::zero());
         auto asked = window_.update(app_, [&](fw::Window& window, fw::App&) {
             return window.prompt(question.level, std::move(question.message),
                                  std::move(question.detail), std::move(question.answers),
