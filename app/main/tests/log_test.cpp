@@ -22,9 +22,10 @@ using vantro_testing::WINDOW_OPEN;
 
 using LogFile = StartFixture;
 
-// The two lines of a start that a signal ends.
-const std::regex ONE_LINE(
+// The lines of a start that a signal ends.
+const std::regex START_LINES(
     R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[INFO shell::window\] the main window is open\n)"
+    R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[INFO shell::window\] the first frame is painted\n)"
     R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[INFO shell::run\] signal 15 asks to quit\n)");
 
 TEST_F(LogFile, AStartWritesItsLineToStandardErrorAndTheFile) {
@@ -32,7 +33,7 @@ TEST_F(LogFile, AStartWritesItsLineToStandardErrorAndTheFile) {
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_EQ(end.err, std::string(WINDOW_OPEN) + std::string(ASKED_TO_QUIT));
     const std::string log = read_text(data() / "logs/app.log");
-    EXPECT_TRUE(std::regex_match(log, ONE_LINE)) << log;
+    EXPECT_TRUE(std::regex_match(log, START_LINES)) << log;
     for (const auto& folder : {data(), data() / "logs"}) {
         struct stat status{};
         ASSERT_EQ(::stat(folder.c_str(), &status), 0);
@@ -58,12 +59,12 @@ TEST_F(LogFile, RotatesAtStartOnlyAboveOneMebibyte) {
         const std::string earlier = read_text(logs / "app.1.log");
         if (c.rotated) {
             EXPECT_EQ(earlier, old);
-            EXPECT_TRUE(std::regex_match(current, ONE_LINE)) << current;
+            EXPECT_TRUE(std::regex_match(current, START_LINES)) << current;
         } else {
             EXPECT_EQ(earlier, "the generation before");
             ASSERT_GT(current.size(), old.size());
             EXPECT_EQ(current.substr(0, old.size()), old);
-            EXPECT_TRUE(std::regex_match(current.substr(old.size()), ONE_LINE));
+            EXPECT_TRUE(std::regex_match(current.substr(old.size()), START_LINES));
         }
     }
 }

@@ -22,9 +22,11 @@ namespace vantro_testing {
 inline const std::string VANTRO = VANTRO_EXECUTABLE;
 inline const std::string STAND_IN = EDITOR_STAND_IN;
 
-// What an editor started with PLIX_LOG=info writes once its window is open,
-// and then when a signal ends it.
-inline constexpr std::string_view WINDOW_OPEN = "[INFO shell::window] the main window is open\n";
+// What an editor started with PLIX_LOG=info writes once its window is open
+// and its first frame painted, and then when a signal ends it.
+inline constexpr std::string_view WINDOW_OPEN =
+    "[INFO shell::window] the main window is open\n"
+    "[INFO shell::window] the first frame is painted\n";
 inline constexpr std::string_view ASKED_TO_QUIT = "[INFO shell::run] signal 15 asks to quit\n";
 
 class StartFixture : public ::testing::Test {
@@ -43,10 +45,11 @@ protected:
                 {"SOUND_NO_AUDIO", "1"}};
     }
 
-    // Whether the log says a main window opened before `deadline`.
+    // Whether the log says a main window showed its first frame before
+    // `deadline`.
     bool wait_for_window(std::chrono::steady_clock::time_point deadline) const {
         const auto log = data() / "logs/app.log";
-        while (!base::testing_support::read_text(log).contains(WINDOW_OPEN)) {
+        while (!base::testing_support::read_text(log).contains("the first frame is painted")) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }

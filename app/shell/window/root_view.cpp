@@ -23,6 +23,7 @@
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
+#include "base/log.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -220,6 +221,20 @@ fw::AnyElement export_button(fw::Window& window, fw::App& app) {
                        .inset(0)));
 }
 
+// Logs, once the first frame has been painted and handed to the system,
+// that the window shows: what start-up time is measured to.
+fw::AnyElement first_frame_note() {
+    return fw::into_any_element(fw::canvas([](fw::Bounds, fw::Window&, fw::App&) {},
+                                           [](fw::Bounds, fw::Window&, fw::App& app) {
+                                               app.foreground().post([](fw::App&) {
+                                                   base::log::info("shell::window",
+                                                                   "the first frame is painted");
+                                               });
+                                           })
+                                    .absolute()
+                                    .size(0));
+}
+
 }  // namespace
 
 SaveState save_state(const OpenDocument& document) {
@@ -355,6 +370,10 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     }
     if (auto toast = ui::toast::ToastLayer::render(window, app)) {
         root = std::move(root).child(std::move(*toast));
+    }
+    if (!first_frame_noted_) {
+        first_frame_noted_ = true;
+        root = std::move(root).child(first_frame_note());
     }
     return fw::into_any_element(register_actions(std::move(root), weak_editor));
 }

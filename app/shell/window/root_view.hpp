@@ -76,6 +76,7 @@ private:
     fw::FocusHandle root_focus_ = fw::FocusHandle::create();
     fw::FocusHandle sound_area_focus_ = fw::FocusHandle::create();
     bool help_shown_ = false;
+    bool first_frame_noted_ = false;
 };
 
 }  // namespace shell::window
