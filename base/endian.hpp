@@ -41,5 +41,8 @@ constexpr std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at
 constexpr std::uint64_t le64(std::span<const std::uint8_t> bytes, std::size_t at) {
     return read(bytes, at, 8, Order::Little);
 }
+constexpr std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(read(bytes, at, 4, Order::Big));
+}
 
 }  // namespace base::endian

@@ -17,6 +17,7 @@
 #include "app/assistant/link.hpp"
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
+#include "base/files.hpp"
 
 namespace ai {
 
@@ -159,17 +160,9 @@ public:
         if (failed_) {
             return false;
         }
-        std::size_t written = 0;
-        while (written < line.size()) {
-            const ssize_t put = ::write(fd_, line.data() + written, line.size() - written);
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                failed_ = true;
-                return false;
-            }
-            written += static_cast<std::size_t>(put);
+        if (!base::fs_util::write_all(fd_, line)) {
+            failed_ = true;
+            return false;
         }
         return true;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/expected.hpp"
+#include "base/files.hpp"
 #include "platform/folders.hpp"
 
 namespace ai {
@@ -51,16 +52,7 @@ std::expected<void, base::IoError> write_secret(const std::filesystem::path& pat
     if (!fd) {
         return std::unexpected(base::IoError::last());
     }
-    while (!secret.empty()) {
-        const ssize_t written = ::write(fd.get(), secret.data(), secret.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return std::unexpected(base::IoError::last());
-        }
-        secret.remove_prefix(static_cast<std::size_t>(written));
-    }
+    VANTRO_TRY(base::fs_util::write_all(fd.get(), secret));
     if (::fsync(fd.get()) != 0) {
         return std::unexpected(base::IoError::last());
     }

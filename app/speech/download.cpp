@@ -121,16 +121,8 @@ private:
     }
 
     std::expected<void, http::DownloadError> write_all(std::span<const std::byte> piece) {
-        while (!piece.empty()) {
-            const ssize_t wrote = ::write(fd_.get(), piece.data(), piece.size());
-            if (wrote < 0 && errno == EINTR) {
-                continue;
-            }
-            if (wrote <= 0) {
-                return std::unexpected(file_error(
-                    wrote < 0 ? base::IoError::last() : base::IoError::of(std::errc::io_error)));
-            }
-            piece = piece.subspan(static_cast<std::size_t>(wrote));
+        if (auto written = base::fs_util::write_all(fd_.get(), piece); !written) {
+            return std::unexpected(file_error(written.error()));
         }
         return {};
     }

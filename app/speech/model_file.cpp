@@ -15,6 +15,8 @@
 #include <set>
 #include <span>
 
+#include "base/endian.hpp"
+
 namespace ml::speech {
 namespace {
 
@@ -174,10 +176,8 @@ public:
         if (auto read = read_exact(bytes, what); !read) {
             return std::unexpected(std::move(read.error()));
         }
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                         static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                         static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                         static_cast<std::uint32_t>(bytes[3]) << 24);
+        return static_cast<std::int32_t>(
+            base::endian::le32(std::span<const std::uint8_t>(bytes), 0));
     }
 
     std::expected<std::string, std::string> text(std::uint64_t length, std::string_view what) {

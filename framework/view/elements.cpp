@@ -329,6 +329,12 @@ Div&& Div::window_control(WindowControl control) && {
     if (control == WindowControl::Drag) {
         return std::move(*this).on_mouse_down(
             MouseButton::Left, [](const MouseDownEvent& e, Window& w, App&) {
+                // A control inside the area claimed the press (every
+                // clickable element prevents a press's default): it is
+                // that control's, not a move.
+                if (frame_of(w).default_prevented()) {
+                    return;
+                }
                 if (e.click_count == 2) {
                     w.zoom();
                 } else if (e.click_count == 1) {

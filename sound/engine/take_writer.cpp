@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/endian.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "sound/codecs/export/export_format.hpp"
 #include "sound/codecs/export/riff.hpp"
@@ -40,15 +42,8 @@ AudioError os_error() {
 }
 
 std::expected<void, AudioError> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(os_error());
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+    if (auto written = base::fs_util::write_all(fd, std::as_bytes(bytes)); !written) {
+        return std::unexpected(AudioError::file(written.error()));
     }
     return {};
 }
@@ -70,16 +65,6 @@ std::expected<void, AudioError> write_u32_at(int fd, std::uint64_t offset, std::
         done += static_cast<std::size_t>(wrote);
     }
     return {};
-}
-
-std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
 bool id_at(std::span<const std::uint8_t> bytes, std::size_t at, const char (&id)[5]) {
@@ -382,7 +367,7 @@ std::expected<std::uint64_t, AudioError> repair_wav(const std::filesystem::path&
         if (pos + 8 > window) {
             return std::unexpected(AudioError::damaged("no data chunk"));
         }
-        const std::uint32_t chunk_size = u32_at(head, pos + 4);
+        const std::uint32_t chunk_size = base::endian::le32(head, pos + 4);
         if (id_at(head, pos, "fmt ")) {
             if (chunk_size < 16) {
                 return std::unexpected(AudioError::damaged("format chunk too short"));
@@ -390,7 +375,7 @@ std::expected<std::uint64_t, AudioError> repair_wav(const std::filesystem::path&
             if (pos + 22 > window) {
                 return std::unexpected(AudioError::format_chunk_cut_short());
             }
-            block_align = u16_at(head, pos + 20);
+            block_align = base::endian::le16(head, pos + 20);
         } else if (id_at(head, pos, "data")) {
             if (block_align == 0) {
                 return std::unexpected(AudioError::damaged("data before format"));

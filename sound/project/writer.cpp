@@ -269,17 +269,8 @@ std::expected<void, IoError> copy_contents(int from, int to) {
         if (got == 0) {
             return {};
         }
-        std::span<const std::byte> rest(buffer.data(), static_cast<std::size_t>(got));
-        while (!rest.empty()) {
-            const ssize_t put = ::write(to, rest.data(), rest.size());
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put < 0) {
-                return std::unexpected(IoError::last());
-            }
-            rest = rest.subspan(static_cast<std::size_t>(put));
-        }
+        VANTRO_TRY(fs_util::write_all(
+            to, std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(got))));
     }
 }
 

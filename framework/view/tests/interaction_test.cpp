@@ -1021,6 +1021,9 @@ TEST(WindowControls, TheTitleBarMovesMaximizesMinimizesAndAsksBeforeClosing) {
                        .h(30)
                        .window_control(WindowControl::Drag)
                        .child(div().flex_1())
+                       .child(div().id("switch").size(30).on_mouse_down(
+                           MouseButton::Left,
+                           [](const MouseDownEvent&, Window& w, App&) { prevent_default(w); }))
                        .child(div().id("min").size(30).window_control(WindowControl::Minimize))
                        .child(div().id("max").size(30).window_control(WindowControl::Maximize))
                        .child(div().id("close").size(30).window_control(WindowControl::Close)))
@@ -1037,6 +1040,10 @@ TEST(WindowControls, TheTitleBarMovesMaximizesMinimizesAndAsksBeforeClosing) {
     EXPECT_TRUE(win.surface().maximized);
     EXPECT_EQ(win.surface().system_moves, 1u);
     EXPECT_EQ(win.focused(), field);  // the title bar takes no focus
+    // A control inside the bar claims its own presses, double ones too.
+    win.double_click(win.find("switch").point(0.5, 0.5));
+    EXPECT_EQ(win.surface().system_moves, 1u);
+    EXPECT_TRUE(win.surface().maximized);
 
     win.click(win.find("max").point(0.5, 0.5));
     EXPECT_FALSE(win.surface().maximized);

@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "base/endian.hpp"
+
 namespace codec {
 namespace {
 
-enum class Endian { Little, Big };
+using Endian = base::endian::Order;
 
 // Where the header check looks, and what it says when that chunk is cut.
 struct ChunkRule {
@@ -47,17 +49,11 @@ bool has_tag(std::span<const std::uint8_t> head, std::size_t at, std::string_vie
 }
 
 std::uint32_t read_u32(std::span<const std::uint8_t> head, std::size_t at, Endian endian) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t byte = endian == Endian::Little ? 3 - i : i;
-        value = (value << 8) | head[at + byte];
-    }
-    return value;
+    return static_cast<std::uint32_t>(base::endian::read(head, at, 4, endian));
 }
 
 std::uint16_t read_u16(std::span<const std::uint8_t> head, std::size_t at, Endian endian) {
-    return endian == Endian::Little ? static_cast<std::uint16_t>(head[at] | (head[at + 1] << 8))
-                                    : static_cast<std::uint16_t>((head[at] << 8) | head[at + 1]);
+    return static_cast<std::uint16_t>(base::endian::read(head, at, 2, endian));
 }
 
 std::size_t saturating_add(std::size_t a, std::size_t b) {

@@ -1,5 +1,6 @@
 #include "sound/codecs/export/mp3_writer.hpp"
 
+#include "base/endian.hpp"
 #include "base/expected.hpp"
 
 #include <algorithm>
@@ -132,11 +133,6 @@ std::uint16_t lame_tag_crc(std::span<const std::uint8_t> bytes) {
     return crc;
 }
 
-std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
-           bytes[at + 3];
-}
-
 // Makes the LAME tag of a stream encoded from silence say that nothing of
 // it is sound: the padding it states covers every frame after the delay.
 // Without a LAME tag the stream is left as it is.
@@ -157,10 +153,10 @@ void state_no_sound(std::vector<std::uint8_t>& stream) {
     while (tag <= 36 && !names_tag(tag)) {
         ++tag;
     }
-    if (tag > 36 || (be32(frame, tag + 4) & 0x0f) != 0x0f) {
+    if (tag > 36 || (base::endian::be32(frame, tag + 4) & 0x0f) != 0x0f) {
         return;
     }
-    const std::uint32_t frames = be32(frame, tag + 8);
+    const std::uint32_t frames = base::endian::be32(frame, tag + 8);
     // MPEG-1 frames hold 1152 samples, MPEG-2 and 2.5 frames 576.
     const std::uint32_t samples_per_frame = ((frame[1] >> 3) & 3) == 3 ? 1152 : 576;
     const std::size_t delay_at = tag + 120 + 21;

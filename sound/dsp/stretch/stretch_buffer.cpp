@@ -2,6 +2,7 @@
 
 #include "base/expected.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -19,6 +20,9 @@ constexpr std::uint64_t engine_frame_limit = std::uint64_t{1} << 31;
 // across bands no longer fit a steady tone, so longer stretches are made
 // of equal stages no longer than this, each of which keeps tones clean.
 constexpr double longest_stage = 1.35;
+
+// The engine's block, which its fades in and out last.
+constexpr double block_seconds = 0.12;
 
 stretch::UniqueHandle make_engine(std::int32_t channels, float rate,
                                   std::optional<std::uint32_t> seed) {
@@ -84,6 +88,88 @@ std::uint64_t shortest_output(float rate) {
                   : 0;
 }
 
+// Audio continued beyond both ends of a staged stretch: what it becomes and
+// how much of the stretched lead is cut off again.
+struct Edges {
+    std::uint64_t frames = 0;
+    std::uint64_t target_frames = 0;
+    std::uint64_t target_lead = 0;
+};
+
+enum class End : std::uint8_t { Start, Finish };
+
+// The lag, between 10 and 60 ms, over which the audio at one end best
+// repeats itself (the largest correlation of the window at the end with the
+// window one lag inside, over all channels); 0 when the audio is too short.
+std::uint64_t repeat_lag(std::span<const float> samples, std::size_t channels, std::uint64_t frames,
+                         float rate, End end) {
+    const auto shortest = static_cast<std::uint64_t>(0.01 * rate);
+    const std::uint64_t window =
+        std::min<std::uint64_t>(frames / 2, static_cast<std::uint64_t>(0.05 * rate));
+    const std::uint64_t longest =
+        std::min<std::uint64_t>(frames - window, static_cast<std::uint64_t>(0.06 * rate));
+    // Frame `i` counted from the end in question, inwards.
+    const auto at = [&](std::uint64_t i, std::size_t c) {
+        const std::uint64_t frame = end == End::Start ? i : frames - 1 - i;
+        return static_cast<double>(samples[channels * frame + c]);
+    };
+    std::uint64_t best = 0;
+    double best_score = -2.0;
+    for (std::uint64_t lag = std::max<std::uint64_t>(shortest, 1); lag <= longest; ++lag) {
+        double cross = 0.0;
+        double near = 0.0;
+        double far = 0.0;
+        for (std::uint64_t i = 0; i < window; ++i) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                const double a = at(i, c);
+                const double b = at(i + lag, c);
+                cross += a * b;
+                near += a * a;
+                far += b * b;
+            }
+        }
+        const double score = near > 0.0 && far > 0.0 ? cross / std::sqrt(near * far) : 0.0;
+        if (score > best_score) {
+            best_score = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// Continues the interleaved `samples` beyond each end by repeating the lag
+// at that end over which they best repeat themselves, for two blocks, so
+// that a steady sound goes on steadily past the ends.
+Edges continue_edges(std::vector<float>& samples, std::size_t channels, std::uint64_t frames,
+                     std::uint64_t target_frames, float rate) {
+    const std::uint64_t start_lag = repeat_lag(samples, channels, frames, rate, End::Start);
+    const std::uint64_t finish_lag = repeat_lag(samples, channels, frames, rate, End::Finish);
+    if (start_lag == 0 || finish_lag == 0) {
+        return {frames, target_frames, 0};
+    }
+    const auto lead = static_cast<std::uint64_t>(2.0 * block_seconds * rate);
+    std::vector<float> padded;
+    padded.reserve(channels * (frames + 2 * lead));
+    const auto frame = [&](std::uint64_t at) {
+        const auto from = samples.begin() + static_cast<std::ptrdiff_t>(channels * at);
+        padded.insert(padded.end(), from, from + static_cast<std::ptrdiff_t>(channels));
+    };
+    // Frame -i before the start is frame (k * lag - i), k the least that
+    // makes it one of the audio's own.
+    for (std::uint64_t i = lead; i >= 1; --i) {
+        frame((start_lag - i % start_lag) % start_lag);
+    }
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    for (std::uint64_t i = 1; i <= lead; ++i) {
+        frame(frames - 1 - (finish_lag - i % finish_lag) % finish_lag);
+    }
+    samples = std::move(padded);
+    const auto target_lead = static_cast<std::uint64_t>(
+        std::llround(static_cast<double>(lead) * static_cast<double>(target_frames) /
+                     static_cast<double>(frames)));
+    return {frames + 2 * lead, target_frames + 2 * target_lead, target_lead};
+}
+
 }  // namespace
 
 std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
@@ -102,15 +188,28 @@ std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
 
     const auto rate = static_cast<float>(buffer.sample_rate());
     const SubnormalsFlushed flushed;
+    const std::uint64_t shortest = shortest_output(rate);
     std::vector<float> samples = buffer.interleave();
+    if (stage_lengths(buffer.frames(), target_frames, shortest).size() == 1) {
+        return AudioBuffer::from_interleaved(
+            buffer.sample_rate(), channels,
+            VANTRO_TRY(stretch_once(samples, channels, rate, target_frames, semitones, seed)));
+    }
+    // Each stage fades its output in and out over about a block, and the
+    // later stages stretch those fades with the sound: the first stage's
+    // would last most of a second at ten times. The audio is continued
+    // beyond its ends, so the fades fall on audio that is cut away.
+    const Edges edges = continue_edges(samples, channels, buffer.frames(), target_frames, rate);
     // The pitch moves in the first stage, the shortest.
     float stage_semitones = semitones;
-    for (const std::uint64_t length :
-         stage_lengths(buffer.frames(), target_frames, shortest_output(rate))) {
+    for (const std::uint64_t length : stage_lengths(edges.frames, edges.target_frames, shortest)) {
         samples = VANTRO_TRY(stretch_once(samples, channels, rate, length, stage_semitones, seed));
         stage_semitones = 0.0f;
     }
-    return AudioBuffer::from_interleaved(buffer.sample_rate(), channels, samples);
+    const auto kept = std::span<const float>(samples).subspan(channels * edges.target_lead,
+                                                              channels * target_frames);
+    return AudioBuffer::from_interleaved(buffer.sample_rate(), channels,
+                                         std::vector<float>(kept.begin(), kept.end()));
 }
 
 }  // namespace dsp

@@ -77,7 +77,7 @@ TEST(StretchBuffer, LongStretchesKeepTonesAndClicks) {
     }
     const double tone_hz[] = {440.0};
     const double tone_amplitude[] = {0.5};
-    for (const double factor : {2.05, 3.0, 5.0}) {
+    for (const double factor : {2.05, 3.0, 5.0, 10.0}) {
         const auto target = static_cast<std::uint64_t>(std::llround(frames * factor));
         const auto stretched = [&](const std::vector<float>& samples) {
             const auto result = stretch_buffer(buffer_of(rate, {samples}), target, 0.0f);

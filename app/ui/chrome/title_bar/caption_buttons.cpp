@@ -1,0 +1,77 @@
+#include "app/ui/chrome/title_bar/caption_buttons.hpp"
+
+#include "framework/pack/icons.hpp"
+#include "framework/pack/theme.hpp"
+
+namespace ui::chrome {
+namespace {
+
+using fw::App;
+using fw::Window;
+
+constexpr float BUTTON_WIDTH = 46;
+constexpr float GLYPH_SIZE = 12;
+// Inactive windows show their glyphs dimmed to this share of the alpha.
+constexpr float INACTIVE_ALPHA = 0.45f;
+
+struct ButtonLook {
+    fw::Hsla hover;
+    fw::Hsla pressed;
+    std::optional<fw::Hsla> glyph_on_press;  // the glyph's colour on hover and press
+};
+
+fw::Div caption_button(const char* id, fw::pack::IconName glyph, fw::WindowControl control,
+                       fw::Hsla glyph_colour, const ButtonLook& look) {
+    const auto hover = [look](fw::StyleLayer s) {
+        s = std::move(s).bg(look.hover);
+        return look.glyph_on_press ? std::move(s).text_color(*look.glyph_on_press) : std::move(s);
+    };
+    const auto pressed = [look](fw::StyleLayer s) {
+        s = std::move(s).bg(look.pressed);
+        return look.glyph_on_press ? std::move(s).text_color(*look.glyph_on_press) : std::move(s);
+    };
+    return fw::div()
+        .id(id)
+        .w(BUTTON_WIDTH)
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_center()
+        .text_color(glyph_colour)
+        .hover(hover)
+        .active(pressed)
+        .window_control(control)
+        .child(fw::pack::icon(glyph, GLYPH_SIZE));
+}
+
+}  // namespace
+
+fw::AnyElement CaptionButtons::render(Window& window, App& app) && {
+    const fw::pack::Theme& theme = fw::pack::Theme::of(app);
+    fw::Hsla glyph = theme.color("foreground");
+    if (!window.is_active()) {
+        glyph.a *= INACTIVE_ALPHA;
+    }
+    const ButtonLook plain =
+        theme.is_dark() ? ButtonLook{fw::hsla(0, 0, 1, 0.07f), fw::hsla(0, 0, 1, 0.04f), {}}
+                        : ButtonLook{fw::hsla(0, 0, 0, 0.06f), fw::hsla(0, 0, 0, 0.04f), {}};
+    const ButtonLook close{fw::hex("#C42B1C"), fw::hex("#C83C31"), fw::white()};
+    const bool maximized = window.is_maximized();
+    return fw::into_any_element(
+        fw::div()
+            .id("caption-buttons")
+            .flex()
+            .items_center()
+            .h_full()
+            .flex_shrink_0()
+            .child(caption_button("minimize", fw::pack::IconName::WindowMinimize,
+                                  fw::WindowControl::Minimize, glyph, plain))
+            .child(caption_button(
+                "maximize",
+                maximized ? fw::pack::IconName::WindowRestore : fw::pack::IconName::WindowMaximize,
+                fw::WindowControl::Maximize, glyph, plain))
+            .child(caption_button("close", fw::pack::IconName::WindowClose,
+                                  fw::WindowControl::Close, glyph, close)));
+}
+
+}  // namespace ui::chrome
