@@ -32,13 +32,13 @@ std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
     return found;
 }
 
-// The windows whose name is exactly `name`, once there are `count`.
+// The shown windows whose name is exactly `name`, once there are `count`.
 std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
                                           std::chrono::milliseconds limit = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<std::string> found;
     while (std::chrono::steady_clock::now() < deadline) {
-        found = xdotool({"search", "--name", "^" + name + "$"});
+        found = xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
         if (found.size() == count) {
             return found;
         }

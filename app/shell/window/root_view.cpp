@@ -12,15 +12,17 @@
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/shell_services.hpp"
-#include "app/shell/window/title_bar.hpp"
 #include "app/shell/window/window_listeners.hpp"
 #include "app/shell/window/window_texts.hpp"
+#include "app/ui/chrome/title_bar/doc_title.hpp"
+#include "app/ui/chrome/title_bar/title_bar.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "base/log.hpp"
@@ -88,9 +90,13 @@ std::vector<fw::AnyElement> leading_items(const OpenDocument& document, fw::Wind
                         .tooltip(std::string(texts.home))
                         .action(sound::ShowStart{})
                         .render(window, app));
-    items.push_back(
-        doc_title(document.display_name, save_state_text(save_state(document)), SAVE_BADGE,
-                  single_file ? "icons/audio-waveform.svg" : "icons/audio-lines.svg", app));
+    items.push_back(ui::chrome::DocTitle{
+        .name = document.display_name,
+        .state = std::string(save_state_text(save_state(document))),
+        .state_id = "save-state",
+        .badge = SAVE_BADGE,
+        .icon = single_file ? "icons/audio-waveform.svg" : "icons/audio-lines.svg"}
+                        .render(window, app));
     items.push_back(divider(app));
     items.push_back(IconButton("undo", "icons/undo-2.svg")
                         .tooltip(undo.tooltip)
@@ -178,6 +184,10 @@ fw::AnyElement ai_chip_element(const AiChip& chip, fw::App& app) {
                        .child(chip.label)));
 }
 
+void set_mode(settings::Mode mode, fw::App& app) {
+    settings::update_global(mode, app);
+}
+
 fw::AnyElement mode_switch(fw::Window& window, fw::App& app) {
     const auto& texts = WindowTexts::current();
     const std::string both = fmt::format("{} / {}", texts.simple, texts.advanced);
@@ -189,10 +199,41 @@ fw::AnyElement mode_switch(fw::Window& window, fw::App& app) {
             ui::components::segmented::option().label(std::string(texts.advanced)).tip(mode_tip))
         .selected(advanced_mode(app) ? 1 : 0)
         .on_change([](std::size_t index, fw::Window&, fw::App& a) {
-            settings::update_global(index == 1 ? settings::Mode::Advanced : settings::Mode::Simple,
-                                    a);
+            set_mode(index == 1 ? settings::Mode::Advanced : settings::Mode::Simple, a);
         })
         .render(window, app);
+}
+
+// In the row's More menu the switch offers the other mode.
+ui::components::overflow::OverflowItem mode_switch_item(fw::Window& window, fw::App& app) {
+    const auto& texts = WindowTexts::current();
+    const bool advanced = advanced_mode(app);
+    const settings::Mode other = advanced ? settings::Mode::Simple : settings::Mode::Advanced;
+    return {mode_switch(window, app),
+            ui::components::menu::MenuItem::entry(
+                "mode-switch-menu", std::string(advanced ? texts.simple : texts.advanced),
+                [other](fw::Window&, fw::App& a) { set_mode(other, a); })
+                .icon("icons/sliders-horizontal.svg")};
+}
+
+void toggle_help_of(const fw::WeakEntity<MainView>& view, fw::App& app) {
+    (void)view.update(
+        app, [](MainView& main, fw::Context<MainView>& inner) { main.toggle_help(inner); });
+}
+
+ui::components::overflow::OverflowItem help_item(const fw::WeakEntity<MainView>& view, bool shown,
+                                                 fw::Window& window, fw::App& app) {
+    const std::string help(WindowTexts::current().help);
+    return {
+        IconButton("help", "icons/circle-question-mark.svg")
+            .tooltip(help)
+            .selected(shown)
+            .on_click(
+                [view](const fw::ClickEvent&, fw::Window&, fw::App& a) { toggle_help_of(view, a); })
+            .render(window, app),
+        ui::components::menu::MenuItem::entry("help-menu", help, [view](fw::Window&, fw::App& a) {
+            toggle_help_of(view, a);
+        }).icon("icons/circle-question-mark.svg")};
 }
 
 fw::AnyElement export_button(fw::Window& window, fw::App& app) {
@@ -324,27 +365,21 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
 
     const fw::WeakEntity<Editor> weak_editor = editor_.downgrade();
     const fw::WeakEntity<MainView> weak_self = cx.weak_self();
-    TitleBarSlots slots;
+    // The menu strip shows the application menus, once there are any.
+    ui::chrome::TitleBar bar{
+        .menu = app.menus().empty() ? std::nullopt : std::optional(ui::chrome::MenuMode::Compact),
+        .center_fixed = true};
     if (document != nullptr) {
-        slots.leading = leading_items(*document, window, app);
-        slots.center = workspace_switch(*document, weak_editor, window, app);
+        bar.leading = leading_items(*document, window, app);
+        bar.center = workspace_switch(*document, weak_editor, window, app);
     }
     if (auto chip = ai_chip(app.try_global<AiConnectStatus>())) {
-        slots.trailing.push_back(ai_chip_element(*chip, app));
+        bar.trailing.push_back({ai_chip_element(*chip, app), std::nullopt});
     }
-    slots.trailing.push_back(mode_switch(window, app));
-    slots.trailing.push_back(
-        IconButton("help", "icons/circle-question-mark.svg")
-            .tooltip(std::string(WindowTexts::current().help))
-            .selected(help_shown_)
-            .on_click([weak_self](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                (void)weak_self.update(a, [](MainView& view, fw::Context<MainView>& inner) {
-                    view.toggle_help(inner);
-                });
-            })
-            .render(window, app));
+    bar.trailing.push_back(mode_switch_item(window, app));
+    bar.trailing.push_back(help_item(weak_self, help_shown_, window, app));
     if (document != nullptr) {
-        slots.trailing.push_back(export_button(window, app));
+        bar.trailing.push_back({export_button(window, app), std::nullopt});
     }
 
     auto body = fw::div().flex().flex_row().flex_1().min_h(0).child(
@@ -364,7 +399,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     }
 
     auto root =
-        root_element(window, cx).child(title_bar(std::move(slots), app)).child(std::move(body));
+        root_element(window, cx).child(std::move(bar).render(window, app)).child(std::move(body));
     if (auto* tour = dynamic_cast<const TourView*>(editor.tour.get())) {
         root = std::move(root).child(tour->entity());
     }

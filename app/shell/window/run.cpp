@@ -5,10 +5,12 @@
 
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
+#include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/key_bindings.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/update_checks.hpp"
+#include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/pack/theme.hpp"
@@ -109,6 +111,7 @@ void quit(fw::App& app) {
 std::expected<void, std::string> run(fw::App& app, Handover handover) {
     settings::StartupState state = handover.loader->join();
     install_preferences(app, state.preferences);
+    ui::logo::install_source(app, std::string(shell::app().logo_svg));
     app.bind_keys(shell::shell_bindings());
     start_update_checks(app);
     follow_quit_requests(app, std::move(handover.quit_requests));

@@ -12,6 +12,7 @@
 #include "app/shell/actions.hpp"
 #include "app/shell/key_bindings.hpp"
 #include "app/shell/window/root_view.hpp"
+#include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace shell::window::testing {
@@ -23,6 +24,7 @@ struct WindowFixture {
         shell::set_app(shell::APP_INFO);
         shell::register_actions(fx.app.actions());
         fx.app.bind_keys(shell::editor_bindings());
+        ui::logo::install_source(fx.app, std::string(shell::app().logo_svg));
         view.emplace(fx.app.new_entity<MainView>(
             [&](fw::Context<MainView>&) { return MainView(*fx.editor); }));
     }
