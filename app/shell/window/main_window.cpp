@@ -11,6 +11,7 @@
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
+#include "app/shell/window/speech_models.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "base/log.hpp"
 #include "framework/pack/root.hpp"
@@ -138,6 +139,7 @@ std::vector<journal::Entry> take_over_recovery(
 
 std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart start) {
     app.bind_keys(shell::editor_bindings());
+    register_speech_models(app);
     auto kept = take_over_recovery(shell::data_dir());
 
     std::optional<fw::Entity<Editor>> created;

@@ -9,9 +9,11 @@
 
 #include "app/preferences/persisted.hpp"
 #include "app/shell/window/action_listeners.hpp"
+#include "app/shell/window/speech_models.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "app/shell/window/window_listeners.hpp"
 #include "app/shell/window/window_texts.hpp"
+#include "app/speech/manager.hpp"
 
 namespace shell::window {
 namespace {
@@ -206,6 +208,15 @@ TEST(WindowListeners, DroppedFilesReachTheEditorWithoutADocument) {
     w.fx.app.run_until_parked();
     // The editor tried to open it and told why it could not.
     EXPECT_FALSE(w.fx.log->empty());
+}
+
+TEST(SpeechModels, TheThreeIdsAreOfferedOnceInOrder) {
+    WindowFixture w;
+    shell::ml::Models::global(w.fx.app).offered = {"speech-small"};
+    offer_speech_models(w.fx.app);
+    offer_speech_models(w.fx.app);
+    EXPECT_EQ(shell::ml::Models::global(w.fx.app).offered,
+              (std::vector<std::string>{"speech-small", "speech-base", "speech-best"}));
 }
 
 }  // namespace
