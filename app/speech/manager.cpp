@@ -103,6 +103,7 @@ void finish_download(fw::App& app, const std::string& id, const DownloadResult& 
 
 struct JobInput {
     std::string user_agent;
+    ::ml::http::LoopbackHttp loopback_http;
     std::filesystem::path models_dir;
     ::ml::Model model;
     const ::ml::ModelList* list;
@@ -116,7 +117,7 @@ DownloadResult run_download_job(const JobInput& input) {
         input.runner->set_state(job, JobState::Cancelled);
         return {DownloadOutcome::Cancelled, {}};
     }
-    ::ml::http::Agent agent(input.user_agent, ::ml::http::LoopbackHttp::Refused);
+    ::ml::http::Agent agent(input.user_agent, input.loopback_http);
     JobHandle handle(input.job, input.runner->notifier());
     auto fetched =
         input.model.download(input.models_dir, input.list->base_url, *input.list, agent, handle);
@@ -283,6 +284,7 @@ void download_model(fw::App& app, const std::string& id) {
     auto [sender, receiver] = fw::oneshot<DownloadResult>();
     models.cancels[id] = job->id;
     start_job_thread({.user_agent = fmt::format("{}/{} models", shell::app().agent_name, VERSION),
+                      .loopback_http = models.loopback_http,
                       .models_dir = *dir,
                       .model = *model,
                       .list = &models.model_list(),

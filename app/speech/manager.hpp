@@ -22,6 +22,7 @@
 
 #include "app/speech/error.hpp"
 #include "app/speech/manifest.hpp"
+#include "app/speech/net_agent.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/channel.hpp"
 #include "framework/core/window.hpp"
@@ -124,6 +125,9 @@ struct Models {
     std::shared_ptr<ModelJobs> runner{};
     // The list the manager works from: the process's list, or a test's.
     const ::ml::ModelList* list = nullptr;
+    // Plain http to the loopback address: only tests that serve models there
+    // allow it.
+    ::ml::http::LoopbackHttp loopback_http = ::ml::http::LoopbackHttp::Refused;
 
     static Models& global(fw::App& app);
     const ::ml::ModelList& model_list() const;

@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "app/shell/window/window_texts.hpp"
-#include "app/ui/components/empty/empty_state.hpp"
-
 namespace shell::window {
 
 sound_app::editor::ChildViews main_window_child_views() {
@@ -16,17 +13,10 @@ sound_app::editor::ChildViews main_window_child_views() {
         .tour = [](fw::App& app) -> std::unique_ptr<sound_app::editor::ChildView> {
             return std::make_unique<TourView>(ui::components::tour::Tour::create(app));
         },
-        .learn_panel = absent,
+        .learn_panel = [](fw::App& app) -> std::unique_ptr<sound_app::editor::ChildView> {
+            return std::make_unique<LearnPanelView>(shell::learn::LearnPanel::create(app));
+        },
     };
-}
-
-fw::AnyElement learn_panel_placeholder(fw::Window& window, fw::App& app) {
-    const auto& texts = WindowTexts::current();
-    return fw::into_any_element(fw::div().flex().flex_col().items_center().pt(48).child(
-        ui::components::empty::empty_state("help-panel", std::string(texts.help),
-                                           std::string(texts.help_body),
-                                           "icons/circle-question-mark.svg")
-            .render(window, app)));
 }
 
 }  // namespace shell::window

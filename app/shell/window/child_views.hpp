@@ -1,12 +1,13 @@
 #pragma once
 // The views the editor shows beside or instead of its documents, as the
-// main window makes them: the tour's coach marks; the start screen and the
-// learn panel come with their own modules (until then the root view shows
-// the empty state and a placeholder help column).
+// main window makes them: the tour's coach marks and the learn panel; the
+// start screen comes with its own module (until then the root view shows
+// the empty state).
 
 #include <memory>
 
 #include "app/editor/core/services.hpp"
+#include "app/shell/learn/panel.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "framework/view/elements.hpp"
 
@@ -24,6 +25,18 @@ private:
     fw::Entity<ui::components::tour::Tour> tour_;
 };
 
+// The learn panel the help column shows.
+class LearnPanelView final : public sound_app::editor::ChildView {
+public:
+    explicit LearnPanelView(fw::Entity<shell::learn::LearnPanel> panel)
+        : panel_(std::move(panel)) {}
+    void take_focus() override {}
+    const fw::Entity<shell::learn::LearnPanel>& entity() const { return panel_; }
+
+private:
+    fw::Entity<shell::learn::LearnPanel> panel_;
+};
+
 // A view whose module is not part of the program yet.
 class AbsentView final : public sound_app::editor::ChildView {
 public:
@@ -31,8 +44,5 @@ public:
 };
 
 sound_app::editor::ChildViews main_window_child_views();
-
-// What the help column shows until the learn panel lands.
-fw::AnyElement learn_panel_placeholder(fw::Window& window, fw::App& app);
 
 }  // namespace shell::window

@@ -8,6 +8,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/key_bindings.hpp"
+#include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
@@ -39,7 +40,7 @@ public:
 };
 
 play::PlaybackPreferences playback_preferences(fw::App& app) {
-    const Preferences preferences = settings::app_part(app);
+    const Preferences preferences = ::settings::app_part(app);
     return {.loop_playback = preferences.loop_playback,
             .metronome = preferences.metronome,
             .tempo = preferences.tempo,
@@ -57,15 +58,15 @@ std::unique_ptr<editor::Journal> this_runs_journal() {
     return std::make_unique<JournalOff>();
 }
 
-editor::EditorServices editor_services(fw::App& app, fw::Window& built) {
+editor::EditorServices editor_services(fw::App& app, fw::Window& built,
+                                       std::shared_ptr<audio::host::Host> host) {
     const fw::AnyWindowHandle window = built.handle();
     editor::EditorServices services;
     services.clock = std::make_unique<editor::AppClock>(app);
     services.playback = std::make_unique<play::EnginePlayback>(
-        play::PlaybackConfig{
-            .host = std::shared_ptr<audio::host::Host>(audio::host::make_pulse_host()),
-            .preferences = [&app] { return playback_preferences(app); },
-            .take_folder = play::default_take_folder(shell::app().name)},
+        play::PlaybackConfig{.host = std::move(host),
+                             .preferences = [&app] { return playback_preferences(app); },
+                             .take_folder = play::default_take_folder(shell::app().name)},
         *services.clock);
     services.prompter = window_prompter(app, window);
     services.saver = std::make_unique<editor::EditorSaver>();
@@ -140,13 +141,16 @@ std::vector<journal::Entry> take_over_recovery(
 std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart start) {
     app.bind_keys(shell::editor_bindings());
     register_speech_models(app);
+    // One sound server client for playback and the settings' device lists.
+    std::shared_ptr<audio::host::Host> host(audio::host::make_pulse_host());
+    install_app_hooks(app, host);
     auto kept = take_over_recovery(shell::data_dir());
 
     std::optional<fw::Entity<Editor>> created;
     auto recent = std::move(start.state.recent);
     auto opened =
         fw::pack::open_window(app, main_window_options(), [&](fw::Window& window, fw::App& a) {
-            auto editor = Editor::create(a, editor_services(a, window));
+            auto editor = Editor::create(a, editor_services(a, window, host));
             editor.update(a,
                           [&](Editor& e, EditorContext&) { e.recent_files = std::move(recent); });
             window.on_should_close([weak = editor.downgrade()](fw::Window&, fw::App& x) {

@@ -22,7 +22,7 @@ inline constexpr fw::Size MAIN_WINDOW_SIZE{1440, 900};
 inline constexpr fw::Size MAIN_WINDOW_MINIMUM{1000, 620};
 
 struct MainWindowStart {
-    settings::StartupState state;
+    ::settings::StartupState state;
     std::vector<std::filesystem::path> files;
     sound_app::editor::Editor::Demo demo = sound_app::editor::Editor::Demo::No;
     // What later starts hand over through the inbox.

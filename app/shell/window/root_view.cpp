@@ -10,8 +10,8 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/window/action_listeners.hpp"
+#include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
-#include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/window_listeners.hpp"
 #include "app/shell/window/window_texts.hpp"
 #include "app/ui/chrome/title_bar/doc_title.hpp"
@@ -64,13 +64,13 @@ std::string document_facts(const OpenDocument& document) {
 }
 
 bool advanced_mode(fw::App& app) {
-    const auto* global = app.try_global<settings::PreferencesGlobal>();
+    const auto* global = app.try_global<::settings::PreferencesGlobal>();
     if (global == nullptr || !global->value) {
         return false;
     }
-    settings::ShellPreferences shell;
+    ::settings::ShellPreferences shell;
     global->value->copy_to(shell);
-    return shell.mode == settings::Mode::Advanced;
+    return shell.mode == ::settings::Mode::Advanced;
 }
 
 fw::AnyElement divider(fw::App& app) {
@@ -184,8 +184,8 @@ fw::AnyElement ai_chip_element(const AiChip& chip, fw::App& app) {
                        .child(chip.label)));
 }
 
-void set_mode(settings::Mode mode, fw::App& app) {
-    settings::update_global(mode, app);
+void set_mode(::settings::Mode mode, fw::App& app) {
+    ::settings::update_global(mode, app);
 }
 
 fw::AnyElement mode_switch(fw::Window& window, fw::App& app) {
@@ -199,7 +199,7 @@ fw::AnyElement mode_switch(fw::Window& window, fw::App& app) {
             ui::components::segmented::option().label(std::string(texts.advanced)).tip(mode_tip))
         .selected(advanced_mode(app) ? 1 : 0)
         .on_change([](std::size_t index, fw::Window&, fw::App& a) {
-            set_mode(index == 1 ? settings::Mode::Advanced : settings::Mode::Simple, a);
+            set_mode(index == 1 ? ::settings::Mode::Advanced : ::settings::Mode::Simple, a);
         })
         .render(window, app);
 }
@@ -208,7 +208,7 @@ fw::AnyElement mode_switch(fw::Window& window, fw::App& app) {
 ui::components::overflow::OverflowItem mode_switch_item(fw::Window& window, fw::App& app) {
     const auto& texts = WindowTexts::current();
     const bool advanced = advanced_mode(app);
-    const settings::Mode other = advanced ? settings::Mode::Simple : settings::Mode::Advanced;
+    const ::settings::Mode other = advanced ? ::settings::Mode::Simple : ::settings::Mode::Advanced;
     return {mode_switch(window, app),
             ui::components::menu::MenuItem::entry(
                 "mode-switch-menu", std::string(advanced ? texts.simple : texts.advanced),
@@ -384,7 +384,8 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
 
     auto body = fw::div().flex().flex_row().flex_1().min_h(0).child(
         fw::div().flex().flex_col().flex_1().min_w(0).h_full().child(content(window, cx)));
-    if (help_shown_) {
+    const auto* help = dynamic_cast<const LearnPanelView*>(editor.learn_panel.get());
+    if (help_shown_ && help != nullptr) {
         const auto& palette = ui::palette::current(app);
         body = std::move(body).child(fw::div()
                                          .id("help-column")
@@ -395,7 +396,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
                                          .bg(palette.background)
                                          .border_l(1)
                                          .border_color(palette.border)
-                                         .child(learn_panel_placeholder(window, app)));
+                                         .child(help->entity()));
     }
 
     auto root =

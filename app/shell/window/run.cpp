@@ -8,6 +8,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/key_bindings.hpp"
+#include "app/shell/settings/window.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/update_checks.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
@@ -24,7 +25,7 @@ using sound_app::editor::EditorContext;
 using sound_app::editor::EditorGlobal;
 
 std::uint8_t language_index(std::uint8_t stored) {
-    if (stored == settings::FOLLOW_SYSTEM) {
+    if (stored == ::settings::FOLLOW_SYSTEM) {
         return static_cast<std::uint8_t>(i18n::system_language());
     }
     return std::min<std::uint8_t>(stored, i18n::LANGUAGE_COUNT - 1);
@@ -42,7 +43,7 @@ void install_listeners(fw::App& app) {
     app.on_action<shell::Quit>(
         [](const shell::Quit&, fw::App& a) { a.defer([](fw::App& later) { quit(later); }); });
     app.on_action<shell::OpenSettings>(
-        [](const shell::OpenSettings&, fw::App& a) { open_settings_page(a, "General"); });
+        [](const shell::OpenSettings&, fw::App& a) { ::settings::open(a); });
 }
 
 // Closing the main window ends the app, whatever else is open; without a
@@ -74,16 +75,16 @@ void follow_quit_requests(fw::App& app, fw::Receiver<QuitRequest> requests) {
 }  // namespace
 
 void install_preferences(fw::App& app, const Preferences& preferences) {
-    const settings::ShellPreferences& shell = preferences.shell;
+    const ::settings::ShellPreferences& shell = preferences.shell;
     i18n::language::store(language_index(shell.language));
-    settings::set_mode(shell.mode, app);
-    app.set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
-    app.set_global(settings::ChangeEffects{
+    ::settings::set_mode(shell.mode, app);
+    app.set_global(::settings::PreferencesGlobal{::settings::persisted(preferences)});
+    app.set_global(::settings::ChangeEffects{
         .set_language =
             [](std::uint8_t language) { i18n::language::store(language_index(language)); },
         .set_appearance = [](ui::appearance::Appearance appearance,
                              fw::App& a) { ui::appearance::set_appearance(appearance, a); },
-        .set_mode = [](settings::Mode mode, fw::App& a) { settings::set_mode(mode, a); },
+        .set_mode = [](::settings::Mode mode, fw::App& a) { ::settings::set_mode(mode, a); },
         .set_reduced_motion = nullptr,
     });
     install_themes(app);
@@ -109,7 +110,7 @@ void quit(fw::App& app) {
 }
 
 std::expected<void, std::string> run(fw::App& app, Handover handover) {
-    settings::StartupState state = handover.loader->join();
+    ::settings::StartupState state = handover.loader->join();
     install_preferences(app, state.preferences);
     ui::logo::install_source(app, std::string(shell::app().logo_svg));
     app.bind_keys(shell::shell_bindings());

@@ -19,7 +19,7 @@ struct QuitRequest {};
 
 struct Handover {
     std::vector<std::filesystem::path> files;
-    settings::StartupLoader* loader = nullptr;
+    ::settings::StartupLoader* loader = nullptr;
     fw::Receiver<inbox::Paths> forwarded;
     sound_app::editor::Editor::Demo demo = sound_app::editor::Editor::Demo::No;
     // Each request runs the quit sequence; the task ends with the channel.

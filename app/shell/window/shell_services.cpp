@@ -4,17 +4,13 @@
 #include <utility>
 
 #include "app/preferences/persisted.hpp"
-#include "app/shell/window/window_texts.hpp"
-#include "app/ui/chrome/toast/toast.hpp"
+#include "app/shell/window/app_hooks.hpp"
 #include "app/ui/components/palette/appearance.hpp"
-#include "base/log.hpp"
 #include "framework/core/window.hpp"
 
 namespace shell::window {
 
 namespace {
-
-using sound_app::editor::Toast;
 
 class WindowShell final : public sound_app::editor::Shell {
 public:
@@ -50,7 +46,7 @@ public:
     explicit WindowFeeds(fw::Window& window) : window_(window) {}
 
     fw::Subscription on_preferences(fw::App& app, fw::Fn<void(fw::App&)> changed) override {
-        return app.observe_global<settings::PreferencesGlobal>(std::move(changed));
+        return app.observe_global<::settings::PreferencesGlobal>(std::move(changed));
     }
 
     fw::Subscription on_appearance(fw::App&, fw::Fn<void(fw::App&)> changed) override {
@@ -93,16 +89,6 @@ private:
 };
 
 }  // namespace
-
-void open_settings_page(fw::App& app, std::string_view page) {
-    base::log::info("shell::window", "settings page \"{}\" asked for; no settings window yet",
-                    page);
-    ui::toast::show(
-        Toast{.text = std::make_shared<const std::string>(WindowTexts::current().settings_not_here),
-              .sticky = sound_app::editor::Sticky::No,
-              .action = std::nullopt},
-        app);
-}
 
 std::unique_ptr<sound_app::editor::Shell> window_shell(fw::App& app, fw::AnyWindowHandle window) {
     return std::make_unique<WindowShell>(app, window);

@@ -16,10 +16,6 @@ struct MainWindow {
     fw::AnyWindowHandle handle;
 };
 
-// Opens the settings window at `page`. Until the settings window is part of
-// the program this says so, in the log and in a toast.
-void open_settings_page(fw::App& app, std::string_view page);
-
 std::unique_ptr<sound_app::editor::Shell> window_shell(fw::App& app, fw::AnyWindowHandle window);
 // For the window being built: the editor made inside it subscribes at once.
 std::unique_ptr<sound_app::editor::ChangeFeeds> window_feeds(fw::Window& window);

@@ -17,7 +17,7 @@ public:
         return window != nullptr ? std::optional(window->handle) : std::nullopt;
     }
     bool automatic_checks_on(fw::App& app) override {
-        return settings::app_part(app).shell.check_updates;
+        return ::settings::app_part(app).shell.check_updates;
     }
 };
 

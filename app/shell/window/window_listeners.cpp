@@ -4,6 +4,7 @@
 
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/settings/about.hpp"
 
 namespace shell::window {
 
@@ -15,7 +16,7 @@ void set_appearance_choice(std::uint8_t choice, fw::App& app) {
     if (choice > static_cast<std::uint8_t>(ui::appearance::Appearance::Dark)) {
         return;
     }
-    settings::change_shell(app, [choice](settings::ShellPreferences& shell) {
+    ::settings::change_shell(app, [choice](::settings::ShellPreferences& shell) {
         shell.appearance = static_cast<ui::appearance::Appearance>(choice);
     });
 }
@@ -34,6 +35,13 @@ fw::Div attach_window_listeners(fw::Div root, const fw::WeakEntity<Editor>& edit
         .on_action<shell::SetAppearance>(
             [](const shell::SetAppearance& action, fw::Window&, fw::App& app) {
                 set_appearance_choice(action.value, app);
+            })
+        .on_action<shell::About>([](const shell::About&, fw::Window& window, fw::App& app) {
+            shell::open_about_dialog(window, app);
+        })
+        .on_action<shell::ContactSupport>(
+            [](const shell::ContactSupport&, fw::Window&, fw::App& app) {
+                (void)app.platform().open_url("mailto:" + std::string(::settings::SUPPORT_ADDRESS));
             })
         .on_action<shell::Minimize>(
             [](const shell::Minimize&, fw::Window& window, fw::App&) { window.minimize(); })

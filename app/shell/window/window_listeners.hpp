@@ -1,7 +1,7 @@
 #pragma once
 // The root element's listeners that concern the window or the app rather
-// than a document (the appearance, minimising and zooming the window) and
-// its handler of files dropped on the window.
+// than a document (the appearance, About, writing to support, minimising
+// and zooming the window) and its handler of files dropped on the window.
 
 #include "app/editor/core/editor.hpp"
 #include "framework/view/elements.hpp"

@@ -185,8 +185,8 @@ TEST(ActionListeners, AnActionAfterTheEditorIsGoneDoesNothing) {
 }
 
 ui::appearance::Appearance stored_appearance(fw::App& app) {
-    settings::ShellPreferences shell;
-    app.global<settings::PreferencesGlobal>().value->copy_to(shell);
+    ::settings::ShellPreferences shell;
+    app.global<::settings::PreferencesGlobal>().value->copy_to(shell);
     return shell.appearance;
 }
 
@@ -194,12 +194,12 @@ TEST(WindowListeners, AppearanceGoesThroughThePreferences) {
     WindowFixture w;
     // Before any preferences were loaded, the defaults are the start.
     set_appearance_choice(2, w.fx.app);
-    const auto first = w.fx.app.global<settings::PreferencesGlobal>().value;
+    const auto first = w.fx.app.global<::settings::PreferencesGlobal>().value;
     EXPECT_EQ(stored_appearance(w.fx.app), ui::appearance::Appearance::Dark);
     // The same choice again changes nothing; an unknown one is refused.
     set_appearance_choice(2, w.fx.app);
     set_appearance_choice(7, w.fx.app);
-    EXPECT_EQ(w.fx.app.global<settings::PreferencesGlobal>().value, first);
+    EXPECT_EQ(w.fx.app.global<::settings::PreferencesGlobal>().value, first);
 }
 
 TEST(WindowListeners, DroppedFilesReachTheEditorWithoutADocument) {

@@ -1,0 +1,318 @@
+// The learn panel in a real window on a display (Xvfb, started by the test
+// command), beside a stand-in of the editor's area over the real editor
+// entity: search, open a guide, "Show me" opens the practice file and the
+// tour points at the editor's element; the mark survives a restart.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/core/tests/fixtures.hpp"
+#include "app/services/app_info.hpp"
+#include "app/shell/learn/learned.hpp"
+#include "app/shell/learn/panel.hpp"
+#include "app/shell/learn/show_me.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
+#include "app/ui/components/assets/assets.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "framework/pack/root.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace learn {
+namespace {
+
+using namespace std::chrono_literals;
+using shell::learn::LearnPanel;
+using shell::learn::Presentation;
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+using sound_app::editor::EditorGlobal;
+using sound_app::editor::OpenDocument;
+using ui::components::tour::Tour;
+using ui::components::tour::TourAnchors;
+namespace fake = sound_app::editor::testing;
+
+// Runs the event loop until `done` or five seconds have passed.
+template <class F>
+bool run_until(F done, std::chrono::milliseconds limit = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The editor's area as the main window lays it out: the elements a coach
+// mark may point at, each recording its anchor; the compact learn panel in
+// the side column; the tour over everything.
+struct StandIn {
+    fw::Entity<LearnPanel> panel;
+    fw::Entity<Tour> tour;
+
+    fw::Div render(fw::Window& window, fw::Context<StandIn>& cx) {
+        const ui::palette::Palette& p = ui::palette::current(cx.app());
+        const auto area = [&](const char* name, float height) {
+            return fw::div()
+                .id(name)
+                .h(height)
+                .rounded(6)
+                .bg(p.surface)
+                .border(1)
+                .border_color(p.border)
+                .child(fw::canvas(
+                           [name = std::string(name)](fw::Bounds b, fw::Window& w, fw::App& app) {
+                               TourAnchors::record(w.id(), name, b, app);
+                           },
+                           [](fw::Bounds, fw::Window&, fw::App&) {})
+                           .size_full());
+        };
+        (void)window;
+        return fw::div()
+            .id("stand-in")
+            .size_full()
+            .relative()
+            .flex()
+            .flex_row()
+            .bg(p.background)
+            .child(fw::div()
+                       .flex_1()
+                       .p(16)
+                       .flex_col()
+                       .gap(12)
+                       .child(fw::div().flex().flex_row().gap(12).child(area("export", 32).w(96)))
+                       .child(fw::div()
+                                  .flex()
+                                  .flex_row()
+                                  .gap(12)
+                                  .flex_1()
+                                  .child(area("browser", 300).w(160))
+                                  .child(area("editor", 300).flex_1())
+                                  .child(area("panel", 300).w(160)))
+                       .child(area("transport", 48)))
+            .child(fw::div()
+                       .id("help-column")
+                       .w(380)
+                       .h_full()
+                       .p(16)
+                       .border_l(1)
+                       .border_color(p.border)
+                       .bg(p.surface)
+                       .child(panel))
+            .child(tour);
+    }
+};
+
+class LearnWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::set_app(shell::APP_INFO);
+        std::filesystem::remove_all(home);
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(home); }
+
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("learn-window-" + std::to_string(::getpid()));
+};
+
+// One run of the program's side: the app with the program's look, an
+// editor, the stand-in window and its handles.
+struct Session {
+    fw::qt::QtApp qt;
+    std::shared_ptr<fake::Log> log = std::make_shared<fake::Log>();
+    std::optional<fw::Entity<Editor>> editor;
+    std::optional<fw::WindowHandle<fw::pack::Root>> handle;
+    std::optional<fw::Entity<LearnPanel>> panel;
+    std::optional<fw::Entity<Tour>> tour;
+    fw::qt::QtWindow* window = nullptr;
+    std::vector<std::string> samples;
+    std::vector<ui::components::tour::Ending> endings;
+    fw::Subscription finished;
+
+    Session() {
+        static assets::Assets assets;
+        fw::qt::use_qt_window_services(qt.platform, &assets);
+        fw::App& app = qt.app;
+        auto themes = ui::theme::program_themes();
+        fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+        ui::appearance::set_appearance(ui::appearance::Appearance::Light, app);
+        sound_app::editor::EditorServices services;
+        services.clock = std::make_unique<sound_app::editor::AppClock>(app);
+        services.playback = std::make_unique<fake::FakePlayback>(log);
+        services.prompter = std::make_unique<fake::ScriptedPrompter>(log);
+        services.saver = std::make_unique<fake::FakeSaver>(log);
+        services.journal = std::make_unique<fake::FakeJournal>(log);
+        services.toasts = std::make_unique<fake::FakeToasts>(log);
+        services.shell = std::make_unique<fake::FakeShell>(log);
+        services.feeds =
+            std::make_unique<fake::FakeFeeds>(std::make_shared<fake::FakeFeeds::Callbacks>());
+        services.cache_jobs = std::make_unique<fake::FakeCacheJobs>(log);
+        const auto stand_in = [log =
+                                   log](fw::App&) -> std::unique_ptr<sound_app::editor::ChildView> {
+            return std::make_unique<fake::FakeView>(log, "view");
+        };
+        services.views = {.start_screen = stand_in, .tour = stand_in, .learn_panel = stand_in};
+        services.tick = [](Editor&, EditorContext&) {};
+        editor = Editor::create(app, std::move(services));
+        app.set_global(EditorGlobal{editor->downgrade()});
+        panel = LearnPanel::create(app, Presentation::Compact);
+        tour = Tour::create(app);
+        app.set_global(Practice{
+            .open_sample =
+                [this](std::string_view id, fw::Window&, fw::App& a) {
+                    samples.emplace_back(id);
+                    // The copy opens in the editor a moment later, as the
+                    // deferred open of the start screen does.
+                    a.defer([this](fw::App& inner) { add_document(inner); });
+                    return true;
+                },
+            .new_voice_file = [this](fw::Window&, fw::App& a) { add_document(a); },
+            .show_tour_step =
+                [this](const ShowMe&, ui::components::tour::TourStep step, fw::Window& w,
+                       fw::App& a) {
+                    editor->update(a,
+                                   [](Editor& e, EditorContext&) { e.panels.panels_shown = true; });
+                    tour->update(a,
+                                 [&](Tour& t, fw::Context<Tour>& cx) { t.start({step}, w, cx); });
+                },
+        });
+        finished = editor->update(app, [&](Editor&, EditorContext& cx) {
+            return cx.template subscribe<ui::components::tour::TourFinished>(
+                *tour, [this](Editor&, const ui::components::tour::TourFinished& e,
+                              EditorContext&) { endings.push_back(e.ending); });
+        });
+        auto opened = fw::pack::open_window(
+            app, {.title = "Learn", .size = {1180, 820}, .frameless = false, .app_id = "vantro"},
+            [this](fw::Window&, fw::App& a) {
+                return a.new_entity<StandIn>(
+                    [&](fw::Context<StandIn>&) { return StandIn{*panel, *tour}; });
+            });
+        EXPECT_TRUE(opened.has_value());
+        handle = *opened;
+        window = qt.platform.window(handle->id());
+        EXPECT_TRUE(run_until([&] { return window->frames_presented() > 0; }));
+    }
+
+    void add_document(fw::App& app) {
+        editor->update(app, [](Editor& e, EditorContext& cx) {
+            e.push_document(
+                cx,
+                OpenDocument(fake::file_with_markers(fake::steady_audio(1, 480), {}), std::nullopt,
+                             "practice", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
+        });
+    }
+
+    // The last frame's element whose id path ends with `path`.
+    std::optional<fw::Bounds> bounds_of(std::vector<fw::ElementId> path) {
+        const fw::WindowFrame* frame = fw::find_frame(*window->app_window());
+        const auto& records = frame->records();
+        for (std::uint32_t i = 0; i < records.size(); ++i) {
+            std::uint32_t at = i;
+            bool matches = true;
+            for (auto id = path.rbegin(); id != path.rend() && matches; ++id) {
+                while (at != fw::ElementRecord::none && records[at].id == nullptr) {
+                    at = records[at].parent;
+                }
+                matches = at != fw::ElementRecord::none && *records[at].id == *id;
+                if (matches) {
+                    at = records[at].parent;
+                }
+            }
+            if (matches) {
+                return records[i].bounds;
+            }
+        }
+        return std::nullopt;
+    }
+    bool shows(std::vector<fw::ElementId> path) { return bounds_of(std::move(path)).has_value(); }
+
+    void click(std::vector<fw::ElementId> path) {
+        const std::optional<fw::Bounds> b = bounds_of(path);
+        ASSERT_TRUE(b.has_value());
+        const fw::Point at = b->at(0.5f, 0.5f);
+        const QPointF p(at.x, at.y);
+        QMouseEvent down(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &up);
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            const QString s(QChar::fromLatin1(c));
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, s);
+            QCoreApplication::sendEvent(window, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, s);
+            QCoreApplication::sendEvent(window, &up);
+        }
+    }
+    void press(Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &up);
+    }
+};
+
+TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
+    {
+        Session s;
+        ASSERT_TRUE(s.shows({"learn-search-input"}));
+        s.click({"learn-search-input"});
+        s.type("noise");
+        ASSERT_TRUE(run_until([&] { return s.shows({"learn-results"}); }));
+        ASSERT_TRUE(s.shows({"learn-results", "noise"}));
+        s.click({"learn-results", "noise"});
+        ASSERT_TRUE(run_until([&] { return s.shows({"learn-show-me"}); }));
+        EXPECT_TRUE(learned(s.qt.app).contains("noise"));
+        s.click({"learn-show-me"});
+        EXPECT_EQ(s.samples, (std::vector<std::string>{"lecture"}));
+        // The coach mark comes once the practice file is open, well before
+        // the five seconds the wait allows.
+        ASSERT_TRUE(run_until([&] { return s.shows({"tour", "coach"}); }, 2000ms));
+        EXPECT_EQ(s.editor->read(s.qt.app).documents.size(), 1u);
+        const fw::Bounds ring = *s.bounds_of({"tour", "coach"});
+        const fw::Bounds panel_area = *s.bounds_of({"panel"});
+        EXPECT_GT(ring.left(), 0);
+        EXPECT_GT(panel_area.width(), 0);
+        // Past the card's entry.
+        run_until([] { return false; }, 400ms);
+        const QImage shot = s.window->screenshot();
+        EXPECT_FALSE(shot.isNull());
+        std::filesystem::create_directories(VANTRO_RENDERS "/app_shell_learn");
+        shot.save(QString::fromStdString(std::string(VANTRO_RENDERS) +
+                                         "/app_shell_learn/window-show-me.png"));
+        // The one step's Next finishes the tour.
+        s.press(Qt::Key_Return);
+        ASSERT_TRUE(run_until([&] { return !s.endings.empty(); }));
+        EXPECT_EQ(s.endings.front(), ui::components::tour::Ending::Completed);
+        EXPECT_TRUE(run_until([&] { return !s.shows({"tour", "coach"}); }));
+        // The guide stays open in the panel.
+        EXPECT_TRUE(s.shows({"learn-position"}));
+    }
+    EXPECT_TRUE(std::filesystem::exists(home / shell::app().id / "learned.json"));
+    Session restarted;
+    ASSERT_TRUE(restarted.shows({"learn-list"}));
+    EXPECT_TRUE(restarted.shows({"noise", "learn-read"}));
+    EXPECT_FALSE(restarted.shows({"fix", "learn-read"}));
+}
+
+}  // namespace
+}  // namespace learn

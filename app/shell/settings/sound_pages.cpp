@@ -1,0 +1,213 @@
+#include "app/shell/settings/sound_pages.hpp"
+
+#include <utility>
+
+#include "app/preferences/persisted.hpp"
+#include "app/shell/settings/rows.hpp"
+#include "app/shell/settings/texts.hpp"
+#include "app/ui/components/time/time_text.hpp"
+#include "framework/pack/controls.hpp"
+
+namespace settings {
+
+namespace {
+
+constexpr std::string_view AUDIO = "Audio";
+constexpr std::string_view EDITING = "Editing";
+
+using AppField = void (*)(Preferences&, std::uint64_t);
+
+ChoiceHandler app_setter(AppField field) {
+    return std::make_shared<fw::Fn<void(std::uint64_t, fw::App&)>>(
+        [field](std::uint64_t value, fw::App& a) {
+            change_app(a, [field, value](Preferences& p) { field(p, value); });
+        });
+}
+
+fw::AnyElement app_switch(std::string id, bool on, AppField field, std::string_view title,
+                          fw::Window& window, fw::App& app) {
+    return fw::pack::Switch{
+        .id = fw::ElementId(std::move(id)),
+        .label = {},
+        .on = on,
+        .disabled = false,
+        .on_change =
+            [field](bool checked, fw::Window&, fw::App& a) {
+                change_app(a, [field, checked](Preferences& p) { field(p, checked ? 1 : 0); });
+            },
+        .a11y_name = std::string(title)}
+        .render(window, app);
+}
+
+// The device dropdown: an item's value is its place in the list taken at
+// render time, and choosing it stores the hash of the id text that item
+// carries, so a list that changed meanwhile cannot pick another device.
+fw::AnyElement device_dropdown(std::string id, audio::Direction direction,
+                               const std::shared_ptr<AudioDevices>& devices, DeviceHash stored,
+                               fw::Window& window, fw::App& app) {
+    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    std::vector<audio::DeviceEntry> entries = devices->list(direction, t.system_chooses);
+    std::vector<Choice> choices;
+    std::uint64_t current = entries.size();  // none of them
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        choices.push_back({entries[i].label, i});
+        const DeviceHash hash =
+            entries[i].id ? DeviceHash(audio::device_id_hash(*entries[i].id)) : std::nullopt;
+        if (hash == stored && current == entries.size()) {
+            current = i;
+        }
+    }
+    auto choose = std::make_shared<fw::Fn<void(std::uint64_t, fw::App&)>>(
+        [entries = std::move(entries), direction, devices](std::uint64_t index, fw::App& a) {
+            const std::optional<std::string>& device = entries.at(index).id;
+            const DeviceHash hash =
+                device ? DeviceHash(audio::device_id_hash(*device)) : std::nullopt;
+            change_app(a, [direction, hash](Preferences& p) {
+                (direction == audio::Direction::Output ? p.output : p.input) = hash;
+            });
+            if (direction == audio::Direction::Output && devices->output_chosen) {
+                devices->output_chosen(a);
+            }
+        });
+    return dropdown(std::move(id), std::move(choices), current, std::move(choose), window, app);
+}
+
+std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devices,
+                                       fw::Window& window, fw::App& app) {
+    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const Preferences p = app_part(app);
+    std::vector<fw::AnyElement> rows;
+    rows.push_back(
+        row(app, t.speakers, std::string(t.speakers_description),
+            device_dropdown("output", audio::Direction::Output, devices, p.output, window, app)));
+    rows.push_back(
+        row(app, t.microphone, std::nullopt,
+            device_dropdown("input", audio::Direction::Input, devices, p.input, window, app)));
+    rows.push_back(
+        row(app, t.monitor, std::string(t.monitor_description),
+            app_switch(
+                "monitor", p.monitor, [](Preferences& q, std::uint64_t on) { q.monitor = on != 0; },
+                t.monitor, window, app)));
+    std::vector<Choice> rates;
+    for (std::uint32_t rate : NEW_FILE_RATES) {
+        rates.push_back({time_text::khz(rate), rate});
+    }
+    rows.push_back(row(app, t.rate, std::string(t.rate_description),
+                       dropdown("rate", std::move(rates), p.sample_rate,
+                                app_setter([](Preferences& q, std::uint64_t v) {
+                                    q.sample_rate = static_cast<std::uint32_t>(v);
+                                }),
+                                window, app)));
+    std::vector<Choice> targets = {
+        {std::string(t.loudness_streaming), 0}, {std::string(t.loudness_podcast), 1},
+        {std::string(t.loudness_radio), 2},     {std::string(t.loudness_us_tv), 3},
+        {std::string(t.loudness_audiobook), 4},
+    };
+    rows.push_back(
+        row(app, t.loudness, std::string(t.loudness_description),
+            dropdown("loudness", std::move(targets), static_cast<std::uint64_t>(p.loudness),
+                     app_setter([](Preferences& q, std::uint64_t v) {
+                         q.loudness = static_cast<LoudnessPreset>(v);
+                     }),
+                     window, app)));
+    std::vector<Choice> tempos;
+    for (std::uint16_t tempo : TEMPOS) {
+        tempos.push_back({std::to_string(tempo), tempo});
+    }
+    rows.push_back(row(app, t.tempo, std::string(t.tempo_description),
+                       dropdown("tempo", std::move(tempos), p.tempo,
+                                app_setter([](Preferences& q, std::uint64_t v) {
+                                    q.tempo = static_cast<std::uint16_t>(v);
+                                }),
+                                window, app)));
+    std::vector<Choice> beats;
+    for (std::uint64_t n = 2; n <= 7; ++n) {
+        beats.push_back({std::to_string(n), n});
+    }
+    rows.push_back(row(app, t.beats, std::string(t.beats_description),
+                       dropdown("beats", std::move(beats), p.beats_per_bar,
+                                app_setter([](Preferences& q, std::uint64_t v) {
+                                    q.beats_per_bar = static_cast<std::uint8_t>(v);
+                                }),
+                                window, app)));
+    std::vector<Choice> count_in = {{std::string(t.count_in_off), 0},
+                                    {std::string(t.one_bar), 1},
+                                    {std::string(t.two_bars), 2}};
+    rows.push_back(row(app, t.count_in, std::string(t.count_in_description),
+                       dropdown("count-in", std::move(count_in), p.count_in,
+                                app_setter([](Preferences& q, std::uint64_t v) {
+                                    q.count_in = static_cast<std::uint8_t>(v);
+                                }),
+                                window, app)));
+    return rows;
+}
+
+std::vector<fw::AnyElement> editing_rows(fw::Window& window, fw::App& app) {
+    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const Preferences p = app_part(app);
+    std::vector<fw::AnyElement> rows;
+    rows.push_back(
+        row(app, t.snap, std::string(t.snap_description),
+            app_switch(
+                "snap", p.snap, [](Preferences& q, std::uint64_t on) { q.snap = on != 0; }, t.snap,
+                window, app)));
+    rows.push_back(
+        row(app, t.ripple, std::string(t.ripple_description),
+            app_switch(
+                "ripple", p.ripple, [](Preferences& q, std::uint64_t on) { q.ripple = on != 0; },
+                t.ripple, window, app)));
+    rows.push_back(row(app, t.backup, std::string(t.backup_description),
+                       app_switch(
+                           "backup", p.backup_on_save,
+                           [](Preferences& q, std::uint64_t on) { q.backup_on_save = on != 0; },
+                           t.backup, window, app)));
+    return rows;
+}
+
+std::vector<fw::AnyElement> general_rows(fw::Window& window, fw::App& app) {
+    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const bool advanced = app_part(app).shell.mode == Mode::Advanced;
+    std::vector<fw::AnyElement> rows;
+    rows.push_back(row(
+        app, t.advanced_mode, std::string(t.advanced_mode_description),
+        fw::pack::Switch{
+            .id = "advanced",
+            .label = {},
+            .on = advanced,
+            .disabled = false,
+            .on_change = [](bool on, fw::Window&,
+                            fw::App& a) { update_global(on ? Mode::Advanced : Mode::Simple, a); },
+            .a11y_name = std::string(t.advanced_mode)}
+            .render(window, app)));
+    return rows;
+}
+
+}  // namespace
+
+std::vector<AppPage> sound_pages() {
+    return {
+        {AUDIO, [] { return i18n::SettingsTexts::current().audio; }, "icons/speaker.svg"},
+        {EDITING, [] { return i18n::SettingsTexts::current().editing; }, "icons/scissors.svg"},
+    };
+}
+
+std::vector<fw::AnyElement> sound_page_rows(const Page& page,
+                                            const std::shared_ptr<AudioDevices>& devices,
+                                            fw::Window& window, fw::App& app) {
+    switch (page.kind) {
+        case Page::Kind::General:
+            return general_rows(window, app);
+        case Page::Kind::Application:
+            if (page.name == AUDIO) {
+                return audio_rows(devices, window, app);
+            }
+            if (page.name == EDITING) {
+                return editing_rows(window, app);
+            }
+            return {};
+        default:
+            return {};
+    }
+}
+
+}  // namespace settings

@@ -1,0 +1,417 @@
+// The settings window as a real window on a display (the test command
+// starts Xvfb and a session bus of its own): the appearance follows the
+// desktop portal's stand-in, German reaches every open window at once, the
+// output list comes from a PulseAudio daemon of the test's own, and AI
+// Connect's socket appears and goes with its switch. Clicks go through Qt's
+// own event path.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QMouseEvent>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/assistant/endpoint.hpp"
+#include "app/assistant/location.hpp"
+#include "app/i18n/language.hpp"
+#include "app/preferences/persisted.hpp"
+#include "app/services/app_info.hpp"
+#include "app/shell/settings/ai_connect_page.hpp"
+#include "app/shell/settings/rows.hpp"
+#include "app/shell/settings/sound_pages.hpp"
+#include "app/shell/settings/texts.hpp"
+#include "app/shell/settings/window.hpp"
+#include "app/speech/manager.hpp"
+#include "app/speech/model_files.hpp"
+#include "app/ui/components/assets/assets.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "framework/pack/root.hpp"
+#include "framework/pack/theme.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/view/window_frame.hpp"
+#include "sound/host/pulse/pulse_host.hpp"
+#include "sound/host/pulse/tests/sound_server.hpp"
+
+namespace settings {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FakePortal final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint color_scheme = 2;  // prefers light
+
+public Q_SLOTS:
+    // NOLINTNEXTLINE(readability-identifier-naming): the portal's method name
+    QDBusVariant Read(const QString& name_space, const QString& key) {
+        (void)name_space;
+        QVariant value =
+            key == QStringLiteral("color-scheme") ? QVariant(color_scheme) : QVariant(true);
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+    }
+
+Q_SIGNALS:
+    // NOLINTNEXTLINE(readability-identifier-naming): the portal's signal name
+    void SettingChanged(const QString& name_space, const QString& key, const QDBusVariant& value);
+};
+
+// AI Connect's switch over the real endpoint: on opens the socket, off
+// closes it. The rest of the session is not needed here.
+class EndpointSession final : public AiConnect {
+public:
+    std::shared_ptr<ai::Endpoint> endpoint;
+    std::optional<KeptStatuses> kept;
+
+    AiConnectState state() const override { return {.on = endpoint != nullptr}; }
+    void set_on(bool on, fw::App& app) override {
+        if (on && endpoint == nullptr) {
+            const std::optional<ai::EndpointLocation> location =
+                ai::endpoint_location(shell::app().id);
+            auto secret = ai::make_session_secret();
+            auto own = ai::own_image_path();
+            if (location && secret && own) {
+                auto started = ai::Endpoint::start({.location = *location,
+                                                    .secret = *secret,
+                                                    .own_path = *own,
+                                                    .app_name = "Vantro",
+                                                    .app_version = "1.2.1",
+                                                    .tools = {},
+                                                    .events = std::nullopt,
+                                                    .clock = nullptr});
+                if (started) {
+                    endpoint = *started;
+                }
+            }
+        } else if (!on && endpoint != nullptr) {
+            endpoint->stop();
+            endpoint->join_threads();
+            endpoint.reset();
+        }
+        app.refresh_windows();
+    }
+    void ask_every_time(fw::App&) override {}
+    void copy_settings(fw::App&) override {}
+    void run_setup(registration::Assistant, bool, fw::App&) override {}
+    bool runs_from_temporary_place() const override { return false; }
+    std::vector<registration::Status> read_statuses() override { return {}; }
+    std::optional<KeptStatuses>& kept_statuses() override { return kept; }
+};
+
+// Another window of the app, as the main window would be, showing one of
+// the interface's texts.
+struct OtherView {
+    fw::Div render(fw::Window&, fw::Context<OtherView>&) {
+        return fw::div().id("other").size_full().child(
+            fw::text(std::string(i18n::SettingsTexts::current().settings)));
+    }
+};
+
+template <class F>
+bool run_until(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The text inside the element `id` in a window's last frame.
+std::string text_in(fw::qt::QtWindow* window, const fw::ElementId& id) {
+    const fw::WindowFrame* frame = fw::find_frame(*window->app_window());
+    const auto& records = frame->records();
+    std::string joined;
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        if (records[i].text == nullptr) {
+            continue;
+        }
+        for (std::uint32_t at = records[i].parent; at != fw::ElementRecord::none;
+             at = records[at].parent) {
+            if (records[at].id != nullptr && *records[at].id == id) {
+                joined += (joined.empty() ? "" : " ") + *records[i].text;
+                break;
+            }
+        }
+    }
+    return joined;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::set_app(shell::APP_INFO);
+        data = fs::temp_directory_path() / ("vantro-settings-window-" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        i18n::language::store(0);
+        bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")));
+        ASSERT_TRUE(bus->isConnected()) << "the test runs on a session bus of its own";
+        ASSERT_TRUE(bus->registerObject(
+            QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(bus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        qt.emplace();
+        fw::App& app = qt->app;
+        fw::qt::use_qt_window_services(qt->platform, &assets);
+        auto themes = ui::theme::program_themes();
+        ASSERT_TRUE(themes.has_value());
+        fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+        ChangeEffects effects;
+        effects.set_language = [](std::uint8_t language) {
+            i18n::language::store(language == FOLLOW_SYSTEM
+                                      ? static_cast<std::uint8_t>(i18n::system_language())
+                                      : language);
+        };
+        effects.set_appearance = [](ui::appearance::Appearance a, fw::App& x) {
+            ui::appearance::set_appearance(a, x);
+        };
+        app.set_global(std::move(effects));
+        auto devices = std::make_shared<AudioDevices>();
+        devices->list = [this](audio::Direction direction, std::string_view system) {
+            return audio::list_devices(*host, direction, system);
+        };
+        devices->output_chosen = [this](fw::App&) { ++player_releases; };
+        AppHooks hooks;
+        hooks.pages = sound_pages();
+        hooks.rows = [devices](const Page& page, fw::Window& w, fw::App& a) {
+            return sound_page_rows(page, devices, w, a);
+        };
+        hooks.guided = true;
+        install_app_hooks(app, std::move(hooks));
+        app.set_global(AiConnectService{session});
+        open(app);
+        window = qt->platform.window(app.global<SettingsWindow>().window.id());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(run_until([&] { return window->frames_presented() > 0; }));
+    }
+    void TearDown() override {
+        if (session->endpoint) {
+            session->set_on(false, qt->app);
+        }
+        qt.reset();
+        bus->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        bus->unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        i18n::language::store(0);
+        fs::remove_all(data);
+    }
+
+    // The bounds of the element whose id path ends so in the last frame.
+    std::optional<fw::Bounds> find(std::initializer_list<fw::ElementId> tail) {
+        const fw::WindowFrame* frame = fw::find_frame(*window->app_window());
+        const auto& records = frame->records();
+        for (std::uint32_t i = 0; i < records.size(); ++i) {
+            std::uint32_t at = i;
+            bool matches = true;
+            for (auto id = std::rbegin(tail); id != std::rend(tail); ++id) {
+                if (at == fw::ElementRecord::none || records[at].id == nullptr ||
+                    !(*records[at].id == *id)) {
+                    matches = false;
+                    break;
+                }
+                at = records[at].parent;
+                while (at != fw::ElementRecord::none && records[at].id == nullptr) {
+                    at = records[at].parent;
+                }
+            }
+            if (matches) {
+                return records[i].bounds;
+            }
+        }
+        return std::nullopt;
+    }
+    void click(std::initializer_list<fw::ElementId> tail) {
+        std::optional<fw::Bounds> bounds;
+        ASSERT_TRUE(run_until([&] { return (bounds = find(tail)).has_value(); }))
+            << "no element " << std::rbegin(tail)->text();
+        const fw::Point at = bounds->at(0.5F, 0.5F);
+        const QPointF p(at.x, at.y);
+        QMouseEvent down(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &up);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    void choose(const fw::ElementId& dropdown, std::size_t index) {
+        click({dropdown});
+        click({"menu", fw::ElementId("menu-item", index)});
+    }
+    ShellPreferences shell_now() { return current_shell(qt->app); }
+
+    audio::host::testing::SoundServer sound{"vantro-settings-sink"};
+    std::unique_ptr<audio::host::Host> host = audio::host::make_pulse_host();
+    fs::path data;
+    std::unique_ptr<QDBusConnection> bus;
+    FakePortal portal;
+    ::assets::Assets assets;
+    std::optional<fw::qt::QtApp> qt;
+    std::shared_ptr<EndpointSession> session = std::make_shared<EndpointSession>();
+    fw::qt::QtWindow* window = nullptr;
+    int player_releases = 0;
+};
+
+TEST_F(SettingsWindowTest, AppearanceFollowsThePortalAndTheChoice) {
+    click({"settings-Appearance"});
+    ASSERT_TRUE(run_until([&] { return !fw::pack::Theme::of(qt->app).is_dark(); }));
+    Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                                 QStringLiteral("color-scheme"), QDBusVariant(QVariant(1u)));
+    ASSERT_TRUE(run_until([&] { return fw::pack::Theme::of(qt->app).is_dark(); }))
+        << "the system's dark appearance never reached the theme";
+    click({"appearance-Light"});
+    EXPECT_EQ(shell_now().appearance, ui::appearance::Appearance::Light);
+    EXPECT_FALSE(fw::pack::Theme::of(qt->app).is_dark());
+    click({"appearance-System"});
+    EXPECT_TRUE(fw::pack::Theme::of(qt->app).is_dark());
+    click({"appearance-Dark"});
+    EXPECT_EQ(shell_now().appearance, ui::appearance::Appearance::Dark);
+}
+
+TEST_F(SettingsWindowTest, GermanReachesEveryOpenWindow) {
+    auto other = fw::pack::open_window(
+        qt->app, {.title = "Other", .size = {300, 200}}, [](fw::Window&, fw::App& a) {
+            return a.new_entity<OtherView>([](fw::Context<OtherView>&) { return OtherView{}; });
+        });
+    ASSERT_TRUE(other.has_value());
+    fw::qt::QtWindow* other_window = qt->platform.window(other->id());
+    ASSERT_TRUE(run_until([&] { return other_window->frames_presented() > 0; }));
+    EXPECT_EQ(text_in(other_window, "other"), "Settings");
+    choose("language", 2);
+    EXPECT_EQ(shell_now().language, 1);
+    ASSERT_TRUE(run_until([&] { return window->title() == QStringLiteral("Einstellungen"); }));
+    ASSERT_TRUE(run_until([&] { return text_in(other_window, "other") == "Einstellungen"; }));
+    EXPECT_EQ(text_in(window, "settings-title"), "Allgemein");
+}
+
+TEST_F(SettingsWindowTest, OutputsComeFromTheSoundServer) {
+    click({"settings-Audio"});
+    choose("output", 1);
+    EXPECT_EQ(app_part(qt->app).output, audio::device_id_hash("pulse:vantro-settings-sink"));
+    EXPECT_EQ(player_releases, 1);
+    ASSERT_TRUE(run_until([&] {
+        const std::string label = text_in(window, "output");
+        return !label.empty() && label != "As the system chooses";
+    }));
+}
+
+TEST_F(SettingsWindowTest, AiConnectSocketAppearsAndGoes) {
+    const fs::path socket = ai::endpoint_location(shell::app().id)->socket_path;
+    click({"settings-AiConnect"});
+    click({"ai-connect-session"});
+    EXPECT_TRUE(fs::exists(socket));
+    ASSERT_TRUE(run_until([&] {
+        return text_in(window, "settings-body").find("Waiting for an assistant") !=
+               std::string::npos;
+    }));
+    click({"ai-connect-session"});
+    EXPECT_FALSE(fs::exists(socket));
+    ASSERT_TRUE(run_until(
+        [&] { return text_in(window, "settings-body").find("Off") != std::string::npos; }));
+}
+
+// The model server of the speech tests, serving `root` on the loopback
+// address; stopped with the test.
+class ModelServer {
+public:
+    explicit ModelServer(const fs::path& root) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            const std::string log = (root / "requests.log").string();
+            ::execlp("python3", "python3", MODEL_SERVER_SCRIPT, root.c_str(), log.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        ::close(out[0]);
+        port_ = line.empty() ? 0 : std::stoi(line);
+    }
+    ~ModelServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ModelServer(const ModelServer&) = delete;
+    ModelServer& operator=(const ModelServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
+    const fs::path served = data / "served";
+    const fs::path file = served / "speech-base" / "1" / "model.bin";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(64 * 1024, 'w');
+    ModelServer server(served);
+    ASSERT_GT(server.port(), 0) << "the model server did not start";
+    ::ml::ModelList list;
+    list.base_url = "http://127.0.0.1:" + std::to_string(server.port()) + "/slow";
+    list.model = {{.id = "speech-base", .name = "speech-base", .version = "1"}};
+    list.model[0].file = {
+        {.name = "model.bin", .size = 64 * 1024, .sha256 = *::ml::sha256_of_file(file)}};
+    auto& models = shell::ml::Models::global(qt->app);
+    models.list = &list;
+    models.offered = {"speech-base"};
+    models.loopback_http = ::ml::http::LoopbackHttp::Allowed;
+    qt->app.refresh_windows();
+
+    click({"settings-Models"});
+    click({"model-download-speech-base"});
+    std::set<std::string> shown;
+    ASSERT_TRUE(run_until([&] {
+        const std::string body = text_in(window, "settings-body");
+        const auto at = body.find("Downloading ");
+        if (at != std::string::npos) {
+            shown.insert(body.substr(at, body.find('%', at) - at));
+        }
+        return body.find("Downloaded, ") != std::string::npos;
+    })) << "the download never finished";
+    EXPECT_GE(shown.size(), 2u) << "the progress never moved";
+    const fs::path installed =
+        list.model[0].file_path(*shell::ml::models_dir(), list.model[0].file.front());
+    EXPECT_TRUE(fs::exists(installed));
+    click({"model-delete-speech-base"});
+    EXPECT_FALSE(fs::exists(installed));
+    ASSERT_TRUE(run_until([&] {
+        return text_in(window, "settings-body").find("Not downloaded, ") != std::string::npos;
+    }));
+    models.list = nullptr;
+    models.offered.clear();
+}
+
+}  // namespace
+}  // namespace settings
+
+#include "settings_window_test.moc"
