@@ -147,6 +147,18 @@ TEST_F(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     EXPECT_EQ(::waitpid(program->pid(), nullptr, WNOHANG), 0) << "the editor ended";
 }
 
+TEST_F(MainWindow, ASignalKeepsTheUnsavedWorkBeforeItAsks) {
+    auto program = editor({(work.path() / "a.wav").string()});
+    const auto windows = wait_for_windows("a", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    keys(windows[0], {"ctrl+a", "Delete"});
+    std::this_thread::sleep_for(300ms);
+    program->send_signal(SIGTERM);
+    // The question about the unsaved file, with its work already kept.
+    EXPECT_EQ(wait_for_windows("a", 2).size(), 2u);
+    EXPECT_TRUE(wait_for_journal(2s));
+}
+
 TEST_F(MainWindow, AKilledEditorsUnsavedWorkIsOfferedAndRestoredSampleForSample) {
     const fs::path original = work.path() / "a.wav";
     {

@@ -63,10 +63,19 @@ void install_window_closed_rule(fw::App& app) {
         .detach();
 }
 
+// A request comes from outside (a logout's signal), which may not wait for
+// the questions to be answered: the unsaved work goes into the journal
+// first, then the quit sequence asks as the shell's Quit does.
 void follow_quit_requests(fw::App& app, fw::Receiver<QuitRequest> requests) {
     app.spawn([requests = std::move(requests)](fw::AsyncApp cx) -> fw::Task<> {
            while (co_await requests.recv()) {
-               (void)cx.update([](fw::App& a) { quit(a); });
+               (void)cx.update([](fw::App& a) {
+                   if (auto editor = EditorGlobal::get(a)) {
+                       editor->update(
+                           a, [](Editor& e, EditorContext&) { (void)e.keep_all_for_recovery(); });
+                   }
+                   quit(a);
+               });
            }
        })
         .detach();
