@@ -40,6 +40,9 @@ protected:
         std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
         return {{"XDG_DATA_HOME", home_.path().string()},
                 {"XDG_RUNTIME_DIR", runtime().string()},
+                // What Qt keeps (the file dialog's history) stays in the test.
+                {"XDG_CONFIG_HOME", (runtime() / "config").string()},
+                {"XDG_CACHE_HOME", (runtime() / "cache").string()},
                 {"PLIX_LOG", "info"},
                 {"QT_QPA_PLATFORM", "offscreen"},
                 {"SOUND_NO_AUDIO", "1"}};
