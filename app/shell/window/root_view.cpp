@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/view/layout/main_layout.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
@@ -19,6 +20,7 @@
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/button/button.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
@@ -43,25 +45,6 @@ using ui::widgets::IconButton;
 
 // The document title's badge: the same green in both appearances.
 const fw::Hsla SAVE_BADGE = fw::hex("#22a55a");
-
-std::string length_text(std::uint64_t frames, std::uint32_t rate) {
-    const double seconds = rate == 0 ? 0.0 : static_cast<double>(frames) / rate;
-    const auto whole = static_cast<std::uint64_t>(seconds);
-    return fmt::format("{}:{:02}.{}", whole / 60, whole % 60,
-                       static_cast<int>((seconds - static_cast<double>(whole)) * 10));
-}
-
-std::string document_facts(const OpenDocument& document) {
-    const auto& texts = WindowTexts::current();
-    const auto& history = document.history;
-    const std::string rate = std::to_string(history.sample_rate());
-    if (const auto* session = history.session()) {
-        const std::string tracks = std::to_string(session->tracks->size());
-        return text::fill(texts.session_facts, {{"tracks", tracks}, {"rate", rate}});
-    }
-    const std::string length = length_text(history.length_frames(), history.sample_rate());
-    return text::fill(texts.document_facts, {{"length", length}, {"rate", rate}});
-}
 
 bool advanced_mode(fw::App& app) {
     const auto* global = app.try_global<::settings::PreferencesGlobal>();
@@ -359,8 +342,14 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
         editor_.update(app, [](Editor& e, sound_app::editor::EditorContext&) {
             return std::exchange(e.panels.focus_pending, false);
         });
-    if (focus_pending && !sound_area_focus_.is_focused(window)) {
-        fw::focus(window, sound_area_focus_);
+    if (focus_pending && document != nullptr) {
+        // The editor's layout keeps its sound area's focus under the same
+        // id in this view, so this is the handle it tracks.
+        const fw::FocusHandle area =
+            ::elements::keyed_focus_handle(std::string(SOUND_AREA_ID), window);
+        if (!area.is_focused(window)) {
+            fw::focus(window, area);
+        }
     }
 
     const fw::WeakEntity<Editor> weak_editor = editor_.downgrade();
@@ -442,23 +431,7 @@ fw::AnyElement MainView::content(fw::Window& window, fw::Context<MainView>& cx) 
                         [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Open{}); })
                 .render(window, app)));
     }
-    // The sound area until the editor's own layout is hosted here: its key
-    // context and focus are what the editor's bindings need.
-    return fw::into_any_element(
-        fw::div()
-            .id(std::string(SOUND_AREA_ID))
-            .key_context("SoundArea")
-            .track_focus(sound_area_focus_)
-            .flex()
-            .flex_1()
-            .items_center()
-            .justify_center()
-            .bg(ui::palette::current(app).surface_sunken)
-            .child(ui::components::empty::empty_state(
-                       "document", document->display_name, document_facts(*document),
-                       document->history.is_session() ? "icons/audio-lines.svg"
-                                                      : "icons/audio-waveform.svg")
-                       .render(window, app)));
+    return sound_app::editor::view::main_layout(editor_, window, app);
 }
 
 }  // namespace shell::window

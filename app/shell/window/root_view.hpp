@@ -54,7 +54,9 @@ std::optional<AiChip> ai_chip(const AiConnectStatus* status);
 
 // The element ids of the title bar's items, which tests and the tour find.
 inline constexpr std::string_view ROOT_ID = "sound";
-inline constexpr std::string_view SOUND_AREA_ID = "sound-area";
+// The editor layout's sound area, which the focus moves to after a change
+// of document.
+inline constexpr std::string_view SOUND_AREA_ID = "area";
 inline constexpr float HELP_COLUMN_WIDTH = 380;
 
 class MainView {
@@ -64,7 +66,6 @@ public:
     fw::AnyElement render(fw::Window& window, fw::Context<MainView>& cx);
 
     const fw::Entity<Editor>& editor() const { return editor_; }
-    const fw::FocusHandle& sound_area_focus() const { return sound_area_focus_; }
     bool help_shown() const { return help_shown_; }
     void toggle_help(fw::Context<MainView>& cx);
 
@@ -74,7 +75,6 @@ private:
 
     fw::Entity<Editor> editor_;
     fw::FocusHandle root_focus_ = fw::FocusHandle::create();
-    fw::FocusHandle sound_area_focus_ = fw::FocusHandle::create();
     bool help_shown_ = false;
     bool first_frame_noted_ = false;
 };

@@ -110,7 +110,7 @@ TEST(RootView, WithoutADocumentOnlyTheTrailingItemsAndTheAppsName) {
     WindowFixture w;
     auto window = w.open();
     window.draw();
-    for (const char* absent : {"home", "undo", "redo", "workspace", "export", "sound-area"}) {
+    for (const char* absent : {"home", "undo", "redo", "workspace", "export", "area"}) {
         EXPECT_FALSE(window.try_find({absent})) << absent;
     }
     EXPECT_TRUE(window.try_find({"mode-switch"}));
@@ -132,7 +132,7 @@ TEST(RootView, ADocumentBringsItsItemsTitleAndFocus) {
     EXPECT_EQ(window.surface().titles.back(), "a");
     // The sound area has the focus, so its own bindings work at once.
     window.draw();
-    EXPECT_TRUE(window.find({"sound-area"}).focused());
+    EXPECT_TRUE(window.find({"area"}).focused());
     window.key("ctrl-a");
     window.key("delete");
     EXPECT_EQ(w.document().history.steps().size(), 2u);

@@ -66,7 +66,7 @@ TEST_F(WindowRenders, WithADocument) {
         EXPECT_LE(win.find({"doc-title"}).bounds().right(), win.find({"undo"}).bounds().left());
         EXPECT_LE(win.find({"workspace"}).bounds().right(),
                   win.find({"mode-switch"}).bounds().left());
-        const auto area = win.find({"sound-area"});
+        const auto area = win.find({"area"});
         EXPECT_TRUE(
             shot.shows(area.point(0.1f, 0.9f), ui::palette::current(w.fx.app).surface_sunken));
     });
@@ -80,7 +80,7 @@ TEST_F(WindowRenders, WithTheHelpColumn) {
     shoot_all(window, "help", [&](const Shot& shot, ViewWindow& win) {
         const auto column = win.find({"help-column"});
         EXPECT_GT(shot.ink(column.bounds(), ui::palette::current(w.fx.app).background), 50);
-        EXPECT_LE(win.find({"sound-area"}).bounds().right(), column.bounds().left());
+        EXPECT_LE(win.find({"area"}).bounds().right(), column.bounds().left());
     });
 }
 
