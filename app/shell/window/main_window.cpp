@@ -8,6 +8,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/key_bindings.hpp"
+#include "app/shell/menus.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/root_view.hpp"
@@ -144,6 +145,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     // One sound server client for playback and the settings' device lists.
     std::shared_ptr<audio::host::Host> host(audio::host::make_pulse_host());
     install_app_hooks(app, host);
+    shell::menus::build_menu_bar(app);
     auto kept = take_over_recovery(shell::data_dir());
 
     std::optional<fw::Entity<Editor>> created;

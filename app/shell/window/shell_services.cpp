@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/preferences/persisted.hpp"
+#include "app/shell/menus.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "framework/core/window.hpp"
@@ -16,9 +17,7 @@ class WindowShell final : public sound_app::editor::Shell {
 public:
     WindowShell(fw::App& app, fw::AnyWindowHandle window) : app_(app), window_(window) {}
 
-    // The application menus come with the menu bar's module; the title
-    // bar's strip shows them once it is there.
-    void rebuild_menu_bar() override {}
+    void rebuild_menu_bar() override { shell::menus::build_menu_bar(app_); }
 
     void follow_system_appearance() override {
         (void)window_.update(app_, [](fw::Window& window, fw::App& app) {

@@ -11,6 +11,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/key_bindings.hpp"
+#include "app/shell/menus.hpp"
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
@@ -25,6 +26,7 @@ struct WindowFixture {
         shell::set_app(shell::APP_INFO);
         shell::register_actions(fx.app.actions());
         fx.app.bind_keys(shell::editor_bindings());
+        shell::menus::build_menu_bar(fx.app);
         ui::logo::install_source(fx.app, std::string(shell::app().logo_svg));
         // The help column's learn panel as the main window makes it.
         fx.update([&](editor::Editor& e, editor::EditorContext&) {
