@@ -31,6 +31,7 @@
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/key_bindings.hpp"
+#include "bench/qt_frames.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
@@ -186,19 +187,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (window->frames_presented() == 0) {
+    if (!bench::wait_until_shown(*window)) {
         std::fprintf(stderr, "ui-latency: the window never showed\n");
         return 1;
     }
     (void)opened->update(qt.app,
                          [&](Root&, fw::Window& w, fw::Context<Root>&) { fw::focus(w, *area); });
-    auto present = [&] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(window, &request);
-    };
+    auto present = [&] { bench::present(*window); };
     present();
 
     // The press, then the frame it asked for, as Qt delivers them.
