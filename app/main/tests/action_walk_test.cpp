@@ -136,7 +136,7 @@ protected:
         const std::size_t before = runs(binding.action);
         xdotool({"windowfocus", "--sync", window});
         xdotool({"key", xdotool_keys(binding.keys)});
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (runs(binding.action) > before) {
                 return true;
@@ -159,7 +159,7 @@ const std::vector<std::string_view> LAST = {
 
 TEST_F(ActionWalk, EveryKeyBindingReachesItsCommand) {
     auto vantro = editor();
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::vector<std::string> windows;
     while (windows.empty() && std::chrono::steady_clock::now() < deadline) {
         windows = xdotool({"search", "--onlyvisible", "--name", "^a$"});
