@@ -33,7 +33,7 @@ inline document::Document two_track_session() {
     auto& music = session::Track::make_mut(session.tracks_mut()[1]);
     music.kind = session::TrackKind::Music;
     music.strip.volume_db = -6.5f;
-    music.ducking = session::Ducking{.amount_db = -12.0f};
+    music.ducking = session::Ducking{.amount_db = 12.0f};
     session.markers = session::into_shared(std::vector<session::Marker>{
         {.name = "Intro", .start = 0, .length = 0, .note = ""},
         {.name = "Talk", .start = 72'000, .length = 24'000, .note = ""}});
