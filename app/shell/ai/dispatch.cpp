@@ -8,6 +8,7 @@
 #include "app/editor/core/file_edits.hpp"
 #include "app/i18n/text.hpp"
 #include "app/shell/ai/edits.hpp"
+#include "app/shell/ai/jobs.hpp"
 #include "app/shell/ai/texts.hpp"
 #include "app/shell/ai/tool_rules.hpp"
 #include "base/utf8.hpp"
@@ -292,7 +293,50 @@ CallOutcome apply_effect(const Snapshot& s, const Args& args) {
                   effect_on_track_edit(s.target, *track_id, std::move(*effect), label));
 }
 
-CallOutcome run_tool(const Snapshot& s, const Tool& tool, const Args& args) {
+Dispatched get_loudness(const Snapshot& s, const Args& args, fw::App& app) {
+    if (s.document == nullptr) {
+        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+    }
+    if (s.session() != nullptr) {
+        if (args.number("start") || args.number("end")) {
+            return invalid(refusal::SESSION_WHOLE);
+        }
+        // The mix needs the offline mixdown, which tools do not start yet.
+        return refuse(ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
+    }
+    auto range = resolve_range(args.number("start"), args.number("end"), s.selection(), s.rate(),
+                               s.length());
+    if (!range) {
+        return CallOutcome(range.error());
+    }
+    SharedAudioBuffer audio = s.file()->audio->shared_buffer();
+    return answer_later(
+        app, [audio = std::move(audio), range = *range] { return range_loudness(*audio, range); });
+}
+
+Dispatched get_peaks(const Snapshot& s, const Args& args, fw::App& app) {
+    if (s.document == nullptr) {
+        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+    }
+    if (s.file() == nullptr) {
+        return invalid(refusal::NOT_A_FILE);
+    }
+    auto range = resolve_range(args.number("start"), args.number("end"), s.selection(), s.rate(),
+                               s.length());
+    if (!range) {
+        return CallOutcome(range.error());
+    }
+    const std::uint64_t points = args.integer("points").value_or(100);
+    if (points < 1 || points > MAX_PEAK_POINTS) {
+        return invalid(refusal::POINTS);
+    }
+    SharedAudioBuffer audio = s.file()->audio->shared_buffer();
+    return answer_later(
+        app, [audio = std::move(audio), range = *range, points = static_cast<std::uint32_t>(points),
+              rate = s.rate()] { return peak_levels(*audio, range, points, rate); });
+}
+
+Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::App& app) {
     const std::string_view name = tool.name;
     if (name == "app_status") {
         return app_status(s);
@@ -317,6 +361,12 @@ CallOutcome run_tool(const Snapshot& s, const Tool& tool, const Args& args) {
     }
     if (name == "apply_effect") {
         return apply_effect(s, args);
+    }
+    if (name == "get_loudness") {
+        return get_loudness(s, args, app);
+    }
+    if (name == "get_peaks") {
+        return get_peaks(s, args, app);
     }
     if (s.document == nullptr) {
         return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
@@ -355,7 +405,7 @@ Dispatched dispatch(ToolCall call, fw::App& app) {
     if (!args) {
         return CallOutcome(args.error());
     }
-    return run_tool(snapshot, *tool, *args);
+    return run_tool(snapshot, *tool, *args, app);
 }
 
 Json track_rows(const session::Session& session) {

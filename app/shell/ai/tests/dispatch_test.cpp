@@ -97,6 +97,71 @@ TEST(Dispatch, RefusalsAndProposalsInOrder) {
     }
 }
 
+CallOutcome measured(testing::EditorWithDocuments& fx, std::string_view tool, Json args) {
+    return testing::eventually(
+        fx.app, dispatch(ToolCall{std::move(args), "Claude", find_tool(tool)}, fx.app));
+}
+
+TEST(Dispatch, PeaksAndLoudnessAnswerLater) {
+    testing::EditorWithDocuments fx;
+    fx.open(testing::voice_file(), "voice.wav");
+    const Dispatched later =
+        dispatch(ToolCall{Json::object(), "Claude", find_tool("get_peaks")}, fx.app);
+    EXPECT_TRUE(std::holds_alternative<fw::Task<CallOutcome>>(later));
+
+    const Json peaks =
+        as_json(measured(fx, "get_peaks", Json{{"start", 0.5}, {"end", 1.0}, {"points", 4u}}));
+    ASSERT_EQ(peaks.value("text", ""), "Levels read.") << peaks.dump();
+    EXPECT_EQ(peaks["data"]["channels"].size(), 2u);
+    EXPECT_NEAR(peaks["data"]["channels"][0]["peak_db"].get<double>(), -12.0412, 1e-3);
+    EXPECT_EQ(peaks["data"]["envelope"].size(), 4u);
+    EXPECT_EQ(peaks["data"]["envelope"][1]["at"], 0.625);
+    EXPECT_EQ(peaks["data"]["envelope"][1]["peak_db"].get<double>(), static_cast<double>(-12.0f));
+
+    const Json loudness = as_json(measured(fx, "get_loudness", Json::object()));
+    ASSERT_EQ(loudness.value("text", ""), "Measured.") << loudness.dump();
+    const Json& data = loudness["data"];
+    EXPECT_EQ(data.begin().key(), "integrated_lufs");
+    EXPECT_EQ(data["dc_offset"].size(), 2u);
+    EXPECT_FALSE(data["true_peak_too_high_for_streaming"].get<bool>());
+}
+
+TEST(Dispatch, PeaksOfAnEmptyRangeAndOfFourHundredPoints) {
+    testing::EditorWithDocuments fx;
+    // 100 frames at 1 kHz, frame k at the level (k + 1) / 100.
+    std::vector<float> ramp(100);
+    for (std::size_t k = 0; k < ramp.size(); ++k) {
+        ramp[k] = static_cast<float>(k + 1) / 100.0f;
+    }
+    fx.open(document::Document(document::File{
+                *document::AudioData::create(1000, audio::AudioBuffer::Channels{ramp}),
+                session::into_shared(std::vector<session::Marker>{})}),
+            "ramp.wav");
+    const Json many = as_json(measured(fx, "get_peaks", Json{{"points", 400u}}));
+    const Json& envelope = many["data"]["envelope"];
+    ASSERT_EQ(envelope.size(), 400u);
+    for (std::size_t i = 0; i < 400; ++i) {
+        EXPECT_EQ(envelope[i]["at"], static_cast<double>(i / 4) / 1000.0) << i;
+        EXPECT_EQ(envelope[i]["peak_db"],
+                  static_cast<double>(static_cast<float>(
+                      std::round(200.0 * std::log10(static_cast<double>(ramp[i / 4]))) / 10.0)))
+            << i;
+    }
+
+    fx.open(
+        document::Document(document::File{sound_app::editor::testing::steady_audio(2, 0),
+                                          session::into_shared(std::vector<session::Marker>{})}),
+        "empty.wav");
+    const Json empty = as_json(measured(fx, "get_peaks", Json{{"points", 3u}}));
+    for (const Json& channel : empty["data"]["channels"]) {
+        EXPECT_EQ(channel["peak_db"], -160.0);
+        EXPECT_EQ(channel["rms_db"], -160.0);
+    }
+    for (const Json& point : empty["data"]["envelope"]) {
+        EXPECT_EQ(point["peak_db"], -160.0);
+    }
+}
+
 TEST(Dispatch, ReadingChangesNothing) {
     testing::EditorWithDocuments fx;
     fx.open(testing::voice_file(), "voice.wav");

@@ -66,6 +66,14 @@ inline CallOutcome now(Dispatched dispatched) {
     return ToolError{};
 }
 
+// The outcome, awaiting a later task on the test app.
+inline CallOutcome eventually(fw::testing::TestApp& app, Dispatched dispatched) {
+    if (auto* outcome = std::get_if<CallOutcome>(&dispatched)) {
+        return std::move(*outcome);
+    }
+    return app.block_on(std::move(std::get<fw::Task<CallOutcome>>(dispatched)));
+}
+
 inline CallOutcome call(fw::App& app, std::string_view tool, base::json::Value args) {
     const Tool* row = find_tool(tool);
     static const Tool unknown{"no_such_tool", "", "", ToolKind::Read, &records::NO_ARGS};
