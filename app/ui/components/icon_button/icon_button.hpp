@@ -57,6 +57,12 @@ public:
         action_ = std::make_shared<A>(std::move(a));
         return std::move(*this);
     }
+    // The same with an action the registry built by its name, for views
+    // that cannot see the table declaring it.
+    IconButton&& action(const fw::BoxedAction& a) && {
+        action_ = std::shared_ptr<const fw::Action>(a->clone());
+        return std::move(*this);
+    }
     // An empty handler leaves the action in charge.
     IconButton&& on_click(ClickFn f) && {
         on_click_ = f ? std::make_shared<ClickFn>(std::move(f)) : nullptr;

@@ -1,0 +1,57 @@
+#pragma once
+// The editor's working surface below the title bar: the document tabs, the
+// left panel, the main column (toolbar, sound area with the recording
+// overlay and the guide checklist, transport bar, status bar) and the
+// right-hand panel. Rebuilt from the editor every frame; it keeps nothing.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/core/guide_state.hpp"
+#include "app/ui/components/checklist/checklist.hpp"
+#include "framework/view/elements.hpp"
+
+namespace sound_app::editor::view {
+
+// Unsaved: no saved step, or the saved step is not the current one.
+bool is_unsaved(const OpenDocument& document);
+
+// The active guide as its checklist shows it.
+struct GuideChecklist {
+    std::string title;
+    std::vector<ui::components::checklist::ChecklistItem> steps;
+};
+
+// An app global the learn module installs, which decides which steps of
+// the followed guide are done (`learn::checklist_items`) and ends it
+// (`learn::end_active_guide`). Without it no checklist shows; without its
+// close the guide state is cleared.
+struct GuideChecklistSource {
+    fw::Fn<std::optional<GuideChecklist>(const learn::ActiveGuide&, fw::App&)> describe;
+    fw::Fn<void(fw::App&)> close;
+};
+
+// The live picture of a take recorded as a new file: at most the last 4096
+// peaks (linear, newest last) and its colours.
+struct RecordingOverlay {
+    std::vector<float> peaks;
+    fw::Hsla background;
+    fw::Hsla border;
+    fw::Hsla recording;
+};
+
+inline constexpr std::size_t overlay_peaks_kept = 4096;
+
+// The bars of the overlay in `bounds`: one per 4 px, the newest at the
+// right end of the run, from -60 dB (a 2 px stub) to 0 dB (0.8 of the
+// height, at least 20 px).
+std::vector<fw::Bounds> recording_overlay_bars(std::span<const float> peaks, fw::Bounds bounds);
+// Paints the overlay: background, centre line, bars.
+void recording_overlay(const RecordingOverlay& overlay, fw::Bounds bounds, fw::Window& window);
+
+fw::AnyElement main_layout(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app);
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,269 @@
+#include "app/editor/view/peaks/peaks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "base/par.hpp"
+
+namespace sound_app::editor::view::peaks {
+
+namespace {
+
+constexpr float full_scale = 32767.0f;
+constexpr std::uint64_t blocks_per_level = 16;
+
+// The least and greatest sample of `samples`, eight at a time, then one by
+// one; a sample that is not a number changes neither.
+struct Extremes {
+    float min = std::numeric_limits<float>::max();
+    float max = -std::numeric_limits<float>::max();
+
+    void take(std::span<const float> samples) {
+        constexpr std::size_t lanes = 8;
+        float low[lanes];
+        float high[lanes];
+        std::fill(std::begin(low), std::end(low), min);
+        std::fill(std::begin(high), std::end(high), max);
+        const std::size_t whole = samples.size() / lanes * lanes;
+        const float* data = samples.data();
+        for (std::size_t i = 0; i < whole; i += lanes) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const float v = data[i + lane];
+                low[lane] = v < low[lane] ? v : low[lane];
+                high[lane] = v > high[lane] ? v : high[lane];
+            }
+        }
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            min = low[lane] < min ? low[lane] : min;
+            max = high[lane] > max ? high[lane] : max;
+        }
+        for (std::size_t i = whole; i < samples.size(); ++i) {
+            min = data[i] < min ? data[i] : min;
+            max = data[i] > max ? data[i] : max;
+        }
+    }
+};
+
+Extremes scan(const audio::AudioBuffer& audio, std::size_t channel, std::uint64_t first,
+              std::uint64_t end) {
+    Extremes found;
+    audio.for_each_run(
+        first, end, [&](const audio::AudioBuffer::Run& run) { found.take(run.channel(channel)); });
+    return found;
+}
+
+std::int16_t quantised(float sample) {
+    return static_cast<std::int16_t>(
+        std::clamp(std::round(sample * full_scale), -32768.0f, 32767.0f));
+}
+
+std::vector<Block> finest_blocks(const audio::AudioBuffer& audio, std::size_t channel,
+                                 std::uint64_t block_size) {
+    const std::uint64_t count = (audio.frames() + block_size - 1) / block_size;
+    std::vector<Block> blocks(count);
+    for (std::uint64_t b = 0; b < count; ++b) {
+        const Extremes found =
+            scan(audio, channel, b * block_size, std::min(audio.frames(), (b + 1) * block_size));
+        if (found.min <= found.max) {
+            blocks[b] = block_of(found.min, found.max);
+        }
+    }
+    return blocks;
+}
+
+std::vector<Block> combined(const std::vector<Block>& finer) {
+    std::vector<Block> blocks((finer.size() + blocks_per_level - 1) / blocks_per_level);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto first = finer.begin() + static_cast<std::ptrdiff_t>(b * blocks_per_level);
+        const auto last = finer.begin() + static_cast<std::ptrdiff_t>(
+                                              std::min(finer.size(), (b + 1) * blocks_per_level));
+        Block block{32767, -32768};
+        for (auto it = first; it != last; ++it) {
+            block.min = std::min(block.min, it->min);
+            block.max = std::max(block.max, it->max);
+        }
+        blocks[b] = block;
+    }
+    return blocks;
+}
+
+// The level a column of `span` frames reads: the coarsest whose blocks are
+// no longer than the span, else the finest.
+const Level& level_for(const Cache& cache, std::uint64_t span) {
+    for (auto level = cache.rbegin(); level != cache.rend(); ++level) {
+        if (level->block_size <= span) {
+            return *level;
+        }
+    }
+    return cache.front();
+}
+
+std::optional<Column> from_cache(const Cache& cache, std::size_t channel, std::uint64_t first,
+                                 std::uint64_t end) {
+    if (cache.empty()) {
+        return std::nullopt;
+    }
+    const Level& level = level_for(cache, std::max<std::uint64_t>(end - first, 1));
+    if (channel >= level.channels.size() || level.block_size == 0) {
+        return std::nullopt;
+    }
+    const std::vector<Block>& blocks = level.channels[channel];
+    const std::uint64_t m = level.block_size;
+    const std::uint64_t from = std::min<std::uint64_t>(first / m, blocks.size());
+    const std::uint64_t to =
+        std::min<std::uint64_t>(end / m + (end % m != 0 ? 1 : 0), blocks.size());
+    if (from >= to) {
+        return std::nullopt;
+    }
+    std::int16_t low = 32767;
+    std::int16_t high = -32768;
+    for (std::uint64_t b = from; b < to; ++b) {
+        low = std::min(low, blocks[b].min);
+        high = std::max(high, blocks[b].max);
+    }
+    return Column{true, low / full_scale, high / full_scale};
+}
+
+constexpr double cache_from_step = 256.0;
+
+Column column_at(const audio::AudioBuffer& audio, const Cache* cache, std::size_t channel,
+                 double first_frame, double step) {
+    const auto frames = static_cast<double>(audio.frames());
+    const double end_frame = first_frame + step;
+    // Written so that a NaN gives an absent column too.
+    if (!(first_frame < frames) || !(end_frame > 0)) {
+        return {};
+    }
+    const auto first = static_cast<std::uint64_t>(std::max(first_frame, 0.0));
+    const std::uint64_t end =
+        end_frame >= frames ? audio.frames() : static_cast<std::uint64_t>(std::ceil(end_frame));
+    if (end <= first) {
+        float sample = 0.0f;
+        audio.read(channel, first, std::span<float>(&sample, 1));
+        return {true, sample, sample};
+    }
+    if (step >= cache_from_step && cache != nullptr) {
+        if (const std::optional<Column> column = from_cache(*cache, channel, first, end)) {
+            return *column;
+        }
+    }
+    const Extremes found = scan(audio, channel, first, end);
+    return {true, found.min, found.max};
+}
+
+// `colour` premultiplied, as blue, green, red, alpha bytes.
+std::array<std::uint8_t, 4> premultiplied(std::uint32_t colour) {
+    const std::uint32_t r = colour & 0xff;
+    const std::uint32_t g = colour >> 8 & 0xff;
+    const std::uint32_t b = colour >> 16 & 0xff;
+    const std::uint32_t a = colour >> 24 & 0xff;
+    return {static_cast<std::uint8_t>(b * a / 255), static_cast<std::uint8_t>(g * a / 255),
+            static_cast<std::uint8_t>(r * a / 255), static_cast<std::uint8_t>(a)};
+}
+
+// The four bytes of a pixel as they lie in memory.
+std::uint32_t word_of(const std::array<std::uint8_t, 4>& bytes) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data(), 4);
+    return word;
+}
+
+// The level scaled by the gain and held to -1..1; not a number counts as
+// silence.
+double held(float level, float gain) {
+    const float scaled = level * gain;
+    return std::isnan(scaled) ? 0.0 : std::clamp(static_cast<double>(scaled), -1.0, 1.0);
+}
+
+}  // namespace
+
+Block block_of(float min, float max) {
+    return {quantised(min), quantised(max)};
+}
+
+Cache build_cache(const audio::AudioBuffer& audio) {
+    Level finest{cache_block_sizes[0], std::vector<std::vector<Block>>(audio.channel_count())};
+    base::par::for_each(0, audio.channel_count(), [&](std::size_t channel) {
+        finest.channels[channel] = finest_blocks(audio, channel, cache_block_sizes[0]);
+    });
+    return with_coarser_levels(std::move(finest));
+}
+
+Cache with_coarser_levels(Level finest) {
+    Cache cache;
+    cache.push_back(std::move(finest));
+    for (std::size_t level = 1; level < std::size(cache_block_sizes); ++level) {
+        Level coarser{cache_block_sizes[level], {}};
+        for (const std::vector<Block>& blocks : cache.back().channels) {
+            coarser.channels.push_back(combined(blocks));
+        }
+        cache.push_back(std::move(coarser));
+    }
+    return cache;
+}
+
+std::vector<Column> columns(const audio::AudioBuffer& audio, const Cache* cache,
+                            std::size_t channel, double start, double step, std::uint64_t count) {
+    std::vector<Column> found(count);
+    if (audio.channel_count() == 0) {
+        return found;
+    }
+    channel = std::min(channel, audio.channel_count() - 1);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        found[i] = column_at(audio, cache, channel, start + static_cast<double>(i) * step, step);
+    }
+    return found;
+}
+
+Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
+                 std::uint32_t centre_colour, float gain) {
+    Tile tile;
+    tile.width = static_cast<std::uint32_t>(std::max<std::size_t>(columns.size(), 1));
+    tile.height = std::max<std::uint32_t>(rows, 2);
+    tile.bytes.assign(static_cast<std::size_t>(tile.width) * tile.height * 4, 0);
+    const std::size_t stride = static_cast<std::size_t>(tile.width) * 4;
+    const double half = rows * 0.5;
+    const double scale = std::max(half - 1.0, 1.0);
+
+    // Each column's bar as its first and last row, then the rows written
+    // one after the other, each pixel once.
+    const auto width = std::min<std::size_t>(columns.size(), tile.width);
+    std::vector<std::uint32_t> first(tile.width, tile.height);
+    std::vector<std::uint32_t> last(tile.width, 0);
+    std::uint32_t lowest = tile.height;
+    std::uint32_t highest = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+        const Column& column = columns[x];
+        if (!column.present) {
+            continue;
+        }
+        const double bottom = std::max(std::ceil(half - held(column.min, gain) * scale), 0.0);
+        const double top = std::max(std::floor(half - held(column.max, gain) * scale), 0.0);
+        first[x] = static_cast<std::uint32_t>(top);
+        last[x] = std::min(static_cast<std::uint32_t>(std::max(bottom, top)), tile.height - 1);
+        lowest = std::min(lowest, first[x]);
+        highest = std::max(highest, last[x]);
+    }
+    const std::uint32_t bar = word_of(premultiplied(bar_colour));
+    const std::uint32_t centre = word_of(premultiplied(centre_colour));
+    const auto centre_row = static_cast<std::uint32_t>(half);
+    for (std::uint32_t y = 0; y < tile.height; ++y) {
+        const bool centre_here = y == centre_row;
+        if (!centre_here && (y < lowest || y > highest)) {
+            continue;
+        }
+        const std::uint32_t ground = centre_here ? centre : 0;
+        std::uint8_t* row = tile.bytes.data() + y * stride;
+        for (std::uint32_t x = 0; x < tile.width; ++x) {
+            const std::uint32_t pixel = first[x] <= y && y <= last[x] ? bar : ground;
+            std::memcpy(row + x * 4, &pixel, 4);
+        }
+    }
+    return tile;
+}
+
+}  // namespace sound_app::editor::view::peaks

@@ -1,0 +1,24 @@
+#pragma once
+// The side panels' shared builders: the row that carries a clickable list
+// entry, the caption that explains an empty list or gives a hint, and the
+// heading above a group of rows. Each returns an element the caller
+// extends and places; none keeps state or installs a handler.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/view/elements.hpp"
+
+namespace sound_app::editor::view {
+
+// A row identified by (name, index): at least 32 px high, 8 px between its
+// children, rounded, the row hover background while the pointer is on it.
+fw::Div panel_row(std::string_view name, std::uint64_t index, fw::Window& window, fw::App& app);
+// Small secondary text that wraps within the panel.
+fw::Div caption(std::string text, fw::Window& window, fw::App& app);
+// Small bold secondary text, closer to the rows below it than to what
+// comes before.
+fw::Div section_heading(std::string text, fw::Window& window, fw::App& app);
+
+}  // namespace sound_app::editor::view

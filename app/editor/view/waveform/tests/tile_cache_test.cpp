@@ -1,0 +1,82 @@
+// The tile cache: hits by every key field, least recently used eviction
+// within the budget, replacement under an equal key.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/editor/view/waveform/tile_cache.hpp"
+
+namespace sound_app::editor::view {
+namespace {
+
+fw::Image image(std::uint32_t width, std::uint32_t height) {
+    return fw::Image::from_pixels(width, height, fw::PixelFormat::Bgra8Premultiplied,
+                                  std::vector<std::uint8_t>(width * height * 4));
+}
+
+TileKey key(std::uint64_t tile) {
+    return {.owner = 1,
+            .audio_serial = 7,
+            .generation = 3,
+            .channel = 0,
+            .tile = tile,
+            .zoom = 256,
+            .height = 10,
+            .colour = 0xff00ff00,
+            .gain = 1};
+}
+
+TEST(TileCache, EveryFieldOfTheKeyNamesAnotherPicture) {
+    TileCache cache;
+    const fw::Image stored = image(256, 10);
+    EXPECT_TRUE(cache.insert(key(0), stored).empty());
+    EXPECT_EQ(cache.find(key(0)), stored);
+    std::vector<TileKey> others(9, key(0));
+    others[0].owner = 2;
+    others[1].audio_serial = 8;
+    others[2].generation = 4;
+    others[3].channel = OVERVIEW_CHANNEL;
+    others[4].tile = 1;
+    others[5].zoom = 512;
+    others[6].height = 11;
+    others[7].colour = 0xff0000ff;
+    others[8].gain = 2;
+    for (const TileKey& other : others) {
+        EXPECT_EQ(cache.find(other), std::nullopt);
+    }
+    EXPECT_EQ(cache.stored_bytes(), 256u * 10 * 4);
+}
+
+TEST(TileCache, TheLeastRecentlyUsedGoFirstUntilTheNewOneFits) {
+    TileCache cache(3 * 1000 * 4);  // room for three images of 1000 pixels
+    const fw::Image a = image(100, 10);
+    const fw::Image b = image(100, 10);
+    const fw::Image c = image(100, 10);
+    (void)cache.insert(key(0), a);
+    (void)cache.insert(key(1), b);
+    (void)cache.insert(key(2), c);
+    EXPECT_TRUE(cache.find(key(0)));  // a is now the most recent
+    const std::vector<fw::Image> evicted = cache.insert(key(3), image(100, 10));
+    EXPECT_EQ(evicted, std::vector<fw::Image>{b});
+    EXPECT_TRUE(cache.find(key(0)));
+    EXPECT_FALSE(cache.find(key(1)));
+    // An image larger than the budget empties the cache and stays alone.
+    const std::vector<fw::Image> all = cache.insert(key(9), image(100, 40));
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.stored_bytes(), 100u * 40 * 4);
+}
+
+TEST(TileCache, AnEqualKeyReplacesTheEntry) {
+    TileCache cache;
+    const fw::Image first = image(4, 4);
+    const fw::Image second = image(4, 4);
+    (void)cache.insert(key(0), first);
+    EXPECT_EQ(cache.insert(key(0), second), std::vector<fw::Image>{first});
+    EXPECT_EQ(cache.find(key(0)), second);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.stored_bytes(), 4u * 4 * 4);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::view

@@ -1,0 +1,92 @@
+#pragma once
+// The waveform tiles drawn as images, shared by every document's waveform
+// view and the session timeline's clips: each picture is rasterised once
+// and drawn until the cache lets it go. The least recently used entries go
+// first once the images together would pass the budget.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "app/editor/view/peaks/peaks.hpp"
+#include "framework/view/image.hpp"
+
+namespace sound_app::editor::view {
+
+// What a tile shows. Each field is its own part of the key, so no two
+// pictures share one.
+struct TileKey {
+    std::uint64_t owner = 0;         // the document (or media) the audio belongs to
+    std::uint64_t audio_serial = 0;  // the audio's identity
+    std::uint64_t generation = 0;
+    std::uint16_t channel = 0;  // OVERVIEW_CHANNEL for the overview strip
+    std::uint64_t tile = 0;
+    double zoom = 0;  // frames per column
+    std::uint32_t height = 0;
+    std::uint32_t colour = 0;
+    float gain = 1.0f;
+
+    friend auto operator<=>(const TileKey&, const TileKey&) = default;
+};
+
+inline constexpr std::uint16_t OVERVIEW_CHANNEL = 99;
+inline constexpr std::uint64_t TILE_BUDGET = 0x6000000;  // 96 MiB
+
+class TileCache {
+public:
+    TileCache() = default;
+    explicit TileCache(std::uint64_t budget) : budget_(budget) {}
+
+    // The image under `key`; a hit becomes the most recently used.
+    std::optional<fw::Image> find(const TileKey& key);
+    // Stores the image (replacing one under an equal key) after evicting
+    // the least recently used entries until it fits or nothing is left;
+    // gives the evicted images.
+    std::vector<fw::Image> insert(const TileKey& key, fw::Image image);
+
+    std::uint64_t stored_bytes() const { return stored_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        fw::Image image;
+        std::uint64_t bytes;
+        std::uint64_t stamp;
+    };
+    std::uint64_t next_stamp() { return ++uses_; }
+
+    std::map<TileKey, Entry> entries_;
+    std::map<std::uint64_t, TileKey> by_stamp_;
+    std::uint64_t budget_ = TILE_BUDGET;
+    std::uint64_t stored_ = 0;
+    std::uint64_t uses_ = 0;
+};
+
+// The audio and generation an owner's tiles were last drawn from with its
+// peaks current: what the view keeps showing while new peaks are made.
+struct TileSource {
+    std::uint64_t audio_serial = 0;
+    std::uint64_t generation = 0;
+    double overview_zoom = 0;  // the overview's frames per column, which follow the length
+};
+
+// An app global: the tile cache of the editor's views, the images it let
+// go (dropped by the next render), each owner's last complete source, and
+// the documents the waveform view has fitted.
+struct TileCacheGlobal {
+    TileCache cache;
+    // Each owner's peaks in the columns' form, with what they were made of.
+    struct OwnedPeaks {
+        const void* made_from = nullptr;
+        peaks::Cache cache;
+    };
+    std::map<std::uint64_t, OwnedPeaks> peaks;
+    std::vector<fw::Image> released;
+    std::map<std::uint64_t, TileSource> last_complete;
+    std::set<std::uint64_t> fitted;
+};
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,148 @@
+#pragma once
+// The waveform view of a single file: the overview strip, the time ruler,
+// one row of waveform tiles per channel and the spectrum's place under
+// them, with the selection (and its band or drawn region), the markers and
+// their flags, the edit cursor and the playhead with its time chip, or an
+// empty state. The geometry is computed while rendering into drawing lists
+// that one canvas paints; tiles come from the tile cache.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/view/canvas/canvas_items.hpp"
+#include "app/editor/view/peaks/peaks.hpp"
+#include "app/editor/view/waveform/tile_cache.hpp"
+#include "app/i18n/language.hpp"
+#include "framework/view/elements.hpp"
+
+namespace sound_app::editor::view {
+
+namespace waveform {
+inline constexpr float OVERVIEW_BOTTOM = 36;
+inline constexpr float RULER_BOTTOM = 68;
+inline constexpr float TILE_COLUMNS = 256;
+inline constexpr float UNMEASURED_WIDTH = 800;
+inline constexpr float UNMEASURED_HEIGHT = 400;
+}  // namespace waveform
+
+// The colours the view draws with.
+struct WaveformColours {
+    fw::Hsla canvas;
+    fw::Hsla bar;
+    fw::Hsla border;
+    fw::Hsla strong_border;
+    fw::Hsla primary;
+    fw::Hsla selected_row;
+    fw::Hsla selection;
+    fw::Hsla secondary_text;
+    fw::Hsla muted_text;
+};
+
+WaveformColours waveform_colours(fw::App& app);
+// A colour packed R | G << 8 | B << 16 | A << 24 for `peaks::render_tile`.
+std::uint32_t packed(fw::Hsla colour);
+// Hue 24°, saturation 0.89, lightness 0.53.
+fw::Hsla marker_colour();
+
+// What one frame of the view shows.
+struct WaveformInput {
+    float width = waveform::UNMEASURED_WIDTH;
+    float height = waveform::UNMEASURED_HEIGHT;
+    const audio::AudioBuffer* audio = nullptr;
+    std::span<const session::Shared<session::Marker>> markers;
+    Selection selection;
+    double scroll = 0;
+    double zoom = 256;
+    std::uint64_t playhead = 0;
+    bool spectrum = false;
+    // The peaks cache of `audio`; none while it is being made.
+    const peaks::Cache* peaks = nullptr;
+    std::uint64_t owner = 0;
+    std::uint64_t generation = 0;
+    WaveformColours colours;
+    // Device pixels per pixel: tiles are rasterised at the device's
+    // resolution and placed on whole device pixels, so they are copied,
+    // never filtered.
+    float scale = 1;
+    // The width of a 12 px text in the theme's style.
+    std::function<float(std::string_view)> text_width;
+};
+
+struct TickLabel {
+    float left = 0;
+    std::string text;
+};
+struct MarkerFlag {
+    std::size_t index = 0;
+    float left = 0;
+    std::string name;
+};
+struct PlayheadChip {
+    float left = 0;
+    std::string text;
+};
+
+// The drawing lists in the painting's layer order: the five strip quads,
+// the images, the other quads, the paths.
+struct WaveformPicture {
+    std::vector<QuadItem> quads;
+    std::vector<ImageItem> images;
+    std::vector<CanvasItem> paths;
+    std::vector<TickLabel> labels;
+    std::vector<MarkerFlag> flags;
+    std::optional<PlayheadChip> chip;
+    bool empty = false;
+};
+
+// The rows of the channels: where each starts, its height, and where the
+// spectrum starts (the bottom of the waves) when it is shown.
+struct WaveRows {
+    float channel_height = 0;
+    float wave_bottom = 0;
+    std::optional<float> spectrum_top;
+    float spectrum_height = 0;
+};
+WaveRows wave_rows(float height, std::size_t channels, bool spectrum);
+
+// The zoom that fits a file of `frames` (at least a second of `rate`) into
+// 96 % of `width`.
+double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width);
+
+// The picture of one frame. Tiles missing from the cache are rasterised
+// and stored (the images the cache lets go join `store.released`), except
+// long columns while the peaks are being made: those show the owner's last
+// complete tiles, or nothing, rather than scanning the samples here.
+WaveformPicture waveform_picture(const WaveformInput& input, TileCacheGlobal& store);
+
+// The press, wheel and pinch handlers of the view, installed as an app
+// global by the editor's commands; without them the view only draws.
+struct WaveformHandlers {
+    fw::Fn<void(Editor&, EditorContext&, const fw::MouseDownEvent&)> press;
+    fw::Fn<void(Editor&, EditorContext&, std::size_t marker, const fw::MouseDownEvent&)>
+        marker_press;
+    fw::Fn<void(Editor&, EditorContext&, const fw::ScrollWheelEvent&)> wheel;
+    fw::Fn<void(Editor&, EditorContext&, const fw::PinchEvent&)> pinch;
+};
+
+// The view's element for the editor's active single file (a plain empty
+// element for none or a session); fits a new document once measured.
+fw::AnyElement waveform_view(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app);
+
+}  // namespace sound_app::editor::view
+
+namespace sound_app::editor::view {
+
+struct WaveTexts {
+#define I18N_TEXT(field, ...) std::string_view field;
+#include "app/editor/view/waveform/wave_texts.def"
+#undef I18N_TEXT
+    static const WaveTexts& current();
+    static const WaveTexts& of(i18n::Language language);
+};
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,234 @@
+// editor_frame_bench FRAMES: frames of the waveform view over one hour of
+// stereo 48 kHz audio (one-minute pieces of eight shared stores) with its
+// peaks present, drawn by a real QtWindow of 1920×1080 (under Xvfb: the
+// script starts one). Every figure is a whole frame from the change to the
+// backing store's flush, the record (render, layout, prepaint, paint into
+// the scene) and the replay, in the process's CPU time:
+//   warm      every pixel painted again, every tile from the cache
+//   playhead  the playhead moves 3 px
+//   zoom      the zoom changes, so every visible tile is missed and made
+//   edit      the first frame after a cut of one second in the middle, its
+//             new peaks not made yet
+// Prints one line: "warm W ms playhead P ms zoom Z ms edit E ms" (medians).
+#include <QCoreApplication>
+#include <QEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/waveform/waveform_view.hpp"
+#include "app/ui/components/assets/assets.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+
+namespace {
+
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+namespace editor = sound_app::editor;
+
+double cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v[v.size() / 2];
+}
+
+constexpr std::uint32_t rate = 48000;
+constexpr std::uint64_t minute = 60ull * rate;
+
+audio::AudioBuffer one_hour() {
+    std::vector<audio::AudioBuffer> stores;
+    for (int s = 0; s < 8; ++s) {
+        std::mt19937 random(static_cast<std::uint32_t>(s));
+        std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+        audio::AudioBuffer::Channels channels(2, std::vector<float>(minute));
+        for (auto& channel : channels) {
+            for (std::size_t i = 0; i < channel.size(); ++i) {
+                const float t = static_cast<float>(i) / rate;
+                channel[i] =
+                    (0.4f + 0.4f * std::sin(t * (1.3f + s))) * std::sin(t * 1100) + noise(random);
+            }
+        }
+        stores.push_back(*audio::AudioBuffer::create(rate, std::move(channels)));
+    }
+    audio::AudioBuffer audio = stores[0];
+    for (int m = 1; m < 60; ++m) {
+        if (!audio.splice(audio.frames(), audio.frames(), stores[m % 8])) {
+            std::abort();
+        }
+    }
+    return audio;
+}
+
+editor::EditorServices fake_services() {
+    namespace fakes = editor::testing;
+    auto log = std::make_shared<fakes::Log>();
+    editor::EditorServices services;
+    services.clock = nullptr;
+    services.playback = std::make_unique<fakes::FakePlayback>(log);
+    services.prompter = std::make_unique<fakes::ScriptedPrompter>(log);
+    services.saver = std::make_unique<fakes::FakeSaver>(log);
+    services.journal = std::make_unique<fakes::FakeJournal>(log);
+    services.toasts = std::make_unique<fakes::FakeToasts>(log);
+    services.shell = std::make_unique<fakes::FakeShell>(log);
+    services.feeds =
+        std::make_unique<fakes::FakeFeeds>(std::make_shared<fakes::FakeFeeds::Callbacks>());
+    services.cache_jobs = std::make_unique<fakes::FakeCacheJobs>(log);
+    auto view = [log](fw::App&) -> std::unique_ptr<editor::ChildView> {
+        return std::make_unique<fakes::FakeView>(log, "view");
+    };
+    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
+    services.tick = [](Editor&, EditorContext&) {};
+    return services;
+}
+
+struct Root {
+    fw::Entity<Editor> editor;
+    fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx) {
+        return fw::into_any_element(fw::div().size_full().child(
+            sound_app::editor::view::waveform_view(editor, window, cx.app())));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FRAMES (under an X display)\n", argv[0]);
+        return 2;
+    }
+    const int frames = std::max(1, std::atoi(argv[1]));
+    fw::qt::QtApp qt;
+    static assets::Assets assets;
+    fw::qt::use_qt_window_services(qt.platform, &assets);
+    auto themes = ui::theme::program_themes();
+    if (!themes) {
+        return 1;
+    }
+    fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
+    ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
+
+    editor::EditorServices services = fake_services();
+    services.clock = std::make_unique<editor::AppClock>(qt.app);
+    fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
+    const document::SharedAudio audio =
+        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(one_hour()));
+    entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
+        e.push_document(
+            cx,
+            editor::OpenDocument(document::Document(document::File{
+                                     audio, session::into_shared<session::Marker>({})}),
+                                 std::nullopt, "hour", editor::OpenDocument::standard_size_of()),
+            editor::OpenDocument::NO_TASK);
+        e.active_document()->caches.peaks =
+            editor::FilePeaks{audio, editor::jobs::file_peaks(audio)};
+        e.edit_preferences.spectrum = false;
+    });
+
+    auto opened = fw::open_window(
+        qt.app, {.title = "editor-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
+            return app.new_entity<Root>([&](fw::Context<Root>&) { return Root{entity}; });
+        });
+    if (!opened) {
+        std::fprintf(stderr, "editor-frame: no window\n");
+        return 1;
+    }
+    fw::qt::QtWindow* window = qt.platform.window(opened->id());
+    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (window->frames_presented() == 0) {
+        std::fprintf(stderr, "editor-frame: the window never showed\n");
+        return 1;
+    }
+    auto present = [&] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window, &request);
+    };
+    auto timed = [&](auto change) {
+        const double start = cpu_ms();
+        change();
+        present();
+        return cpu_ms() - start;
+    };
+    auto change_editor = [&](auto body) {
+        entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
+            body(e);
+            cx.notify();
+        });
+    };
+    auto warm = [&] {
+        window->repaint_all();
+        (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
+    };
+    // Show a minute from the fitted hour, then settle.
+    change_editor([](Editor& e) {
+        e.active_document()->view.frames_per_pixel = 1500;
+        e.active_document()->view.scroll = 20 * minute;
+        e.player.playhead = 20 * minute + 300 * 1500;
+    });
+    for (int i = 0; i < 10; ++i) {
+        timed(warm);
+    }
+    std::vector<double> warms;
+    std::vector<double> moves;
+    std::vector<double> zooms;
+    std::vector<double> edits;
+    for (int i = 0; i < frames; ++i) {
+        warms.push_back(timed(warm));
+    }
+    for (int i = 0; i < frames; ++i) {
+        moves.push_back(
+            timed([&] { change_editor([](Editor& e) { e.player.playhead += 3 * 1500; }); }));
+    }
+    for (int i = 0; i < frames; ++i) {
+        zooms.push_back(timed([&] {
+            change_editor([i](Editor& e) {
+                e.active_document()->view.frames_per_pixel = 1500 * std::pow(1.01, i + 1);
+            });
+        }));
+    }
+    for (int i = 0; i < frames; ++i) {
+        edits.push_back(timed([&] {
+            change_editor([&](Editor& e) {
+                editor::OpenDocument& document = *e.active_document();
+                const audio::AudioBuffer& now = document.history.audio_file()->audio->buffer();
+                const std::uint64_t middle = now.frames() / 2;
+                auto cut =
+                    now.spliced(middle, middle + rate, audio::AudioBuffer::silent(rate, 2, 0));
+                if (!cut) {
+                    std::abort();
+                }
+                (void)document.commit(
+                    "Cut",
+                    document::Document(document::File{
+                        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(*cut)),
+                        session::into_shared<session::Marker>({})}),
+                    document.selection, editor::Instant{});
+            });
+        }));
+        // Its peaks arrive, as the background job would bring them.
+        change_editor([](Editor& e) {
+            editor::OpenDocument& document = *e.active_document();
+            const document::SharedAudio& now = document.history.audio_file()->audio;
+            document.caches.peaks = editor::FilePeaks{now, editor::jobs::file_peaks(now)};
+        });
+        present();
+    }
+    std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms\n", median(warms),
+                median(moves), median(zooms), median(edits));
+    return 0;
+}
