@@ -8,7 +8,9 @@
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/location.hpp"
 #include "app/services/app_info.hpp"
+#include "app/shell/actions.hpp"
 #include "app/shell/ai/connect_service.hpp"
+#include "app/shell/menus.hpp"
 #include "base/log.hpp"
 
 namespace ai {
@@ -383,6 +385,9 @@ fw::Entity<Session> install_session(fw::App& app, SessionHost host,
         [&](fw::Context<Session>&) { return Session(std::move(toolbox), std::move(host)); });
     app.set_global(SessionGlobal{session.downgrade()});
     app.set_global(settings::AiConnectService{connect_service(app, session.downgrade())});
+    app.set_global(shell::menus::AiConnectHook{[](fw::App& a) { return Session::is_on(a); }});
+    app.on_action<shell::ToggleAiConnect>(
+        [](const shell::ToggleAiConnect&, fw::App& a) { Session::set_on(!Session::is_on(a), a); });
     app.on_app_quit([](fw::App& a) {
         if (const auto s = SessionGlobal::get(a)) {
             s->update(a, [](Session& state, fw::Context<Session>& cx) { state.turn_off(cx); });

@@ -101,8 +101,9 @@ struct SessionGlobal {
 };
 
 // The one way the main window installs AI Connect: the session entity with
-// the editor's toolbox, the app global, the settings page's service and the
-// quit hook that turns it off. The window keeps the returned handle.
+// the editor's toolbox, the app global, the settings page's service, the
+// menus' hook, the listener of `shell::ToggleAiConnect` and the quit hook
+// that turns it off. The window keeps the returned handle.
 fw::Entity<Session> install_session(fw::App& app, SessionHost host,
                                     std::shared_ptr<Toolbox> toolbox = app_toolbox());
 

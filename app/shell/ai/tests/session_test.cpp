@@ -9,7 +9,9 @@
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/link.hpp"
 #include "app/services/app_info.hpp"
+#include "app/shell/actions.hpp"
 #include "app/shell/ai/tests/fixture.hpp"
+#include "app/shell/menus.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "base/testing/captured_log.hpp"
 #include "base/tests/scratch_folder.hpp"
@@ -151,6 +153,20 @@ TEST(Session, OffAtStartOnWithASecretOffWithout) {
     Session::set_on(false, s.fx.app);
     EXPECT_FALSE(Session::is_on(s.fx.app));
     EXPECT_FALSE(std::filesystem::exists(location.secret_file));
+}
+
+TEST(Session, TheMenuActionTogglesAndQuittingTurnsOff) {
+    SessionFixture s;
+    ASSERT_NE(s.fx.app.try_global<shell::menus::AiConnectHook>(), nullptr);
+    EXPECT_TRUE(s.fx.app.dispatch_action(shell::ToggleAiConnect{}));
+    EXPECT_TRUE(Session::is_on(s.fx.app));
+    EXPECT_TRUE(s.fx.app.global<shell::menus::AiConnectHook>().is_on(s.fx.app));
+    const auto secret = endpoint_location(bridge_identity().identity)->secret_file;
+    EXPECT_TRUE(std::filesystem::exists(secret));
+    s.fx.app.quit();
+    s.fx.app.run_until_parked();
+    EXPECT_FALSE(Session::is_on(s.fx.app));
+    EXPECT_FALSE(std::filesystem::exists(secret));
 }
 
 TEST(Session, ReadsAnswerWithoutAsking) {
