@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -39,6 +40,7 @@ public:
     }
 
     bool connected() const { return connection_.has_value(); }
+    int socket() const { return connection_->socket(); }
 
     std::future<ToolResult> call(std::string tool, Json args) {
         const std::uint64_t id = ++next_id_;
@@ -283,6 +285,61 @@ TEST(Session, TurningOffDeniesTheOpenQuestionAndAnswersTheQueue) {
     (void)s.answer(asking);
     (void)s.answer(queued);
     EXPECT_EQ(s.fx.active().history.session()->markers->size(), 2u);
+}
+
+// Four assistants send 250 calls each without waiting for an answer: the
+// endpoint's rate limit answers most of them at once, every call gets one
+// answer, and the editor keeps answering meanwhile.
+TEST(Session, AFloodOfCallsIsRateLimitedAndEveryCallAnswered) {
+    SessionFixture s;
+    Session::set_on(true, s.fx.app);
+    constexpr int ASSISTANTS = 4;
+    constexpr int CALLS = 250;
+    std::vector<std::unique_ptr<Assistant>> assistants;
+    for (int a = 0; a < ASSISTANTS; ++a) {
+        assistants.push_back(std::make_unique<Assistant>("Flood " + std::to_string(a)));
+        ASSERT_TRUE(assistants.back()->connected());
+    }
+    std::atomic<int> answered{0};
+    std::atomic<int> limited{0};
+    std::vector<std::thread> threads;
+    for (const auto& assistant : assistants) {
+        const int socket = assistant->socket();
+        threads.emplace_back([socket] {
+            for (int i = 1; i <= CALLS; ++i) {
+                ClientMessage message{
+                    ClientMessage::Call{static_cast<std::uint64_t>(i), "app_status", nullptr}};
+                if (!send_client_message(socket, message)) {
+                    return;
+                }
+            }
+        });
+        threads.emplace_back([socket, &answered, &limited] {
+            for (int i = 0; i < CALLS; ++i) {
+                auto reply = read_server_message(socket);
+                if (!reply) {
+                    return;
+                }
+                const auto& result = std::get<ServerMessage::Reply>(reply->message).result;
+                if (!result && result.error().code == ToolErrorCode::RateLimited) {
+                    ++limited;
+                }
+                ++answered;
+            }
+        });
+    }
+    const bool all = s.run_until([&] { return answered.load() == ASSISTANTS * CALLS; });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(all) << answered.load() << " answered";
+    EXPECT_GT(limited.load(), ASSISTANTS * CALLS / 2);
+    EXPECT_TRUE(s.state().waiting.empty());
+    assistants.clear();
+    ASSERT_TRUE(s.run_until([&] { return s.state().clients.empty(); }));
+    Assistant late("Late");
+    auto status = late.call("app_status", Json::object());
+    EXPECT_TRUE(s.answer(status));
 }
 
 }  // namespace
