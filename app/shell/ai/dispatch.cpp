@@ -267,9 +267,17 @@ CallOutcome apply_effect(const Snapshot& s, const Args& args) {
     const std::string label(request->kind.title()());
     const session::Session* session = s.session();
     if (session == nullptr) {
-        // Effects on a file run as edit jobs, which this build does not
-        // start for assistants yet.
-        return refuse(ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
+        auto range = resolve_range(args.number("start"), args.number("end"), s.selection(),
+                                   s.rate(), s.length());
+        if (!range) {
+            return range.error();
+        }
+        std::string shown = text::fill(i18n::AiTexts::current().effect_range_title,
+                                       {{"start", format_position(range->start, s.rate())},
+                                        {"end", format_position(range->end, s.rate())},
+                                        {"effect", label}});
+        return change(s, std::move(shown), true,
+                      effect_on_range_edit(s.target, std::move(*request), *range, label));
     }
     const std::optional<std::uint64_t> track_id = args.integer("track");
     if (!track_id) {
@@ -291,6 +299,30 @@ CallOutcome apply_effect(const Snapshot& s, const Args& args) {
     }
     return change(s, std::move(shown), true,
                   effect_on_track_edit(s.target, *track_id, std::move(*effect), label));
+}
+
+CallOutcome match_loudness(const Snapshot& s, const Args& args) {
+    if (s.document == nullptr) {
+        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+    }
+    const auto target = parse_target(*args.text("target"));
+    if (!target) {
+        return target.error();
+    }
+    std::string shown =
+        text::fill(i18n::AiTexts::current().match_title, {{"target", target_label(target->index)}});
+    if (s.session() != nullptr) {
+        // The master's match needs the offline mixdown measured first,
+        // which tools do not start yet.
+        return refuse(ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
+    }
+    EffectRequest effect{
+        dsp::EffectKind::MatchLoudness,
+        {static_cast<float>(target->loudness), static_cast<float>(target->ceiling)}};
+    dsp::EffectParams params{effect.kind, effect.values};
+    dsp::EffectKind::normalize_params(params);
+    effect.values = std::move(params.values);
+    return change(s, std::move(shown), true, match_loudness_edit(s.target, std::move(effect)));
 }
 
 Dispatched get_loudness(const Snapshot& s, const Args& args, fw::App& app) {
@@ -361,6 +393,9 @@ Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::A
     }
     if (name == "apply_effect") {
         return apply_effect(s, args);
+    }
+    if (name == "match_loudness") {
+        return match_loudness(s, args);
     }
     if (name == "get_loudness") {
         return get_loudness(s, args, app);

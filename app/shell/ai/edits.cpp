@@ -4,7 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include "app/editor/core/edit_jobs.hpp"
 #include "app/editor/core/edit_texts.hpp"
+#include "app/editor/core/effect_chain.hpp"
 #include "app/editor/core/file_edits.hpp"
 #include "app/i18n/text.hpp"
 #include "app/shell/ai/texts.hpp"
@@ -105,7 +107,59 @@ void insert_sorted(std::vector<session::Shared<session::Marker>>& markers, sessi
     markers.insert(at, session::Shared<session::Marker>(std::move(added)));
 }
 
+// Starts the effect as an edit job on the document's selection; the job's
+// end answers `success`, a failure its text.
+void start_effect_job(Editor& editor, EditorContext& cx, OpenDocument& document,
+                      const PendingCall& pending, const EffectRequest& effect, std::string label,
+                      std::string_view success) {
+    if (document.history.audio_file() == nullptr) {
+        pending.reply(std::unexpected(failed(sound_app::editor::texts::DID_NOT_WORK)));
+        return;
+    }
+    const std::vector<sound_app::editor::RackItem> items{{effect.kind, effect.values, true}};
+    auto chain = sound_app::editor::effects::chain_from_params(items);
+    (void)editor.start_edit_job(
+        cx, by_ai(label),
+        [chain = std::move(chain)](sound_app::editor::EditJob job) {
+            return sound_app::editor::jobs::apply_steps(std::move(job), chain);
+        },
+        [pending, success](Editor&, EditorContext&, const std::expected<void, std::string>& done) {
+            if (done) {
+                pending.reply(said(success));
+            } else {
+                pending.reply(std::unexpected(failed(done.error())));
+            }
+        });
+}
+
 }  // namespace
+
+ApplyAction effect_on_range_edit(EditTarget target, EffectRequest effect, FrameRange range,
+                                 std::string label) {
+    return on_document(
+        std::move(target),
+        [effect = std::move(effect), range, label = std::move(label)](
+            Editor& editor, EditorContext& cx, OpenDocument& document, const PendingCall& pending) {
+            Selection selection = document.selection;
+            selection.start = range.start;
+            selection.end = range.end;
+            document.set_selection(std::move(selection));
+            start_effect_job(editor, cx, document, pending, effect, label, "Applied.");
+        });
+}
+
+ApplyAction match_loudness_edit(EditTarget target, EffectRequest effect) {
+    return on_document(std::move(target), [effect = std::move(effect)](
+                                              Editor& editor, EditorContext& cx,
+                                              OpenDocument& document, const PendingCall& pending) {
+        Selection empty;
+        empty.start = document.selection.start;
+        empty.end = document.selection.start;
+        document.set_selection(std::move(empty));
+        start_effect_job(editor, cx, document, pending, effect,
+                         std::string(i18n::AiTexts::current().match_step), "Matched.");
+    });
+}
 
 ApplyAction select_range_edit(EditTarget target, std::uint64_t first, std::uint64_t second) {
     return on_document(std::move(target),

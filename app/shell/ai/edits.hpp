@@ -27,6 +27,11 @@ ApplyAction select_range_edit(EditTarget target, std::uint64_t first, std::uint6
 ApplyAction add_marker_edit(EditTarget target, std::string name, std::uint64_t at,
                             std::uint64_t length);
 ApplyAction cut_range_edit(EditTarget target, CutMode mode, std::string label, FrameRange range);
+// Runs as an edit job of the file; answers when the job ends.
+ApplyAction effect_on_range_edit(EditTarget target, EffectRequest effect, FrameRange range,
+                                 std::string label);
+// The whole file, as an edit job; the selection becomes empty at its start.
+ApplyAction match_loudness_edit(EditTarget target, EffectRequest effect);
 ApplyAction effect_on_track_edit(EditTarget target, std::uint64_t track, session::Effect effect,
                                  std::string label);
 
