@@ -301,20 +301,43 @@ CallOutcome apply_effect(const Snapshot& s, const Args& args) {
                   effect_on_track_edit(s.target, *track_id, std::move(*effect), label));
 }
 
-CallOutcome match_loudness(const Snapshot& s, const Args& args) {
+// Measures the session's mix in the background, then proposes the master's
+// move by what it lacks; the delta is kept even if the session changes
+// before the answer.
+fw::Task<CallOutcome> propose_master_match(fw::App& app, session::Session session,
+                                           std::shared_ptr<session::GuardedMediaCache> media,
+                                           ChangePreview preview, LoudnessTarget target,
+                                           EditTarget edit) {
+    fw::Task<std::expected<double, ToolError>> job =
+        app.background().spawn([session = std::move(session), media = std::move(media)] {
+            return measure_mix(session, *media);
+        });
+    const std::expected<double, ToolError> measured = co_await job;
+    if (!measured) {
+        co_return measured.error();
+    }
+    const auto delta = static_cast<float>(target.loudness - *measured);
+    co_return Change{std::move(preview), master_loudness_edit(std::move(edit), target, delta)};
+}
+
+Dispatched match_loudness(const Snapshot& s, const Args& args, fw::App& app) {
     if (s.document == nullptr) {
         return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     const auto target = parse_target(*args.text("target"));
     if (!target) {
-        return target.error();
+        return CallOutcome(target.error());
     }
     std::string shown =
         text::fill(i18n::AiTexts::current().match_title, {{"target", target_label(target->index)}});
-    if (s.session() != nullptr) {
-        // The master's match needs the offline mixdown measured first,
-        // which tools do not start yet.
-        return refuse(ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
+    if (const session::Session* session = s.session()) {
+        ChangePreview preview{.title = std::move(shown),
+                              .document = s.name(),
+                              .points = {},
+                              .lines = {},
+                              .undoable = true};
+        return propose_master_match(app, *session, s.document->caches.render_state,
+                                    std::move(preview), *target, s.target);
     }
     EffectRequest effect{
         dsp::EffectKind::MatchLoudness,
@@ -333,8 +356,9 @@ Dispatched get_loudness(const Snapshot& s, const Args& args, fw::App& app) {
         if (args.number("start") || args.number("end")) {
             return invalid(refusal::SESSION_WHOLE);
         }
-        // The mix needs the offline mixdown, which tools do not start yet.
-        return refuse(ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
+        return answer_later(app, [session = *s.session(), media = s.document->caches.render_state] {
+            return mix_loudness(session, *media);
+        });
     }
     auto range = resolve_range(args.number("start"), args.number("end"), s.selection(), s.rate(),
                                s.length());
@@ -395,7 +419,7 @@ Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::A
         return apply_effect(s, args);
     }
     if (name == "match_loudness") {
-        return match_loudness(s, args);
+        return match_loudness(s, args, app);
     }
     if (name == "get_loudness") {
         return get_loudness(s, args, app);

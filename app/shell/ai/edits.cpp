@@ -12,6 +12,8 @@
 #include "app/shell/ai/texts.hpp"
 #include "base/log.hpp"
 
+#include <fmt/format.h>
+
 namespace ai {
 
 namespace {
@@ -159,6 +161,38 @@ ApplyAction match_loudness_edit(EditTarget target, EffectRequest effect) {
         start_effect_job(editor, cx, document, pending, effect,
                          std::string(i18n::AiTexts::current().match_step), "Matched.");
     });
+}
+
+ApplyAction master_loudness_edit(EditTarget target, LoudnessTarget loudness, float delta) {
+    return on_document(
+        std::move(target), [loudness, delta](Editor& editor, EditorContext& cx,
+                                             OpenDocument& document, const PendingCall& pending) {
+            document::Document state = document.history.current_state();
+            float applied = 0.0f;
+            if (auto* session = std::get_if<session::Session>(&state.content)) {
+                const float before = session->master.volume_db;
+                session->master.volume_db = std::min(24.0f, std::max(-40.0f, before + delta));
+                applied = session->master.volume_db - before;
+                std::erase_if(session->master_inserts, [](const session::Insert& insert) {
+                    return std::holds_alternative<session::Limiter>(insert.effect.settings);
+                });
+                session::Limiter limiter;
+                limiter.ceiling_db = static_cast<float>(loudness.ceiling) - 0.3f;
+                limiter.input_db = 0.0f;
+                limiter.release_ms = 100.0f;
+                session->master_inserts.push_back(session::Insert{
+                    .effect = session::Effect{limiter}, .enabled = true, .automation = {}});
+                session->loudness_target = session::LoudnessTarget{
+                    .lufs = loudness.loudness, .true_peak_db = loudness.ceiling};
+            }
+            // What the master moved, which the range may hold short of the delta.
+            commit_and_answer(
+                editor, cx, document, pending, by_ai(i18n::AiTexts::current().match_master_step),
+                std::move(state), document.selection,
+                fmt::format("The master moved by {:.1f} dB; exports match the target exactly.",
+                            applied),
+                answer::NOTHING_CHANGED);
+        });
 }
 
 ApplyAction select_range_edit(EditTarget target, std::uint64_t first, std::uint64_t second) {

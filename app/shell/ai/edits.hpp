@@ -32,6 +32,9 @@ ApplyAction effect_on_range_edit(EditTarget target, EffectRequest effect, FrameR
                                  std::string label);
 // The whole file, as an edit job; the selection becomes empty at its start.
 ApplyAction match_loudness_edit(EditTarget target, EffectRequest effect);
+// The master moved by `delta` (within -40..24 dB), one limiter at the end of
+// its inserts 0.3 dB under the ceiling, and the session's target set.
+ApplyAction master_loudness_edit(EditTarget target, LoudnessTarget loudness, float delta);
 ApplyAction effect_on_track_edit(EditTarget target, std::uint64_t track, session::Effect effect,
                                  std::string label);
 

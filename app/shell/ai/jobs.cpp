@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/editor/core/edit_jobs.hpp"
+
 namespace ai {
 
 namespace {
@@ -102,6 +104,36 @@ ToolResult peak_levels(const audio::AudioBuffer& audio, FrameRange range, std::u
     data["channels"] = std::move(levels);
     data["envelope"] = std::move(envelope);
     return ToolOutput{.text = "Levels read.", .data = std::move(data), .image = std::nullopt};
+}
+
+ToolResult mix_loudness(const session::Session& session, session::GuardedMediaCache& media) {
+    auto mix = sound_app::editor::jobs::mixdown(session, media, std::nullopt);
+    if (!mix) {
+        return std::unexpected(ToolError{ToolErrorCode::Failed, mix.error()});
+    }
+    auto stats = dsp::analyze_loudness(*mix);
+    if (!stats) {
+        return std::unexpected(ToolError{ToolErrorCode::Failed, stats.error().fmt()});
+    }
+    return ToolOutput{
+        .text = "Measured the whole mix.", .data = loudness_data(*stats), .image = std::nullopt};
+}
+
+std::expected<double, ToolError> measure_mix(const session::Session& session,
+                                             session::GuardedMediaCache& media) {
+    auto mix = sound_app::editor::jobs::mixdown(session, media, std::nullopt);
+    if (!mix) {
+        return std::unexpected(ToolError{ToolErrorCode::Failed, mix.error()});
+    }
+    auto stats = dsp::analyze_loudness(*mix);
+    if (!stats) {
+        return std::unexpected(ToolError{ToolErrorCode::Failed, stats.error().fmt()});
+    }
+    if (!stats->integrated_lufs || !std::isfinite(*stats->integrated_lufs)) {
+        return std::unexpected(
+            ToolError{ToolErrorCode::InvalidArguments, "The mix is too quiet to measure."});
+    }
+    return *stats->integrated_lufs;
 }
 
 fw::Task<CallOutcome> answer_later(fw::App& app, fw::Fn<ToolResult()> job) {

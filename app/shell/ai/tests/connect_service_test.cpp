@@ -26,6 +26,7 @@ struct PageFixture {
         setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
         setenv("CODEX_HOME", codex().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
         std::filesystem::create_directories(codex());
         shell::set_app(shell::APP_INFO);
         session = install_session(app, SessionHost{.main_window = [](fw::App&) {

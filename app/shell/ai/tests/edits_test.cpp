@@ -107,6 +107,55 @@ TEST(Edits, AnotherDocumentInViewRefusesTheChange) {
     EXPECT_EQ(fx.read().documents[0].history.steps().size(), 1u);
 }
 
+ToolResult run(EditorWithDocuments& fx, ApplyAction apply) {
+    auto [sender, receiver] = fw::oneshot<ToolResult>();
+    apply(PendingCall(std::move(sender)), fx.app);
+    auto result = fx.app.block_on(receiver.recv());
+    return result ? std::move(*result) : std::unexpected(ToolError{});
+}
+
+TEST(Edits, TheMasterMovesWithinItsRangeUnderOneLimiter) {
+    EditorWithDocuments fx;
+    const std::uint32_t id = fx.open(testing::two_track_session(), "episode");
+    fx.update([](testing::Editor& e, testing::EditorContext&) {
+        auto state = e.active_document()->history.current_state();
+        auto& session = std::get<session::Session>(state.content);
+        session.master.volume_db = 20.0f;
+        session.master_inserts.push_back(session::Insert{
+            .effect = session::Effect{session::Limiter{}}, .enabled = true, .automation = {}});
+        (void)e.active_document()->commit_owned_label("setup", std::move(state), {}, {});
+    });
+    const EditTarget target{true, id, fx.editor->downgrade()};
+    const LoudnessTarget podcast = *parse_target("podcast");
+    const ToolResult first = run(fx, master_loudness_edit(target, podcast, 9.4f));
+    ASSERT_TRUE(first) << first.error().message;
+    // The master can rise by 4 dB only, and the answer says so.
+    EXPECT_EQ(first->text, "The master moved by 4.0 dB; exports match the target exactly.");
+    ASSERT_TRUE(run(fx, master_loudness_edit(target, podcast, -2.0f)));
+    const session::Session& session = *fx.active().history.session();
+    EXPECT_EQ(session.master.volume_db, 22.0f);
+    ASSERT_EQ(session.master_inserts.size(), 1u);
+    const auto& limiter = std::get<session::Limiter>(session.master_inserts[0].effect.settings);
+    EXPECT_FLOAT_EQ(limiter.ceiling_db, -1.3f);
+    EXPECT_EQ(session.loudness_target, (session::LoudnessTarget{-16.0, -1.0}));
+    EXPECT_EQ(last_label(fx), "Match the loudness (AI)");
+}
+
+TEST(Edits, ASilentMixIsTooQuietToMatch) {
+    EditorWithDocuments fx;
+    fx.open(testing::two_track_session(), "episode");
+    CallOutcome outcome = testing::eventually(
+        fx.app,
+        dispatch(ToolCall{Json{{"target", "podcast"}}, "Claude", find_tool("match_loudness")},
+                 fx.app));
+    EXPECT_EQ(testing::as_json(outcome), (Json{{"error", "invalid_arguments"},
+                                               {"message", "The mix is too quiet to measure."}}));
+    CallOutcome measured = testing::eventually(
+        fx.app, dispatch(ToolCall{Json::object(), "Claude", find_tool("get_loudness")}, fx.app));
+    const Json answer = testing::as_json(measured);
+    EXPECT_EQ(answer.value("text", ""), "Measured the whole mix.") << answer.dump();
+}
+
 TEST(Edits, PendingCallAnswersOnceAndCancelsWhenDropped) {
     fw::testing::TestApp app;
     auto [sender, receiver] = fw::oneshot<ToolResult>();
