@@ -269,4 +269,45 @@ void write_marker_file(Editor& editor, EditorContext& cx, const std::filesystem:
     cx.notify();
 }
 
+void on_import_markers(Editor& editor, EditorContext& cx) {
+    if (editor.active_document() == nullptr) {
+        return;
+    }
+    auto chosen =
+        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = false});
+    cx.app()
+        .spawn([weak = cx.weak_self(),
+                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto answer = co_await std::move(chosen);
+            if (!answer || !*answer || (*answer)->empty()) {
+                co_return;
+            }
+            (void)weak.update(app, [&](Editor& target, EditorContext& inner) {
+                import_markers_from(target, inner, (**answer).front());
+            });
+        })
+        .detach();
+}
+
+void on_export_markers(Editor& editor, EditorContext& cx) {
+    auto exported = marker_export(editor);
+    if (!exported) {
+        return;
+    }
+    auto chosen = cx.app().prompt_for_new_path(
+        {.folder = exported->suggested_folder, .suggested_name = exported->suggested_name});
+    cx.app()
+        .spawn([weak = cx.weak_self(), chosen = std::move(chosen),
+                text = std::move(exported->text)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto answer = co_await std::move(chosen);
+            if (!answer || !*answer) {
+                co_return;
+            }
+            (void)weak.update(app, [&](Editor& target, EditorContext& inner) {
+                write_marker_file(target, inner, **answer, text);
+            });
+        })
+        .detach();
+}
+
 }  // namespace sound_app::editor::commands

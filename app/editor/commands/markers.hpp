@@ -67,4 +67,10 @@ std::optional<MarkerExport> marker_export(const Editor& editor);
 void write_marker_file(Editor& editor, EditorContext& cx, const std::filesystem::path& target,
                        const std::string& text);
 
+// The actions "Import markers…" and "Export markers…": the file prompt,
+// then the import or the write above on the document active when the
+// answer arrives (the export writes the text made when asked).
+void on_import_markers(Editor& editor, EditorContext& cx);
+void on_export_markers(Editor& editor, EditorContext& cx);
+
 }  // namespace sound_app::editor::commands

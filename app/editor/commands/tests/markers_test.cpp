@@ -248,6 +248,29 @@ TEST(MarkerList, AWriteThatCannotReplaceLeavesTheTargetAsItWas) {
     ::chmod(read_only.c_str(), 0644);
 }
 
+TEST(MarkerList, TheActionsAskForTheFileAndACancelChangesNothing) {
+    base::testing_support::ScratchFolder folder;
+    CommandFixture fixture;
+    fixture.open_file(counting(1, 48000));
+    set_markers(fixture, {{"a", 4800, 0, "note"}});
+    fixture.update([](Editor& editor, EditorContext& cx) { on_export_markers(editor, cx); });
+    auto& save = fixture.app.prompts().expect_save_path();
+    EXPECT_EQ(save.request().suggested_name, "file markers.txt");
+    save.choose(folder.path() / "out.txt");
+    fixture.app.run_until_parked();
+    EXPECT_TRUE(fixture.toasted("Saved as out.txt"));
+
+    fixture.update([](Editor& editor, EditorContext& cx) { on_import_markers(editor, cx); });
+    fixture.app.prompts().expect_open_paths().cancel();
+    fixture.app.run_until_parked();
+    EXPECT_EQ(markers_of(fixture).size(), 1u);
+    fixture.update([](Editor& editor, EditorContext& cx) { on_import_markers(editor, cx); });
+    fixture.app.prompts().expect_open_paths().choose({folder.path() / "out.txt"});
+    fixture.app.run_until_parked();
+    EXPECT_EQ(markers_of(fixture),
+              (std::vector<session::Marker>{{"a", 4800, 0, "note"}, {"a", 4800, 0, "note"}}));
+}
+
 TEST(MarkerTexts, EveryLanguageKeepsThePlaceholdersOfTheEnglish) {
     const auto english = marker_texts(i18n::Language::English);
     for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
