@@ -5,6 +5,7 @@
 
 #include "app/editor/commands/engine_transport.hpp"
 #include "app/editor/commands/listeners.hpp"
+#include "app/editor/commands/markers.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/speech/transcription_editor.hpp"
@@ -30,12 +31,18 @@ struct Sheets final : commands::SheetOpener {
     void effect(Editor&, EditorContext&, std::uint8_t) override {}
 };
 
-// The document tools the editor core and the speech module have; markers
-// and the noise print come with their own modules.
+// The document tools the editor core, the commands and the speech module
+// have; the noise print comes with its own module.
 struct Tools final : commands::DocumentTools {
-    void add_marker(Editor&, EditorContext&) override {}
-    void import_markers(Editor&, EditorContext&) override {}
-    void export_markers(Editor&, EditorContext&) override {}
+    void add_marker(Editor& editor, EditorContext& cx) override {
+        commands::add_marker(editor, cx);
+    }
+    void import_markers(Editor& editor, EditorContext& cx) override {
+        commands::on_import_markers(editor, cx);
+    }
+    void export_markers(Editor& editor, EditorContext& cx) override {
+        commands::on_export_markers(editor, cx);
+    }
     void capture_noise(Editor&, EditorContext&) override {}
     void fix_recording(Editor& editor, EditorContext& cx) override {
         editor.fix_recording(cx, static_cast<std::size_t>(settings::app_part(cx.app()).loudness));
