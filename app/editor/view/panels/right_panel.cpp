@@ -6,10 +6,10 @@
 
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
+#include "app/ui/chrome/panel_tabs/panel_tabs.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/components/segmented/segmented_control.hpp"
 
 namespace sound_app::editor::view {
 namespace {
@@ -79,21 +79,25 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
     }
     const auto selected = static_cast<std::size_t>(std::ranges::find(tabs, shown) - tabs.begin());
 
-    // The pages share the strip's width, so every label shows whole.
-    ui::components::segmented::SegmentedControl strip("right-tabs");
+    std::vector<std::string> labels;
     for (const RightTab tab : tabs) {
-        strip = std::move(strip).option(ui::components::segmented::option().label(tab_label(tab)));
+        labels.emplace_back(tab_label(tab));
     }
     // The list as built here decides what a click selects.
-    strip = std::move(strip).full_width().selected(selected).on_change(
-        [handle, tabs](std::size_t index, fw::Window&, fw::App& a) {
-            if (index >= tabs.size()) {
-                return;
-            }
-            update_editor(handle, a, [tab = tabs[index]](Editor& e, EditorContext&) {
-                e.panels.right_tab = tab;
-            });
-        });
+    ui::components::tabs::PanelTabs strip{
+        .labels = std::move(labels),
+        .id = fw::ElementId("right-tabs"),
+        .selected = selected,
+        .on_select = std::make_shared<fw::Fn<void(std::size_t, fw::Window&, fw::App&)>>(
+            [handle, tabs](std::size_t index, fw::Window&, fw::App& a) {
+                if (index >= tabs.size()) {
+                    return;
+                }
+                update_editor(handle, a, [tab = tabs[index]](Editor& e, EditorContext&) {
+                    e.panels.right_tab = tab;
+                });
+            }),
+    };
 
     return fw::into_any_element(fw::div()
                                     .id("right-panel")
