@@ -70,13 +70,15 @@ bool is_pending(const State& state, TileMap::Key key) {
 // first-level cache, then written out row by row.
 constexpr std::uint32_t block_columns = 16;
 
+// Columns first..last (exclusive) of an image w pixels wide and h high,
+// those whose hop is stored; the others are left as they are.
 void fill_columns(const State& state, const View& view, std::uint32_t w, std::uint32_t h,
-                  std::vector<std::uint8_t>& bytes) {
+                  std::uint32_t first, std::uint32_t last, std::vector<std::uint8_t>& bytes) {
     // The bytes of each column's hop, or none for a background column.
     std::vector<const std::uint8_t*> columns(w, nullptr);
     std::uint64_t rows = 0;
     const dsp::SpectrogramTile* tile = nullptr;
-    for (std::uint32_t x = 0; x < w; ++x) {
+    for (std::uint32_t x = first; x < last; ++x) {
         const std::uint64_t hop = hop_of(view, x);
         const std::uint64_t index = hop / HOPS_PER_TILE;
         if (tile == nullptr || tile->tile != index) {
@@ -91,8 +93,8 @@ void fill_columns(const State& state, const View& view, std::uint32_t w, std::ui
     const std::array<std::uint32_t, 256>& colours = colour_table();
     const std::vector<std::uint16_t> bins = row_bins(h, view.sample_rate);
     std::vector<std::uint8_t> block(std::size_t{block_columns} * h);
-    for (std::uint32_t x0 = 0; x0 < w; x0 += block_columns) {
-        const std::uint32_t n = std::min(block_columns, w - x0);
+    for (std::uint32_t x0 = first; x0 < last; x0 += block_columns) {
+        const std::uint32_t n = std::min(block_columns, last - x0);
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint8_t* column = columns[x0 + k];
             if (column == nullptr) {
@@ -117,6 +119,24 @@ void fill_columns(const State& state, const View& view, std::uint32_t w, std::ui
             }
         }
     }
+}
+
+// How many whole columns the view scrolled since the cached image when
+// nothing else changed and some columns stay in view: column x now shows
+// what column x + shift showed.
+std::optional<std::int64_t> whole_columns_moved(const State& state, const ImageKey& key) {
+    const ImageKey& was = state.key;
+    if (!state.image || key.width == 0 || key.height == 0 || was.zoom != key.zoom ||
+        was.width != key.width || was.height != key.height || was.channel != key.channel ||
+        was.revision != key.revision || !(key.zoom > 0)) {
+        return std::nullopt;
+    }
+    const double columns = (key.scroll - was.scroll) / key.zoom;
+    if (std::nearbyint(columns) != columns || std::abs(columns) >= key.width ||
+        (key.scroll < 0) != (was.scroll < 0)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(columns);
 }
 
 }  // namespace
@@ -253,11 +273,34 @@ fw::Image image(State& state, const View& view, std::vector<fw::Image>& released
     const std::uint32_t h = std::max(key.height, 1u);
     std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4);
     const std::uint32_t background = packed(BACKGROUND);
-    for (std::size_t p = 0; p < std::size_t{w} * h; ++p) {
-        std::memcpy(bytes.data() + p * 4, &background, 4);
-    }
-    if (key.width > 0 && state.tiles.size() > 0) {
-        fill_columns(state, view, key.width, h, bytes);
+    const auto clear = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t j = 0; j < h; ++j) {
+            for (std::uint32_t x = first; x < last; ++x) {
+                std::memcpy(bytes.data() + (std::size_t{j} * w + x) * 4, &background, 4);
+            }
+        }
+    };
+    const std::optional<std::int64_t> shift = whole_columns_moved(state, key);
+    if (shift && state.tiles.size() > 0) {
+        // A scroll by whole columns: the columns still in view move over,
+        // only the ones coming in are made.
+        const auto moved = static_cast<std::uint32_t>(std::abs(*shift));
+        const std::uint32_t kept = w - moved;
+        const std::uint32_t from = *shift > 0 ? moved : 0;
+        const std::uint32_t to = *shift > 0 ? 0 : moved;
+        const std::vector<std::uint8_t>& old = state.image->pixels();
+        for (std::uint32_t j = 0; j < h; ++j) {
+            std::memcpy(bytes.data() + (std::size_t{j} * w + to) * 4,
+                        old.data() + (std::size_t{j} * w + from) * 4, std::size_t{kept} * 4);
+        }
+        const std::uint32_t first = *shift > 0 ? kept : 0;
+        clear(first, first + moved);
+        fill_columns(state, view, w, h, first, first + moved, bytes);
+    } else {
+        clear(0, w);
+        if (key.width > 0 && state.tiles.size() > 0) {
+            fill_columns(state, view, w, h, 0, w, bytes);
+        }
     }
     fw::Image made =
         fw::Image::from_pixels(w, h, fw::PixelFormat::Bgra8Premultiplied, std::move(bytes));

@@ -346,8 +346,12 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
     }
     if (rows.spectrum_top) {
         if (in.spectrogram) {
+            // At the image's own size (whole pixels of the spectrum's
+            // place), so the painter copies rather than resamples it.
             const fw::Bounds bounds{{0, *rows.spectrum_top + 1},
-                                    {w, std::max(rows.spectrum_height - 1, 0.0f)}};
+                                    {std::min(static_cast<float>(in.spectrogram->width()), w),
+                                     std::min(static_cast<float>(in.spectrogram->height()),
+                                              std::max(rows.spectrum_height - 1, 0.0f))}};
             picture.images.push_back({*in.spectrogram, bounds, canvas});
         }
         picture.quads.push_back({{{0, *rows.spectrum_top}, {w, 1}}, c.border});

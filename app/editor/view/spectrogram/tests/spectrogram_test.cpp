@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "sound/document/audio_data.hpp"
 
@@ -229,6 +230,32 @@ TEST(SpectrogramImage, ASineLightsTheRowOfItsFrequency) {
     const double hz = bins[brightest] * 24000.0 / 1024;
     EXPECT_NEAR(hz, 1000.0, 40.0);
     EXPECT_GT(best, 200u);
+}
+
+TEST(SpectrogramImage, AScrollByWholeColumnsShowsWhatARebuildWould) {
+    State state;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> level(0, 255);
+    for (const std::uint64_t t : {0u, 1u, 3u}) {  // tile 2 not here: background columns
+        dsp::SpectrogramTile tile = flat_tile(0, t, 0);
+        for (std::uint8_t& b : tile.bytes) {
+            b = static_cast<std::uint8_t>(level(random));
+        }
+        receive(state, {}, {std::move(tile)});
+    }
+    View view = hop_per_pixel(300, 8 * HOPS_PER_TILE * HOP);
+    view.zoom = 1500;
+    view.scroll = 40 * 1500;
+    std::vector<fw::Image> released;
+    (void)image(state, view, released);
+    for (const double columns : {3.0, -5.0, 17.0, 0.5, -299.0, 400.0}) {
+        SCOPED_TRACE(columns);
+        view.scroll += columns * view.zoom;
+        const fw::Image moved = image(state, view, released);
+        State fresh = state;
+        fresh.image.reset();
+        EXPECT_EQ(moved.pixels(), image(fresh, view, released).pixels());
+    }
 }
 
 }  // namespace
