@@ -71,4 +71,14 @@ std::optional<Image> QtSvgRenderer::render(std::string_view svg, std::uint32_t w
     return Image::from_pixels(width, height, PixelFormat::Alpha8, std::move(alpha));
 }
 
+std::optional<Size> QtSvgRenderer::drawing_size(std::string_view svg) {
+    QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+    if (!renderer.isValid()) {
+        return std::nullopt;
+    }
+    const QRectF box = renderer.viewBoxF();
+    const QSizeF size = box.isEmpty() ? QSizeF(renderer.defaultSize()) : box.size();
+    return Size{static_cast<float>(size.width()), static_cast<float>(size.height())};
+}
+
 }  // namespace fw::qt

@@ -12,6 +12,7 @@ public:
                                 std::uint32_t height) override;
     std::optional<Image> render_colors(std::string_view svg, std::uint32_t width,
                                        std::uint32_t height) override;
+    std::optional<Size> drawing_size(std::string_view svg) override;
 };
 
 }  // namespace fw::qt

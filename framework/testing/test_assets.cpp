@@ -40,4 +40,11 @@ std::optional<Image> SolidSvgRenderer::render_colors(std::string_view svg, std::
     return Image::from_pixels(width, height, PixelFormat::Bgra8Premultiplied, std::move(pixels));
 }
 
+std::optional<Size> SolidSvgRenderer::drawing_size(std::string_view svg) {
+    if (!svg.starts_with("<svg")) {
+        return std::nullopt;
+    }
+    return Size{1, 1};
+}
+
 }  // namespace fw::testing

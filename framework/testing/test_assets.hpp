@@ -27,6 +27,8 @@ public:
                                 std::uint32_t height) override;
     std::optional<Image> render_colors(std::string_view svg, std::uint32_t width,
                                        std::uint32_t height) override;
+    // A square of 1 px for anything that starts like an SVG.
+    std::optional<Size> drawing_size(std::string_view svg) override;
     int renders() const { return renders_; }
 
 private:

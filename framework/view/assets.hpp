@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/view/geometry.hpp"
 #include "framework/view/image.hpp"
 
 namespace fw {
@@ -34,6 +35,9 @@ public:
     // In the SVG's own colours, premultiplied BGRA.
     virtual std::optional<Image> render_colors(std::string_view svg, std::uint32_t width,
                                                std::uint32_t height) = 0;
+    // The drawing's own size (its view box, else its width and height);
+    // none when the bytes are not a usable SVG.
+    virtual std::optional<Size> drawing_size(std::string_view svg) = 0;
 };
 
 }  // namespace fw

@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,30 @@ struct RecordingRecord {
     bool punch = false;
 };
 
-// The level meters' state, owned by the meter views.
-struct MeterRecord {};
+// What the tick last read of the engine's meters, for the transport's
+// level block, the recording indicator and the mixer (play/meters.hpp keeps
+// it).
+struct MeterRecord {
+    // The master output's peaks since the previous tick (linear); after
+    // playback they fall by half each tick.
+    float output_left = 0.0f;
+    float output_right = 0.0f;
+    // The highest recent output peak and when it was taken.
+    float held_peak = 0.0f;
+    Instant held_at{};
+    // The input's peaks since the previous tick, while a take runs.
+    float input_left = 0.0f;
+    float input_right = 0.0f;
+    // Live loudness of what plays, in LUFS; each present only when its
+    // window is full and the value finite.
+    std::optional<double> momentary{};
+    std::optional<double> short_term{};
+    std::optional<double> integrated{};
+    // Each track's peak by track id while a session plays.
+    std::map<std::uint64_t, float> track_levels{};
+    // The running take's level, one value per 40 ms, newest last.
+    std::vector<float> record_peaks{};
+};
 
 // The running speech transcription, owned by the speech module: the model
 // id is there exactly while one runs.
@@ -102,6 +125,10 @@ struct WaveformLayout {
     float wave_top = 68.0f;
     float channel_height = 0.0f;
 };
+
+// The spectrum's drawing tool: what a drag in the spectrum draws. Chosen
+// from the tool strip; a new editor starts with the box.
+enum class SpectralTool : std::uint8_t { Box = 0, Paint = 1, Outline = 2 };
 
 struct PanelRecord {
     bool panels_shown = true;
@@ -381,6 +408,7 @@ public:
     recent::RecentFiles recent_files;
     // The rate of a new session when no file gives one.
     std::uint32_t default_sample_rate = 48000;
+    SpectralTool spectral_tool = SpectralTool::Box;
 
     // The built-in presets, then the user's favourites.
     std::vector<Favourite> favourites;

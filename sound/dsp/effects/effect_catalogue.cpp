@@ -238,6 +238,12 @@ constexpr std::array<KindEntry, EffectKind::count> kinds = {{
           "Fixes a recording whose wave sits off the centre line."),
 }};
 
+// A space and the unit's word; nothing at all when a language leaves the
+// word empty, so no summary ends in a stray space.
+std::string spaced(std::string_view word) {
+    return word.empty() ? std::string() : fmt::format(" {}", word);
+}
+
 std::string unit_suffix(ParamUnit unit) {
     switch (unit) {
         case U::None:
@@ -255,9 +261,9 @@ std::string unit_suffix(ParamUnit unit) {
         case U::Ratio:
             return ": 1";
         case U::Semitones:
-            return fmt::format(" {}", text("st")());
+            return spaced(text("st")());
         case U::Cents:
-            return fmt::format(" {}", text("cents")());
+            return spaced(text("cents")());
     }
     return {};
 }
@@ -292,7 +298,10 @@ std::string ParamSpec::display(float value) const {
         case ParamControl::Switch:
             return std::string(value >= 0.5f ? text("On")() : text("Off")());
         case ParamControl::Choice: {
-            const float index = std::max(nearest_whole(value), 0.0f);
+            // A value that is not a number picks the first choice, as a
+            // negative one does.
+            const float rounded = nearest_whole(value);
+            const float index = std::isnan(rounded) ? 0.0f : std::max(rounded, 0.0f);
             if (!(index < static_cast<float>(choices.size()))) {
                 return {};
             }

@@ -352,10 +352,17 @@ std::uint64_t play_end(const OpenDocument& document) {
 
 void tick(Editor& editor, EditorContext& cx) {
     EnginePlayback* playback = engine_playback(editor);
-    if (playback == nullptr || !playback->player) {
+    if (playback == nullptr) {
         return;
     }
     const Instant now = playback->now();
+    if (!playback->player) {
+        // Meters left by a released player still fall.
+        if (update_meters(editor, *playback, now)) {
+            cx.notify();
+        }
+        return;
+    }
     playback->player->pump_headless(now);
     if (playback->recording) {
         RecordingState& take = *playback->recording;
@@ -363,8 +370,11 @@ void tick(Editor& editor, EditorContext& cx) {
             silent->capture.feed(now);
         }
         engine::TakeState& state = take_state_of(take);
-        take.peak =
-            std::max({take.peak, peak_of(state.input_peak_left), peak_of(state.input_peak_right)});
+        const float left = peak_of(state.input_peak_left);
+        const float right = peak_of(state.input_peak_right);
+        take.peak = std::max({take.peak, left, right});
+        note_input(editor.meters, playback->take_levels, left, right,
+                   state.started.load(std::memory_order_relaxed), now);
         if (state.writer_failed.load(std::memory_order_relaxed)) {
             finish_take(editor, cx);
             return;
@@ -374,6 +384,9 @@ void tick(Editor& editor, EditorContext& cx) {
     watch_devices(editor, cx);
     if (!playback->player) {
         return;
+    }
+    if (update_meters(editor, *playback, now)) {
+        cx.notify();
     }
     Player& player = *playback->player;
     const OpenDocument* document = editor.active_document();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/editor/core/editor.hpp"
+#include "app/editor/core/play/meters.hpp"
 #include "app/editor/core/play/player.hpp"
 #include "sound/document/effect.hpp"
 #include "sound/dsp/steps/process_step.hpp"
@@ -124,6 +125,9 @@ public:
 
     std::optional<Player> player;
     std::optional<RecordingState> recording;
+    // The meters' state that lasts from tick to tick.
+    LiveMeter live_meter;
+    TakeLevels take_levels;
     // Graphs being prepared in the background: each replaces the installed
     // one when it arrives, so a change sent to that one now would be lost.
     std::uint32_t graphs_preparing = 0;

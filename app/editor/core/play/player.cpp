@@ -53,6 +53,13 @@ const engine::Shared& Player::shared() const {
     return *std::get<std::unique_ptr<audio::HeadlessOutput>>(output_)->controller().shared();
 }
 
+engine::RingConsumer<float>& Player::tap() {
+    if (auto* stream = std::get_if<audio::OutputStream>(&output_)) {
+        return stream->tap;
+    }
+    return std::get<std::unique_ptr<audio::HeadlessOutput>>(output_)->tap();
+}
+
 bool Player::playing() const {
     return shared().playing.load(std::memory_order_relaxed);
 }

@@ -84,6 +84,8 @@ public:
     const audio::StreamStatus* status() const;
     engine::Controller& controller();
     const engine::Shared& shared() const;
+    // What played, interleaved left and right; the tick is its one reader.
+    engine::RingConsumer<float>& tap();
     bool playing() const;
 
     // Loop span, seek, count-in when armed, play, pump.

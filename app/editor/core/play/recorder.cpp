@@ -439,6 +439,9 @@ void start_recording(Editor& editor, EditorContext& cx) {
                                                .peak = 0.0f,
                                                .monitor_mismatch = monitor_mismatch});
     editor.recording.running = true;
+    playback->take_levels = {};
+    editor.meters.input_left = 0.0f;
+    editor.meters.input_right = 0.0f;
     if (const auto* track = std::get_if<TrackTake>(&plan->target)) {
         if (auto punched = player.set_punch(track->punch, plan->document_rate); !punched) {
             base::log::warn(texts::LOG_TARGET, "the punch span could not be set: {}",

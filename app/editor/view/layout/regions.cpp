@@ -2,7 +2,6 @@
 
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/components/time/time_text.hpp"
 
 namespace sound_app::editor::view {
 
@@ -18,27 +17,6 @@ fw::AnyElement sound_area_content(const Editor& editor, const fw::Entity<Editor>
                                     .id("session-timeline")
                                     .size_full()
                                     .bg(ui::palette::canvas_background(palette.dark)));
-}
-
-ToolStrip tool_strip(const Editor&, const OpenDocument& document, const fw::Entity<Editor>&,
-                     fw::Window&, fw::App&) {
-    // The tool strip replaces this: its items and its summary line.
-    const std::uint32_t rate = document.history.sample_rate();
-    return {.items = {},
-            .summary = time_text::khz(rate) + ", " +
-                       time_text::length(document.history.length_frames(), rate)};
-}
-
-fw::AnyElement transport_bar(const fw::Entity<Editor>&, fw::Window&, fw::App& app) {
-    // The transport bar replaces this.
-    const ui::palette::Palette& palette = ui::palette::current(app);
-    return fw::into_any_element(fw::div()
-                                    .id("transport")
-                                    .h(68)
-                                    .flex_shrink_0()
-                                    .bg(palette.surface_sunken)
-                                    .border_t(1)
-                                    .border_color(palette.border));
 }
 
 fw::AnyElement left_panel(const fw::Entity<Editor>&, fw::Window&, fw::App& app) {

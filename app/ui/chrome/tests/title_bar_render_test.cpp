@@ -10,6 +10,7 @@
 
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/chrome/title_bar/doc_title.hpp"
+#include "app/ui/chrome/title_bar/menu_strip.hpp"
 #include "app/ui/chrome/title_bar/title_bar.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -141,6 +142,49 @@ TEST_F(TitleBarRenders, TheFullMenuStripAndACentredTitle) {
         EXPECT_GT(shot.ink(win.find("window-title").bounds(), theme("title_bar.background")), 10);
         expect_logo(shot, win);
     });
+}
+
+TEST_F(TitleBarRenders, TheMenuStripsPopupsOpen) {
+    auto item = [](const char* label, bool checked = false) {
+        return fw::MenuItem::action(label, test::Noop{}, checked);
+    };
+    harness.app().set_menus(
+        {fw::Menu{"File",
+                  {item("New audio file…"), item("Open…"), fw::MenuItem::separator(), item("Save"),
+                   item("Save as…"), fw::MenuItem::separator(), item("Quit Vantro")}},
+         fw::Menu{"View",
+                  {item("Zoom in"), item("Spectrum", true), fw::MenuItem::separator(),
+                   fw::MenuItem::submenu(
+                       {"Appearance", {item("System", true), item("Light"), item("Dark")}})}}});
+    for (MenuMode mode : {MenuMode::Compact, MenuMode::Full}) {
+        ViewWindow window =
+            open_bar(harness, {720, 360}, [mode] { return TitleBar{.menu = mode}; });
+        const bool compact = mode == MenuMode::Compact;
+        const fw::ElementId button =
+            compact ? fw::ElementId("app-menu") : fw::ElementId("app-menu", 1);
+        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+            SCOPED_TRACE(variant.name());
+            harness.set_theme(variant.theme);
+            window.set_scale_factor(variant.scale);
+            window.click(window.find(button).point(0.5, 0.5));
+            // Compact: the View submenu; full: View's Appearance submenu.
+            window.hover(
+                window.find({"menu", fw::ElementId("menu-item", compact ? 1 : 3)}).point(0.5, 0.5));
+            const Shot shot = renders.shoot(harness, window, "menu-strip",
+                                            compact ? "compact-open" : "full-open", variant);
+            const auto cards = window.find_all({"popup"});
+            ASSERT_EQ(cards.size(), 2u);
+            for (const auto& card : cards) {
+                EXPECT_GT(shot.ink(card.bounds(), theme("popover.background")), 40);
+            }
+            if (!compact) {
+                EXPECT_GE(cards.front().bounds().width(), FULL_MENU_MIN_WIDTH);
+            }
+            window.key("escape");
+            window.key("escape");
+            ASSERT_TRUE(window.find_all({"popup"}).empty());
+        }
+    }
 }
 
 TEST_F(TitleBarRenders, AMaximisedWindowShowsTheRestoreGlyph) {

@@ -55,12 +55,12 @@ TEST_F(TitleBarTest, AnEmptyBarShowsTheLogoAndTheButtonsAndTheRestMovesTheWindow
     const fw::Bounds buttons = window.find("caption-buttons").bounds();
     EXPECT_EQ(buttons.right(), 800);
     EXPECT_EQ(buttons.width(), CAPTION_BUTTONS_WIDTH);
-    EXPECT_EQ(buttons.height(), 39);  // the bar's height less its bottom border
+    EXPECT_EQ(buttons.height(), 40);
     const fw::Bounds leading = window.find("title-bar-leading").bounds();
     EXPECT_EQ(leading.left(), 8);  // the drag region's padding
     ASSERT_EQ(window.scene().images_in({"title-bar-leading"}).size(), 1u);
     const fw::Bounds logo = window.scene().images_in({"title-bar-leading"}).front().bounds;
-    EXPECT_EQ(logo, (fw::Bounds{{14, 11.5f}, {16, 16}}));
+    EXPECT_EQ(logo, (fw::Bounds{{14, 12}, {16, 16}}));
 
     // The logo belongs to the leading group, which blocks moves.
     window.mouse_down(logo.at(0.5, 0.5));
@@ -139,13 +139,19 @@ TEST_F(TitleBarTest, ATransparentBarKeepsItsBottomBorder) {
     for (bool transparent : {false, true}) {
         auto window =
             open({600, 100}, [transparent] { return TitleBar{.transparent = transparent}; });
-        auto quads = window.scene().quads_in({"title-bar"});
-        ASSERT_FALSE(quads.empty());
-        const fw::Quad& root = quads.front();
-        EXPECT_EQ(root.background,
-                  transparent ? fw::hsla(0, 0, 0, 0) : theme("title_bar.background"));
-        EXPECT_EQ(root.border_widths.bottom, 1);
-        EXPECT_EQ(root.border_color, theme("title_bar.border"));
+        // What the strip itself paints over its whole area.
+        float painted = 0;
+        for (const fw::Quad& quad : window.scene().quads_in({"title-bar"})) {
+            if (quad.bounds == window.find("title-bar").bounds()) {
+                EXPECT_EQ(quad.background, theme("title_bar.background"));
+                painted += quad.background ? quad.background->a : 0;
+            }
+        }
+        EXPECT_EQ(painted, transparent ? 0 : 1);
+        const auto border = window.find("title-bar-border");
+        EXPECT_EQ(border.bounds(), (fw::Bounds{{0, 39}, {600, 1}}));
+        EXPECT_EQ(window.scene().quads_in({"title-bar-border"}).front().background,
+                  theme("title_bar.border"));
     }
 }
 

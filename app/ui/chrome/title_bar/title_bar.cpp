@@ -82,20 +82,31 @@ fw::AnyElement TitleBar::render(Window& window, App& app) && {
                        .child(std::move(center_slot))
                        .child(std::move(trailing_area));
 
-    return fw::into_any_element(fw::div()
-                                    .id("title-bar")
-                                    .flex()
-                                    .items_center()
-                                    .w_full()
-                                    .h(TITLE_BAR_HEIGHT)
-                                    .flex_shrink_0()
-                                    .bg(transparent
-                                            ? fw::hsla(0, 0, 0, 0)
-                                            : fw::pack::theme_color(app, "title_bar.background"))
-                                    .border_b(1)
-                                    .border_color(fw::pack::theme_color(app, "title_bar.border"))
-                                    .child(std::move(drag))
-                                    .child(CaptionButtons{}));
+    const fw::Hsla background =
+        transparent ? fw::hsla(0, 0, 0, 0) : fw::pack::theme_color(app, "title_bar.background");
+    return fw::into_any_element(
+        fw::div()
+            .id("title-bar")
+            .relative()
+            .flex()
+            .items_center()
+            .w_full()
+            .h(TITLE_BAR_HEIGHT)
+            .flex_shrink_0()
+            .bg(background)
+            .child(std::move(drag))
+            .child(CaptionButtons{})
+            // The bottom border lies over the strip rather than taking a
+            // pixel of its height, so that the content is centred on whole
+            // pixels and the logo and icons stay sharp.
+            .child(fw::div()
+                       .id("title-bar-border")
+                       .absolute()
+                       .left(0)
+                       .bottom(0)
+                       .w_full()
+                       .h(1)
+                       .bg(fw::pack::theme_color(app, "title_bar.border"))));
 }
 
 }  // namespace ui::chrome

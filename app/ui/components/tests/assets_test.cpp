@@ -41,9 +41,9 @@ TEST(Assets, HoldBothSetsOnce) {
     const std::vector<std::string_view> paths = Assets::own_icon_paths();
     const std::set<std::string_view> unique(paths.begin(), paths.end());
     EXPECT_EQ(unique.size(), paths.size());
-    // 52 editor icons and 24 shell icons, three of them shared, and the
-    // learn panel's book and check.
-    EXPECT_EQ(paths.size(), 75u);
+    // 52 editor icons and 24 shell icons, three of them shared, the learn
+    // panel's book and check, and the start screen's three.
+    EXPECT_EQ(paths.size(), 78u);
     for (const char* shared : {"icons/house.svg", "icons/sliders-horizontal.svg", "icons/x.svg"}) {
         EXPECT_TRUE(unique.contains(shared)) << shared;
     }

@@ -44,7 +44,10 @@ protected:
         EXPECT_TRUE(shot.shows({status.bounds().right() - 4, status.bounds().top() + 14},
                                p.surface_sunken));
         EXPECT_GT(shot.ink(window.find("zoom-all").bounds(), p.surface_sunken), 10);
-        EXPECT_GT(shot.ink(window.find("file-info").bounds(), p.surface_sunken), 20);
+        // A session's tools leave the summary no room at this width.
+        if (window.find("file-info").children().front().visible()) {
+            EXPECT_GT(shot.ink(window.find("file-info").bounds(), p.surface_sunken), 20);
+        }
         EXPECT_GT(shot.ink(status.children().front().bounds(), p.surface_sunken), 10);
     }
 

@@ -48,7 +48,7 @@ TEST(MainLayout, OneDocumentHasNoTabsAndTheBodyRowIsTheOnlyChild) {
     EXPECT_EQ(child_ids(window.find("main-column")),
               (std::vector<std::string>{"toolbar", "area", "transport", "status-bar"}));
     EXPECT_TRUE(window.try_find({"area", "wave"}));
-    EXPECT_EQ(window.find("file-info").text(), "48 kHz, 0:01");
+    EXPECT_EQ(window.find("file-info").text(), "Stereo, 48 kHz, 0:01");
 }
 
 TEST(MainLayout, HiddenPanelsAreNotBuiltAndASessionShowsTheTimeline) {
@@ -117,7 +117,7 @@ TEST(MainLayout, ZoomButtonsDispatchTheShellsActions) {
               (std::vector<std::string>{"zoom out", "zoom in", "zoom selection", "zoom all"}));
     // The zoom buttons keep their place in a narrow toolbar, the summary
     // goes once it has less than 60 px.
-    window.resize({760, 400});
+    window.resize({820, 400});
     window.draw();
     EXPECT_FALSE(window.find("file-info").children().front().visible());
     EXPECT_LE(window.find("zoom-all").bounds().right(), window.find("toolbar").bounds().right());

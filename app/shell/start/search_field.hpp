@@ -1,0 +1,18 @@
+#pragma once
+// The search row of the Home tab and the Learn tab: a magnifier, the
+// component pack's text input, a placeholder the row draws itself and an
+// optional hint at its end. The caller owns the input and sizes the row.
+
+#include <optional>
+#include <string>
+
+#include "framework/pack/text_input.hpp"
+#include "framework/view/elements.hpp"
+
+namespace shell::home {
+
+fw::Div search_field(fw::Entity<fw::pack::TextInputState> input, std::string placeholder,
+                     bool show_placeholder, std::optional<fw::AnyElement> trailing,
+                     fw::Window& window, fw::App& app);
+
+}  // namespace shell::home

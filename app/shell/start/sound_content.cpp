@@ -1,0 +1,147 @@
+#include "app/shell/start/sound_content.hpp"
+
+#include <array>
+
+#include "app/shell/start/texts.hpp"
+#include "app/shell/start/thumbnail.hpp"
+
+namespace shell::home {
+
+namespace {
+
+struct TaskRow {
+    std::string_view id;
+    std::string_view i18n::ProductTexts::* title;
+    std::string_view i18n::ProductTexts::* summary;
+    std::string_view keywords;
+    std::string_view icon;
+};
+
+// The task list, in the order the editor numbers its tasks.
+constexpr std::array<TaskRow, TASK_COUNT> TASKS = {{
+    {"clean-podcast", &i18n::ProductTexts::task_0, &i18n::ProductTexts::task_0_summary,
+     "repair restore enhance essential sound", "icons/brush-cleaning.svg"},
+    {"voiceover", &i18n::ProductTexts::task_1, &i18n::ProductTexts::task_1_summary,
+     "record microphone narration", "icons/mic.svg"},
+    {"interview", &i18n::ProductTexts::task_2, &i18n::ProductTexts::task_2_summary,
+     "edit cut trim markers", "icons/scissors.svg"},
+    {"ringtone", &i18n::ProductTexts::task_3, &i18n::ProductTexts::task_3_summary,
+     "crop fade mp3 m4r", "icons/bell.svg"},
+    {"noise", &i18n::ProductTexts::task_4, &i18n::ProductTexts::task_4_summary,
+     "noise reduction denoise hiss", "icons/wind.svg"},
+    {"loudness", &i18n::ProductTexts::task_5, &i18n::ProductTexts::task_5_summary,
+     "lufs normalize spotify youtube", "icons/gauge.svg"},
+    {"music-under-speech", &i18n::ProductTexts::task_6, &i18n::ProductTexts::task_6_summary,
+     "ducking multitrack mix", "icons/music.svg"},
+    {"batch", &i18n::ProductTexts::task_7, &i18n::ProductTexts::task_7_summary,
+     "batch convert many files", "icons/layers.svg"},
+    {"tone", &i18n::ProductTexts::task_8, &i18n::ProductTexts::task_8_summary,
+     "generate sine noise dtmf", "icons/audio-waveform.svg"},
+}};
+
+constexpr std::array<std::string_view, 18> OPEN_EXTENSIONS = {
+    "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
+    "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
+
+}  // namespace
+
+template <class F>
+EntryAction SoundContent::deferred(F step) const {
+    return [editor = editor_, step = std::move(step)](fw::Window&, fw::App& app) {
+        app.defer([editor, step](fw::App& later) { step(*editor, later); });
+    };
+}
+
+std::string_view SoundContent::icon() const {
+    return "icons/audio-waveform.svg";
+}
+
+fw::Hsla SoundContent::product_colour(fw::App&) const {
+    return {0.4046f, 0.6583f, 0.3902f, 1.0f};
+}
+
+std::string SoundContent::craft() const {
+    return std::string(i18n::ProductTexts::current().craft);
+}
+
+std::vector<TaskEntry> SoundContent::tasks() const {
+    const auto& texts = i18n::ProductTexts::current();
+    std::vector<TaskEntry> entries;
+    for (std::uint8_t k = 0; k < TASKS.size(); ++k) {
+        const TaskRow& row = TASKS[k];
+        entries.push_back({.id = std::string(row.id),
+                           .title = std::string(texts.*row.title),
+                           .summary = std::string(texts.*row.summary),
+                           .keywords = std::string(row.keywords),
+                           .action = deferred([k](EditorActions& editor, fw::App& app) {
+                               editor.start_task(k, app);
+                           }),
+                           .icon = row.icon});
+    }
+    return entries;
+}
+
+std::vector<TaskEntry> SoundContent::new_presets() const {
+    const auto& texts = i18n::ProductTexts::current();
+    auto file = [this](std::uint32_t rate, Channels channels) {
+        return deferred([rate, channels](EditorActions& editor, fw::App& app) {
+            editor.create_file(rate, channels, app);
+        });
+    };
+    return {
+        {"voice", std::string(texts.voice), std::string(texts.voice_detail), "mono speech",
+         file(48000, Channels::Mono), "icons/mic.svg"},
+        {"music", std::string(texts.music), std::string(texts.music_detail), "stereo song",
+         file(44100, Channels::Stereo), "icons/music.svg"},
+        {"session", std::string(texts.session), std::string(texts.session_detail), "multitrack mix",
+         deferred([](EditorActions& editor, fw::App& app) { editor.open_new_session_sheet(app); }),
+         "icons/audio-lines.svg"},
+    };
+}
+
+std::optional<EntryAction> SoundContent::custom_new() const {
+    return deferred([](EditorActions& editor, fw::App& app) { editor.open_new_file_sheet(app); });
+}
+
+std::optional<std::string> SoundContent::custom_new_detail() const {
+    return std::string(i18n::ProductTexts::current().custom_detail);
+}
+
+std::vector<TaskEntry> SoundContent::templates() const {
+    const auto& texts = i18n::ProductTexts::current();
+    return {{"template-podcast", std::string(texts.podcast), std::string(texts.podcast_summary),
+             "podcast episode host guest", deferred([](EditorActions& editor, fw::App& app) {
+                 editor.create_template_session(app);
+             }),
+             "icons/mic.svg"}};
+}
+
+std::vector<Sample> SoundContent::samples() const {
+    // The built-in sample files are not part of this build yet.
+    return {};
+}
+
+std::span<const std::string_view> SoundContent::open_extensions() const {
+    return OPEN_EXTENSIONS;
+}
+
+std::vector<std::filesystem::path> SoundContent::recent_files(fw::App& app) const {
+    return editor_->recent_files(app);
+}
+
+void SoundContent::forget_recent(const std::filesystem::path& path, fw::App& app) const {
+    editor_->forget_recent(path, app);
+}
+
+void SoundContent::open_paths(std::vector<std::filesystem::path> paths, fw::Window&,
+                              fw::App& app) const {
+    app.defer([editor = editor_, paths = std::move(paths)](fw::App& later) mutable {
+        editor->open_chosen_paths(std::move(paths), later);
+    });
+}
+
+ThumbnailReader SoundContent::thumbnail_reader() const {
+    return read_project_thumbnail;
+}
+
+}  // namespace shell::home

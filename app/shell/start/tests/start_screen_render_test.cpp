@@ -1,0 +1,139 @@
+// The start screen drawn by the Qt back end, offscreen, light and dark at
+// scale 1 and 2, kept under build/.../renders/shell_start/ for people to
+// look at: with no recent files, with 20 (some projects with pictures), and
+// in German. A few pixels of each render are checked.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "app/i18n/language.hpp"
+#include "app/services/app_info.hpp"
+#include "app/shell/start/look.hpp"
+#include "app/shell/start/start_screen.hpp"
+#include "app/shell/start/tests/fake_host.hpp"
+#include "app/shell/start/tests/pictures.hpp"
+#include "app/ui/testing/renders.hpp"
+#include "sound/project/tests/raw_zip.hpp"
+
+namespace shell::home {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::testing::Renders;
+using ui::testing::ViewHarness;
+
+class StartScreenRenders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::set_app(shell::APP_INFO);
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        Renders::use_qt_services(harness_);
+        folder_ =
+            fs::temp_directory_path() / ("vantro-start-renders-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        i18n::language::store(0);
+        fs::remove_all(folder_);
+    }
+
+    // A project file whose thumbnail is a gradient in the hue given.
+    fs::path project(const std::string& name, std::uint8_t red, std::uint8_t blue) {
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                pixels.insert(pixels.end(), {red, static_cast<std::uint8_t>(x), blue, 255});
+            }
+        }
+        const auto png = testing::png_of(240, 150, pixels);
+        using project::testing::RawEntry;
+        const auto bytes =
+            project::testing::RawZip(
+                {RawEntry::stored("mimetype", "application/x-suite-sound+zip"),
+                 RawEntry::deflated(
+                     "thumbnail.png",
+                     std::string(reinterpret_cast<const char*>(png.data()), png.size()))})
+                .build();
+        return write(name, bytes);
+    }
+    fs::path write(const std::string& name, const std::vector<std::byte>& bytes) {
+        const fs::path folder = folder_ / "Recordings";
+        fs::create_directories(folder);
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    void twenty_recent_files() {
+        const std::vector<std::string> names = {
+            "Interview with Ana.zsound",
+            "Morning show.zsound",
+            "voice take 3.wav",
+            "Ringtone.m4a",
+            "Lecture.flac",
+            "birds.mp3",
+            "mix.final.flac",
+            ".hidden",
+            "Episode 12.zsound",
+        };
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = i < static_cast<int>(names.size())
+                                         ? names[static_cast<std::size_t>(i)]
+                                         : "Take " + std::to_string(i) + ".wav";
+            const fs::path path = name.ends_with(".zsound")
+                                      ? project(name, static_cast<std::uint8_t>(40 * i),
+                                                static_cast<std::uint8_t>(200 - 20 * i))
+                                      : write(name, std::vector<std::byte>(16));
+            fs::last_write_time(path,
+                                fs::file_time_type::clock::now() - std::chrono::hours(20 * i));
+            host_->editor->recent.push_back(path);
+        }
+    }
+
+    void shoot_all(std::string_view state) {
+        auto screen = view::StartScreen::create(harness_.app(), host_);
+        auto window = harness_.open({1280, 1180}, [screen](fw::Window&, fw::App&) {
+            return fw::div().size_full().child(screen);
+        });
+        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+            SCOPED_TRACE(std::string(state) + "-" + variant.name());
+            harness_.set_theme(variant.theme);
+            window.set_scale_factor(variant.scale);
+            window.draw();
+            const auto shot = renders_.shoot(harness_, window, "start-screen", state, variant);
+            const Look look = current_look(harness_.app());
+            // The side bar, the page behind the content and a task card.
+            EXPECT_TRUE(shot.shows({6, 700}, look.sidebar, look.background));
+            EXPECT_TRUE(shot.shows({1270, 20}, look.background));
+            EXPECT_GT(shot.ink(window.find({"task-noise"}).bounds(), look.surface), 0);
+        }
+    }
+
+    ViewHarness harness_;
+    Renders renders_{"shell_start"};
+    std::shared_ptr<testing::FakeHost> host_ = std::make_shared<testing::FakeHost>();
+    fs::path folder_;
+};
+
+TEST_F(StartScreenRenders, NoRecentFiles) {
+    shoot_all("empty");
+}
+
+TEST_F(StartScreenRenders, TwentyRecentFiles) {
+    twenty_recent_files();
+    shoot_all("recent-20");
+}
+
+TEST_F(StartScreenRenders, InGerman) {
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
+    twenty_recent_files();
+    shoot_all("german");
+}
+
+}  // namespace
+}  // namespace shell::home

@@ -1,0 +1,327 @@
+#include "app/shell/start/start_screen.hpp"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "app/services/app_info.hpp"
+#include "app/shell/start/tests/fake_host.hpp"
+#include "app/shell/start/tests/pictures.hpp"
+#include "app/shell/start/thumbnail.hpp"
+#include "app/ui/testing/view_harness.hpp"
+#include "sound/project/tests/raw_zip.hpp"
+
+namespace shell::home {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::FakeHost;
+using ui::testing::ViewHarness;
+using ui::testing::ViewWindow;
+
+TEST(ContentWidth, PlansColumnsFromTheScreenWidth) {
+    EXPECT_EQ(content_width(400), 240);
+    EXPECT_EQ(content_width(2000), 1000);
+    EXPECT_EQ(content_width(1200), 872);
+    struct Case {
+        float width;
+        std::uint16_t cards, tiles;
+    };
+    for (const Case& c : std::vector<Case>{{759, 3, 4}, {760, 4, 5}, {520, 3, 4}, {519, 2, 2}}) {
+        EXPECT_EQ(card_columns(c.width), c.cards) << c.width;
+        EXPECT_EQ(tile_columns(c.width), c.tiles) << c.width;
+    }
+}
+
+class StartScreenView : public ::testing::Test {
+protected:
+    StartScreenView() : StartScreenView(fw::testing::BackgroundMode::Inline) {}
+    explicit StartScreenView(fw::testing::BackgroundMode mode) : app_(mode), harness_(app_) {
+        shell::set_app(shell::APP_INFO);
+        folder_ = fs::temp_directory_path() / ("vantro-start-view-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    ~StartScreenView() override { fs::remove_all(folder_); }
+
+    ViewWindow open(fw::Size size = {1200, 800}) {
+        screen_ = view::StartScreen::create(app_, host_);
+        return harness_.open(size, [screen = *screen_](fw::Window&, fw::App&) {
+            return fw::div().size_full().child(screen);
+        });
+    }
+    view::StartScreen& screen() { return *const_cast<view::StartScreen*>(&screen_->read(app_)); }
+    fs::path file(const std::string& name, const std::vector<std::byte>& bytes = {}) {
+        const auto path = folder_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::vector<std::string>& log() { return host_->editor->log; }
+
+    fw::testing::TestApp app_;
+    ViewHarness harness_;
+    std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
+    std::optional<fw::Entity<view::StartScreen>> screen_;
+    fs::path folder_;
+};
+
+TEST_F(StartScreenView, WithoutProductContentItIsEmpty) {
+    host_->has_content = false;
+    auto window = open();
+    EXPECT_FALSE(window.try_find({"start-screen"}));
+}
+
+TEST_F(StartScreenView, TakingTheFocusPutsItOnTheScreenInItsNextFrame) {
+    auto window = open();
+    EXPECT_FALSE(window.find({"start-screen"}).focused());
+    screen_->update(
+        app_, [](view::StartScreen& s, fw::Context<view::StartScreen>& cx) { s.take_focus(cx); });
+    window.draw();
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+}
+
+TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
+    auto window = open();
+    EXPECT_TRUE(window.try_find({"nav-Home"}));
+    EXPECT_TRUE(window.try_find({"nav-Templates"}));
+    EXPECT_FALSE(window.try_find({"nav-Samples"}));  // no samples in this build
+    EXPECT_FALSE(window.try_find({"nav-Learn"}));    // no guides from the host
+    EXPECT_TRUE(window.try_find({"nav-settings"}));
+    EXPECT_EQ(window.find({"start-tasks"}).children().size(), 8u);
+    EXPECT_EQ(window.find({"see-all"}).text(), "See all");
+    window.click(window.find({"see-all"}).point(0.5, 0.5));
+    EXPECT_EQ(window.find({"start-tasks"}).children().size(), 9u);
+    EXPECT_EQ(window.find({"see-all"}).text(), "Show fewer");
+    EXPECT_EQ(window.find({"start-new"}).children().size(), 4u);
+    EXPECT_NE(window.find({"preset-custom"}).text().find("Your own sample rate and channels"),
+              std::string::npos);
+    EXPECT_EQ(screen().search_placeholder, "Search tasks, templates and files");
+
+    window.click(window.find({"nav-settings"}).point(0.5, 0.5));
+    EXPECT_EQ(log(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(StartScreenView, ACardRunsItsActionOnClickAndOnEnterOnce) {
+    auto window = open();
+    window.click(window.find({"task-noise"}).point(0.5, 0.5));
+    EXPECT_EQ(log(), std::vector<std::string>{"task 4"});
+    EXPECT_FALSE(window.find({"task-noise"}).focused()) << "a click moves no focus";
+    for (int i = 0; i < 40 && !window.find({"task-voiceover"}).focused(); ++i) {
+        window.key("tab");
+    }
+    ASSERT_TRUE(window.find({"task-voiceover"}).focused());
+    window.key("shift-enter");
+    window.key("ctrl-space");
+    EXPECT_EQ(log().size(), 1u);
+    window.key("enter");
+    EXPECT_EQ(log().back(), "task 1");
+    EXPECT_EQ(log().size(), 2u);
+}
+
+TEST_F(StartScreenView, ASearchSelectsNoTabAndChoosingOneClearsIt) {
+    auto window = open();
+    auto selected = [&](const char* id) {
+        return window.find({id}).a11y()->selected.value_or(false);
+    };
+    EXPECT_TRUE(selected("nav-Home"));
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("   ");
+    EXPECT_TRUE(selected("nav-Home")) << "white space is no search";
+    window.type_text("noise");
+    EXPECT_FALSE(selected("nav-Home"));
+    EXPECT_FALSE(window.try_find({"start-tasks"}));
+    window.click(window.find({"nav-Templates"}).point(0.5, 0.5));
+    EXPECT_TRUE(screen().search.read(app_).text().empty());
+    EXPECT_TRUE(selected("nav-Templates"));
+    EXPECT_NE(window.find({"start-main"}).text().find("Start from a template"), std::string::npos);
+    window.click(window.find({"preset-template-podcast"}).point(0.5, 0.5));
+    EXPECT_EQ(log(), std::vector<std::string>{"template session"});
+}
+
+TEST_F(StartScreenView, RecentCardsOpenTheirFileAndDropsOpenWhatTheProductTakes) {
+    host_->editor->recent = {file("take.wav"), file("notes.wav")};
+    auto window = open({1200, 1400});
+    window.click(window.find({fw::ElementId{"recent", 1}}).point(0.5, 0.5));
+    EXPECT_EQ(log(), std::vector<std::string>{"open notes.wav"});
+    window.drop_paths(window.find({"start-main"}).point(0.5, 0.5),
+                      {folder_ / "readme.txt", folder_ / "loop.flac"});
+    EXPECT_EQ(log().back(), "open loop.flac");
+    window.drop_paths(window.find({"start-main"}).point(0.5, 0.5), {folder_ / "readme.txt"});
+    EXPECT_EQ(log().size(), 2u);
+}
+
+TEST_F(StartScreenView, ARecentProjectShowsItsThumbnail) {
+    const auto picture = testing::png_of(16, 10, testing::solid(16, 10, {200, 40, 40, 255}));
+    const std::string png(reinterpret_cast<const char*>(picture.data()), picture.size());
+    using project::testing::RawEntry;
+    host_->editor->recent = {
+        file("show.zsound", project::testing::RawZip(
+                                {RawEntry::stored("mimetype", "application/x-suite-sound+zip"),
+                                 RawEntry::deflated("thumbnail.png", png)})
+                                .build()),
+        file("take.wav")};
+    auto window = open();
+    window.draw();
+    const fw::ElementId project{"recent", 0};
+    const fw::ElementId audio{"recent", 1};
+    EXPECT_EQ(window.scene().images_in({project}).size(), 1u);
+    EXPECT_TRUE(window.scene().images_in({audio}).empty());
+    EXPECT_NE(window.find({audio}).text().find("WAV"), std::string::npos);
+    EXPECT_NE(window.find({audio}).text().find("Today, "), std::string::npos);
+}
+
+TEST_F(StartScreenView, ARecentCardsMenuOpensShowsAndRemovesWithoutAsking) {
+    host_->editor->recent = {file("a.wav"), file("b.wav")};
+    auto window = open({1200, 1400});
+    auto menu_item = [&](std::size_t card, std::uint64_t item) {
+        window.click(window.find({fw::ElementId{"recent", card}}).point(0.5, 0.2),
+                     fw::MouseButton::Right);
+        window.click(window.find({fw::ElementId{"menu-item", item}}).point(0.5, 0.5));
+    };
+    menu_item(1, 1);
+    EXPECT_EQ(app_.revealed_paths(), std::vector<fs::path>{folder_ / "b.wav"});
+    menu_item(0, 2);
+    EXPECT_EQ(log(), std::vector<std::string>{"forget a.wav"});
+    EXPECT_EQ(window.find({"start-recent"}).children().size(), 1u);
+    menu_item(0, 0);
+    EXPECT_EQ(log().back(), "open b.wav");
+}
+
+TEST_F(StartScreenView, ChoosingTheCurrentTabClearsTheSearchAndKeepsTheScroll) {
+    auto window = open({1200, 600});
+    screen().content_scroll.set_offset({0, 120});
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("tone");
+    window.click(window.find({"nav-Home"}).point(0.5, 0.5));
+    EXPECT_TRUE(screen().search.read(app_).text().empty());
+    EXPECT_EQ(screen().content_scroll.offset().y, 120);
+    EXPECT_TRUE(window.try_find({"start-tasks"}));
+}
+
+TEST_F(StartScreenView, TheLearnTabShowsThePanelWithItsSearchUnlessAGuideIsOpen) {
+    host_->guides = true;
+    auto window = open({400, 700});
+    window.click(window.find({"nav-Learn"}).point(0.5, 0.5));
+    EXPECT_EQ(host_->learn_width, 240);
+    EXPECT_NE(window.find({"start-main"}).text().find("Learn Vantro"), std::string::npos);
+    EXPECT_TRUE(window.try_find({"guide-list"}));
+    EXPECT_FALSE(window.try_find({"start-search"}));
+    host_->guide_open = true;
+    app_.refresh_windows();
+    window.draw();
+    EXPECT_EQ(window.find({"start-main"}).text().find("Learn Vantro"), std::string::npos);
+    EXPECT_TRUE(window.try_find({"guide-list"}));
+}
+
+TEST_F(StartScreenView, ABadgeShowsItsCountInPlainDigits) {
+    auto window = harness_.open({300, 200}, [](fw::Window& w, fw::App& a) {
+        NavContext nav{.current = Tab::Home,
+                       .searching = false,
+                       .switch_to = [](Tab, fw::Window&, fw::App&) {},
+                       .look = current_look(a)};
+        return fw::div()
+            .flex_col()
+            .child(nav_item(nav, Tab::Samples, "icons/package.svg", "Samples", 0, w))
+            .child(nav_item(nav, Tab::Templates, "icons/package.svg", "Many", 1234, w))
+            .child(nav_item(nav, Tab::Learn, "icons/package.svg", "None", std::nullopt, w));
+    });
+    EXPECT_EQ(window.find({"nav-Samples"}).text(), "Samples 0");
+    EXPECT_EQ(window.find({"nav-Many"}).text(), "Many 1234");
+    EXPECT_EQ(window.find({"nav-None"}).text(), "None");
+    EXPECT_EQ(window.find({"nav-Many"}).bounds().size.height, 36);
+}
+
+class HeldStartScreenView : public StartScreenView {
+protected:
+    HeldStartScreenView() : StartScreenView(fw::testing::BackgroundMode::Held) {}
+};
+
+TEST_F(HeldStartScreenView, MissingFilesLeaveAndStatusesAreAskedAtMostEvery2Seconds) {
+    const fs::path kept = file("kept.wav");
+    const fs::path gone = folder_ / "gone.wav";
+    host_->editor->recent = {kept, gone};
+    auto window = open();
+    // Pending files stay listed until their probes answer.
+    EXPECT_EQ(window.find({"start-recent"}).children().size(), 2u);
+    EXPECT_EQ(app_.queued_background_jobs(), 2u);
+    app_.run_background(2);
+    app_.run_until_parked();
+    window.draw();
+    EXPECT_EQ(window.find({"start-recent"}).children().size(), 1u);
+    while (app_.queued_background_jobs() > 0) {
+        app_.run_background();  // the picture job of the file left
+    }
+
+    fs::remove(kept);
+    for (int i = 0; i < 5; ++i) {
+        app_.refresh_windows();
+        window.draw();
+    }
+    EXPECT_EQ(app_.queued_background_jobs(), 0u) << "no refresh within 2 s";
+    app_.advance_clock(2s);
+    app_.refresh_windows();
+    window.draw();
+    EXPECT_EQ(app_.queued_background_jobs(), 2u);
+    app_.run_background(2);
+    app_.run_until_parked();
+    window.draw();
+    EXPECT_TRUE(window.try_find({"recent-empty"}));
+}
+
+TEST_F(HeldStartScreenView, APictureMadeForAnOlderVersionOfTheFileIsDropped) {
+    const auto older = testing::png_of(8, 8, testing::solid(8, 8, {10, 10, 10, 255}));
+    const auto newer = testing::png_of(4, 4, testing::solid(4, 4, {250, 250, 250, 255}));
+    auto project_of = [](const std::vector<std::byte>& png) {
+        using project::testing::RawEntry;
+        return project::testing::RawZip(
+                   {RawEntry::stored("mimetype", "application/x-suite-sound+zip"),
+                    RawEntry::deflated(
+                        "thumbnail.png",
+                        std::string(reinterpret_cast<const char*>(png.data()), png.size()))})
+            .build();
+    };
+    const fs::path show = file("show.zsound", project_of(older));
+    host_->editor->recent = {show};
+    auto window = open();
+    window.draw();
+    app_.run_background();  // the status: present, so the first picture job starts
+    window.draw();
+    ASSERT_EQ(app_.queued_background_jobs(), 1u);
+
+    // Saved again while that job waits: a newer status, a second job.
+    file("show.zsound", project_of(newer));
+    fs::last_write_time(show, fs::last_write_time(show) + std::chrono::seconds(10));
+    app_.advance_clock(2s);
+    app_.refresh_windows();
+    window.draw();
+    const FileStatus first = screen().recent_thumbnails.at(show).status;
+    app_.run_background(2);  // the first picture job, then the probe that sees the change
+    window.draw();
+    const fw::ElementId card{"recent", 0};
+    // The frame that saw the change still shows the old picture; the next
+    // ones the placeholder until the new picture is made.
+    EXPECT_EQ(window.scene().images_in({card}).size(), 1u);
+    app_.refresh_windows();
+    window.draw();
+    EXPECT_TRUE(window.scene().images_in({card}).empty());
+    ASSERT_EQ(app_.queued_background_jobs(), 1u);
+
+    // A late answer for the old version is dropped.
+    screen_->update(app_, [&](view::StartScreen& s, fw::Context<view::StartScreen>& cx) {
+        s.store_thumbnail(show, first, make_thumbnail(older), cx);
+    });
+    EXPECT_EQ(screen().recent_thumbnails.at(show).state, RecentThumbnail::State::Pending);
+
+    app_.run_background();
+    window.draw();
+    ASSERT_EQ(window.scene().images_in({card}).size(), 1u);
+    EXPECT_EQ(screen().recent_thumbnails.at(show).picture->width(), 4u);
+}
+
+}  // namespace
+}  // namespace shell::home
