@@ -9,7 +9,10 @@
 //   zoom      the zoom changes, so every visible tile is missed and made
 //   edit      the first frame after a cut of one second in the middle, its
 //             new peaks not made yet
-// Prints one line: "warm W ms playhead P ms zoom Z ms edit E ms" (medians).
+//   spectrum-scroll  with the spectrum shown and its tiles present, a scroll
+//             of 3 px: the spectrum's image made again each frame
+// Prints one line: "warm W ms playhead P ms zoom Z ms edit E ms
+// spectrum-scroll S ms" (medians).
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
@@ -22,6 +25,7 @@
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
@@ -35,6 +39,7 @@ namespace {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
+namespace spectrogram = sound_app::editor::view::spectrogram;
 
 double median(std::vector<double> v) {
     std::ranges::sort(v);
@@ -88,6 +93,10 @@ editor::EditorServices fake_services() {
     services.views = {.start_screen = view, .tour = view, .learn_panel = view};
     services.tick = [](Editor&, EditorContext&) {};
     return services;
+}
+
+double e_scroll(const fw::Entity<Editor>& entity, fw::App& app) {
+    return entity.read(app).active_document()->view.scroll;
 }
 
 struct Root {
@@ -217,7 +226,40 @@ int main(int argc, char** argv) {
         });
         present();
     }
-    std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms\n", median(warms),
-                median(moves), median(zooms), median(edits));
+    // The spectrum shown, its tiles present for the whole scroll (computed
+    // here for what the view asks, as the background would bring them).
+    const double scroll_from = static_cast<double>(e_scroll(entity, qt.app));
+    auto fill_spectrum = [&] {
+        for (int round = 0; round < 100; ++round) {
+            present();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            auto& documents = qt.app.default_global<spectrogram::Global>().documents;
+            if (documents.empty() || documents.begin()->second.pending.empty()) {
+                return;
+            }
+            spectrogram::State& state = documents.begin()->second;
+            const document::SharedAudio& now =
+                entity.read(qt.app).active_document()->history.audio_file()->audio;
+            spectrogram::receive(state, state.identity,
+                                 editor::jobs::spectrogram_tiles(state.pending, now->buffer()));
+            change_editor([](Editor&) {});
+        }
+    };
+    change_editor([&](Editor& e) {
+        e.edit_preferences.spectrum = true;
+        e.active_document()->view.frames_per_pixel = 1500;
+        e.active_document()->view.scroll = scroll_from + 3.0 * 1500 * frames;
+    });
+    fill_spectrum();
+    change_editor([&](Editor& e) { e.active_document()->view.scroll = scroll_from; });
+    fill_spectrum();
+    std::vector<double> scrolls;
+    for (int i = 0; i < frames; ++i) {
+        scrolls.push_back(timed([&] {
+            change_editor([](Editor& e) { e.active_document()->view.scroll += 3 * 1500; });
+        }));
+    }
+    std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms spectrum-scroll %.3f ms\n",
+                median(warms), median(moves), median(zooms), median(edits), median(scrolls));
     return 0;
 }
