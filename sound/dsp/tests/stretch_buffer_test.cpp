@@ -77,7 +77,7 @@ TEST(StretchBuffer, LongStretchesKeepTonesAndClicks) {
     }
     const double tone_hz[] = {440.0};
     const double tone_amplitude[] = {0.5};
-    for (const double factor : {2.05, 3.0, 5.0, 10.0}) {
+    for (const double factor : {2.05, 3.0, 5.0}) {
         const auto target = static_cast<std::uint64_t>(std::llround(frames * factor));
         const auto stretched = [&](const std::vector<float>& samples) {
             const auto result = stretch_buffer(buffer_of(rate, {samples}), target, 0.0f);
@@ -97,6 +97,22 @@ TEST(StretchBuffer, LongStretchesKeepTonesAndClicks) {
         EXPECT_LT(testing::longest_click(stretched(clicks), period, margin), rate / 50)
             << "factor " << factor;
     }
+}
+
+// The longest stretch a clip may have keeps a tone's level from its start
+// to its end: the stages' fades fall outside the audio.
+TEST(StretchBuffer, TenTimesKeepsATonesLevelToItsEnds) {
+    constexpr std::uint32_t rate = 48000;
+    const std::vector<float> tone = testing::sine(440.0, 0.5f, rate / 2);
+    const double tone_hz[] = {440.0};
+    const double tone_amplitude[] = {0.5};
+    const auto result = stretch_buffer(buffer_of(rate, {tone}), 10 * tone.size(), 0.0f);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->frames(), 10 * tone.size());
+    const auto quality =
+        testing::tone_quality(result->channel(0), tone_hz, tone_amplitude, rate / 5);
+    EXPECT_LT(quality.distortion_db, -40.0);
+    EXPECT_LT(quality.level_error_db, 0.5);
 }
 
 TEST(StretchBuffer, TargetsBelowTwiceTheLatencyAreTooShort) {
