@@ -1,0 +1,79 @@
+// The sheets drawn by the Qt back end, offscreen, light and dark at scale 1
+// and 2 and in German at scale 1, kept under build/.../renders/editor_sheets/
+// for people to look at; a few pixels of each are checked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/editor/sheets/name_sheet.hpp"
+#include "app/i18n/language.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/renders.hpp"
+#include "framework/pack/theme.hpp"
+
+namespace sound_app::editor::sheets {
+namespace {
+
+using ui::testing::Renders;
+using ui::testing::RenderVariant;
+using ui::testing::ViewHarness;
+
+class SheetRenders : public ::testing::Test {
+protected:
+    SheetRenders() { Renders::use_qt_services(harness); }
+    ~SheetRenders() override { i18n::language::store(0); }
+
+    ui::testing::ViewWindow open_window() {
+        return harness.open({720, 420}, [](fw::Window&, fw::App& a) {
+            return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
+        });
+    }
+
+    void shoot(ui::testing::ViewWindow& window, std::string_view view, std::string_view state,
+               const RenderVariant& variant) {
+        SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
+        harness.set_theme(variant.theme);
+        window.set_scale_factor(variant.scale);
+        window.draw();
+        const ui::testing::Shot shot = renders.shoot(harness, window, view, state, variant);
+        const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
+        for (const char* id : {"sheet-title", "sheet-ok", "sheet-cancel"}) {
+            EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
+        }
+    }
+
+    ViewHarness harness;
+    Renders renders{"editor_sheets"};
+};
+
+TEST_F(SheetRenders, NameSheet) {
+    const struct {
+        const char* state;
+        NameSheetPurpose purpose;
+        const char* start;
+    } cases[] = {
+        {"track", NameSheetPurpose::track(3), "Drums"},
+        {"favourite", NameSheetPurpose::favourite(), "My favourite 1"},
+    };
+    for (const auto& c : cases) {
+        ui::testing::ViewWindow window = open_window();
+        open_name_sheet(c.purpose, c.start, window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const NameSheetResult&) {});
+        harness.app().run_until_parked();
+        for (const RenderVariant& variant : ui::testing::render_variants) {
+            shoot(window, "name-sheet", c.state, variant);
+        }
+    }
+}
+
+TEST_F(SheetRenders, NameSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_name_sheet(NameSheetPurpose::marker(0), "Refrain", window.window(), harness.app(),
+                    [](fw::Window&, fw::App&, const NameSheetResult&) {});
+    harness.app().run_until_parked();
+    shoot(window, "name-sheet", "marker-german", {ui::testing::Theme::Light, 1});
+}
+
+}  // namespace
+}  // namespace sound_app::editor::sheets
