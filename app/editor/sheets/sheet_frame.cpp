@@ -96,7 +96,7 @@ std::vector<ui::components::segmented::SegmentOption> choice_list() {
 
 std::size_t choice_of(std::uint32_t rate) {
     const auto* found = std::ranges::find(sample_rates, rate);
-    return found == sample_rates.end() ? 1 : static_cast<std::size_t>(found - sample_rates.begin());
+    return found == sample_rates.end() ? 2 : static_cast<std::size_t>(found - sample_rates.begin());
 }
 
 void confirm(fw::Window& window, fw::App& app, fw::Fn<void(fw::Window&, fw::App&)> command) {

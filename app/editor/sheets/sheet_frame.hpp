@@ -46,7 +46,7 @@ fw::AnyElement cancel_button();
 inline constexpr std::array<std::uint32_t, 4> sample_rates{22050, 44100, 48000, 96000};
 // Their segments, labelled "22.1 kHz", "44.1 kHz", "48 kHz", "96 kHz".
 std::vector<ui::components::segmented::SegmentOption> choice_list();
-// The segment of `rate`, the 44.1 kHz one for a rate the list lacks.
+// The segment of `rate`; a rate the list lacks shows the 48 kHz one.
 std::size_t choice_of(std::uint32_t rate);
 
 // The confirm flow: closes the topmost sheet, then, after the current

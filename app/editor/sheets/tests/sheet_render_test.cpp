@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/editor/sheets/name_sheet.hpp"
+#include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/i18n/language.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
@@ -73,6 +74,25 @@ TEST_F(SheetRenders, NameSheetInGerman) {
                     [](fw::Window&, fw::App&, const NameSheetResult&) {});
     harness.app().run_until_parked();
     shoot(window, "name-sheet", "marker-german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, NewFileSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_new_file_sheet(Preferences{}, window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const NewFileValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "new-file-sheet", "defaults", variant);
+    }
+}
+
+TEST_F(SheetRenders, NewFileSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_new_file_sheet(Preferences{}, window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const NewFileValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "new-file-sheet", "german", {ui::testing::Theme::Light, 1});
 }
 
 }  // namespace
