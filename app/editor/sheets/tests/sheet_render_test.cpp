@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/editor/sheets/clip_time_sheet.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/i18n/language.hpp"
@@ -93,6 +94,25 @@ TEST_F(SheetRenders, NewFileSheetInGerman) {
                         [](fw::Window&, fw::App&, const NewFileValues&) {});
     harness.app().run_until_parked();
     shoot(window, "new-file-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, ClipTimeSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_clip_time_sheet({.clip = 1, .stretch = 1.5, .pitch_semitones = -3.5}, window.window(),
+                         harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "clip-time-sheet", "stretched", variant);
+    }
+}
+
+TEST_F(SheetRenders, ClipTimeSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_clip_time_sheet({.clip = 1, .stretch = 1, .pitch_semitones = 0}, window.window(),
+                         harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "clip-time-sheet", "german", {ui::testing::Theme::Light, 1});
 }
 
 }  // namespace
