@@ -4,15 +4,12 @@
 
 #include "app/editor/sheets/sheet_frame.hpp"
 #include "app/editor/sheets/sheet_texts.hpp"
-#include "app/ui/components/button/button.hpp"
 #include "base/utf8.hpp"
 #include "framework/pack/root.hpp"
 
 namespace sound_app::editor::sheets {
 
 namespace {
-
-namespace button = ui::components::button;
 
 std::string_view title_of(NameSheetPurpose purpose) {
     const SheetTexts& texts = SheetTexts::current();
@@ -37,15 +34,11 @@ fw::AnyElement NameSheet::render(fw::Window&, fw::Context<NameSheet>& cx) {
     const SheetTexts& texts = SheetTexts::current();
     std::vector<fw::AnyElement> buttons;
     buttons.push_back(cancel_button());
-    buttons.push_back(fw::into_any_element(
-        button::button("sheet-ok", std::string(texts.done))
-            .size(button::ButtonSize::Medium)
-            .variant(button::ButtonVariant::Primary)
-            .on_click([self = cx.weak_self()](fw::Window& w, fw::App& a) {
-                // A sheet already closed: the click has nothing to act on.
-                (void)self.update(
-                    a, [&](NameSheet& sheet, fw::Context<NameSheet>&) { sheet.done(w, a); });
-            })));
+    buttons.push_back(ok_button(std::string(texts.done), [self = cx.weak_self()](fw::Window& w,
+                                                                                 fw::App& a) {
+        // A sheet already closed: the click has nothing to act on.
+        (void)self.update(a, [&](NameSheet& sheet, fw::Context<NameSheet>&) { sheet.done(w, a); });
+    }));
     return fw::into_any_element(
         fw::div()
             .id("name-sheet")

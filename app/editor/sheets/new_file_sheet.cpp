@@ -2,7 +2,6 @@
 
 #include "app/editor/sheets/sheet_frame.hpp"
 #include "app/editor/sheets/sheet_texts.hpp"
-#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "framework/pack/root.hpp"
 
@@ -10,21 +9,7 @@ namespace sound_app::editor::sheets {
 
 namespace {
 
-namespace button = ui::components::button;
 namespace segmented = ui::components::segmented;
-
-// A change of one of the sheet's controls: `set` stores the chosen index
-// in the record of a sheet that is still open.
-template <class Set>
-segmented::ChangeFn on_pick(fw::WeakEntity<NewFileSheet> sheet, Set set) {
-    return [sheet = std::move(sheet), set](std::size_t index, fw::Window&, fw::App& app) {
-        // A sheet closed meanwhile: nothing to change.
-        (void)sheet.update(app, [&](NewFileSheet& s, fw::Context<NewFileSheet>& cx) {
-            set(s, index);
-            cx.notify();
-        });
-    };
-}
 
 }  // namespace
 
@@ -37,7 +22,7 @@ fw::AnyElement NewFileSheet::render(fw::Window&, fw::Context<NewFileSheet>& cx) 
             .selected(choice_of(values_.sample_rate))
             .full_width()
             .wrap()
-            .on_change(on_pick(self, [](NewFileSheet& s, std::size_t i) {
+            .on_change(sheet_change<std::size_t>(self, [](NewFileSheet& s, std::size_t i) {
                 s.values_.sample_rate = sample_rates.at(i);
             }));
     for (segmented::SegmentOption& option : choice_list()) {
@@ -49,20 +34,12 @@ fw::AnyElement NewFileSheet::render(fw::Window&, fw::Context<NewFileSheet>& cx) 
             .option(segmented::option().label(std::string(texts.stereo)))
             .selected(values_.stereo ? 1 : 0)
             .full_width()
-            .on_change(
-                on_pick(self, [](NewFileSheet& s, std::size_t i) { s.values_.stereo = i == 1; }));
+            .on_change(sheet_change<std::size_t>(
+                self, [](NewFileSheet& s, std::size_t i) { s.values_.stereo = i == 1; }));
 
     std::vector<fw::AnyElement> buttons;
     buttons.push_back(cancel_button());
-    buttons.push_back(fw::into_any_element(
-        button::button("sheet-ok", std::string(texts.create))
-            .size(button::ButtonSize::Medium)
-            .variant(button::ButtonVariant::Primary)
-            .on_click([command = command_, values = values_](fw::Window& w, fw::App& a) {
-                confirm(w, a, [command, values](fw::Window& w2, fw::App& a2) {
-                    (*command)(w2, a2, values);
-                });
-            })));
+    buttons.push_back(ok_button(std::string(texts.create), command_, values_));
     return fw::into_any_element(
         fw::div()
             .id("new-file-sheet")

@@ -86,6 +86,13 @@ fw::AnyElement cancel_button() {
                 [](fw::Window& window, fw::App& app) { fw::pack::close_sheet(window, app); }));
 }
 
+fw::AnyElement ok_button(std::string label, fw::Fn<void(fw::Window&, fw::App&)> on_click) {
+    return fw::into_any_element(button::button("sheet-ok", std::move(label))
+                                    .size(button::ButtonSize::Medium)
+                                    .variant(button::ButtonVariant::Primary)
+                                    .on_click(std::move(on_click)));
+}
+
 std::vector<ui::components::segmented::SegmentOption> choice_list() {
     std::vector<ui::components::segmented::SegmentOption> options;
     for (const std::uint32_t rate : sample_rates) {
