@@ -50,7 +50,6 @@ fw::AnyElement title(fw::ElementId id, std::string text) {
 
 fw::AnyElement description(fw::App& app, std::string text) {
     return fw::into_any_element(fw::div()
-                                    .id("sheet-description")
                                     .text_size(13)
                                     .line_height(18)
                                     .text_color(label_color(app))

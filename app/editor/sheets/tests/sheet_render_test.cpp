@@ -8,6 +8,7 @@
 #include "app/editor/sheets/clip_time_sheet.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
+#include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/i18n/language.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
@@ -113,6 +114,30 @@ TEST_F(SheetRenders, ClipTimeSheetInGerman) {
                          harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
     harness.app().run_until_parked();
     shoot(window, "clip-time-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, NewSessionSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_new_session_sheet(Preferences{}, window.window(), harness.app(),
+                           [](fw::Window&, fw::App&, const NewSessionValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "new-session-sheet", "template", variant);
+    }
+    window.click(window.find("podcast-template").point(0.5, 0.5));
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "new-session-sheet", "plain", variant);
+    }
+}
+
+TEST_F(SheetRenders, NewSessionSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_new_session_sheet(Preferences{}, window.window(), harness.app(),
+                           [](fw::Window&, fw::App&, const NewSessionValues&) {});
+    harness.app().run_until_parked();
+    window.click(window.find("podcast-template").point(0.5, 0.5));
+    shoot(window, "new-session-sheet", "german", {ui::testing::Theme::Light, 1});
 }
 
 }  // namespace
