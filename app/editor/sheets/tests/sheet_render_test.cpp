@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/editor/sheets/clip_time_sheet.hpp"
+#include "app/editor/sheets/generate_sheet.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
@@ -27,7 +28,7 @@ protected:
     ~SheetRenders() override { i18n::language::store(0); }
 
     ui::testing::ViewWindow open_window() {
-        return harness.open({720, 420}, [](fw::Window&, fw::App& a) {
+        return harness.open({720, 600}, [](fw::Window&, fw::App& a) {
             return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
         });
     }
@@ -138,6 +139,29 @@ TEST_F(SheetRenders, NewSessionSheetInGerman) {
     harness.app().run_until_parked();
     window.click(window.find("podcast-template").point(0.5, 0.5));
     shoot(window, "new-session-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, GenerateSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_generate_sheet(window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const GenerateValues&) {});
+    harness.app().run_until_parked();
+    const char* kinds[] = {"tone", "noise", "silence", "phone"};
+    for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+        window.click(window.find({"generate-kind", kind}).point(0.5, 0.5));
+        for (const RenderVariant& variant : ui::testing::render_variants) {
+            shoot(window, "generate-sheet", kinds[kind], variant);
+        }
+    }
+}
+
+TEST_F(SheetRenders, GenerateSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_generate_sheet(window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const GenerateValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "generate-sheet", "german", {ui::testing::Theme::Light, 1});
 }
 
 }  // namespace
