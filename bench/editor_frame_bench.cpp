@@ -26,6 +26,7 @@
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "bench/qt_frames.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
 
@@ -34,12 +35,6 @@ namespace {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
-
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> v) {
     std::ranges::sort(v);
@@ -147,22 +142,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (window->frames_presented() == 0) {
+    if (!bench::wait_until_shown(*window)) {
         std::fprintf(stderr, "editor-frame: the window never showed\n");
         return 1;
     }
-    auto present = [&] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(window, &request);
-    };
+    auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) {
-        const double start = cpu_ms();
+        const double start = bench::cpu_ms();
         change();
         present();
-        return cpu_ms() - start;
+        return bench::cpu_ms() - start;
     };
     auto change_editor = [&](auto body) {
         entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
