@@ -1,0 +1,45 @@
+#pragma once
+// A headless window whose editor area holds the focus, for opening sheets
+// over it and driving them through the framework's input path.
+
+#include <gtest/gtest.h>
+
+#include "app/ui/testing/view_harness.hpp"
+
+namespace sound_app::editor::sheets::testing {
+
+class SheetTest : public ::testing::Test {
+protected:
+    SheetTest()
+        : window(harness.open({800, 600}, [this](fw::Window&, fw::App&) {
+              return fw::div().id("editor-area").size_full().track_focus(base_focus);
+          })) {
+        window.update([&](auto&, fw::Window& w, auto&) { fw::focus(w, base_focus); });
+    }
+
+    // Lets an opener's or a confirm's work finish and draws the result.
+    void settle() {
+        harness.app().run_until_parked();
+        window.draw();
+    }
+
+    std::size_t sheets_open() {
+        return fw::pack::Root::of(window.window()).read(harness.app()).sheet_count();
+    }
+    static std::size_t sheets_open(fw::Window& window, fw::App& app) {
+        return fw::pack::Root::of(window).read(app).sheet_count();
+    }
+
+    void click(std::initializer_list<fw::ElementId> path) {
+        window.click(window.find(path).point(0.5, 0.5));
+        window.draw();
+    }
+
+    bool focus_back() { return window.focused() == base_focus; }
+
+    ui::testing::ViewHarness harness;
+    fw::FocusHandle base_focus = fw::FocusHandle::create();
+    ui::testing::ViewWindow window;
+};
+
+}  // namespace sound_app::editor::sheets::testing

@@ -1,0 +1,168 @@
+// The sheets drawn by the Qt back end, offscreen, light and dark at scale 1
+// and 2 and in German at scale 1, kept under build/.../renders/editor_sheets/
+// for people to look at; a few pixels of each are checked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/editor/sheets/clip_time_sheet.hpp"
+#include "app/editor/sheets/generate_sheet.hpp"
+#include "app/editor/sheets/name_sheet.hpp"
+#include "app/editor/sheets/new_file_sheet.hpp"
+#include "app/editor/sheets/new_session_sheet.hpp"
+#include "app/i18n/language.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/renders.hpp"
+#include "framework/pack/theme.hpp"
+
+namespace sound_app::editor::sheets {
+namespace {
+
+using ui::testing::Renders;
+using ui::testing::RenderVariant;
+using ui::testing::ViewHarness;
+
+class SheetRenders : public ::testing::Test {
+protected:
+    SheetRenders() { Renders::use_qt_services(harness); }
+    ~SheetRenders() override { i18n::language::store(0); }
+
+    ui::testing::ViewWindow open_window() {
+        return harness.open({720, 600}, [](fw::Window&, fw::App& a) {
+            return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
+        });
+    }
+
+    void shoot(ui::testing::ViewWindow& window, std::string_view view, std::string_view state,
+               const RenderVariant& variant) {
+        SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
+        harness.set_theme(variant.theme);
+        window.set_scale_factor(variant.scale);
+        window.draw();
+        const ui::testing::Shot shot = renders.shoot(harness, window, view, state, variant);
+        const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
+        for (const char* id : {"sheet-title", "sheet-ok", "sheet-cancel"}) {
+            EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
+        }
+    }
+
+    ViewHarness harness;
+    Renders renders{"editor_sheets"};
+};
+
+TEST_F(SheetRenders, NameSheet) {
+    const struct {
+        const char* state;
+        NameSheetPurpose purpose;
+        const char* start;
+    } cases[] = {
+        {"track", NameSheetPurpose::track(3), "Drums"},
+        {"favourite", NameSheetPurpose::favourite(), "My favourite 1"},
+    };
+    for (const auto& c : cases) {
+        ui::testing::ViewWindow window = open_window();
+        open_name_sheet(c.purpose, c.start, window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const NameSheetResult&) {});
+        harness.app().run_until_parked();
+        for (const RenderVariant& variant : ui::testing::render_variants) {
+            shoot(window, "name-sheet", c.state, variant);
+        }
+    }
+}
+
+TEST_F(SheetRenders, NameSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_name_sheet(NameSheetPurpose::marker(0), "Refrain", window.window(), harness.app(),
+                    [](fw::Window&, fw::App&, const NameSheetResult&) {});
+    harness.app().run_until_parked();
+    shoot(window, "name-sheet", "marker-german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, NewFileSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_new_file_sheet(Preferences{}, window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const NewFileValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "new-file-sheet", "defaults", variant);
+    }
+}
+
+TEST_F(SheetRenders, NewFileSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_new_file_sheet(Preferences{}, window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const NewFileValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "new-file-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, ClipTimeSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_clip_time_sheet({.clip = 1, .stretch = 1.5, .pitch_semitones = -3.5}, window.window(),
+                         harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "clip-time-sheet", "stretched", variant);
+    }
+}
+
+TEST_F(SheetRenders, ClipTimeSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_clip_time_sheet({.clip = 1, .stretch = 1, .pitch_semitones = 0}, window.window(),
+                         harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "clip-time-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, NewSessionSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_new_session_sheet(Preferences{}, window.window(), harness.app(),
+                           [](fw::Window&, fw::App&, const NewSessionValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "new-session-sheet", "template", variant);
+    }
+    window.click(window.find("podcast-template").point(0.5, 0.5));
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "new-session-sheet", "plain", variant);
+    }
+}
+
+TEST_F(SheetRenders, NewSessionSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_new_session_sheet(Preferences{}, window.window(), harness.app(),
+                           [](fw::Window&, fw::App&, const NewSessionValues&) {});
+    harness.app().run_until_parked();
+    window.click(window.find("podcast-template").point(0.5, 0.5));
+    shoot(window, "new-session-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, GenerateSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_generate_sheet(window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const GenerateValues&) {});
+    harness.app().run_until_parked();
+    const char* kinds[] = {"tone", "noise", "silence", "phone"};
+    for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+        window.click(window.find({"generate-kind", kind}).point(0.5, 0.5));
+        for (const RenderVariant& variant : ui::testing::render_variants) {
+            shoot(window, "generate-sheet", kinds[kind], variant);
+        }
+    }
+}
+
+TEST_F(SheetRenders, GenerateSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_generate_sheet(window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const GenerateValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "generate-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+}  // namespace
+}  // namespace sound_app::editor::sheets
