@@ -7,6 +7,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/start/cards.hpp"
 #include "app/shell/start/date_label.hpp"
+#include "app/shell/start/search.hpp"
 #include "app/shell/start/search_field.hpp"
 #include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
@@ -491,9 +492,16 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
 
 fw::AnyElement StartScreen::body(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx) {
     if (frame.searching) {
-        // The search results are not part of this build: while a query is
-        // typed the page below the header stays empty.
-        return fw::into_any_element(fw::div());
+        return search::render_results(
+            search::collect_hits(search.read(cx.app()).text(), frame.tasks, frame.presets,
+                                 frame.templates, frame.recent),
+            frame.texts, frame.look,
+            [host = host_](const fs::path& path, fw::Window& w, fw::App& a) {
+                if (const ProductContent* content = host->product_content(a)) {
+                    content->open_paths({path}, w, a);
+                }
+            },
+            window, cx.app());
     }
     switch (tab) {
         case Tab::Home:

@@ -95,11 +95,16 @@ protected:
         }
     }
 
-    void shoot_all(std::string_view state) {
+    // The screen in each variant, with `query` typed into its search field.
+    void shoot_all(std::string_view state, std::string_view query = {}) {
         auto screen = view::StartScreen::create(harness_.app(), host_);
         auto window = harness_.open({1280, 1180}, [screen](fw::Window&, fw::App&) {
             return fw::div().size_full().child(screen);
         });
+        if (!query.empty()) {
+            window.click(window.find({"start-search"}).point(0.5, 0.5));
+            window.type_text(std::string(query));
+        }
         for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness_.set_theme(variant.theme);
@@ -110,7 +115,12 @@ protected:
             // The side bar, the page behind the content and a task card.
             EXPECT_TRUE(shot.shows({6, 700}, look.sidebar, look.background));
             EXPECT_TRUE(shot.shows({1270, 20}, look.background));
-            EXPECT_GT(shot.ink(window.find({"task-noise"}).bounds(), look.surface), 0);
+            if (query.empty()) {
+                EXPECT_GT(shot.ink(window.find({"task-noise"}).bounds(), look.surface), 0);
+            } else {
+                EXPECT_GT(
+                    shot.ink(window.find({fw::ElementId("hit", 0)}).bounds(), look.background), 0);
+            }
         }
     }
 
@@ -127,6 +137,11 @@ TEST_F(StartScreenRenders, NoRecentFiles) {
 TEST_F(StartScreenRenders, TwentyRecentFiles) {
     twenty_recent_files();
     shoot_all("recent-20");
+}
+
+TEST_F(StartScreenRenders, SearchResults) {
+    twenty_recent_files();
+    shoot_all("search", "re");
 }
 
 TEST_F(StartScreenRenders, InGerman) {

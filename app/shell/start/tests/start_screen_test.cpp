@@ -236,6 +236,50 @@ TEST_F(StartScreenView, ABadgeShowsItsCountInPlainDigits) {
     EXPECT_EQ(window.find({"nav-Many"}).bounds().size.height, 36);
 }
 
+TEST_F(StartScreenView, SearchResultsGroupByKindAndChooseLikeTheirCards) {
+    host_->editor->recent = {file("noise take.wav"), file("other.wav")};
+    auto window = open({1200, 1400});
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("noise");
+    const std::string page = window.find({"start-main"}).text();
+    const auto tasks_at = page.find("Start with a task");
+    const auto files_at = page.find("Your files");
+    ASSERT_NE(tasks_at, std::string::npos);
+    ASSERT_NE(files_at, std::string::npos);
+    EXPECT_LT(tasks_at, files_at);
+    EXPECT_LT(page.find("Remove background noise"), page.find("noise take.wav"));
+
+    // The rows are numbered across the groups; the file comes last.
+    std::size_t rows = 0;
+    while (window.try_find({fw::ElementId{"hit", rows}})) {
+        ++rows;
+    }
+    ASSERT_GE(rows, 2u);
+    const fw::ElementId last{"hit", rows - 1};
+    EXPECT_EQ(window.find({last}).text().substr(0, 14), "noise take.wav");
+    for (int i = 0; i < 60 && !window.find({last}).focused(); ++i) {
+        window.key("tab");
+    }
+    ASSERT_TRUE(window.find({last}).focused());
+    window.key("enter");
+    EXPECT_EQ(log(), std::vector<std::string>{"open noise take.wav"});
+
+    window.click(window.find({fw::ElementId{"hit", 0}}).point(0.5, 0.5));
+    EXPECT_EQ(log().back(), "task 4");
+    EXPECT_EQ(log().size(), 2u);
+}
+
+TEST_F(StartScreenView, ASearchThatFindsNothingSaysSo) {
+    auto window = open();
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("zzzqqq");
+    EXPECT_TRUE(window.try_find({"search-none"}));
+    const std::string page = window.find({"start-main"}).text();
+    EXPECT_NE(page.find("Nothing found"), std::string::npos);
+    EXPECT_EQ(page.find("Start with a task"), std::string::npos);
+    EXPECT_FALSE(window.try_find({fw::ElementId{"hit", 0}}));
+}
+
 class HeldStartScreenView : public StartScreenView {
 protected:
     HeldStartScreenView() : StartScreenView(fw::testing::BackgroundMode::Held) {}
