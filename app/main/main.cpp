@@ -8,20 +8,64 @@
 
 #include <fmt/format.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <algorithm>
+
 #include "app/assistant/bridge.hpp"
+#include "app/preferences/startup_state.hpp"
 #include "app/services/app_info.hpp"
 #include "app/services/selftest.hpp"
 #include "app/services/startup.hpp"
+#include "app/shell/actions.hpp"
+#include "app/shell/window/run.hpp"
+#include "app/ui/components/assets/assets.hpp"
 #include "base/log.hpp"
 #include "framework/core/channel.hpp"
+#include "framework/qt/qt_platform.hpp"
 
 namespace {
 
+using shell::window::QuitRequest;
+
+// The signals that ask the editor to end, as a desktop session's logout
+// does: blocked in every thread (before the first one starts) and taken by
+// one thread that passes each on as a quit request, so the editor asks
+// about unsaved work and keeps it in the journal on the way out.
+sigset_t quit_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void forward_quit_signals(fw::Sender<QuitRequest> requests) {
+    std::thread([requests = std::move(requests)] {
+        const sigset_t set = quit_signals();
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&set, &signal) != 0) {
+                return;
+            }
+            base::log::info("shell::run", "signal {} asks to quit", signal);
+            if (requests.try_send(QuitRequest{}) == fw::SendResult::Closed) {
+                return;
+            }
+        }
+    }).detach();
+}
+
 int run_editor(const std::vector<std::string>& arguments) {
+    const sigset_t signals = quit_signals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     auto [paths_sender, paths_receiver] = fw::channel<inbox::Paths>();
     auto start = shell::start_editor(arguments, [sender = paths_sender](inbox::Paths paths) {
         return sender.try_send(std::move(paths)) != fw::SendResult::Closed;
@@ -29,9 +73,29 @@ int run_editor(const std::vector<std::string>& arguments) {
     if (start.handed_over) {
         return 0;
     }
-    // The shell's run sequence takes the paths channel with the main window.
-    base::log::error("shell::run", "the editor window is not built yet");
-    return 1;
+    auto [quit_sender, quit_receiver] = fw::channel<QuitRequest>();
+    forward_quit_signals(std::move(quit_sender));
+    // The three small files are read while the framework starts.
+    settings::StartupLoader loader;
+    fw::qt::QtPlatform platform;
+    fw::App app(platform);
+    platform.attach(app);
+    static assets::Assets own_assets;
+    fw::qt::use_qt_window_services(platform, &own_assets);
+    shell::register_actions(app.actions());
+    const bool demo = std::ranges::find(arguments, std::string_view("--demo")) != arguments.end();
+    auto opened = shell::window::run(
+        app, shell::window::Handover{.files = {start.files.begin(), start.files.end()},
+                                     .loader = &loader,
+                                     .forwarded = std::move(paths_receiver),
+                                     .demo = demo ? sound_app::editor::Editor::Demo::Yes
+                                                  : sound_app::editor::Editor::Demo::No,
+                                     .quit_requests = std::move(quit_receiver)});
+    if (!opened) {
+        base::log::error("shell::run", "the main window could not open: {}", opened.error());
+        return 1;
+    }
+    return platform.run();
 }
 
 }  // namespace

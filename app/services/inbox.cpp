@@ -14,6 +14,7 @@
 #include "base/json.hpp"
 #include "base/utf8.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/folder_watch.hpp"
 #include "platform/folders.hpp"
 #include "platform/random.hpp"
 
@@ -61,6 +62,16 @@ bool gone(const fs::path& path) {
     return ::stat(path.c_str(), &status) != 0;
 }
 
+// Until the watched folder changes, at most `interval`; without a watch the
+// whole interval.
+void pause(std::optional<platform::FolderWatch>& watch, std::chrono::milliseconds interval) {
+    if (watch) {
+        watch->wait(interval);
+    } else {
+        std::this_thread::sleep_for(interval);
+    }
+}
+
 Outcome hand_over(const fs::path& folder, const Paths& files) {
     const auto id = message_id();
     if (!id) {
@@ -69,6 +80,9 @@ Outcome hand_over(const fs::path& folder, const Paths& files) {
     const fs::path part = folder / (*id + ".part");
     const fs::path message = folder / (*id + ".json");
     const auto text = to_json(absolute_paths(files));
+    // Watched before the message exists, so its taking is never missed.
+    auto departures =
+        platform::FolderWatch::open(folder, platform::FolderWatch::Change::Departures);
     if (!text || !write_file(part, *text) || ::rename(part.c_str(), message.c_str()) != 0) {
         return WithoutLock{};
     }
@@ -77,7 +91,7 @@ Outcome hand_over(const fs::path& folder, const Paths& files) {
         if (gone(message)) {
             return HandedOver{};
         }
-        std::this_thread::sleep_for(HAND_OVER_INTERVAL);
+        pause(departures, HAND_OVER_INTERVAL);
     }
     // Whoever deletes the message owns it: failing here means the editor
     // took it at the last moment.
@@ -181,8 +195,11 @@ std::vector<Paths> take_messages(const fs::path& inbox) {
 
 void watch(const fs::path& inbox, [[maybe_unused]] base::fs_util::UniqueFd lock,
            const SendPaths& send) {
+    // A message is taken as soon as it arrives; the interval stays as the
+    // longest wait, also for a folder the system cannot watch.
+    auto arrivals = platform::FolderWatch::open(inbox, platform::FolderWatch::Change::Arrivals);
     for (;;) {
-        std::this_thread::sleep_for(WATCH_INTERVAL);
+        pause(arrivals, WATCH_INTERVAL);
         for (auto& paths : take_messages(inbox)) {
             if (!send(std::move(paths))) {
                 return;  // dropping `lock` releases the single-instance lock

@@ -105,6 +105,12 @@ public:
                                           argv_pointers.data(), env_pointers.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << program;
+        if (spawned != 0) {
+            // Nothing to wait for or kill: kill(-1) would reach every
+            // process of the user.
+            pid_ = -1;
+            finished_ = true;
+        }
         ::close(out[1]);
         ::close(err[1]);
         if (in[0] >= 0) {
@@ -128,6 +134,12 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    // Sends `signal` while the program runs; nothing when it never started.
+    void send_signal(int signal) const {
+        if (pid_ > 0 && !finished_) {
+            ::kill(pid_, signal);
+        }
+    }
 
     // Writes to the program's standard input (a pipe).
     void send(std::string_view text) {
@@ -174,6 +186,9 @@ public:
     // Waits for the end (killing the program after `limit`) and collects
     // the rest of its output.
     Finished finish(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        if (pid_ <= 0) {
+            return Finished{std::nullopt, 0, out_text_, err_text_};
+        }
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {

@@ -1,15 +1,19 @@
 // The three roles of the one executable, as a command line picks them.
 
+#include <signal.h>
+
 #include <chrono>
+#include <thread>
 
 #include "app/main/tests/start_fixture.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using vantro_testing::NOT_BUILT_YET;
+using vantro_testing::ASKED_TO_QUIT;
 using vantro_testing::StartFixture;
 using vantro_testing::VANTRO;
+using vantro_testing::WINDOW_OPEN;
 
 using Roles = StartFixture;
 
@@ -20,21 +24,24 @@ struct RoleCase {
 
 TEST_F(Roles, TheCommandLinePicksTheRole) {
     // The bridge, given an empty standard input, ends before any handshake,
-    // silently.
+    // silently; the editor opens its window until it is asked to quit.
     const std::string bridge;
+    const std::string editor = std::string(WINDOW_OPEN) + std::string(ASKED_TO_QUIT);
     const RoleCase cases[] = {
         {{"--mcp"}, bridge},
         {{"--mcp", "--selftest"}, bridge},
-        {{"x.wav", "--mcp"}, std::string(NOT_BUILT_YET)},
-        {{"--SELFTEST"}, std::string(NOT_BUILT_YET)},
+        {{"x.wav", "--mcp"}, editor},
+        {{"--SELFTEST"}, editor},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(data());
-        const auto end = start(VANTRO, c.arguments)->finish(5s);
-        EXPECT_EQ(end.exit_code, 1) << c.arguments[0];
+        auto program = start(VANTRO, c.arguments);
+        const bool is_editor = c.err == editor;
+        const auto end = is_editor ? quit_editor(*program) : program->finish(5s);
+        EXPECT_EQ(end.exit_code, is_editor ? 0 : 1) << c.arguments[0];
         EXPECT_EQ(end.err, c.err) << c.arguments[0];
         // The bridge and the self-test set up no log, lock or inbox.
-        EXPECT_EQ(std::filesystem::exists(data()), c.err == NOT_BUILT_YET) << c.arguments[0];
+        EXPECT_EQ(std::filesystem::exists(data()), is_editor) << c.arguments[0];
     }
 }
 
@@ -44,9 +51,13 @@ namespace {
 
 TEST_F(Roles, WithoutAUsableDataFolderTheEditorStillStarts) {
     base::testing_support::write_text(data(), "a file where the data folder belongs");
-    const auto end = start(VANTRO, {"/etc/hostname"})->finish(5s);
-    EXPECT_EQ(end.exit_code, 1);
-    EXPECT_EQ(end.err, NOT_BUILT_YET);
+    auto program = start(VANTRO, {"/etc/hostname"});
+    // No log file tells when the window is open: it is given the time.
+    std::this_thread::sleep_for(1500ms);
+    program->send_signal(SIGTERM);
+    const auto end = program->finish(10s);
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_TRUE(end.err.contains(WINDOW_OPEN)) << end.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(data()));
 }
 

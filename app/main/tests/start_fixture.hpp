@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/testing/process.hpp"
@@ -18,16 +22,52 @@ namespace vantro_testing {
 inline const std::string VANTRO = VANTRO_EXECUTABLE;
 inline const std::string STAND_IN = EDITOR_STAND_IN;
 
-inline constexpr std::string_view NOT_BUILT_YET =
-    "[ERROR shell::run] the editor window is not built yet\n";
+// What an editor started with PLIX_LOG=info writes once its window is open
+// and its first frame painted, and then when a signal ends it.
+inline constexpr std::string_view WINDOW_OPEN =
+    "[INFO shell::window] the main window is open\n"
+    "[INFO shell::window] the first frame is painted\n";
+inline constexpr std::string_view ASKED_TO_QUIT = "[INFO shell::run] signal 15 asks to quit\n";
 
 class StartFixture : public ::testing::Test {
 protected:
     std::filesystem::path data() const { return home_.path() / "zz.zelm.sound"; }
     std::filesystem::path inbox() const { return data() / "inbox"; }
 
+    // The editor's window on Qt's offscreen platform, without a sound
+    // device; its log at the info level.
     std::map<std::string, std::optional<std::string>> environment() const {
-        return {{"XDG_DATA_HOME", home_.path().string()}, {"PLIX_LOG", std::nullopt}};
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+        return {{"XDG_DATA_HOME", home_.path().string()},
+                {"XDG_RUNTIME_DIR", runtime().string()},
+                // What Qt keeps (the file dialog's history) stays in the test.
+                {"XDG_CONFIG_HOME", (runtime() / "config").string()},
+                {"XDG_CACHE_HOME", (runtime() / "cache").string()},
+                {"PLIX_LOG", "info"},
+                {"QT_QPA_PLATFORM", "offscreen"},
+                {"SOUND_NO_AUDIO", "1"}};
+    }
+
+    // Whether the log says a main window showed its first frame before
+    // `deadline`.
+    bool wait_for_window(std::chrono::steady_clock::time_point deadline) const {
+        const auto log = data() / "logs/app.log";
+        while (!base::testing_support::read_text(log).contains("the first frame is painted")) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // Waits until the editor's window is open, then ends it as a logout
+    // does; the end it came to.
+    Finished quit_editor(Process& editor) const {
+        EXPECT_TRUE(wait_for_window(std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+            << "no window opened";
+        editor.send_signal(SIGTERM);
+        return editor.finish(std::chrono::seconds(10));
     }
 
     std::unique_ptr<Process> start(const std::string& program,
@@ -46,7 +86,11 @@ protected:
         return found;
     }
 
+    std::filesystem::path runtime() const { return runtime_.path(); }
+
     base::testing_support::ScratchFolder home_;
+    // Qt's runtime folder, apart from the home the tests look into.
+    base::testing_support::ScratchFolder runtime_;
 };
 
 }  // namespace vantro_testing

@@ -1,0 +1,186 @@
+#include "app/shell/window/main_window.hpp"
+
+#include <utility>
+
+#include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/core/file_services.hpp"
+#include "app/editor/core/play/playback.hpp"
+#include "app/preferences/persisted.hpp"
+#include "app/services/app_info.hpp"
+#include "app/shell/key_bindings.hpp"
+#include "app/shell/menus.hpp"
+#include "app/shell/window/app_hooks.hpp"
+#include "app/shell/window/child_views.hpp"
+#include "app/shell/window/root_view.hpp"
+#include "app/shell/window/shell_services.hpp"
+#include "app/shell/window/speech_models.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
+#include "base/log.hpp"
+#include "framework/pack/root.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
+#include "sound/host/pulse/pulse_host.hpp"
+#include "sound/project/journal/recovery_session.hpp"
+
+namespace shell::window {
+
+namespace {
+
+namespace editor = sound_app::editor;
+namespace play = sound_app::editor::play;
+using editor::Editor;
+using editor::EditorContext;
+
+// The journal of a run without a session folder: nothing is kept.
+class JournalOff final : public editor::Journal {
+public:
+    std::optional<journal::StateFolder> open(std::uint32_t) override { return std::nullopt; }
+    std::expected<void, std::string> write_info(std::uint32_t, const journal::Info&) override {
+        return std::unexpected("the recovery journal is off for this run");
+    }
+    void discard(std::uint32_t) override {}
+};
+
+play::PlaybackPreferences playback_preferences(fw::App& app) {
+    const Preferences preferences = ::settings::app_part(app);
+    return {.loop_playback = preferences.loop_playback,
+            .metronome = preferences.metronome,
+            .tempo = preferences.tempo,
+            .beats_per_bar = preferences.beats_per_bar,
+            .count_in = preferences.count_in,
+            .monitor = preferences.monitor,
+            .output_device = preferences.output,
+            .input_device = preferences.input};
+}
+
+std::unique_ptr<editor::Journal> this_runs_journal() {
+    if (const std::filesystem::path* folder = shell::recovery_session()) {
+        return std::make_unique<editor::RecoveryJournal>(*folder);
+    }
+    return std::make_unique<JournalOff>();
+}
+
+editor::EditorServices editor_services(fw::App& app, fw::Window& built,
+                                       std::shared_ptr<audio::host::Host> host) {
+    const fw::AnyWindowHandle window = built.handle();
+    editor::EditorServices services;
+    services.clock = std::make_unique<editor::AppClock>(app);
+    services.playback = std::make_unique<play::EnginePlayback>(
+        play::PlaybackConfig{.host = std::move(host),
+                             .preferences = [&app] { return playback_preferences(app); },
+                             .take_folder = play::default_take_folder(shell::app().name)},
+        *services.clock);
+    services.prompter = window_prompter(app, window);
+    services.saver = std::make_unique<editor::EditorSaver>();
+    services.journal = this_runs_journal();
+    services.toasts = ui::toast::layer_service(app);
+    services.shell = window_shell(app, window);
+    services.feeds = window_feeds(built);
+    services.cache_jobs =
+        std::make_unique<editor::BackgroundCacheJobs>(app, codec::media_decoder());
+    services.views = main_window_child_views();
+    services.data_folder = shell::data_dir();
+    services.tick = [](Editor& e, EditorContext& cx) {
+        play::tick(e, cx);
+        e.write_due_journals(cx);
+    };
+    return services;
+}
+
+fw::WindowOptions main_window_options() {
+    return {.title = std::string(shell::app().name),
+            .size = MAIN_WINDOW_SIZE,
+            .minimum_size = MAIN_WINDOW_MINIMUM,
+            .frameless = true,
+            .app_id = std::string(shell::app().id)};
+}
+
+// Keeps what is unsaved in this run's journal when the app quits; the
+// hook's work is done before it returns.
+void keep_unsaved_at_quit(fw::App& app) {
+    app.on_app_quit([](fw::App& a) -> fw::Task<> {
+        if (auto editor = editor::EditorGlobal::get(a)) {
+            journal::finish_quit(editor->update(
+                a, [](Editor& e, EditorContext&) { return e.keep_all_for_recovery(); }));
+        }
+        co_return;
+    });
+}
+
+// Opens what later starts hand over, for as long as the app runs.
+void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
+                      fw::AnyWindowHandle window) {
+    app.spawn([forwarded = std::move(forwarded), window](fw::AsyncApp cx) -> fw::Task<> {
+           while (auto paths = co_await forwarded.recv()) {
+               (void)cx.update([&](fw::App& app) {
+                   if (auto editor = editor::EditorGlobal::get(app)) {
+                       editor->update(app, [&](Editor& e, EditorContext& inner) {
+                           for (const auto& path : *paths) {
+                               e.open_path(inner, path, editor::OpenDocument::NO_TASK);
+                           }
+                       });
+                   }
+                   (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
+               });
+           }
+       })
+        .detach();
+}
+
+}  // namespace
+
+std::vector<journal::Entry> take_over_recovery(
+    const std::optional<std::filesystem::path>& data_folder) {
+    if (!data_folder) {
+        return {};
+    }
+    const std::filesystem::path root = *data_folder / journal::RECOVERY_FOLDER_NAME;
+    auto kept = journal::scan_sessions(root);
+    journal::start_session(root);
+    return kept;
+}
+
+std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart start) {
+    app.bind_keys(shell::editor_bindings());
+    register_speech_models(app);
+    // One sound server client for playback and the settings' device lists.
+    std::shared_ptr<audio::host::Host> host(audio::host::make_pulse_host());
+    install_app_hooks(app, host);
+    shell::menus::build_menu_bar(app);
+    auto kept = take_over_recovery(shell::data_dir());
+
+    std::optional<fw::Entity<Editor>> created;
+    auto recent = std::move(start.state.recent);
+    auto opened =
+        fw::pack::open_window(app, main_window_options(), [&](fw::Window& window, fw::App& a) {
+            auto editor = Editor::create(a, editor_services(a, window, host));
+            editor.update(a,
+                          [&](Editor& e, EditorContext&) { e.recent_files = std::move(recent); });
+            window.on_should_close([weak = editor.downgrade()](fw::Window&, fw::App& x) {
+                auto may_close = weak.update(
+                    x, [](Editor& e, EditorContext& cx) { return e.on_window_should_close(cx); });
+                return may_close.value_or(true);
+            });
+            created = editor;
+            return a.new_entity<MainView>(
+                [&](fw::Context<MainView>&) { return MainView(std::move(editor)); });
+        });
+    if (!opened) {
+        return std::unexpected(std::string(opened.error().message()));
+    }
+    const fw::AnyWindowHandle window = *opened;
+    app.set_global(MainWindow{window});
+    app.set_global(editor::EditorGlobal{created->downgrade()});
+    keep_unsaved_at_quit(app);
+
+    (void)window.update(app, [&](fw::Window&, fw::App& a) {
+        created->update(a, [&](Editor& e, EditorContext& cx) {
+            e.open_startup_files(cx, start.files, start.demo, std::move(kept));
+        });
+    });
+    start_inbox_task(app, std::move(start.forwarded), window);
+    (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
+    base::log::info("shell::window", "the main window is open");
+    return {};
+}
+
+}  // namespace shell::window

@@ -1,0 +1,49 @@
+#include "app/shell/window/speech_models.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/services/app_info.hpp"
+#include "app/speech/cleanup.hpp"
+#include "app/speech/manager.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
+
+namespace shell::window {
+
+namespace {
+
+class ToastNotices final : public shell::ml::Notices {
+public:
+    void toast(fw::App& app, std::string message, shell::ml::Sticky sticky) override {
+        ui::toast::show(
+            ui::toast::Toast{.text = std::make_shared<const std::string>(std::move(message)),
+                             .sticky = sticky == shell::ml::Sticky::Yes ? ui::toast::Sticky::Yes
+                                                                        : ui::toast::Sticky::No,
+                             .action = std::nullopt},
+            app);
+    }
+};
+
+}  // namespace
+
+void offer_speech_models(fw::App& app) {
+    auto& offered = shell::ml::Models::global(app).offered;
+    for (const std::string_view id : SPEECH_MODEL_IDS) {
+        if (std::ranges::find(offered, id) == offered.end()) {
+            offered.emplace_back(id);
+        }
+    }
+}
+
+void register_speech_models(fw::App& app) {
+    offer_speech_models(app);
+    app.set_global(shell::ml::NoticeService{std::make_shared<ToastNotices>()});
+    if (auto folder = shell::ml::models_dir()) {
+        app.background()
+            .spawn([folder = *folder] { shell::ml::clean_leftovers(folder, shell::app().id); })
+            .detach();
+    }
+}
+
+}  // namespace shell::window

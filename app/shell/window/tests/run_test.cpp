@@ -1,0 +1,83 @@
+// The start-up preferences as the run sequence installs them, and the quit
+// sequence: the editor asks about unsaved documents before the app quits.
+
+#include <gtest/gtest.h>
+
+#include "app/preferences/persisted.hpp"
+#include "app/shell/window/run.hpp"
+#include "app/shell/window/shell_services.hpp"
+#include "app/shell/window/tests/window_fixture.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "framework/pack/theme.hpp"
+
+namespace shell::window {
+namespace {
+
+using testing::WindowFixture;
+
+TEST(InstallPreferences, LanguageModeAndAppearanceFollowTheStoredChoices) {
+    struct Case {
+        std::uint8_t language;
+        i18n::Language want_language;
+        ui::appearance::Appearance appearance;
+        bool dark;
+        ::settings::Mode mode;
+    };
+    // The test's environment has no preferred language of the seven.
+    const Case cases[] = {
+        {::settings::FOLLOW_SYSTEM, i18n::system_language(), ui::appearance::Appearance::Dark, true,
+         ::settings::Mode::Advanced},
+        {1, i18n::Language::German, ui::appearance::Appearance::Light, false,
+         ::settings::Mode::Simple},
+        {9, i18n::Language::Romanian, ui::appearance::Appearance::Dark, true,
+         ::settings::Mode::Simple},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        WindowFixture w;
+        Preferences preferences;
+        preferences.shell.language = c.language;
+        preferences.shell.appearance = c.appearance;
+        preferences.shell.mode = c.mode;
+        install_preferences(w.fx.app, preferences);
+        EXPECT_EQ(i18n::language::current(), c.want_language);
+        EXPECT_EQ(fw::pack::Theme::of(w.fx.app).is_dark(), c.dark);
+        EXPECT_EQ(::settings::current_mode(w.fx.app), c.mode);
+        EXPECT_EQ(::settings::app_part(w.fx.app), preferences);
+    }
+    i18n::language::store(0);
+}
+
+TEST(Quit, WithoutAMainWindowTheAppQuitsAtOnce) {
+    WindowFixture w;
+    quit(w.fx.app);
+    w.fx.app.run_until_parked();
+    EXPECT_TRUE(w.fx.app.has_quit());
+}
+
+TEST(Quit, UnsavedWorkIsAskedAboutFirstAndCancelKeepsTheApp) {
+    WindowFixture w;
+    auto window = w.open();
+    w.fx.app.set_global(MainWindow{window.handle()});
+    w.fx.app.set_global(sound_app::editor::EditorGlobal{w.fx.editor->downgrade()});
+    w.open_document();
+    w.edit("Cut");
+    w.fx.log->clear();
+
+    quit(w.fx.app);
+    w.fx.app.run_until_parked();
+    ASSERT_EQ(w.fx.prompter->pending.size(), 1u);
+    EXPECT_FALSE(w.fx.app.has_quit());
+    w.fx.prompter->answer(2);  // Cancel
+    w.fx.app.run_until_parked();
+    EXPECT_FALSE(w.fx.app.has_quit());
+
+    quit(w.fx.app);
+    w.fx.app.run_until_parked();
+    w.fx.prompter->answer(1);  // Don't save
+    w.fx.app.run_until_parked();
+    EXPECT_TRUE(w.fx.app.has_quit());
+}
+
+}  // namespace
+}  // namespace shell::window

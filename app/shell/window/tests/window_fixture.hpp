@@ -1,0 +1,75 @@
+#pragma once
+// The root view over the editor core with its faked services, in a
+// headless window of the view harness.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/core/tests/fixtures.hpp"
+#include "app/services/app_info.hpp"
+#include "app/shell/actions.hpp"
+#include "app/shell/key_bindings.hpp"
+#include "app/shell/menus.hpp"
+#include "app/shell/window/child_views.hpp"
+#include "app/shell/window/root_view.hpp"
+#include "app/ui/chrome/logo/brand_logo.hpp"
+#include "app/ui/testing/view_harness.hpp"
+
+namespace shell::window::testing {
+
+namespace editor = sound_app::editor;
+
+struct WindowFixture {
+    WindowFixture() {
+        shell::set_app(shell::APP_INFO);
+        shell::register_actions(fx.app.actions());
+        fx.app.bind_keys(shell::editor_bindings());
+        shell::menus::build_menu_bar(fx.app);
+        ui::logo::install_source(fx.app, std::string(shell::app().logo_svg));
+        // The help column's learn panel as the main window makes it.
+        fx.update([&](editor::Editor& e, editor::EditorContext&) {
+            e.learn_panel = main_window_child_views().learn_panel(fx.app);
+        });
+        view.emplace(fx.app.new_entity<MainView>(
+            [&](fw::Context<MainView>&) { return MainView(*fx.editor); }));
+    }
+
+    ui::testing::ViewWindow open(fw::Size size = {1280, 720}) {
+        return harness.open(size, [view = *view](fw::Window&, fw::App&) { return view; });
+    }
+
+    // A two-second stereo file, saved at its one step; "a" from `path`.
+    void open_document(std::optional<std::filesystem::path> path = "/music/a.wav") {
+        fx.update([&](editor::Editor& e, editor::EditorContext& cx) {
+            e.push_document(
+                cx,
+                editor::OpenDocument(
+                    editor::testing::file_with_markers(editor::testing::steady_audio(2, 96000), {}),
+                    std::move(path), "a", editor::OpenDocument::standard_size_of()),
+                editor::OpenDocument::NO_TASK);
+        });
+    }
+
+    // One step labelled `label` on the active document.
+    void edit(std::string_view label) {
+        fx.update([&](editor::Editor& e, editor::EditorContext& cx) {
+            auto* document = e.active_document();
+            const auto markers = document->history.length_frames() / 2;
+            (void)document->commit(label,
+                                   editor::testing::file_with_markers(
+                                       editor::testing::steady_audio(2, 96000), {markers}),
+                                   document->selection, fx.app.now());
+            cx.notify();
+        });
+    }
+
+    const editor::OpenDocument& document() { return *fx.read().active_document(); }
+
+    editor::testing::EditorFixture fx;
+    ui::testing::ViewHarness harness{fx.app};
+    std::optional<fw::Entity<MainView>> view;
+};
+
+}  // namespace shell::window::testing

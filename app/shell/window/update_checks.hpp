@@ -1,0 +1,16 @@
+#pragma once
+// The update checker as the main window offers it: the recorded main window
+// and the "check_updates" preference. Apart from the shell's action table,
+// since the checker declares its own action.
+
+namespace fw {
+class App;
+}
+
+namespace shell::window {
+
+// Removes leftovers, creates the checker with its schedule and listens for
+// its action.
+void start_update_checks(fw::App& app);
+
+}  // namespace shell::window

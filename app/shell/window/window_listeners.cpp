@@ -1,0 +1,54 @@
+#include "app/shell/window/window_listeners.hpp"
+
+#include <utility>
+
+#include "app/preferences/persisted.hpp"
+#include "app/shell/actions.hpp"
+#include "app/shell/settings/about.hpp"
+
+namespace shell::window {
+
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+using sound_app::editor::OpenDocument;
+
+void set_appearance_choice(std::uint8_t choice, fw::App& app) {
+    if (choice > static_cast<std::uint8_t>(ui::appearance::Appearance::Dark)) {
+        return;
+    }
+    ::settings::change_shell(app, [choice](::settings::ShellPreferences& shell) {
+        shell.appearance = static_cast<ui::appearance::Appearance>(choice);
+    });
+}
+
+void open_dropped(const fw::WeakEntity<Editor>& editor,
+                  const std::vector<std::filesystem::path>& paths, fw::App& app) {
+    (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
+        for (const auto& path : paths) {
+            e.open_path(cx, path, OpenDocument::NO_TASK);
+        }
+    });
+}
+
+fw::Div attach_window_listeners(fw::Div root, const fw::WeakEntity<Editor>& editor) {
+    return std::move(root)
+        .on_action<shell::SetAppearance>(
+            [](const shell::SetAppearance& action, fw::Window&, fw::App& app) {
+                set_appearance_choice(action.value, app);
+            })
+        .on_action<shell::About>([](const shell::About&, fw::Window& window, fw::App& app) {
+            shell::open_about_dialog(window, app);
+        })
+        .on_action<shell::ContactSupport>(
+            [](const shell::ContactSupport&, fw::Window&, fw::App& app) {
+                (void)app.platform().open_url("mailto:" + std::string(::settings::SUPPORT_ADDRESS));
+            })
+        .on_action<shell::Minimize>(
+            [](const shell::Minimize&, fw::Window& window, fw::App&) { window.minimize(); })
+        .on_action<shell::ZoomWindow>(
+            [](const shell::ZoomWindow&, fw::Window& window, fw::App&) { window.zoom(); })
+        .on_drop_paths([editor](const std::vector<std::filesystem::path>& paths, fw::Point,
+                                fw::Window&, fw::App& app) { open_dropped(editor, paths, app); });
+}
+
+}  // namespace shell::window
