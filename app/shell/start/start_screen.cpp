@@ -604,6 +604,17 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
                     });
                 }));
     }
+    if (std::optional<EntryAction> clear = frame.content.clear_recent();
+        clear && !frame.recent.empty()) {
+        buttons = std::move(buttons).child(
+            button::button("clear-recent", std::string(frame.texts.clear))
+                .variant(button::ButtonVariant::Ghost)
+                .size(button::ButtonSize::Small)
+                .on_click([clear = std::move(*clear)](fw::Window& w, fw::App& a) {
+                    clear(w, a);
+                    a.refresh_windows();
+                }));
+    }
     buttons = std::move(buttons).child(
         button::button("open-file", std::string(frame.texts.open_ellipsis))
             .variant(button::ButtonVariant::Ghost)

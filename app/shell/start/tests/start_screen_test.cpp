@@ -236,6 +236,24 @@ TEST_F(StartScreenView, ABadgeShowsItsCountInPlainDigits) {
     EXPECT_EQ(window.find({"nav-Many"}).bounds().size.height, 36);
 }
 
+TEST_F(StartScreenView, ClearEmptiesTheRecentListAndShowsItsEmptyState) {
+    auto window = open({1200, 1400});
+    EXPECT_FALSE(window.try_find({"clear-recent"})) << "nothing to clear";
+    EXPECT_TRUE(window.try_find({"recent-empty"}));
+    host_->editor->recent = {file("take.wav"), file("notes.wav")};
+    screen_->update(app_,
+                    [](view::StartScreen&, fw::Context<view::StartScreen>& cx) { cx.notify(); });
+    window.draw();
+    ASSERT_TRUE(window.try_find({"clear-recent"}));
+    EXPECT_EQ(window.find({"clear-recent"}).text(), "Clear");
+    window.click(window.find({"clear-recent"}).point(0.5, 0.5));
+    EXPECT_EQ(log(), std::vector<std::string>{"clear recent"});
+    window.draw();
+    EXPECT_TRUE(window.try_find({"recent-empty"}));
+    EXPECT_FALSE(window.try_find({"clear-recent"}));
+    EXPECT_TRUE(window.try_find({"open-file"}));
+}
+
 TEST_F(StartScreenView, SearchResultsGroupByKindAndChooseLikeTheirCards) {
     host_->editor->recent = {file("noise take.wav"), file("other.wav")};
     auto window = open({1200, 1400});
