@@ -5,12 +5,14 @@
 
 #include "app/i18n/text.hpp"
 #include "app/services/app_info.hpp"
+#include "app/shell/learn/active_guide.hpp"
 #include "app/shell/start/cards.hpp"
 #include "app/shell/start/date_label.hpp"
 #include "app/shell/start/search.hpp"
 #include "app/shell/start/search_field.hpp"
 #include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
@@ -83,7 +85,80 @@ std::uint16_t tile_columns(float width) {
     return width >= 760 ? 5 : width >= 520 ? 4 : 2;
 }
 
+void prompt_open_files(std::shared_ptr<StartHost> host, fw::Window& window, fw::App& app) {
+    app.spawn([host = std::move(host), asking = window.handle()](fw::AsyncApp cx) -> fw::Task<> {
+           auto chosen = co_await cx.app().prompt_for_paths(
+               {.files = true,
+                .directories = false,
+                .multiple = true,
+                .label = std::string(i18n::HomeTexts::current().open)});
+           if (!chosen || !*chosen || (*chosen)->empty()) {
+               co_return;
+           }
+           (void)asking.update(cx, [&](fw::Window& in, fw::App& a) {
+               if (const ProductContent* content = host->product_content(a)) {
+                   content->open_paths(std::move(**chosen), in, a);
+               }
+           });
+       })
+        .detach();
+}
+
 namespace view {
+
+namespace {
+
+enum class KeyUse : std::uint8_t { Taken, Passed };
+
+// The screen's own keys, after the focused element inside it had them.
+KeyUse handle_key(const fw::Keystroke& key, fw::Entity<StartScreen> screen,
+                  const std::shared_ptr<StartHost>& host, fw::Window& window, fw::App& app) {
+    const fw::Modifiers& mods = key.mods;
+    if (mods.control) {
+        if (mods.shift) {
+            return KeyUse::Passed;
+        }
+        if (key.key == "f" || key.key == "k") {
+            screen.update(app, [&](StartScreen& s, fw::Context<StartScreen>& cx) {
+                s.switch_to(Tab::Home, cx);
+                fw::focus(window, s.search.read(cx.app()).focus_handle());
+            });
+            return KeyUse::Taken;
+        }
+        if (key.key == "o") {
+            prompt_open_files(host, window, app);
+            return KeyUse::Taken;
+        }
+        return KeyUse::Passed;
+    }
+    if (key.key == "tab") {
+        if (mods.shift) {
+            fw::focus_prev(window);
+        } else {
+            fw::focus_next(window);
+        }
+        return KeyUse::Taken;
+    }
+    if (key.key == "escape" && !mods.shift) {
+        if (!screen.read(app).search.read(app).text().empty()) {
+            screen.update(app, [](StartScreen& s, fw::Context<StartScreen>& cx) {
+                s.search.update(cx.app(), [](fw::pack::TextInputState& input,
+                                             fw::Context<fw::pack::TextInputState>& inner) {
+                    input.set_text("", inner);
+                });
+                cx.notify();
+            });
+            return KeyUse::Taken;
+        }
+        if (learn::active_guide(app) != nullptr) {
+            learn::end_active_guide(app);
+            return KeyUse::Taken;
+        }
+    }
+    return KeyUse::Passed;
+}
+
+}  // namespace
 
 // What one render has worked out before it builds elements.
 struct StartScreen::Frame {
@@ -286,8 +361,21 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                 std::vector<fs::path> openable;
                 std::ranges::copy_if(paths, std::back_inserter(openable),
                                      [&](const fs::path& p) { return dropped_on->can_open(p); });
-                if (!openable.empty()) {
-                    dropped_on->open_paths(std::move(openable), w, a);
+                if (openable.empty()) {
+                    ui::toast::show({.text = std::make_shared<const std::string>(
+                                         i18n::HomeTexts::current().cannot_open_dropped),
+                                     .sticky = ui::toast::Sticky::No,
+                                     .action = std::nullopt},
+                                    a);
+                    return;
+                }
+                dropped_on->open_paths(std::move(openable), w, a);
+            })
+            .on_key_down([weak = cx.weak_self(), host = host_](const fw::KeyDownEvent& e,
+                                                               fw::Window& w, fw::App& a) {
+                const std::optional<fw::Entity<StartScreen>> screen = weak.upgrade(a);
+                if (screen && handle_key(e.keystroke, *screen, host, w, a) == KeyUse::Taken) {
+                    fw::stop_propagation(w);
                 }
             })
             // The measuring layer: its bounds are the root's, and a width
@@ -615,25 +703,14 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
                     a.refresh_windows();
                 }));
     }
-    buttons = std::move(buttons).child(
-        button::button("open-file", std::string(frame.texts.open_ellipsis))
-            .variant(button::ButtonVariant::Ghost)
-            .size(button::ButtonSize::Small)
-            .shortcut("secondary-o")
-            .on_click([host = host_](fw::Window& w, fw::App& a) {
-                a.spawn([host, window = w.handle()](fw::AsyncApp cx) -> fw::Task<> {
-                     auto chosen = co_await cx.app().prompt_for_paths(
-                         {.files = true, .directories = false, .multiple = true});
-                     if (!chosen || !*chosen || (*chosen)->empty()) {
-                         co_return;
-                     }
-                     (void)window.update(cx, [&](fw::Window& in, fw::App& app) {
-                         if (const ProductContent* content = host->product_content(app)) {
-                             content->open_paths(std::move(**chosen), in, app);
-                         }
-                     });
-                 }).detach();
-            }));
+    buttons =
+        std::move(buttons).child(button::button("open-file", std::string(frame.texts.open_ellipsis))
+                                     .variant(button::ButtonVariant::Ghost)
+                                     .size(button::ButtonSize::Small)
+                                     .shortcut("secondary-o")
+                                     .on_click([host = host_](fw::Window& w, fw::App& a) {
+                                         prompt_open_files(host, w, a);
+                                     }));
     std::vector<fw::AnyElement> trailing;
     trailing.push_back(fw::into_any_element(std::move(buttons)));
     fw::Div section = fw::div().flex_col().child(

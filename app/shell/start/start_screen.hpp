@@ -63,6 +63,11 @@ float content_width(float screen_width);
 std::uint16_t card_columns(float content_width);
 std::uint16_t tile_columns(float content_width);
 
+// Asks for files to open (several, no folders) and hands the chosen ones to
+// the product content in the window that asked; a cancelled or failed
+// prompt or a window gone by then does nothing.
+void prompt_open_files(std::shared_ptr<StartHost> host, fw::Window& window, fw::App& app);
+
 namespace view {
 
 class StartScreen {

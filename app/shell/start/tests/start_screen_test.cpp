@@ -11,6 +11,7 @@
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
@@ -252,6 +253,44 @@ TEST_F(StartScreenView, ClearEmptiesTheRecentListAndShowsItsEmptyState) {
     EXPECT_TRUE(window.try_find({"recent-empty"}));
     EXPECT_FALSE(window.try_find({"clear-recent"}));
     EXPECT_TRUE(window.try_find({"open-file"}));
+}
+
+TEST_F(StartScreenView, KeysFindOpenAndClearTheSearch) {
+    auto window = open();
+    screen_->update(
+        app_, [](view::StartScreen& s, fw::Context<view::StartScreen>& cx) { s.take_focus(cx); });
+    window.draw();
+    window.click(window.find({"nav-Templates"}).point(0.5, 0.5));
+    window.key("ctrl-shift-f");
+    EXPECT_EQ(screen().tab, Tab::Templates);
+    window.key("ctrl-k");
+    EXPECT_EQ(screen().tab, Tab::Home);
+    EXPECT_TRUE(screen().search.read(app_).focus_handle().is_focused(window.window()));
+    window.type_text("  ");
+    window.key("shift-escape");
+    EXPECT_EQ(screen().search.read(app_).text(), "  ");
+    window.key("escape");
+    EXPECT_EQ(screen().search.read(app_).text(), "");
+
+    window.key("ctrl-o");
+    auto& dialog = app_.prompts().expect_open_paths();
+    EXPECT_TRUE(dialog.request().multiple);
+    EXPECT_FALSE(dialog.request().directories);
+    dialog.choose({folder_ / "b.wav", folder_ / "a.wav", folder_ / "c.flac"});
+    EXPECT_EQ(log(), std::vector<std::string>{"open b.wav a.wav c.flac"});
+    window.key("ctrl-o");
+    app_.prompts().expect_open_paths().cancel();
+    EXPECT_EQ(log().size(), 1u);
+}
+
+TEST_F(StartScreenView, ADropOfNothingItOpensSaysSo) {
+    auto window = open();
+    window.drop_paths(window.find({"start-main"}).point(0.5, 0.5),
+                      {folder_ / "readme.txt", folder_ / "notes.pdf"});
+    EXPECT_TRUE(log().empty());
+    const auto* toasts = app_.try_global<ui::toast::ToastLayer>();
+    ASSERT_TRUE(toasts && toasts->current);
+    EXPECT_EQ(*toasts->current->text, "This app cannot open that kind of file.");
 }
 
 TEST_F(StartScreenView, SearchResultsGroupByKindAndChooseLikeTheirCards) {
