@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/i18n/text.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/learn/active_guide.hpp"
 #include "app/shell/start/cards.hpp"
@@ -12,6 +13,7 @@
 #include "app/shell/start/search_field.hpp"
 #include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "app/shell/start/welcome.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
@@ -410,7 +412,46 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                                   .flex_col()
                                   .child(std::move(top))
                                   .child(std::move(page))));
+    if (content->onboarding() && !settings::app_part(cx.app()).shell.welcomed) {
+        root = std::move(root).child(welcome_sheet(*content, window, cx));
+    }
     return fw::into_any_element(std::move(root));
+}
+
+fw::AnyElement StartScreen::welcome_sheet(const ProductContent& content, fw::Window& window,
+                                          fw::Context<StartScreen>& cx) {
+    auto weak = cx.weak_self();
+    return WelcomeSheet{
+        .app_name = std::string(shell::app().name),
+        .craft = content.craft(),
+        .icon = content.icon(),
+        .product_colour = content.product_colour(cx.app()),
+        .advanced = welcome_choice,
+        .on_choose =
+            [weak](bool advanced, fw::Window&, fw::App& a) {
+                (void)weak.update(a, [&](StartScreen& s, fw::Context<StartScreen>& inner) {
+                    s.welcome_choice = advanced;
+                    inner.notify();
+                });
+            },
+        .on_finish =
+            [weak](WelcomeEnd end, fw::Window&, fw::App& a) {
+                (void)weak.update(a, [&](StartScreen& s, fw::Context<StartScreen>& inner) {
+                    s.finish_welcome(end, inner);
+                });
+            }}
+        .render(window, cx.app());
+}
+
+void StartScreen::finish_welcome(WelcomeEnd end, fw::Context<StartScreen>& cx) {
+    const bool advanced = welcome_choice;
+    settings::change_app(cx.app(), [end, advanced](::Preferences& p) {
+        p.shell.welcomed = true;
+        if (end == WelcomeEnd::Start) {
+            p.shell.mode = advanced ? settings::Mode::Advanced : settings::Mode::Simple;
+        }
+    });
+    take_focus(cx);
 }
 
 fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,

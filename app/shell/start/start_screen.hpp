@@ -16,6 +16,7 @@
 #include "app/shell/start/file_status.hpp"
 #include "app/shell/start/navigation.hpp"
 #include "app/shell/start/product_content.hpp"
+#include "app/shell/start/welcome.hpp"
 #include "framework/pack/text_input.hpp"
 #include "framework/view/elements.hpp"
 
@@ -99,6 +100,8 @@ public:
     Tab tab = Tab::Home;
     bool show_all_tasks = false;
     bool show_all_recent = false;
+    // The welcome sheet's start choice until Start: the advanced mode.
+    bool welcome_choice = false;
     fw::Entity<fw::pack::TextInputState> search;
     std::string search_placeholder;
     fw::ScrollHandle content_scroll;
@@ -114,6 +117,11 @@ private:
     std::optional<fw::Image> thumbnail_for(const std::filesystem::path& path, FileStatus status,
                                            ThumbnailReader reader, fw::Context<StartScreen>& cx);
 
+    fw::AnyElement welcome_sheet(const ProductContent& content, fw::Window& window,
+                                 fw::Context<StartScreen>& cx);
+    // Start or Skip on the welcome sheet: `welcomed` set, the mode chosen
+    // on Start, the focus back on the screen.
+    void finish_welcome(WelcomeEnd end, fw::Context<StartScreen>& cx);
     fw::AnyElement side_bar(const Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement header(const Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement body(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);

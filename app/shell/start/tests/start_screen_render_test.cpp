@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/i18n/language.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/start/look.hpp"
 #include "app/shell/start/start_screen.hpp"
@@ -35,6 +36,7 @@ protected:
         folder_ =
             fs::temp_directory_path() / ("vantro-start-renders-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        set_welcomed(true);
     }
     void TearDown() override {
         i18n::language::store(0);
@@ -112,6 +114,14 @@ protected:
             window.draw();
             const auto shot = renders_.shoot(harness_, window, "start-screen", state, variant);
             const Look look = current_look(harness_.app());
+            if (window.try_find({"welcome"})) {
+                // The scrim over the side bar; the sheet's own surface.
+                EXPECT_FALSE(shot.shows({6, 700}, look.sidebar));
+                EXPECT_TRUE(
+                    shot.shows(window.find({"welcome-sheet"}).bounds().origin + fw::Point{4, 40},
+                               look.surface));
+                continue;
+            }
             // The side bar, the page behind the content and a task card.
             EXPECT_TRUE(shot.shows({6, 700}, look.sidebar, look.background));
             EXPECT_TRUE(shot.shows({1270, 20}, look.background));
@@ -122,6 +132,12 @@ protected:
                     shot.ink(window.find({fw::ElementId("hit", 0)}).bounds(), look.background), 0);
             }
         }
+    }
+
+    void set_welcomed(bool welcomed) {
+        Preferences preferences;
+        preferences.shell.welcomed = welcomed;
+        harness_.app().set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
     }
 
     ViewHarness harness_;
@@ -142,6 +158,11 @@ TEST_F(StartScreenRenders, TwentyRecentFiles) {
 TEST_F(StartScreenRenders, SearchResults) {
     twenty_recent_files();
     shoot_all("search", "re");
+}
+
+TEST_F(StartScreenRenders, TheWelcomeSheet) {
+    set_welcomed(false);
+    shoot_all("welcome");
 }
 
 TEST_F(StartScreenRenders, InGerman) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
@@ -45,8 +46,21 @@ protected:
         shell::set_app(shell::APP_INFO);
         folder_ = fs::temp_directory_path() / ("vantro-start-view-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        // The first start's welcome sheet has been seen, unless a test asks
+        // for it; what the preferences save goes into the test's folder.
+        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+        set_welcomed(true);
     }
-    ~StartScreenView() override { fs::remove_all(folder_); }
+    ~StartScreenView() override {
+        ::unsetenv("XDG_DATA_HOME");
+        fs::remove_all(folder_);
+    }
+    void set_welcomed(bool welcomed) {
+        Preferences preferences;
+        preferences.shell.welcomed = welcomed;
+        app_.set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
+    }
+    ::Preferences preferences() { return settings::app_part(app_); }
 
     ViewWindow open(fw::Size size = {1200, 800}) {
         screen_ = view::StartScreen::create(app_, host_);
@@ -291,6 +305,52 @@ TEST_F(StartScreenView, ADropOfNothingItOpensSaysSo) {
     const auto* toasts = app_.try_global<ui::toast::ToastLayer>();
     ASSERT_TRUE(toasts && toasts->current);
     EXPECT_EQ(*toasts->current->text, "This app cannot open that kind of file.");
+}
+
+TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
+    set_welcomed(false);
+    auto window = open();
+    ASSERT_TRUE(window.try_find({"welcome"}));
+    EXPECT_TRUE(window.find({"new"}).a11y()->selected.value_or(false));
+    window.click(window.find({"pro"}).point(0.5, 0.5));
+    EXPECT_TRUE(window.find({"pro"}).a11y()->selected.value_or(false));
+    EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple) << "a card alone stores nothing";
+    window.click(window.find({"task-noise"}).point(0.5, 0.5));
+    EXPECT_TRUE(log().empty()) << "the screen under the sheet takes no click";
+
+    window.click(window.find({"welcome-appearance"}).point(0.9, 0.5));
+    EXPECT_EQ(preferences().shell.appearance, ui::appearance::Appearance::Dark);
+    window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+    EXPECT_FALSE(window.try_find({"welcome"}));
+    EXPECT_TRUE(preferences().shell.welcomed);
+    EXPECT_EQ(preferences().shell.mode, settings::Mode::Advanced);
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+
+    // The file the preferences were saved to says the same.
+    std::ifstream saved(folder_ / shell::app().id / "preferences.json");
+    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(text.find("\"welcomed\": true"), std::string::npos) << text;
+}
+
+TEST_F(StartScreenView, SkipAndEscapeCloseTheWelcomeWithoutAMode) {
+    for (const char* how : {"skip", "escape"}) {
+        SCOPED_TRACE(how);
+        set_welcomed(false);
+        auto window = open();
+        window.click(window.find({"pro"}).point(0.5, 0.5));
+        if (std::string_view(how) == "skip") {
+            window.click(window.find({"welcome-skip"}).point(0.5, 0.5));
+        } else {
+            for (int i = 0; i < 10 && !window.find({"pro"}).focused(); ++i) {
+                window.key("tab");
+            }
+            ASSERT_TRUE(window.find({"pro"}).focused());
+            window.key("ctrl-escape");
+        }
+        EXPECT_FALSE(window.try_find({"welcome"}));
+        EXPECT_TRUE(preferences().shell.welcomed);
+        EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple);
+    }
 }
 
 TEST_F(StartScreenView, SearchResultsGroupByKindAndChooseLikeTheirCards) {
