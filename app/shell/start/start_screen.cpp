@@ -15,6 +15,7 @@
 #include "app/shell/start/thumbnail.hpp"
 #include "app/shell/start/welcome.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
@@ -112,6 +113,33 @@ namespace {
 
 enum class KeyUse : std::uint8_t { Taken, Passed };
 
+// `inner` in a box that records its bounds for the tour's coach marks
+// every frame under `name`.
+fw::Div anchored(std::string name, fw::Div inner) {
+    return fw::div()
+        .relative()
+        .child(std::move(inner))
+        .child(fw::canvas(
+                   [name = std::move(name)](fw::Bounds bounds, fw::Window& w, fw::App& a) {
+                       ui::components::tour::TourAnchors::record(w.id(), name, bounds, a);
+                   },
+                   [](fw::Bounds, fw::Window&, fw::App&) {})
+                   .absolute()
+                   .inset_0());
+}
+
+// The four coach marks of the first start's tour, in the current language.
+std::vector<ui::components::tour::TourStep> tour_steps() {
+    const auto& texts = i18n::HomeTexts::current();
+    const auto shared = [](std::string_view text) {
+        return std::make_shared<const std::string>(text);
+    };
+    return {{shared("start-tasks"), shared(texts.start_with_task), shared(texts.tour_tasks)},
+            {shared("start-new"), shared(texts.tour_new_title), shared(texts.tour_new)},
+            {shared("start-recent"), shared(texts.tour_recent_title), shared(texts.tour_recent)},
+            {shared("start-search"), shared(texts.tour_search_title), shared(texts.tour_search)}};
+}
+
 // The screen's own keys, after the focused element inside it had them.
 KeyUse handle_key(const fw::Keystroke& key, fw::Entity<StartScreen> screen,
                   const std::shared_ptr<StartHost>& host, fw::Window& window, fw::App& app) {
@@ -181,6 +209,7 @@ struct StartScreen::Frame {
 
 StartScreen::StartScreen(fw::Context<StartScreen>& cx, std::shared_ptr<StartHost> host)
     : search(fw::pack::TextInputState::create(cx.app())),
+      tour(ui::components::tour::Tour::create(cx.app())),
       host_(std::move(host)),
       focus_(fw::FocusHandle::create()) {
     const i18n::HomeTexts& texts = i18n::HomeTexts::current();
@@ -412,6 +441,7 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                                   .flex_col()
                                   .child(std::move(top))
                                   .child(std::move(page))));
+    root = std::move(root).child(tour);
     if (content->onboarding() && !settings::app_part(cx.app()).shell.welcomed) {
         root = std::move(root).child(welcome_sheet(*content, window, cx));
     }
@@ -435,15 +465,15 @@ fw::AnyElement StartScreen::welcome_sheet(const ProductContent& content, fw::Win
                 });
             },
         .on_finish =
-            [weak](WelcomeEnd end, fw::Window&, fw::App& a) {
+            [weak](WelcomeEnd end, fw::Window& w, fw::App& a) {
                 (void)weak.update(a, [&](StartScreen& s, fw::Context<StartScreen>& inner) {
-                    s.finish_welcome(end, inner);
+                    s.finish_welcome(end, w, inner);
                 });
             }}
         .render(window, cx.app());
 }
 
-void StartScreen::finish_welcome(WelcomeEnd end, fw::Context<StartScreen>& cx) {
+void StartScreen::finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context<StartScreen>& cx) {
     const bool advanced = welcome_choice;
     settings::change_app(cx.app(), [end, advanced](::Preferences& p) {
         p.shell.welcomed = true;
@@ -451,6 +481,14 @@ void StartScreen::finish_welcome(WelcomeEnd end, fw::Context<StartScreen>& cx) {
             p.shell.mode = advanced ? settings::Mode::Advanced : settings::Mode::Simple;
         }
     });
+    if (end == WelcomeEnd::Start && !advanced) {
+        switch_to(Tab::Home, cx);
+        tour.update(cx.app(), [&](ui::components::tour::Tour& t,
+                                  fw::Context<ui::components::tour::Tour>& inner) {
+            t.start(tour_steps(), window, inner);
+        });
+        return;
+    }
     take_focus(cx);
 }
 
@@ -581,14 +619,16 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                                                            : text::fill(frame.texts.subtitle,
                                                                         {{"app", app_name}})),
                                {14, 20, 400})))
-                .child(fw::div()
-                           .id("start-search")
-                           .w(340)
-                           .max_w(fw::relative(1))
-                           .child(search_field(
-                               search, search_placeholder,
-                               frame.query.empty() && search.read(cx.app()).text().empty(),
-                               fw::into_any_element(std::move(hint)), window, cx.app()))));
+                .child(anchored(
+                    "start-search",
+                    fw::div()
+                        .id("start-search")
+                        .w(340)
+                        .max_w(fw::relative(1))
+                        .child(search_field(
+                            search, search_placeholder,
+                            frame.query.empty() && search.read(cx.app()).text().empty(),
+                            fw::into_any_element(std::move(hint)), window, cx.app())))));
     }
     switch (tab) {
         case Tab::Templates:
@@ -672,17 +712,19 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
                     });
                 })));
     }
-    fw::Div column = fw::div()
-                         .flex_col()
-                         .child(section_header(std::string(frame.texts.start_with_task),
-                                               std::move(see_all), look))
-                         .child(fw::div()
-                                    .id("start-tasks")
-                                    .relative()
-                                    .grid(card_columns(frame.width))
-                                    .gap(16)
-                                    .children(task_cards(std::move(frame.tasks), shown,
-                                                         frame.colour, window, cx.app())));
+    fw::Div column =
+        fw::div()
+            .flex_col()
+            .child(
+                section_header(std::string(frame.texts.start_with_task), std::move(see_all), look))
+            .child(
+                anchored("start-tasks", fw::div()
+                                            .id("start-tasks")
+                                            .relative()
+                                            .grid(card_columns(frame.width))
+                                            .gap(16)
+                                            .children(task_cards(std::move(frame.tasks), shown,
+                                                                 frame.colour, window, cx.app()))));
 
     std::optional<EntryAction> custom = frame.content.custom_new();
     if (!frame.presets.empty() || custom) {
@@ -701,12 +743,12 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
         }
         column = std::move(column)
                      .child(section_header(std::string(frame.texts.new_file), {}, look))
-                     .child(fw::div()
-                                .id("start-new")
-                                .relative()
-                                .grid(tile_columns(frame.width))
-                                .gap(12)
-                                .children(std::move(tiles)));
+                     .child(anchored("start-new", fw::div()
+                                                      .id("start-new")
+                                                      .relative()
+                                                      .grid(tile_columns(frame.width))
+                                                      .gap(12)
+                                                      .children(std::move(tiles))));
     }
     return fw::into_any_element(std::move(column).child(recent_section(frame, window, cx)));
 }
@@ -758,17 +800,17 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
         section_header(std::string(frame.texts.recent), std::move(trailing), look));
 
     if (frame.recent.empty()) {
-        return fw::into_any_element(std::move(section).child(
-            fw::div()
-                .id("start-recent")
-                .relative()
-                .rounded(12)
-                .border(1)
-                .border_color(look.border)
-                .child(ui::components::empty::empty_state(
-                    "recent-empty", std::string(frame.texts.no_recent),
-                    text::fill(frame.texts.no_recent_hint, {{"keys", open_keys}}),
-                    "icons/inbox.svg"))));
+        return fw::into_any_element(std::move(section).child(anchored(
+            "start-recent", fw::div()
+                                .id("start-recent")
+                                .relative()
+                                .rounded(12)
+                                .border(1)
+                                .border_color(look.border)
+                                .child(ui::components::empty::empty_state(
+                                    "recent-empty", std::string(frame.texts.no_recent),
+                                    text::fill(frame.texts.no_recent_hint, {{"keys", open_keys}}),
+                                    "icons/inbox.svg")))));
     }
 
     const float card_width =
@@ -856,8 +898,9 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
         card = elements::with_focus_ring(std::move(card), *look.palette);
         cards.push_back(context_menu_for_card(fw::into_any_element(std::move(card)), id, path));
     }
-    return fw::into_any_element(std::move(section).child(
-        fw::div().id("start-recent").relative().grid(columns).gap(16).children(std::move(cards))));
+    return fw::into_any_element(std::move(section).child(anchored(
+        "start-recent",
+        fw::div().id("start-recent").relative().grid(columns).gap(16).children(std::move(cards)))));
 }
 
 fw::AnyElement StartScreen::context_menu_for_card(fw::AnyElement card, const fw::ElementId& id,

@@ -17,6 +17,7 @@
 #include "app/shell/start/navigation.hpp"
 #include "app/shell/start/product_content.hpp"
 #include "app/shell/start/welcome.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
 #include "framework/pack/text_input.hpp"
 #include "framework/view/elements.hpp"
 
@@ -103,6 +104,8 @@ public:
     // The welcome sheet's start choice until Start: the advanced mode.
     bool welcome_choice = false;
     fw::Entity<fw::pack::TextInputState> search;
+    // The first start's tour over the screen.
+    fw::Entity<ui::components::tour::Tour> tour;
     std::string search_placeholder;
     fw::ScrollHandle content_scroll;
     std::shared_ptr<float> measured_width = std::make_shared<float>(1200.0f);
@@ -121,7 +124,7 @@ private:
                                  fw::Context<StartScreen>& cx);
     // Start or Skip on the welcome sheet: `welcomed` set, the mode chosen
     // on Start, the focus back on the screen.
-    void finish_welcome(WelcomeEnd end, fw::Context<StartScreen>& cx);
+    void finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement side_bar(const Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement header(const Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement body(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);

@@ -98,11 +98,15 @@ protected:
     }
 
     // The screen in each variant, with `query` typed into its search field.
-    void shoot_all(std::string_view state, std::string_view query = {}) {
+    void shoot_all(std::string_view state, std::string_view query = {},
+                   std::function<void(ui::testing::ViewWindow&)> before = nullptr) {
         auto screen = view::StartScreen::create(harness_.app(), host_);
         auto window = harness_.open({1280, 1180}, [screen](fw::Window&, fw::App&) {
             return fw::div().size_full().child(screen);
         });
+        if (before) {
+            before(window);
+        }
         if (!query.empty()) {
             window.click(window.find({"start-search"}).point(0.5, 0.5));
             window.type_text(std::string(query));
@@ -114,6 +118,13 @@ protected:
             window.draw();
             const auto shot = renders_.shoot(harness_, window, "start-screen", state, variant);
             const Look look = current_look(harness_.app());
+            if (window.try_find({"tour", "coach"})) {
+                // The coach card beside the task cards, the rest dimmed.
+                const fw::Bounds coach = window.find({"tour", "coach"}).bounds();
+                EXPECT_GT(shot.ink(coach, look.surface), 0);
+                EXPECT_FALSE(shot.shows({6, 700}, look.sidebar));
+                continue;
+            }
             if (window.try_find({"welcome"})) {
                 // The scrim over the side bar; the sheet's own surface.
                 EXPECT_FALSE(shot.shows({6, 700}, look.sidebar));
@@ -163,6 +174,16 @@ TEST_F(StartScreenRenders, SearchResults) {
 TEST_F(StartScreenRenders, TheWelcomeSheet) {
     set_welcomed(false);
     shoot_all("welcome");
+}
+
+TEST_F(StartScreenRenders, TheTourAfterTheWelcome) {
+    set_welcomed(false);
+    shoot_all("tour", {}, [this](ui::testing::ViewWindow& window) {
+        window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+        window.draw();
+        harness_.app().advance_clock(std::chrono::seconds(1));  // past the card's entry
+        ASSERT_TRUE(window.try_find({"tour", "coach"}));
+    });
 }
 
 TEST_F(StartScreenRenders, InGerman) {

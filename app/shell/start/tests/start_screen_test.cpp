@@ -332,6 +332,35 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
     EXPECT_NE(text.find("\"welcomed\": true"), std::string::npos) << text;
 }
 
+TEST_F(StartScreenView, StartingSimplyRunsTheTourOverTheHomeTab) {
+    set_welcomed(false);
+    auto window = open();
+    window.click(window.find({"nav-Templates"}).point(0.5, 0.5));
+    window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+    EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple);
+    EXPECT_TRUE(preferences().shell.welcomed);
+    EXPECT_EQ(screen().tab, Tab::Home);
+    const auto& tour = screen().tour.read(app_);
+    ASSERT_EQ(tour.steps.size(), 4u);
+    EXPECT_EQ(tour.current, std::optional<std::size_t>(0));
+    std::vector<std::string> anchors;
+    for (const auto& step : tour.steps) {
+        anchors.push_back(*step.anchor);
+    }
+    EXPECT_EQ(anchors, (std::vector<std::string>{"start-tasks", "start-new", "start-recent",
+                                                 "start-search"}));
+    window.draw();
+    const auto* registry = app_.try_global<ui::components::tour::TourAnchors>();
+    ASSERT_TRUE(registry);
+    for (const std::string& anchor : anchors) {
+        const auto bounds = registry->find(window.window().id(), anchor);
+        ASSERT_TRUE(bounds) << anchor;
+        EXPECT_GT(bounds->size.width, 0) << anchor;
+    }
+    EXPECT_EQ(*registry->find(window.window().id(), "start-tasks"),
+              window.find({"start-tasks"}).bounds());
+}
+
 TEST_F(StartScreenView, SkipAndEscapeCloseTheWelcomeWithoutAMode) {
     for (const char* how : {"skip", "escape"}) {
         SCOPED_TRACE(how);
