@@ -73,6 +73,8 @@ public:
     // Newest first.
     virtual std::vector<std::filesystem::path> recent_files(fw::App& app) const = 0;
     virtual void forget_recent(const std::filesystem::path& path, fw::App& app) const = 0;
+    // Empties the recent list; none: the list cannot be cleared.
+    virtual std::optional<EntryAction> clear_recent() const { return std::nullopt; }
     virtual void open_paths(std::vector<std::filesystem::path> paths, fw::Window& window,
                             fw::App& app) const = 0;
     virtual ThumbnailReader thumbnail_reader() const = 0;

@@ -129,6 +129,10 @@ std::vector<std::filesystem::path> SoundContent::recent_files(fw::App& app) cons
     return editor_->recent_files(app);
 }
 
+std::optional<EntryAction> SoundContent::clear_recent() const {
+    return [editor = editor_](fw::Window&, fw::App& app) { editor->clear_recent(app); };
+}
+
 void SoundContent::forget_recent(const std::filesystem::path& path, fw::App& app) const {
     editor_->forget_recent(path, app);
 }

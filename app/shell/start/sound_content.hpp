@@ -33,6 +33,13 @@ public:
     virtual std::vector<std::filesystem::path> recent_files(fw::App& app) = 0;
     // Removes every entry equal to the path (by component) and saves the list.
     virtual void forget_recent(const std::filesystem::path& path, fw::App& app) = 0;
+    // Empties the recent list and saves it. An editor that keeps the list
+    // in one file overrides this to save once.
+    virtual void clear_recent(fw::App& app) {
+        for (const std::filesystem::path& path : recent_files(app)) {
+            forget_recent(path, app);
+        }
+    }
 };
 
 inline constexpr std::size_t TASK_COUNT = 9;
@@ -53,6 +60,7 @@ public:
     std::span<const std::string_view> open_extensions() const override;
     std::vector<std::filesystem::path> recent_files(fw::App& app) const override;
     void forget_recent(const std::filesystem::path& path, fw::App& app) const override;
+    std::optional<EntryAction> clear_recent() const override;
     void open_paths(std::vector<std::filesystem::path> paths, fw::Window& window,
                     fw::App& app) const override;
     ThumbnailReader thumbnail_reader() const override;

@@ -4,12 +4,18 @@
 #include <chrono>
 
 #include "app/i18n/text.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
+#include "app/shell/learn/active_guide.hpp"
 #include "app/shell/start/cards.hpp"
 #include "app/shell/start/date_label.hpp"
+#include "app/shell/start/search.hpp"
 #include "app/shell/start/search_field.hpp"
 #include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "app/shell/start/welcome.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
@@ -82,7 +88,107 @@ std::uint16_t tile_columns(float width) {
     return width >= 760 ? 5 : width >= 520 ? 4 : 2;
 }
 
+void prompt_open_files(std::shared_ptr<StartHost> host, fw::Window& window, fw::App& app) {
+    app.spawn([host = std::move(host), asking = window.handle()](fw::AsyncApp cx) -> fw::Task<> {
+           auto chosen = co_await cx.app().prompt_for_paths(
+               {.files = true,
+                .directories = false,
+                .multiple = true,
+                .label = std::string(i18n::HomeTexts::current().open)});
+           if (!chosen || !*chosen || (*chosen)->empty()) {
+               co_return;
+           }
+           (void)asking.update(cx, [&](fw::Window& in, fw::App& a) {
+               if (const ProductContent* content = host->product_content(a)) {
+                   content->open_paths(std::move(**chosen), in, a);
+               }
+           });
+       })
+        .detach();
+}
+
 namespace view {
+
+namespace {
+
+enum class KeyUse : std::uint8_t { Taken, Passed };
+
+// `inner` in a box that records its bounds for the tour's coach marks
+// every frame under `name`.
+fw::Div anchored(std::string name, fw::Div inner) {
+    return fw::div()
+        .relative()
+        .child(std::move(inner))
+        .child(fw::canvas(
+                   [name = std::move(name)](fw::Bounds bounds, fw::Window& w, fw::App& a) {
+                       ui::components::tour::TourAnchors::record(w.id(), name, bounds, a);
+                   },
+                   [](fw::Bounds, fw::Window&, fw::App&) {})
+                   .absolute()
+                   .inset_0());
+}
+
+// The four coach marks of the first start's tour, in the current language.
+std::vector<ui::components::tour::TourStep> tour_steps() {
+    const auto& texts = i18n::HomeTexts::current();
+    const auto shared = [](std::string_view text) {
+        return std::make_shared<const std::string>(text);
+    };
+    return {{shared("start-tasks"), shared(texts.start_with_task), shared(texts.tour_tasks)},
+            {shared("start-new"), shared(texts.tour_new_title), shared(texts.tour_new)},
+            {shared("start-recent"), shared(texts.tour_recent_title), shared(texts.tour_recent)},
+            {shared("start-search"), shared(texts.tour_search_title), shared(texts.tour_search)}};
+}
+
+// The screen's own keys, after the focused element inside it had them.
+KeyUse handle_key(const fw::Keystroke& key, fw::Entity<StartScreen> screen,
+                  const std::shared_ptr<StartHost>& host, fw::Window& window, fw::App& app) {
+    const fw::Modifiers& mods = key.mods;
+    if (mods.control) {
+        if (mods.shift) {
+            return KeyUse::Passed;
+        }
+        if (key.key == "f" || key.key == "k") {
+            screen.update(app, [&](StartScreen& s, fw::Context<StartScreen>& cx) {
+                s.switch_to(Tab::Home, cx);
+                fw::focus(window, s.search.read(cx.app()).focus_handle());
+            });
+            return KeyUse::Taken;
+        }
+        if (key.key == "o") {
+            prompt_open_files(host, window, app);
+            return KeyUse::Taken;
+        }
+        return KeyUse::Passed;
+    }
+    if (key.key == "tab") {
+        if (mods.shift) {
+            fw::focus_prev(window);
+        } else {
+            fw::focus_next(window);
+        }
+        return KeyUse::Taken;
+    }
+    if (key.key == "escape" && !mods.shift) {
+        if (!screen.read(app).search.read(app).text().empty()) {
+            screen.update(app, [](StartScreen& s, fw::Context<StartScreen>& cx) {
+                s.search.update(cx.app(), [](fw::pack::TextInputState& input,
+                                             fw::Context<fw::pack::TextInputState>& inner) {
+                    input.set_text("", inner);
+                });
+                cx.notify();
+            });
+            return KeyUse::Taken;
+        }
+        if (learn::active_guide(app) != nullptr) {
+            learn::end_active_guide(app);
+            return KeyUse::Taken;
+        }
+    }
+    return KeyUse::Passed;
+}
+
+}  // namespace
 
 // What one render has worked out before it builds elements.
 struct StartScreen::Frame {
@@ -103,6 +209,7 @@ struct StartScreen::Frame {
 
 StartScreen::StartScreen(fw::Context<StartScreen>& cx, std::shared_ptr<StartHost> host)
     : search(fw::pack::TextInputState::create(cx.app())),
+      tour(ui::components::tour::Tour::create(cx.app())),
       host_(std::move(host)),
       focus_(fw::FocusHandle::create()) {
     const i18n::HomeTexts& texts = i18n::HomeTexts::current();
@@ -285,8 +392,21 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                 std::vector<fs::path> openable;
                 std::ranges::copy_if(paths, std::back_inserter(openable),
                                      [&](const fs::path& p) { return dropped_on->can_open(p); });
-                if (!openable.empty()) {
-                    dropped_on->open_paths(std::move(openable), w, a);
+                if (openable.empty()) {
+                    ui::toast::show({.text = std::make_shared<const std::string>(
+                                         i18n::HomeTexts::current().cannot_open_dropped),
+                                     .sticky = ui::toast::Sticky::No,
+                                     .action = std::nullopt},
+                                    a);
+                    return;
+                }
+                dropped_on->open_paths(std::move(openable), w, a);
+            })
+            .on_key_down([weak = cx.weak_self(), host = host_](const fw::KeyDownEvent& e,
+                                                               fw::Window& w, fw::App& a) {
+                const std::optional<fw::Entity<StartScreen>> screen = weak.upgrade(a);
+                if (screen && handle_key(e.keystroke, *screen, host, w, a) == KeyUse::Taken) {
+                    fw::stop_propagation(w);
                 }
             })
             // The measuring layer: its bounds are the root's, and a width
@@ -321,7 +441,55 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                                   .flex_col()
                                   .child(std::move(top))
                                   .child(std::move(page))));
+    root = std::move(root).child(tour);
+    if (content->onboarding() && !settings::app_part(cx.app()).shell.welcomed) {
+        root = std::move(root).child(welcome_sheet(*content, window, cx));
+    }
     return fw::into_any_element(std::move(root));
+}
+
+fw::AnyElement StartScreen::welcome_sheet(const ProductContent& content, fw::Window& window,
+                                          fw::Context<StartScreen>& cx) {
+    auto weak = cx.weak_self();
+    return WelcomeSheet{
+        .app_name = std::string(shell::app().name),
+        .craft = content.craft(),
+        .icon = content.icon(),
+        .product_colour = content.product_colour(cx.app()),
+        .advanced = welcome_choice,
+        .on_choose =
+            [weak](bool advanced, fw::Window&, fw::App& a) {
+                (void)weak.update(a, [&](StartScreen& s, fw::Context<StartScreen>& inner) {
+                    s.welcome_choice = advanced;
+                    inner.notify();
+                });
+            },
+        .on_finish =
+            [weak](WelcomeEnd end, fw::Window& w, fw::App& a) {
+                (void)weak.update(a, [&](StartScreen& s, fw::Context<StartScreen>& inner) {
+                    s.finish_welcome(end, w, inner);
+                });
+            }}
+        .render(window, cx.app());
+}
+
+void StartScreen::finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context<StartScreen>& cx) {
+    const bool advanced = welcome_choice;
+    settings::change_app(cx.app(), [end, advanced](::Preferences& p) {
+        p.shell.welcomed = true;
+        if (end == WelcomeEnd::Start) {
+            p.shell.mode = advanced ? settings::Mode::Advanced : settings::Mode::Simple;
+        }
+    });
+    if (end == WelcomeEnd::Start && !advanced) {
+        switch_to(Tab::Home, cx);
+        tour.update(cx.app(), [&](ui::components::tour::Tour& t,
+                                  fw::Context<ui::components::tour::Tour>& inner) {
+            t.start(tour_steps(), window, inner);
+        });
+        return;
+    }
+    take_focus(cx);
 }
 
 fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
@@ -451,14 +619,16 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                                                            : text::fill(frame.texts.subtitle,
                                                                         {{"app", app_name}})),
                                {14, 20, 400})))
-                .child(fw::div()
-                           .id("start-search")
-                           .w(340)
-                           .max_w(fw::relative(1))
-                           .child(search_field(
-                               search, search_placeholder,
-                               frame.query.empty() && search.read(cx.app()).text().empty(),
-                               fw::into_any_element(std::move(hint)), window, cx.app()))));
+                .child(anchored(
+                    "start-search",
+                    fw::div()
+                        .id("start-search")
+                        .w(340)
+                        .max_w(fw::relative(1))
+                        .child(search_field(
+                            search, search_placeholder,
+                            frame.query.empty() && search.read(cx.app()).text().empty(),
+                            fw::into_any_element(std::move(hint)), window, cx.app())))));
     }
     switch (tab) {
         case Tab::Templates:
@@ -491,9 +661,16 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
 
 fw::AnyElement StartScreen::body(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx) {
     if (frame.searching) {
-        // The search results are not part of this build: while a query is
-        // typed the page below the header stays empty.
-        return fw::into_any_element(fw::div());
+        return search::render_results(
+            search::collect_hits(search.read(cx.app()).text(), frame.tasks, frame.presets,
+                                 frame.templates, frame.recent),
+            frame.texts, frame.look,
+            [host = host_](const fs::path& path, fw::Window& w, fw::App& a) {
+                if (const ProductContent* content = host->product_content(a)) {
+                    content->open_paths({path}, w, a);
+                }
+            },
+            window, cx.app());
     }
     switch (tab) {
         case Tab::Home:
@@ -535,17 +712,19 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
                     });
                 })));
     }
-    fw::Div column = fw::div()
-                         .flex_col()
-                         .child(section_header(std::string(frame.texts.start_with_task),
-                                               std::move(see_all), look))
-                         .child(fw::div()
-                                    .id("start-tasks")
-                                    .relative()
-                                    .grid(card_columns(frame.width))
-                                    .gap(16)
-                                    .children(task_cards(std::move(frame.tasks), shown,
-                                                         frame.colour, window, cx.app())));
+    fw::Div column =
+        fw::div()
+            .flex_col()
+            .child(
+                section_header(std::string(frame.texts.start_with_task), std::move(see_all), look))
+            .child(
+                anchored("start-tasks", fw::div()
+                                            .id("start-tasks")
+                                            .relative()
+                                            .grid(card_columns(frame.width))
+                                            .gap(16)
+                                            .children(task_cards(std::move(frame.tasks), shown,
+                                                                 frame.colour, window, cx.app()))));
 
     std::optional<EntryAction> custom = frame.content.custom_new();
     if (!frame.presets.empty() || custom) {
@@ -564,12 +743,12 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
         }
         column = std::move(column)
                      .child(section_header(std::string(frame.texts.new_file), {}, look))
-                     .child(fw::div()
-                                .id("start-new")
-                                .relative()
-                                .grid(tile_columns(frame.width))
-                                .gap(12)
-                                .children(std::move(tiles)));
+                     .child(anchored("start-new", fw::div()
+                                                      .id("start-new")
+                                                      .relative()
+                                                      .grid(tile_columns(frame.width))
+                                                      .gap(12)
+                                                      .children(std::move(tiles))));
     }
     return fw::into_any_element(std::move(column).child(recent_section(frame, window, cx)));
 }
@@ -596,42 +775,42 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
                     });
                 }));
     }
-    buttons = std::move(buttons).child(
-        button::button("open-file", std::string(frame.texts.open_ellipsis))
-            .variant(button::ButtonVariant::Ghost)
-            .size(button::ButtonSize::Small)
-            .shortcut("secondary-o")
-            .on_click([host = host_](fw::Window& w, fw::App& a) {
-                a.spawn([host, window = w.handle()](fw::AsyncApp cx) -> fw::Task<> {
-                     auto chosen = co_await cx.app().prompt_for_paths(
-                         {.files = true, .directories = false, .multiple = true});
-                     if (!chosen || !*chosen || (*chosen)->empty()) {
-                         co_return;
-                     }
-                     (void)window.update(cx, [&](fw::Window& in, fw::App& app) {
-                         if (const ProductContent* content = host->product_content(app)) {
-                             content->open_paths(std::move(**chosen), in, app);
-                         }
-                     });
-                 }).detach();
-            }));
+    if (std::optional<EntryAction> clear = frame.content.clear_recent();
+        clear && !frame.recent.empty()) {
+        buttons = std::move(buttons).child(
+            button::button("clear-recent", std::string(frame.texts.clear))
+                .variant(button::ButtonVariant::Ghost)
+                .size(button::ButtonSize::Small)
+                .on_click([clear = std::move(*clear)](fw::Window& w, fw::App& a) {
+                    clear(w, a);
+                    a.refresh_windows();
+                }));
+    }
+    buttons =
+        std::move(buttons).child(button::button("open-file", std::string(frame.texts.open_ellipsis))
+                                     .variant(button::ButtonVariant::Ghost)
+                                     .size(button::ButtonSize::Small)
+                                     .shortcut("secondary-o")
+                                     .on_click([host = host_](fw::Window& w, fw::App& a) {
+                                         prompt_open_files(host, w, a);
+                                     }));
     std::vector<fw::AnyElement> trailing;
     trailing.push_back(fw::into_any_element(std::move(buttons)));
     fw::Div section = fw::div().flex_col().child(
         section_header(std::string(frame.texts.recent), std::move(trailing), look));
 
     if (frame.recent.empty()) {
-        return fw::into_any_element(std::move(section).child(
-            fw::div()
-                .id("start-recent")
-                .relative()
-                .rounded(12)
-                .border(1)
-                .border_color(look.border)
-                .child(ui::components::empty::empty_state(
-                    "recent-empty", std::string(frame.texts.no_recent),
-                    text::fill(frame.texts.no_recent_hint, {{"keys", open_keys}}),
-                    "icons/inbox.svg"))));
+        return fw::into_any_element(std::move(section).child(anchored(
+            "start-recent", fw::div()
+                                .id("start-recent")
+                                .relative()
+                                .rounded(12)
+                                .border(1)
+                                .border_color(look.border)
+                                .child(ui::components::empty::empty_state(
+                                    "recent-empty", std::string(frame.texts.no_recent),
+                                    text::fill(frame.texts.no_recent_hint, {{"keys", open_keys}}),
+                                    "icons/inbox.svg")))));
     }
 
     const float card_width =
@@ -719,8 +898,9 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
         card = elements::with_focus_ring(std::move(card), *look.palette);
         cards.push_back(context_menu_for_card(fw::into_any_element(std::move(card)), id, path));
     }
-    return fw::into_any_element(std::move(section).child(
-        fw::div().id("start-recent").relative().grid(columns).gap(16).children(std::move(cards))));
+    return fw::into_any_element(std::move(section).child(anchored(
+        "start-recent",
+        fw::div().id("start-recent").relative().grid(columns).gap(16).children(std::move(cards)))));
 }
 
 fw::AnyElement StartScreen::context_menu_for_card(fw::AnyElement card, const fw::ElementId& id,

@@ -16,6 +16,8 @@
 #include "app/shell/start/file_status.hpp"
 #include "app/shell/start/navigation.hpp"
 #include "app/shell/start/product_content.hpp"
+#include "app/shell/start/welcome.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
 #include "framework/pack/text_input.hpp"
 #include "framework/view/elements.hpp"
 
@@ -63,6 +65,11 @@ float content_width(float screen_width);
 std::uint16_t card_columns(float content_width);
 std::uint16_t tile_columns(float content_width);
 
+// Asks for files to open (several, no folders) and hands the chosen ones to
+// the product content in the window that asked; a cancelled or failed
+// prompt or a window gone by then does nothing.
+void prompt_open_files(std::shared_ptr<StartHost> host, fw::Window& window, fw::App& app);
+
 namespace view {
 
 class StartScreen {
@@ -94,7 +101,11 @@ public:
     Tab tab = Tab::Home;
     bool show_all_tasks = false;
     bool show_all_recent = false;
+    // The welcome sheet's start choice until Start: the advanced mode.
+    bool welcome_choice = false;
     fw::Entity<fw::pack::TextInputState> search;
+    // The first start's tour over the screen.
+    fw::Entity<ui::components::tour::Tour> tour;
     std::string search_placeholder;
     fw::ScrollHandle content_scroll;
     std::shared_ptr<float> measured_width = std::make_shared<float>(1200.0f);
@@ -109,6 +120,11 @@ private:
     std::optional<fw::Image> thumbnail_for(const std::filesystem::path& path, FileStatus status,
                                            ThumbnailReader reader, fw::Context<StartScreen>& cx);
 
+    fw::AnyElement welcome_sheet(const ProductContent& content, fw::Window& window,
+                                 fw::Context<StartScreen>& cx);
+    // Start or Skip on the welcome sheet: `welcomed` set, the mode chosen
+    // on Start, the focus back on the screen.
+    void finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement side_bar(const Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement header(const Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement body(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);

@@ -34,6 +34,10 @@ public:
         log.push_back(line);
     }
     std::vector<std::filesystem::path> recent_files(fw::App&) override { return recent; }
+    void clear_recent(fw::App&) override {
+        recent.clear();
+        log.push_back("clear recent");
+    }
     void forget_recent(const std::filesystem::path& path, fw::App&) override {
         std::erase(recent, path);
         log.push_back("forget " + path.filename().string());

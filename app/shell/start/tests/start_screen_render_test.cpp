@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/i18n/language.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/start/look.hpp"
 #include "app/shell/start/start_screen.hpp"
@@ -35,6 +36,7 @@ protected:
         folder_ =
             fs::temp_directory_path() / ("vantro-start-renders-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        set_welcomed(true);
     }
     void TearDown() override {
         i18n::language::store(0);
@@ -95,11 +97,20 @@ protected:
         }
     }
 
-    void shoot_all(std::string_view state) {
+    // The screen in each variant, with `query` typed into its search field.
+    void shoot_all(std::string_view state, std::string_view query = {},
+                   std::function<void(ui::testing::ViewWindow&)> before = nullptr) {
         auto screen = view::StartScreen::create(harness_.app(), host_);
         auto window = harness_.open({1280, 1180}, [screen](fw::Window&, fw::App&) {
             return fw::div().size_full().child(screen);
         });
+        if (before) {
+            before(window);
+        }
+        if (!query.empty()) {
+            window.click(window.find({"start-search"}).point(0.5, 0.5));
+            window.type_text(std::string(query));
+        }
         for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness_.set_theme(variant.theme);
@@ -107,11 +118,37 @@ protected:
             window.draw();
             const auto shot = renders_.shoot(harness_, window, "start-screen", state, variant);
             const Look look = current_look(harness_.app());
+            if (window.try_find({"tour", "coach"})) {
+                // The coach card beside the task cards, the rest dimmed.
+                const fw::Bounds coach = window.find({"tour", "coach"}).bounds();
+                EXPECT_GT(shot.ink(coach, look.surface), 0);
+                EXPECT_FALSE(shot.shows({6, 700}, look.sidebar));
+                continue;
+            }
+            if (window.try_find({"welcome"})) {
+                // The scrim over the side bar; the sheet's own surface.
+                EXPECT_FALSE(shot.shows({6, 700}, look.sidebar));
+                EXPECT_TRUE(
+                    shot.shows(window.find({"welcome-sheet"}).bounds().origin + fw::Point{4, 40},
+                               look.surface));
+                continue;
+            }
             // The side bar, the page behind the content and a task card.
             EXPECT_TRUE(shot.shows({6, 700}, look.sidebar, look.background));
             EXPECT_TRUE(shot.shows({1270, 20}, look.background));
-            EXPECT_GT(shot.ink(window.find({"task-noise"}).bounds(), look.surface), 0);
+            if (query.empty()) {
+                EXPECT_GT(shot.ink(window.find({"task-noise"}).bounds(), look.surface), 0);
+            } else {
+                EXPECT_GT(
+                    shot.ink(window.find({fw::ElementId("hit", 0)}).bounds(), look.background), 0);
+            }
         }
+    }
+
+    void set_welcomed(bool welcomed) {
+        Preferences preferences;
+        preferences.shell.welcomed = welcomed;
+        harness_.app().set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
     }
 
     ViewHarness harness_;
@@ -127,6 +164,26 @@ TEST_F(StartScreenRenders, NoRecentFiles) {
 TEST_F(StartScreenRenders, TwentyRecentFiles) {
     twenty_recent_files();
     shoot_all("recent-20");
+}
+
+TEST_F(StartScreenRenders, SearchResults) {
+    twenty_recent_files();
+    shoot_all("search", "re");
+}
+
+TEST_F(StartScreenRenders, TheWelcomeSheet) {
+    set_welcomed(false);
+    shoot_all("welcome");
+}
+
+TEST_F(StartScreenRenders, TheTourAfterTheWelcome) {
+    set_welcomed(false);
+    shoot_all("tour", {}, [this](ui::testing::ViewWindow& window) {
+        window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+        window.draw();
+        harness_.app().advance_clock(std::chrono::seconds(1));  // past the card's entry
+        ASSERT_TRUE(window.try_find({"tour", "coach"}));
+    });
 }
 
 TEST_F(StartScreenRenders, InGerman) {

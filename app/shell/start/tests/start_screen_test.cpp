@@ -7,10 +7,12 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
@@ -44,8 +46,21 @@ protected:
         shell::set_app(shell::APP_INFO);
         folder_ = fs::temp_directory_path() / ("vantro-start-view-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        // The first start's welcome sheet has been seen, unless a test asks
+        // for it; what the preferences save goes into the test's folder.
+        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+        set_welcomed(true);
     }
-    ~StartScreenView() override { fs::remove_all(folder_); }
+    ~StartScreenView() override {
+        ::unsetenv("XDG_DATA_HOME");
+        fs::remove_all(folder_);
+    }
+    void set_welcomed(bool welcomed) {
+        Preferences preferences;
+        preferences.shell.welcomed = welcomed;
+        app_.set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
+    }
+    ::Preferences preferences() { return settings::app_part(app_); }
 
     ViewWindow open(fw::Size size = {1200, 800}) {
         screen_ = view::StartScreen::create(app_, host_);
@@ -234,6 +249,181 @@ TEST_F(StartScreenView, ABadgeShowsItsCountInPlainDigits) {
     EXPECT_EQ(window.find({"nav-Many"}).text(), "Many 1234");
     EXPECT_EQ(window.find({"nav-None"}).text(), "None");
     EXPECT_EQ(window.find({"nav-Many"}).bounds().size.height, 36);
+}
+
+TEST_F(StartScreenView, ClearEmptiesTheRecentListAndShowsItsEmptyState) {
+    auto window = open({1200, 1400});
+    EXPECT_FALSE(window.try_find({"clear-recent"})) << "nothing to clear";
+    EXPECT_TRUE(window.try_find({"recent-empty"}));
+    host_->editor->recent = {file("take.wav"), file("notes.wav")};
+    screen_->update(app_,
+                    [](view::StartScreen&, fw::Context<view::StartScreen>& cx) { cx.notify(); });
+    window.draw();
+    ASSERT_TRUE(window.try_find({"clear-recent"}));
+    EXPECT_EQ(window.find({"clear-recent"}).text(), "Clear");
+    window.click(window.find({"clear-recent"}).point(0.5, 0.5));
+    EXPECT_EQ(log(), std::vector<std::string>{"clear recent"});
+    window.draw();
+    EXPECT_TRUE(window.try_find({"recent-empty"}));
+    EXPECT_FALSE(window.try_find({"clear-recent"}));
+    EXPECT_TRUE(window.try_find({"open-file"}));
+}
+
+TEST_F(StartScreenView, KeysFindOpenAndClearTheSearch) {
+    auto window = open();
+    screen_->update(
+        app_, [](view::StartScreen& s, fw::Context<view::StartScreen>& cx) { s.take_focus(cx); });
+    window.draw();
+    window.click(window.find({"nav-Templates"}).point(0.5, 0.5));
+    window.key("ctrl-shift-f");
+    EXPECT_EQ(screen().tab, Tab::Templates);
+    window.key("ctrl-k");
+    EXPECT_EQ(screen().tab, Tab::Home);
+    EXPECT_TRUE(screen().search.read(app_).focus_handle().is_focused(window.window()));
+    window.type_text("  ");
+    window.key("shift-escape");
+    EXPECT_EQ(screen().search.read(app_).text(), "  ");
+    window.key("escape");
+    EXPECT_EQ(screen().search.read(app_).text(), "");
+
+    window.key("ctrl-o");
+    auto& dialog = app_.prompts().expect_open_paths();
+    EXPECT_TRUE(dialog.request().multiple);
+    EXPECT_FALSE(dialog.request().directories);
+    dialog.choose({folder_ / "b.wav", folder_ / "a.wav", folder_ / "c.flac"});
+    EXPECT_EQ(log(), std::vector<std::string>{"open b.wav a.wav c.flac"});
+    window.key("ctrl-o");
+    app_.prompts().expect_open_paths().cancel();
+    EXPECT_EQ(log().size(), 1u);
+}
+
+TEST_F(StartScreenView, ADropOfNothingItOpensSaysSo) {
+    auto window = open();
+    window.drop_paths(window.find({"start-main"}).point(0.5, 0.5),
+                      {folder_ / "readme.txt", folder_ / "notes.pdf"});
+    EXPECT_TRUE(log().empty());
+    const auto* toasts = app_.try_global<ui::toast::ToastLayer>();
+    ASSERT_TRUE(toasts && toasts->current);
+    EXPECT_EQ(*toasts->current->text, "This app cannot open that kind of file.");
+}
+
+TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
+    set_welcomed(false);
+    auto window = open();
+    ASSERT_TRUE(window.try_find({"welcome"}));
+    EXPECT_TRUE(window.find({"new"}).a11y()->selected.value_or(false));
+    window.click(window.find({"pro"}).point(0.5, 0.5));
+    EXPECT_TRUE(window.find({"pro"}).a11y()->selected.value_or(false));
+    EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple) << "a card alone stores nothing";
+    window.click(window.find({"task-noise"}).point(0.5, 0.5));
+    EXPECT_TRUE(log().empty()) << "the screen under the sheet takes no click";
+
+    window.click(window.find({"welcome-appearance"}).point(0.9, 0.5));
+    EXPECT_EQ(preferences().shell.appearance, ui::appearance::Appearance::Dark);
+    window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+    EXPECT_FALSE(window.try_find({"welcome"}));
+    EXPECT_TRUE(preferences().shell.welcomed);
+    EXPECT_EQ(preferences().shell.mode, settings::Mode::Advanced);
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+
+    // The file the preferences were saved to says the same.
+    std::ifstream saved(folder_ / shell::app().id / "preferences.json");
+    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(text.find("\"welcomed\": true"), std::string::npos) << text;
+}
+
+TEST_F(StartScreenView, StartingSimplyRunsTheTourOverTheHomeTab) {
+    set_welcomed(false);
+    auto window = open();
+    window.click(window.find({"nav-Templates"}).point(0.5, 0.5));
+    window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+    EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple);
+    EXPECT_TRUE(preferences().shell.welcomed);
+    EXPECT_EQ(screen().tab, Tab::Home);
+    const auto& tour = screen().tour.read(app_);
+    ASSERT_EQ(tour.steps.size(), 4u);
+    EXPECT_EQ(tour.current, std::optional<std::size_t>(0));
+    std::vector<std::string> anchors;
+    for (const auto& step : tour.steps) {
+        anchors.push_back(*step.anchor);
+    }
+    EXPECT_EQ(anchors, (std::vector<std::string>{"start-tasks", "start-new", "start-recent",
+                                                 "start-search"}));
+    window.draw();
+    const auto* registry = app_.try_global<ui::components::tour::TourAnchors>();
+    ASSERT_TRUE(registry);
+    for (const std::string& anchor : anchors) {
+        const auto bounds = registry->find(window.window().id(), anchor);
+        ASSERT_TRUE(bounds) << anchor;
+        EXPECT_GT(bounds->size.width, 0) << anchor;
+    }
+    EXPECT_EQ(*registry->find(window.window().id(), "start-tasks"),
+              window.find({"start-tasks"}).bounds());
+}
+
+TEST_F(StartScreenView, SkipAndEscapeCloseTheWelcomeWithoutAMode) {
+    for (const char* how : {"skip", "escape"}) {
+        SCOPED_TRACE(how);
+        set_welcomed(false);
+        auto window = open();
+        window.click(window.find({"pro"}).point(0.5, 0.5));
+        if (std::string_view(how) == "skip") {
+            window.click(window.find({"welcome-skip"}).point(0.5, 0.5));
+        } else {
+            for (int i = 0; i < 10 && !window.find({"pro"}).focused(); ++i) {
+                window.key("tab");
+            }
+            ASSERT_TRUE(window.find({"pro"}).focused());
+            window.key("ctrl-escape");
+        }
+        EXPECT_FALSE(window.try_find({"welcome"}));
+        EXPECT_TRUE(preferences().shell.welcomed);
+        EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple);
+    }
+}
+
+TEST_F(StartScreenView, SearchResultsGroupByKindAndChooseLikeTheirCards) {
+    host_->editor->recent = {file("noise take.wav"), file("other.wav")};
+    auto window = open({1200, 1400});
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("noise");
+    const std::string page = window.find({"start-main"}).text();
+    const auto tasks_at = page.find("Start with a task");
+    const auto files_at = page.find("Your files");
+    ASSERT_NE(tasks_at, std::string::npos);
+    ASSERT_NE(files_at, std::string::npos);
+    EXPECT_LT(tasks_at, files_at);
+    EXPECT_LT(page.find("Remove background noise"), page.find("noise take.wav"));
+
+    // The rows are numbered across the groups; the file comes last.
+    std::size_t rows = 0;
+    while (window.try_find({fw::ElementId{"hit", rows}})) {
+        ++rows;
+    }
+    ASSERT_GE(rows, 2u);
+    const fw::ElementId last{"hit", rows - 1};
+    EXPECT_EQ(window.find({last}).text().substr(0, 14), "noise take.wav");
+    for (int i = 0; i < 60 && !window.find({last}).focused(); ++i) {
+        window.key("tab");
+    }
+    ASSERT_TRUE(window.find({last}).focused());
+    window.key("enter");
+    EXPECT_EQ(log(), std::vector<std::string>{"open noise take.wav"});
+
+    window.click(window.find({fw::ElementId{"hit", 0}}).point(0.5, 0.5));
+    EXPECT_EQ(log().back(), "task 4");
+    EXPECT_EQ(log().size(), 2u);
+}
+
+TEST_F(StartScreenView, ASearchThatFindsNothingSaysSo) {
+    auto window = open();
+    window.click(window.find({"start-search"}).point(0.5, 0.5));
+    window.type_text("zzzqqq");
+    EXPECT_TRUE(window.try_find({"search-none"}));
+    const std::string page = window.find({"start-main"}).text();
+    EXPECT_NE(page.find("Nothing found"), std::string::npos);
+    EXPECT_EQ(page.find("Start with a task"), std::string::npos);
+    EXPECT_FALSE(window.try_find({fw::ElementId{"hit", 0}}));
 }
 
 class HeldStartScreenView : public StartScreenView {
