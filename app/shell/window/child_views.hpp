@@ -1,8 +1,7 @@
 #pragma once
 // The views the editor shows beside or instead of its documents, as the
-// main window makes them: the tour's coach marks and the learn panel; the
-// start screen comes with its own module (until then the root view shows
-// the empty state).
+// main window makes them: the start screen, the tour's coach marks and the
+// learn panel.
 
 #include <memory>
 
@@ -35,12 +34,6 @@ public:
 
 private:
     fw::Entity<shell::learn::LearnPanel> panel_;
-};
-
-// A view whose module is not part of the program yet.
-class AbsentView final : public sound_app::editor::ChildView {
-public:
-    void take_focus() override {}
 };
 
 sound_app::editor::ChildViews main_window_child_views();

@@ -13,6 +13,7 @@
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
+#include "app/shell/window/start_host.hpp"
 #include "app/shell/window/window_listeners.hpp"
 #include "app/shell/window/window_texts.hpp"
 #include "app/ui/chrome/title_bar/doc_title.hpp"
@@ -423,6 +424,10 @@ fw::AnyElement MainView::content(fw::Window& window, fw::Context<MainView>& cx) 
     const auto& texts = WindowTexts::current();
     const OpenDocument* document = editor_.read(app).active_document();
     if (document == nullptr) {
+        const auto& editor = editor_.read(app);
+        if (const auto* start = dynamic_cast<const StartScreenView*>(editor.start_screen.get())) {
+            return fw::into_any_element(start->entity());
+        }
         return fw::into_any_element(fw::div().flex().flex_1().items_center().justify_center().child(
             ui::components::empty::empty_state("start", std::string(texts.no_file_open),
                                                std::string(texts.no_file_open_body),

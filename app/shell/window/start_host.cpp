@@ -1,0 +1,136 @@
+#include "app/shell/window/start_host.hpp"
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/core/texts.hpp"
+#include "app/shell/learn/catalogue.hpp"
+#include "app/shell/settings/window.hpp"
+
+namespace shell::window {
+namespace {
+
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+using sound_app::editor::OpenDocument;
+namespace fs = std::filesystem;
+
+// Runs `body` in the registered editor; nothing when there is none.
+template <class F>
+void in_editor(fw::App& app, F body) {
+    if (auto editor = sound_app::editor::EditorGlobal::get(app)) {
+        editor->update(app, [&](Editor& e, EditorContext& cx) { body(e, cx); });
+    }
+}
+
+// An empty file of the rate and channels, unsaved, as the editor's next
+// document.
+void push_empty_file(Editor& editor, EditorContext& cx, std::uint32_t rate,
+                     home::Channels channels) {
+    const std::size_t count = channels == home::Channels::Mono ? 1 : 2;
+    auto audio = document::AudioData::create(rate, document::AudioData::Channels(count));
+    if (!audio) {
+        return;
+    }
+    document::File file{.audio = std::move(*audio), .markers = {}};
+    OpenDocument made(document::Document(std::move(file)), std::nullopt,
+                      std::string(sound_app::editor::texts::UNTITLED) + ".wav",
+                      OpenDocument::standard_size_of());
+    editor.push_document(cx, std::move(made), OpenDocument::NO_TASK);
+}
+
+class WindowEditorActions final : public home::EditorActions {
+public:
+    void start_task(std::uint8_t, fw::App& app) override {
+        in_editor(app, [](Editor& e, EditorContext& cx) { e.prompt_open(cx); });
+    }
+    void create_file(std::uint32_t rate, home::Channels channels, fw::App& app) override {
+        in_editor(app,
+                  [&](Editor& e, EditorContext& cx) { push_empty_file(e, cx, rate, channels); });
+    }
+    void create_template_session(fw::App& app) override {
+        in_editor(app, [](Editor& e, EditorContext& cx) { e.open_as_session(cx); });
+    }
+    // The new-file and new-session sheets are not part of the window yet:
+    // their defaults stand in.
+    void open_new_file_sheet(fw::App& app) override {
+        in_editor(app, [](Editor& e, EditorContext& cx) {
+            push_empty_file(e, cx, e.default_sample_rate, home::Channels::Stereo);
+        });
+    }
+    void open_new_session_sheet(fw::App& app) override { create_template_session(app); }
+    void open_chosen_paths(std::vector<fs::path> paths, fw::App& app) override {
+        in_editor(app, [&](Editor& e, EditorContext& cx) {
+            for (const fs::path& path : paths) {
+                e.open_path(cx, path, OpenDocument::NO_TASK);
+            }
+        });
+    }
+    std::vector<fs::path> recent_files(fw::App& app) override {
+        std::vector<fs::path> paths;
+        in_editor(app, [&](Editor& e, EditorContext&) { paths = e.recent_files.paths; });
+        return paths;
+    }
+    void forget_recent(const fs::path& path, fw::App& app) override {
+        in_editor(app, [&](Editor& e, EditorContext& cx) {
+            e.recent_files.remove(path);
+            save_recent(e, cx);
+        });
+    }
+    void clear_recent(fw::App& app) override {
+        in_editor(app, [](Editor& e, EditorContext& cx) {
+            e.recent_files.paths.clear();
+            save_recent(e, cx);
+        });
+    }
+
+private:
+    static void save_recent(Editor& editor, EditorContext& cx) {
+        if (editor.services.data_folder) {
+            // A list that could not be written is only missed at the next start.
+            (void)editor.recent_files.save(*editor.services.data_folder);
+        }
+        cx.notify();
+    }
+};
+
+class WindowStartHost final : public home::StartHost {
+public:
+    WindowStartHost() : content_(std::make_shared<WindowEditorActions>()) {}
+
+    const home::ProductContent* product_content(fw::App&) override { return &content_; }
+    void open_settings(fw::App& app) override { ::settings::open(app); }
+    bool has_guides(fw::App&) override { return !::learn::catalogue().empty(); }
+    std::optional<home::LearnTab> learn_panel(float width, fw::Window&, fw::App& app) override {
+        if (!panel_) {
+            panel_ = learn::LearnPanel::create(app, learn::Presentation::Large);
+        }
+        bool guide_open = false;
+        fw::Entity<fw::pack::TextInputState> search = panel_->read(app).search;
+        panel_->update(app, [&](learn::LearnPanel& panel, fw::Context<learn::LearnPanel>& cx) {
+            if (panel.width != width) {
+                panel.width = width;
+                cx.notify();
+            }
+            guide_open = panel.current.has_value();
+        });
+        return home::LearnTab{
+            .view = fw::into_any_element(*panel_), .guide_open = guide_open, .search = search};
+    }
+
+private:
+    home::SoundContent content_;
+    std::optional<fw::Entity<learn::LearnPanel>> panel_;
+};
+
+}  // namespace
+
+void StartScreenView::take_focus() {
+    screen_.update(*app_, [](home::view::StartScreen& screen,
+                             fw::Context<home::view::StartScreen>& cx) { screen.take_focus(cx); });
+}
+
+std::unique_ptr<sound_app::editor::ChildView> make_start_screen(fw::App& app) {
+    return std::make_unique<StartScreenView>(
+        app, home::view::StartScreen::create(app, std::make_shared<WindowStartHost>()));
+}
+
+}  // namespace shell::window
