@@ -1,0 +1,140 @@
+// The roads to the opener: file addresses decoded, dropped files opened,
+// refused or added to a session, with real files written by sox.
+
+#include "app/editor/commands/file_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/editor/commands/tests/command_fixture.hpp"
+#include "app/editor/core/texts.hpp"
+
+namespace sound_app::editor::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandFixture;
+
+TEST(FileUrls, DecodeTheirPathsAndSkipOtherSchemes) {
+    struct Case {
+        std::string url;
+        std::optional<std::string> path;
+    };
+    const std::vector<Case> cases = {
+        {"file://D:/My%20Files/a%2.wav", "D:/My Files/a%2.wav"},
+        {"file:///home/a/b%zzc.wav", "/home/a/b%zzc.wav"},
+        {"file:///t%C3%A4ke.wav", "/t\xC3\xA4ke.wav"},
+        {"file:///bad%FF.wav", "/bad\xEF\xBF\xBD.wav"},
+        {"file:///end%", "/end%"},
+        {"file:///end%4", "/end%4"},
+        {"file:///%2f%2F", "///"},
+        {"FILE:///upper.wav", std::nullopt},
+        {"https://example.com/a.wav", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto path = path_from_file_url(c.url);
+        ASSERT_EQ(path.has_value(), c.path.has_value()) << c.url;
+        if (path) {
+            EXPECT_EQ(path->native(), *c.path) << c.url;
+        }
+    }
+    const std::vector<std::string> urls = {"mailto:a@b", "file:///x.wav", "file:///y.wav"};
+    EXPECT_EQ(paths_from_file_urls(urls), (std::vector<fs::path>{"/x.wav", "/y.wav"}));
+    EXPECT_TRUE(paths_from_file_urls(std::vector<std::string>{"https://a"}).empty());
+}
+
+TEST(FileUrls, StartUpArgumentsDecodeOnlyFileAddresses) {
+    const std::vector<fs::path> arguments = {"file:///a%20b.wav", "/plain%20name.wav"};
+    EXPECT_EQ(argument_paths(arguments), (std::vector<fs::path>{"/a b.wav", "/plain%20name.wav"}));
+}
+
+struct DropFixture : CommandFixture {
+    fs::path folder() const { return home.path(); }
+    fs::path tone(const std::string& name) {
+        const fs::path path = folder() / name;
+        const std::string command =
+            "sox -n -r 48000 -c 1 -b 16 '" + path.string() + "' synth 0.1 sine 440 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return path;
+    }
+    void drop(const std::vector<fs::path>& paths, float y = 0.0f) {
+        update(
+            [&](Editor& editor, EditorContext& cx) { open_dropped_files(editor, cx, paths, y); });
+        app.run_until_parked();
+    }
+    std::size_t documents() const { return read().documents.size(); }
+    std::size_t count(std::string_view line) const {
+        return static_cast<std::size_t>(std::ranges::count(*log, std::string(line)));
+    }
+    base::testing_support::ScratchFolder home;
+};
+
+const std::string REFUSED = "sticky toast " + std::string(texts::NOT_SUPPORTED);
+
+TEST(DroppedFiles, OpenWhatOpensAndRefuseEachOtherFileOnce) {
+    DropFixture fixture;
+    const fs::path text = fixture.folder() / "notes.txt";
+    std::ofstream(text) << "notes";
+    fixture.drop({fixture.tone("voice.WAV"), text, fixture.folder() / ".wav"});
+    EXPECT_EQ(fixture.documents(), 1u);
+    EXPECT_EQ(fixture.read().active_document()->display_name, "voice");
+    EXPECT_EQ(fixture.count(REFUSED), 2u);
+}
+
+// What is not a regular audio file fails at once with a load error and opens
+// nothing; nothing waits on a FIFO for a writer that never comes.
+TEST(DroppedFiles, FolderFifoAndEmptyFileEachGetAnAnswer) {
+    DropFixture fixture;
+    const fs::path folder = fixture.folder() / "album";
+    const fs::path folder_wav = fixture.folder() / "takes.wav";
+    const fs::path fifo = fixture.folder() / "pipe.wav";
+    const fs::path empty = fixture.folder() / "empty.wav";
+    fs::create_directory(folder);
+    fs::create_directory(folder_wav);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(empty).close();
+    fixture.drop({folder, folder_wav, fifo, empty});
+    EXPECT_EQ(fixture.documents(), 0u);
+    EXPECT_EQ(fixture.count(REFUSED), 1u) << "the folder without an extension";
+    const auto load_errors = std::ranges::count_if(*fixture.log, [](const std::string& line) {
+        return line.starts_with("sticky toast " + std::string(texts::COULD_NOT_OPEN));
+    });
+    EXPECT_EQ(load_errors, 3) << "the folder named .wav, the FIFO and the empty file";
+}
+
+TEST(DroppedFiles, OnASessionOnlyTheAudioGoesInOnANewTrack) {
+    DropFixture fixture;
+    fixture.open_session(editor::testing::session_of({{}}));
+    const fs::path text = fixture.folder() / "notes.txt";
+    std::ofstream(text) << "notes";
+    const fs::path project = fixture.folder() / "other.zsound";
+    std::ofstream(project) << "not read";
+    // The canvas is not placed yet: the file goes onto a new track.
+    fixture.drop({text, fixture.tone("take.wav"), project});
+    EXPECT_EQ(fixture.documents(), 1u);
+    EXPECT_EQ(fixture.count(REFUSED), 0u);
+    const auto* session = fixture.history().session();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->tracks->size(), 2u);
+    EXPECT_EQ((*session->tracks)[1]->clips->size(), 1u);
+}
+
+TEST(DroppedFiles, OnASessionTheLaneUnderThePointerTakesTheFile) {
+    DropFixture fixture;
+    fixture.open_session(editor::testing::session_of({{}, {}}));
+    fixture.update([](Editor& editor, EditorContext&) {
+        editor.canvas = {.known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f};
+    });
+    // 100 (canvas) + 44 (header) + 150 is inside the second lane of 100 px.
+    fixture.drop({fixture.tone("take.wav")}, 294.0f);
+    const auto* session = fixture.history().session();
+    ASSERT_EQ(session->tracks->size(), 2u);
+    EXPECT_TRUE((*session->tracks)[0]->clips->empty());
+    EXPECT_EQ((*session->tracks)[1]->clips->size(), 1u);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::commands
