@@ -11,6 +11,7 @@
 
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/texts.hpp"
+#include "sound/project/writer.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -134,6 +135,33 @@ TEST(DroppedFiles, OnASessionTheLaneUnderThePointerTakesTheFile) {
     ASSERT_EQ(session->tracks->size(), 2u);
     EXPECT_TRUE((*session->tracks)[0]->clips->empty());
     EXPECT_EQ((*session->tracks)[1]->clips->size(), 1u);
+}
+
+// A project is read off the UI thread; a read that is not over in half a
+// second says so, and a quick one shows nothing.
+TEST(ProjectOpening, ASlowReadSaysItIsOpeningAndTheProjectArrivesAfter) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path path = scratch.path() / "song.zsound";
+    const document::Document state(session::Session::with_track_count(
+        48000, 2, {"Voice", "Music", "Sound effects", "Track {n}"}));
+    ASSERT_TRUE(
+        project::write_package(path, state.to_json(project::Manifest{}), project::Backup::No));
+    const std::string opening = "toast Opening song.zsound\u2026";
+    for (const bool slow : {true, false}) {
+        editor::testing::EditorFixture fx(fw::testing::BackgroundMode::Held);
+        fx.update(
+            [&](Editor& e, EditorContext& cx) { open_paths(e, cx, std::vector<fs::path>{path}); });
+        fx.app.run_until_parked();
+        if (!slow) {
+            fx.app.run_background();
+        }
+        EXPECT_TRUE(fx.read().documents.empty() == slow);
+        fx.app.advance_clock(std::chrono::milliseconds(600));
+        EXPECT_EQ(std::ranges::count(*fx.log, opening), slow ? 1 : 0);
+        fx.app.run_background();
+        ASSERT_EQ(fx.read().documents.size(), 1u);
+        EXPECT_EQ(fx.read().active_document()->display_name, "song");
+    }
 }
 
 }  // namespace
