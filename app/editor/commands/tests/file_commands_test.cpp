@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <fstream>
 
 #include "app/editor/commands/tests/command_fixture.hpp"
+#include "app/editor/core/tests/file_fixture.hpp"
 #include "app/editor/core/texts.hpp"
+#include "base/tests/scratch_folder.hpp"
 #include "sound/project/writer.hpp"
 
 namespace sound_app::editor::commands {
@@ -162,6 +170,70 @@ TEST(ProjectOpening, ASlowReadSaysItIsOpeningAndTheProjectArrivesAfter) {
         ASSERT_EQ(fx.read().documents.size(), 1u);
         EXPECT_EQ(fx.read().active_document()->display_name, "song");
     }
+}
+
+// The child: ten minutes of stereo noise saved over `path` as 24-bit WAV,
+// through the editor's real save; it never ends on its own once saved.
+[[noreturn]] void save_forever(const fs::path& path) {
+    editor::testing::FileEditorFixture fx;
+    constexpr std::size_t FRAMES = 48000 * 600;
+    audio::AudioBuffer::Channels channels(2, std::vector<float>(FRAMES));
+    for (std::size_t i = 0; i < FRAMES; ++i) {
+        channels[0][i] = static_cast<float>((i * 7919) % 2000) * 1e-3f - 1.0f;
+        channels[1][i] = -channels[0][i];
+    }
+    fx.update([&](Editor& editor, EditorContext& cx) {
+        OpenDocument document(document::Document(document::File{
+                                  *document::AudioData::create(48000, std::move(channels)),
+                                  session::into_shared(std::vector<session::Marker>{})}),
+                              path, "old", OpenDocument::standard_size_of());
+        document.source_format =
+            SourceFormat::of_audio(codec::ExportFormat::wav(codec::PcmFormat::I24));
+        editor.push_document(cx, std::move(document), OpenDocument::NO_TASK);
+        editor.save(cx, editor.active_document()->id, Editor::SaveAs::No, nullptr);
+    });
+    fx.app.run_until_parked();
+    for (;;) {
+        ::pause();
+    }
+}
+
+std::uintmax_t temporary_bytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".tmp") {
+            bytes += entry.file_size(error);
+        }
+    }
+    return bytes;
+}
+
+TEST(SaveKilled, TheOldFileStaysByteForByte) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path path = scratch.path() / "old.wav";
+    const std::string command =
+        "sox -n -r 48000 -c 2 -b 16 '" + path.string() + "' synth 2 sine 440 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string before = base::testing_support::read_text(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        save_forever(path);
+    }
+    // Killed once the temporary file holds some of the new audio.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporary_bytes(scratch.path()) < 1024 * 1024 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool caught = temporary_bytes(scratch.path()) >= 1024 * 1024;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(caught) << "no temporary file grew within 60 s";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(base::testing_support::read_text(path), before);
 }
 
 }  // namespace
