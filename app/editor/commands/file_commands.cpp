@@ -81,6 +81,14 @@ void open_paths(Editor& editor, EditorContext& cx, std::span<const std::filesyst
     }
 }
 
+void forget_recent_path(Editor& editor, EditorContext& cx, const std::filesystem::path& path) {
+    editor.recent_files.remove(path);
+    if (editor.services.data_folder) {
+        (void)editor.recent_files.save(*editor.services.data_folder);
+    }
+    cx.notify();
+}
+
 void open_dropped_files(Editor& editor, EditorContext& cx,
                         std::span<const std::filesystem::path> paths, float pointer_y) {
     std::vector<std::filesystem::path> audio;

@@ -27,6 +27,10 @@ std::vector<std::filesystem::path> argument_paths(std::span<const std::filesyste
 // the start screen's chosen files).
 void open_paths(Editor& editor, EditorContext& cx, std::span<const std::filesystem::path> paths);
 
+// Removes every recent entry equal to `path` (by component) and writes the
+// list again; a list that cannot be written is only missed at the next start.
+void forget_recent_path(Editor& editor, EditorContext& cx, const std::filesystem::path& path);
+
 // Files dropped on the window, `pointer_y` the pointer's height in the
 // window. On a session the audio files among them go onto the lane under
 // the pointer (a new track below the last lane) and the rest are ignored;

@@ -145,6 +145,21 @@ TEST(DroppedFiles, OnASessionTheLaneUnderThePointerTakesTheFile) {
     EXPECT_EQ((*session->tracks)[1]->clips->size(), 1u);
 }
 
+TEST(RecentFiles, ForgettingAPathRemovesEveryEqualEntryAndWritesTheList) {
+    DropFixture fixture;
+    const fs::path data = fixture.folder() / "data";
+    fs::create_directories(data);
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        editor.services.data_folder = data;
+        editor.recent_files.add("/music/b.wav", 10);
+        editor.recent_files.add("/music/a.wav", 10);
+        forget_recent_path(editor, cx, "/music//./a.wav");
+    });
+    const std::vector<fs::path> kept = {"/music/b.wav"};
+    EXPECT_EQ(fixture.read().recent_files.paths, kept);
+    EXPECT_EQ(recent::RecentFiles::load(data).paths, kept);
+}
+
 // A project is read off the UI thread; a read that is not over in half a
 // second says so, and a quick one shows nothing.
 TEST(ProjectOpening, ASlowReadSaysItIsOpeningAndTheProjectArrivesAfter) {
