@@ -18,7 +18,9 @@
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/services/recovery_journal.hpp"
 #include "base/tests/scratch_folder.hpp"
+#include "sound/project/journal/recovery_session.hpp"
 #include "sound/project/writer.hpp"
 
 namespace sound_app::editor::commands {
@@ -249,6 +251,92 @@ TEST(SaveKilled, TheOldFileStaysByteForByte) {
     ASSERT_TRUE(caught) << "no temporary file grew within 60 s";
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(base::testing_support::read_text(path), before);
+}
+
+// Document k after edit n: one second of the level k / 10 + n / 100.
+document::Document kept_state(int k, int n) {
+    return editor::testing::file_with_markers(
+        editor::testing::steady_audio(1, 48000,
+                                      static_cast<float>(k) / 10 + static_cast<float>(n) / 100),
+        {});
+}
+
+// The child: three documents, each edited twice, the second one undone once,
+// all journaled by the editor's tick; then it waits to be killed.
+[[noreturn]] void keep_three_then_wait(const fs::path& recovery_root, int ready) {
+    shell::set_app(shell::APP_INFO);
+    journal::start_session(recovery_root);
+    editor::testing::FileEditorFixture fx;
+    fx.update([](Editor& e, EditorContext&) {
+        e.services.journal = std::make_unique<RecoveryJournal>(*shell::recovery_session());
+        e.services.tick = [](Editor& editor, EditorContext& cx) { editor.write_due_journals(cx); };
+    });
+    for (int k = 1; k <= 3; ++k) {
+        fx.update([&](Editor& e, EditorContext& cx) {
+            e.push_document(cx,
+                            OpenDocument(kept_state(k, 0), std::nullopt, "doc" + std::to_string(k),
+                                         OpenDocument::standard_size_of()),
+                            OpenDocument::NO_TASK);
+            for (int n = 1; n <= 2; ++n) {
+                (void)e.active_document()->commit("Edit", kept_state(k, n), {}, fx.app.now());
+            }
+            if (k == 2) {
+                e.step_history(cx, Editor::HistoryMove::Undo);
+            }
+        });
+    }
+    fx.app.advance_clock(std::chrono::seconds(31));
+    fx.app.run_until_parked();
+    (void)!write(ready, "k", 1);
+    for (;;) {
+        ::pause();
+    }
+}
+
+TEST(Recovery, AKilledEditorsThreeDocumentsComeBackAtTheirUndoPositions) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path root = scratch.path() / "recovery";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        keep_three_then_wait(root, ends[1]);
+    }
+    close(ends[1]);
+    char ready = 0;
+    const bool started = read(ends[0], &ready, 1) == 1;
+    close(ends[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << "the child editor ended before keeping its documents";
+
+    auto entries = journal::scan_sessions(root);
+    ASSERT_EQ(entries.size(), 3u);
+    editor::testing::FileEditorFixture next;
+    next.update([&](Editor& e, EditorContext& cx) {
+        e.open_startup_files(cx, {}, Editor::Demo::No, entries);
+    });
+    ASSERT_EQ(next.prompter->asked.size(), 1u);
+    // The scan gives the entries in the folder's order.
+    const std::string& detail = next.prompter->asked[0].detail;
+    for (const char* name : {"doc1", "doc2", "doc3"}) {
+        EXPECT_NE(detail.find(name), std::string::npos) << detail;
+    }
+    next.prompter->answer(0);
+    next.app.run_until_parked();
+    ASSERT_EQ(next.read().documents.size(), 3u);
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "doc" + std::to_string(k) + " (recovered)";
+        const auto& documents = next.read().documents;
+        const auto found = std::ranges::find(documents, name, &OpenDocument::display_name);
+        ASSERT_NE(found, documents.end()) << name;
+        EXPECT_EQ(found->history.current_state(), kept_state(k, k == 2 ? 1 : 2)) << name;
+        EXPECT_TRUE(found->has_unsaved_changes()) << name;
+    }
+    EXPECT_EQ(journal::scan_sessions(root).size(), 0u) << "the old entries go once kept again";
 }
 
 }  // namespace
