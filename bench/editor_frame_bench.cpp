@@ -9,7 +9,10 @@
 //   zoom      the zoom changes, so every visible tile is missed and made
 //   edit      the first frame after a cut of one second in the middle, its
 //             new peaks not made yet
-// Prints one line: "warm W ms playhead P ms zoom Z ms edit E ms" (medians).
+//   spectrum-scroll  with the spectrum shown and its tiles present, a scroll
+//             of 3 px: the spectrum's image made again each frame
+// Prints one line: "warm W ms playhead P ms zoom Z ms edit E ms
+// spectrum-scroll S ms" (medians).
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
@@ -22,10 +25,12 @@
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "bench/qt_frames.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
 
@@ -34,12 +39,7 @@ namespace {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
-
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+namespace spectrogram = sound_app::editor::view::spectrogram;
 
 double median(std::vector<double> v) {
     std::ranges::sort(v);
@@ -95,6 +95,10 @@ editor::EditorServices fake_services() {
     return services;
 }
 
+double e_scroll(const fw::Entity<Editor>& entity, fw::App& app) {
+    return entity.read(app).active_document()->view.scroll;
+}
+
 struct Root {
     fw::Entity<Editor> editor;
     fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx) {
@@ -147,22 +151,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (window->frames_presented() == 0) {
+    if (!bench::wait_until_shown(*window)) {
         std::fprintf(stderr, "editor-frame: the window never showed\n");
         return 1;
     }
-    auto present = [&] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(window, &request);
-    };
+    auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) {
-        const double start = cpu_ms();
+        const double start = bench::cpu_ms();
         change();
         present();
-        return cpu_ms() - start;
+        return bench::cpu_ms() - start;
     };
     auto change_editor = [&](auto body) {
         entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
@@ -228,7 +226,40 @@ int main(int argc, char** argv) {
         });
         present();
     }
-    std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms\n", median(warms),
-                median(moves), median(zooms), median(edits));
+    // The spectrum shown, its tiles present for the whole scroll (computed
+    // here for what the view asks, as the background would bring them).
+    const double scroll_from = static_cast<double>(e_scroll(entity, qt.app));
+    auto fill_spectrum = [&] {
+        for (int round = 0; round < 100; ++round) {
+            present();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            auto& documents = qt.app.default_global<spectrogram::Global>().documents;
+            if (documents.empty() || documents.begin()->second.pending.empty()) {
+                return;
+            }
+            spectrogram::State& state = documents.begin()->second;
+            const document::SharedAudio& now =
+                entity.read(qt.app).active_document()->history.audio_file()->audio;
+            spectrogram::receive(state, state.identity,
+                                 editor::jobs::spectrogram_tiles(state.pending, now->buffer()));
+            change_editor([](Editor&) {});
+        }
+    };
+    change_editor([&](Editor& e) {
+        e.edit_preferences.spectrum = true;
+        e.active_document()->view.frames_per_pixel = 1500;
+        e.active_document()->view.scroll = scroll_from + 3.0 * 1500 * frames;
+    });
+    fill_spectrum();
+    change_editor([&](Editor& e) { e.active_document()->view.scroll = scroll_from; });
+    fill_spectrum();
+    std::vector<double> scrolls;
+    for (int i = 0; i < frames; ++i) {
+        scrolls.push_back(timed([&] {
+            change_editor([](Editor& e) { e.active_document()->view.scroll += 3 * 1500; });
+        }));
+    }
+    std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms spectrum-scroll %.3f ms\n",
+                median(warms), median(moves), median(zooms), median(edits), median(scrolls));
     return 0;
 }

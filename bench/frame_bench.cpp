@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/qt_frames.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
@@ -34,13 +35,6 @@
 namespace {
 
 using namespace fw;
-
-double cpu_ms() {
-    timespec now{};
-    // The process's: Qt fills and converts large areas on threads of its own.
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> v) {
     std::ranges::sort(v);
@@ -448,24 +442,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     qt::QtWindow* window = qt.platform.window(opened->id());
-    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (window->frames_presented() == 0) {
+    if (!bench::wait_until_shown(*window)) {
         std::fprintf(stderr, "frame: the window never showed\n");
         return 1;
     }
-    // One frame as the platform draws it: the update request that Qt sends
-    // once the window asked for a frame.
-    auto present = [&] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(window, &request);
-    };
+    auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) {
-        const double start = cpu_ms();
+        const double start = bench::cpu_ms();
         change();
         present();
-        return cpu_ms() - start;
+        return bench::cpu_ms() - start;
     };
     auto full = [&] {
         window->repaint_all();

@@ -9,10 +9,10 @@
 //   cut    ctrl-x on 10 s in the middle of the file
 //   undo   ctrl-z, which brings the cut back
 //   zoom   = (zoom in) in the sound area
-// The window's root stands in for the main window: the editor's key
-// contexts, its listeners of every action and a line of what the document
-// shows; the waveform's tiles are drawn by their own view in the main
-// window and are not part of this frame.
+// The window is the program's main window, built as a start builds it
+// (without a sound device), with the document pushed into its editor. A
+// press whose frame finds nothing changed paints nothing; the program
+// says so on standard error for the zoom.
 // `ui_latency_bench ROUNDS` prints one line: "cut A ms, undo B ms, zoom C ms"
 // (medians over the rounds).
 #include <QCoreApplication>
@@ -27,15 +27,17 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/commands/listeners.hpp"
-#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/core/editor.hpp"
+#include "app/preferences/startup_state.hpp"
+#include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
-#include "app/shell/key_bindings.hpp"
-#include "framework/pack/icons.hpp"
+#include "app/shell/window/run.hpp"
+#include "app/shell/window/shell_services.hpp"
+#include "app/ui/components/assets/assets.hpp"
+#include "bench/qt_frames.hpp"
+#include "framework/core/channel.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/view/elements.hpp"
-#include "framework/view/window_frame.hpp"
 
 namespace {
 
@@ -51,6 +53,12 @@ constexpr std::uint32_t KEY_X = 45 + 8;
 constexpr std::uint32_t KEY_Z = 44 + 8;
 constexpr std::uint32_t KEY_EQUAL = 13 + 8;
 constexpr std::uint32_t CONTROL_MASK = 4;
+
+struct Pressed {
+    double ms = 0.0;
+    // The press led to a frame that reached the backing store.
+    bool painted = false;
+};
 
 double median(std::vector<double> v) {
     std::ranges::sort(v);
@@ -70,135 +78,47 @@ OpenDocument one_hour_stereo() {
                         std::nullopt, "hour", OpenDocument::standard_size_of());
 }
 
-EditorServices fake_services(fw::App& app) {
-    auto log = std::make_shared<testing::Log>();
-    EditorServices services;
-    services.clock = std::make_unique<AppClock>(app);
-    services.playback = std::make_unique<testing::FakePlayback>(log);
-    services.prompter = std::make_unique<testing::ScriptedPrompter>(log);
-    services.saver = std::make_unique<testing::FakeSaver>(log);
-    services.journal = std::make_unique<testing::FakeJournal>(log);
-    services.toasts = std::make_unique<testing::FakeToasts>(log);
-    services.shell = std::make_unique<testing::FakeShell>(log);
-    services.feeds =
-        std::make_unique<testing::FakeFeeds>(std::make_shared<testing::FakeFeeds::Callbacks>());
-    services.cache_jobs = std::make_unique<testing::FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<ChildView> {
-        return std::make_unique<testing::FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
-    return services;
-}
-
-// Collaborators the three commands measured never reach.
-struct Unused final : commands::SheetOpener, commands::Transport, commands::DocumentTools {
-    void new_session(Editor&, EditorContext&) override {}
-    void new_file(Editor&, EditorContext&) override {}
-    void export_file(Editor&, EditorContext&) override {}
-    void convert(Editor&, EditorContext&) override {}
-    void file_info(Editor&, EditorContext&) override {}
-    void generate(Editor&, EditorContext&) override {}
-    void batch(Editor&, EditorContext&) override {}
-    void effect(Editor&, EditorContext&, std::uint8_t) override {}
-    void play_pause(Editor&, EditorContext&) override {}
-    void stop(Editor&, EditorContext&) override {}
-    void record(Editor&, EditorContext&) override {}
-    void toggle_loop(Editor&, EditorContext&) override {}
-    void toggle_punch(Editor&, EditorContext&) override {}
-    void toggle_metronome(Editor&, EditorContext&) override {}
-    void stop_preview(Editor&, EditorContext&) override {}
-    void add_marker(Editor&, EditorContext&) override {}
-    void import_markers(Editor&, EditorContext&) override {}
-    void export_markers(Editor&, EditorContext&) override {}
-    void capture_noise(Editor&, EditorContext&) override {}
-    void fix_recording(Editor&, EditorContext&) override {}
-    void analyze(Editor&, EditorContext&) override {}
-    void transcribe(Editor&, EditorContext&) override {}
-};
-
-// The stand-in main window: the editor's key contexts, the focused sound
-// area and a line of the document's state, drawn again when the editor
-// notifies.
-struct Root {
-    fw::Entity<Editor> editor;
-    std::shared_ptr<const commands::CommandContext> context;
-    fw::FocusHandle area = fw::FocusHandle::create();
-
-    fw::AnyElement render(fw::Window&, fw::Context<Root>& cx) {
-        const Editor& shown = editor.read(cx.app());
-        std::string line = "nothing open";
-        if (const OpenDocument* document = shown.active_document()) {
-            line = std::to_string(document->history.length_frames()) + " frames, " +
-                   std::to_string(document->selection.start) + " to " +
-                   std::to_string(document->selection.end) + ", " +
-                   std::to_string(document->view.frames_per_pixel) + " frames a pixel";
-        }
-        fw::Div root = fw::div().id("editor").key_context("SoundEditor").size_full();
-        const fw::WeakEntity<Editor> weak = editor.downgrade();
-#define ACTION(ns, Name) root = commands::listen<ns::Name>(std::move(root), weak, context);
-#define ACTION_WITH(ns, Name, Payload, doc) ACTION(ns, Name)
-#include "app/shell/actions.def"
-#undef ACTION
-#undef ACTION_WITH
-        return fw::into_any_element(std::move(root).child(fw::div()
-                                                              .id("sound-area")
-                                                              .key_context("SoundArea")
-                                                              .track_focus(area)
-                                                              .size_full()
-                                                              .child(fw::text(line))));
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    shell::set_app(shell::APP_INFO);
+    // As the program starts its editor, without files.
+    settings::StartupLoader loader;
     fw::qt::QtApp qt;
-    fw::pack::PackAssets assets;
-    fw::qt::use_qt_window_services(qt.platform, &assets);
+    static assets::Assets own_assets;
+    fw::qt::use_qt_window_services(qt.platform, &own_assets);
     shell::register_actions(qt.app.actions());
-    qt.app.bind_keys(shell::shell_bindings());
-    qt.app.bind_keys(shell::editor_bindings());
-
-    fw::Entity<Editor> editor = Editor::create(qt.app, fake_services(qt.app));
-    (void)editor.update(qt.app, [](Editor& e, EditorContext& cx) {
-        e.push_document(cx, one_hour_stereo(), OpenDocument::NO_TASK);
-        e.active_document()->view.view_width = 1280.0f;
-    });
-    Unused unused;
-    auto context = std::make_shared<const commands::CommandContext>(
-        commands::CommandContext{unused, unused, unused});
-    std::optional<fw::FocusHandle> area;
-    auto opened = fw::open_window(
-        qt.app, {.title = "ui-latency", .size = {1280, 800}}, [&](fw::Window&, fw::App& app) {
-            return app.new_entity<Root>([&](fw::Context<Root>& cx) {
-                Root root{editor, context};
-                area = root.area;
-                cx.observe(editor, [](Root&, const fw::Entity<Editor>&, fw::Context<Root>& inner) {
-                      inner.notify();
-                  }).detach();
-                return root;
-            });
-        });
+    auto [forward, forwarded] = fw::channel<inbox::Paths>();
+    auto [ask_quit, quit_requests] = fw::channel<shell::window::QuitRequest>();
+    const auto opened = shell::window::run(
+        qt.app, shell::window::Handover{.files = {},
+                                        .loader = &loader,
+                                        .forwarded = std::move(forwarded),
+                                        .demo = Editor::Demo::No,
+                                        .quit_requests = std::move(quit_requests)});
     if (!opened) {
-        std::fprintf(stderr, "ui-latency: no window: %s\n",
-                     std::string(opened.error().message()).c_str());
+        std::fprintf(stderr, "ui-latency: no window: %s\n", opened.error().c_str());
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    for (int i = 0; i < 3000 && (window->frames_presented() == 0 || !window->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto editor = EditorGlobal::get(qt.app);
+    const auto* main_window = qt.app.try_global<shell::window::MainWindow>();
+    if (!editor || main_window == nullptr) {
+        std::fprintf(stderr, "ui-latency: the main window has no editor\n");
+        return 1;
     }
-    if (window->frames_presented() == 0) {
+    fw::qt::QtWindow* window = qt.platform.window(main_window->handle.id());
+    if (!bench::wait_until_shown(*window)) {
         std::fprintf(stderr, "ui-latency: the window never showed\n");
         return 1;
     }
-    (void)opened->update(qt.app,
-                         [&](Root&, fw::Window& w, fw::Context<Root>&) { fw::focus(w, *area); });
-    auto present = [&] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(window, &request);
-    };
+    (void)editor->update(qt.app, [](Editor& e, EditorContext& cx) {
+        e.push_document(cx, one_hour_stereo(), OpenDocument::NO_TASK);
+    });
+    for (int i = 0; i < 50; ++i) {  // the document's first frames, its focus
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    auto present = [&] { bench::present(*window); };
     present();
 
     // The press, then the frame it asked for, as Qt delivers them.
@@ -211,36 +131,50 @@ int main(int argc, char** argv) {
         QCoreApplication::sendEvent(window, &up);
         present();
         const double ms = std::chrono::duration<double, std::milli>(Watch::now() - start).count();
-        return window->frames_presented() > presented ? ms : -1.0;
+        return Pressed{ms, window->frames_presented() > presented};
     };
-    auto length = [&] { return editor.read(qt.app).active_document()->history.length_frames(); };
+    auto zoom_of = [&] { return editor->read(qt.app).active_document()->view.frames_per_pixel; };
+    bool zoom_painted = true;
+    auto length = [&] { return editor->read(qt.app).active_document()->history.length_frames(); };
     std::vector<double> cuts;
     std::vector<double> undos;
     std::vector<double> zooms;
     constexpr int WARM_UP = 3;
     for (int round = 0; round < rounds + WARM_UP; ++round) {
-        (void)editor.update(qt.app, [](Editor& e, EditorContext& cx) {
+        (void)editor->update(qt.app, [](Editor& e, EditorContext& cx) {
             Selection middle;
             middle.start = FRAMES / 2;
             middle.end = FRAMES / 2 + PIECE;
             e.select(cx, middle);
-            e.active_document()->view.frames_per_pixel = static_cast<double>(FRAMES) / 1280.0;
+            e.active_document()->view.frames_per_pixel =
+                static_cast<double>(FRAMES) / e.active_document()->view.view_width;
         });
         present();
-        const double cut = press(KEY_X, Qt::ControlModifier, CONTROL_MASK);
+        const Pressed cut = press(KEY_X, Qt::ControlModifier, CONTROL_MASK);
         const bool cut_done = length() == FRAMES - PIECE;
-        const double undo = press(KEY_Z, Qt::ControlModifier, CONTROL_MASK);
+        const Pressed undo = press(KEY_Z, Qt::ControlModifier, CONTROL_MASK);
         const bool undo_done = length() == FRAMES;
-        const double zoom = press(KEY_EQUAL, Qt::NoModifier, 0);
-        if (!cut_done || !undo_done || cut < 0 || undo < 0 || zoom < 0) {
-            std::fprintf(stderr, "ui-latency: a key did not reach its command or its frame\n");
+        const double zoom_before = zoom_of();
+        const Pressed zoom = press(KEY_EQUAL, Qt::NoModifier, 0);
+        const bool zoom_done = zoom_of() < zoom_before;
+        if (!cut_done || !undo_done || !zoom_done || !cut.painted || !undo.painted) {
+            std::fprintf(stderr,
+                         "ui-latency: a key did not reach its command or its frame (cut %d %d, "
+                         "undo %d %d, zoom %d)\n",
+                         cut_done, cut.painted, undo_done, undo.painted, zoom_done);
             return 1;
         }
+        zoom_painted = zoom_painted && zoom.painted;
         if (round >= WARM_UP) {
-            cuts.push_back(cut);
-            undos.push_back(undo);
-            zooms.push_back(zoom);
+            cuts.push_back(cut.ms);
+            undos.push_back(undo.ms);
+            zooms.push_back(zoom.ms);
         }
+    }
+    if (!zoom_painted) {
+        // Nothing the window showed depended on the zoom: its frame was
+        // asked for and found nothing to paint.
+        std::fprintf(stderr, "ui-latency: zoom painted no new frame\n");
     }
     std::printf("cut %.2f ms, undo %.2f ms, zoom %.2f ms\n", median(cuts), median(undos),
                 median(zooms));

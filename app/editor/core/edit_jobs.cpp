@@ -224,9 +224,8 @@ private:
     PieceColumns columns_;
 };
 
-// The weight of a drawn area at (frame, Hz) for a file of `sample_rate`,
-// measured on the spectrum's axis where the area was drawn (a stroke's in
-// its margins); the box alone without one.
+}  // namespace
+
 dsp::RegionShape region_shape(const std::shared_ptr<const PointList>& region,
                               std::uint32_t sample_rate) {
     if (!region) {
@@ -249,6 +248,8 @@ dsp::RegionShape region_shape(const std::shared_ptr<const PointList>& region,
         return area->weight(static_cast<double>(position) / sx, axis.height_of(hz) / sy);
     };
 }
+
+namespace {
 
 dsp::RegionOp region_op(jobs::SpectralOp op) {
     switch (op) {

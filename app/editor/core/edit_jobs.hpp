@@ -60,6 +60,14 @@ using EditBody = fw::Fn<EditOutcome(EditJob)>;
 using EditDone =
     fw::Fn<void(Editor&, fw::Context<Editor>&, const std::expected<void, std::string>&)>;
 
+// The weight of a drawn area at (frame, Hz) for a file of `sample_rate`, as
+// the spectral fix applies it: measured on the spectrum's axis where the
+// area was drawn (a stroke's in its margins), 1 inside an outline, a
+// stroke's brush full to one margin and fading to 0 at 1.3; the box alone
+// without an area. Safe to call from several threads at once.
+dsp::RegionShape region_shape(const std::shared_ptr<const PointList>& region,
+                              std::uint32_t sample_rate);
+
 }  // namespace sound_app::editor
 
 namespace sound_app::editor::jobs {

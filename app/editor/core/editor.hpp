@@ -126,12 +126,18 @@ struct WaveformLayout {
     float channel_height = 0.0f;
 };
 
+// The pages of the side panels; view state, neither saved nor undone.
+enum class LeftTab : std::uint8_t { Files = 0, Effects = 1, Favourites = 2 };
+enum class RightTab : std::uint8_t { Fixes = 0, Effects = 1, Markers = 2, Analysis = 3, Mixer = 4 };
+
 // The spectrum's drawing tool: what a drag in the spectrum draws. Chosen
 // from the tool strip; a new editor starts with the box.
 enum class SpectralTool : std::uint8_t { Box = 0, Paint = 1, Outline = 2 };
 
 struct PanelRecord {
     bool panels_shown = true;
+    LeftTab left_tab = LeftTab::Files;
+    RightTab right_tab = RightTab::Fixes;
     // The root view moves the keyboard focus to the main area at its next
     // render and clears this.
     bool focus_pending = false;

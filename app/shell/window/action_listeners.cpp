@@ -1,10 +1,14 @@
 #include "app/shell/window/action_listeners.hpp"
 
+#include <memory>
 #include <utility>
 
-#include "app/editor/core/file_edits.hpp"
-#include "app/editor/core/play/playback.hpp"
+#include "app/editor/commands/engine_transport.hpp"
+#include "app/editor/commands/listeners.hpp"
+#include "app/editor/commands/markers.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
+#include "app/speech/transcription_editor.hpp"
 
 namespace shell::window {
 
@@ -12,149 +16,76 @@ namespace {
 
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
-namespace play = sound_app::editor::play;
+namespace commands = sound_app::editor::commands;
 
-constexpr double SKIP_SECONDS = 5.0;
-
-std::uint64_t active_length(Editor& editor) {
-    const auto* document = editor.active_document();
-    return document == nullptr ? 0 : document->history.length_frames();
-}
-
-void close_active(Editor& editor, EditorContext& cx) {
-    if (editor.active) {
-        editor.request_close_document(cx, *editor.active);
-    }
-}
-
-void save_active(Editor& editor, EditorContext& cx, Editor::SaveAs save_as) {
-    if (const auto* document = editor.active_document()) {
-        editor.save(cx, document->id, save_as, nullptr);
-    }
-}
-
-void select_all(Editor& editor, EditorContext& cx) {
-    if (editor.active_document() != nullptr) {
-        editor.select(cx, sound_app::editor::fresh_selection(0, active_length(editor)));
-    }
-}
-
-void toggle_panels(Editor& editor, EditorContext& cx) {
-    editor.panels.panels_shown = !editor.panels.panels_shown;
-    cx.notify();
-}
-
-// One row of the table: the action type and the editor command it runs.
-struct Row {
-    std::type_index type;
-    fw::Div (*attach)(fw::Div root, const fw::WeakEntity<Editor>& editor);
+// The sheets are not built yet: their actions reach the editor's table and
+// open nothing.
+struct Sheets final : commands::SheetOpener {
+    void new_session(Editor&, EditorContext&) override {}
+    void new_file(Editor&, EditorContext&) override {}
+    void export_file(Editor&, EditorContext&) override {}
+    void convert(Editor&, EditorContext&) override {}
+    void file_info(Editor&, EditorContext&) override {}
+    void generate(Editor&, EditorContext&) override {}
+    void batch(Editor&, EditorContext&) override {}
+    void effect(Editor&, EditorContext&, std::uint8_t) override {}
 };
 
-template <class A, void (*Command)(Editor&, EditorContext&)>
-fw::Div attach(fw::Div root, const fw::WeakEntity<Editor>& editor) {
-    return std::move(root).on_action<A>([editor](const A&, fw::Window&, fw::App& app) {
-        // A released editor fails quietly: the action is dropped.
-        (void)editor.update(app, [](Editor& e, EditorContext& cx) { Command(e, cx); });
-    });
-}
-
-template <class A, void (*Command)(Editor&, EditorContext&)>
-Row row() {
-    return {typeid(A), &attach<A, Command>};
-}
-
-#define COMMAND(name, body)                   \
-    void name(Editor& e, EditorContext& cx) { \
-        body;                                 \
+// The document tools the editor core, the commands and the speech module
+// have; the noise print comes with its own module.
+struct Tools final : commands::DocumentTools {
+    void add_marker(Editor& editor, EditorContext& cx) override {
+        commands::add_marker(editor, cx);
     }
+    void import_markers(Editor& editor, EditorContext& cx) override {
+        commands::on_import_markers(editor, cx);
+    }
+    void export_markers(Editor& editor, EditorContext& cx) override {
+        commands::on_export_markers(editor, cx);
+    }
+    void capture_noise(Editor&, EditorContext&) override {}
+    void fix_recording(Editor& editor, EditorContext& cx) override {
+        editor.fix_recording(cx, static_cast<std::size_t>(settings::app_part(cx.app()).loudness));
+    }
+    void analyze(Editor& editor, EditorContext& cx) override {
+        editor.analyze(cx, sound_app::editor::AnalyzeRange::Selection);
+    }
+    void transcribe(Editor& editor, EditorContext& cx) override {
+        ::transcribe::on_transcribe(editor, cx);
+    }
+};
 
-COMMAND(run_show_start, e.show_start_screen(cx))
-COMMAND(run_open_demo, e.open_demo(cx))
-COMMAND(run_open, e.prompt_open(cx))
-COMMAND(run_save, save_active(e, cx, Editor::SaveAs::No))
-COMMAND(run_save_as, save_active(e, cx, Editor::SaveAs::Yes))
-COMMAND(run_record, play::start_recording(e, cx))
-COMMAND(run_mix_to_file, e.mix_to_file(cx))
-COMMAND(run_undo, e.step_history(cx, Editor::HistoryMove::Undo))
-COMMAND(run_redo, e.step_history(cx, Editor::HistoryMove::Redo))
-COMMAND(run_cut, e.copy(cx); e.delete_selection(cx))
-COMMAND(run_copy, e.copy(cx))
-COMMAND(run_paste, e.paste(cx, audio::PasteMode::Insert))
-COMMAND(run_mix_paste, e.paste(cx, audio::PasteMode::Mix))
-COMMAND(run_delete_selection, e.delete_selection(cx))
-COMMAND(run_select_everything, select_all(e, cx))
-COMMAND(run_deselect, e.deselect(cx))
-COMMAND(run_play_pause, play::play_pause(e, cx))
-COMMAND(run_stop, e.stop(cx))
-COMMAND(run_go_start, e.set_playhead(cx, 0))
-COMMAND(run_go_end, e.set_playhead(cx, active_length(e)))
-COMMAND(run_back, play::move_playhead_by(e, cx, -SKIP_SECONDS))
-COMMAND(run_forward, play::move_playhead_by(e, cx, SKIP_SECONDS))
-COMMAND(run_zoom_in, e.zoom_by(cx, 2.0))
-COMMAND(run_zoom_out, e.zoom_by(cx, 0.5))
-COMMAND(run_wave_view, e.show_wave_view(cx))
-COMMAND(run_mix_view, e.open_as_session(cx))
-COMMAND(run_add_track, e.add_track(cx))
-COMMAND(run_insert_audio, e.insert_audio(cx))
-COMMAND(run_split, e.split(cx))
-COMMAND(run_panels, toggle_panels(e, cx))
-COMMAND(run_close_document, close_active(e, cx))
-
-#undef COMMAND
-
-// In the editor's order of actions; the commands that are not built yet
-// have no row, so their keys and menu items reach nothing here.
-const std::vector<Row>& table() {
-    static const std::vector<Row> rows = {
-        row<sound::ShowStart, run_show_start>(),
-        row<sound::OpenDemo, run_open_demo>(),
-        row<sound::Open, run_open>(),
-        row<sound::Save, run_save>(),
-        row<sound::SaveAs, run_save_as>(),
-        row<sound::Record, run_record>(),
-        row<sound::MixToFile, run_mix_to_file>(),
-        row<sound::Undo, run_undo>(),
-        row<sound::Redo, run_redo>(),
-        row<sound::Cut, run_cut>(),
-        row<sound::Copy, run_copy>(),
-        row<sound::Paste, run_paste>(),
-        row<sound::MixPaste, run_mix_paste>(),
-        row<sound::Delete, run_delete_selection>(),
-        row<sound::SelectAll, run_select_everything>(),
-        row<sound::Deselect, run_deselect>(),
-        row<sound::PlayPause, run_play_pause>(),
-        row<sound::Stop, run_stop>(),
-        row<sound::GoStart, run_go_start>(),
-        row<sound::GoEnd, run_go_end>(),
-        row<sound::Back, run_back>(),
-        row<sound::Forward, run_forward>(),
-        row<sound::ZoomIn, run_zoom_in>(),
-        row<sound::ZoomOut, run_zoom_out>(),
-        row<sound::WaveView, run_wave_view>(),
-        row<sound::MixView, run_mix_view>(),
-        row<sound::AddTrack, run_add_track>(),
-        row<sound::InsertAudio, run_insert_audio>(),
-        row<sound::Split, run_split>(),
-        row<sound::TogglePanels, run_panels>(),
-        row<shell::CloseDocument, run_close_document>(),
-    };
-    return rows;
+const std::shared_ptr<const commands::CommandContext>& window_commands() {
+    static Sheets sheets;
+    static commands::EngineTransport transport;
+    static Tools tools;
+    static const auto context = std::make_shared<const commands::CommandContext>(
+        commands::CommandContext{sheets, transport, tools});
+    return context;
 }
 
 }  // namespace
 
 fw::Div register_actions(fw::Div root, const fw::WeakEntity<Editor>& editor) {
-    for (const Row& r : table()) {
-        root = r.attach(std::move(root), editor);
-    }
+    const auto& context = window_commands();
+#define ACTION(ns, Name) root = commands::listen<ns::Name>(std::move(root), editor, context);
+#define ACTION_WITH(ns, Name, Payload, doc) ACTION(ns, Name)
+#include "app/shell/actions.def"
+#undef ACTION
+#undef ACTION_WITH
     return root;
 }
 
 std::vector<std::type_index> editor_action_types() {
     std::vector<std::type_index> types;
-    for (const Row& r : table()) {
-        types.push_back(r.type);
+#define ACTION(ns, Name)                                            \
+    if (commands::find_handler(ns::Name::action_name) != nullptr) { \
+        types.emplace_back(typeid(ns::Name));                       \
     }
+#define ACTION_WITH(ns, Name, Payload, doc) ACTION(ns, Name)
+#include "app/shell/actions.def"
+#undef ACTION
+#undef ACTION_WITH
     return types;
 }
 

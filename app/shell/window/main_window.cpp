@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/editor/commands/file_commands.hpp"
+#include "app/editor/commands/pointer.hpp"
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/play/playback.hpp"
@@ -170,6 +171,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     const fw::AnyWindowHandle window = *opened;
     app.set_global(MainWindow{window});
     app.set_global(editor::EditorGlobal{created->downgrade()});
+    editor::commands::install_waveform_handlers(app);
     keep_unsaved_at_quit(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {

@@ -3,7 +3,8 @@
 // the sound area's content and the two side panels (the tool strip and the
 // transport bar are their areas' own). Until an area lands, its region is a
 // placeholder that takes the place the area will take; each function is the
-// one seam where the area's own builder is called instead.
+// one seam where the area's own builder is called instead (the side panels'
+// are in).
 
 #include "app/editor/core/editor.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"

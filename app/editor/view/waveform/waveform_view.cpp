@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
+#include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
@@ -294,6 +296,11 @@ fw::Hsla marker_colour() {
     return fw::hsla(24.0f / 360, 0.89f, 0.53f, 1);
 }
 
+std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
+    return selected_channels == 0 ? 0
+                                  : static_cast<std::uint16_t>(std::countr_zero(selected_channels));
+}
+
 WaveRows wave_rows(float height, std::size_t channels, bool spectrum) {
     const float below = std::max(height - RULER_BOTTOM, least_wave_area);
     WaveRows rows;
@@ -338,6 +345,15 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
         }
     }
     if (rows.spectrum_top) {
+        if (in.spectrogram) {
+            // At the image's own size (whole pixels of the spectrum's
+            // place), so the painter copies rather than resamples it.
+            const fw::Bounds bounds{{0, *rows.spectrum_top + 1},
+                                    {std::min(static_cast<float>(in.spectrogram->width()), w),
+                                     std::min(static_cast<float>(in.spectrogram->height()),
+                                              std::max(rows.spectrum_height - 1, 0.0f))}};
+            picture.images.push_back({*in.spectrogram, bounds, canvas});
+        }
         picture.quads.push_back({{{0, *rows.spectrum_top}, {w, 1}}, c.border});
     }
     const Selection& sel = in.selection;
@@ -563,9 +579,26 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                         .generation = doc.generation,
                         .colours = waveform_colours(app),
                         .scale = window.scale_factor(),
-                        .text_width = [&](std::string_view text) {
-                            return fw::text_system(window).line_width(text, label_style);
-                        }};
+                        .text_width =
+                            [&](std::string_view text) {
+                                return fw::text_system(window).line_width(text, label_style);
+                            },
+                        .spectrogram = std::nullopt};
+    if (input.spectrum) {
+        const WaveRows rows = wave_rows(height, audio.channel_count(), true);
+        const auto channel = static_cast<std::uint16_t>(
+            std::min<std::size_t>(spectrum_channel(doc.selection.channels),
+                                  std::max<std::size_t>(audio.channel_count(), 1) - 1));
+        input.spectrogram =
+            spectrogram::document_image(app, doc.id, {audio.serial(), doc.generation}, file->audio,
+                                        {.channel = channel,
+                                         .scroll = input.scroll,
+                                         .zoom = input.zoom,
+                                         .width = width,
+                                         .height = std::max(rows.spectrum_height - 1, 0.0f),
+                                         .frames = audio.frames(),
+                                         .sample_rate = audio.sample_rate()});
+    }
     WaveformPicture picture = waveform_picture(input, store);
 
     const fw::WeakEntity<Editor> handle = entity.downgrade();

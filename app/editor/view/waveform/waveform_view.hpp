@@ -71,6 +71,8 @@ struct WaveformInput {
     float scale = 1;
     // The width of a 12 px text in the theme's style.
     std::function<float(std::string_view)> text_width;
+    // The spectrum's image, drawn under the waves when the spectrum is shown.
+    std::optional<fw::Image> spectrogram;
 };
 
 struct TickLabel {
@@ -108,6 +110,9 @@ struct WaveRows {
     float spectrum_height = 0;
 };
 WaveRows wave_rows(float height, std::size_t channels, bool spectrum);
+
+// The channel the spectrum shows: the first one selected.
+std::uint16_t spectrum_channel(std::uint8_t selected_channels);
 
 // The zoom that fits a file of `frames` (at least a second of `rate`) into
 // 96 % of `width`.

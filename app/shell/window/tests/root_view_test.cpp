@@ -163,7 +163,7 @@ TEST(ActionListeners, EachActionHasOneRowOfTheRegistry) {
     WindowFixture w;
     const auto types = editor_action_types();
     EXPECT_EQ(std::set(types.begin(), types.end()).size(), types.size());
-    EXPECT_EQ(types.size(), 31u);
+    EXPECT_EQ(types.size(), 59u);
 }
 
 TEST(ActionListeners, AnActionAfterTheEditorIsGoneDoesNothing) {

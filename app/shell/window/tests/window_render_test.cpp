@@ -66,9 +66,10 @@ TEST_F(WindowRenders, WithADocument) {
         EXPECT_LE(win.find({"doc-title"}).bounds().right(), win.find({"undo"}).bounds().left());
         EXPECT_LE(win.find({"workspace"}).bounds().right(),
                   win.find({"mode-switch"}).bounds().left());
+        // The spectrum under the waves, its tiles not computed here: its
+        // background fills the foot of the sound area.
         const auto area = win.find({"area"});
-        EXPECT_TRUE(
-            shot.shows(area.point(0.1f, 0.9f), ui::palette::current(w.fx.app).surface_sunken));
+        EXPECT_TRUE(shot.shows(area.point(0.1f, 0.9f), fw::rgb(0x080a1c)));
     });
 }
 

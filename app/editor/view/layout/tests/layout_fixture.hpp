@@ -23,7 +23,9 @@ namespace sound_app::editor::view::testing {
 using editor::testing::EditorFixture;
 
 struct LayoutFixture : EditorFixture {
-    LayoutFixture() {
+    // Background work waits: the right-hand panel's own loudness
+    // measurement of the long test files is not what these tests look at.
+    LayoutFixture() : EditorFixture(fw::testing::BackgroundMode::Held) {
         app.actions().add<sound::ZoomOut>();
         app.actions().add<sound::ZoomIn>();
         app.actions().add<sound::ZoomSelection>();

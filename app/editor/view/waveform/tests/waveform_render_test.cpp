@@ -149,10 +149,11 @@ TEST_F(WaveformRenders, DrawnSpectralRegion) {
     shoot_all(w, "spectral-region", [&](const Shot& shot, ViewWindow&) {
         const WaveRows rows = wave_rows(420, 1, true);
         const float y = *rows.spectrum_top + 0.5f * rows.spectrum_height;
-        // Inside the outline: white at a quarter over the canvas.
+        // Inside the outline: white at a quarter over the spectrum, whose
+        // tiles are not computed here (its background shows).
         const float x =
             static_cast<float>(3 * 48000 / f.read().active_document()->view.frames_per_pixel);
-        EXPECT_TRUE(shot.shows({x, y}, fw::hsla(0, 0, 1, 0.25f), canvas(), 24));
+        EXPECT_TRUE(shot.shows({x, y}, fw::hsla(0, 0, 1, 0.25f), fw::rgb(0x080a1c), 24));
     });
 }
 

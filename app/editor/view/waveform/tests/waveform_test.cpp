@@ -52,7 +52,8 @@ WaveformInput input_for(const audio::AudioBuffer& audio) {
         .owner = 1,
         .generation = 1,
         .colours = colours(),
-        .text_width = [](std::string_view text) { return 6.0f * static_cast<float>(text.size()); }};
+        .text_width = [](std::string_view text) { return 6.0f * static_cast<float>(text.size()); },
+        .spectrogram = std::nullopt};
 }
 
 TEST(WaveformGeometry, FittingAndRows) {

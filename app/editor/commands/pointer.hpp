@@ -1,0 +1,44 @@
+#pragma once
+// The waveform view's pointer bodies: a press picks the gesture by where it
+// lands (overview strip, ruler, spectrum, wave area, marker flag), the wheel
+// scrolls or zooms around the pointer, a pinch zooms. The drag that follows
+// and its end are the editor core's.
+
+#include <cstdint>
+
+#include "app/editor/core/editor.hpp"
+#include "framework/view/input.hpp"
+
+namespace sound_app::editor::commands {
+
+// The waveform's areas, in pixels from the canvas top.
+namespace waveform_geometry {
+inline constexpr float OVERVIEW_BOTTOM = 36.0f;
+inline constexpr float RULER_BOTTOM = 68.0f;
+// A wheel step given in lines counts this many pixels.
+inline constexpr float WHEEL_LINE = 24.0f;
+// The zoom a wheel pixel makes with Ctrl, Alt or Super: e^(rate × delta).
+inline constexpr double WHEEL_ZOOM_RATE = 0.01;
+// The closest zoom, in frames per pixel.
+inline constexpr double MIN_ZOOM = 1.0 / 32.0;
+// A painted stroke's brush reaches this far on each side.
+inline constexpr float BRUSH_PIXELS = 12.0f;
+}  // namespace waveform_geometry
+
+// Frames per pixel between the closest zoom and 1.5 views' worth of the
+// whole document (at least 1).
+double zoom_within_limits(double zoom, std::uint64_t length, float width);
+
+void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event);
+void on_waveform_marker_press(Editor& editor, EditorContext& cx, std::size_t marker,
+                              const fw::MouseDownEvent& event);
+// `header` is the width left of the frames (the timeline's track headers;
+// 0 on the waveform).
+void on_scroll_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event,
+                     float header);
+void on_zoom_gesture(Editor& editor, EditorContext& cx, const fw::PinchEvent& event, float header);
+
+// Installs the bodies above as the waveform view's handlers.
+void install_waveform_handlers(fw::App& app);
+
+}  // namespace sound_app::editor::commands

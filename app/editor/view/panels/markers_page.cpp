@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "app/editor/view/panels/right_panel.hpp"
+#include "app/editor/view/panels/rows.hpp"
+#include "app/editor/view/panels/texts.hpp"
+#include "app/editor/view/transport/named_action.hpp"
+#include "app/i18n/text.hpp"
+#include "app/ui/components/button/button.hpp"
+#include "app/ui/components/kbd/tooltip.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/components/time/time_text.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace sound_app::editor::view {
+namespace {
+
+// The marker dot's orange, the same in both appearances.
+constexpr fw::Hsla MARKER_COLOUR = fw::hsla(0.0662f, 0.8917f, 0.5294f, 1.0f);
+
+std::vector<session::Marker> markers_of(const OpenDocument& document) {
+    std::vector<session::Marker> markers;
+    const session::SharedList<session::Marker>* list = nullptr;
+    if (const session::Session* session = document.history.session()) {
+        list = &session->markers;
+    } else if (const document::File* file = document.history.audio_file()) {
+        list = &file->markers;
+    }
+    if (list != nullptr) {
+        for (const session::Shared<session::Marker>& marker : **list) {
+            markers.push_back(*marker);
+        }
+    }
+    return markers;
+}
+
+bool any_job_running(const Editor& editor) {
+    return editor.transcription.model_id.has_value() ||
+           std::ranges::any_of(editor.documents,
+                               [](const OpenDocument& d) { return d.jobs.busy_label.has_value(); });
+}
+
+fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std::uint32_t rate,
+                          const EditorRef& handle, fw::Window& window, fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    return fw::into_any_element(
+        panel_row("marker", index, window, app)
+            .child(fw::div().size(8).flex_shrink_0().rounded_full().bg(MARKER_COLOUR))
+            .child(text(marker.name, BODY, palette.text).flex_1().min_w(0).truncate())
+            .child(text(marker_time(marker.start, marker.length, rate), SMALL, palette.text_muted)
+                       .flex_shrink_0()
+                       .font_family(std::string(MONO_FAMILY)))
+            .tooltip([](fw::Window&, fw::App& a) {
+                return ui::components::tooltip::Tip::build(
+                    {.label = std::string(i18n::PanelTexts::current().marker_tip)}, a);
+            })
+            .on_click([handle, start = marker.start](const fw::ClickEvent& event, fw::Window&,
+                                                     fw::App& a) {
+                if (event.up.click_count != 1) {
+                    return;
+                }
+                update_editor(handle, a,
+                              [start](Editor& e, EditorContext& cx) { e.set_playhead(cx, start); });
+            }));
+}
+
+}  // namespace
+
+std::string marker_time(std::uint64_t start, std::uint64_t length, std::uint32_t rate) {
+    std::string shown = time_text::with_milliseconds(start, rate);
+    if (length > 0) {
+        const std::uint64_t end = length > std::numeric_limits<std::uint64_t>::max() - start
+                                      ? std::numeric_limits<std::uint64_t>::max()
+                                      : start + length;
+        shown += " - " + time_text::with_milliseconds(end, rate);
+    }
+    return shown;
+}
+
+fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
+                            fw::App& app) {
+    fw::Div column = fw::div().id("markers-page").flex().flex_col().p(8);
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return fw::into_any_element(std::move(column));
+    }
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    const std::vector<session::Marker> markers = markers_of(*document);
+    const std::uint32_t rate = document->history.sample_rate();
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        column = std::move(column).child(marker_row(markers[i], i, rate, handle, window, app));
+    }
+    column = std::move(column).child(
+        caption(std::string(markers.empty() ? t.no_markers : t.markers_hint), window, app));
+
+    using ui::components::button::button;
+    fw::Div actions = fw::div().flex().flex_row().flex_wrap().gap(8).p(8).child(
+        button("add-marker", std::string(t.add_marker))
+            .icon("icons/flag.svg")
+            .on_click(
+                [](fw::Window& w, fw::App& a) { (void)dispatch_named("sound::AddMarker", w, a); })
+            .render(window, app));
+    const bool transcribing = editor.transcription.model_id.has_value() &&
+                              editor.transcription.document_id == document->id;
+    if (transcribing) {
+        const std::string percent = std::to_string(editor.transcription.percent);
+        actions = std::move(actions).child(
+            fw::div()
+                .flex()
+                .flex_row()
+                .items_center()
+                .gap(6)
+                .child(text(text::fill(t.listening, {{"n", percent}}), BODY, palette.text)
+                           .id("transcribe-progress"))
+                .child(button("transcribe-cancel", std::string(t.cancel))
+                           .on_click([handle](fw::Window&, fw::App& a) {
+                               update_editor(handle, a, [](Editor& e, EditorContext&) {
+                                   e.job_runner.jobs->request_cancel(e.transcription.job_id);
+                               });
+                           })
+                           .render(window, app)));
+    } else {
+        actions = std::move(actions).child(
+            button("transcribe", std::string(t.transcribe))
+                .icon("icons/audio-lines.svg")
+                .tip({.label = std::string(t.transcribe),
+                      .description = std::string(t.transcribe_tip)})
+                .disabled(document->history.is_session() || any_job_running(editor))
+                .on_click([](fw::Window& w, fw::App& a) {
+                    (void)dispatch_named("sound::Transcribe", w, a);
+                })
+                .render(window, app));
+    }
+    actions = std::move(actions)
+                  .child(button("import-markers", std::string(t.import_markers))
+                             .on_click([](fw::Window& w, fw::App& a) {
+                                 (void)dispatch_named("sound::ImportMarkers", w, a);
+                             })
+                             .render(window, app))
+                  .child(button("export-markers", std::string(t.export_markers))
+                             .disabled(markers.empty())
+                             .on_click([](fw::Window& w, fw::App& a) {
+                                 (void)dispatch_named("sound::ExportMarkers", w, a);
+                             })
+                             .render(window, app));
+    return fw::into_any_element(std::move(column).child(std::move(actions)));
+}
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,136 @@
+#include "app/editor/view/panels/right_panel.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "app/editor/view/panels/rows.hpp"
+#include "app/editor/view/panels/texts.hpp"
+#include "app/ui/chrome/panel_tabs/panel_tabs.hpp"
+#include "app/ui/chrome/tour/tour.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/components/palette/palette.hpp"
+
+namespace sound_app::editor::view {
+namespace {
+
+std::string tab_label(RightTab tab) {
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    switch (tab) {
+        case RightTab::Fixes:
+            return std::string(t.tab_fixes);
+        case RightTab::Effects:
+            return std::string(t.tab_effects);
+        case RightTab::Markers:
+            return std::string(t.tab_markers);
+        case RightTab::Analysis:
+            return std::string(t.tab_analysis);
+        case RightTab::Mixer:
+            return std::string(t.tab_mixer);
+    }
+    return {};
+}
+
+fw::AnyElement page(RightTab tab, const Editor& editor, const EditorRef& handle, fw::Window& window,
+                    fw::App& app) {
+    switch (tab) {
+        case RightTab::Markers:
+            return markers_page(editor, handle, window, app);
+        case RightTab::Analysis:
+            return analysis_page(editor, handle, window, app);
+        case RightTab::Mixer:
+            return mixer_page(editor, handle, window, app);
+        case RightTab::Effects:
+        case RightTab::Fixes:
+            break;
+    }
+    return fixes_page(editor, handle, window, app);
+}
+
+}  // namespace
+
+DocumentKind document_kind(const Editor& editor) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return DocumentKind::None;
+    }
+    return document->history.is_session() ? DocumentKind::Session : DocumentKind::File;
+}
+
+std::vector<RightTab> right_tabs(settings::Mode mode, DocumentKind kind) {
+    std::vector<RightTab> tabs{RightTab::Fixes, RightTab::Effects, RightTab::Markers};
+    if (mode == settings::Mode::Advanced) {
+        tabs.push_back(kind == DocumentKind::Session ? RightTab::Mixer : RightTab::Analysis);
+    }
+    return tabs;
+}
+
+fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
+                           fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    std::vector<RightTab> tabs = right_tabs(settings::current_mode(app), document_kind(editor));
+    RightTab shown = editor.panels.right_tab;
+    if (std::ranges::find(tabs, shown) == tabs.end()) {
+        shown = RightTab::Fixes;
+        app.defer([handle](fw::App& a) {
+            update_editor(handle, a,
+                          [](Editor& e, EditorContext&) { e.panels.right_tab = RightTab::Fixes; });
+        });
+    }
+    const auto selected = static_cast<std::size_t>(std::ranges::find(tabs, shown) - tabs.begin());
+
+    std::vector<std::string> labels;
+    for (const RightTab tab : tabs) {
+        labels.emplace_back(tab_label(tab));
+    }
+    // The list as built here decides what a click selects.
+    ui::components::tabs::PanelTabs strip{
+        .labels = std::move(labels),
+        .id = fw::ElementId("right-tabs"),
+        .selected = selected,
+        .on_select = std::make_shared<fw::Fn<void(std::size_t, fw::Window&, fw::App&)>>(
+            [handle, tabs](std::size_t index, fw::Window&, fw::App& a) {
+                if (index >= tabs.size()) {
+                    return;
+                }
+                update_editor(handle, a, [tab = tabs[index]](Editor& e, EditorContext&) {
+                    e.panels.right_tab = tab;
+                });
+            }),
+    };
+
+    return fw::into_any_element(fw::div()
+                                    .id("right-panel")
+                                    .relative()
+                                    .flex()
+                                    .flex_col()
+                                    .w(RIGHT_PANEL_WIDTH)
+                                    .h_full()
+                                    .flex_shrink_0()
+                                    .bg(palette.surface)
+                                    .border_l(1)
+                                    .border_color(palette.border)
+                                    .child(fw::canvas(
+                                               [](fw::Bounds bounds, fw::Window& w, fw::App& a) {
+                                                   ui::components::tour::TourAnchors::record(
+                                                       w.id(), "panel", bounds, a);
+                                               },
+                                               [](fw::Bounds, fw::Window&, fw::App&) {})
+                                               .absolute()
+                                               .inset_0())
+                                    .child(fw::div()
+                                               .py(8)
+                                               .px(12)
+                                               .bg(palette.surface_sunken)
+                                               .border_b(1)
+                                               .border_color(palette.border)
+                                               .child(std::move(strip).render(window, app)))
+                                    .child(fw::div()
+                                               .id("right-scroll")
+                                               .flex_1()
+                                               .min_h(0)
+                                               .overflow_y_scroll()
+                                               .child(page(shown, editor, handle, window, app))));
+}
+
+}  // namespace sound_app::editor::view

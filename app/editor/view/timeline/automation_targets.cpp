@@ -1,0 +1,121 @@
+#include "app/editor/view/timeline/automation_targets.hpp"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "sound/dsp/effects/effect_catalogue.hpp"
+
+namespace automation {
+
+namespace {
+
+dsp::EffectKind kind_of(const session::Effect& effect) {
+    return dsp::EffectKind::kind_of_variant[effect.index()];
+}
+
+// Where `key` stands among the parameters of the effect's variant.
+std::optional<std::uint64_t> index_of_key(const session::Effect& effect, std::string_view key) {
+    for (std::uint64_t j = 0; j < effect.param_count(); ++j) {
+        if (effect.param_key(j) == key) {
+            return j;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Target> targets_of(std::span<const session::Insert> inserts) {
+    std::vector<Target> targets{{.kind = TargetKind::Volume}, {.kind = TargetKind::Pan}};
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
+        const session::Effect& effect = inserts[i].effect;
+        std::size_t occurrence = 0;
+        for (std::size_t earlier = 0; earlier < i; ++earlier) {
+            occurrence += inserts[earlier].effect.index() == effect.index() ? 1 : 0;
+        }
+        for (const dsp::ParamSpec& row : kind_of(effect).param_specs()) {
+            if (row.control != dsp::ParamControl::Range) {
+                continue;
+            }
+            const std::optional<std::uint64_t> j = index_of_key(effect, row.key);
+            if (j && effect.param_range(*j)) {
+                targets.push_back({.kind = TargetKind::EffectParameter,
+                                   .effect_kind = effect.index(),
+                                   .occurrence = occurrence,
+                                   .parameter = *j});
+            }
+        }
+    }
+    return targets;
+}
+
+std::string parameter_label(std::span<const session::Insert> inserts, const Target& target) {
+    using sound_app::editor::view::TimelineTexts;
+    switch (target.kind) {
+        case TargetKind::Volume:
+            return std::string(TimelineTexts::current().volume_over_time);
+        case TargetKind::Pan:
+            return std::string(TimelineTexts::current().pan_over_time);
+        case TargetKind::EffectParameter:
+            break;
+    }
+    const std::optional<std::size_t> index = find_insert(inserts, target);
+    if (!index) {
+        return {};
+    }
+    const session::Effect& effect = inserts[*index].effect;
+    const std::optional<std::string_view> key = effect.param_key(target.parameter);
+    if (!key) {
+        return {};
+    }
+    const dsp::EffectKind kind = kind_of(effect);
+    for (const dsp::ParamSpec& row : kind.param_specs()) {
+        if (row.key == *key) {
+            std::string label(kind.title()());
+            label += ": ";
+            label += row.label();
+            return label;
+        }
+    }
+    return {};
+}
+
+}  // namespace automation
+
+namespace sound_app::editor::view {
+
+namespace {
+
+template <std::size_t L>
+constexpr TimelineTexts make_texts() {
+    TimelineTexts texts{};
+#define I18N_TEXT(field, ...)                                                      \
+    {                                                                              \
+        constexpr std::string_view row[] = {__VA_ARGS__};                          \
+        static_assert(std::size(row) == i18n::LANGUAGE_COUNT,                      \
+                      "a text of the session timeline gives all seven languages"); \
+        texts.field = row[L];                                                      \
+    }
+#include "app/editor/view/timeline/timeline_texts.def"
+#undef I18N_TEXT
+    return texts;
+}
+
+template <std::size_t... L>
+constexpr std::array<TimelineTexts, i18n::LANGUAGE_COUNT> text_records(std::index_sequence<L...>) {
+    return {make_texts<L>()...};
+}
+constexpr auto timeline_records = text_records(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+
+}  // namespace
+
+const TimelineTexts& TimelineTexts::of(i18n::Language language) {
+    return timeline_records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+}
+
+const TimelineTexts& TimelineTexts::current() {
+    return of(i18n::language::current());
+}
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,191 @@
+// Every key binding of the editor's actions, typed by xdotool into the real
+// `vantro` window on an X server of the test's own (xvfb-run), reaches the
+// command it is bound to: the editor logs each command it runs at the debug
+// level ("command sound::Cut"), and the walk waits for that line after each
+// key. The keys go in the table's order, with those that leave the sound
+// area (the start screen, a sheet, a file dialog, closing the document)
+// last, each followed by Escape.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/main/tests/start_fixture.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using vantro_testing::VANTRO;
+
+struct Binding {
+    std::string_view keys;
+    std::string_view action;
+};
+
+// The editor's bindings and the shell's close, from the program's table.
+const std::vector<Binding>& editor_bindings() {
+    static const std::vector<Binding> bindings = [] {
+        std::vector<Binding> all;
+#define SHELL_KEY(keys, action)                              \
+    if (std::string_view(#action) == "shell::CloseDocument") \
+        all.push_back({keys, #action});
+#define EDITOR_KEY(keys, action, context) all.push_back({keys, #action});
+#include "app/shell/key_bindings.def"
+#undef SHELL_KEY
+#undef EDITOR_KEY
+        return all;
+    }();
+    return bindings;
+}
+
+// The framework's keystroke ("ctrl-shift-z", "ctrl--", "\\") as xdotool
+// names it ("ctrl+shift+z", "ctrl+minus", "backslash").
+std::string xdotool_keys(std::string_view keys) {
+    static const std::vector<std::pair<std::string_view, std::string_view>> named = {
+        {"=", "equal"},
+        {"+", "plus"},
+        {"-", "minus"},
+        {"\\", "backslash"},
+        {"backspace", "BackSpace"},
+        {"delete", "Delete"},
+        {"space", "space"},
+        {"home", "Home"},
+        {"end", "End"},
+        {"left", "Left"},
+        {"right", "Right"},
+        {"escape", "Escape"},
+        {"tab", "Tab"}};
+    std::string result;
+    std::string_view rest = keys;
+    for (std::string_view mod : {"ctrl-", "shift-", "alt-"}) {
+        if (rest.starts_with(mod) && rest.size() > mod.size()) {
+            result += std::string(mod.substr(0, mod.size() - 1)) + "+";
+            rest.remove_prefix(mod.size());
+        }
+    }
+    for (const auto& [ours, theirs] : named) {
+        if (rest == ours) {
+            return result + std::string(theirs);
+        }
+    }
+    return result + std::string(rest);
+}
+
+TEST(XdotoolKeys, NameEveryKeyOfTheTable) {
+    EXPECT_EQ(xdotool_keys("ctrl-shift-z"), "ctrl+shift+z");
+    EXPECT_EQ(xdotool_keys("ctrl--"), "ctrl+minus");
+    EXPECT_EQ(xdotool_keys("ctrl-="), "ctrl+equal");
+    EXPECT_EQ(xdotool_keys("\\"), "backslash");
+    EXPECT_EQ(xdotool_keys("shift-space"), "shift+space");
+    EXPECT_EQ(xdotool_keys("9"), "9");
+}
+
+std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
+    vantro_testing::Process tool("/usr/bin/xdotool", arguments, {});
+    std::istringstream lines(tool.finish(10s).out);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);) {
+        found.push_back(line);
+    }
+    return found;
+}
+
+class ActionWalk : public vantro_testing::StartFixture {
+protected:
+    void SetUp() override {
+        vantro_testing::Process sox(
+            "/usr/bin/sox",
+            {"-n", "-r", "48000", "-c", "2", "-b", "16", (work.path() / "a.wav").string(), "synth",
+             "20", "sine", "440"},
+            {});
+        ASSERT_EQ(sox.finish(10s).exit_code, 0);
+    }
+
+    std::unique_ptr<vantro_testing::Process> editor() {
+        auto environment = this->environment();
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        environment["PLIX_LOG"] = "debug";
+        return std::make_unique<vantro_testing::Process>(
+            VANTRO, std::vector<std::string>{(work.path() / "a.wav").string()}, environment);
+    }
+
+    std::string log() const { return base::testing_support::read_text(data() / "logs/app.log"); }
+
+    // How many times the log names the command `action`.
+    std::size_t runs(std::string_view action) const {
+        const std::string line = "command " + std::string(action) + "\n";
+        const std::string text = log();
+        std::size_t count = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos;
+             at = text.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
+    }
+
+    // Types `keys` into `window` and waits until the command ran once more.
+    bool reaches(const std::string& window, const Binding& binding) {
+        const std::size_t before = runs(binding.action);
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", xdotool_keys(binding.keys)});
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (runs(binding.action) > before) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    base::testing_support::ScratchFolder work;
+};
+
+// The commands that switch the document, open a window of their own or
+// leave the sound area, walked last in this order, each followed by Escape:
+// into the session and back, the sheets, the file dialogs, the question
+// before closing, the start screen.
+const std::vector<std::string_view> LAST = {
+    "sound::MixView", "sound::WaveView", "sound::NewSession",    "sound::NewFile",  "sound::Export",
+    "sound::Open",    "sound::SaveAs",   "shell::CloseDocument", "sound::ShowStart"};
+
+TEST_F(ActionWalk, EveryKeyBindingReachesItsCommand) {
+    auto vantro = editor();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::vector<std::string> windows;
+    while (windows.empty() && std::chrono::steady_clock::now() < deadline) {
+        windows = xdotool({"search", "--onlyvisible", "--name", "^a$"});
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(windows.size(), 1u) << log();
+    const std::string window = windows.front();
+    ASSERT_TRUE(wait_for_window(std::chrono::steady_clock::now() + 10s));
+
+    for (const Binding& binding : editor_bindings()) {
+        if (std::ranges::find(LAST, binding.action) == LAST.end()) {
+            EXPECT_TRUE(reaches(window, binding)) << binding.keys << " to " << binding.action;
+        }
+    }
+    for (const std::string_view action : LAST) {
+        for (const Binding& binding : editor_bindings()) {
+            if (binding.action == action) {
+                EXPECT_TRUE(reaches(window, binding)) << binding.keys << " to " << action;
+                xdotool({"key", "Escape"});
+            }
+        }
+    }
+    // The file dialogs and the question may still be open: this walk ends
+    // the editor without quitting it.
+    vantro->send_signal(SIGKILL);
+    (void)vantro->finish(10s);
+}
+
+}  // namespace
