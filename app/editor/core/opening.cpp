@@ -46,6 +46,29 @@ void add_to_desktop_recent_documents(const std::filesystem::path& path) {
     }
 }
 
+// How long a project read goes before the window says it is opening it.
+constexpr fw::Duration SLOW_READ = std::chrono::milliseconds(500);
+
+void add_read_project(Editor& editor, EditorContext& cx, const std::filesystem::path& path,
+                      std::uint8_t task,
+                      std::expected<project::OpenedProject, project::OpenError> opened) {
+    if (!opened) {
+        show_sticky_toast(*editor.services.toasts, load_error_text(opened.error()));
+        return;
+    }
+    editor.note_recent_path(cx, path);
+    const bool session = std::holds_alternative<session::Session>(opened->document.content);
+    OpenDocument document(std::move(opened->document), path,
+                          file_name_or_untitled(path.filename().stem()),
+                          OpenDocument::standard_size_of());
+    if (session) {
+        document.source_format = SourceFormat::project();
+    }
+    document.kept_package = std::move(opened->package);
+    editor.push_document(cx, std::move(document), task);
+    Editor::notify_guide(cx.app(), "open");
+}
+
 }  // namespace
 
 namespace jobs {
@@ -74,22 +97,33 @@ void Editor::open_path(EditorContext& cx, const std::filesystem::path& path, std
     }
     switch (file_kind(path)) {
         case FileKind::Project: {
-            auto opened = project::read_package(path);
-            if (!opened) {
-                show_sticky_toast(*services.toasts, load_error_text(opened.error()));
-                return;
-            }
-            note_recent_path(cx, path);
-            const bool session = std::holds_alternative<session::Session>(opened->document.content);
-            OpenDocument document(std::move(opened->document), path,
-                                  file_name_or_untitled(path.filename().stem()),
-                                  OpenDocument::standard_size_of());
-            if (session) {
-                document.source_format = SourceFormat::project();
-            }
-            document.kept_package = std::move(opened->package);
-            push_document(cx, std::move(document), task);
-            notify_guide(cx.app(), "open");
+            // A large project takes a while to read: the window goes on, and
+            // says what it is doing when the read is not over soon.
+            auto read = cx.app().background().spawn([path] { return project::read_package(path); });
+            auto reading = std::make_shared<bool>(true);
+            cx.app()
+                .spawn([weak = cx.weak_self(), path, task, reading,
+                        read = std::move(read)](fw::AsyncApp app) mutable -> fw::Task<> {
+                    auto opened = co_await std::move(read);
+                    *reading = false;
+                    (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                        add_read_project(editor, inner, path, task, std::move(opened));
+                    });
+                })
+                .detach();
+            cx.app()
+                .spawn([weak = cx.weak_self(), path, reading](fw::AsyncApp app) -> fw::Task<> {
+                    co_await app.timer(SLOW_READ);
+                    if (!*reading) {
+                        co_return;
+                    }
+                    (void)weak.update(app, [&](Editor& editor, EditorContext&) {
+                        show_toast(
+                            *editor.services.toasts,
+                            texts::fill(texts::OPENING, "{name}", file_name_or_untitled(path)));
+                    });
+                })
+                .detach();
             return;
         }
         case FileKind::Audio: {

@@ -92,12 +92,12 @@ session::Session with_media_relative_to(session::Session session, const fs::path
 // The package of a project save: the state, with what the file it was read
 // from held besides it.
 project::Package package_for_save(const document::Document& state,
-                                  const std::optional<project::Package>& kept) {
+                                  std::optional<project::Package> kept) {
     if (!kept) {
         return state.to_json(project::Manifest{});
     }
     project::Package fresh = state.to_json(kept->manifest);
-    project::Package package = *kept;
+    project::Package package = std::move(*kept);
     package.document = std::move(fresh.document);
     package.chunks = std::move(fresh.chunks);
     return package;
@@ -214,17 +214,18 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
     fw::Task<std::expected<void, std::string>> written;
     SourceFormat format;
     if (const auto* session = std::get_if<session::Session>(&state.content)) {
-        document::Document saved = state;
-        saved.content = target.has_parent_path()
-                            ? with_media_relative_to(*session, target.parent_path())
-                            : *session;
         const project::Backup backup = settings::app_part(cx.app()).backup_on_save
                                            ? project::Backup::Yes
                                            : project::Backup::No;
-        written = cx.app().background().spawn(
-            [target, backup, package = package_for_save(saved, document->kept_package)]() mutable {
-                return jobs::save_project(target, std::move(package), backup);
-            });
+        // Renewing the media paths hashes every media file: the job does it,
+        // so a session of long recordings never holds up the window.
+        written = cx.app().background().spawn([target, backup, saved = state, session = *session,
+                                               kept = document->kept_package]() mutable {
+            saved.content = target.has_parent_path()
+                                ? with_media_relative_to(std::move(session), target.parent_path())
+                                : std::move(session);
+            return jobs::save_project(target, package_for_save(saved, std::move(kept)), backup);
+        });
         format = SourceFormat::project();
     } else {
         const auto extension = lower_extension(target);

@@ -11,6 +11,8 @@
 namespace sound_app::editor::texts {
 
 inline constexpr std::string_view OPENED = "Opened";
+// {name} is the file name of a project being read.
+inline constexpr std::string_view OPENING = "Opening {name}…";
 // {name} is the document's display name.
 inline constexpr std::string_view SAVE_CHANGES = "Save the changes to “{name}”?";
 inline constexpr std::string_view SAVE = "Save";

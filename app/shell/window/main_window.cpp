@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/pointer.hpp"
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
@@ -115,9 +116,8 @@ void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
                (void)cx.update([&](fw::App& app) {
                    if (auto editor = editor::EditorGlobal::get(app)) {
                        editor->update(app, [&](Editor& e, EditorContext& inner) {
-                           for (const auto& path : *paths) {
-                               e.open_path(inner, path, editor::OpenDocument::NO_TASK);
-                           }
+                           editor::commands::open_paths(e, inner,
+                                                        editor::commands::argument_paths(*paths));
                        });
                    }
                    (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
@@ -176,7 +176,9 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {
-            e.open_startup_files(cx, start.files, start.demo, std::move(kept));
+            // A desktop launcher hands over "file://" addresses.
+            e.open_startup_files(cx, editor::commands::argument_paths(start.files), start.demo,
+                                 std::move(kept));
         });
     });
     start_inbox_task(app, std::move(start.forwarded), window);

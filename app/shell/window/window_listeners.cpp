@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/editor/commands/file_commands.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/settings/about.hpp"
@@ -10,7 +11,6 @@ namespace shell::window {
 
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
-using sound_app::editor::OpenDocument;
 
 void set_appearance_choice(std::uint8_t choice, fw::App& app) {
     if (choice > static_cast<std::uint8_t>(ui::appearance::Appearance::Dark)) {
@@ -22,11 +22,10 @@ void set_appearance_choice(std::uint8_t choice, fw::App& app) {
 }
 
 void open_dropped(const fw::WeakEntity<Editor>& editor,
-                  const std::vector<std::filesystem::path>& paths, fw::App& app) {
+                  const std::vector<std::filesystem::path>& paths, fw::Point pointer,
+                  fw::App& app) {
     (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-        for (const auto& path : paths) {
-            e.open_path(cx, path, OpenDocument::NO_TASK);
-        }
+        sound_app::editor::commands::open_dropped_files(e, cx, paths, pointer.y);
     });
 }
 
@@ -47,8 +46,9 @@ fw::Div attach_window_listeners(fw::Div root, const fw::WeakEntity<Editor>& edit
             [](const shell::Minimize&, fw::Window& window, fw::App&) { window.minimize(); })
         .on_action<shell::ZoomWindow>(
             [](const shell::ZoomWindow&, fw::Window& window, fw::App&) { window.zoom(); })
-        .on_drop_paths([editor](const std::vector<std::filesystem::path>& paths, fw::Point,
-                                fw::Window&, fw::App& app) { open_dropped(editor, paths, app); });
+        .on_drop_paths([editor](const std::vector<std::filesystem::path>& paths, fw::Point pointer,
+                                fw::Window&,
+                                fw::App& app) { open_dropped(editor, paths, pointer, app); });
 }
 
 }  // namespace shell::window

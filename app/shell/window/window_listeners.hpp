@@ -16,8 +16,9 @@ fw::Div attach_window_listeners(fw::Div root,
 // preferences' one road of change: an equal choice writes nothing.
 void set_appearance_choice(std::uint8_t choice, fw::App& app);
 
-// Opens each dropped file in the editor; nothing once the editor is gone.
+// Hands the dropped files, and where the pointer let them go, to the
+// editor's drop command; nothing once the editor is gone.
 void open_dropped(const fw::WeakEntity<sound_app::editor::Editor>& editor,
-                  const std::vector<std::filesystem::path>& paths, fw::App& app);
+                  const std::vector<std::filesystem::path>& paths, fw::Point pointer, fw::App& app);
 
 }  // namespace shell::window

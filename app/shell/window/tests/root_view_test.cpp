@@ -204,7 +204,7 @@ TEST(WindowListeners, AppearanceGoesThroughThePreferences) {
 
 TEST(WindowListeners, DroppedFilesReachTheEditorWithoutADocument) {
     WindowFixture w;
-    open_dropped(w.fx.editor->downgrade(), {"/music/missing.wav"}, w.fx.app);
+    open_dropped(w.fx.editor->downgrade(), {"/music/missing.wav"}, {}, w.fx.app);
     w.fx.app.run_until_parked();
     // The editor tried to open it and told why it could not.
     EXPECT_FALSE(w.fx.log->empty());
