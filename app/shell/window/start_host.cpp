@@ -1,5 +1,6 @@
 #include "app/shell/window/start_host.hpp"
 
+#include "app/editor/commands/file_commands.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/shell/learn/catalogue.hpp"
@@ -11,6 +12,7 @@ namespace {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 using sound_app::editor::OpenDocument;
+namespace commands = sound_app::editor::commands;
 namespace fs = std::filesystem;
 
 // Runs `body` in the registered editor; nothing when there is none.
@@ -58,11 +60,7 @@ public:
     }
     void open_new_session_sheet(fw::App& app) override { create_template_session(app); }
     void open_chosen_paths(std::vector<fs::path> paths, fw::App& app) override {
-        in_editor(app, [&](Editor& e, EditorContext& cx) {
-            for (const fs::path& path : paths) {
-                e.open_path(cx, path, OpenDocument::NO_TASK);
-            }
-        });
+        in_editor(app, [&](Editor& e, EditorContext& cx) { commands::open_paths(e, cx, paths); });
     }
     std::vector<fs::path> recent_files(fw::App& app) override {
         std::vector<fs::path> paths;
@@ -70,25 +68,18 @@ public:
         return paths;
     }
     void forget_recent(const fs::path& path, fw::App& app) override {
-        in_editor(app, [&](Editor& e, EditorContext& cx) {
-            e.recent_files.remove(path);
-            save_recent(e, cx);
-        });
+        in_editor(app,
+                  [&](Editor& e, EditorContext& cx) { commands::forget_recent_path(e, cx, path); });
     }
     void clear_recent(fw::App& app) override {
         in_editor(app, [](Editor& e, EditorContext& cx) {
             e.recent_files.paths.clear();
-            save_recent(e, cx);
+            if (e.services.data_folder) {
+                // A list that could not be written is only missed at the next start.
+                (void)e.recent_files.save(*e.services.data_folder);
+            }
+            cx.notify();
         });
-    }
-
-private:
-    static void save_recent(Editor& editor, EditorContext& cx) {
-        if (editor.services.data_folder) {
-            // A list that could not be written is only missed at the next start.
-            (void)editor.recent_files.save(*editor.services.data_folder);
-        }
-        cx.notify();
     }
 };
 
