@@ -18,4 +18,11 @@ const document::CheckTexts& check_texts() {
     return texts;
 }
 
+session::DefaultTrackNames default_track_names() {
+    return {.voice = std::string(TRACK_VOICE),
+            .music = std::string(TRACK_MUSIC),
+            .sound_effects = std::string(TRACK_SOUND_EFFECTS),
+            .numbered = std::string(TRACK_NUMBERED)};
+}
+
 }  // namespace sound_app::editor::texts

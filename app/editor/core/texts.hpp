@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sound/document/check.hpp"
+#include "sound/document/session.hpp"
 
 namespace sound_app::editor::texts {
 
@@ -76,6 +77,8 @@ inline constexpr std::string_view TRACK_VOICE = "Voice";
 inline constexpr std::string_view TRACK_MUSIC = "Music";
 inline constexpr std::string_view TRACK_SOUND_EFFECTS = "Sound effects";
 inline constexpr std::string_view TRACK_NUMBERED = "Track {n}";
+// The names a new session's tracks get.
+session::DefaultTrackNames default_track_names();
 
 // `text` with its first `placeholder` replaced by `value`.
 std::string fill(std::string_view text, std::string_view placeholder, std::string_view value);

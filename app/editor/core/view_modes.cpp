@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-session::DefaultTrackNames default_track_names() {
-    return {.voice = std::string(texts::TRACK_VOICE),
-            .music = std::string(texts::TRACK_MUSIC),
-            .sound_effects = std::string(texts::TRACK_SOUND_EFFECTS),
-            .numbered = std::string(texts::TRACK_NUMBERED)};
-}
-
 std::optional<fs::path> folder_of(const OpenDocument& document) {
     if (!document.path) {
         return std::nullopt;
@@ -69,10 +62,10 @@ void Editor::open_as_session(EditorContext& cx) {
     if (current != nullptr && current->path && current->history.is_at_saved_step()) {
         added_file = current->path;
     }
-    OpenDocument made(
-        document::Document(session::Session::with_track_count(rate, 2, default_track_names())),
-        std::nullopt, std::string(texts::UNTITLED_SESSION) + ".zsound",
-        OpenDocument::standard_size_of());
+    OpenDocument made(document::Document(session::Session::with_track_count(
+                          rate, 2, texts::default_track_names())),
+                      std::nullopt, std::string(texts::UNTITLED_SESSION) + ".zsound",
+                      OpenDocument::standard_size_of());
     push_document(cx, std::move(made), OpenDocument::NO_TASK);
     if (added_file) {
         add_files_to_session(cx, *added_file, 0, AtStart::Yes);

@@ -6,8 +6,12 @@
 #include "app/editor/commands/engine_transport.hpp"
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/markers.hpp"
+#include "app/editor/commands/new_documents.hpp"
+#include "app/editor/sheets/new_file_sheet.hpp"
+#include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/window/shell_services.hpp"
 #include "app/speech/transcription_editor.hpp"
 
 namespace shell::window {
@@ -17,12 +21,53 @@ namespace {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace commands = sound_app::editor::commands;
+namespace sheets = sound_app::editor::sheets;
 
-// The sheets are not built yet: their actions reach the editor's table and
-// open nothing.
+// Runs `body` in the registered editor; nothing when there is none.
+template <class F>
+void in_editor(fw::App& app, F body) {
+    if (auto editor = sound_app::editor::EditorGlobal::get(app)) {
+        editor->update(app, [&](Editor& e, EditorContext& cx) { body(e, cx); });
+    }
+}
+
+// Opens a sheet in the main window once the update that asked has ended.
+template <class Open>
+void in_main_window(fw::App& app, Open open) {
+    app.defer([open = std::move(open)](fw::App& a) mutable {
+        if (const auto* main = a.try_global<MainWindow>()) {
+            (void)main->handle.update(a, [&](fw::Window& w, fw::App& inner) { open(w, inner); });
+        }
+    });
+}
+
+// The sheets built so far open from their actions; the others' actions
+// reach the editor's table and open nothing yet.
 struct Sheets final : commands::SheetOpener {
-    void new_session(Editor&, EditorContext&) override {}
-    void new_file(Editor&, EditorContext&) override {}
+    void new_session(Editor&, EditorContext& cx) override {
+        in_main_window(cx.app(), [](fw::Window& w, fw::App& a) {
+            sheets::open_new_session_sheet(
+                settings::app_part(a), w, a,
+                [](fw::Window&, fw::App& inner, const sheets::NewSessionValues& values) {
+                    in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                        commands::create_session(e, ecx, values.sample_rate, values.tracks);
+                    });
+                });
+        });
+    }
+    void new_file(Editor&, EditorContext& cx) override {
+        in_main_window(cx.app(), [](fw::Window& w, fw::App& a) {
+            sheets::open_new_file_sheet(
+                settings::app_part(a), w, a,
+                [](fw::Window&, fw::App& inner, const sheets::NewFileValues& values) {
+                    in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                        commands::create_file(e, ecx, values.sample_rate,
+                                              values.stereo ? commands::FileChannels::Stereo
+                                                            : commands::FileChannels::Mono);
+                    });
+                });
+        });
+    }
     void export_file(Editor&, EditorContext&) override {}
     void convert(Editor&, EditorContext&) override {}
     void file_info(Editor&, EditorContext&) override {}

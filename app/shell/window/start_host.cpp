@@ -1,17 +1,18 @@
 #include "app/shell/window/start_host.hpp"
 
 #include "app/editor/commands/file_commands.hpp"
+#include "app/editor/commands/new_documents.hpp"
 #include "app/editor/core/editor.hpp"
-#include "app/editor/core/texts.hpp"
+#include "app/shell/actions.hpp"
 #include "app/shell/learn/catalogue.hpp"
 #include "app/shell/settings/window.hpp"
+#include "app/shell/window/shell_services.hpp"
 
 namespace shell::window {
 namespace {
 
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
-using sound_app::editor::OpenDocument;
 namespace commands = sound_app::editor::commands;
 namespace fs = std::filesystem;
 
@@ -23,20 +24,18 @@ void in_editor(fw::App& app, F body) {
     }
 }
 
-// An empty file of the rate and channels, unsaved, as the editor's next
-// document.
-void push_empty_file(Editor& editor, EditorContext& cx, std::uint32_t rate,
-                     home::Channels channels) {
-    const std::size_t count = channels == home::Channels::Mono ? 1 : 2;
-    auto audio = document::AudioData::create(rate, document::AudioData::Channels(count));
-    if (!audio) {
-        return;
+// Dispatches `action` in the main window, as its key would.
+template <class Action>
+void dispatch(fw::App& app, Action action) {
+    if (const auto* main = app.try_global<MainWindow>()) {
+        (void)main->handle.update(
+            app, [&](fw::Window& w, fw::App&) { fw::dispatch_action(w, std::move(action)); });
     }
-    document::File file{.audio = std::move(*audio), .markers = {}};
-    OpenDocument made(document::Document(std::move(file)), std::nullopt,
-                      std::string(sound_app::editor::texts::UNTITLED) + ".wav",
-                      OpenDocument::standard_size_of());
-    editor.push_document(cx, std::move(made), OpenDocument::NO_TASK);
+}
+
+commands::FileChannels file_channels(home::Channels channels) {
+    return channels == home::Channels::Mono ? commands::FileChannels::Mono
+                                            : commands::FileChannels::Stereo;
 }
 
 class WindowEditorActions final : public home::EditorActions {
@@ -45,20 +44,15 @@ public:
         in_editor(app, [](Editor& e, EditorContext& cx) { e.prompt_open(cx); });
     }
     void create_file(std::uint32_t rate, home::Channels channels, fw::App& app) override {
-        in_editor(app,
-                  [&](Editor& e, EditorContext& cx) { push_empty_file(e, cx, rate, channels); });
+        in_editor(app, [&](Editor& e, EditorContext& cx) {
+            commands::create_file(e, cx, rate, file_channels(channels));
+        });
     }
     void create_template_session(fw::App& app) override {
         in_editor(app, [](Editor& e, EditorContext& cx) { e.open_as_session(cx); });
     }
-    // The new-file and new-session sheets are not part of the window yet:
-    // their defaults stand in.
-    void open_new_file_sheet(fw::App& app) override {
-        in_editor(app, [](Editor& e, EditorContext& cx) {
-            push_empty_file(e, cx, e.default_sample_rate, home::Channels::Stereo);
-        });
-    }
-    void open_new_session_sheet(fw::App& app) override { create_template_session(app); }
+    void open_new_file_sheet(fw::App& app) override { dispatch(app, sound::NewFile{}); }
+    void open_new_session_sheet(fw::App& app) override { dispatch(app, sound::NewSession{}); }
     void open_chosen_paths(std::vector<fs::path> paths, fw::App& app) override {
         in_editor(app, [&](Editor& e, EditorContext& cx) { commands::open_paths(e, cx, paths); });
     }
