@@ -6,6 +6,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/window/app_hooks.hpp"
+#include "app/shell/window/root_view.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "framework/core/window.hpp"
 
@@ -53,9 +54,8 @@ public:
             [changed = std::move(changed)](fw::Window&, fw::App& a) mutable { changed(a); });
     }
 
-    // AI Connect comes with its own module; until then nothing changes.
-    fw::Subscription on_ai_session(fw::App&, fw::Fn<void(fw::App&)>) override {
-        return fw::Subscription();
+    fw::Subscription on_ai_session(fw::App& app, fw::Fn<void(fw::App&)> changed) override {
+        return app.observe_global<AiConnectStatus>(std::move(changed));
     }
 
 private:
