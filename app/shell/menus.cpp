@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/i18n/text.hpp"
+#include "app/i18n/text_rows.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
@@ -16,26 +17,18 @@ namespace {
 using fw::Menu;
 using fw::MenuItem;
 
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == i18n::LANGUAGE_COUNT, "every menu text gives all seven languages");
-    return texts[L];
-}
-
 template <std::size_t L>
-constexpr MenuTexts make_texts() {
-    MenuTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+struct Make {
+    static constexpr MenuTexts make() {
+        MenuTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/menu_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<MenuTexts, i18n::LANGUAGE_COUNT> all_texts(std::index_sequence<L...>) {
-    return {make_texts<L>()...};
-}
-constexpr auto records = all_texts(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto records = i18n::text_rows::records<MenuTexts, Make>();
 
 template <class A>
 MenuItem item(std::string_view label, A action, bool checked = false) {

@@ -10,6 +10,7 @@
 #include "app/editor/core/file_edits.hpp"
 #include "app/editor/core/play/playback.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/i18n/text_rows.hpp"
 #include "base/files.hpp"
 #include "sound/codecs/export/marker_list.hpp"
 
@@ -17,27 +18,18 @@ namespace sound_app::editor::commands {
 
 namespace {
 
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == i18n::LANGUAGE_COUNT, "a marker text gives all seven languages");
-    return texts[L];
-}
-
 template <std::size_t L>
-constexpr MarkerTexts make_record() {
-    MarkerTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+struct Make {
+    static constexpr MarkerTexts make() {
+        MarkerTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/commands/marker_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<MarkerTexts, i18n::LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
-    return {make_record<L>()...};
-}
-
-constexpr auto records = records_of(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto records = i18n::text_rows::records<MarkerTexts, Make>();
 
 using MarkerList = std::vector<session::Shared<session::Marker>>;
 

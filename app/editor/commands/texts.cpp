@@ -3,31 +3,25 @@
 #include <array>
 #include <utility>
 
+#include "app/i18n/text_rows.hpp"
+
 namespace sound_app::editor::commands {
 
 namespace {
 
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == i18n::LANGUAGE_COUNT, "a command text gives all seven languages");
-    return texts[L];
-}
-
 template <std::size_t L>
-constexpr CommandTexts make_record() {
-    CommandTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+struct Make {
+    static constexpr CommandTexts make() {
+        CommandTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/commands/command_texts.def"
+#include "app/i18n/text_rows.hpp"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<CommandTexts, i18n::LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
-    return {make_record<L>()...};
-}
-
-constexpr auto records = records_of(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto records = i18n::text_rows::records<CommandTexts, Make>();
 
 }  // namespace
 

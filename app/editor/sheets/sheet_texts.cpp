@@ -1,26 +1,23 @@
 #include "app/editor/sheets/sheet_texts.hpp"
 
-#include "app/editor/view/transport/text_rows.hpp"
+#include "app/i18n/text_rows.hpp"
 
 namespace sound_app::editor::sheets {
 
 namespace {
 
-namespace text_rows = view::text_rows;
-
 template <std::size_t L>
 struct Make {
     static constexpr SheetTexts make() {
         SheetTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/sheets/sheet_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
 
-constexpr auto records =
-    text_rows::records<SheetTexts, Make>(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto records = i18n::text_rows::records<SheetTexts, Make>();
 
 }  // namespace
 

@@ -1,34 +1,22 @@
 #include "app/shell/ai/texts.hpp"
 
-#include <array>
-#include <cstddef>
-#include <utility>
+#include "app/i18n/text_rows.hpp"
 
 namespace i18n {
 namespace {
 
-// Text L of a row of seven languages.
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == LANGUAGE_COUNT, "a text row gives all seven languages");
-    return texts[L];
-}
-
 template <std::size_t L>
-constexpr AiTexts make() {
-    AiTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+struct Make {
+    static constexpr AiTexts make() {
+        AiTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/ai/ai_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<AiTexts, LANGUAGE_COUNT> make_records(std::index_sequence<L...>) {
-    return {make<L>()...};
-}
-
-constexpr auto records = make_records(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto records = text_rows::records<AiTexts, Make>();
 
 }  // namespace
 

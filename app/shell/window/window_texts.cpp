@@ -3,31 +3,24 @@
 #include <array>
 #include <utility>
 
+#include "app/i18n/text_rows.hpp"
+
 namespace shell::window {
 
 namespace {
 
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == i18n::LANGUAGE_COUNT, "a window text gives all seven languages");
-    return texts[L];
-}
-
 template <std::size_t L>
-constexpr WindowTexts make() {
-    WindowTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+struct Make {
+    static constexpr WindowTexts make() {
+        WindowTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/window/window_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<WindowTexts, i18n::LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
-    return {make<L>()...};
-}
-
-constexpr auto records = records_of(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto records = i18n::text_rows::records<WindowTexts, Make>();
 
 }  // namespace
 

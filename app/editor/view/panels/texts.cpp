@@ -1,34 +1,22 @@
 #include "app/editor/view/panels/texts.hpp"
 
-#include <array>
-#include <cstddef>
-#include <utility>
+#include "app/i18n/text_rows.hpp"
 
 namespace i18n {
 namespace {
 
-// Text L of a row: seven languages, or English alone standing in for all.
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
-    return texts[N == 1 ? 0 : L];
-}
-
 template <std::size_t L>
-constexpr PanelTexts make() {
-    PanelTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+struct Make {
+    static constexpr PanelTexts make() {
+        PanelTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/editor/view/panels/panel_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<PanelTexts, LANGUAGE_COUNT> make_records(std::index_sequence<L...>) {
-    return {make<L>()...};
-}
-
-constexpr auto records = make_records(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto records = text_rows::records<PanelTexts, Make>();
 
 }  // namespace
 

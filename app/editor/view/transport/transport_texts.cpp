@@ -1,6 +1,6 @@
 #include "app/editor/view/transport/transport_texts.hpp"
 
-#include "app/editor/view/transport/text_rows.hpp"
+#include "app/i18n/text_rows.hpp"
 
 namespace sound_app::editor::view {
 
@@ -10,15 +10,14 @@ template <std::size_t L>
 struct Make {
     static constexpr TransportTexts make() {
         TransportTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/view/transport/transport_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
 
-constexpr auto records =
-    text_rows::records<TransportTexts, Make>(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto records = i18n::text_rows::records<TransportTexts, Make>();
 
 }  // namespace
 

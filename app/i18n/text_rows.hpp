@@ -1,0 +1,41 @@
+#pragma once
+// The rows of the program's text families: each row of a family's .def
+// table gives all seven languages (or, where a family allows it, English
+// alone standing in for all), picked here by language index, and the
+// family's records made once per language.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "app/i18n/language.hpp"
+
+namespace i18n::text_rows {
+
+// Text L of a row of all seven languages.
+template <std::size_t L, std::size_t N>
+constexpr std::string_view pick(const std::string_view (&texts)[N]) {
+    static_assert(N == LANGUAGE_COUNT, "a text row gives all seven languages");
+    return texts[L];
+}
+
+// Text L of a row of seven languages, or of English alone standing in for
+// all, in the families that are not translated whole yet.
+template <std::size_t L, std::size_t N>
+constexpr std::string_view pick_or_english(const std::string_view (&texts)[N]) {
+    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
+    return texts[N == 1 ? 0 : L];
+}
+
+// One record per language, made by `Make<L>::make()`.
+template <typename Record, template <std::size_t> typename Make, std::size_t... L>
+constexpr std::array<Record, LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
+    return {Make<L>::make()...};
+}
+template <typename Record, template <std::size_t> typename Make>
+constexpr std::array<Record, LANGUAGE_COUNT> records() {
+    return records_of<Record, Make>(std::make_index_sequence<LANGUAGE_COUNT>{});
+}
+
+}  // namespace i18n::text_rows
