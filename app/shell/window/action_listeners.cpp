@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/editor/commands/engine_transport.hpp"
+#include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/listeners.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
@@ -31,12 +32,14 @@ struct Sheets final : commands::SheetOpener {
 };
 
 // The document tools the editor core and the speech module have; markers
-// and the noise print come with their own modules.
+// come with their own module.
 struct Tools final : commands::DocumentTools {
     void add_marker(Editor&, EditorContext&) override {}
     void import_markers(Editor&, EditorContext&) override {}
     void export_markers(Editor&, EditorContext&) override {}
-    void capture_noise(Editor&, EditorContext&) override {}
+    void capture_noise(Editor& editor, EditorContext& cx) override {
+        commands::learn_noise(editor, cx);
+    }
     void fix_recording(Editor& editor, EditorContext& cx) override {
         editor.fix_recording(cx, static_cast<std::size_t>(settings::app_part(cx.app()).loudness));
     }

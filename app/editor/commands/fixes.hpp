@@ -1,0 +1,23 @@
+#pragma once
+// Repair commands over the editor core: the noise print learned from a
+// selection, and a session's master matched to a loudness target.
+
+#include <cstddef>
+
+#include "app/editor/core/editor.hpp"
+
+namespace sound_app::editor::commands {
+
+// Learns the active file's noise print from the selection on the UI thread
+// and keeps it on the document (replacing the old one only on success). A
+// session, or no document, does nothing.
+void learn_noise(Editor& editor, EditorContext& cx);
+
+// Moves the active session's master by the distance from its measured
+// loudness to the target (`loudness_target` indexes the five targets) and
+// puts one limiter at the target's ceiling less 0.3 dB on the master, as
+// one step. Nothing happens unless the session's loudness was measured at
+// its current generation.
+void match_session_loudness(Editor& editor, EditorContext& cx, std::size_t loudness_target);
+
+}  // namespace sound_app::editor::commands
