@@ -22,6 +22,10 @@ constexpr float MASTER_MAX_DB = 24.0f;
 // samples may pass a sample-peak limiter.
 constexpr float LIMITER_MARGIN_DB = 0.3f;
 
+LoudnessTargetRow target_row(std::size_t loudness_target) {
+    return LOUDNESS_TARGETS[std::min(loudness_target, LOUDNESS_TARGETS.size() - 1)];
+}
+
 bool is_limiter(const session::Insert& insert) {
     return std::holds_alternative<session::Limiter>(insert.effect.settings);
 }
@@ -55,6 +59,23 @@ void learn_noise(Editor& editor, EditorContext& cx) {
                text::fill(texts.noise_learned, {{"seconds", fmt::format("{:.1f}", seconds)}}));
 }
 
+void match_loudness_fix(Editor& editor, EditorContext& cx, std::size_t loudness_target) {
+    const LoudnessTargetRow target = target_row(loudness_target);
+    dsp::EffectParams params{.kind = dsp::EffectKind::MatchLoudness,
+                             .values = {target.lufs, target.ceiling_dbtp}};
+    dsp::EffectKind::normalize_params(params);
+    if (OpenDocument* document = editor.active_document()) {
+        Selection cursor;
+        cursor.start = document->selection.start;
+        cursor.end = document->selection.start;
+        editor.select(cx, std::move(cursor));
+    }
+    editor.run_named_edit(
+        cx, std::string(CommandTexts::current().match_loudness),
+        {RackItem{.fx = params.kind, .values = std::move(params.values), .on = true}});
+    Editor::notify_guide(cx.app(), "loudness");
+}
+
 void match_session_loudness(Editor& editor, EditorContext& cx, std::size_t loudness_target) {
     const OpenDocument* document = editor.active_document();
     if (document == nullptr) {
@@ -65,8 +86,7 @@ void match_session_loudness(Editor& editor, EditorContext& cx, std::size_t loudn
         !overview->loudness.integrated_lufs) {
         return;
     }
-    const LoudnessTargetRow target =
-        LOUDNESS_TARGETS[std::min(loudness_target, LOUDNESS_TARGETS.size() - 1)];
+    const LoudnessTargetRow target = target_row(loudness_target);
     const auto change = static_cast<float>(target.lufs - *overview->loudness.integrated_lufs);
     (void)edit_active_session(
         editor, cx, CommandTexts::current().match_session_loudness,

@@ -13,6 +13,11 @@ namespace sound_app::editor::commands {
 // session, or no document, does nothing.
 void learn_noise(Editor& editor, EditorContext& cx);
 
+// Matches the whole active file to the loudness target (`loudness_target`
+// indexes the five targets) as a background edit job "Match loudness"; the
+// selection becomes a cursor at its start first.
+void match_loudness_fix(Editor& editor, EditorContext& cx, std::size_t loudness_target);
+
 // Moves the active session's master by the distance from its measured
 // loudness to the target (`loudness_target` indexes the five targets) and
 // puts one limiter at the target's ceiling less 0.3 dB on the master, as

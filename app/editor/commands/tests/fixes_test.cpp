@@ -7,6 +7,8 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/tests/command_fixture.hpp"
+#include "app/editor/core/fix_recording.hpp"
+#include "sound/dsp/loudness/loudness.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -167,6 +169,60 @@ TEST(MatchSessionLoudness, NothingWithoutAMeasurement) {
     const std::size_t before = fixture.steps();
     fixture.match(1);
     EXPECT_EQ(fixture.steps(), before);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::commands
+
+namespace sound_app::editor::commands {
+namespace {
+
+struct LoudnessFixture : CommandFixture {
+    void match(std::size_t target) {
+        update([&](Editor& editor, EditorContext& cx) { match_loudness_fix(editor, cx, target); });
+        while (app.queued_background_jobs() > 0) {
+            app.run_background();
+        }
+        app.run_until_parked();
+    }
+};
+
+class MatchLoudnessTarget : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MatchLoudnessTarget, TheWholeFileMeasuresAtTheTarget) {
+    LoudnessFixture fixture;
+    testing::Samples samples = noise(2, 48000 * 3);
+    for (auto& channel : samples) {
+        for (float& sample : channel) {
+            sample *= 10.0f;
+        }
+    }
+    fixture.open_file(std::move(samples));
+    fixture.select(testing::range(48000, 96000));
+    fixture.match(GetParam());
+
+    ASSERT_EQ(fixture.steps(), 2u) << (fixture.log->empty() ? "" : fixture.log->back());
+    EXPECT_EQ(fixture.history().current_step().label.text(), "Match loudness");
+    EXPECT_EQ(fixture.document().selection.start, 48000u);
+    EXPECT_EQ(fixture.document().selection.end, 48000u);
+    const auto measured =
+        dsp::analyze_loudness(fixture.history().audio_file()->audio->buffer()).value();
+    ASSERT_TRUE(measured.integrated_lufs.has_value());
+    EXPECT_NEAR(*measured.integrated_lufs, LOUDNESS_TARGETS[GetParam()].lufs, 0.1);
+    EXPECT_LE(measured.true_peak_dbtp, LOUDNESS_TARGETS[GetParam()].ceiling_dbtp + 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, MatchLoudnessTarget, ::testing::Values(0, 1, 2, 3, 4));
+
+TEST(MatchLoudness, ASilentFileIsTooQuietToMeasure) {
+    LoudnessFixture fixture;
+    fixture.open_file(testing::Samples(1, std::vector<float>(48000 * 3, 0.0f)));
+    fixture.match(1);
+    EXPECT_EQ(fixture.steps(), 1u);
+    const bool shown = std::ranges::any_of(*fixture.log, [](const std::string& line) {
+        return line.find("toast") != line.npos && line.find("too quiet to measure") != line.npos;
+    });
+    EXPECT_TRUE(shown) << ::testing::PrintToString(*fixture.log);
 }
 
 }  // namespace
