@@ -59,6 +59,16 @@ void learn_noise(Editor& editor, EditorContext& cx) {
                text::fill(texts.noise_learned, {{"seconds", fmt::format("{:.1f}", seconds)}}));
 }
 
+void start_spectral_fix(Editor& editor, EditorContext& cx, jobs::SpectralOp op, std::string label) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr || document->history.is_session()) {
+        return;
+    }
+    (void)editor.start_edit_job(cx, std::move(label), [op](EditJob job) {
+        return jobs::spectral_fix(std::move(job), op, SPECTRAL_FIX_STRENGTH_DB);
+    });
+}
+
 void match_loudness_fix(Editor& editor, EditorContext& cx, std::size_t loudness_target) {
     const LoudnessTargetRow target = target_row(loudness_target);
     dsp::EffectParams params{.kind = dsp::EffectKind::MatchLoudness,

@@ -3,7 +3,9 @@
 // selection, and a session's master matched to a loudness target.
 
 #include <cstddef>
+#include <string>
 
+#include "app/editor/core/edit_jobs.hpp"
 #include "app/editor/core/editor.hpp"
 
 namespace sound_app::editor::commands {
@@ -12,6 +14,13 @@ namespace sound_app::editor::commands {
 // and keeps it on the document (replacing the old one only on success). A
 // session, or no document, does nothing.
 void learn_noise(Editor& editor, EditorContext& cx);
+
+// The spectral tool `op` on the area drawn in the active file's spectrum,
+// as a background edit job under `label` (the tool's button text), with
+// 18 dB of reduction where the tool lowers the sound. A session does
+// nothing.
+inline constexpr float SPECTRAL_FIX_STRENGTH_DB = 18.0f;
+void start_spectral_fix(Editor& editor, EditorContext& cx, jobs::SpectralOp op, std::string label);
 
 // Matches the whole active file to the loudness target (`loudness_target`
 // indexes the five targets) as a background edit job "Match loudness"; the

@@ -227,3 +227,60 @@ TEST(MatchLoudness, ASilentFileIsTooQuietToMeasure) {
 
 }  // namespace
 }  // namespace sound_app::editor::commands
+
+namespace sound_app::editor::commands {
+namespace {
+
+struct SpectralFixture : LoudnessFixture {
+    void fix(jobs::SpectralOp op) {
+        update([&](Editor& editor, EditorContext& cx) {
+            start_spectral_fix(editor, cx, op, "Repair");
+        });
+        while (app.queued_background_jobs() > 0) {
+            app.run_background();
+        }
+        app.run_until_parked();
+    }
+};
+
+Selection box(std::uint64_t start, std::uint64_t end, std::uint8_t channels) {
+    Selection selection = testing::range(start, end);
+    selection.band = Band{.low = 500.0f, .high = 4000.0f};
+    selection.channels = channels;
+    return selection;
+}
+
+TEST(SpectralFix, RepairsTheDrawnAreaInTheChosenChannelOnly) {
+    SpectralFixture fixture;
+    testing::Samples samples = noise(2, 48000);
+    for (auto& channel : samples) {
+        for (float& sample : channel) {
+            sample *= 20.0f;
+        }
+    }
+    fixture.open_file(samples);
+    fixture.select(box(12000, 24000, 0b01));
+    fixture.fix(jobs::SpectralOp::Remove);
+
+    ASSERT_EQ(fixture.steps(), 2u);
+    EXPECT_EQ(fixture.history().current_step().label.text(), "Repair");
+    EXPECT_NE(fixture.samples()[0], samples[0]);
+    EXPECT_EQ(fixture.samples()[1], samples[1]);
+    // Far outside the box in time nothing changes.
+    EXPECT_TRUE(
+        std::equal(samples[0].begin(), samples[0].begin() + 4000, fixture.samples()[0].begin()));
+}
+
+TEST(SpectralFix, WithoutATimeRangeNothingIsApplied) {
+    SpectralFixture fixture;
+    fixture.open_file(noise(1, 48000));
+    fixture.select(box(12000, 12000, 0));
+    fixture.fix(jobs::SpectralOp::Quieter);
+    EXPECT_EQ(fixture.steps(), 1u);
+    EXPECT_TRUE(std::ranges::any_of(*fixture.log, [](const std::string& line) {
+        return line.find("draw an area in the spectrum first") != line.npos;
+    })) << ::testing::PrintToString(*fixture.log);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::commands
