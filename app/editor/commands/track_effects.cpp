@@ -88,4 +88,23 @@ void set_track_effect_params_live(Editor& editor, EditorContext& cx, std::uint64
                                                       .changed_from = changed_from});
 }
 
+void set_master_volume(Editor& editor, EditorContext& cx, float volume_db) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return;
+    }
+    const std::uint64_t changed_from = document->generation;
+    const Edited edited = edit_active_session_coalescing(
+        editor, cx, coalesce_key(0, CoalesceKind::MasterVolume),
+        CommandTexts::current().master_volume,
+        [&](session::Session& session) -> std::expected<void, std::string> {
+            session.master.volume_db = volume_db;
+            return {};
+        });
+    if (edited == Edited::Added) {
+        editor.services.playback->set_live_master_volume(*editor.active_document(), volume_db,
+                                                         changed_from);
+    }
+}
+
 }  // namespace sound_app::editor::commands

@@ -26,4 +26,9 @@ void remove_track_effect(Editor& editor, EditorContext& cx, std::uint64_t track_
 void set_track_effect_params_live(Editor& editor, EditorContext& cx, std::uint64_t track_id,
                                   std::size_t index, const session::Effect& effect);
 
+// The session's master volume from its fader: changes less than 600 ms
+// apart make one step "Master volume", and the playing graph takes the
+// value as a command instead of being built again.
+void set_master_volume(Editor& editor, EditorContext& cx, float volume_db);
+
 }  // namespace sound_app::editor::commands

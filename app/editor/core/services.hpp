@@ -103,6 +103,9 @@ public:
     virtual void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) = 0;
     // Sets an effect's parameters in the playing graph on the same terms.
     virtual void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) = 0;
+    // Sets the master volume in the playing graph on the same terms.
+    virtual void set_live_master_volume(const OpenDocument& active, float volume_db,
+                                        std::uint64_t changed_from) = 0;
 };
 
 // The window's question with its answers in order; none when dismissed.

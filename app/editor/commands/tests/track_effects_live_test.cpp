@@ -81,6 +81,23 @@ TEST_F(TrackEffectsWhilePlaying, AParameterDragIsHeardFromTheGraphThatPlays) {
               CommandTexts::current().track_effects);
 }
 
+TEST_F(TrackEffectsWhilePlaying, AMasterFaderDragIsHeardFromTheGraphThatPlays) {
+    const float before = master_level();
+    const std::shared_ptr<engine::Meters> playing = graph();
+    const std::size_t steps = document().history.steps().size();
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        for (int step = 1; step <= 5; ++step) {
+            set_master_volume(editor, cx, half_db * static_cast<float>(step) / 5.0f);
+        }
+    });
+    settle();
+
+    EXPECT_NEAR(master_level() / before, 0.5f, 0.005f);
+    EXPECT_EQ(graph(), playing) << "no new graph was prepared";
+    EXPECT_EQ(document().history.steps().size(), steps + 1);
+    EXPECT_FLOAT_EQ(document().history.session()->master.volume_db, half_db);
+}
+
 TEST_F(TrackEffectsWhilePlaying, AddingAndRemovingAnEffectBringANewGraph) {
     const float before = master_level();
     const std::uint64_t id = track_id();

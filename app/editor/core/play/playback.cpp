@@ -288,6 +288,18 @@ void EnginePlayback::set_live_effect_params(const OpenDocument& active, LiveEffe
     }
 }
 
+void EnginePlayback::set_live_master_volume(const OpenDocument& active, float volume_db,
+                                            std::uint64_t changed_from) {
+    if (!holds_graph_of(&active) || graphs_preparing > 0 ||
+        player->stamp->changes != changed_from) {
+        return;
+    }
+    if (player->controller().send(engine::command::MasterVolume{.volume_db = volume_db},
+                                  engine::Criticality::Normal)) {
+        player->stamp->changes = active.generation;
+    }
+}
+
 void EnginePlayback::sync_loop_span(const OpenDocument* active) {
     if (!holds_graph_of(active)) {
         return;

@@ -103,6 +103,8 @@ public:
     void follow_playhead(const OpenDocument* active, std::uint64_t frame, Locate locate) override;
     void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) override;
     void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) override;
+    void set_live_master_volume(const OpenDocument& active, float volume_db,
+                                std::uint64_t changed_from) override;
 
     // Opens the output and the engine once; false with the user told.
     bool open(Editor& editor, EditorContext& cx);
