@@ -68,6 +68,16 @@ struct LiveTrackVolume {
     std::uint64_t changed_from = 0;
 };
 
+// The parameters of one of a track's effects, for the graph the engine
+// plays: every value the effect has, by parameter number.
+struct LiveEffectParams {
+    std::uint64_t track_id = 0;
+    std::uint32_t insert = 0;
+    session::Effect effect;
+    // As for the volume: the generation just before the change.
+    std::uint64_t changed_from = 0;
+};
+
 // The realtime engine and the recorder.
 class Playback {
 public:
@@ -91,6 +101,11 @@ public:
     // a new one, when that graph holds the state the change was made to and
     // no other graph is on its way.
     virtual void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) = 0;
+    // Sets an effect's parameters in the playing graph on the same terms.
+    virtual void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) = 0;
+    // Sets the master volume in the playing graph on the same terms.
+    virtual void set_live_master_volume(const OpenDocument& active, float volume_db,
+                                        std::uint64_t changed_from) = 0;
 };
 
 // The window's question with its answers in order; none when dismissed.

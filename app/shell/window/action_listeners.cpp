@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/editor/commands/engine_transport.hpp"
+#include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/new_documents.hpp"
@@ -77,7 +78,7 @@ struct Sheets final : commands::SheetOpener {
 };
 
 // The document tools the editor core, the commands and the speech module
-// have; the noise print comes with its own module.
+// have.
 struct Tools final : commands::DocumentTools {
     void add_marker(Editor& editor, EditorContext& cx) override {
         commands::add_marker(editor, cx);
@@ -88,7 +89,9 @@ struct Tools final : commands::DocumentTools {
     void export_markers(Editor& editor, EditorContext& cx) override {
         commands::on_export_markers(editor, cx);
     }
-    void capture_noise(Editor&, EditorContext&) override {}
+    void capture_noise(Editor& editor, EditorContext& cx) override {
+        commands::learn_noise(editor, cx);
+    }
     void fix_recording(Editor& editor, EditorContext& cx) override {
         editor.fix_recording(cx, static_cast<std::size_t>(settings::app_part(cx.app()).loudness));
     }

@@ -233,26 +233,70 @@ void EnginePlayback::follow_playhead(const OpenDocument* active, std::uint64_t f
     }
 }
 
-void EnginePlayback::set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) {
+std::optional<std::uint32_t> EnginePlayback::live_track(const OpenDocument& active,
+                                                        std::uint64_t changed_from,
+                                                        std::uint64_t track_id) const {
     if (!holds_graph_of(&active) || graphs_preparing > 0 ||
-        player->stamp->changes != change.changed_from) {
-        return;
+        player->stamp->changes != changed_from) {
+        return std::nullopt;
     }
-    GraphStamp& stamp = *player->stamp;
-    const auto strip =
-        std::ranges::find(stamp.strips, StripRef{StripRef::Kind::Track, change.track_id});
+    const GraphStamp& stamp = *player->stamp;
+    const auto strip = std::ranges::find(stamp.strips, StripRef{StripRef::Kind::Track, track_id});
     const auto position = static_cast<std::size_t>(strip - stamp.strips.begin());
     if (strip == stamp.strips.end() || position > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(position);
+}
+
+void EnginePlayback::set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) {
+    const auto track = live_track(active, change.changed_from, change.track_id);
+    if (!track) {
         return;
     }
     const auto sent = player->controller().send(
-        engine::command::TrackVolume{.track = static_cast<std::uint32_t>(position),
-                                     .volume_db = change.volume_db},
+        engine::command::TrackVolume{.track = *track, .volume_db = change.volume_db},
         engine::Criticality::Normal);
     // Unsent, the graph keeps its older stamp, and the refresh after the edit
     // prepares one with the new volume instead.
     if (sent) {
-        stamp.changes = active.generation;
+        player->stamp->changes = active.generation;
+    }
+}
+
+void EnginePlayback::set_live_effect_params(const OpenDocument& active, LiveEffectParams change) {
+    const auto track = live_track(active, change.changed_from, change.track_id);
+    if (!track) {
+        return;
+    }
+    bool all_sent = true;
+    for (std::uint8_t p = 0; p < change.effect.param_count(); ++p) {
+        const std::optional<float> value = change.effect.param(p);
+        if (value) {
+            all_sent =
+                player->controller().send(
+                    engine::command::EffectParam{
+                        .track = *track, .insert = change.insert, .param = p, .value = *value},
+                    engine::Criticality::Normal) &&
+                all_sent;
+        }
+    }
+    // A value the ring had no room for comes with the graph the refresh
+    // prepares, which the old stamp asks for.
+    if (all_sent) {
+        player->stamp->changes = active.generation;
+    }
+}
+
+void EnginePlayback::set_live_master_volume(const OpenDocument& active, float volume_db,
+                                            std::uint64_t changed_from) {
+    if (!holds_graph_of(&active) || graphs_preparing > 0 ||
+        player->stamp->changes != changed_from) {
+        return;
+    }
+    if (player->controller().send(engine::command::MasterVolume{.volume_db = volume_db},
+                                  engine::Criticality::Normal)) {
+        player->stamp->changes = active.generation;
     }
 }
 

@@ -102,6 +102,9 @@ public:
     void sync_loop_span(const OpenDocument* active) override;
     void follow_playhead(const OpenDocument* active, std::uint64_t frame, Locate locate) override;
     void set_live_track_volume(const OpenDocument& active, LiveTrackVolume change) override;
+    void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) override;
+    void set_live_master_volume(const OpenDocument& active, float volume_db,
+                                std::uint64_t changed_from) override;
 
     // Opens the output and the engine once; false with the user told.
     bool open(Editor& editor, EditorContext& cx);
@@ -122,6 +125,11 @@ public:
     // The installed graph is the active document's own (no preview or
     // scratch graph), so it follows the document's playhead and edits.
     bool holds_graph_of(const OpenDocument* active) const;
+    // The track's place in the installed graph, when that graph holds the
+    // state `changed_from` and no other graph is on its way, so that a live
+    // change is all it misses.
+    std::optional<std::uint32_t> live_track(const OpenDocument& active, std::uint64_t changed_from,
+                                            std::uint64_t track_id) const;
 
     std::optional<Player> player;
     std::optional<RecordingState> recording;

@@ -39,6 +39,17 @@ public:
                         std::to_string(change.changed_from) + " to " +
                         std::to_string(active.generation));
     }
+    void set_live_master_volume(const OpenDocument& active, float volume_db,
+                                std::uint64_t changed_from) override {
+        log_->push_back("live master " + std::to_string(volume_db) + " from " +
+                        std::to_string(changed_from) + " to " + std::to_string(active.generation));
+    }
+    void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) override {
+        log_->push_back("live effect " + std::to_string(change.track_id) + " " +
+                        std::to_string(change.insert) + " from " +
+                        std::to_string(change.changed_from) + " to " +
+                        std::to_string(active.generation));
+    }
 
     bool stop_sends = true;
     bool device = false;
