@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "app/services/app_info.hpp"
 #include "base/testing/process.hpp"
 #include "base/testing/tool_output.hpp"
+#include "base/tests/scratch_folder.hpp"
 
 namespace {
 
@@ -50,8 +52,54 @@ protected:
         fs::permissions(root_ / "run", fs::perms::owner_all);
         ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+        // An editor a call starts opens its window off screen, without sound.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("SOUND_NO_AUDIO", "1", 1);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        stop_editors();
+        fs::remove_all(root_);
+    }
+
+    // The editors started for this test: processes of the program, not
+    // bridges, whose data folder is this test's.
+    std::vector<pid_t> editors() const {
+        const std::string mark = "XDG_DATA_HOME=" + (root_ / "data").string();
+        const fs::path program = fs::canonical(VANTRO_EXECUTABLE);
+        std::vector<pid_t> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.empty() ||
+                !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) {
+                continue;
+            }
+            std::error_code error;
+            if (fs::read_symlink(entry.path() / "exe", error) != program) {
+                continue;
+            }
+            const std::string environment =
+                base::testing_support::read_text(entry.path() / "environ");
+            const std::string arguments =
+                base::testing_support::read_text(entry.path() / "cmdline");
+            if (environment.find(mark + '\0') != std::string::npos &&
+                arguments.find(std::string("--mcp")) == std::string::npos) {
+                found.push_back(static_cast<pid_t>(std::stoi(name)));
+            }
+        }
+        return found;
+    }
+
+    // Asks each editor to quit, as a logout does, and waits until it has.
+    void stop_editors() const {
+        for (const pid_t editor : editors()) {
+            ::kill(editor, SIGTERM);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!editors().empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(editors().empty()) << "an editor started for the test did not quit";
+    }
 
     // What the SDK saw of `command --mcp`, with an optional call.
     static Value drive(const std::string& command, const std::string& tool = "",
@@ -72,8 +120,8 @@ protected:
     static std::unique_ptr<Process> started_bridge(const std::string& program) {
         auto bridge = std::make_unique<Process>(
             program, std::vector<std::string>{"--mcp"},
-            std::map<std::string, std::optional<std::string>>{{"PLIX_LOG", std::nullopt}},
-            std::string(),
+            // An editor it starts logs when its window has come up.
+            std::map<std::string, std::optional<std::string>>{{"PLIX_LOG", "info"}}, std::string(),
             vantro_testing::Streams{.input = vantro_testing::Input::Pipe, .output_file = {}});
         bridge->send(
             R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
@@ -105,13 +153,12 @@ protected:
     // in, so the bridge that meets this test's endpoint is this program.
     static std::string own_program() { return ai::own_image_path().value_or("").string(); }
 
-    // The lines the editor writes each time it starts, as it cannot yet
-    // open its window.
+    // The lines the editor writes each time its window has come up.
     std::size_t editor_starts() const {
         std::ifstream log(root_ / "data/zz.zelm.sound/logs/app.log");
         std::size_t starts = 0;
         for (std::string line; std::getline(log, line);) {
-            starts += line.ends_with("the editor window is not built yet") ? 1 : 0;
+            starts += line.ends_with("the first frame is painted") ? 1 : 0;
         }
         return starts;
     }
@@ -212,8 +259,8 @@ TEST_F(Bridge, ACancellationOfACallNotInFlightChangesNothing) {
 
 TEST_F(Bridge, ClosedInputDropsWaitingCallsAndStartsNoEditorForThem) {
     auto bridge = started_bridge(VANTRO_EXECUTABLE);
-    // Nobody listens: the first call starts the editor (which cannot open
-    // its window here) and waits for it; the others wait for the link.
+    // Nobody listens: the first call starts the editor (whose AI Connect is
+    // off) and waits for it; the others wait for the link.
     for (int id = 1; id <= 20; ++id) {
         bridge->send(tool_call(std::to_string(id), "app_status"));
     }
