@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/editor/core/cache_jobs.hpp"
-#include "app/editor/core/play/playback.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
@@ -272,6 +271,16 @@ struct Painter {
                                   automation::parameter_label(track.inserts, target)});
     }
 
+    // A tick label beside the playhead chip is hidden under it otherwise.
+    bool clear_of_chip(float left, std::string_view text) const {
+        if (!picture.chip || !in.text_width) {
+            return true;
+        }
+        const float chip_left = picture.chip->left - 4;
+        const float chip_right = picture.chip->left + 4 + in.text_width(picture.chip->text);
+        return left >= chip_right + 4 || left + in.text_width(text) <= chip_left - 4;
+    }
+
     void ruler() {
         const TimelineColours& c = in.colours;
         quad(0, 0, in.width, RULER_HEIGHT, c.bar);
@@ -288,9 +297,10 @@ struct Painter {
             const float x = at.x(t * r);
             if (x >= HEADER_WIDTH - 60 && x < in.width) {
                 quad(x, 36, 1, 8, c.strong_border);
-                if (x >= HEADER_WIDTH) {
+                std::string text = ruler::tick_label(t, g);
+                if (x >= HEADER_WIDTH && clear_of_chip(x + 4, text)) {
                     picture.labels.push_back(
-                        {TimelineLabel::Kind::Tick, x + 4, 24, 0, ruler::tick_label(t, g)});
+                        {TimelineLabel::Kind::Tick, x + 4, 24, 0, std::move(text)});
                 }
             }
         }
@@ -399,6 +409,11 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     if (y < in.height) {
         picture.drop_zone_top = y + 10;
     }
+    const float xp = paint.at.x(static_cast<double>(in.playhead));
+    const bool playhead_shown = xp >= HEADER_WIDTH && xp < in.width;
+    if (playhead_shown) {
+        picture.chip = SessionPlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
+    }
     paint.ruler();
     const fw::Hsla orange = marker_colour();
     for (std::size_t i = 0; i < session.markers->size(); ++i) {
@@ -409,10 +424,8 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
             picture.flags.push_back({i, x, marker.name});
         }
     }
-    const float xp = paint.at.x(static_cast<double>(in.playhead));
-    if (xp >= HEADER_WIDTH && xp < in.width) {
+    if (playhead_shown) {
         paint.quad(xp - 0.5f, 32, 2, std::max(in.height - 32, 0.0f), c.primary);
-        picture.chip = SessionPlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
     }
     return picture;
 }
@@ -538,26 +551,14 @@ void keep_view_state(const fw::Entity<Editor>& entity, fw::App& app, float width
     });
 }
 
-// The take being recorded onto a track of this document, once its gate
-// has opened (its start frame is known then).
+// The take being recorded onto a track of this document, once its start
+// frame is known.
 std::optional<LiveTake> live_take(const Editor& editor, std::uint32_t document_id) {
-    const auto* playback =
-        dynamic_cast<const play::EnginePlayback*>(editor.services.playback.get());
-    if (playback == nullptr || !playback->recording ||
-        playback->recording->document_id != document_id) {
+    const std::optional<LiveTrackTake> take = editor.services.playback->track_take();
+    if (!take || take->document_id != document_id) {
         return std::nullopt;
     }
-    const auto* target = std::get_if<play::TrackTake>(&playback->recording->target);
-    if (target == nullptr) {
-        return std::nullopt;
-    }
-    const std::shared_ptr<engine::TakeState>* state = std::visit(
-        [](const auto& capture) { return &capture.handle.take; }, playback->recording->capture);
-    if (*state == nullptr || !(*state)->started.load(std::memory_order_acquire)) {
-        return std::nullopt;
-    }
-    return LiveTake{target->track_id, (*state)->start_frame.load(std::memory_order_acquire),
-                    editor.meters.record_peaks};
+    return LiveTake{take->track_id, take->start, editor.meters.record_peaks};
 }
 
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
@@ -601,6 +602,10 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
     store.released.clear();
 
+    fw::TextStyle label_style = fw::text_style(window);
+    label_style.size = small.size;
+    label_style.line_height = {.value = small.line_height, .relative = false};
+    label_style.weight = small.weight;
     TimelineInput input{.width = width,
                         .height = height,
                         .session = &session,
@@ -614,7 +619,10 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .media = {},
                         .take = std::nullopt,
                         .colours = timeline_colours(app),
-                        .scale = window.scale_factor()};
+                        .scale = window.scale_factor(),
+                        .text_width = [&](std::string_view text) {
+                            return fw::text_system(window).line_width(text, label_style);
+                        }};
     std::map<std::uint64_t, peaks::Cache> summaries;
     for (const auto& [id, made] : document.caches.media_peaks) {
         if (made) {

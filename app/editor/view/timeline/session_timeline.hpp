@@ -8,6 +8,7 @@
 // canvas paints; clip tiles come from the editor views' tile cache.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -80,6 +81,9 @@ struct TimelineInput {
     // Device pixels per pixel: tiles are rasterised at the device's
     // resolution.
     float scale = 1;
+    // The width of a 12 px text in the theme's style; with it, tick labels
+    // that the playhead chip would cover are left out.
+    std::function<float(std::string_view)> text_width;
 };
 
 // A text laid over the canvas.
