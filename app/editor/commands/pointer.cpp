@@ -18,15 +18,6 @@ double frame_at(const DocumentView& view, float x) {
     return std::max(0.0, view.scroll + static_cast<double>(x) * view.frames_per_pixel);
 }
 
-// The view may show the document's end in its middle, no further (as the
-// editor holds it after edits).
-void scroll_to(OpenDocument& document, double candidate) {
-    DocumentView& view = document.view;
-    const double span = static_cast<double>(view.view_width) * view.frames_per_pixel;
-    const double length = static_cast<double>(document.history.length_frames());
-    view.scroll = std::min(std::max(length - span * 0.5, 0.0), std::max(candidate, 0.0));
-}
-
 std::uint64_t held_frame(double frame, std::uint64_t length) {
     return static_cast<std::uint64_t>(std::llround(std::min(frame, static_cast<double>(length))));
 }
@@ -44,7 +35,7 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
     const double old_zoom = view.frames_per_pixel;
     view.frames_per_pixel =
         zoom_within_limits(old_zoom / divisor, document->history.length_frames(), view.view_width);
-    scroll_to(*document, old_zoom * anchor + view.scroll - anchor * view.frames_per_pixel);
+    clamp_view_scroll(*document, old_zoom * anchor + view.scroll - anchor * view.frames_per_pixel);
     cx.notify();
 }
 
@@ -185,7 +176,7 @@ void on_scroll_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEve
         return;
     }
     const float d = keys.shift && dx == 0.0f ? dy : dx;
-    scroll_to(*document, view.scroll - static_cast<double>(d) * view.frames_per_pixel);
+    clamp_view_scroll(*document, view.scroll - static_cast<double>(d) * view.frames_per_pixel);
     cx.notify();
 }
 

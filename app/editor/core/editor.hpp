@@ -432,7 +432,6 @@ private:
     explicit Editor(EditorServices services) : services(std::move(services)) {}
     void start_tick(EditorContext& cx);
     void follow_changes(EditorContext& cx);
-    void clamp_scroll(OpenDocument& document, double candidate) const;
     // The common end of a plain edit: commit with the selection (clamped to
     // a file's length) and refresh, or log and show the refusal.
     CommitResult commit_edit(EditorContext& cx, std::string_view label, document::Document state,

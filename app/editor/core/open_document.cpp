@@ -1,5 +1,6 @@
 #include "app/editor/core/open_document.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "app/editor/core/texts.hpp"
@@ -140,6 +141,13 @@ std::uint64_t OpenDocument::punch_preroll_start(Punch punch, std::uint64_t punch
     }
     const std::uint64_t preroll = std::uint64_t{2} * history.sample_rate();
     return punch_in < preroll ? 0 : punch_in - preroll;
+}
+
+void clamp_view_scroll(OpenDocument& document, double candidate) {
+    DocumentView& view = document.view;
+    const double span = static_cast<double>(view.view_width) * view.frames_per_pixel;
+    const double length = static_cast<double>(document.history.length_frames());
+    view.scroll = std::min(std::max(length - span * 0.5, 0.0), std::max(candidate, 0.0));
 }
 
 }  // namespace sound_app::editor

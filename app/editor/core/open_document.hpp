@@ -48,6 +48,8 @@ struct DocumentView {
     // tracks whose automation lane is shown.
     float lane_scroll = 0.0f;
     ExpandedLanes expanded_lanes;
+    // A session's timeline has been fitted to its content once.
+    bool fitted = false;
 };
 
 // Display data derived from the content, and the jobs that make it.
@@ -178,5 +180,9 @@ private:
                              Instant now);
     void note_state_change(Instant now);
 };
+
+// Sets the view's first frame to `candidate`, held so that the document's
+// end comes to the middle of the view and no further (and never below 0).
+void clamp_view_scroll(OpenDocument& document, double candidate);
 
 }  // namespace sound_app::editor

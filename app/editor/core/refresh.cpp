@@ -32,14 +32,6 @@ bool is_failed(const OpenDocument& document, std::uint64_t media) {
 
 }  // namespace
 
-// The view may show the document's end in its middle, no further.
-void Editor::clamp_scroll(OpenDocument& document, double candidate) const {
-    const double span =
-        static_cast<double>(document.view.view_width) * document.view.frames_per_pixel;
-    const double length = static_cast<double>(document.history.length_frames());
-    document.view.scroll = std::min(std::max(length - span * 0.5, 0.0), std::max(candidate, 0.0));
-}
-
 void Editor::select(EditorContext& cx, Selection selection) {
     if (OpenDocument* document = active_document()) {
         document->set_selection(clamped(std::move(selection), *document));
@@ -51,7 +43,7 @@ void Editor::select(EditorContext& cx, Selection selection) {
 void Editor::refresh_after_edit(EditorContext& cx) {
     if (OpenDocument* document = active_document()) {
         document->journal.kept_safe = false;
-        clamp_scroll(*document, document->view.scroll);
+        clamp_view_scroll(*document, document->view.scroll);
     }
     load_session_media(cx);
     schedule_peaks(cx);
@@ -135,9 +127,9 @@ void Editor::autoscroll_at_edge(EditorContext& cx, float x) {
     const DocumentView& view = document->view;
     const double step = EDGE_STEP * static_cast<double>(view.view_width) * view.frames_per_pixel;
     if (x > view.view_width - EDGE_PX) {
-        clamp_scroll(*document, view.scroll + step);
+        clamp_view_scroll(*document, view.scroll + step);
     } else if (x < EDGE_PX) {
-        clamp_scroll(*document, view.scroll - step);
+        clamp_view_scroll(*document, view.scroll - step);
     } else {
         return;
     }
@@ -151,8 +143,8 @@ void Editor::scroll_to_fraction(EditorContext& cx, float x) {
     }
     const double width = std::max(static_cast<double>(document->view.view_width), 1.0);
     const double length = static_cast<double>(document->history.length_frames());
-    clamp_scroll(*document, static_cast<double>(x) / width * length -
-                                width * document->view.frames_per_pixel * 0.5);
+    clamp_view_scroll(*document, static_cast<double>(x) / width * length -
+                                     width * document->view.frames_per_pixel * 0.5);
     cx.notify();
 }
 

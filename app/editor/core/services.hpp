@@ -78,6 +78,13 @@ struct LiveEffectParams {
     std::uint64_t changed_from = 0;
 };
 
+// A take being recorded onto a track, once the engine has opened its gate.
+struct LiveTrackTake {
+    std::uint32_t document_id = 0;
+    std::uint64_t track_id = 0;
+    std::uint64_t start = 0;
+};
+
 // The realtime engine and the recorder.
 class Playback {
 public:
@@ -106,6 +113,8 @@ public:
     // Sets the master volume in the playing graph on the same terms.
     virtual void set_live_master_volume(const OpenDocument& active, float volume_db,
                                         std::uint64_t changed_from) = 0;
+    // The take running onto a track, for the timeline to draw.
+    virtual std::optional<LiveTrackTake> track_take() const { return std::nullopt; }
 };
 
 // The window's question with its answers in order; none when dismissed.

@@ -4,9 +4,12 @@
 
 #include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/pointer.hpp"
+#include "app/editor/commands/timeline_pointer.hpp"
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/play/playback.hpp"
+#include "app/editor/sheets/name_sheet.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/key_bindings.hpp"
@@ -128,6 +131,38 @@ void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
         .detach();
 }
 
+// The timeline's "Rename track" and header double click: the name sheet
+// over the main window once the editor's update has ended, prefilled with
+// the track's name.
+void install_timeline_rename(fw::App& app) {
+    app.default_global<editor::view::TimelineHandlers>().rename = [](Editor& e, EditorContext& cx,
+                                                                     std::uint64_t track_id) {
+        const editor::OpenDocument* document = e.active_document();
+        const session::Session* session =
+            document == nullptr ? nullptr : document->history.session();
+        const auto index =
+            session == nullptr ? std::nullopt : session::find_track(session->tracks, track_id);
+        if (!index) {
+            return;
+        }
+        cx.app().defer([track_id, name = (*session->tracks)[*index]->name](fw::App& a) {
+            if (const auto* main = a.try_global<MainWindow>()) {
+                (void)main->handle.update(a, [&](fw::Window& w, fw::App& inner) {
+                    editor::sheets::open_name_sheet(
+                        editor::sheets::NameSheetPurpose::track(track_id), name, w, inner,
+                        [](fw::Window&, fw::App& done, const editor::sheets::NameSheetResult& r) {
+                            if (auto entity = editor::EditorGlobal::get(done)) {
+                                entity->update(done, [&](Editor& ed, EditorContext& c) {
+                                    editor::commands::rename_track(ed, c, r.purpose.value, r.name);
+                                });
+                            }
+                        });
+                });
+            }
+        });
+    };
+}
+
 }  // namespace
 
 std::vector<journal::Entry> take_over_recovery(
@@ -174,6 +209,8 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     install_ai_connect(app);
     app.set_global(editor::EditorGlobal{created->downgrade()});
     editor::commands::install_waveform_handlers(app);
+    editor::commands::install_timeline_handlers(app);
+    install_timeline_rename(app);
     keep_unsaved_at_quit(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {

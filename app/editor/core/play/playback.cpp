@@ -174,6 +174,24 @@ bool EnginePlayback::send_stop() {
     return player->stop(now()).has_value();
 }
 
+std::optional<LiveTrackTake> EnginePlayback::track_take() const {
+    if (!recording) {
+        return std::nullopt;
+    }
+    const auto* target = std::get_if<TrackTake>(&recording->target);
+    const std::shared_ptr<engine::TakeState>& state = std::visit(
+        [](const auto& capture) -> const std::shared_ptr<engine::TakeState>& {
+            return capture.handle.take;
+        },
+        recording->capture);
+    if (target == nullptr || state == nullptr || !state->started.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return LiveTrackTake{.document_id = recording->document_id,
+                         .track_id = target->track_id,
+                         .start = state->start_frame.load(std::memory_order_acquire)};
+}
+
 bool EnginePlayback::has_device() const {
     return player && !player->is_headless();
 }

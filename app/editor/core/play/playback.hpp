@@ -97,6 +97,7 @@ public:
     void finish_take() override;
     bool send_stop() override;
     bool has_device() const override;
+    std::optional<LiveTrackTake> track_take() const override;
     void pump_headless() override;
     void refresh_playback_graph(const OpenDocument* active) override;
     void sync_loop_span(const OpenDocument* active) override;

@@ -26,6 +26,7 @@ public:
         return stop_sends;
     }
     bool has_device() const override { return device; }
+    std::optional<LiveTrackTake> track_take() const override { return take; }
     void pump_headless() override { log_->push_back("pump"); }
     void refresh_playback_graph(const OpenDocument*) override { log_->push_back("graph"); }
     void sync_loop_span(const OpenDocument*) override {}
@@ -53,6 +54,7 @@ public:
 
     bool stop_sends = true;
     bool device = false;
+    std::optional<LiveTrackTake> take;
 
 private:
     std::shared_ptr<Log> log_;

@@ -2,8 +2,8 @@
 
 #include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
+#include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
-#include "app/ui/components/palette/palette.hpp"
 
 namespace sound_app::editor::view {
 
@@ -13,12 +13,7 @@ fw::AnyElement sound_area_content(const Editor& editor, const fw::Entity<Editor>
     if (document == nullptr || !document->history.is_session()) {
         return waveform_view(entity, window, app);
     }
-    // The session timeline replaces this.
-    const ui::palette::Palette& palette = ui::palette::current(app);
-    return fw::into_any_element(fw::div()
-                                    .id("session-timeline")
-                                    .size_full()
-                                    .bg(ui::palette::canvas_background(palette.dark)));
+    return session_timeline(entity, window, app);
 }
 
 fw::AnyElement left_panel(const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app) {

@@ -297,6 +297,19 @@ fw::Hsla marker_colour() {
     return fw::hsla(24.0f / 360, 0.89f, 0.53f, 1);
 }
 
+peaks::Cache summary_levels(const WaveformPeaks& made) {
+    peaks::Level finest{peaks::cache_block_sizes[0], {}};
+    for (const std::vector<PeakPair>& channel : made.channels) {
+        std::vector<peaks::Block> blocks;
+        blocks.reserve(channel.size());
+        for (const PeakPair& pair : channel) {
+            blocks.push_back(peaks::block_of(pair.low, pair.high));
+        }
+        finest.channels.push_back(std::move(blocks));
+    }
+    return peaks::with_coarser_levels(std::move(finest));
+}
+
 std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
     return selected_channels == 0 ? 0
                                   : static_cast<std::uint16_t>(std::countr_zero(selected_channels));
@@ -438,16 +451,7 @@ const peaks::Cache* current_peaks(const OpenDocument& document, const audio::Aud
     }
     TileCacheGlobal::OwnedPeaks& owned = store.peaks[document.id];
     if (owned.made_from != made->peaks.get()) {
-        peaks::Level finest{peaks::cache_block_sizes[0], {}};
-        for (const std::vector<PeakPair>& channel : made->peaks->channels) {
-            std::vector<peaks::Block> blocks;
-            blocks.reserve(channel.size());
-            for (const PeakPair& pair : channel) {
-                blocks.push_back(peaks::block_of(pair.low, pair.high));
-            }
-            finest.channels.push_back(std::move(blocks));
-        }
-        owned = {made->peaks.get(), peaks::with_coarser_levels(std::move(finest))};
+        owned = {made->peaks.get(), summary_levels(*made->peaks)};
     }
     return &owned.cache;
 }

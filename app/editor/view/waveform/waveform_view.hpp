@@ -111,6 +111,10 @@ struct WaveRows {
 };
 WaveRows wave_rows(float height, std::size_t channels, bool spectrum);
 
+// Peaks made in the background, in the columns' form with its coarser
+// levels.
+peaks::Cache summary_levels(const WaveformPeaks& made);
+
 // The channel the spectrum shows: the first one selected.
 std::uint16_t spectrum_channel(std::uint8_t selected_channels);
 

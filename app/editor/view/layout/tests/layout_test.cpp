@@ -58,7 +58,7 @@ TEST(MainLayout, HiddenPanelsAreNotBuiltAndASessionShowsTheTimeline) {
     ViewWindow window = f.open();
     EXPECT_EQ(child_ids(window.find("body")), std::vector<std::string>{"main-column"});
     EXPECT_FALSE(window.try_find({"left-panel"}));
-    EXPECT_TRUE(window.try_find({"area", "session-timeline"}));
+    EXPECT_TRUE(window.try_find({"area", "mix"}));
     // A narrow window narrows the main column only.
     f.update([](Editor& e, EditorContext& cx) {
         e.panels.panels_shown = true;

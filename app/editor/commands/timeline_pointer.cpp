@@ -1,0 +1,304 @@
+#include "app/editor/commands/timeline_pointer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "app/editor/commands/frame.hpp"
+#include "app/editor/commands/pointer.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/ui/components/i18n/families.hpp"
+
+namespace sound_app::editor::commands {
+
+namespace {
+
+// Undo labels: fixed texts the history refers to without copying.
+constexpr std::string_view MUTE = "Mute";
+constexpr std::string_view SOLO = "Solo";
+constexpr std::string_view PAN = "Left and right";
+constexpr std::string_view DUPLICATE_TRACK = "Duplicate track";
+constexpr std::string_view DELETE_TRACK = "Delete track";
+constexpr std::string_view RENAME_TRACK = "Rename track";
+constexpr std::string_view COPY_SUFFIX = " copy";
+
+constexpr double PAN_STEPS = 100.0;
+
+// The frame under canvas x on the timeline, at least 0.
+std::uint64_t frame_at(const DocumentView& view, float x) {
+    const double at =
+        view.scroll + static_cast<double>(x - timeline::TRACK_HEADER) * view.frames_per_pixel;
+    return at > 0.0 ? static_cast<std::uint64_t>(std::llround(at)) : 0;
+}
+
+// The session's document when it is active and the canvas is measured.
+OpenDocument* pressed_session(Editor& editor) {
+    OpenDocument* document = editor.active_document();
+    if (document == nullptr || !document->history.is_session() || !editor.canvas.known) {
+        return nullptr;
+    }
+    return document;
+}
+
+// A press on a clip: it joins or becomes the clip selection, then a drag
+// starts by the part hit, or a double click opens its file.
+void press_clip(Editor& editor, EditorContext& cx, const ClipHit& hit, std::uint64_t frame, float y,
+                const fw::MouseDownEvent& event) {
+    const OpenDocument& document = *editor.active_document();
+    const session::Session& session = *document.history.session();
+    Selection next = document.selection;
+    next.track = (*session.tracks)[hit.lane]->id;
+    const bool selected = std::ranges::find(next.clips, hit.clip_id) != next.clips.end();
+    if (event.modifiers.shift) {
+        if (!selected) {
+            next.clips.push_back(hit.clip_id);
+        }
+    } else if (!selected) {
+        next.clips = {hit.clip_id};
+    }
+    editor.select(cx, std::move(next));
+    if (event.click_count >= 2) {
+        editor.open_source_file(cx, hit.clip_id);
+        return;
+    }
+    const auto found = session::find_clip(session.tracks, hit.clip_id);
+    if (!found) {
+        return;
+    }
+    Gesture gesture{.clip_id = hit.clip_id, .start_track_index = hit.lane, .moved = false};
+    switch (hit.part) {
+        case ClipHit::Part::LeftEdge:
+            gesture.kind = GestureKind::TrimClipStart;
+            break;
+        case ClipHit::Part::RightEdge:
+            gesture.kind = GestureKind::TrimClipEnd;
+            break;
+        case ClipHit::Part::FadeIn:
+            gesture.kind = GestureKind::ClipFadeIn;
+            break;
+        case ClipHit::Part::FadeOut:
+            gesture.kind = GestureKind::ClipFadeOut;
+            break;
+        case ClipHit::Part::Body:
+        case ClipHit::Part::Nothing:
+            if (event.modifiers.alt) {
+                gesture.kind = GestureKind::ClipGain;
+                gesture.start_y = y;
+                gesture.start_gain_db = found->clip->gain_db;
+            } else {
+                gesture.kind = GestureKind::MoveClip;
+                const std::uint64_t start = found->clip->start;
+                gesture.grab_offset = frame > start ? frame - start : 0;
+            }
+            break;
+    }
+    editor.drag = gesture;
+}
+
+}  // namespace
+
+void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
+    OpenDocument* document = pressed_session(editor);
+    if (document == nullptr) {
+        return;
+    }
+    const float x = event.position.x - editor.canvas.x;
+    const float y = event.position.y - editor.canvas.y;
+    if (x < timeline::TRACK_HEADER) {
+        return;  // the track headers answer their own presses
+    }
+    const std::uint64_t frame = frame_at(document->view, x);
+    if (y < timeline::TIMELINE_HEADER) {
+        editor.drag = Gesture{.kind = GestureKind::Seek};
+        editor.set_playhead(cx, frame, Locate::Yes);
+        return;
+    }
+    const session::Session& session = *document->history.session();
+    const DocumentView& view = document->view;
+    const float in_lanes = y - timeline::TIMELINE_HEADER + view.lane_scroll;
+    const auto lane = lane_index_at(session.tracks, view.expanded_lanes, in_lanes);
+    if (lane) {
+        const std::uint64_t track_id = (*session.tracks)[*lane]->id;
+        const float top = lane_top(session.tracks, view.expanded_lanes, *lane);
+        const auto open = view.expanded_lanes.find(track_id);
+        if (open != view.expanded_lanes.end() && in_lanes - top >= timeline::LANE_HEIGHT) {
+            const automation::Target target = open->second;
+            editor.edit_automation(
+                cx, track_id, target, x, y,
+                timeline::TIMELINE_HEADER - view.lane_scroll + top + timeline::LANE_HEIGHT,
+                event.click_count);
+            return;
+        }
+    }
+    const ClipHit hit = editor.clip_at_point(x, y);
+    if (hit.part != ClipHit::Part::Nothing) {
+        press_clip(editor, cx, hit, frame, y, event);
+        return;
+    }
+    Selection next = document->selection;
+    next.track = lane ? std::optional((*session.tracks)[*lane]->id) : std::nullopt;
+    next.clips.clear();
+    next.start = frame;
+    next.end = frame;
+    editor.select(cx, std::move(next));
+    editor.drag = Gesture{.kind = GestureKind::Seek};
+    editor.set_playhead(cx, frame, Locate::No);
+}
+
+void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t marker,
+                              const fw::MouseDownEvent& event) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr || !document->history.is_session()) {
+        return;
+    }
+    const auto& markers = *document->history.session()->markers;
+    if (marker >= markers.size()) {
+        return;
+    }
+    const std::uint64_t start = markers[marker]->start;
+    const std::uint64_t frame = frame_at(document->view, event.position.x - editor.canvas.x);
+    // A press left of the marker's frame grabs it at its frame.
+    editor.drag = Gesture{.kind = GestureKind::MoveMarker,
+                          .marker_index = marker,
+                          .grab_offset = frame > start ? frame - start : 0};
+    editor.set_playhead(cx, start, Locate::No);
+}
+
+void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                           std::uint32_t clicks) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr || !document->history.is_session()) {
+        return;
+    }
+    Selection next = document->selection;
+    next.track = track_id;
+    editor.select(cx, std::move(next));
+    if (clicks < 2) {
+        return;
+    }
+    if (auto* handlers = cx.app().try_global<view::TimelineHandlers>();
+        handlers != nullptr && handlers->rename) {
+        handlers->rename(editor, cx, track_id);
+    }
+}
+
+void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                          const automation::Target& target) {
+    if (OpenDocument* document = editor.active_document()) {
+        document->view.expanded_lanes[track_id] = target;
+        cx.notify();
+    }
+}
+
+void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
+    if (OpenDocument* document = editor.active_document()) {
+        document->view.expanded_lanes.erase(track_id);
+        cx.notify();
+    }
+}
+
+void on_mute_click(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
+    bool now_on = false;
+    (void)editor.toggle_track_mute(cx, MUTE, track_id, now_on);
+}
+
+void on_solo_click(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
+    bool now_on = false;
+    (void)editor.toggle_track_solo(cx, SOLO, track_id, now_on);
+}
+
+void on_track_volume_changed(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                             double volume_db) {
+    editor.set_track_volume(cx, track_id, static_cast<float>(volume_db));
+}
+
+void on_track_pan_changed(Editor& editor, EditorContext& cx, std::uint64_t track_id, double value) {
+    (void)editor.set_track_pan(cx, PAN, coalesce_key(track_id, CoalesceKind::TrackPan), track_id,
+                               static_cast<float>(value / PAN_STEPS));
+}
+
+void duplicate_track(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
+    (void)edit_active_session(
+        editor, cx, DUPLICATE_TRACK,
+        [track_id](session::Session& session, const Selection& selection) -> EditOutcome {
+            const auto index = session::find_track(session.tracks, track_id);
+            if (!index) {
+                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
+            }
+            session::Track copy = (*session.tracks)[*index]->clone();
+            copy.id = session.draw_id();
+            copy.name += COPY_SUFFIX;
+            std::vector<session::Shared<session::Clip>> clips;
+            for (const auto& clip : *copy.clips) {
+                session::Clip fresh = *clip;
+                fresh.id = session.draw_id();
+                clips.push_back(session::Shared<session::Clip>(std::move(fresh)));
+            }
+            copy.clips = session::SharedList<session::Clip>(std::move(clips));
+            Selection next = selection;
+            next.track = copy.id;
+            next.clips.clear();
+            session::Session::insert_track(session.tracks, *index + 1, std::move(copy));
+            return next;
+        });
+}
+
+void delete_track(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
+    const Edited edited = edit_active_session(
+        editor, cx, DELETE_TRACK,
+        [track_id](session::Session& session, const Selection& selection) -> EditOutcome {
+            const auto index = session::find_track(session.tracks, track_id);
+            if (!index) {
+                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
+            }
+            auto& tracks = session.tracks_mut();
+            tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(*index));
+            Selection next = selection;
+            if (next.track == track_id) {
+                next.track.reset();
+            }
+            next.clips.clear();
+            return next;
+        });
+    if (edited == Edited::Added) {
+        hide_automation_lane(editor, cx, track_id);
+    }
+}
+
+void rename_track(Editor& editor, EditorContext& cx, std::uint64_t track_id, std::string name) {
+    (void)edit_active_session(
+        editor, cx, RENAME_TRACK,
+        [track_id, name = std::move(name)](session::Session& session,
+                                           const Selection& selection) -> EditOutcome {
+            const auto index = session::find_track(session.tracks, track_id);
+            if (!index) {
+                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
+            }
+            session::Track::make_mut(session.tracks_mut()[*index]).name = name;
+            return selection;
+        });
+}
+
+void install_timeline_handlers(fw::App& app) {
+    view::TimelineHandlers& handlers = app.default_global<view::TimelineHandlers>();
+    handlers.press = on_timeline_press;
+    handlers.marker_press = on_timeline_marker_press;
+    handlers.wheel = [](Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
+        on_scroll_wheel(editor, cx, event, timeline::TRACK_HEADER);
+    };
+    handlers.pinch = [](Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
+        on_zoom_gesture(editor, cx, event, timeline::TRACK_HEADER);
+    };
+    handlers.header_click = on_track_header_click;
+    handlers.mute = on_mute_click;
+    handlers.solo = on_solo_click;
+    handlers.volume = on_track_volume_changed;
+    handlers.pan = on_track_pan_changed;
+    handlers.duplicate = duplicate_track;
+    handlers.remove = delete_track;
+    handlers.show_lane = show_automation_lane;
+    handlers.hide_lane = hide_automation_lane;
+}
+
+}  // namespace sound_app::editor::commands

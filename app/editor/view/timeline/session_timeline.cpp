@@ -1,0 +1,704 @@
+#include "app/editor/view/timeline/session_timeline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/view/ruler/ruler.hpp"
+#include "app/editor/view/timeline/automation_targets.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/view/waveform/waveform_view.hpp"
+#include "app/preferences/persisted.hpp"
+#include "app/ui/components/elements/focus.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "framework/view/window_frame.hpp"
+
+namespace sound_app::editor::view {
+
+namespace {
+
+using namespace session_view;
+
+constexpr std::size_t MOST_TICKS = 400;
+constexpr float HANDLE_MIN_WIDTH = 30;
+constexpr float GAIN_SHOWN_DB = 0.05f;
+// Tiles of clips are keyed apart from the documents' own.
+constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
+
+const fw::Hsla white = fw::hsla(0, 0, 1, 1);
+
+std::uint64_t saturating_end(const session::Clip& clip) {
+    return clip.length > std::numeric_limits<std::uint64_t>::max() - clip.start
+               ? std::numeric_limits<std::uint64_t>::max()
+               : clip.start + clip.length;
+}
+
+float lane_height_of(const session::Track& track, const ExpandedLanes& lanes) {
+    return lanes.contains(track.id) ? LANE_HEIGHT + STRIP_HEIGHT : LANE_HEIGHT;
+}
+
+struct Frames {
+    double scroll;
+    double zoom;
+    float x(double frame) const {
+        return static_cast<float>((frame - scroll) / zoom + HEADER_WIDTH);
+    }
+};
+
+std::uint32_t device(float pixels, float scale) {
+    return static_cast<std::uint32_t>(std::max(pixels * scale, 0.0f));
+}
+
+struct Painter {
+    const TimelineInput& in;
+    TileCache& cache;
+    TimelinePicture& picture;
+    Frames at;
+    float lane_width;
+
+    void quad(float x, float y, float w, float h, fw::Hsla colour, float radius = 0) {
+        picture.items.emplace_back(QuadItem{{{x, y}, {w, h}}, colour, radius});
+    }
+
+    void tiles(const session::Clip& clip, float xs, float xe, float y, fw::Hsla colour,
+               const MediaView& media) {
+        const session::Session& session = *in.session;
+        double r = 1;
+        if (const auto found = std::ranges::find_if(
+                *session.media, [&](const auto& m) { return m->id == clip.media; });
+            found != session.media->end() && (*found)->sample_rate != 0) {
+            r = static_cast<double>((*found)->sample_rate) /
+                static_cast<double>(std::max<std::uint32_t>(session.sample_rate, 1));
+        }
+        const double q = r / std::max(clip.stretch, 0.01) * in.zoom;
+        const double sp = static_cast<double>(clip.start) / in.zoom;
+        const double ep = static_cast<double>(saturating_end(clip)) / in.zoom;
+        const double vp = in.scroll / in.zoom;
+        const auto k0 = static_cast<std::uint64_t>(
+            std::max(std::floor((std::max(vp, sp) - sp) / TILE_WIDTH), 0.0));
+        const double k_end = std::ceil((std::min(vp + lane_width, ep) - sp) / TILE_WIDTH);
+        const std::uint64_t k1 = k_end > 0 ? static_cast<std::uint64_t>(k_end) : 0;
+        const float gain = clip.gain_db <= -144 ? 0.0f : std::pow(10.0f, clip.gain_db / 20);
+        const std::uint32_t packed_colour = packed(colour);
+        const std::uint32_t columns = std::max<std::uint32_t>(device(TILE_WIDTH, in.scale), 1);
+        const std::uint32_t rows = std::max<std::uint32_t>(device(TILE_HEIGHT, in.scale), 2);
+        const double per_column = q * TILE_WIDTH / columns;
+        const float clip_left = std::max(xs, HEADER_WIDTH);
+        const float clip_right = std::min(xe, in.width);
+        if (clip_right <= clip_left) {
+            return;
+        }
+        for (std::uint64_t k = k0; k < k1; ++k) {
+            const TileKey key{.owner = MEDIA_OWNER | clip.media,
+                              .audio_serial = media.audio->serial(),
+                              .generation = clip.offset,
+                              .channel = 0,
+                              .tile = k,
+                              .zoom = per_column,
+                              .height = rows,
+                              .colour = packed_colour,
+                              .gain = gain};
+            std::optional<fw::Image> image = cache.find(key);
+            if (!image) {
+                const double start =
+                    static_cast<double>(k) * TILE_WIDTH * q + static_cast<double>(clip.offset);
+                const peaks::Cache* summary = q >= 256 ? media.summary : nullptr;
+                const auto found =
+                    peaks::columns(*media.audio, summary, 0, start, per_column, columns);
+                peaks::Tile tile = peaks::render_tile(found, rows, packed_colour, 0, gain);
+                image = fw::Image::from_pixels(tile.width, tile.height,
+                                               fw::PixelFormat::Bgra8Premultiplied,
+                                               std::move(tile.bytes));
+                (void)cache.insert(key, *image);
+            }
+            const float x = xs + static_cast<float>(k) * TILE_WIDTH;
+            picture.items.emplace_back(
+                ImageItem{*image,
+                          {{x, y + 26}, {TILE_WIDTH, TILE_HEIGHT}},
+                          {{clip_left, y + 26}, {clip_right - clip_left, TILE_HEIGHT}}});
+            ++picture.tiles_drawn;
+        }
+    }
+
+    void clip(const session::Clip& clip, float y, fw::Hsla track_colour) {
+        const float xs = at.x(static_cast<double>(clip.start));
+        const float xe = at.x(static_cast<double>(saturating_end(clip)));
+        if (xe < HEADER_WIDTH || xs > in.width) {
+            return;
+        }
+        const float w = std::max(xe - xs, 0.0f);
+        const bool missing =
+            std::ranges::find(in.missing_media, clip.media) != in.missing_media.end();
+        const fw::Hsla c = missing ? in.colours.muted_text : track_colour;
+        quad(xs, y + 8, w, 84, c.opacity(0.18f), 8);
+        quad(xs, y + 8, w, 3, c);
+        if (const auto media = in.media.find(clip.media);
+            !missing && media != in.media.end() && media->second.audio != nullptr) {
+            tiles(clip, xs, xe, y, c, media->second);
+        }
+        const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
+        const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
+        const fw::Hsla shade = in.colours.fade_shade.opacity(0.55f);
+        if (fi > 1) {
+            picture.items.emplace_back(
+                PolygonItem{{{xs, y + 11}, {xs + fi, y + 11}, {xs, y + 92}}, shade});
+        }
+        if (fo > 1) {
+            picture.items.emplace_back(
+                PolygonItem{{{xe - fo, y + 11}, {xe, y + 11}, {xe, y + 92}}, shade});
+        }
+        if (xe - xs > HANDLE_MIN_WIDTH) {
+            quad(xs + fi - 4, y + 10, 8, 8, c, 2);
+            quad(xe - fo - 4, y + 10, 8, 8, c, 2);
+        }
+        if (std::ranges::find(in.selection.clips, clip.id) != in.selection.clips.end()) {
+            picture.items.emplace_back(OutlineItem{
+                {{xs - 1, y + 7}, {std::max(w + 2, 0.0f), 86}}, in.colours.selection, 8});
+        }
+        const float left = std::max(xs, HEADER_WIDTH);
+        std::string text = clip.name;
+        if (missing) {
+            text += " (" + std::string(TimelineTexts::current().file_missing) + ")";
+        } else if (std::abs(clip.gain_db) > GAIN_SHOWN_DB) {
+            char gain[32];
+            std::snprintf(gain, sizeof gain, "  %.1f dB", static_cast<double>(clip.gain_db));
+            text += gain;
+        }
+        picture.labels.push_back(
+            {missing ? TimelineLabel::Kind::MissingClip : TimelineLabel::Kind::Clip, left + 8,
+             y + 12, std::max(xe - left - 16, 0.0f), std::move(text)});
+    }
+
+    void take(float y) {
+        const LiveTake& live = *in.take;
+        const std::uint64_t s0 = live.start;
+        const std::uint64_t e0 = std::max(s0, in.playhead);
+        const float xs = at.x(static_cast<double>(s0));
+        const float xe = at.x(static_cast<double>(e0));
+        if (!(xe > HEADER_WIDTH && xs < in.width)) {
+            return;
+        }
+        const fw::Hsla red = in.colours.recording;
+        quad(xs, y + 8, std::max(xe - xs, 2.0f), 84, red.opacity(0.18f), 8);
+        quad(xs, y + 8, std::max(xe - xs, 2.0f), 3, red);
+        const std::size_t n = live.peaks.size();
+        if (n > 0 && xs < xe) {
+            const auto span = static_cast<std::size_t>(std::floor(xe - xs));
+            const std::size_t m = span == 0 ? 1 : std::min(span, n);
+            const float cw = (xe - xs) / static_cast<float>(m);
+            std::vector<float> half(m);
+            for (std::size_t i = 0; i < m; ++i) {
+                const std::size_t from = n * i / m;
+                const std::size_t to = std::min(std::max(n * (i + 1) / m, from + 1), n);
+                float v = 0;
+                bool any = false;
+                for (std::size_t j = from; j < to; ++j) {
+                    if (!std::isnan(live.peaks[j])) {
+                        v = any ? std::max(v, live.peaks[j]) : live.peaks[j];
+                        any = true;
+                    }
+                }
+                half[i] =
+                    !any || v <= 0
+                        ? 0.62f
+                        : std::max(std::clamp((20 * std::log10(v) + 60) / 60, 0.0f, 1.0f), 0.02f) *
+                              31;
+            }
+            const float centre = y + 57;
+            std::vector<fw::Point> points;
+            points.reserve(2 * m + 1);
+            for (std::size_t i = 0; i < m; ++i) {
+                points.push_back({xs + static_cast<float>(i) * cw, centre - half[i]});
+            }
+            points.push_back({xe, centre});
+            for (std::size_t i = m; i-- > 0;) {
+                points.push_back({xs + static_cast<float>(i) * cw, centre + half[i]});
+            }
+            picture.items.emplace_back(PolygonItem{std::move(points), red});
+        }
+        picture.labels.push_back({TimelineLabel::Kind::Recording, std::max(xs, HEADER_WIDTH) + 8,
+                                  y + 12, 0, std::string(TimelineTexts::current().recording)});
+    }
+
+    void strip(const session::Track& track, const automation::Target& target, float y,
+               fw::Hsla colour) {
+        const float ys = y + LANE_HEIGHT;
+        quad(HEADER_WIDTH, ys, lane_width, STRIP_HEIGHT, in.colours.lane_inset);
+        const automation::ValueRange range = automation::value_range(track.inserts, target);
+        float fallback = 0;
+        switch (target.kind) {
+            case automation::TargetKind::Volume:
+                fallback = track.strip.volume_db;
+                break;
+            case automation::TargetKind::Pan:
+                fallback = track.strip.pan;
+                break;
+            case automation::TargetKind::EffectParameter:
+                if (const auto index = automation::find_insert(track.inserts, target)) {
+                    fallback = static_cast<float>(
+                        track.inserts[*index].effect.param(target.parameter).value_or(0));
+                }
+                break;
+        }
+        const auto y_of = [&](float v) {
+            const float share = std::clamp(
+                (v - range.min) / std::max(range.max - range.min, 0.000001f), 0.0f, 1.0f);
+            return ys + 6 + (1 - share) * 44;
+        };
+        const session::Automation* lane = automation::lane(track, target);
+        std::vector<fw::Point> line;
+        if (lane != nullptr && !lane->points.empty()) {
+            line.push_back({HEADER_WIDTH, y_of(lane->points.front().value)});
+            for (const session::AutoPoint& point : lane->points) {
+                line.push_back({at.x(static_cast<double>(point.at)), y_of(point.value)});
+            }
+            line.push_back({in.width, y_of(lane->points.back().value)});
+        } else {
+            line = {{HEADER_WIDTH, y_of(fallback)}, {in.width, y_of(fallback)}};
+        }
+        picture.items.emplace_back(StrokeItem{line, colour, 2});
+        if (lane != nullptr) {
+            for (const session::AutoPoint& point : lane->points) {
+                quad(at.x(static_cast<double>(point.at)) - 4, y_of(point.value) - 4, 8, 8, colour,
+                     4);
+            }
+        }
+        picture.labels.push_back({TimelineLabel::Kind::Automation, 240, ys + 4, 0,
+                                  automation::parameter_label(track.inserts, target)});
+    }
+
+    // A tick label beside the playhead chip is hidden under it otherwise.
+    bool clear_of_chip(float left, std::string_view text) const {
+        if (!picture.chip || !in.text_width) {
+            return true;
+        }
+        const float chip_left = picture.chip->left - 4;
+        const float chip_right = picture.chip->left + 4 + in.text_width(picture.chip->text);
+        return left >= chip_right + 4 || left + in.text_width(text) <= chip_left - 4;
+    }
+
+    void ruler() {
+        const TimelineColours& c = in.colours;
+        quad(0, 0, in.width, RULER_HEIGHT, c.bar);
+        quad(0, 43, in.width, 1, c.border);
+        const std::uint32_t rate = std::max<std::uint32_t>(in.session->sample_rate, 1);
+        const double g = ruler::pick_step(ruler::pixels_per_second(rate, in.zoom));
+        const double r = rate;
+        const auto j0 = static_cast<std::uint64_t>(std::max(std::floor(in.scroll / r / g), 0.0));
+        const double last = std::ceil((lane_width * in.zoom + in.scroll) / r / g);
+        const std::uint64_t j1 =
+            std::min(last < 0 ? 0 : static_cast<std::uint64_t>(last), j0 + MOST_TICKS);
+        for (std::uint64_t j = j0; j <= j1; ++j) {
+            const double t = static_cast<double>(j) * g;
+            const float x = at.x(t * r);
+            if (x >= HEADER_WIDTH - 60 && x < in.width) {
+                quad(x, 36, 1, 8, c.strong_border);
+                std::string text = ruler::tick_label(t, g);
+                if (x >= HEADER_WIDTH && clear_of_chip(x + 4, text)) {
+                    picture.labels.push_back(
+                        {TimelineLabel::Kind::Tick, x + 4, 24, 0, std::move(text)});
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TimelineColours timeline_colours(fw::App& app) {
+    const ui::palette::Palette& p = ui::palette::current(app);
+    return {.canvas = ui::palette::canvas_background(p.dark),
+            .bar = p.surface_sunken,
+            .border = p.border,
+            .strong_border = p.border_strong,
+            .primary = p.primary,
+            .selected_row = p.primary_tint,
+            .selection = p.primary,
+            .lane_inset = p.fill,
+            .muted_text = p.text_subtle,
+            .recording = p.danger,
+            .fade_shade = p.scrim};
+}
+
+float lanes_height(const session::Session& session, const ExpandedLanes& lanes) {
+    float total = 0;
+    for (const auto& track : *session.tracks) {
+        total += lane_height_of(*track, lanes);
+    }
+    return total;
+}
+
+float held_lane_scroll(float scroll, float lanes, float height) {
+    return std::max(
+        0.0f, std::min(scroll, std::max(lanes + EXTRA_SCROLL - (height - RULER_HEIGHT), 0.0f)));
+}
+
+double first_fit_zoom(std::uint64_t content_end, std::uint32_t rate, float lane_width) {
+    const double c = std::max(static_cast<double>(content_end + content_end / 20),
+                              10.0 * static_cast<double>(rate));
+    return std::max(std::max(c, 1.0) / (0.96 * static_cast<double>(lane_width)), 1.0 / 32);
+}
+
+std::string playhead_text(std::uint64_t frame, std::uint32_t rate) {
+    const std::uint64_t d = frame * 10 / std::max<std::uint32_t>(rate, 1);
+    char text[48];
+    if (d < 36000) {
+        std::snprintf(
+            text, sizeof text, "%llu:%02llu.%llu", static_cast<unsigned long long>(d / 600),
+            static_cast<unsigned long long>(d / 10 % 60), static_cast<unsigned long long>(d % 10));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%llu",
+                      static_cast<unsigned long long>(d / 36000),
+                      static_cast<unsigned long long>(d / 600 % 60),
+                      static_cast<unsigned long long>(d / 10 % 60),
+                      static_cast<unsigned long long>(d % 10));
+    }
+    return text;
+}
+
+void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
+    std::erase_if(lanes, [&](const auto& entry) {
+        const auto index = session::find_track(session.tracks, entry.first);
+        if (!index) {
+            return true;
+        }
+        const auto targets = automation::targets_of((*session.tracks)[*index]->inserts);
+        return std::ranges::find(targets, entry.second) == targets.end();
+    });
+}
+
+TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
+    TimelinePicture picture;
+    const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
+    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width};
+    const TimelineColours& c = in.colours;
+    const session::Session& session = *in.session;
+    static const ExpandedLanes none;
+    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : none;
+    paint.quad(0, 0, in.width, in.height, c.canvas);
+    float y = RULER_HEIGHT - in.lane_scroll;
+    for (const auto& shared : *session.tracks) {
+        const session::Track& track = *shared;
+        const float h = lane_height_of(track, lanes);
+        const float top = y;
+        y += h;
+        picture.any_clip = picture.any_clip || !track.clips->empty();
+        if (!(top + h >= RULER_HEIGHT && top <= in.height)) {
+            continue;
+        }
+        ++picture.lanes_drawn;
+        const fw::Hsla colour = track_colour(session.tracks, track.id, track.kind);
+        const bool selected = in.selection.track == track.id;
+        paint.quad(HEADER_WIDTH, top, lane_width, LANE_HEIGHT,
+                   selected ? c.selected_row.opacity(0.35f) : c.canvas);
+        paint.quad(HEADER_WIDTH, top + h - 1, lane_width, 1, c.border);
+        for (const auto& clip : *track.clips) {
+            paint.clip(*clip, top, colour);
+        }
+        if (in.take && in.take->track_id == track.id) {
+            paint.take(top);
+        }
+        if (const auto open = lanes.find(track.id); open != lanes.end()) {
+            paint.strip(track, open->second, top, colour);
+        }
+    }
+    if (y < in.height) {
+        picture.drop_zone_top = y + 10;
+    }
+    const float xp = paint.at.x(static_cast<double>(in.playhead));
+    const bool playhead_shown = xp >= HEADER_WIDTH && xp < in.width;
+    if (playhead_shown) {
+        picture.chip = SessionPlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
+    }
+    paint.ruler();
+    const fw::Hsla orange = marker_colour();
+    for (std::size_t i = 0; i < session.markers->size(); ++i) {
+        const session::Marker& marker = *(*session.markers)[i];
+        const float x = paint.at.x(static_cast<double>(marker.start));
+        if (x >= HEADER_WIDTH && x < in.width) {
+            paint.quad(x, RULER_HEIGHT, 1, std::max(in.height - RULER_HEIGHT, 0.0f), orange);
+            picture.flags.push_back({i, x, marker.name});
+        }
+    }
+    if (playhead_shown) {
+        paint.quad(xp - 0.5f, 32, 2, std::max(in.height - 32, 0.0f), c.primary);
+    }
+    return picture;
+}
+
+namespace {
+
+constexpr ui::text_style::Preset small{12, 16, 400};
+constexpr ui::text_style::Preset small_strong{12, 16, 600};
+
+template <class Event, class Slot>
+auto forwarding(const fw::WeakEntity<Editor>& editor, Slot slot) {
+    return [editor, slot](const Event& event, fw::Window&, fw::App& app) {
+        auto* handlers = app.try_global<TimelineHandlers>();
+        if (handlers == nullptr || !(handlers->*slot)) {
+            return;
+        }
+        (void)editor.update(app,
+                            [&](Editor& e, EditorContext& cx) { (handlers->*slot)(e, cx, event); });
+    };
+}
+
+fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& palette) {
+    fw::Div text = fw::div().absolute().left(label.left).top(label.top).whitespace_nowrap();
+    switch (label.kind) {
+        case TimelineLabel::Kind::Clip:
+        case TimelineLabel::Kind::MissingClip:
+            text = std::move(text)
+                       .max_w(label.max_width)
+                       .overflow_hidden()
+                       .truncate()
+                       .text_color(label.kind == TimelineLabel::Kind::Clip ? palette.text
+                                                                           : palette.warning);
+            return fw::into_any_element(
+                ui::text_style::apply(std::move(text).child(std::move(label.text)), small_strong));
+        case TimelineLabel::Kind::Recording:
+            return fw::into_any_element(ui::text_style::apply(
+                std::move(text).text_color(palette.text).child(std::move(label.text)),
+                small_strong));
+        case TimelineLabel::Kind::Automation:
+            return fw::into_any_element(ui::text_style::apply(
+                std::move(text).text_color(palette.text_muted).child(std::move(label.text)),
+                small));
+        case TimelineLabel::Kind::Tick:
+            break;
+    }
+    return fw::into_any_element(ui::text_style::apply(
+        std::move(text).text_color(palette.text_subtle).child(std::move(label.text)), small));
+}
+
+fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<Editor>& editor) {
+    const std::size_t index = flag.index;
+    return fw::into_any_element(ui::text_style::apply(
+        fw::div()
+            .id(fw::ElementId("session-marker", flag.index))
+            .absolute()
+            .left(flag.left)
+            .top(4)
+            .h(18)
+            .px(6)
+            .rounded(6)
+            .bg(marker_colour())
+            .text_color(white)
+            .cursor_pointer()
+            .on_mouse_down(
+                fw::MouseButton::Left,
+                [editor, index](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
+                    fw::stop_propagation(w);
+                    auto* handlers = app.try_global<TimelineHandlers>();
+                    if (handlers == nullptr || !handlers->marker_press) {
+                        return;
+                    }
+                    (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
+                        handlers->marker_press(e, cx, index, event);
+                    });
+                })
+            .child(fw::div().max_w(160).whitespace_nowrap().truncate().child(flag.name)),
+        small_strong));
+}
+
+fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& palette) {
+    const TimelineTexts& texts = TimelineTexts::current();
+    return fw::into_any_element(ui::text_style::apply(
+        fw::div()
+            .id("drop-zone")
+            .absolute()
+            .top(top)
+            .left(HEADER_WIDTH + 16)
+            .right(16)
+            .h(44)
+            .rounded(8)
+            .border(1)
+            .border_dashed()
+            .border_color(palette.border_strong)
+            .flex()
+            .flex_row()
+            .items_center()
+            .justify_center()
+            .gap(8)
+            .text_color(palette.text_muted)
+            .child(fw::svg("icons/plus.svg").size(16).text_color(palette.text_muted))
+            .child(std::string(any_clip ? texts.drop_more : texts.drop_empty)),
+        small));
+}
+
+// The fitted flag, the lane width, the held vertical scroll and the pruned
+// lanes: the view state the render keeps up.
+void keep_view_state(const fw::Entity<Editor>& entity, fw::App& app, float width, float height) {
+    (void)entity.update(app, [&](Editor& e, EditorContext&) {
+        OpenDocument& document = *e.active_document();
+        const session::Session& session = *document.history.session();
+        DocumentView& view = document.view;
+        const float lane_width = std::max(width - HEADER_WIDTH, MIN_LANE_WIDTH);
+        view.view_width = lane_width;
+        if (e.canvas.known && !view.fitted) {
+            view.fitted = true;
+            view.frames_per_pixel = first_fit_zoom(session::Session::end_frame(session.tracks),
+                                                   session.sample_rate, lane_width);
+            view.scroll = 0;
+        }
+        prune_lanes(view.expanded_lanes, session);
+        view.lane_scroll =
+            held_lane_scroll(view.lane_scroll, lanes_height(session, view.expanded_lanes), height);
+    });
+}
+
+// The take being recorded onto a track of this document, once its start
+// frame is known.
+std::optional<LiveTake> live_take(const Editor& editor, std::uint32_t document_id) {
+    const std::optional<LiveTrackTake> take = editor.services.playback->track_take();
+    if (!take || take->document_id != document_id) {
+        return std::nullopt;
+    }
+    return LiveTake{take->track_id, take->start, editor.meters.record_peaks};
+}
+
+fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
+    if (!drag) {
+        return fw::Cursor::Arrow;
+    }
+    switch (drag->kind) {
+        case GestureKind::MoveClip:
+            return fw::Cursor::Grabbing;
+        case GestureKind::TrimClipStart:
+        case GestureKind::TrimClipEnd:
+        case GestureKind::ClipFadeIn:
+        case GestureKind::ClipFadeOut:
+            return fw::Cursor::ResizeLeftRight;
+        default:
+            return fw::Cursor::Arrow;
+    }
+}
+
+}  // namespace
+
+fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& window,
+                                fw::App& app) {
+    fw::frame_of(window).note_rendered_view(entity.id());
+    {
+        const OpenDocument* document = entity.read(app).active_document();
+        if (document == nullptr || !document->history.is_session()) {
+            return fw::into_any_element(fw::div());
+        }
+    }
+    const CanvasBounds canvas = entity.read(app).canvas;
+    const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
+    const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
+    keep_view_state(entity, app, width, height);
+
+    const Editor& editor = entity.read(app);
+    const OpenDocument& document = *editor.active_document();
+    // A shared copy: the handlers may replace the document's state while
+    // the picture is built from it.
+    const session::Session session = *document.history.session();
+    TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
+    store.released.clear();
+
+    fw::TextStyle label_style = fw::text_style(window);
+    label_style.size = small.size;
+    label_style.line_height = {.value = small.line_height, .relative = false};
+    label_style.weight = small.weight;
+    TimelineInput input{.width = width,
+                        .height = height,
+                        .session = &session,
+                        .selection = document.selection,
+                        .scroll = document.view.scroll,
+                        .zoom = document.view.frames_per_pixel,
+                        .lane_scroll = document.view.lane_scroll,
+                        .lanes = &document.view.expanded_lanes,
+                        .playhead = editor.player.playhead,
+                        .missing_media = document.caches.failed_media,
+                        .media = {},
+                        .take = std::nullopt,
+                        .colours = timeline_colours(app),
+                        .scale = window.scale_factor(),
+                        .text_width = [&](std::string_view text) {
+                            return fw::text_system(window).line_width(text, label_style);
+                        }};
+    std::map<std::uint64_t, peaks::Cache> summaries;
+    for (const auto& [id, made] : document.caches.media_peaks) {
+        if (made) {
+            summaries.emplace(id, summary_levels(*made));
+        }
+    }
+    TimelinePicture picture;
+    {
+        // The audio of a clip cannot change while its tiles are made.
+        std::lock_guard lock(document.caches.render_state->lock);
+        for (const auto& media : *session.media) {
+            if (const session::SharedBuffer* found =
+                    document.caches.render_state->cache.find(media->id);
+                found != nullptr && *found) {
+                const auto summary = summaries.find(media->id);
+                input.media[media->id] = {found->get(),
+                                          summary == summaries.end() ? nullptr : &summary->second};
+            }
+        }
+        input.take = live_take(editor, document.id);
+        picture = timeline_picture(input, store.cache);
+    }
+
+    const fw::WeakEntity<Editor> handle = entity.downgrade();
+    auto items = std::make_shared<std::vector<CanvasItem>>(std::move(picture.items));
+    fw::Div mix =
+        fw::div()
+            .id("mix")
+            .relative()
+            .size_full()
+            .overflow_hidden()
+            .cursor(cursor_of(editor.drag))
+            .on_mouse_down(fw::MouseButton::Left,
+                           forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
+            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
+            .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
+            .child(fw::canvas([handle](fw::Bounds bounds, fw::Window& w,
+                                       fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
+                              [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
+                                  paint_items(*items, bounds, w);
+                                  carry_drags(handle, w);
+                              })
+                       .size_full());
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    for (TimelineLabel& label : picture.labels) {
+        mix = std::move(mix).child(label_element(label, palette));
+    }
+    if (picture.drop_zone_top) {
+        mix = std::move(mix).child(drop_zone(*picture.drop_zone_top, picture.any_clip, palette));
+    }
+    for (const SessionMarkerFlag& flag : picture.flags) {
+        mix = std::move(mix).child(flag_element(flag, handle));
+    }
+    if (picture.chip) {
+        mix = std::move(mix).child(ui::text_style::apply(fw::div()
+                                                             .id("session-playhead-chip")
+                                                             .absolute()
+                                                             .left(picture.chip->left)
+                                                             .top(26)
+                                                             .px(4)
+                                                             .rounded(4)
+                                                             .whitespace_nowrap()
+                                                             .bg(palette.primary)
+                                                             .text_color(palette.on_primary)
+                                                             .child(std::move(picture.chip->text)),
+                                                         small));
+    }
+    const HeaderInput headers{.session = &session,
+                              .selected_track = document.selection.track,
+                              .lanes = document.view.expanded_lanes,
+                              .levels = &editor.meters.track_levels,
+                              .lane_scroll = document.view.lane_scroll,
+                              .height = height,
+                              .advanced = settings::current_mode(app) == settings::Mode::Advanced};
+    mix = std::move(mix).child(track_headers(headers, handle, window, app));
+    return fw::into_any_element(std::move(mix));
+}
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,155 @@
+#pragma once
+// The session timeline: a ruler with tick labels, marker flags and the
+// playhead chip; one lane per track with its clips (body, waveform tiles,
+// fades and their handles, selection outline, label), the region of a take
+// being recorded with its live outline, the open automation strips; a drop
+// zone below the lanes; and the track header column over the left edge.
+// The geometry is computed while rendering into one drawing list that a
+// canvas paints; clip tiles come from the editor views' tile cache.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/editor/core/editor.hpp"
+#include "app/editor/view/canvas/canvas_items.hpp"
+#include "app/editor/view/waveform/tile_cache.hpp"
+#include "framework/view/elements.hpp"
+
+namespace sound_app::editor::view {
+
+namespace session_view {
+inline constexpr float HEADER_WIDTH = 232;
+inline constexpr float RULER_HEIGHT = 44;
+inline constexpr float LANE_HEIGHT = 100;
+inline constexpr float STRIP_HEIGHT = 56;
+inline constexpr float TILE_WIDTH = 256;
+inline constexpr float TILE_HEIGHT = 62;
+inline constexpr float MIN_LANE_WIDTH = 50;
+inline constexpr float EXTRA_SCROLL = 64;
+inline constexpr float UNMEASURED_WIDTH = 900;
+inline constexpr float UNMEASURED_HEIGHT = 500;
+}  // namespace session_view
+
+struct TimelineColours {
+    fw::Hsla canvas;
+    fw::Hsla bar;
+    fw::Hsla border;
+    fw::Hsla strong_border;
+    fw::Hsla primary;
+    fw::Hsla selected_row;
+    fw::Hsla selection;
+    fw::Hsla lane_inset;
+    fw::Hsla muted_text;
+    fw::Hsla recording;
+    fw::Hsla fade_shade;
+};
+TimelineColours timeline_colours(fw::App& app);
+
+// A take being recorded onto a track of the session.
+struct LiveTake {
+    std::uint64_t track_id = 0;
+    std::uint64_t start = 0;
+    std::span<const float> peaks;
+};
+
+// The decoded audio and the peak summary of one media entry.
+struct MediaView {
+    const audio::AudioBuffer* audio = nullptr;
+    const peaks::Cache* summary = nullptr;
+};
+
+// What one frame of the timeline shows.
+struct TimelineInput {
+    float width = session_view::UNMEASURED_WIDTH;
+    float height = session_view::UNMEASURED_HEIGHT;
+    const session::Session* session = nullptr;
+    Selection selection;
+    double scroll = 0;
+    double zoom = 256;
+    float lane_scroll = 0;
+    const ExpandedLanes* lanes = nullptr;
+    std::uint64_t playhead = 0;
+    std::span<const std::uint64_t> missing_media;
+    std::map<std::uint64_t, MediaView> media;
+    std::optional<LiveTake> take;
+    TimelineColours colours;
+    // Device pixels per pixel: tiles are rasterised at the device's
+    // resolution.
+    float scale = 1;
+    // The width of a 12 px text in the theme's style; with it, tick labels
+    // that the playhead chip would cover are left out.
+    std::function<float(std::string_view)> text_width;
+};
+
+// A text laid over the canvas.
+struct TimelineLabel {
+    enum class Kind : std::uint8_t { Clip, MissingClip, Recording, Automation, Tick };
+    Kind kind = Kind::Clip;
+    float left = 0;
+    float top = 0;
+    float max_width = 0;
+    std::string text;
+};
+struct SessionMarkerFlag {
+    std::size_t index = 0;
+    float left = 0;
+    std::string name;
+};
+struct SessionPlayheadChip {
+    float left = 0;
+    std::string text;
+};
+
+struct TimelinePicture {
+    std::vector<CanvasItem> items;
+    std::vector<TimelineLabel> labels;
+    std::vector<SessionMarkerFlag> flags;
+    std::optional<SessionPlayheadChip> chip;
+    // The drop zone's top, when there is room below the lanes.
+    std::optional<float> drop_zone_top;
+    bool any_clip = false;
+    // The number of lanes drawn and of clip tiles drawn.
+    std::size_t lanes_drawn = 0;
+    std::size_t tiles_drawn = 0;
+};
+
+// The height of the lanes of all tracks.
+float lanes_height(const session::Session& session, const ExpandedLanes& lanes);
+// The vertical scroll held so that the last lane and the extra room can
+// come up to the ruler, no further.
+float held_lane_scroll(float scroll, float lanes, float height);
+// The zoom of the first showing: the content and a twentieth, at least ten
+// seconds, in 96 % of the lane width.
+double first_fit_zoom(std::uint64_t content_end, std::uint32_t rate, float lane_width);
+// The playhead chip's text: m:ss.t, or h:mm:ss.t from an hour on.
+std::string playhead_text(std::uint64_t frame, std::uint32_t rate);
+// Drops the lanes whose track or target no longer exists.
+void prune_lanes(ExpandedLanes& lanes, const session::Session& session);
+
+TimelinePicture timeline_picture(const TimelineInput& input, TileCache& cache);
+
+// The view's element for the editor's active session (a plain empty
+// element otherwise); fits a new session once measured.
+fw::AnyElement session_timeline(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app);
+
+// The track header column over the timeline's left edge.
+struct HeaderInput {
+    const session::Session* session = nullptr;
+    std::optional<std::uint64_t> selected_track;
+    ExpandedLanes lanes;
+    const std::map<std::uint64_t, float>* levels = nullptr;
+    float lane_scroll = 0;
+    float height = 0;
+    bool advanced = false;
+};
+fw::AnyElement track_headers(const HeaderInput& input, const fw::WeakEntity<Editor>& editor,
+                             fw::Window& window, fw::App& app);
+// The level meter's filled share for a linear peak.
+float meter_fraction(float level);
+
+}  // namespace sound_app::editor::view

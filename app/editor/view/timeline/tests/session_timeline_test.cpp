@@ -1,0 +1,207 @@
+// The timeline's picture over small sessions, its view state, and the
+// track header column through the harness.
+#include "app/editor/view/timeline/session_timeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/timeline/tests/timeline_fixture.hpp"
+#include "app/ui/testing/view_harness.hpp"
+
+namespace sound_app::editor::view {
+namespace {
+
+using editor::testing::EditorFixture;
+
+TimelineInput input_of(const session::Session& session, double zoom = 100) {
+    TimelineInput input;
+    input.width = 1200;
+    input.height = 600;
+    input.session = &session;
+    input.zoom = zoom;
+    return input;
+}
+
+std::size_t count_handles(const TimelinePicture& picture) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(picture.items, [](const CanvasItem& item) {
+            const auto* quad = std::get_if<QuadItem>(&item);
+            return quad != nullptr && quad->radius == 2 && quad->bounds.size.width == 8;
+        }));
+}
+
+std::size_t count_polygons(const TimelinePicture& picture) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        picture.items,
+        [](const CanvasItem& item) { return std::holds_alternative<PolygonItem>(item); }));
+}
+
+session::Session one_clip(std::uint64_t length, std::uint64_t fade_in = 0, float gain = 0) {
+    session::Session session(48000);
+    session.add_track("T", session::TrackKind::Other);
+    (void)session.add_clip(0, 99, "voice", 0, length);
+    auto& clip = session::Track::make_mut(session.tracks_mut()[0]).clips_mut()[0].make_mut();
+    clip.fade_in.length = fade_in;
+    clip.gain_db = gain;
+    return session;
+}
+
+TEST(TimelinePicture, HandlesShowOnClipsWiderThanThirtyPixels) {
+    struct Case {
+        std::uint64_t length;
+        std::size_t handles;
+    };
+    for (const Case c : {Case{2000, 0}, Case{3100, 2}}) {
+        const session::Session session = one_clip(c.length);
+        TileCache cache;
+        EXPECT_EQ(count_handles(timeline_picture(input_of(session), cache)), c.handles) << c.length;
+    }
+}
+
+TEST(TimelinePicture, FadesUnderAPixelDrawNoTriangle) {
+    TileCache cache;
+    const session::Session thin = one_clip(48000, 50);
+    EXPECT_EQ(count_polygons(timeline_picture(input_of(thin), cache)), 0u);
+    const session::Session wide = one_clip(48000, 4800);
+    EXPECT_EQ(count_polygons(timeline_picture(input_of(wide), cache)), 1u);
+}
+
+TEST(TimelinePicture, ClipLabelsNameTheGainAndMissingFiles) {
+    TileCache cache;
+    const session::Session quieter = one_clip(48000, 0, -3);
+    EXPECT_EQ(timeline_picture(input_of(quieter), cache).labels.front().text, "voice  -3.0 dB");
+    const session::Session nearly = one_clip(48000, 0, 0.04f);
+    EXPECT_EQ(timeline_picture(input_of(nearly), cache).labels.front().text, "voice");
+    TimelineInput missing = input_of(quieter);
+    const std::vector<std::uint64_t> gone{99};
+    missing.missing_media = gone;
+    const TimelineLabel label = timeline_picture(missing, cache).labels.front();
+    EXPECT_EQ(label.kind, TimelineLabel::Kind::MissingClip);
+    EXPECT_EQ(label.text, "voice (File missing)");
+}
+
+TEST(TimelinePicture, MarkersFromTheTimeOriginToBeforeTheRightEdge) {
+    session::Session session = one_clip(48000);
+    session.markers = session::into_shared<session::Marker>(
+        {{"at origin", 0, 0, ""}, {"at edge", 96800, 0, ""}, {"inside", 50000, 0, ""}});
+    TileCache cache;
+    const TimelinePicture picture = timeline_picture(input_of(session), cache);
+    ASSERT_EQ(picture.flags.size(), 2u);
+    EXPECT_EQ(picture.flags[0].left, 232);
+    EXPECT_EQ(picture.flags[1].name, "inside");
+}
+
+TEST(TimelinePicture, ARecordingFromLeftOfTheViewKeepsItsLabelAtTheOrigin) {
+    session::Session session = one_clip(48000);
+    const std::vector<float> peaks{0.5f, 0.2f, 0.9f};
+    TimelineInput input = input_of(session);
+    input.scroll = 20000;
+    input.playhead = 60000;
+    input.take = LiveTake{(*session.tracks)[0]->id, 10000, peaks};
+    TileCache cache;
+    const TimelinePicture picture = timeline_picture(input, cache);
+    const auto label =
+        std::ranges::find(picture.labels, TimelineLabel::Kind::Recording, &TimelineLabel::kind);
+    ASSERT_NE(label, picture.labels.end());
+    EXPECT_EQ(label->left, 240);
+    EXPECT_EQ(count_polygons(picture), 1u) << "the live outline";
+}
+
+TEST(TimelinePicture, TilesAreMadeOnceAndReused) {
+    editor::testing::TimelineSession made = editor::testing::timeline_session(2, 3);
+    const session::SharedBuffer audio = editor::testing::speech_like_buffer(96000);
+    TimelineInput input = input_of(made.session, 200);
+    for (std::uint64_t id : made.media_ids) {
+        input.media[id] = {audio.get(), nullptr};
+    }
+    TileCache cache;
+    const TimelinePicture first = timeline_picture(input, cache);
+    EXPECT_GT(first.tiles_drawn, 0u);
+    const std::size_t stored = cache.size();
+    const TimelinePicture second = timeline_picture(input, cache);
+    EXPECT_EQ(second.tiles_drawn, first.tiles_drawn);
+    EXPECT_EQ(cache.size(), stored) << "a warm frame makes no tile";
+}
+
+TEST(TimelineViewState, FitsScrollsAndTimes) {
+    EXPECT_DOUBLE_EQ(first_fit_zoom(0, 48000, 1000), 480000 / 960.0);
+    EXPECT_DOUBLE_EQ(first_fit_zoom(4800000, 48000, 1000), 5040000 / 960.0);
+    EXPECT_FLOAT_EQ(held_lane_scroll(1000, 1000, 500), 1000 + 64 - 456);
+    EXPECT_FLOAT_EQ(held_lane_scroll(50, 100, 500), 0);
+    EXPECT_EQ(playhead_text(static_cast<std::uint64_t>(3599.96 * 48000), 48000), "59:59.9");
+    EXPECT_EQ(playhead_text(3600 * 48000, 48000), "1:00:00.0");
+    EXPECT_EQ(playhead_text(125.3 * 48000, 48000), "2:05.3");
+    EXPECT_FLOAT_EQ(meter_fraction(1.0f), 1.0f);
+    EXPECT_NEAR(meter_fraction(0.7f), 0.948f, 0.001f);
+    EXPECT_FLOAT_EQ(meter_fraction(0.001f), 0.0f);
+    EXPECT_FLOAT_EQ(meter_fraction(0.0f), 0.0f);
+}
+
+TEST(TimelineViewState, LanesOfGoneTracksAndEffectsClose) {
+    session::Session session = one_clip(48000);
+    const std::uint64_t id = (*session.tracks)[0]->id;
+    ExpandedLanes lanes{{id, {.kind = automation::TargetKind::Pan}}, {id + 100, {}}};
+    prune_lanes(lanes, session);
+    EXPECT_EQ(lanes.size(), 1u);
+    lanes[id] = {.kind = automation::TargetKind::EffectParameter, .effect_kind = 3};
+    prune_lanes(lanes, session);
+    EXPECT_TRUE(lanes.empty());
+}
+
+struct HeaderFixture {
+    EditorFixture f;
+    ui::testing::ViewHarness harness{f.app};
+    session::Session session = editor::testing::timeline_session(3, 1).session;
+    HeaderInput input = [this] {
+        HeaderInput in;
+        in.session = &session;
+        in.height = 400;
+        return in;
+    }();
+
+    ui::testing::ViewWindow open() {
+        return harness.open({400, 400}, [this](fw::Window& w, fw::App& a) {
+            return fw::div().size_full().relative().child(
+                track_headers(input, f.editor->downgrade(), w, a));
+        });
+    }
+    std::optional<float> top_of(ui::testing::ViewWindow& window, std::size_t i) {
+        const auto found = window.try_find({fw::ElementId("track-header", i)});
+        return found ? std::optional(found->bounds().top()) : std::nullopt;
+    }
+};
+
+TEST(TrackHeaderColumn, HeadersFollowTheLanesAndCullOutsideTheBand) {
+    HeaderFixture h;
+    h.input.lanes[(*h.session.tracks)[1]->id] = {};
+    ui::testing::ViewWindow window = h.open();
+    window.draw();
+    EXPECT_EQ(window.find("track-count").text(), "3 tracks");
+    EXPECT_EQ(h.top_of(window, 0), 44);
+    EXPECT_EQ(h.top_of(window, 1), 144);
+    EXPECT_EQ(h.top_of(window, 2), 300);
+
+    struct Case {
+        float scroll;
+        bool first;
+    };
+    for (const Case c : {Case{100, true}, Case{100.5f, false}}) {
+        h.input.lane_scroll = c.scroll;
+        window.window().refresh();
+        window.draw();
+        EXPECT_EQ(h.top_of(window, 0).has_value(), c.first) << c.scroll;
+        EXPECT_TRUE(h.top_of(window, 2)) << "later ids keep their session index";
+    }
+    h.input.lane_scroll = 0;
+    h.input.height = 299.5f;
+    window.window().refresh();
+    window.draw();
+    EXPECT_FALSE(h.top_of(window, 2)) << "a top half a pixel below the area";
+    EXPECT_FALSE(window.try_find({fw::ElementId("automation", 0)})) << "simple mode";
+    EXPECT_FALSE(window.try_find({fw::ElementId("pan", 0)}));
+}
+
+}  // namespace
+}  // namespace sound_app::editor::view

@@ -1,0 +1,415 @@
+// The track header column over the timeline's left edge: per track its
+// colour, name, M and S toggles, options menu, the automation lane chooser
+// (advanced mode), volume and pan sliders and a level meter; and the two
+// menus the column opens.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "app/editor/view/ruler/ruler.hpp"
+#include "app/editor/view/timeline/automation_targets.hpp"
+#include "app/editor/view/timeline/session_timeline.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/i18n/text.hpp"
+#include "app/ui/components/elements/focus.hpp"
+#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/kbd/tooltip.hpp"
+#include "app/ui/components/menu/menu.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/components/slider/slider.hpp"
+#include "framework/pack/popover.hpp"
+
+namespace sound_app::editor::view {
+
+namespace {
+
+using namespace session_view;
+namespace menu = ui::components::menu;
+
+constexpr float COLUMN_WIDTH = 232;
+constexpr float LOUD = 0.95f;
+
+const fw::Hsla mute_on = fw::hsla(0.125f, 1.0f, 0.4392157f, 1);
+const fw::Hsla solo_on = fw::hsla(0.40458015f, 0.65829146f, 0.39019608f, 1);
+const fw::Hsla automation_on = fw::hsla(0.71753246f, 0.89534885f, 0.6627451f, 1);
+const fw::Hsla letter_on = fw::hsla(0, 0, 0.10196079f, 1);
+
+// Runs `run` on the handlers and the editor, once the editor is alive.
+template <class Run>
+void with_handlers(const fw::WeakEntity<Editor>& editor, fw::App& app, Run run) {
+    auto* handlers = app.try_global<TimelineHandlers>();
+    if (handlers == nullptr) {
+        return;
+    }
+    (void)editor.update(app, [&](Editor& e, EditorContext& cx) { run(*handlers, e, cx); });
+}
+
+fw::Div toggle_button(std::size_t index, const ui::palette::Palette& palette, std::string letter,
+                      bool on, fw::Hsla colour, const char* name) {
+    return ui::text_style::apply(fw::div()
+                                     .id(fw::ElementId(name, index))
+                                     .w(28)
+                                     .h(24)
+                                     .flex_shrink_0()
+                                     .rounded(6)
+                                     .flex()
+                                     .items_center()
+                                     .justify_center()
+                                     .cursor_pointer()
+                                     .bg(on ? colour : palette.fill)
+                                     .text_color(on ? letter_on : palette.text_muted)
+                                     .child(std::move(letter)),
+                                 {12, 16, 700});
+}
+
+fw::Div panel_style(fw::Div card, const ui::palette::Palette& palette) {
+    const bool dark = palette.dark;
+    std::vector<fw::BoxShadow> shadows =
+        dark ? std::vector<fw::BoxShadow>{{fw::hsla(0, 0, 0, 0.5f), {0, 6}, 20, 0},
+                                          {fw::hsla(0, 0, 1, 0.08f), {0, 0}, 0, 1}}
+             : std::vector<fw::BoxShadow>{{fw::hsla(0, 0, 0, 0.1f), {0, 4}, 16, 0},
+                                          {fw::hsla(0, 0, 0, 0.06f), {0, 0}, 0, 1}};
+    return std::move(card)
+        .bg(palette.surface_raised)
+        .rounded(8)
+        .border(0)
+        .shadow(std::move(shadows));
+}
+
+struct LaneChoice {
+    automation::Target target;
+    std::string label;
+};
+
+bool same_target(const automation::Target& a, const automation::Target& b) {
+    if (a.kind != b.kind) {
+        return false;
+    }
+    return a.kind != automation::TargetKind::EffectParameter ||
+           (a.effect_kind == b.effect_kind && a.occurrence == b.occurrence &&
+            a.parameter == b.parameter);
+}
+
+}  // namespace
+
+fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t track_id,
+                          fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
+    const TimelineTexts& texts = TimelineTexts::current();
+    const auto item = [&](const char* id, std::string_view label,
+                          TimelineHandlers::OnTrack TimelineHandlers::* slot) {
+        return menu::MenuItem::entry(
+            id, std::string(label), [editor, track_id, handle, slot](fw::Window& w, fw::App& a) {
+                handle.dismiss(w);
+                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                    if (h.*slot) {
+                        (h.*slot)(e, cx, track_id);
+                    }
+                });
+            });
+    };
+    std::vector<menu::MenuItem> items;
+    items.push_back(item("rename", texts.rename_track, &TimelineHandlers::rename));
+    items.push_back(item("duplicate", texts.duplicate_track, &TimelineHandlers::duplicate));
+    items.push_back(menu::MenuItem::separator());
+    items.push_back(item("delete", texts.delete_track, &TimelineHandlers::remove).danger());
+    return menu::Menu(std::move(items)).render(window, app);
+}
+
+fw::AnyElement lane_menu(const std::vector<LaneChoice>& choices,
+                         const std::optional<automation::Target>& open,
+                         const fw::WeakEntity<Editor>& editor, std::uint64_t track_id,
+                         fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
+    std::vector<menu::MenuItem> items;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const automation::Target target = choices[i].target;
+        menu::MenuItem entry = menu::MenuItem::entry(
+            "lane-" + std::to_string(i), choices[i].label,
+            [editor, track_id, handle, target](fw::Window& w, fw::App& a) {
+                handle.dismiss(w);
+                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                    if (h.show_lane) {
+                        h.show_lane(e, cx, track_id, target);
+                    }
+                });
+            });
+        if (open && same_target(*open, target)) {
+            entry = std::move(entry).icon("icons/check.svg");
+        }
+        items.push_back(std::move(entry));
+        if (i == 1 && choices.size() >= 3) {
+            items.push_back(menu::MenuItem::separator());
+        }
+    }
+    if (open) {
+        items.push_back(menu::MenuItem::separator());
+        items.push_back(menu::MenuItem::entry(
+            "lane-hide", std::string(TimelineTexts::current().hide_lane),
+            [editor, track_id, handle](fw::Window& w, fw::App& a) {
+                handle.dismiss(w);
+                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                    if (h.hide_lane) {
+                        h.hide_lane(e, cx, track_id);
+                    }
+                });
+            }));
+    }
+    return menu::Menu(std::move(items)).render(window, app);
+}
+
+float meter_fraction(float level) {
+    if (!(level > 1e-8f)) {
+        return 0;
+    }
+    return std::clamp((20 * std::log10(level) + 60) / 60, 0.0f, 1.0f);
+}
+
+namespace {
+
+fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
+                         const fw::WeakEntity<Editor>& editor, fw::Window& window, fw::App& app) {
+    const session::Session& session = *in.session;
+    const session::Track& track = *(*session.tracks)[i];
+    const std::uint64_t id = track.id;
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    const TimelineTexts& texts = TimelineTexts::current();
+    namespace tooltip = ui::components::tooltip;
+
+    fw::Div mute =
+        toggle_button(i, palette, "M", track.strip.mute, mute_on, "mute")
+            .tooltip([](fw::Window&, fw::App& a) {
+                const TimelineTexts& t = TimelineTexts::current();
+                return tooltip::Tip::build(
+                    {.label = std::string(t.mute), .description = std::string(t.mute_tip)}, a);
+            })
+            .on_click([editor, id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                    if (h.mute) {
+                        h.mute(e, cx, id);
+                    }
+                });
+            });
+    fw::Div solo =
+        toggle_button(i, palette, "S", track.strip.solo, solo_on, "solo")
+            .tooltip([](fw::Window&, fw::App& a) {
+                const TimelineTexts& t = TimelineTexts::current();
+                return tooltip::Tip::build(
+                    {.label = std::string(t.solo), .description = std::string(t.solo_tip)}, a);
+            })
+            .on_click([editor, id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                    if (h.solo) {
+                        h.solo(e, cx, id);
+                    }
+                });
+            });
+    auto options = fw::pack::popover(
+        fw::ElementId("track-menu", i), menu::popover_trigger([i](fw::Window& w, fw::App& a) {
+            return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
+                                            "icons/ellipsis.svg")
+                .tooltip(std::string(TimelineTexts::current().track_options))
+                .render(w, a);
+        }),
+        [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
+            return track_menu(editor, id, std::move(handle), w, a);
+        });
+    options = std::move(options).card_style(
+        [&palette](fw::Div card) { return panel_style(std::move(card), palette); });
+
+    fw::Div line1 =
+        fw::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(8)
+            .child(fw::div().w(8).h(8).flex_shrink_0().rounded(9999).bg(
+                track_colour(session.tracks, id, track.kind)))
+            .child(ui::text_style::apply(
+                fw::div().flex_1().min_w(0).whitespace_nowrap().overflow_hidden().truncate().child(
+                    track.name),
+                {13, 18, 600}))
+            .child(std::move(mute))
+            .child(std::move(solo))
+            .child(std::move(options).render(window, app));
+    const auto open = in.lanes.find(id);
+    if (in.advanced) {
+        std::vector<LaneChoice> choices;
+        for (const automation::Target& target : automation::targets_of(track.inserts)) {
+            choices.push_back({target, automation::parameter_label(track.inserts, target)});
+        }
+        std::optional<automation::Target> shown;
+        if (open != in.lanes.end()) {
+            shown = open->second;
+        }
+        const bool on = shown.has_value();
+        auto lanes = fw::pack::popover(
+            fw::ElementId("automation-menu", i),
+            menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
+                return toggle_button(i, ui::palette::current(a), "A", on, automation_on,
+                                     "automation")
+                    .tooltip([](fw::Window&, fw::App& app2) {
+                        const TimelineTexts& t = TimelineTexts::current();
+                        return tooltip::Tip::build({.label = std::string(t.over_time),
+                                                    .description = std::string(t.over_time_tip),
+                                                    .also_called = std::string(t.automation)},
+                                                   app2);
+                    });
+            }),
+            [choices = std::move(choices), shown, editor, id](fw::pack::PopoverHandle handle,
+                                                              fw::Window& w, fw::App& a) {
+                return lane_menu(choices, shown, editor, id, std::move(handle), w, a);
+            });
+        lanes = std::move(lanes).card_style(
+            [&palette](fw::Div card) { return panel_style(std::move(card), palette); });
+        line1 = std::move(line1).child(std::move(lanes).render(window, app));
+    }
+
+    fw::Div line2 = fw::div().flex().flex_row().items_center().gap(10).pr(6).child(
+        fw::div().flex_1().min_w(0).child(
+            ui::components::slider::slider(fw::ElementId("volume", i), std::string(texts.volume))
+                .unit("dB")
+                .value(track.strip.volume_db)
+                .range(-40, 12)
+                .default_value(0)
+                .step(0.5)
+                .decimals(1)
+                .on_change([editor, id](double value, fw::Window&, fw::App& a) {
+                    with_handlers(editor, a,
+                                  [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                                      if (h.volume) {
+                                          h.volume(e, cx, id, value);
+                                      }
+                                  });
+                })
+                .render(window, app)));
+    if (in.advanced) {
+        line2 = std::move(line2).child(fw::div().flex_1().min_w(0).child(
+            ui::components::slider::slider(fw::ElementId("pan", i), std::string(texts.balance))
+                .value(static_cast<double>(track.strip.pan) * 100)
+                .range(-100, 100)
+                .default_value(0)
+                .step(1)
+                .decimals(0)
+                .tip({.label = std::string(texts.left_right),
+                      .description = std::string(texts.left_right_tip)})
+                .on_change([editor, id](double value, fw::Window&, fw::App& a) {
+                    with_handlers(editor, a,
+                                  [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                                      if (h.pan) {
+                                          h.pan(e, cx, id, value);
+                                      }
+                                  });
+                })
+                .render(window, app)));
+    }
+    float level = 0;
+    if (in.levels != nullptr) {
+        if (const auto found = in.levels->find(id); found != in.levels->end()) {
+            level = found->second;
+        }
+    }
+    const float f = meter_fraction(level);
+    fw::Div meter = fw::div()
+                        .id(fw::ElementId("track-meter", i))
+                        .absolute()
+                        .right(4)
+                        .top(10)
+                        .bottom(10)
+                        .w(4)
+                        .rounded(4)
+                        .bg(palette.fill);
+    if (f > 0) {
+        meter = std::move(meter).child(fw::div()
+                                           .absolute()
+                                           .left(0)
+                                           .right(0)
+                                           .bottom(0)
+                                           .h(fw::Length::fraction(f))
+                                           .rounded(4)
+                                           .bg(f > LOUD ? palette.danger : solo_on));
+    }
+    fw::Div header =
+        fw::div()
+            .id(fw::ElementId("track-header", i))
+            .absolute()
+            .left(0)
+            .top(y)
+            .w(COLUMN_WIDTH)
+            .h(LANE_HEIGHT)
+            .flex()
+            .flex_col()
+            .pt(8)
+            .pb(8)
+            .px(14)
+            .gap(4)
+            .border_b(1)
+            .border_color(palette.border)
+            .text_color(palette.text)
+            .on_mouse_down(fw::MouseButton::Left,
+                           [editor, id](const fw::MouseDownEvent& event, fw::Window&, fw::App& a) {
+                               with_handlers(
+                                   editor, a,
+                                   [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+                                       if (h.header_click) {
+                                           h.header_click(e, cx, id, event.click_count);
+                                       }
+                                   });
+                           })
+            .child(std::move(line1))
+            .child(std::move(line2))
+            .child(std::move(meter));
+    if (in.selected_track == id) {
+        header = std::move(header).bg(palette.primary_tint);
+    }
+    return fw::into_any_element(std::move(header));
+}
+
+}  // namespace
+
+fw::AnyElement track_headers(const HeaderInput& in, const fw::WeakEntity<Editor>& editor,
+                             fw::Window& window, fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    const session::Session& session = *in.session;
+    const std::size_t count = session.tracks->size();
+    fw::Div column =
+        fw::div()
+            .id("track-headers")
+            .absolute()
+            .left(0)
+            .top(0)
+            .w(COLUMN_WIDTH)
+            .h(in.height)
+            .overflow_hidden()
+            .bg(palette.surface_sunken)
+            .border_r(1)
+            .border_color(palette.border)
+            .child(ui::text_style::apply(fw::div()
+                                             .id("track-count")
+                                             .absolute()
+                                             .left(0)
+                                             .top(0)
+                                             .w_full()
+                                             .h(RULER_HEIGHT)
+                                             .flex()
+                                             .flex_row()
+                                             .items_center()
+                                             .px(14)
+                                             .border_b(1)
+                                             .border_color(palette.border)
+                                             .text_color(palette.text_muted)
+                                             .child(text::fill(TimelineTexts::current().track_count,
+                                                               {{"n", std::to_string(count)}})),
+                                         {12, 16, 600}));
+    float y = RULER_HEIGHT - in.lane_scroll;
+    for (std::size_t i = 0; i < count; ++i) {
+        const session::Track& track = *(*session.tracks)[i];
+        const float h = in.lanes.contains(track.id) ? LANE_HEIGHT + STRIP_HEIGHT : LANE_HEIGHT;
+        if (y <= in.height && y + h >= RULER_HEIGHT) {
+            column = std::move(column).child(header_of(in, i, y, editor, window, app));
+        }
+        y += h;
+    }
+    return fw::into_any_element(std::move(column));
+}
+
+}  // namespace sound_app::editor::view

@@ -1,0 +1,188 @@
+// timeline_frame_bench FRAMES: frames of the session timeline drawn by a
+// real QtWindow of 1920×1080 (under Xvfb: the script starts one), over a
+// session of 16 tracks of 50 clips each with their decoded audio, fades and
+// a volume lane, and one of 64 such tracks. Every figure is a whole frame
+// in the process's CPU time, the record (render, layout, prepaint, paint
+// into the scene) and the replay:
+//   warm    every pixel painted again, every clip tile from the cache
+//   drag    one step of a clip drag: a pointer move sent to the window as
+//           Qt delivers it, the clip moved (a coalesced undo step) and the
+//           frame painted
+//   64-track  the 64-track session scrolled down by 37 px a frame
+// Prints one line: "warm W ms drag D ms 64-track S ms" (medians).
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/editor/commands/timeline_pointer.hpp"
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/timeline/session_timeline.hpp"
+#include "app/editor/view/timeline/tests/timeline_fixture.hpp"
+#include "app/ui/components/assets/assets.hpp"
+#include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "bench/qt_frames.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+
+namespace {
+
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+namespace editor = sound_app::editor;
+
+double median(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v[v.size() / 2];
+}
+
+editor::EditorServices fake_services() {
+    namespace fakes = editor::testing;
+    auto log = std::make_shared<fakes::Log>();
+    editor::EditorServices services;
+    services.playback = std::make_unique<fakes::FakePlayback>(log);
+    services.prompter = std::make_unique<fakes::ScriptedPrompter>(log);
+    services.saver = std::make_unique<fakes::FakeSaver>(log);
+    services.journal = std::make_unique<fakes::FakeJournal>(log);
+    services.toasts = std::make_unique<fakes::FakeToasts>(log);
+    services.shell = std::make_unique<fakes::FakeShell>(log);
+    services.feeds =
+        std::make_unique<fakes::FakeFeeds>(std::make_shared<fakes::FakeFeeds::Callbacks>());
+    services.cache_jobs = std::make_unique<fakes::FakeCacheJobs>(log);
+    auto view = [log](fw::App&) -> std::unique_ptr<editor::ChildView> {
+        return std::make_unique<fakes::FakeView>(log, "view");
+    };
+    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
+    services.tick = [](Editor&, EditorContext&) {};
+    return services;
+}
+
+struct Root {
+    fw::Entity<Editor> editor;
+    fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx) {
+        return fw::into_any_element(fw::div().size_full().child(
+            sound_app::editor::view::session_timeline(editor, window, cx.app())));
+    }
+};
+
+// A session of `tracks` tracks of 50 one-second clips, its first track's
+// volume lane open, at 400 frames per pixel.
+void open_session(Editor& e, EditorContext& cx, std::size_t tracks) {
+    editor::testing::TimelineSession made =
+        editor::testing::timeline_session(tracks, 50, 48000, 24000);
+    auto& voice = session::Track::make_mut(made.session.tracks_mut()[0]);
+    for (std::uint64_t k = 0; k < 40; ++k) {
+        voice.strip.volume_automation.set_point(k * 60000, static_cast<float>(k % 7) * -3.0f);
+    }
+    editor::testing::open_timeline_session(e, cx, std::move(made), 48000);
+    editor::OpenDocument& document = *e.active_document();
+    document.view.expanded_lanes[(*document.history.session()->tracks)[0]->id] = {};
+    document.view.fitted = true;
+    document.view.frames_per_pixel = 400;
+    document.view.scroll = 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FRAMES (under an X display)\n", argv[0]);
+        return 2;
+    }
+    const int frames = std::max(1, std::atoi(argv[1]));
+    fw::qt::QtApp qt;
+    static assets::Assets assets;
+    fw::qt::use_qt_window_services(qt.platform, &assets);
+    auto themes = ui::theme::program_themes();
+    if (!themes) {
+        return 1;
+    }
+    fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
+    ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
+    editor::commands::install_timeline_handlers(qt.app);
+
+    editor::EditorServices services = fake_services();
+    services.clock = std::make_unique<editor::AppClock>(qt.app);
+    fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
+    entity.update(qt.app, [](Editor& e, EditorContext& cx) { open_session(e, cx, 16); });
+
+    auto opened = fw::open_window(
+        qt.app, {.title = "timeline-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
+            return app.new_entity<Root>([&](fw::Context<Root>&) { return Root{entity}; });
+        });
+    if (!opened) {
+        std::fprintf(stderr, "timeline-frame: no window\n");
+        return 1;
+    }
+    fw::qt::QtWindow* window = qt.platform.window(opened->id());
+    if (!bench::wait_until_shown(*window)) {
+        std::fprintf(stderr, "timeline-frame: the window never showed\n");
+        return 1;
+    }
+    auto present = [&] { bench::present(*window); };
+    auto timed = [&](auto change) {
+        const double start = bench::cpu_ms();
+        change();
+        present();
+        return bench::cpu_ms() - start;
+    };
+    auto warm = [&] {
+        window->repaint_all();
+        (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
+    };
+    for (int i = 0; i < 10; ++i) {
+        timed(warm);
+    }
+    std::vector<double> warms;
+    for (int i = 0; i < frames; ++i) {
+        warms.push_back(timed(warm));
+    }
+
+    // A clip of the fourth track (lane top 44 + 156 + 200) is grabbed in
+    // its body and dragged right by 3 px a step.
+    auto mouse = [&](QEvent::Type type, float x, float y, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(x, y), QPointF(x, y), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    const float y = 44 + 156 + 200 + 50;
+    float x = 232 + 120000 / 400.0f + 20;
+    mouse(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+    present();
+    std::vector<double> drags;
+    for (int i = 0; i < frames; ++i) {
+        x += 3;
+        drags.push_back(timed([&] { mouse(QEvent::MouseMove, x, y, Qt::LeftButton); }));
+    }
+    mouse(QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+    present();
+    const auto& moved =
+        *(*(*entity.read(qt.app).active_document()->history.session()->tracks)[3]->clips)[2];
+    if (moved.start <= 120000) {
+        std::fprintf(stderr, "timeline-frame: the drag moved nothing\n");
+        return 1;
+    }
+
+    entity.update(qt.app, [](Editor& e, EditorContext& cx) {
+        e.close_document(cx, 0);
+        open_session(e, cx, 64);
+    });
+    for (int i = 0; i < 10; ++i) {
+        timed(warm);
+    }
+    std::vector<double> scrolls;
+    for (int i = 0; i < frames; ++i) {
+        scrolls.push_back(timed([&] {
+            entity.update(qt.app, [](Editor& e, EditorContext& cx) {
+                e.active_document()->view.lane_scroll += 37;
+                cx.notify();
+            });
+        }));
+    }
+    std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", median(warms), median(drags),
+                median(scrolls));
+    return 0;
+}
