@@ -172,7 +172,7 @@ void apply_info_sheet(Editor& editor, EditorContext& cx, const InfoValues& value
         selection.start = std::min(selection.start, selection.end);
     }
     const auto committed =
-        document->commit(std::string(DocumentCommandTexts::current().file_info), std::move(state),
+        document->commit(DocumentCommandTexts::current().file_info, std::move(state),
                          std::move(selection), editor.services.clock->now());
     if (!committed) {
         refuse_edit(editor, cx, committed.error());
