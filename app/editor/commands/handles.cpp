@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "framework/pack/root.hpp"
 
 namespace sound_app::editor::commands {
 
@@ -50,11 +49,6 @@ void defer_to_editor(fw::App& app, WindowBody body) {
             run_in_window(inner, *editor, body);
         }
     });
-}
-
-void confirm_sheet(fw::Window& window, fw::App& app, WindowBody body) {
-    fw::pack::close_sheet(window, app);
-    defer_to_editor(app, std::move(body));
 }
 
 bool may_close_window(const fw::WeakEntity<Editor>& editor, fw::App& app) {

@@ -7,8 +7,9 @@
 // The forms: after an await in a task, the editor in the window that shows
 // it (`update_in_editor_window`); a deferred call, after the current update
 // is flushed, on the registered editor in its window (`defer_to_editor`);
-// a sheet's OK, which closes the sheet first (`confirm_sheet`); an element's
-// callback (`editor_callback`); and an element builder (`build_from_editor`).
+// an element's callback (`editor_callback`); and an element builder
+// (`build_from_editor`). A sheet's OK goes through `sheets::confirm`, which
+// closes the sheet before the command runs.
 
 #include <utility>
 #include <vector>
@@ -35,10 +36,6 @@ void update_in_editor_window(const fw::WeakEntity<Editor>& editor, const fw::Asy
 // After the current update and its effects: `body` on the editor the main
 // window registered (`EditorGlobal`), inside its window.
 void defer_to_editor(fw::App& app, WindowBody body);
-
-// A sheet's OK: closes the topmost sheet of `window`, then runs `body` on
-// the editor after the sheet is gone.
-void confirm_sheet(fw::Window& window, fw::App& app, WindowBody body);
 
 // The window's close request: true when it may close now. It may when the
 // editor is gone or the app is quitting; otherwise the editor decides.

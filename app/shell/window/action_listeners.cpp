@@ -5,13 +5,20 @@
 
 #include "app/editor/commands/engine_transport.hpp"
 #include "app/editor/commands/fixes.hpp"
+#include "app/editor/commands/generate.hpp"
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/commands/sheet_results.hpp"
+#include "app/editor/sheets/convert_sheet.hpp"
+#include "app/editor/sheets/file_sheet_texts.hpp"
+#include "app/editor/sheets/generate_sheet.hpp"
+#include "app/editor/sheets/info_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/start/thumbnail.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/speech/transcription_editor.hpp"
 
@@ -39,6 +46,92 @@ void in_main_window(fw::App& app, Open open) {
         if (const auto* main = a.try_global<MainWindow>()) {
             (void)main->handle.update(a, [&](fw::Window& w, fw::App& inner) { open(w, inner); });
         }
+    });
+}
+
+void open_convert(Editor& editor, EditorContext& cx) {
+    const auto start = commands::convert_start(editor);
+    if (!start) {
+        return;  // a session, or nothing open
+    }
+    const sheets::ConvertValues values{.rate = start->rate, .channels = start->channels};
+    in_main_window(cx.app(), [values](fw::Window& w, fw::App& a) {
+        sheets::open_convert_sheet(
+            values, w, a, [](fw::Window&, fw::App& inner, const sheets::ConvertValues& chosen) {
+                in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                    commands::start_convert(e, ecx, chosen.channels, chosen.rate);
+                });
+            });
+    });
+}
+
+std::shared_ptr<sheets::InfoSheetHooks> info_hooks() {
+    auto hooks = std::make_shared<sheets::InfoSheetHooks>();
+    hooks->read_cover = [](const std::filesystem::path& path) {
+        return commands::read_cover_file(path);
+    };
+    hooks->preview = [](const document::Picture& picture) {
+        return shell::home::make_thumbnail(*picture.bytes);
+    };
+    hooks->cover_refused = [](fw::App& app) {
+        in_editor(app, [](Editor& e, EditorContext&) {
+            sound_app::editor::show_sticky_toast(
+                *e.services.toasts, std::string(sheets::FileSheetTexts::current().cover_refused));
+        });
+    };
+    return hooks;
+}
+
+void open_file_info(Editor& editor, EditorContext& cx) {
+    auto start = commands::info_start(editor);
+    if (!start) {
+        return;
+    }
+    sheets::InfoSheetValues values{.title = start->tags.title,
+                                   .artist = start->tags.artist,
+                                   .album = start->tags.album,
+                                   .comment = start->tags.comment,
+                                   .cover = start->cover};
+    in_main_window(cx.app(), [values = std::move(values)](fw::Window& w, fw::App& a) {
+        sheets::open_info_sheet(
+            values, info_hooks(), w, a,
+            [](fw::Window&, fw::App& inner, const sheets::InfoSheetValues& chosen) {
+                in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                    commands::apply_info_sheet(e, ecx,
+                                               {.tags = {.title = chosen.title,
+                                                         .artist = chosen.artist,
+                                                         .album = chosen.album,
+                                                         .comment = chosen.comment},
+                                                .cover = chosen.cover});
+                });
+            });
+    });
+}
+
+commands::GenerateRequest request_of(const sheets::GenerateValues& values) {
+    commands::GenerateRequest request;
+    request.kind = static_cast<commands::GenerateKind>(std::min<std::size_t>(values.kind, 3));
+    request.wave = static_cast<commands::Waveform>(std::min<std::size_t>(values.wave, 3));
+    request.colour = static_cast<commands::NoiseColour>(std::min<std::size_t>(values.colour, 2));
+    request.frequency_hz = values.frequency_hz;
+    request.level_db = values.level_db;
+    request.seconds = values.seconds;
+    request.digits = values.digits;
+    return request;
+}
+
+void open_generate(Editor& editor, EditorContext& cx) {
+    const auto* document = editor.active_document();
+    if (document == nullptr || document->history.audio_file() == nullptr) {
+        return;  // a session, or nothing open
+    }
+    in_main_window(cx.app(), [](fw::Window& w, fw::App& a) {
+        sheets::open_generate_sheet(
+            w, a, [](fw::Window&, fw::App& inner, const sheets::GenerateValues& values) {
+                in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                    commands::finish_generate(e, ecx, request_of(values));
+                });
+            });
     });
 }
 
@@ -70,9 +163,9 @@ struct Sheets final : commands::SheetOpener {
         });
     }
     void export_file(Editor&, EditorContext&) override {}
-    void convert(Editor&, EditorContext&) override {}
-    void file_info(Editor&, EditorContext&) override {}
-    void generate(Editor&, EditorContext&) override {}
+    void convert(Editor& editor, EditorContext& cx) override { open_convert(editor, cx); }
+    void file_info(Editor& editor, EditorContext& cx) override { open_file_info(editor, cx); }
+    void generate(Editor& editor, EditorContext& cx) override { open_generate(editor, cx); }
     void batch(Editor&, EditorContext&) override {}
     void effect(Editor&, EditorContext&, std::uint8_t) override {}
 };

@@ -101,39 +101,6 @@ TEST(Handles, ADeferredCallRunsAfterTheUpdateOnTheRegisteredEditor) {
     EXPECT_EQ(order, (std::vector<std::string>{"update", "deferred"}));
 }
 
-TEST(Handles, ASheetsOkClosesTheSheetEvenWhenTheEditorIsGone) {
-    CommandFixture fixture;
-    EditorWindow shown(fixture);
-    auto sheets = [&] {
-        return *fw::AnyWindowHandle(shown.window.handle())
-                    .update(fixture.app, [](fw::Window& w, fw::App& a) {
-                        return fw::pack::Root::of(w).read(a).sheet_count();
-                    });
-    };
-    auto open_and_confirm = [&](int& runs) {
-        (void)fw::AnyWindowHandle(shown.window.handle())
-            .update(fixture.app, [&](fw::Window& w, fw::App& a) {
-                fw::pack::open_sheet_element(
-                    w, a, [](fw::Window&, fw::App&) { return fw::into_any_element(fw::div()); },
-                    300);
-            });
-        fixture.app.run_until_parked();
-        EXPECT_EQ(sheets(), 1u);
-        (void)fw::AnyWindowHandle(shown.window.handle())
-            .update(fixture.app,
-                    [&](fw::Window& w, fw::App& a) { confirm_sheet(w, a, counting_body(runs)); });
-        fixture.app.run_until_parked();
-        EXPECT_EQ(sheets(), 0u);
-    };
-    fixture.app.set_global(EditorGlobal{fixture.editor->downgrade()});
-    int runs = 0;
-    open_and_confirm(runs);
-    EXPECT_EQ(runs, 1);
-    release_editor(fixture);
-    open_and_confirm(runs);
-    EXPECT_EQ(runs, 1);
-}
-
 TEST(Handles, TheWindowMayCloseOnceTheEditorIsGoneOrTheAppQuits) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));

@@ -172,6 +172,7 @@ TEST(MediaLinks, AMovedFileIsFoundBelowTheProjectAndOtherAudioIsRefused) {
     fx.log->clear();
     fx.update(
         [&](Editor& e, EditorContext& cx) { e.relink_media(cx, {{1, fx.file("other.wav")}}); });
+    fx.app.run_until_parked();
     EXPECT_TRUE(fx.logged("sticky toast That file holds different audio; choose the original."));
     EXPECT_EQ((*fx.active().history.session()->media)[0]->path, fx.file("takes") / "voice.wav");
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "app/editor/sheets/clip_time_sheet.hpp"
+#include "app/editor/sheets/convert_sheet.hpp"
 #include "app/editor/sheets/generate_sheet.hpp"
+#include "app/editor/sheets/info_sheet.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
@@ -162,6 +164,88 @@ TEST_F(SheetRenders, GenerateSheetInGerman) {
                         [](fw::Window&, fw::App&, const GenerateValues&) {});
     harness.app().run_until_parked();
     shoot(window, "generate-sheet", "german", {ui::testing::Theme::Light, 1});
+}
+
+TEST_F(SheetRenders, ConvertSheet) {
+    ui::testing::ViewWindow window = open_window();
+    open_convert_sheet({.rate = 44100, .channels = 2}, window.window(), harness.app(),
+                       [](fw::Window&, fw::App&, const ConvertValues&) {});
+    harness.app().run_until_parked();
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        shoot(window, "convert-sheet", "stereo-44k", variant);
+    }
+}
+
+TEST_F(SheetRenders, ConvertSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_convert_sheet({.rate = 24000, .channels = 1}, window.window(), harness.app(),
+                       [](fw::Window&, fw::App&, const ConvertValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "convert-sheet", "mono-24k-german", {ui::testing::Theme::Light, 1});
+}
+
+// A small opaque picture as the preview, so the box shows what a cover does.
+std::shared_ptr<InfoSheetHooks> preview_hooks() {
+    auto hooks = std::make_shared<InfoSheetHooks>();
+    hooks->read_cover = [](const std::filesystem::path&) {
+        return std::optional<document::Picture>();
+    };
+    hooks->preview = [](const document::Picture&) {
+        constexpr std::uint32_t side = 16;
+        std::vector<std::uint8_t> pixels(side * side * 4);
+        for (std::uint32_t i = 0; i < side * side; ++i) {
+            const bool light = ((i % side) / 4 + (i / side) / 4) % 2 == 0;
+            pixels[i * 4 + 0] = light ? 220 : 120;
+            pixels[i * 4 + 1] = light ? 140 : 60;
+            pixels[i * 4 + 2] = light ? 40 : 20;
+            pixels[i * 4 + 3] = 255;
+        }
+        return std::optional(
+            fw::Image::from_pixels(side, side, fw::PixelFormat::Bgra8, std::move(pixels)));
+    };
+    hooks->cover_refused = [](fw::App&) {};
+    return hooks;
+}
+
+document::Picture any_png() {
+    auto bytes = std::make_shared<std::vector<std::byte>>(16, std::byte{0});
+    const unsigned char head[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    for (std::size_t i = 0; i < 8; ++i) {
+        (*bytes)[i] = std::byte{head[i]};
+    }
+    return *document::Picture::from_bytes(std::move(bytes));
+}
+
+TEST_F(SheetRenders, InfoSheet) {
+    const struct {
+        const char* state;
+        std::optional<document::Picture> cover;
+    } cases[] = {{"empty", std::nullopt}, {"cover", any_png()}};
+    for (const auto& c : cases) {
+        ui::testing::ViewWindow window = open_window();
+        open_info_sheet({.title = "Episode 12",
+                         .artist = "The Morning Show",
+                         .album = "Season 2",
+                         .comment = "",
+                         .cover = c.cover},
+                        preview_hooks(), window.window(), harness.app(),
+                        [](fw::Window&, fw::App&, const InfoSheetValues&) {});
+        harness.app().run_until_parked();
+        for (const RenderVariant& variant : ui::testing::render_variants) {
+            shoot(window, "info-sheet", c.state, variant);
+        }
+    }
+}
+
+TEST_F(SheetRenders, InfoSheetInGerman) {
+    i18n::language::store(1);
+    ui::testing::ViewWindow window = open_window();
+    open_info_sheet({.title = "", .artist = "", .album = "", .comment = "", .cover = any_png()},
+                    preview_hooks(), window.window(), harness.app(),
+                    [](fw::Window&, fw::App&, const InfoSheetValues&) {});
+    harness.app().run_until_parked();
+    shoot(window, "info-sheet", "cover-german", {ui::testing::Theme::Light, 1});
 }
 
 }  // namespace

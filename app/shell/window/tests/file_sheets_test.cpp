@@ -1,0 +1,116 @@
+// The convert, info and generate sheets opened from their actions in the
+// main window over the editor, filled by keys and pointer, and their
+// values reaching the document; cancelled ones changing nothing.
+
+#include <gtest/gtest.h>
+
+#include "app/editor/commands/sheet_results.hpp"
+#include "app/shell/actions.hpp"
+#include "app/shell/window/shell_services.hpp"
+#include "app/shell/window/tests/window_fixture.hpp"
+#include "framework/pack/root.hpp"
+
+namespace shell::window {
+namespace {
+
+using testing::WindowFixture;
+
+class FileSheets : public ::testing::Test {
+protected:
+    FileSheets() : window(w.open()) {
+        w.fx.app.set_global(MainWindow{fw::AnyWindowHandle(window.handle())});
+        w.fx.app.set_global(sound_app::editor::EditorGlobal{w.fx.editor->downgrade()});
+        window.draw();
+    }
+
+    std::size_t sheets() {
+        return fw::pack::Root::of(window.window()).read(w.fx.app).sheet_count();
+    }
+    void settle() {
+        w.fx.app.run_until_parked();
+        window.draw();
+    }
+    void click(std::initializer_list<fw::ElementId> path) {
+        window.click(window.find(path).point(0.5F, 0.5F));
+        settle();
+    }
+    template <class Action>
+    void act() {
+        window.dispatch(Action{});
+        settle();
+    }
+    const sound_app::editor::OpenDocument& document() { return w.document(); }
+
+    WindowFixture w;
+    ui::testing::ViewWindow window;
+};
+
+TEST_F(FileSheets, ConvertOpensOnTheFileAndItsValuesBecomeTheStep) {
+    w.open_document();
+    settle();
+    act<sound::Convert>();
+    ASSERT_EQ(sheets(), 1u);
+    EXPECT_EQ(window.find("sheet-title").text(), "Sample rate and channels…");
+    click({fw::ElementId("convert-rate", 48000)});
+    click({"convert-channels", 0});
+    click({"sheet-ok"});
+    EXPECT_EQ(sheets(), 0u);
+    const auto& audio = *document().history.audio_file()->audio;
+    EXPECT_EQ(audio.sample_rate(), 48000u);
+    EXPECT_EQ(audio.channel_count(), 1u);
+    EXPECT_EQ(document().history.steps().back().label.text(), "Sample rate and channels");
+}
+
+TEST_F(FileSheets, GenerateTypedValuesGoInAtTheCursor) {
+    w.open_document();
+    settle();
+    const auto before = document().history.length_frames();
+    act<sound::Generate>();
+    ASSERT_EQ(sheets(), 1u);
+    click({"generate-kind", 2});  // silence
+    click({"generate-seconds", "value"});
+    window.key("ctrl-a");
+    window.key("backspace");
+    window.type_text("2");
+    window.key("enter");
+    settle();
+    click({"sheet-ok"});
+    EXPECT_EQ(sheets(), 0u);
+    const auto rate = document().history.audio_file()->audio->sample_rate();
+    EXPECT_EQ(document().history.length_frames(), before + 2 * rate);
+    EXPECT_EQ(document().history.steps().back().label.text(), "Generate");
+}
+
+TEST_F(FileSheets, InfoEditsTheTagsAndEscapeChangesNothing) {
+    w.open_document();
+    settle();
+    act<sound::FileInfo>();
+    ASSERT_EQ(sheets(), 1u);
+    EXPECT_TRUE(window.find("info-title").focused());
+    window.type_text("  Pilot  ");
+    settle();
+    click({"sheet-ok"});
+    EXPECT_EQ(sheets(), 0u);
+    EXPECT_EQ(document().history.steps().back().label.text(), "File info");
+    const auto info = sound_app::editor::commands::info_start(w.fx.read());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->tags.title, "Pilot");
+    const auto steps = document().history.steps().size();
+
+    act<sound::FileInfo>();
+    window.type_text(" two");
+    window.key("escape");
+    settle();
+    EXPECT_EQ(sheets(), 0u);
+    EXPECT_EQ(document().history.steps().size(), steps);
+}
+
+TEST_F(FileSheets, ASessionOrNoDocumentOpensNoConvertOrGenerateSheet) {
+    act<sound::Convert>();
+    act<sound::Generate>();
+    act<sound::FileInfo>();
+    EXPECT_EQ(sheets(), 0u);
+}
+
+}  // namespace
+}  // namespace shell::window
