@@ -2,6 +2,7 @@
 
 #include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/commands/sample_documents.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/learn/catalogue.hpp"
@@ -55,6 +56,9 @@ public:
     void open_new_session_sheet(fw::App& app) override { dispatch(app, sound::NewSession{}); }
     void open_chosen_paths(std::vector<fs::path> paths, fw::App& app) override {
         in_editor(app, [&](Editor& e, EditorContext& cx) { commands::open_paths(e, cx, paths); });
+    }
+    void open_sample(std::string id, fw::App& app) override {
+        in_editor(app, [&](Editor& e, EditorContext& cx) { commands::open_sample(e, cx, id); });
     }
     std::vector<fs::path> recent_files(fw::App& app) override {
         std::vector<fs::path> paths;

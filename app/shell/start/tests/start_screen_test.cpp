@@ -31,11 +31,13 @@ TEST(ContentWidth, PlansColumnsFromTheScreenWidth) {
     EXPECT_EQ(content_width(1200), 872);
     struct Case {
         float width;
-        std::uint16_t cards, tiles;
+        std::uint16_t cards, tiles, samples;
     };
-    for (const Case& c : std::vector<Case>{{759, 3, 4}, {760, 4, 5}, {520, 3, 4}, {519, 2, 2}}) {
+    for (const Case& c :
+         std::vector<Case>{{759.9f, 3, 4, 2}, {760, 4, 5, 3}, {520, 3, 4, 2}, {519.9f, 2, 2, 2}}) {
         EXPECT_EQ(card_columns(c.width), c.cards) << c.width;
         EXPECT_EQ(tile_columns(c.width), c.tiles) << c.width;
+        EXPECT_EQ(sample_columns(c.width), c.samples) << c.width;
     }
 }
 
@@ -104,8 +106,8 @@ TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
     auto window = open();
     EXPECT_TRUE(window.try_find({"nav-Home"}));
     EXPECT_TRUE(window.try_find({"nav-Templates"}));
-    EXPECT_FALSE(window.try_find({"nav-Samples"}));  // no samples in this build
-    EXPECT_FALSE(window.try_find({"nav-Learn"}));    // no guides from the host
+    EXPECT_NE(window.find({"nav-Samples"}).text().find('6'), std::string::npos);
+    EXPECT_FALSE(window.try_find({"nav-Learn"}));  // no guides from the host
     EXPECT_TRUE(window.try_find({"nav-settings"}));
     EXPECT_EQ(window.find({"start-tasks"}).children().size(), 8u);
     EXPECT_EQ(window.find({"see-all"}).text(), "See all");
@@ -119,6 +121,39 @@ TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
 
     window.click(window.find({"nav-settings"}).point(0.5, 0.5));
     EXPECT_EQ(log(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(StartScreenView, TheSamplesTabOpensASampleOnClickAndOnEnterOnce) {
+    auto window = open();
+    window.click(window.find({"nav-Samples"}).point(0.5, 0.5));
+    const char* ids[] = {"two-voices", "podcast", "voiceover", "lecture", "piano", "birds"};
+    for (const char* id : ids) {
+        EXPECT_TRUE(window.try_find({fmt::format("sample-{}", id)})) << id;
+    }
+    EXPECT_NE(window.find({"sample-birds"}).text().find("Field recording, 0:36"),
+              std::string::npos);
+    ASSERT_EQ(screen().sample_thumbnails.size(), 6u);
+    for (const auto& [id, picture] : screen().sample_thumbnails) {
+        EXPECT_TRUE(picture.has_value()) << id;
+    }
+    const std::uint64_t serial = screen().sample_thumbnails.at("piano")->serial();
+
+    window.click(window.find({"sample-piano"}).point(0.5, 0.5));
+    app_.run_until_parked();
+    EXPECT_EQ(log(), std::vector<std::string>{"sample piano"});
+    EXPECT_FALSE(window.find({"sample-piano"}).focused()) << "a click moves no focus";
+    for (int i = 0; i < 40 && !window.find({"sample-lecture"}).focused(); ++i) {
+        window.key("tab");
+    }
+    ASSERT_TRUE(window.find({"sample-lecture"}).focused());
+    window.key("enter");
+    app_.run_until_parked();
+    EXPECT_EQ(log(), (std::vector<std::string>{"sample piano", "sample lecture"}));
+
+    // Another tab and back: the pictures are not made again.
+    window.click(window.find({"nav-Home"}).point(0.5, 0.5));
+    window.click(window.find({"nav-Samples"}).point(0.5, 0.5));
+    EXPECT_EQ(screen().sample_thumbnails.at("piano")->serial(), serial);
 }
 
 TEST_F(StartScreenView, ACardRunsItsActionOnClickAndOnEnterOnce) {
