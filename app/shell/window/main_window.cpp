@@ -17,6 +17,7 @@
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/speech_models.hpp"
+#include "app/shell/window/start_host.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "base/log.hpp"
 #include "framework/pack/root.hpp"
@@ -175,6 +176,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     app.set_global(editor::EditorGlobal{created->downgrade()});
     editor::commands::install_waveform_handlers(app);
     keep_unsaved_at_quit(app);
+    install_practice(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {
