@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/i18n/language.hpp"
+#include "app/preferences/choices.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
@@ -365,6 +367,47 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
     std::ifstream saved(folder_ / shell::app().id / "preferences.json");
     const std::string text((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_NE(text.find("\"welcomed\": true"), std::string::npos) << text;
+}
+
+TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
+    set_welcomed(false);
+    // As the program applies a language change.
+    app_.set_global(settings::ChangeEffects{
+        .set_language =
+            [](std::uint8_t language) {
+                const auto index = language == settings::FOLLOW_SYSTEM
+                                       ? static_cast<std::uint8_t>(i18n::system_language())
+                                       : language;
+                i18n::language::store(index);
+            },
+        .set_appearance = nullptr,
+        .set_mode = nullptr,
+        .set_reduced_motion = nullptr});
+    auto window = open();
+    const auto choices = language_choices();
+    ASSERT_EQ(choices.size(), 8u);
+    EXPECT_EQ(choices[0].value, settings::FOLLOW_SYSTEM);
+    EXPECT_EQ(choices[0].label,
+              fmt::format("Same as system ({})", i18n::native_name(i18n::system_language())));
+    EXPECT_EQ(choices[2].label, "Deutsch");
+    EXPECT_EQ(choices[2].value, 1);
+    EXPECT_EQ(window.find({"welcome-language"}).text(), choices[0].label);
+
+    auto choose = [&](std::size_t index) {
+        window.click(window.find({"welcome-language"}).point(0.5, 0.5));
+        window.click(window.find({"menu", fw::ElementId("menu-item", index)}).point(0.5, 0.5));
+    };
+    choose(2);
+    EXPECT_EQ(preferences().shell.language, 1);
+    EXPECT_EQ(i18n::language::current(), i18n::Language::German);
+    EXPECT_NE(window.find({"welcome-sheet"}).text().find("Audiobearbeitung"), std::string::npos)
+        << "the craft word follows at once";
+    EXPECT_EQ(window.find({"welcome-language"}).text(), "Deutsch");
+    EXPECT_TRUE(window.try_find({"welcome"})) << "a language choice does not close the sheet";
+    choose(0);
+    EXPECT_EQ(preferences().shell.language, settings::FOLLOW_SYSTEM);
+    EXPECT_EQ(i18n::language::current(), i18n::system_language());
+    i18n::language::store(0);
 }
 
 TEST_F(StartScreenView, StartingSimplyRunsTheTourOverTheHomeTab) {
