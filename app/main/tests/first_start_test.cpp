@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -219,6 +220,35 @@ TEST_F(FirstStart, TheWelcomeRecordsEachChoiceTheTourRunsAndASecondStartShowsNei
     const auto second_end = quit_editor(*second);
     EXPECT_EQ(second_end.exit_code, 0) << second_end.err;
     EXPECT_EQ(preferences(), kept);
+}
+
+TEST_F(FirstStart, ASampleOpensAsANewUnsavedDocument) {
+    fs::create_directories(data());
+    {
+        std::ofstream preferences(data() / "preferences.json");
+        preferences << "{\"welcomed\": true}";
+    }
+    auto editor = start_editor();
+    ASSERT_FALSE(window_.empty());
+    click({70, 215});   // "Samples" in the side bar
+    click({504, 262});  // the first card, "Dialogue with hum"
+    shoot("sample-opened");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string title;
+    while (std::chrono::steady_clock::now() < deadline) {
+        title = xdotool({"getwindowname", window_});
+        if (title.starts_with("Dialogue with hum")) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(title.starts_with("Dialogue with hum")) << title;
+    shoot("sample-document");
+    // Made once among the program's own files; the document has no file
+    // of its own, so nothing else was written.
+    EXPECT_TRUE(fs::is_regular_file(data() / "Samples" / "Dialogue with hum.flac"));
+    const auto ended = quit_editor(*editor);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
 }
 
 }  // namespace
