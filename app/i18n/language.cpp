@@ -41,6 +41,12 @@ std::string_view language_code(Language language) {
     return codes[static_cast<std::size_t>(language)];
 }
 
+std::string_view native_name(Language language) {
+    constexpr std::array<std::string_view, LANGUAGE_COUNT> names = {
+        "English", "Deutsch", "Français", "Español", "Magyar", "Slovenčina", "Română"};
+    return names[static_cast<std::size_t>(language)];
+}
+
 namespace language {
 
 Language current() {

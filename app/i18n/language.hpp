@@ -24,6 +24,9 @@ inline constexpr std::size_t LANGUAGE_COUNT = 7;
 
 // "en", "de", "fr", "es", "hu", "sk", "ro".
 std::string_view language_code(Language language);
+// Each language's own name: "English", "Deutsch", "Français", "Español",
+// "Magyar", "Slovenčina", "Română", the same in every interface language.
+std::string_view native_name(Language language);
 
 namespace language {
 // The current language: the stored byte modulo 7, English until start-up

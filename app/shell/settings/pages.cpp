@@ -19,10 +19,6 @@ namespace settings {
 
 namespace {
 
-// The languages' own names, in the order of their bytes.
-constexpr std::array<std::string_view, 7> LANGUAGE_NAMES = {
-    "English", "Deutsch", "Français", "Español", "Magyar", "Slovenčina", "Română"};
-
 std::vector<fw::AnyElement> application_rows(const Page& page, fw::Window& window, fw::App& app) {
     AppHooks* hooks = app_hooks(app);
     if (hooks == nullptr || !hooks->rows) {
@@ -33,12 +29,12 @@ std::vector<fw::AnyElement> application_rows(const Page& page, fw::Window& windo
 
 std::vector<Choice> language_choices() {
     const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
-    const auto system = static_cast<std::size_t>(i18n::system_language());
     std::vector<Choice> choices;
     choices.push_back(
-        {text::fill(t.same_as_system, {{"language", LANGUAGE_NAMES.at(system)}}), FOLLOW_SYSTEM});
-    for (std::size_t i = 0; i < LANGUAGE_NAMES.size(); ++i) {
-        choices.push_back({std::string(LANGUAGE_NAMES[i]), i});
+        {text::fill(t.same_as_system, {{"language", i18n::native_name(i18n::system_language())}}),
+         FOLLOW_SYSTEM});
+    for (std::size_t i = 0; i < i18n::LANGUAGE_COUNT; ++i) {
+        choices.push_back({std::string(i18n::native_name(static_cast<i18n::Language>(i))), i});
     }
     return choices;
 }

@@ -33,20 +33,13 @@ struct TaskEntry {
     std::string_view icon;  // an asset path, "icons/mic.svg"
 };
 
-struct SampleCompanion {
-    std::string_view file_name;
-    std::span<const std::byte> data;
-};
-
-// One built-in sample file.
+// One built-in sample file. Its sound is the product's to make; opening
+// one shows it as a new document, so the built-in file never changes.
 struct Sample {
-    std::string id;
+    std::string id;  // also how a guide names its practice file
     std::string title;
     std::string summary;
-    std::string length_label;  // may be empty
-    std::string_view file_name;
-    std::span<const std::byte> data;
-    std::span<const SampleCompanion> companions;
+    std::string length_label;            // may be empty
     std::span<const std::byte> picture;  // JPEG
     bool contain_picture = false;
 };
@@ -69,6 +62,8 @@ public:
     virtual std::optional<std::string> custom_new_detail() const = 0;
     virtual std::vector<TaskEntry> templates() const = 0;
     virtual std::vector<Sample> samples() const = 0;
+    // Opens the sample as a new document, in a deferred step.
+    virtual void open_sample(const Sample& sample, fw::Window& window, fw::App& app) const = 0;
     virtual std::span<const std::string_view> open_extensions() const = 0;
     // Newest first.
     virtual std::vector<std::filesystem::path> recent_files(fw::App& app) const = 0;

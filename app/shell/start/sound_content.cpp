@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "app/shell/start/sample_pictures.hpp"
 #include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "sound/demo/samples.hpp"
 
 namespace shell::home {
 
@@ -37,6 +39,28 @@ constexpr std::array<TaskRow, TASK_COUNT> TASKS = {{
      "batch convert many files", "icons/layers.svg"},
     {"tone", &i18n::ProductTexts::task_8, &i18n::ProductTexts::task_8_summary,
      "generate sine noise dtmf", "icons/audio-waveform.svg"},
+}};
+
+struct SampleRow {
+    std::string_view i18n::ProductTexts::* title;
+    std::string_view i18n::ProductTexts::* summary;
+    std::string_view i18n::ProductTexts::* length_label;
+};
+
+// The samples' texts, in the order of `demo::SAMPLE_IDS`.
+constexpr std::array<SampleRow, demo::SAMPLE_IDS.size()> SAMPLES = {{
+    {&i18n::ProductTexts::sample_0, &i18n::ProductTexts::sample_0_summary,
+     &i18n::ProductTexts::sample_0_length},
+    {&i18n::ProductTexts::sample_1, &i18n::ProductTexts::sample_1_summary,
+     &i18n::ProductTexts::sample_1_length},
+    {&i18n::ProductTexts::sample_2, &i18n::ProductTexts::sample_2_summary,
+     &i18n::ProductTexts::sample_2_length},
+    {&i18n::ProductTexts::sample_3, &i18n::ProductTexts::sample_3_summary,
+     &i18n::ProductTexts::sample_3_length},
+    {&i18n::ProductTexts::sample_4, &i18n::ProductTexts::sample_4_summary,
+     &i18n::ProductTexts::sample_4_length},
+    {&i18n::ProductTexts::sample_5, &i18n::ProductTexts::sample_5_summary,
+     &i18n::ProductTexts::sample_5_length},
 }};
 
 constexpr std::array<std::string_view, 18> OPEN_EXTENSIONS = {
@@ -117,8 +141,23 @@ std::vector<TaskEntry> SoundContent::templates() const {
 }
 
 std::vector<Sample> SoundContent::samples() const {
-    // The built-in sample files are not part of this build yet.
-    return {};
+    const auto& texts = i18n::ProductTexts::current();
+    std::vector<Sample> samples;
+    for (std::size_t i = 0; i < SAMPLES.size(); ++i) {
+        const SampleRow& row = SAMPLES[i];
+        samples.push_back({.id = std::string(demo::SAMPLE_IDS[i]),
+                           .title = std::string(texts.*row.title),
+                           .summary = std::string(texts.*row.summary),
+                           .length_label = std::string(texts.*row.length_label),
+                           .picture = sample_picture(demo::SAMPLE_IDS[i]),
+                           .contain_picture = false});
+    }
+    return samples;
+}
+
+void SoundContent::open_sample(const Sample& sample, fw::Window&, fw::App& app) const {
+    app.defer(
+        [editor = editor_, id = sample.id](fw::App& later) { editor->open_sample(id, later); });
 }
 
 std::span<const std::string_view> SoundContent::open_extensions() const {

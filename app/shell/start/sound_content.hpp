@@ -1,6 +1,6 @@
 #pragma once
 // The sound editor's answers to the start screen: nine tasks, three
-// new-file presets and the custom size, the podcast template, the
+// new-file presets and the custom size, the podcast template, six samples, the
 // extensions it opens, the editor's recent files and its open actions. The
 // editor's side is reached through `EditorActions`, which the main window
 // implements; every action runs as a deferred step after the event that
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/shell/start/product_content.hpp"
@@ -29,6 +30,8 @@ public:
     virtual void open_new_file_sheet(fw::App& app) = 0;
     virtual void open_new_session_sheet(fw::App& app) = 0;
     virtual void open_chosen_paths(std::vector<std::filesystem::path> paths, fw::App& app) = 0;
+    // The built-in sample with this id as a new, unsaved document.
+    virtual void open_sample(std::string id, fw::App& app) = 0;
     // The editor's recent list, newest first; empty without an editor.
     virtual std::vector<std::filesystem::path> recent_files(fw::App& app) = 0;
     // Removes every entry equal to the path (by component) and saves the list.
@@ -57,6 +60,7 @@ public:
     std::optional<std::string> custom_new_detail() const override;
     std::vector<TaskEntry> templates() const override;
     std::vector<Sample> samples() const override;
+    void open_sample(const Sample& sample, fw::Window& window, fw::App& app) const override;
     std::span<const std::string_view> open_extensions() const override;
     std::vector<std::filesystem::path> recent_files(fw::App& app) const override;
     void forget_recent(const std::filesystem::path& path, fw::App& app) const override;

@@ -88,6 +88,10 @@ std::uint16_t tile_columns(float width) {
     return width >= 760 ? 5 : width >= 520 ? 4 : 2;
 }
 
+std::uint16_t sample_columns(float width) {
+    return width >= 760 ? 3 : 2;
+}
+
 void prompt_open_files(std::shared_ptr<StartHost> host, fw::Window& window, fw::App& app) {
     app.spawn([host = std::move(host), asking = window.handle()](fw::AsyncApp cx) -> fw::Task<> {
            auto chosen = co_await cx.app().prompt_for_paths(
@@ -678,7 +682,7 @@ fw::AnyElement StartScreen::body(Frame& frame, fw::Window& window, fw::Context<S
         case Tab::Templates:
             return templates_tab(frame, window, cx.app());
         case Tab::Samples:
-            return fw::into_any_element(fw::div());
+            return samples_tab(frame, window);
         case Tab::Learn:
             break;
     }
@@ -942,6 +946,89 @@ fw::AnyElement StartScreen::templates_tab(Frame& frame, fw::Window& window, fw::
     }
     return fw::into_any_element(
         fw::div().mt(16).grid(card_columns(frame.width)).gap(12).children(std::move(tiles)));
+}
+
+const std::optional<fw::Image>& StartScreen::sample_thumbnail(const Sample& sample) {
+    auto found = sample_thumbnails.find(sample.id);
+    if (found == sample_thumbnails.end()) {
+        found = sample_thumbnails.emplace(sample.id, make_thumbnail(sample.picture)).first;
+    }
+    return found->second;
+}
+
+fw::AnyElement StartScreen::samples_tab(Frame& frame, fw::Window& window) {
+    const Look& look = frame.look;
+    std::vector<fw::AnyElement> cards;
+    for (const Sample& sample : frame.samples) {
+        const std::optional<fw::Image>& picture = sample_thumbnail(sample);
+        fw::Div picture_area = fw::div()
+                                   .w_full()
+                                   .aspect_ratio(1.6f)
+                                   .overflow_hidden()
+                                   .flex()
+                                   .items_center()
+                                   .justify_center();
+        if (!picture) {
+            picture_area = std::move(picture_area)
+                               .bg(look.subtle)
+                               .child(icon_tile(frame.colour, "icons/package.svg", 48, 24, look));
+        } else if (sample.contain_picture) {
+            picture_area =
+                std::move(picture_area)
+                    .p(14)
+                    .bg(look.palette->surface_deep)
+                    .child(fw::img(*picture).size_full().object_fit(fw::ObjectFit::Contain));
+        } else {
+            picture_area =
+                std::move(picture_area)
+                    .bg(look.subtle)
+                    .child(fw::img(*picture).size_full().object_fit(fw::ObjectFit::Cover));
+        }
+        fw::Div body =
+            fw::div()
+                .flex_grow()
+                .pt(12)
+                .pr(14)
+                .pb(14)
+                .pl(14)
+                .flex_col()
+                .gap(4)
+                .child(ui::text_style::apply(fw::div().text_color(look.text).child(sample.title),
+                                             {14, 19, 600}))
+                .child(ui::text_style::apply(
+                    fw::div().flex_grow().text_color(look.text_muted).child(sample.summary),
+                    {12, 16, 400}));
+        if (!sample.length_label.empty()) {
+            body = std::move(body).child(ui::text_style::apply(
+                fw::div().pt(4).text_color(look.text_faint).child(sample.length_label),
+                {12, 16, 400}));
+        }
+        fw::Div card = fw::div()
+                           .role(fw::Role::Button)
+                           .a11y_name(sample.title)
+                           .a11y_description(sample.summary)
+                           .flex_col()
+                           .min_w(0)
+                           .rounded(12)
+                           .overflow_hidden()
+                           .bg(look.surface)
+                           .shadow(raised_shadow(look.dark))
+                           .hover([dark = look.dark](fw::StyleLayer s) {
+                               return std::move(s).shadow(lifted_shadow(dark));
+                           })
+                           .child(std::move(picture_area))
+                           .child(std::move(body));
+        auto open = [host = host_, sample](fw::Window& w, fw::App& a) {
+            if (const ProductContent* content = host->product_content(a)) {
+                content->open_sample(sample, w, a);
+            }
+        };
+        cards.push_back(fw::into_any_element(
+            clickable(std::move(card), fw::ElementId(fmt::format("sample-{}", sample.id)), look,
+                      open, window)));
+    }
+    return fw::into_any_element(
+        fw::div().mt(24).grid(sample_columns(frame.width)).gap(20).children(std::move(cards)));
 }
 
 }  // namespace view

@@ -64,6 +64,8 @@ float content_width(float screen_width);
 // (5, 4, 2) at a content width.
 std::uint16_t card_columns(float content_width);
 std::uint16_t tile_columns(float content_width);
+// Columns of the Samples tab: 3 from 760 px on, else 2.
+std::uint16_t sample_columns(float content_width);
 
 // Asks for files to open (several, no folders) and hands the chosen ones to
 // the product content in the window that asked; a cancelled or failed
@@ -111,6 +113,9 @@ public:
     std::shared_ptr<float> measured_width = std::make_shared<float>(1200.0f);
     std::optional<fw::Instant> last_refresh;
     std::unordered_map<std::filesystem::path, RecentThumbnail, PathHash> recent_thumbnails;
+    // Each sample's picture, made the first time its card is drawn; none
+    // when it could not be made.
+    std::unordered_map<std::string, std::optional<fw::Image>> sample_thumbnails;
     FileStatusCache file_statuses;
 
 private:
@@ -131,6 +136,8 @@ private:
     fw::AnyElement home_tab(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement recent_section(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement templates_tab(Frame& frame, fw::Window& window, fw::App& app);
+    fw::AnyElement samples_tab(Frame& frame, fw::Window& window);
+    const std::optional<fw::Image>& sample_thumbnail(const Sample& sample);
     // The card of a recent file with its right-click menu: open, show in
     // the file manager, remove from the list.
     fw::AnyElement context_menu_for_card(fw::AnyElement card, const fw::ElementId& id,

@@ -1,6 +1,7 @@
 #include "app/shell/start/welcome.hpp"
 
 #include "app/i18n/text.hpp"
+#include "app/preferences/choices.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/start/cards.hpp"
 #include "app/shell/start/look.hpp"
@@ -8,6 +9,7 @@
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
+#include "framework/pack/menu.hpp"
 
 namespace shell::home {
 
@@ -22,6 +24,66 @@ std::vector<fw::BoxShadow> sheet_shadow(bool dark) {
         return {{shade(0, 0.6f), {0, 20}, 60, 0}, {shade(1, 0.08f), {0, 0}, 0, 1}};
     }
     return {{shade(0, 0.18f), {0, 16}, 48, 0}, {shade(0, 0.06f), {0, 0}, 0, 1}};
+}
+
+// A column of the settings row: its label over its control.
+fw::Div labelled(const Look& look, std::string_view label, fw::AnyElement control) {
+    return fw::div()
+        .flex_col()
+        .gap(6)
+        .child(ui::text_style::apply(
+            fw::div().text_color(look.text_muted).child(std::string(label)), {12, 16, 600}))
+        .child(std::move(control));
+}
+
+}  // namespace
+
+std::vector<LanguageChoice> language_choices() {
+    const auto& texts = i18n::HomeTexts::current();
+    std::vector<LanguageChoice> choices;
+    choices.push_back({text::fill(texts.same_as_system,
+                                  {{"language", i18n::native_name(i18n::system_language())}}),
+                       settings::FOLLOW_SYSTEM});
+    for (std::uint8_t i = 0; i < i18n::LANGUAGE_COUNT; ++i) {
+        choices.push_back({std::string(i18n::native_name(static_cast<i18n::Language>(i))), i});
+    }
+    return choices;
+}
+
+namespace {
+
+fw::AnyElement language_column(const Look& look, fw::Window& window, fw::App& app) {
+    const std::uint8_t stored = settings::app_part(app).shell.language;
+    std::vector<LanguageChoice> choices = language_choices();
+    std::string caption;
+    for (const LanguageChoice& choice : choices) {
+        if (choice.value == stored) {
+            caption = choice.label;
+        }
+    }
+    fw::AnyElement dropdown =
+        fw::pack::Dropdown{
+            .id = "welcome-language",
+            .label = std::move(caption),
+            .items =
+                [choices = std::move(choices), stored](fw::Window&, fw::App&) {
+                    std::vector<fw::pack::MenuItem> items;
+                    for (const LanguageChoice& choice : choices) {
+                        items.push_back(
+                            fw::pack::MenuItem::for_callback(choice.label, [value = choice.value](
+                                                                               fw::Window&,
+                                                                               fw::App& a) {
+                                settings::change_app(
+                                    a, [value](::Preferences& p) { p.shell.language = value; });
+                            }).with_check(choice.value == stored));
+                    }
+                    return items;
+                },
+            .width = std::nullopt,
+            .a11y_name = std::string(i18n::HomeTexts::current().language)}
+            .render(window, app);
+    return fw::into_any_element(
+        labelled(look, i18n::HomeTexts::current().language, std::move(dropdown)).flex_1().min_w(0));
 }
 
 fw::AnyElement appearance_column(const Look& look, fw::Window& window, fw::App& app) {
@@ -39,17 +101,9 @@ fw::AnyElement appearance_column(const Look& look, fw::Window& window, fw::App& 
                 static_cast<ui::appearance::Appearance>(std::min<std::size_t>(index, 2));
             settings::change_app(a, [chosen](::Preferences& p) { p.shell.appearance = chosen; });
         });
-    return fw::into_any_element(
-        fw::div()
-            .flex_shrink_0()
-            .flex_col()
-            .gap(6)
-            .child(ui::text_style::apply(
-                fw::div()
-                    .text_color(look.text_muted)
-                    .child(std::string(i18n::HomeTexts::current().appearance)),
-                {12, 16, 600}))
-            .child(std::move(control).render(window, app)));
+    return fw::into_any_element(labelled(look, i18n::HomeTexts::current().appearance,
+                                         std::move(control).render(window, app))
+                                    .flex_shrink_0());
 }
 
 }  // namespace
@@ -200,8 +254,13 @@ fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
                                              .child(std::string(texts.welcome_question)),
                                          {12, 16, 600}))
             .child(std::move(cards))
-            .child(fw::div().mt(18).flex().flex_row().gap(16).child(
-                appearance_column(look, window, app)))
+            .child(fw::div()
+                       .mt(18)
+                       .flex()
+                       .flex_row()
+                       .gap(16)
+                       .child(language_column(look, window, app))
+                       .child(appearance_column(look, window, app)))
             .child(fw::div()
                        .mt(24)
                        .flex()

@@ -1,12 +1,14 @@
 #pragma once
 // The welcome sheet laid over the start screen on the first start: the
-// start choice between the simple and the advanced mode, the appearance,
-// and Start or Skip. It keeps nothing: the start screen holds the choice
-// until Start, and the preferences hold the appearance and `welcomed`.
+// start choice between the simple and the advanced mode, the language, the
+// appearance, and Start or Skip. It keeps nothing: the start screen holds
+// the choice until Start, and the preferences hold the language, the
+// appearance and `welcomed`.
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/view/elements.hpp"
 
@@ -23,6 +25,15 @@ struct ChoiceCard {
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
+
+// One entry of the sheet's language menu: "Same as system (…)" first, then
+// the seven languages by their own names; `value` is the preferences'
+// language byte.
+struct LanguageChoice {
+    std::string label;
+    std::uint8_t value;
+};
+std::vector<LanguageChoice> language_choices();
 
 enum class WelcomeEnd : std::uint8_t { Start, Skip };
 

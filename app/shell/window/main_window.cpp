@@ -20,6 +20,7 @@
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/speech_models.hpp"
+#include "app/shell/window/start_host.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "base/log.hpp"
 #include "framework/pack/root.hpp"
@@ -212,6 +213,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     editor::commands::install_timeline_handlers(app);
     install_timeline_rename(app);
     keep_unsaved_at_quit(app);
+    install_practice(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {

@@ -2,10 +2,13 @@
 
 #include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/commands/sample_documents.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/learn/catalogue.hpp"
+#include "app/shell/learn/show_me.hpp"
 #include "app/shell/settings/window.hpp"
+#include "app/shell/window/child_views.hpp"
 #include "app/shell/window/shell_services.hpp"
 
 namespace shell::window {
@@ -55,6 +58,9 @@ public:
     void open_new_session_sheet(fw::App& app) override { dispatch(app, sound::NewSession{}); }
     void open_chosen_paths(std::vector<fs::path> paths, fw::App& app) override {
         in_editor(app, [&](Editor& e, EditorContext& cx) { commands::open_paths(e, cx, paths); });
+    }
+    void open_sample(std::string id, fw::App& app) override {
+        in_editor(app, [&](Editor& e, EditorContext& cx) { commands::open_sample(e, cx, id); });
     }
     std::vector<fs::path> recent_files(fw::App& app) override {
         std::vector<fs::path> paths;
@@ -106,7 +112,64 @@ private:
     std::optional<fw::Entity<learn::LearnPanel>> panel_;
 };
 
+// What a guide's "Show me" does before its coach mark: the side panels
+// shown and the page the guide begins on.
+void prepare_for_guide(Editor& editor, ::learn::Prepare prepare) {
+    editor.panels.panels_shown = true;
+    switch (prepare) {
+        case ::learn::Prepare::None:
+            break;
+        case ::learn::Prepare::FixesTab:
+            editor.panels.right_tab = sound_app::editor::RightTab::Fixes;
+            break;
+        case ::learn::Prepare::MarkersTab:
+            editor.panels.right_tab = sound_app::editor::RightTab::Markers;
+            break;
+        case ::learn::Prepare::EffectsTab:
+            editor.panels.left_tab = sound_app::editor::LeftTab::Effects;
+            break;
+    }
+}
+
 }  // namespace
+
+void install_practice(fw::App& app) {
+    auto content = std::make_shared<home::SoundContent>(std::make_shared<WindowEditorActions>());
+    app.set_global(::learn::Practice{
+        .open_sample =
+            [content](std::string_view id, fw::Window& window, fw::App& a) {
+                for (const home::Sample& sample : content->samples()) {
+                    if (sample.id == id) {
+                        content->open_sample(sample, window, a);
+                        return true;
+                    }
+                }
+                return false;
+            },
+        .new_voice_file =
+            [content](fw::Window& window, fw::App& a) {
+                for (const home::TaskEntry& preset : content->new_presets()) {
+                    if (preset.id == "voice") {
+                        preset.action(window, a);
+                    }
+                }
+            },
+        .show_tour_step =
+            [](const ::learn::ShowMe& show_me, ui::components::tour::TourStep step,
+               fw::Window& window, fw::App& a) {
+                in_editor(a, [&](Editor& e, EditorContext& cx) {
+                    prepare_for_guide(e, show_me.prepare);
+                    cx.notify();
+                    if (const auto* tour = dynamic_cast<const TourView*>(e.tour.get())) {
+                        tour->entity().update(a, [&](ui::components::tour::Tour& t,
+                                                     fw::Context<ui::components::tour::Tour>& tcx) {
+                            t.start({std::move(step)}, window, tcx);
+                        });
+                    }
+                });
+            },
+    });
+}
 
 void StartScreenView::take_focus() {
     screen_.update(*app_, [](home::view::StartScreen& screen,

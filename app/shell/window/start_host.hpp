@@ -27,4 +27,8 @@ private:
 
 std::unique_ptr<sound_app::editor::ChildView> make_start_screen(fw::App& app);
 
+// The hooks a guide's "Show me" runs: a built-in sample opened as a new
+// document, a new voice recording, and the coach mark in the editor's tour.
+void install_practice(fw::App& app);
+
 }  // namespace shell::window

@@ -3,6 +3,7 @@
 #include "app/shell/start/date_label.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/texts.hpp"
+#include "app/shell/start/thumbnail.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace shell::home {
@@ -62,6 +63,32 @@ TEST(SoundContent, AnswersInTheCurrentLanguageWithTheSameIds) {
     }
     EXPECT_EQ(host.content.craft(), "Audiobearbeitung");
     EXPECT_EQ(host.content.new_presets()[1].summary, "Stereo, 44,1 kHz");
+}
+
+TEST(SoundContent, SixSamplesWithTheirPicturesInEveryLanguage) {
+    FakeHost host;
+    const auto english = host.content.samples();
+    std::vector<std::string> ids;
+    for (const auto& sample : english) {
+        ids.push_back(sample.id);
+        EXPECT_FALSE(sample.contain_picture);
+        // Each picture is a JPEG that the card's own decoder takes.
+        const auto picture = make_thumbnail(sample.picture);
+        ASSERT_TRUE(picture.has_value()) << sample.id;
+        EXPECT_EQ(picture->width(), 480u);
+        EXPECT_EQ(picture->height(), 300u);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"two-voices", "podcast", "voiceover", "lecture",
+                                             "piano", "birds"}));
+    EXPECT_EQ(english[1].length_label, "Session, 3 tracks");
+    LanguageScope slovak(i18n::Language::Slovak);
+    const auto translated = host.content.samples();
+    ASSERT_EQ(translated.size(), english.size());
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        EXPECT_EQ(translated[i].id, english[i].id);
+        EXPECT_EQ(translated[i].picture.data(), english[i].picture.data()) << "never copied";
+        EXPECT_NE(translated[i].summary, english[i].summary);
+    }
 }
 
 TEST(SoundContent, OpensTheFilesItsExtensionsName) {

@@ -33,6 +33,7 @@ public:
         }
         log.push_back(line);
     }
+    void open_sample(std::string id, fw::App&) override { log.push_back("sample " + id); }
     std::vector<std::filesystem::path> recent_files(fw::App&) override { return recent; }
     void clear_recent(fw::App&) override {
         recent.clear();

@@ -4,6 +4,7 @@
 // in German. A few pixels of each render are checked.
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,9 +137,19 @@ protected:
             // The side bar, the page behind the content and a task card.
             EXPECT_TRUE(shot.shows({6, 700}, look.sidebar, look.background));
             EXPECT_TRUE(shot.shows({1270, 20}, look.background));
-            if (query.empty()) {
+            if (window.try_find({"sample-piano"})) {
+                // The card's picture: not the placeholder's plain fill.
+                EXPECT_GT(shot.ink(window.find({"sample-piano"}).bounds(), look.surface), 0);
+                EXPECT_FALSE(
+                    shot.shows(window.find({"sample-piano"}).bounds().origin + fw::Point{40, 40},
+                               look.subtle));
+            } else if (window.try_find({"preset-template-podcast"})) {
+                EXPECT_GT(
+                    shot.ink(window.find({"preset-template-podcast"}).bounds(), look.background),
+                    0);
+            } else if (window.try_find({"task-noise"})) {
                 EXPECT_GT(shot.ink(window.find({"task-noise"}).bounds(), look.surface), 0);
-            } else {
+            } else if (!query.empty()) {
                 EXPECT_GT(
                     shot.ink(window.find({fw::ElementId("hit", 0)}).bounds(), look.background), 0);
             }
@@ -184,6 +195,15 @@ TEST_F(StartScreenRenders, TheTourAfterTheWelcome) {
         harness_.app().advance_clock(std::chrono::seconds(1));  // past the card's entry
         ASSERT_TRUE(window.try_find({"tour", "coach"}));
     });
+}
+
+TEST_F(StartScreenRenders, EachOtherTab) {
+    host_->guides = true;
+    for (const char* tab : {"Templates", "Samples", "Learn"}) {
+        shoot_all(fmt::format("tab-{}", tab), {}, [tab](ui::testing::ViewWindow& window) {
+            window.click(window.find({fmt::format("nav-{}", tab)}).point(0.5, 0.5));
+        });
+    }
 }
 
 TEST_F(StartScreenRenders, InGerman) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/i18n/language.hpp"
+#include "app/preferences/choices.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
@@ -31,11 +33,13 @@ TEST(ContentWidth, PlansColumnsFromTheScreenWidth) {
     EXPECT_EQ(content_width(1200), 872);
     struct Case {
         float width;
-        std::uint16_t cards, tiles;
+        std::uint16_t cards, tiles, samples;
     };
-    for (const Case& c : std::vector<Case>{{759, 3, 4}, {760, 4, 5}, {520, 3, 4}, {519, 2, 2}}) {
+    for (const Case& c :
+         std::vector<Case>{{759.9f, 3, 4, 2}, {760, 4, 5, 3}, {520, 3, 4, 2}, {519.9f, 2, 2, 2}}) {
         EXPECT_EQ(card_columns(c.width), c.cards) << c.width;
         EXPECT_EQ(tile_columns(c.width), c.tiles) << c.width;
+        EXPECT_EQ(sample_columns(c.width), c.samples) << c.width;
     }
 }
 
@@ -104,8 +108,8 @@ TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
     auto window = open();
     EXPECT_TRUE(window.try_find({"nav-Home"}));
     EXPECT_TRUE(window.try_find({"nav-Templates"}));
-    EXPECT_FALSE(window.try_find({"nav-Samples"}));  // no samples in this build
-    EXPECT_FALSE(window.try_find({"nav-Learn"}));    // no guides from the host
+    EXPECT_NE(window.find({"nav-Samples"}).text().find('6'), std::string::npos);
+    EXPECT_FALSE(window.try_find({"nav-Learn"}));  // no guides from the host
     EXPECT_TRUE(window.try_find({"nav-settings"}));
     EXPECT_EQ(window.find({"start-tasks"}).children().size(), 8u);
     EXPECT_EQ(window.find({"see-all"}).text(), "See all");
@@ -119,6 +123,39 @@ TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
 
     window.click(window.find({"nav-settings"}).point(0.5, 0.5));
     EXPECT_EQ(log(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(StartScreenView, TheSamplesTabOpensASampleOnClickAndOnEnterOnce) {
+    auto window = open();
+    window.click(window.find({"nav-Samples"}).point(0.5, 0.5));
+    const char* ids[] = {"two-voices", "podcast", "voiceover", "lecture", "piano", "birds"};
+    for (const char* id : ids) {
+        EXPECT_TRUE(window.try_find({fmt::format("sample-{}", id)})) << id;
+    }
+    EXPECT_NE(window.find({"sample-birds"}).text().find("Field recording, 0:36"),
+              std::string::npos);
+    ASSERT_EQ(screen().sample_thumbnails.size(), 6u);
+    for (const auto& [id, picture] : screen().sample_thumbnails) {
+        EXPECT_TRUE(picture.has_value()) << id;
+    }
+    const std::uint64_t serial = screen().sample_thumbnails.at("piano")->serial();
+
+    window.click(window.find({"sample-piano"}).point(0.5, 0.5));
+    app_.run_until_parked();
+    EXPECT_EQ(log(), std::vector<std::string>{"sample piano"});
+    EXPECT_FALSE(window.find({"sample-piano"}).focused()) << "a click moves no focus";
+    for (int i = 0; i < 40 && !window.find({"sample-lecture"}).focused(); ++i) {
+        window.key("tab");
+    }
+    ASSERT_TRUE(window.find({"sample-lecture"}).focused());
+    window.key("enter");
+    app_.run_until_parked();
+    EXPECT_EQ(log(), (std::vector<std::string>{"sample piano", "sample lecture"}));
+
+    // Another tab and back: the pictures are not made again.
+    window.click(window.find({"nav-Home"}).point(0.5, 0.5));
+    window.click(window.find({"nav-Samples"}).point(0.5, 0.5));
+    EXPECT_EQ(screen().sample_thumbnails.at("piano")->serial(), serial);
 }
 
 TEST_F(StartScreenView, ACardRunsItsActionOnClickAndOnEnterOnce) {
@@ -330,6 +367,47 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
     std::ifstream saved(folder_ / shell::app().id / "preferences.json");
     const std::string text((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_NE(text.find("\"welcomed\": true"), std::string::npos) << text;
+}
+
+TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
+    set_welcomed(false);
+    // As the program applies a language change.
+    app_.set_global(settings::ChangeEffects{
+        .set_language =
+            [](std::uint8_t language) {
+                const auto index = language == settings::FOLLOW_SYSTEM
+                                       ? static_cast<std::uint8_t>(i18n::system_language())
+                                       : language;
+                i18n::language::store(index);
+            },
+        .set_appearance = nullptr,
+        .set_mode = nullptr,
+        .set_reduced_motion = nullptr});
+    auto window = open();
+    const auto choices = language_choices();
+    ASSERT_EQ(choices.size(), 8u);
+    EXPECT_EQ(choices[0].value, settings::FOLLOW_SYSTEM);
+    EXPECT_EQ(choices[0].label,
+              fmt::format("Same as system ({})", i18n::native_name(i18n::system_language())));
+    EXPECT_EQ(choices[2].label, "Deutsch");
+    EXPECT_EQ(choices[2].value, 1);
+    EXPECT_EQ(window.find({"welcome-language"}).text(), choices[0].label);
+
+    auto choose = [&](std::size_t index) {
+        window.click(window.find({"welcome-language"}).point(0.5, 0.5));
+        window.click(window.find({"menu", fw::ElementId("menu-item", index)}).point(0.5, 0.5));
+    };
+    choose(2);
+    EXPECT_EQ(preferences().shell.language, 1);
+    EXPECT_EQ(i18n::language::current(), i18n::Language::German);
+    EXPECT_NE(window.find({"welcome-sheet"}).text().find("Audiobearbeitung"), std::string::npos)
+        << "the craft word follows at once";
+    EXPECT_EQ(window.find({"welcome-language"}).text(), "Deutsch");
+    EXPECT_TRUE(window.try_find({"welcome"})) << "a language choice does not close the sheet";
+    choose(0);
+    EXPECT_EQ(preferences().shell.language, settings::FOLLOW_SYSTEM);
+    EXPECT_EQ(i18n::language::current(), i18n::system_language());
+    i18n::language::store(0);
 }
 
 TEST_F(StartScreenView, StartingSimplyRunsTheTourOverTheHomeTab) {
