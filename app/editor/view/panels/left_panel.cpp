@@ -6,10 +6,10 @@
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/preferences/recent_files.hpp"
+#include "app/ui/chrome/panel_tabs/panel_tabs.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/components/segmented/segmented_control.hpp"
 #include "app/ui/components/time/time_text.hpp"
 #include "base/utf8.hpp"
 
@@ -171,22 +171,22 @@ std::vector<std::filesystem::path> recent_not_open(const Editor& editor) {
 fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app) {
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
-    namespace segmented = ui::components::segmented;
     const LeftTab tab = editor.panels.left_tab;
-    auto strip = segmented::SegmentedControl("left-tabs")
-                     .option(segmented::option().label(std::string(t.tab_files)))
-                     .option(segmented::option().label(std::string(t.tab_effects)))
-                     .option(segmented::option().label(std::string(t.tab_favourites)))
-                     .full_width()
-                     .selected(static_cast<std::size_t>(tab))
-                     .on_change([handle](std::size_t index, fw::Window&, fw::App& a) {
-                         // An index past the last tab selects the last.
-                         const auto chosen = static_cast<LeftTab>(std::min<std::size_t>(
-                             index, static_cast<std::size_t>(LeftTab::Favourites)));
-                         update_editor(handle, a, [chosen](Editor& e, EditorContext&) {
-                             e.panels.left_tab = chosen;
-                         });
-                     });
+    // Tabs that do not fit the panel go into the strip's "More".
+    ui::components::tabs::PanelTabs strip{
+        .labels = {std::string(t.tab_files), std::string(t.tab_effects),
+                   std::string(t.tab_favourites)},
+        .id = fw::ElementId("left-tabs"),
+        .selected = static_cast<std::size_t>(tab),
+        .on_select = std::make_shared<fw::Fn<void(std::size_t, fw::Window&, fw::App&)>>(
+            [handle](std::size_t index, fw::Window&, fw::App& a) {
+                // An index past the last tab selects the last.
+                const auto chosen = static_cast<LeftTab>(
+                    std::min<std::size_t>(index, static_cast<std::size_t>(LeftTab::Favourites)));
+                update_editor(handle, a,
+                              [chosen](Editor& e, EditorContext&) { e.panels.left_tab = chosen; });
+            }),
+    };
     fw::AnyElement page = tab == LeftTab::Effects ? left_effects_page(editor, window, app)
                           : tab == LeftTab::Favourites
                               ? favourites_page(editor, handle, window, app)

@@ -136,8 +136,8 @@ fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Wi
     const ui::palette::Palette& palette = ui::palette::current(app);
     namespace segmented = ui::components::segmented;
     const std::uint64_t id = track->id;
+    // Sized by their labels: "Sound effects" does not fit a quarter.
     auto kinds = segmented::SegmentedControl("track-kind")
-                     .full_width()
                      .selected(kind_segment(track->kind))
                      .on_change([handle, id](std::size_t index, fw::Window&, fw::App& a) {
                          if (index < KIND_SEGMENTS.size()) {
