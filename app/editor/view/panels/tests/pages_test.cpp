@@ -352,6 +352,52 @@ TEST_F(PagesTest, FileLoudnessOffTargetOffersFixItWithTheChosenTarget) {
     EXPECT_TRUE(window.find("reduce-noise").a11y()->disabled) << "no noise learned";
 }
 
+TEST_F(PagesTest, TheMixIsOnlyMovedFromAMeasuredLoudnessOffTarget) {
+    panel_commands(core.app).match_mix_loudness = [this](Editor&, EditorContext&, std::size_t t) {
+        calls.push_back("match mix " + std::to_string(t));
+    };
+    struct Case {
+        std::optional<double> lufs;
+        float true_peak;
+        const char* status;
+        bool button;
+    };
+    const Case cases[] = {
+        {-16.5, -3.0f, "Ready", false},
+        {-12.0, -3.0f, "4.0 dB too loud", true},
+        {-16.0, -0.5f, "Peaks too high", true},
+        {std::nullopt, -160.0f, "Too quiet to measure", false},
+    };
+    open(one_track_session(session::TrackKind::Dialogue), "episode");
+    ViewWindow window = open_panel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        core.update([&](Editor& editor, EditorContext& cx) {
+            OpenDocument& document = *editor.active_document();
+            dsp::LoudnessStats stats;
+            stats.integrated_lufs = c.lufs;
+            stats.true_peak_dbtp = c.true_peak;
+            document.jobs.overview = std::make_shared<const SessionOverview>(
+                SessionOverview{.loudness = stats, .generation = document.generation});
+            cx.notify();
+        });
+        EXPECT_EQ(window.find("loudness-status").text(), c.status);
+        EXPECT_EQ(window.try_find({"fix-mix-loudness"}).has_value(), c.button);
+        EXPECT_FALSE(window.try_find({"fix-loudness"}));
+    }
+    settings::change_app(core.app, [](Preferences& p) { p.loudness = LoudnessPreset::Audiobook; });
+    core.update([&](Editor& editor, EditorContext& cx) {
+        OpenDocument& document = *editor.active_document();
+        dsp::LoudnessStats stats;
+        stats.integrated_lufs = -12.0;
+        document.jobs.overview = std::make_shared<const SessionOverview>(
+            SessionOverview{.loudness = stats, .generation = document.generation});
+        cx.notify();
+    });
+    window.click(window.find("fix-mix-loudness").point(0.5f, 0.5f));
+    EXPECT_EQ(calls.back(), "match mix 4");
+}
+
 TEST_F(PagesTest, MixerSendsSitAtTheFloorWithoutARoomAndTheMasterHasAFader) {
     settings::set_mode(Mode::Advanced, core.app);
     open(session_document(), "episode");
