@@ -40,7 +40,7 @@ fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const
     row = std::move(row)
               .child(fw::div()
                          .flex_shrink_0()
-                         .text_color(palette.text_muted)
+                         .text_color(palette.text_subtle)
                          .child(fw::svg(effect_icon(kind)).size(16)))
               .child(text(name, TITLE, palette.text)
                          .id(fw::ElementId("rack-name", index))
