@@ -119,19 +119,6 @@ enum class KeyUse : std::uint8_t { Taken, Passed };
 
 // `inner` in a box that records its bounds for the tour's coach marks
 // every frame under `name`.
-fw::Div anchored(std::string name, fw::Div inner) {
-    return fw::div()
-        .relative()
-        .child(std::move(inner))
-        .child(fw::canvas(
-                   [name = std::move(name)](fw::Bounds bounds, fw::Window& w, fw::App& a) {
-                       ui::components::tour::TourAnchors::record(w.id(), name, bounds, a);
-                   },
-                   [](fw::Bounds, fw::Window&, fw::App&) {})
-                   .absolute()
-                   .inset_0());
-}
-
 // The four coach marks of the first start's tour, in the current language.
 std::vector<ui::components::tour::TourStep> tour_steps() {
     const auto& texts = i18n::HomeTexts::current();
@@ -623,16 +610,17 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                                                            : text::fill(frame.texts.subtitle,
                                                                         {{"app", app_name}})),
                                {14, 20, 400})))
-                .child(anchored(
+                .child(ui::components::tour::anchor(
                     "start-search",
-                    fw::div()
-                        .id("start-search")
-                        .w(340)
-                        .max_w(fw::relative(1))
-                        .child(search_field(
-                            search, search_placeholder,
-                            frame.query.empty() && search.read(cx.app()).text().empty(),
-                            fw::into_any_element(std::move(hint)), window, cx.app())))));
+                    fw::div().child(
+                        fw::div()
+                            .id("start-search")
+                            .w(340)
+                            .max_w(fw::relative(1))
+                            .child(search_field(
+                                search, search_placeholder,
+                                frame.query.empty() && search.read(cx.app()).text().empty(),
+                                fw::into_any_element(std::move(hint)), window, cx.app()))))));
     }
     switch (tab) {
         case Tab::Templates:
@@ -721,14 +709,15 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
             .flex_col()
             .child(
                 section_header(std::string(frame.texts.start_with_task), std::move(see_all), look))
-            .child(
-                anchored("start-tasks", fw::div()
-                                            .id("start-tasks")
-                                            .relative()
-                                            .grid(card_columns(frame.width))
-                                            .gap(16)
-                                            .children(task_cards(std::move(frame.tasks), shown,
-                                                                 frame.colour, window, cx.app()))));
+            .child(ui::components::tour::anchor(
+                "start-tasks",
+                fw::div().child(fw::div()
+                                    .id("start-tasks")
+                                    .relative()
+                                    .grid(card_columns(frame.width))
+                                    .gap(16)
+                                    .children(task_cards(std::move(frame.tasks), shown,
+                                                         frame.colour, window, cx.app())))));
 
     std::optional<EntryAction> custom = frame.content.custom_new();
     if (!frame.presets.empty() || custom) {
@@ -747,12 +736,13 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
         }
         column = std::move(column)
                      .child(section_header(std::string(frame.texts.new_file), {}, look))
-                     .child(anchored("start-new", fw::div()
-                                                      .id("start-new")
-                                                      .relative()
-                                                      .grid(tile_columns(frame.width))
-                                                      .gap(12)
-                                                      .children(std::move(tiles))));
+                     .child(ui::components::tour::anchor(
+                         "start-new", fw::div().child(fw::div()
+                                                          .id("start-new")
+                                                          .relative()
+                                                          .grid(tile_columns(frame.width))
+                                                          .gap(12)
+                                                          .children(std::move(tiles)))));
     }
     return fw::into_any_element(std::move(column).child(recent_section(frame, window, cx)));
 }
@@ -804,8 +794,9 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
         section_header(std::string(frame.texts.recent), std::move(trailing), look));
 
     if (frame.recent.empty()) {
-        return fw::into_any_element(std::move(section).child(anchored(
-            "start-recent", fw::div()
+        return fw::into_any_element(std::move(section).child(ui::components::tour::anchor(
+            "start-recent",
+            fw::div().child(fw::div()
                                 .id("start-recent")
                                 .relative()
                                 .rounded(12)
@@ -814,7 +805,7 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
                                 .child(ui::components::empty::empty_state(
                                     "recent-empty", std::string(frame.texts.no_recent),
                                     text::fill(frame.texts.no_recent_hint, {{"keys", open_keys}}),
-                                    "icons/inbox.svg")))));
+                                    "icons/inbox.svg"))))));
     }
 
     const float card_width =
@@ -902,9 +893,13 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
         card = elements::with_focus_ring(std::move(card), *look.palette);
         cards.push_back(context_menu_for_card(fw::into_any_element(std::move(card)), id, path));
     }
-    return fw::into_any_element(std::move(section).child(anchored(
-        "start-recent",
-        fw::div().id("start-recent").relative().grid(columns).gap(16).children(std::move(cards)))));
+    return fw::into_any_element(std::move(section).child(ui::components::tour::anchor(
+        "start-recent", fw::div().child(fw::div()
+                                            .id("start-recent")
+                                            .relative()
+                                            .grid(columns)
+                                            .gap(16)
+                                            .children(std::move(cards))))));
 }
 
 fw::AnyElement StartScreen::context_menu_for_card(fw::AnyElement card, const fw::ElementId& id,

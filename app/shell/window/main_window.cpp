@@ -17,6 +17,7 @@
 #include "app/shell/window/ai_connect.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
+#include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/speech_models.hpp"
@@ -214,6 +215,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     install_timeline_rename(app);
     keep_unsaved_at_quit(app);
     install_practice(app);
+    install_panel_commands(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {

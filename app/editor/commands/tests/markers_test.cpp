@@ -114,6 +114,25 @@ TEST(DeleteMarker, RemovesTheRowsMarkerAndNothingPastTheEnd) {
     EXPECT_EQ(fixture.history().current_step().label.text(), "Delete marker");
 }
 
+TEST(RenameMarker, NamesTheRowsMarkerAsOneStepAndLeavesTheRestAlone) {
+    CommandFixture fixture;
+    fixture.open_file(counting(1, 1000));
+    set_markers(fixture, {{"a", 1, 0, ""}, {"b", 2, 5, "note"}});
+    const std::size_t steps = fixture.steps();
+    for (const auto& [index, name] :
+         {std::pair<std::size_t, std::string>{2, "past the end"}, {1, ""}, {1, "b"}}) {
+        fixture.update(
+            [&](Editor& editor, EditorContext& cx) { rename_marker(editor, cx, index, name); });
+        EXPECT_EQ(fixture.steps(), steps) << index << " " << name;
+    }
+    fixture.update(
+        [](Editor& editor, EditorContext& cx) { rename_marker(editor, cx, 1, "Chorus"); });
+    EXPECT_EQ(markers_of(fixture),
+              (std::vector<session::Marker>{{"a", 1, 0, ""}, {"Chorus", 2, 5, "note"}}));
+    EXPECT_EQ(fixture.steps(), steps + 1);
+    EXPECT_EQ(fixture.history().current_step().label.text(), "Rename marker");
+}
+
 TEST(JumpToMarker, SelectsTheSpanMovesThePlayheadAndScrollsItIntoView) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 100000));

@@ -24,19 +24,6 @@ using fw::Window;
 
 // An invisible element over its parent that records the parent's bounds
 // for the tour's coach marks every frame.
-fw::AnyElement tour_target(std::string name) {
-    return fw::into_any_element(
-        fw::canvas(
-            [name = std::move(name)](fw::Bounds bounds, Window& window, App& app) {
-                ui::components::tour::TourAnchors::record(window.id(), name, bounds, app);
-            },
-            {})
-            .absolute()
-            .left(0)
-            .top(0)
-            .size_full());
-}
-
 struct ZoomButton {
     const char* id;
     const char* icon;
@@ -93,20 +80,19 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
                                       .min_w(0)
                                       .child(std::move(info))
                                       .child(zoom_row(app)));
-    return fw::into_any_element(fw::div()
-                                    .id("toolbar")
-                                    .relative()
-                                    .flex()
-                                    .flex_row()
-                                    .items_center()
-                                    .h(44)
-                                    .flex_shrink_0()
-                                    .px(12)
-                                    .bg(palette.surface_sunken)
-                                    .border_b(1)
-                                    .border_color(palette.border)
-                                    .child(tour_target("context"))
-                                    .child(fw::div().flex_1().min_w(0).child(std::move(row))));
+    return fw::into_any_element(ui::components::tour::anchor(
+        "context", fw::div()
+                       .id("toolbar")
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .h(44)
+                       .flex_shrink_0()
+                       .px(12)
+                       .bg(palette.surface_sunken)
+                       .border_b(1)
+                       .border_color(palette.border)
+                       .child(fw::div().flex_1().min_w(0).child(std::move(row)))));
 }
 
 std::optional<fw::AnyElement> guide_checklist(App& app) {
@@ -183,11 +169,14 @@ fw::AnyElement sound_area(const Editor& editor, const fw::Entity<Editor>& entity
     if (new_file_take(editor) != nullptr) {
         area = std::move(area).child(overlay_element(editor, app));
     }
-    area = std::move(area).child(tour_target("editor"));
     if (std::optional<fw::AnyElement> guide = guide_checklist(app)) {
         area = std::move(area).child(std::move(*guide));
     }
-    return fw::into_any_element(std::move(area));
+    return fw::into_any_element(ui::components::tour::anchor("editor", std::move(area))
+                                    .flex()
+                                    .flex_col()
+                                    .flex_1()
+                                    .min_h(0));
 }
 
 fw::AnyElement document_tabs(const Editor& editor, const fw::WeakEntity<Editor>& handle) {

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "app/editor/view/panels/loudness.hpp"
+#include "app/editor/view/panels/panel_commands.hpp"
+#include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
@@ -18,7 +20,32 @@ namespace {
 
 // The big number, the status chip and the true-peak line of a measured
 // loudness.
-fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, fw::App& app) {
+// What "Fix it" beside a loudness that is not ready runs: the file matched
+// to the target, or the session's master moved.
+enum class LoudnessFix : std::uint8_t { File, Mix };
+
+fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw::Window& window,
+                                   fw::App& app) {
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    auto button =
+        ui::components::button::button(
+            fix == LoudnessFix::File ? "fix-loudness" : "fix-mix-loudness", std::string(t.fix_it))
+            .on_click([handle, fix](fw::Window&, fw::App& a) {
+                const auto target = static_cast<std::size_t>(settings::app_part(a).loudness);
+                run_panel_command(handle, a,
+                                  fix == LoudnessFix::File ? &PanelCommands::match_file_loudness
+                                                           : &PanelCommands::match_mix_loudness,
+                                  target);
+            });
+    if (fix == LoudnessFix::Mix) {
+        button = std::move(button).tip(
+            {.label = std::string(t.fix_it), .description = std::string(t.fix_mix_tip)});
+    }
+    return std::move(button).render(window, app);
+}
+
+fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, LoudnessFix fix,
+                         const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     const auto target = static_cast<std::size_t>(settings::app_part(app).loudness);
@@ -26,6 +53,14 @@ fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, fw::A
         loudness_status(stats.integrated_lufs, stats.true_peak_dbtp, target);
     const std::string number =
         stats.integrated_lufs ? fmt::format("{:.1f}", *stats.integrated_lufs) : std::string("-");
+    fw::Div status_row = fw::div().flex().flex_row().justify_between().items_center().child(
+        status_chip(status.text, status.ready ? palette.success : palette.warning,
+                    status.ready ? palette.success_tint : palette.warning_tint)
+            .id("loudness-status"));
+    // The mix is only moved from a measured loudness.
+    if (!status.ready && (fix == LoudnessFix::File || stats.integrated_lufs)) {
+        status_row = std::move(status_row).child(fix_loudness_button(fix, handle, window, app));
+    }
     section = std::move(section)
                   .child(fw::div()
                              .flex()
@@ -34,10 +69,7 @@ fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, fw::A
                              .gap(8)
                              .child(text(number, BIG_NUMBER, palette.text).id("loudness-number"))
                              .child(text("LUFS", BODY, palette.text_muted)))
-                  .child(fw::div().flex().flex_row().justify_between().items_center().child(
-                      status_chip(status.text, status.ready ? palette.success : palette.warning,
-                                  status.ready ? palette.success_tint : palette.warning_tint)
-                          .id("loudness-status")));
+                  .child(std::move(status_row));
     if (stats.integrated_lufs) {
         section = std::move(section).child(
             text(
@@ -98,19 +130,34 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                                 : std::string(t.no_noise_learned),
                         SMALL, palette.text)
                        .id("noise-status"))
-            .child(fw::div().flex().flex_row().flex_wrap().gap(8).child(
-                ui::components::button::button("learn-noise", std::string(t.learn_noise))
-                    .shortcut("shift-p")
-                    .tip({.label = std::string(t.learn_noise),
-                          .description = std::string(t.learn_noise_tip)})
-                    .on_click([](fw::Window& w, fw::App& a) {
-                        (void)dispatch_named("sound::CaptureNoise", w, a);
-                    })
-                    .render(window, app)));
+            .child(
+                fw::div()
+                    .flex()
+                    .flex_row()
+                    .flex_wrap()
+                    .gap(8)
+                    .child(ui::components::button::button("learn-noise", std::string(t.learn_noise))
+                               .shortcut("shift-p")
+                               .tip({.label = std::string(t.learn_noise),
+                                     .description = std::string(t.learn_noise_tip)})
+                               .on_click([](fw::Window& w, fw::App& a) {
+                                   (void)dispatch_named("sound::CaptureNoise", w, a);
+                               })
+                               .render(window, app))
+                    .child(ui::components::button::button("reduce-noise",
+                                                          std::string(t.reduce_noise_button))
+                               .disabled(profile == nullptr || !panel_commands(app).open_effect)
+                               .on_click([](fw::Window& w, fw::App& a) {
+                                   if (auto& open = panel_commands(a).open_effect) {
+                                       open(dsp::EffectKind::NoiseReduction, w, a);
+                                   }
+                               })
+                               .render(window, app)));
     fw::Div loudness =
         section(std::string(t.loudness_of_file), app).child(loudness_target_bar(window, app));
     if (analysis != nullptr) {
-        loudness = loudness_figures(std::move(loudness), analysis->loudness, app);
+        loudness = loudness_figures(std::move(loudness), analysis->loudness, LoudnessFix::File,
+                                    handle, window, app);
     } else {
         loudness = std::move(loudness).child(
             caption(std::string(frames > 0 ? t.measuring_loudness : t.add_some_audio), window, app)
@@ -124,8 +171,9 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                                     .child(std::move(loudness)));
 }
 
-fw::AnyElement session_page(const OpenDocument& document, const session::Session& session,
-                            const EditorRef& handle, fw::Window& window, fw::App& app) {
+fw::AnyElement session_page(const Editor& editor, const OpenDocument& document,
+                            const session::Session& session, const EditorRef& handle,
+                            fw::Window& window, fw::App& app) {
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     const auto& overview = document.jobs.overview;
     const bool current = overview != nullptr && overview->generation == document.generation;
@@ -140,7 +188,8 @@ fw::AnyElement session_page(const OpenDocument& document, const session::Session
     fw::Div loudness =
         section(std::string(t.loudness_of_episode), app).child(loudness_target_bar(window, app));
     if (current) {
-        loudness = loudness_figures(std::move(loudness), overview->loudness, app);
+        loudness = loudness_figures(std::move(loudness), overview->loudness, LoudnessFix::Mix,
+                                    handle, window, app);
     } else {
         loudness = std::move(loudness).child(
             caption(
@@ -149,7 +198,11 @@ fw::AnyElement session_page(const OpenDocument& document, const session::Session
                 window, app)
                 .id("loudness-caption"));
     }
-    return fw::into_any_element(fw::div().flex().flex_col().child(std::move(loudness)));
+    return fw::into_any_element(fw::div()
+                                    .flex()
+                                    .flex_col()
+                                    .child(track_block(editor, handle, window, app))
+                                    .child(std::move(loudness)));
 }
 
 }  // namespace
@@ -162,7 +215,7 @@ fw::AnyElement fixes_page(const Editor& editor, const EditorRef& handle, fw::Win
             return file_page(*document, *file, handle, window, app);
         }
         if (const session::Session* session = document->history.session()) {
-            return session_page(*document, *session, handle, window, app);
+            return session_page(editor, *document, *session, handle, window, app);
         }
     }
     return fw::into_any_element(fw::div().id("fixes-page"));

@@ -6,11 +6,10 @@
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/preferences/recent_files.hpp"
-#include "app/ui/chrome/tour/tour.hpp"
+#include "app/ui/chrome/panel_tabs/panel_tabs.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/components/segmented/segmented_control.hpp"
 #include "app/ui/components/time/time_text.hpp"
 #include "base/utf8.hpp"
 
@@ -171,52 +170,34 @@ std::vector<std::filesystem::path> recent_not_open(const Editor& editor) {
 
 fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app) {
-    const ui::palette::Palette& palette = ui::palette::current(app);
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
-    namespace segmented = ui::components::segmented;
-    auto strip = segmented::SegmentedControl("left-tabs")
-                     .option(segmented::option().label(std::string(t.tab_files)))
-                     .full_width()
-                     .selected(0)
-                     .on_change([handle](std::size_t, fw::Window&, fw::App& a) {
-                         update_editor(handle, a, [](Editor& e, EditorContext&) {
-                             e.panels.left_tab = LeftTab::Files;
-                         });
-                     });
-    return fw::into_any_element(fw::div()
-                                    .id("left-panel")
-                                    .relative()
-                                    .flex()
-                                    .flex_col()
-                                    .w(LEFT_PANEL_WIDTH)
-                                    .h_full()
-                                    .flex_shrink_0()
-                                    .bg(palette.surface)
-                                    .border_r(1)
-                                    .border_color(palette.border)
-                                    .child(fw::canvas(
-                                               [](fw::Bounds bounds, fw::Window& w, fw::App& a) {
-                                                   ui::components::tour::TourAnchors::record(
-                                                       w.id(), "browser", bounds, a);
-                                               },
-                                               [](fw::Bounds, fw::Window&, fw::App&) {})
-                                               .absolute()
-                                               .inset_0())
-                                    .child(fw::div()
-                                               .pt(8)
-                                               .pb(8)
-                                               .px(12)
-                                               .bg(palette.surface_sunken)
-                                               .border_b(1)
-                                               .border_color(palette.border)
-                                               .child(std::move(strip).render(window, app)))
-                                    .child(fw::div()
-                                               .id("left-scroll")
-                                               .flex_1()
-                                               .min_h(0)
-                                               .overflow_y_scroll()
-                                               .p(8)
-                                               .child(files_page(editor, handle, window, app))));
+    const LeftTab tab = editor.panels.left_tab;
+    // Tabs that do not fit the panel go into the strip's "More".
+    ui::components::tabs::PanelTabs strip{
+        .labels = {std::string(t.tab_files), std::string(t.tab_effects),
+                   std::string(t.tab_favourites)},
+        .id = fw::ElementId("left-tabs"),
+        .selected = static_cast<std::size_t>(tab),
+        .on_select = std::make_shared<fw::Fn<void(std::size_t, fw::Window&, fw::App&)>>(
+            [handle](std::size_t index, fw::Window&, fw::App& a) {
+                // An index past the last tab selects the last.
+                const auto chosen = static_cast<LeftTab>(
+                    std::min<std::size_t>(index, static_cast<std::size_t>(LeftTab::Favourites)));
+                update_editor(handle, a,
+                              [chosen](Editor& e, EditorContext&) { e.panels.left_tab = chosen; });
+            }),
+    };
+    fw::AnyElement page = tab == LeftTab::Effects ? left_effects_page(editor, window, app)
+                          : tab == LeftTab::Favourites
+                              ? favourites_page(editor, handle, window, app)
+                              : files_page(editor, handle, window, app);
+    return side_panel({.id = "left-panel",
+                       .tour_name = "browser",
+                       .scroll_id = "left-scroll",
+                       .width = LEFT_PANEL_WIDTH,
+                       .border = SidePanelFrame::Edge::Right},
+                      std::move(strip).render(window, app), fw::div().p(8).child(std::move(page)),
+                      app);
 }
 
 }  // namespace sound_app::editor::view

@@ -24,6 +24,12 @@ std::uint64_t document_frames(const OpenDocument& document);
 // documents (which do not count).
 std::vector<std::filesystem::path> recent_not_open(const Editor& editor);
 
+// The Effects page: the catalogue by group, all kinds in advanced mode and
+// the simple set otherwise; the Favourites page: the saved racks.
+fw::AnyElement left_effects_page(const Editor& editor, fw::Window& window, fw::App& app);
+fw::AnyElement favourites_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
+                               fw::App& app);
+
 fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app);
 

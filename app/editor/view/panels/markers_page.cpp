@@ -4,12 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
+#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/time/time_text.hpp"
@@ -37,6 +39,13 @@ std::vector<session::Marker> markers_of(const OpenDocument& document) {
     return markers;
 }
 
+// The end of a marker's range, stopping at the largest frame.
+std::uint64_t marker_end(std::uint64_t start, std::uint64_t length) {
+    return length > std::numeric_limits<std::uint64_t>::max() - start
+               ? std::numeric_limits<std::uint64_t>::max()
+               : start + length;
+}
+
 bool any_job_running(const Editor& editor) {
     return editor.transcription.model_id.has_value() ||
            std::ranges::any_of(editor.documents,
@@ -46,6 +55,7 @@ bool any_job_running(const Editor& editor) {
 fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std::uint32_t rate,
                           const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
+    const std::uint64_t end = marker_end(marker.start, marker.length);
     return fw::into_any_element(
         panel_row("marker", index, window, app)
             .child(fw::div().size(8).flex_shrink_0().rounded_full().bg(MARKER_COLOUR))
@@ -57,14 +67,29 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                 return ui::components::tooltip::Tip::build(
                     {.label = std::string(i18n::PanelTexts::current().marker_tip)}, a);
             })
-            .on_click([handle, start = marker.start](const fw::ClickEvent& event, fw::Window&,
-                                                     fw::App& a) {
-                if (event.up.click_count != 1) {
-                    return;
+            .on_click([handle, index, start = marker.start, end, name = marker.name](
+                          const fw::ClickEvent& event, fw::Window& w, fw::App& a) {
+                if (event.up.click_count == 2) {
+                    if (auto& rename = panel_commands(a).rename_marker) {
+                        rename(index, name, w, a);
+                    }
+                } else if (event.up.click_count == 1) {
+                    run_panel_command(handle, a, &PanelCommands::jump_to_marker, index, start, end);
                 }
-                update_editor(handle, a,
-                              [start](Editor& e, EditorContext& cx) { e.set_playhead(cx, start); });
-            }));
+            })
+            .child(fw::div()
+                       .id(fw::ElementId("marker-delete", index))
+                       .flex_shrink_0()
+                       .child(ui::widgets::IconButton("marker-x", "icons/x.svg")
+                                  .tooltip(std::string(i18n::PanelTexts::current().delete_marker))
+                                  .on_click([handle, index](const fw::ClickEvent&, fw::Window& w,
+                                                            fw::App& a) {
+                                      // The row under the button does not jump too.
+                                      fw::stop_propagation(w);
+                                      run_panel_command(handle, a, &PanelCommands::delete_marker,
+                                                        index);
+                                  })
+                                  .render(window, app))));
 }
 
 }  // namespace
@@ -72,10 +97,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
 std::string marker_time(std::uint64_t start, std::uint64_t length, std::uint32_t rate) {
     std::string shown = time_text::with_milliseconds(start, rate);
     if (length > 0) {
-        const std::uint64_t end = length > std::numeric_limits<std::uint64_t>::max() - start
-                                      ? std::numeric_limits<std::uint64_t>::max()
-                                      : start + length;
-        shown += " - " + time_text::with_milliseconds(end, rate);
+        shown += " - " + time_text::with_milliseconds(marker_end(start, length), rate);
     }
     return shown;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
@@ -36,6 +37,50 @@ float track_level(const Editor& editor, std::uint64_t track_id) {
     return found != editor.meters.track_levels.end() ? found->second : 0.0f;
 }
 
+ui::components::slider::Slider volume_slider(fw::ElementId id, float volume_db) {
+    return ui::components::slider::Slider(std::move(id),
+                                          std::string(i18n::PanelTexts::current().volume))
+        .unit("dB")
+        .range(-40, 12)
+        .default_value(0)
+        .step(1)
+        .decimals(1)
+        .value(volume_db);
+}
+
+// The level of the track's first send to the session's first bus, the
+// shared room; the slider's floor when there is none.
+constexpr float NO_SEND_DB = -60.0f;
+float room_send_db(const session::Session& session, const session::Track& track) {
+    if ((*session.buses).empty()) {
+        return NO_SEND_DB;
+    }
+    const std::uint64_t room = (*session.buses).front()->id;
+    const auto send = std::ranges::find(track.sends, room, &session::Send::bus);
+    return send != track.sends.end() ? send->level_db : NO_SEND_DB;
+}
+
+fw::AnyElement room_send_slider(const session::Session& session, const session::Track& track,
+                                std::size_t index, const EditorRef& handle, fw::Window& window,
+                                fw::App& app) {
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    return ui::components::slider::Slider(fw::ElementId("mixer-send", index),
+                                          std::string(t.to_shared_room))
+        .unit("dB")
+        .range(NO_SEND_DB, 0)
+        .default_value(NO_SEND_DB)
+        .step(1)
+        .decimals(0)
+        .value(room_send_db(session, track))
+        .tip({.label = std::string(t.to_shared_room),
+              .description = std::string(t.send_tip),
+              .also_called = std::string(t.send_also_called)})
+        .on_change([handle, id = track.id](double db, fw::Window&, fw::App& a) {
+            run_panel_command(handle, a, &PanelCommands::room_send, id, static_cast<float>(db));
+        })
+        .render(window, app);
+}
+
 }  // namespace
 
 fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
@@ -57,20 +102,14 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
                 .id(fw::ElementId("mixer-track", index))
                 .child(name_and_meter(
                     track->name, meter("mixer-meter", track_level(editor, id), 0, app), palette))
-                .child(ui::components::slider::Slider(fw::ElementId("mixer-volume", index),
-                                                      std::string(t.volume))
-                           .unit("dB")
-                           .range(-40, 12)
-                           .default_value(0)
-                           .step(1)
-                           .decimals(1)
-                           .value(track->strip.volume_db)
+                .child(volume_slider(fw::ElementId("mixer-volume", index), track->strip.volume_db)
                            .on_change([handle, id](double db, fw::Window&, fw::App& a) {
                                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
                                    e.set_track_volume(cx, id, static_cast<float>(db));
                                });
                            })
-                           .render(window, app)));
+                           .render(window, app))
+                .child(room_send_slider(*session, *track, index, handle, window, app)));
         ++index;
     }
     const MeterRecord& meters = editor.meters;
@@ -81,7 +120,13 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
         card(app)
             .id("mixer-master")
             .child(name_and_meter(std::string(t.master),
-                                  meter("master-meter", master, meters.held_peak, app), palette))));
+                                  meter("master-meter", master, meters.held_peak, app), palette))
+            .child(volume_slider(fw::ElementId("master-volume"), session->master.volume_db)
+                       .on_change([handle](double db, fw::Window&, fw::App& a) {
+                           run_panel_command(handle, a, &PanelCommands::master_volume,
+                                             static_cast<float>(db));
+                       })
+                       .render(window, app))));
 }
 
 }  // namespace sound_app::editor::view

@@ -41,6 +41,7 @@ fw::AnyElement page(RightTab tab, const Editor& editor, const EditorRef& handle,
         case RightTab::Mixer:
             return mixer_page(editor, handle, window, app);
         case RightTab::Effects:
+            return effects_page(editor, handle, window, app);
         case RightTab::Fixes:
             break;
     }
@@ -67,7 +68,6 @@ std::vector<RightTab> right_tabs(settings::Mode mode, DocumentKind kind) {
 
 fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                            fw::App& app) {
-    const ui::palette::Palette& palette = ui::palette::current(app);
     std::vector<RightTab> tabs = right_tabs(settings::current_mode(app), document_kind(editor));
     RightTab shown = editor.panels.right_tab;
     if (std::ranges::find(tabs, shown) == tabs.end()) {
@@ -99,38 +99,40 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
             }),
     };
 
-    return fw::into_any_element(fw::div()
-                                    .id("right-panel")
-                                    .relative()
-                                    .flex()
-                                    .flex_col()
-                                    .w(RIGHT_PANEL_WIDTH)
-                                    .h_full()
-                                    .flex_shrink_0()
-                                    .bg(palette.surface)
-                                    .border_l(1)
-                                    .border_color(palette.border)
-                                    .child(fw::canvas(
-                                               [](fw::Bounds bounds, fw::Window& w, fw::App& a) {
-                                                   ui::components::tour::TourAnchors::record(
-                                                       w.id(), "panel", bounds, a);
-                                               },
-                                               [](fw::Bounds, fw::Window&, fw::App&) {})
-                                               .absolute()
-                                               .inset_0())
-                                    .child(fw::div()
-                                               .py(8)
-                                               .px(12)
-                                               .bg(palette.surface_sunken)
-                                               .border_b(1)
-                                               .border_color(palette.border)
-                                               .child(std::move(strip).render(window, app)))
-                                    .child(fw::div()
-                                               .id("right-scroll")
-                                               .flex_1()
-                                               .min_h(0)
-                                               .overflow_y_scroll()
-                                               .child(page(shown, editor, handle, window, app))));
+    return side_panel({.id = "right-panel",
+                       .tour_name = "panel",
+                       .scroll_id = "right-scroll",
+                       .width = RIGHT_PANEL_WIDTH,
+                       .border = SidePanelFrame::Edge::Left},
+                      std::move(strip).render(window, app),
+                      fw::div().child(page(shown, editor, handle, window, app)), app);
+}
+
+fw::AnyElement side_panel(const SidePanelFrame& frame, fw::AnyElement tabs, fw::Div body,
+                          fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    fw::Div panel = fw::div()
+                        .id(frame.id)
+                        .flex()
+                        .flex_col()
+                        .w(frame.width)
+                        .h_full()
+                        .flex_shrink_0()
+                        .bg(palette.surface)
+                        .border_color(palette.border);
+    panel = frame.border == SidePanelFrame::Edge::Left ? std::move(panel).border_l(1)
+                                                       : std::move(panel).border_r(1);
+    return fw::into_any_element(ui::components::tour::anchor(
+        frame.tour_name,
+        std::move(panel)
+            .child(fw::div()
+                       .py(8)
+                       .px(12)
+                       .bg(palette.surface_sunken)
+                       .border_b(1)
+                       .border_color(palette.border)
+                       .child(std::move(tabs)))
+            .child(std::move(body).id(frame.scroll_id).flex_1().min_h(0).overflow_y_scroll())));
 }
 
 }  // namespace sound_app::editor::view

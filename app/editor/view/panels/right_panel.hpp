@@ -29,6 +29,8 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
 // The pages, each a column the panel's scrolling body holds.
 fw::AnyElement fixes_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app);
+fw::AnyElement effects_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
+                            fw::App& app);
 fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
                             fw::App& app);
 fw::AnyElement analysis_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
@@ -39,6 +41,20 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
 // A marker's time, or its range "start - end" when it has a length; the end
 // stops at the largest frame.
 std::string marker_time(std::uint64_t start, std::uint64_t length, std::uint32_t rate);
+
+// A side panel's frame: a column `width` wide registered as the tour
+// target `tour_name`, its tab strip in a sunken header and below it the
+// scrolling body `scroll_id` holding `page`.
+struct SidePanelFrame {
+    const char* id;
+    const char* tour_name;
+    const char* scroll_id;
+    float width;
+    // The panel's border is on its inner side.
+    enum class Edge : std::uint8_t { Left, Right } border;
+};
+fw::AnyElement side_panel(const SidePanelFrame& frame, fw::AnyElement tabs, fw::Div body,
+                          fw::App& app);
 
 // Runs `change` inside an update of the editor, while it exists, and draws
 // it again unless told not to: a request made while rendering leaves the

@@ -46,6 +46,17 @@ fw::Div text_line(const fw::ElementId& id, std::string text, ui::text_style::Pre
 
 }  // namespace
 
+fw::Div anchor(std::string name, fw::Div element) {
+    return std::move(element).relative().child(
+        fw::canvas(
+            [name = std::move(name)](fw::Bounds bounds, fw::Window& window, fw::App& app) {
+                TourAnchors::record(window.id(), name, bounds, app);
+            },
+            [](fw::Bounds, fw::Window&, fw::App&) {})
+            .absolute()
+            .inset_0());
+}
+
 void TourAnchors::record(fw::WindowId window, std::string name, fw::Bounds bounds, fw::App& app) {
     (void)app.default_global<TourAnchors>();
     app.update_global<TourAnchors>([&](TourAnchors& anchors, fw::App&) {

@@ -37,6 +37,11 @@ private:
     std::map<std::pair<fw::WindowId, std::string>, fw::Bounds> anchors_;
 };
 
+// `element` made the tour anchor `name`: an invisible layer laid over it
+// (its last child, absolutely placed) records its bounds in TourAnchors on
+// every frame.
+fw::Div anchor(std::string name, fw::Div element);
+
 // Where the 300 px card goes beside an anchor: right, left, below, above,
 // the first that fits, then kept 8 px inside the viewport.
 fw::Point place_card(fw::Bounds anchor, fw::Size viewport);

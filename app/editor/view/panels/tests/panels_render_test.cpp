@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/editor/view/panels/left_panel.hpp"
+#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
@@ -36,6 +37,35 @@ protected:
             EXPECT_TRUE(shot.shows(window.find(panel).point(0.5f, 0.99f), palette().surface));
             EXPECT_GT(shot.ink(window.find(inked).bounds(), palette().surface), 10);
         }
+    }
+
+    ViewWindow open_left() {
+        return harness.open({300, 1400}, [editor = *core.editor](fw::Window& w, fw::App& a) {
+            fw::frame_of(w).note_rendered_view(editor.id());
+            return fw::div().size_full().flex().flex_row().child(
+                left_panel(editor.read(a), editor.downgrade(), w, a));
+        });
+    }
+
+    // A session of a music track named "Music bed" with two effects, the
+    // second switched off, selected.
+    void open_music_session() {
+        session::Session session(48000);
+        session.add_track("Music bed", session::TrackKind::Music);
+        session::Track& track = session::Track::make_mut(session.tracks_mut()[0]);
+        for (const dsp::EffectKind kind : {dsp::EffectKind::Compressor, dsp::EffectKind::Reverb}) {
+            track.inserts.push_back({.effect = *kind.effect_from_params(kind.default_params()),
+                                     .enabled = true,
+                                     .automation = {}});
+        }
+        track.inserts[1].enabled = false;
+        track.crossfade = session::FadeShape::SCurve;
+        open(document::Document(std::move(session)), "episode");
+        core.update([](Editor& editor, EditorContext& cx) {
+            OpenDocument& document = *editor.active_document();
+            document.selection.track = (*document.history.session()->tracks)[0]->id;
+            cx.notify();
+        });
     }
 
     Renders renders{"editor_view_panels"};
@@ -104,6 +134,69 @@ TEST_F(PanelRenders, LeftPanelFiles) {
     open(session_document(), "episode");
     window.draw();
     shoot_all(window, "files", "content", fw::ElementId("open-doc", 1), "left-panel");
+}
+
+TEST_F(PanelRenders, EffectsPage) {
+    set_tab(RightTab::Effects);
+    open(testing::file_with_markers(tone(48000 * 3), {}));
+    ViewWindow window = open_panel();
+    shoot_all(window, "effects", "file-empty", "rack-apply");
+    panel_commands(core.app).file_rack = [](const OpenDocument&) {
+        return std::vector<RackItem>{{dsp::EffectKind::Amplify, {6.0f}, true},
+                                     {dsp::EffectKind::Equalizer, {}, false},
+                                     {dsp::EffectKind::FadeOut, {}, true}};
+    };
+    panel_commands(core.app).run_file_rack = [](Editor&, EditorContext&, RackRun) {};
+    panel_commands(core.app).edit_file_rack = [](Editor&, EditorContext&, RackEdit, std::size_t,
+                                                 bool) {};
+    core.update([](Editor&, EditorContext& cx) { cx.notify(); });
+    shoot_all(window, "effects", "file-rack", fw::ElementId("rack", 1));
+    open(session_document(), "episode");
+    window.draw();
+    shoot_all(window, "effects", "session-no-track", "effects-page");
+    open_music_session();
+    window.draw();
+    shoot_all(window, "effects", "session-track", "ducking-card");
+    window.click(window.find("add-effect-button").point(0.5f, 0.5f));
+    shoot_all(window, "effects", "add-menu", "hum");
+}
+
+TEST_F(PanelRenders, FixesSessionTrack) {
+    open_music_session();
+    ViewWindow window = open_panel();
+    shoot_all(window, "fixes", "session-track", "track-block");
+}
+
+TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
+    core.update([](Editor& editor, EditorContext& cx) {
+        editor.panels.left_tab = LeftTab::Effects;
+        cx.notify();
+    });
+    open(testing::file_with_markers(tone(48000 * 3), {}));
+    ViewWindow window = open_left();
+    shoot_all(window, "left-effects", "simple", fw::ElementId("fx", 0), "left-panel");
+    settings::set_mode(Mode::Advanced, core.app);
+    open(session_document(), "episode");
+    window.draw();
+    shoot_all(window, "left-effects", "advanced-session", fw::ElementId("fx", 2), "left-panel");
+    core.update([](Editor& editor, EditorContext& cx) {
+        editor.panels.left_tab = LeftTab::Favourites;
+        editor.favourites.clear();
+        cx.notify();
+    });
+    shoot_all(window, "favourites", "empty", "favourites-page", "left-panel");
+    core.update([](Editor& editor, EditorContext& cx) {
+        editor.favourites = {
+            {.name = "Podcast voice",
+             .items = {{dsp::EffectKind::Hum, {}, true}, {dsp::EffectKind::Compressor, {}, true}},
+             .preset_id = "voice"},
+            {.name = "My very long favourite name that does not fit",
+             .items = {{dsp::EffectKind::NoiseReduction, {}, true}},
+             .preset_id = std::nullopt},
+        };
+        cx.notify();
+    });
+    shoot_all(window, "favourites", "content", fw::ElementId("favourite", 1), "left-panel");
 }
 
 }  // namespace

@@ -211,14 +211,15 @@ TEST_F(RightPanelTest, FixesPageMeasuresTheWholeFileByItselfAndPicksATarget) {
     EXPECT_FALSE(window.try_find({"target-2"}));
 }
 
-TEST_F(RightPanelTest, MarkersListTheirTimesAndAClickMovesThePlayhead) {
+// What a click runs is the panels' commands' (pages_test, and the main
+// window's flows through the real commands).
+TEST_F(RightPanelTest, MarkersListTheirTimes) {
     open(testing::file_with_markers(testing::steady_audio(1, 48000 * 20, 0.0f), {0, 480000},
                                     120000));
     set_tab(RightTab::Markers);
     ViewWindow window = open_panel();
     EXPECT_EQ(window.find(fw::ElementId("marker", 1)).text(), "m 0:10.000 - 0:12.500");
-    window.click(window.find(fw::ElementId("marker", 1)).point(0.3f, 0.5f));
-    EXPECT_EQ(core.read().player.playhead, 480000u);
+    EXPECT_EQ(window.find(fw::ElementId("marker", 0)).text(), "m 0:00.000 - 0:02.500");
     EXPECT_TRUE(window.try_find({"markers-page"}));
 }
 

@@ -1,0 +1,331 @@
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/editor/core/automation_edits.hpp"
+#include "app/editor/view/panels/effect_rows.hpp"
+#include "app/editor/view/panels/panel_commands.hpp"
+#include "app/editor/view/panels/right_panel.hpp"
+#include "app/editor/view/panels/rows.hpp"
+#include "app/editor/view/panels/texts.hpp"
+#include "app/i18n/text.hpp"
+#include "app/ui/components/button/button.hpp"
+#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/kbd/tooltip.hpp"
+#include "app/ui/components/menu/menu.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/components/slider/slider.hpp"
+#include "framework/pack/controls.hpp"
+#include "framework/pack/popover.hpp"
+
+namespace sound_app::editor::view {
+namespace {
+
+// What a rack row's controls run, for the file's rack or a track's.
+struct RackRowCommands {
+    ui::widgets::ClickFn open;
+    ui::widgets::ClickFn up;
+    ui::widgets::ClickFn remove;
+    fw::pack::ToggleHandler toggle;
+    bool editable = true;
+};
+
+fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const float> values,
+                        bool on, RackRowCommands commands, fw::Window& window, fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const std::string name(kind.title()());
+    fw::Div row = fw::div().flex().flex_row().items_center().gap(8);
+    row = std::move(row)
+              .child(fw::div()
+                         .flex_shrink_0()
+                         .text_color(palette.text_subtle)
+                         .child(fw::svg(effect_icon(kind)).size(16)))
+              .child(text(name, TITLE, palette.text)
+                         .id(fw::ElementId("rack-name", index))
+                         .flex_1()
+                         .min_w(0)
+                         .truncate()
+                         .cursor_pointer()
+                         .tooltip([kind](fw::Window&, fw::App& a) {
+                             return ui::components::tooltip::Tip::build(
+                                 {.label = std::string(kind.title()()),
+                                  .description = std::string(kind.description()()),
+                                  .also_called = std::string(kind.technical_name()())},
+                                 a);
+                         })
+                         .on_click(std::move(commands.open)));
+    if (index > 0) {
+        row = std::move(row).child(
+            fw::div()
+                .id(fw::ElementId("rack-up", index))
+                .child(ui::widgets::IconButton("rack-up-b", "icons/chevron-up.svg")
+                           .tooltip(std::string(t.move_up))
+                           .disabled(!commands.editable)
+                           .on_click(std::move(commands.up))
+                           .render(window, app)));
+    }
+    row = std::move(row)
+              .child(fw::div()
+                         .id(fw::ElementId("rack-x", index))
+                         .child(ui::widgets::IconButton("rack-x-b", "icons/x.svg")
+                                    .tooltip(std::string(t.remove))
+                                    .on_click(std::move(commands.remove))
+                                    .render(window, app)))
+              .child(fw::pack::Switch{.id = fw::ElementId("rack-on", index),
+                                      .label = {},
+                                      .on = on,
+                                      .disabled = !commands.editable,
+                                      .on_change = std::move(commands.toggle),
+                                      .a11y_name = name}
+                         .render(window, app));
+    fw::Div card_element = card(app).id(fw::ElementId("rack", index)).child(std::move(row));
+    const std::string summary = kind.summary(values);
+    if (!summary.empty()) {
+        card_element = std::move(card_element)
+                           .child(text(summary, SMALL, palette.text_muted)
+                                      .id(fw::ElementId("rack-summary", index)));
+    }
+    return fw::into_any_element(std::move(card_element));
+}
+
+fw::Div buttons_row() {
+    return fw::div().flex().flex_row().flex_wrap().gap(8);
+}
+
+fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document,
+                              const EditorRef& handle, fw::Window& window, fw::App& app) {
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    PanelCommands& commands = panel_commands(app);
+    const std::vector<RackItem> rack =
+        commands.file_rack ? commands.file_rack(document) : std::vector<RackItem>{};
+    const bool has_selection = document.selection.start < document.selection.end;
+    fw::Div page = fw::div()
+                       .id("effects-page")
+                       .flex()
+                       .flex_col()
+                       .p(8)
+                       .gap(8)
+                       .child(caption(std::string(has_selection ? t.rack_applies_selection
+                                                                : t.rack_applies_file),
+                                      window, app));
+    const bool editable = static_cast<bool>(commands.edit_file_rack);
+    for (std::size_t i = 0; i < rack.size(); ++i) {
+        const RackItem& item = rack[i];
+        auto edit = [handle](RackEdit change, std::size_t index, bool on) {
+            return [handle, change, index, on](fw::App& a) {
+                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                    if (auto& run = panel_commands(a).edit_file_rack) {
+                        run(e, cx, change, index, on);
+                    }
+                });
+            };
+        };
+        RackRowCommands row{
+            .open =
+                [i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                    if (auto& open = panel_commands(a).open_rack_item) {
+                        open(i, w, a);
+                    }
+                },
+            .up = [run = edit(RackEdit::MoveUp, i, false)](const fw::ClickEvent&, fw::Window&,
+                                                           fw::App& a) { run(a); },
+            .remove =
+                [handle, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                        if (auto& run = panel_commands(a).remove_rack_item) {
+                            run(e, cx, i);
+                        }
+                    });
+                },
+            .toggle = [edit, i](bool on, fw::Window&,
+                                fw::App& a) { edit(RackEdit::Switch, i, on)(a); },
+            .editable = editable,
+        };
+        page = std::move(page).child(
+            rack_row(i, item.fx, item.values, item.on, std::move(row), window, app));
+    }
+    if (rack.empty()) {
+        page = std::move(page).child(caption(std::string(t.rack_empty), window, app));
+    }
+    const bool runnable = !rack.empty() && static_cast<bool>(commands.run_file_rack);
+    auto run_button = [&](const char* id, std::string label, RackRun what) {
+        return ui::components::button::button(id, std::move(label))
+            .disabled(!runnable)
+            .on_click([handle, what](fw::Window&, fw::App& a) {
+                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                    if (auto& run = panel_commands(a).run_file_rack) {
+                        run(e, cx, what);
+                    }
+                });
+            });
+    };
+    return fw::into_any_element(std::move(page).child(
+        buttons_row()
+            .child(
+                run_button("rack-preview",
+                           std::string(editor.player.preview_playing ? t.stop_preview : t.preview),
+                           RackRun::Preview)
+                    .icon("icons/headphones.svg")
+                    .render(window, app))
+            .child(
+                run_button("rack-apply", std::string(t.apply), RackRun::Apply).render(window, app))
+            .child(
+                run_button("rack-favourite", std::string(t.save_favourite), RackRun::SaveFavourite)
+                    .render(window, app))));
+}
+
+fw::AnyElement add_effect_menu(std::uint64_t track_id, const EditorRef& handle,
+                               fw::pack::PopoverHandle popup, fw::Window& window, fw::App& app) {
+    std::vector<ui::components::menu::MenuItem> items;
+    for (const LiveMenuEntry& entry : LIVE_MENU) {
+        const dsp::EffectKind kind = entry.kind;
+        items.push_back(ui::components::menu::MenuItem::entry(
+            std::string(entry.id), std::string(kind.title()()),
+            [kind, track_id, handle, popup](fw::Window& w, fw::App& a) {
+                popup.dismiss(w);
+                if (std::optional<session::Effect> effect =
+                        kind.effect_from_params(kind.default_params())) {
+                    run_panel_command(handle, a, &PanelCommands::add_track_effect, track_id,
+                                      std::move(*effect));
+                }
+            }));
+    }
+    return ui::components::menu::Menu(std::move(items)).render(window, app);
+}
+
+fw::AnyElement ducking_card(const session::Track& track, const EditorRef& handle,
+                            fw::Window& window, fw::App& app) {
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    return fw::into_any_element(
+        card(app)
+            .id("ducking-card")
+            .child(text(std::string(t.fix_5), TITLE, palette.text))
+            .child(text(std::string(t.fix_5_text), SMALL, palette.text_muted))
+            .child(ui::components::slider::Slider(fw::ElementId("duck-amount"),
+                                                  std::string(t.how_much_quieter))
+                       .unit("dB")
+                       .range(0, 30)
+                       .default_value(10)
+                       .step(1)
+                       .decimals(0)
+                       .tip({.label = std::string(t.how_much_quieter),
+                             .also_called = std::string(t.ducking)})
+                       .value(track.ducking ? track.ducking->amount_db : 0.0f)
+                       .on_change([handle, id = track.id](double db, fw::Window&, fw::App& a) {
+                           update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                               if (auto& run = panel_commands(a).duck_amount) {
+                                   run(e, cx, id, static_cast<float>(db));
+                               }
+                           });
+                       })
+                       .render(window, app)));
+}
+
+fw::AnyElement track_rack_page(const session::Track& track, const EditorRef& handle,
+                               fw::Window& window, fw::App& app) {
+    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    fw::Div page = fw::div()
+                       .id("effects-page")
+                       .flex()
+                       .flex_col()
+                       .p(8)
+                       .gap(8)
+                       .child(text(text::fill(t.effects_on_track, {{"name", track.name}}), SMALL,
+                                   palette.text_muted)
+                                  .id("track-effects-caption")
+                                  .py(10)
+                                  .px(8));
+    const bool editable = static_cast<bool>(panel_commands(app).edit_track_rack);
+    const std::uint64_t id = track.id;
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < track.inserts.size(); ++i) {
+        const session::Insert& insert = track.inserts[i];
+        const dsp::EffectParams params = dsp::EffectKind::params_from_effect(insert.effect);
+        auto edit = [handle, id, i](RackEdit change, bool on, fw::App& a) {
+            update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                if (auto& run = panel_commands(a).edit_track_rack) {
+                    run(e, cx, id, change, i, on);
+                }
+            });
+        };
+        RackRowCommands row{
+            .open =
+                [id, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                    if (auto& open = panel_commands(a).open_track_effect) {
+                        open(id, i, w, a);
+                    }
+                },
+            .up = [edit](const fw::ClickEvent&, fw::Window&,
+                         fw::App& a) { edit(RackEdit::MoveUp, false, a); },
+            .remove =
+                [handle, id, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    run_panel_command(handle, a, &PanelCommands::remove_track_effect, id, i);
+                },
+            .toggle = [edit](bool on, fw::Window&, fw::App& a) { edit(RackEdit::Switch, on, a); },
+            .editable = editable,
+        };
+        page = std::move(page).child(
+            rack_row(i, params.kind, params.values, insert.enabled, std::move(row), window, app));
+        ++rows;
+    }
+    if (rows == 0) {
+        page = std::move(page).child(caption(std::string(t.no_track_effects), window, app));
+    }
+    auto trigger = ui::components::menu::popover_trigger([](fw::Window& w, fw::App& a) {
+        return ui::components::button::button("add-effect-button",
+                                              std::string(i18n::PanelTexts::current().add_effect))
+            .icon("icons/plus.svg")
+            .render(w, a);
+    });
+    page = std::move(page).child(buttons_row().child(
+        fw::pack::popover("add-effect", std::move(trigger),
+                          [id, handle](fw::pack::PopoverHandle popup, fw::Window& w, fw::App& a) {
+                              return add_effect_menu(id, handle, popup, w, a);
+                          })
+            .render(window, app)));
+    if (track.kind == session::TrackKind::Music) {
+        page = std::move(page).child(ducking_card(track, handle, window, app));
+    }
+    return fw::into_any_element(std::move(page));
+}
+
+}  // namespace
+
+const char* effect_icon(dsp::EffectKind kind) {
+    return EFFECT_GROUPS[effect_group(kind)].icon;
+}
+
+std::size_t effect_group(dsp::EffectKind kind) {
+    for (std::size_t g = EFFECT_GROUPS.size(); g-- > 0;) {
+        if (kind.number() >= EFFECT_GROUPS[g].first) {
+            return g;
+        }
+    }
+    return 0;
+}
+
+fw::AnyElement effects_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
+                            fw::App& app) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return fw::into_any_element(fw::div().id("effects-page"));
+    }
+    if (!document->history.is_session()) {
+        return file_rack_page(editor, *document, handle, window, app);
+    }
+    if (std::optional<session::Track> track = selected_track_record(editor)) {
+        return track_rack_page(*track, handle, window, app);
+    }
+    return fw::into_any_element(
+        fw::div()
+            .id("effects-page")
+            .p(8)
+            .child(
+                caption(std::string(i18n::PanelTexts::current().select_track_first), window, app)));
+}
+
+}  // namespace sound_app::editor::view

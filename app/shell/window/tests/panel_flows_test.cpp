@@ -1,0 +1,189 @@
+// The side panels driven through the framework's input path with the main
+// window's wiring of their commands, over the real editor; the session
+// flows play through the real engine without a device. An effect added
+// from the menu is heard from the graph that plays, a marker is renamed
+// through the name sheet and deleted, and a mixer fader drag reaches the
+// playing graph without building a new one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/editor/core/play/tests/play_fixture.hpp"
+#include "app/editor/view/panels/tests/panel_fixture.hpp"
+#include "app/shell/window/panel_wiring.hpp"
+
+namespace shell::window {
+namespace {
+
+using namespace std::chrono_literals;
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+using sound_app::editor::EditorGlobal;
+using sound_app::editor::OpenDocument;
+using sound_app::editor::RightTab;
+namespace editor = sound_app::editor;
+namespace view = sound_app::editor::view;
+namespace play = sound_app::editor::play;
+
+// The panel over the fixture's editor, with the window's commands.
+template <class Fixture>
+ui::testing::ViewWindow open_right_panel(Fixture& fixture, ui::testing::ViewHarness& harness) {
+    fixture.app.set_global(EditorGlobal{fixture.editor->downgrade()});
+    install_panel_commands(fixture.app);
+    return harness.open({400, 1200}, [entity = *fixture.editor](fw::Window& w, fw::App& a) {
+        fw::frame_of(w).note_rendered_view(entity.id());
+        return fw::div().size_full().flex().flex_row().child(
+            view::right_panel(entity.read(a), entity.downgrade(), w, a));
+    });
+}
+
+class PlayingSessionPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SOUND_NO_AUDIO", "", 1);
+        fixture.open(play::testing::one_clip_session(10 * 48000));
+        fixture.update([](Editor& e, EditorContext& cx) {
+            OpenDocument& document = *e.active_document();
+            play::testing::put_steady_media(document, 0.5f);
+            document.selection.track = (*document.history.session()->tracks)[0]->id;
+            cx.notify();
+        });
+        fixture.update([](Editor& e, EditorContext& cx) { play::play_pause(e, cx); });
+        settle();
+        ASSERT_TRUE(player().playing());
+        ASSERT_GT(master_level(), 0.4f);
+    }
+    void TearDown() override {
+        ::settings::set_mode(::settings::Mode::Simple, fixture.app);
+        ::unsetenv("SOUND_NO_AUDIO");
+    }
+
+    void set_tab(RightTab tab) {
+        fixture.update([&](Editor& e, EditorContext& cx) {
+            e.panels.right_tab = tab;
+            cx.notify();
+        });
+    }
+    void settle() {
+        fixture.app.run_until_parked();
+        fixture.app.advance_clock(400ms);
+        fixture.app.run_until_parked();
+    }
+    play::Player& player() { return *fixture.playback->player; }
+    const OpenDocument& document() { return *fixture.read().active_document(); }
+    const ::session::Track& track() { return *(*document().history.session()->tracks)[0]; }
+    std::shared_ptr<engine::Meters> graph() { return player().controller().meters(); }
+    float master_level() {
+        const engine::Meters& meters = *player().controller().meters();
+        return meters.rms(meters.size() - 1).first;
+    }
+
+    view::DataFolder folder;
+    play::testing::PlayFixture fixture;
+    ui::testing::ViewHarness harness{fixture.app};
+};
+
+TEST_F(PlayingSessionPanel, AnEffectAddedFromTheMenuIsHeardFromTheGraphThatPlays) {
+    set_tab(RightTab::Effects);
+    ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    const std::shared_ptr<engine::Meters> before = graph();
+    window.click(window.find("add-effect-button").point(0.5f, 0.5f));
+    // The steady level is all offset from the centre line: re-centring
+    // the wave silences it.
+    window.click(window.find("remove_dc").point(0.5f, 0.5f));
+    settle();
+
+    ASSERT_EQ(track().inserts.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<::session::RemoveDc>(track().inserts[0].effect.settings));
+    EXPECT_NE(graph(), before) << "a new effect plays in a new graph";
+    EXPECT_EQ(player().stamp->changes, document().generation);
+    EXPECT_LT(master_level(), 0.05f);
+    EXPECT_EQ(window.find({fw::ElementId("rack-name", 0)}).text(), "Re-centre the wave");
+
+    window.click(window.find({fw::ElementId("rack-x", 0)}).point(0.5f, 0.5f));
+    settle();
+    EXPECT_TRUE(track().inserts.empty());
+    EXPECT_GT(master_level(), 0.4f);
+}
+
+TEST_F(PlayingSessionPanel, AMixerFaderDragIsALiveChangeThatBuildsNoGraph) {
+    ::settings::set_mode(::settings::Mode::Advanced, fixture.app);
+    set_tab(RightTab::Mixer);
+    ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    const std::shared_ptr<engine::Meters> playing = graph();
+    const std::size_t steps = document().history.steps().size();
+    const float before = master_level();
+    for (const char* fader : {"mixer-volume", "master-volume"}) {
+        SCOPED_TRACE(fader);
+        const fw::ElementId id = std::string(fader) == "mixer-volume"
+                                     ? fw::ElementId("mixer-volume", 0)
+                                     : fw::ElementId("master-volume");
+        const auto rail = window.find({id, "track"});
+        // From 0 dB (at 40 of the 52 dB) down by about 6 dB in small moves.
+        window.drag(rail.point(40.0f / 52.0f, 0.5f), rail.point(34.0f / 52.0f, 0.5f), 6);
+        fixture.app.run_until_parked();
+        EXPECT_EQ(fixture.playback->graphs_preparing, 0u);
+        EXPECT_EQ(graph(), playing) << "no new graph for a fader";
+        settle();
+    }
+    EXPECT_LT(track().strip.volume_db, -3.0f);
+    EXPECT_LT(document().history.session()->master.volume_db, -3.0f);
+    EXPECT_EQ(graph(), playing);
+    EXPECT_LT(master_level(), before * 0.5f) << "both faders are heard";
+    EXPECT_EQ(document().history.steps().size(), steps + 2) << "one step a drag";
+}
+
+class MarkerPanel : public ::testing::Test {
+protected:
+    view::DataFolder folder;
+    editor::testing::EditorFixture fixture;
+    ui::testing::ViewHarness harness{fixture.app};
+};
+
+TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
+    fixture.update([](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        OpenDocument(editor::testing::file_with_markers(
+                                         editor::testing::steady_audio(1, 48000 * 20, 0.0f),
+                                         {0, 480000}, 120000),
+                                     std::nullopt, "take", OpenDocument::standard_size_of()),
+                        OpenDocument::NO_TASK);
+        e.panels.right_tab = RightTab::Markers;
+        cx.notify();
+    });
+    ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    const auto markers = [&] {
+        std::vector<std::string> names;
+        for (const auto& marker :
+             *fixture.read().active_document()->history.audio_file()->markers) {
+            names.push_back(marker->name);
+        }
+        return names;
+    };
+    window.click(window.find({fw::ElementId("marker", 1)}).point(0.3f, 0.5f));
+    EXPECT_EQ(fixture.read().player.playhead, 480000u);
+
+    window.double_click(window.find({fw::ElementId("marker", 1)}).point(0.3f, 0.5f));
+    window.draw();
+    ASSERT_TRUE(window.try_find({"name-input"})) << "the name sheet is open";
+    window.key("ctrl-a");
+    window.type_text("Chorus");
+    window.click(window.find("sheet-ok").point(0.5f, 0.5f));
+    fixture.app.run_until_parked();
+    EXPECT_EQ(markers(), (std::vector<std::string>{"m", "Chorus"}));
+    EXPECT_EQ(fixture.read().active_document()->history.current_step().label.text(),
+              "Rename marker");
+    EXPECT_NE(window.find({fw::ElementId("marker", 1)}).text().find("Chorus"), std::string::npos);
+
+    window.click(window.find({fw::ElementId("marker-delete", 0)}).point(0.5f, 0.5f));
+    EXPECT_EQ(markers(), std::vector<std::string>{"Chorus"});
+    EXPECT_EQ(fixture.read().active_document()->history.current_step().label.text(),
+              "Delete marker");
+    EXPECT_EQ(fixture.read().player.playhead, 480000u) << "deleting does not jump";
+}
+
+}  // namespace
+}  // namespace shell::window
