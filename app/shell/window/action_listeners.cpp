@@ -3,11 +3,13 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/commands/batch.hpp"
 #include "app/editor/commands/engine_transport.hpp"
 #include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/sheets/batch_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/preferences/persisted.hpp"
@@ -73,7 +75,28 @@ struct Sheets final : commands::SheetOpener {
     void convert(Editor&, EditorContext&) override {}
     void file_info(Editor&, EditorContext&) override {}
     void generate(Editor&, EditorContext&) override {}
-    void batch(Editor&, EditorContext&) override {}
+    void batch(Editor&, EditorContext& cx) override {
+        in_main_window(cx.app(), [](fw::Window& w, fw::App& a) {
+            sheets::open_batch_sheet(
+                settings::app_part(a), w, a,
+                [](fw::App& inner) {
+                    std::vector<sound_app::editor::Favourite> list;
+                    in_editor(inner, [&](Editor& e, EditorContext&) { list = e.favourites; });
+                    return list;
+                },
+                [](fw::Window&, fw::App& inner, const sheets::BatchValues& values) {
+                    in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                        commands::BatchJob job;
+                        job.inputs = values.files;
+                        job.chain = values.chain;
+                        job.loudness = values.loudness;
+                        job.format = values.format;
+                        job.name_template = values.name_template;
+                        commands::choose_batch_folder(e, ecx, std::move(job));
+                    });
+                });
+        });
+    }
     void effect(Editor&, EditorContext&, std::uint8_t) override {}
 };
 
