@@ -25,6 +25,11 @@ Div modal_card(App& app, const FocusHandle& focus, float width, Fn<void(Window&,
         .shadow({{hex("#00000033"), {0, 12}, 40, 0}, {hex("#0000001a"), {0, 2}, 6, 0}})
         .track_focus(focus)
         .trap_focus()
+        // A press inside the card stays there: the scrim around it would
+        // otherwise prevent the default, and a text input would never take
+        // the focus from a click.
+        .on_mouse_down(MouseButton::Left,
+                       [](const MouseDownEvent&, Window& w, App&) { stop_propagation(w); })
         .on_key_down(
             [on_escape = std::move(on_escape)](const KeyDownEvent& e, Window& w, App& a) mutable {
                 if (e.keystroke.key == "escape" && e.keystroke.mods == Modifiers{}) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/commands/batch.hpp"
 #include "app/editor/commands/engine_transport.hpp"
 #include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/generate.hpp"
@@ -14,6 +15,7 @@
 #include "app/editor/sheets/file_sheet_texts.hpp"
 #include "app/editor/sheets/generate_sheet.hpp"
 #include "app/editor/sheets/info_sheet.hpp"
+#include "app/editor/sheets/batch_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/preferences/persisted.hpp"
@@ -166,7 +168,28 @@ struct Sheets final : commands::SheetOpener {
     void convert(Editor& editor, EditorContext& cx) override { open_convert(editor, cx); }
     void file_info(Editor& editor, EditorContext& cx) override { open_file_info(editor, cx); }
     void generate(Editor& editor, EditorContext& cx) override { open_generate(editor, cx); }
-    void batch(Editor&, EditorContext&) override {}
+    void batch(Editor&, EditorContext& cx) override {
+        in_main_window(cx.app(), [](fw::Window& w, fw::App& a) {
+            sheets::open_batch_sheet(
+                settings::app_part(a), w, a,
+                [](fw::App& inner) {
+                    std::vector<sound_app::editor::Favourite> list;
+                    in_editor(inner, [&](Editor& e, EditorContext&) { list = e.favourites; });
+                    return list;
+                },
+                [](fw::Window&, fw::App& inner, const sheets::BatchValues& values) {
+                    in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                        commands::BatchJob job;
+                        job.inputs = values.files;
+                        job.chain = values.chain;
+                        job.loudness = values.loudness;
+                        job.format = values.format;
+                        job.name_template = values.name_template;
+                        commands::choose_batch_folder(e, ecx, std::move(job));
+                    });
+                });
+        });
+    }
     void effect(Editor&, EditorContext&, std::uint8_t) override {}
 };
 

@@ -114,6 +114,9 @@ TEST(Sheets, TrapTheFocusAndEscapeClosesThemAndRestoresIt) {
                             [](Window& w, App& a) { return Root::of(w).read(a).sheet_count(); }),
                   1u);
         EXPECT_TRUE(second.is_focused(win.window()));
+        // A press on a field inside the card gives it the focus.
+        win.click(win.find("first").point(0.5, 0.5));
+        EXPECT_TRUE(first.is_focused(win.window()));
     }
     win.key("escape");
     EXPECT_FALSE(win.try_find({"card"}).has_value());
