@@ -233,18 +233,7 @@ public:
     };
     void finish_save(EditorContext& cx, SaveOutcome outcome, Continuation then);
 
-    // ---- Export (export.cpp)
-    struct ExportChoice {
-        codec::ExportFormat format;
-        std::optional<session::LoudnessTarget> loudness;
-        bool stems = false;  // one more file per track of a session
-        bool marker_list = false;
-        bool chapters = false;
-        document::Tags tags;
-    };
-    // Asks for a path, then writes the active document (a session mixed
-    // down) in the background; "Exported: {name}" or "Export failed: {reason}".
-    void export_document(EditorContext& cx, ExportChoice choice);
+    // ---- Mix to new file (mix_to_file.cpp)
     // Renders the active session in the background and opens the mix as a
     // new, unsaved single file with the session's markers.
     void mix_to_file(EditorContext& cx);

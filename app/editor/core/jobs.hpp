@@ -40,20 +40,6 @@ std::expected<void, std::string> save_audio(const std::filesystem::path& path,
 std::expected<void, std::string> write_journal_state(journal::StateFolder& entry,
                                                      const project::Package& package);
 
-// What an export writes: the single file's audio or a copy of the session
-// with the render state its media are decoded into.
-struct ExportWork {
-    std::variant<document::SharedAudio, session::Session> source;
-    std::shared_ptr<session::GuardedMediaCache> render_state;
-    codec::ExportRequest request;
-    std::optional<session::LoudnessTarget> loudness;
-    bool stems = false;
-};
-// Gives every file written: the audio or the mix, the marker list beside it
-// when asked, then the stems.
-std::expected<std::vector<std::filesystem::path>, std::string> export_audio(
-    const std::filesystem::path& path, const ExportWork& work);
-
 struct SessionFile {
     codec::OpenedFile file;
     session::MediaRef media;

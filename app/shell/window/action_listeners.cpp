@@ -16,6 +16,7 @@
 #include "app/editor/sheets/generate_sheet.hpp"
 #include "app/editor/sheets/info_sheet.hpp"
 #include "app/editor/sheets/batch_sheet.hpp"
+#include "app/editor/sheets/export_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/preferences/persisted.hpp"
@@ -164,7 +165,21 @@ struct Sheets final : commands::SheetOpener {
                 });
         });
     }
-    void export_file(Editor&, EditorContext&) override {}
+    void export_file(Editor& editor, EditorContext& cx) override {
+        const sound_app::editor::OpenDocument* document = editor.active_document();
+        if (document == nullptr) {
+            return;
+        }
+        in_main_window(cx.app(), [start = sheets::export_start(*document)](fw::Window& w,
+                                                                           fw::App& a) {
+            sheets::open_export_sheet(
+                start, w, a, [](fw::Window&, fw::App& inner, const sheets::ExportValues& values) {
+                    in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                        commands::export_active(e, ecx, sheets::export_choice(values));
+                    });
+                });
+        });
+    }
     void convert(Editor& editor, EditorContext& cx) override { open_convert(editor, cx); }
     void file_info(Editor& editor, EditorContext& cx) override { open_file_info(editor, cx); }
     void generate(Editor& editor, EditorContext& cx) override { open_generate(editor, cx); }

@@ -10,8 +10,9 @@ namespace sound_app::editor::sheets::testing {
 
 class SheetTest : public ::testing::Test {
 protected:
-    SheetTest()
-        : window(harness.open({800, 600}, [this](fw::Window&, fw::App&) {
+    // 800 px wide and `height` tall.
+    explicit SheetTest(float height = 600)
+        : window(harness.open({800, height}, [this](fw::Window&, fw::App&) {
               return fw::div().id("editor-area").size_full().track_focus(base_focus);
           })) {
         window.update([&](auto&, fw::Window& w, auto&) { fw::focus(w, base_focus); });

@@ -1,0 +1,358 @@
+#include "app/editor/commands/export.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "app/editor/core/file_kinds.hpp"
+#include "app/editor/core/fix_recording.hpp"
+#include "app/editor/core/texts.hpp"
+#include "base/expected.hpp"
+#include "base/utf8.hpp"
+#include "platform/folders.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/dsp/loudness/loudness.hpp"
+#include "sound/dsp/loudness/normalize.hpp"
+#include "sound/engine/mixdown.hpp"
+
+namespace sound_app::editor::commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exports show no progress of their own and cannot be cancelled.
+bool keep_going(float) {
+    return true;
+}
+
+std::uint64_t saturating_end(const session::Clip& clip) {
+    const std::uint64_t end = clip.start + clip.length;
+    return end < clip.start ? UINT64_MAX : end;
+}
+
+std::uint64_t session_end(const session::Session& session) {
+    std::uint64_t length = 0;
+    for (const auto& track : *session.tracks) {
+        for (const auto& clip : *track->clips) {
+            length = std::max(length, saturating_end(*clip));
+        }
+    }
+    return length;
+}
+
+std::expected<audio::AudioBuffer, std::string> matched(audio::AudioBuffer audio,
+                                                       const session::LoudnessTarget& target) {
+    auto reached = dsp::match_loudness(audio, target.lufs, target.true_peak_db);
+    if (!reached) {
+        return std::unexpected(reached.error().fmt());
+    }
+    if (!*reached) {
+        // Nothing was matched: never report it as done.
+        return std::unexpected(audio::AudioError::invalid("too quiet to measure").fmt());
+    }
+    return audio;
+}
+
+// Each track alone, unmuted and unsoloed, from 0 to the session's end with
+// no tail; one stem is rendered, written and let go before the next, all
+// under the media cache's lock.
+ExportOutcome write_stems(const fs::path& path, const ExportWork& work,
+                          const session::Session& session) {
+    const std::uint64_t length = session_end(session);
+    codec::ExportRequest request = work.request;
+    request.markers.clear();
+    request.markers_file = false;
+    request.chapters = false;
+    std::vector<fs::path> written;
+    std::lock_guard held(work.render_state->lock);
+    std::size_t number = 0;
+    for (const auto& track : *session.tracks) {
+        ++number;
+        session::Session alone = session;
+        auto kept = *track;
+        kept.strip.mute = false;
+        kept.strip.solo = false;
+        alone.tracks = session::into_shared(std::vector<session::Track>{std::move(kept)});
+        auto stem = render::mixdown(
+            alone, work.render_state->cache,
+            {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
+            keep_going);
+        if (!stem) {
+            return std::unexpected(stem.error().fmt());
+        }
+        const std::string suffix =
+            " " + std::to_string(number) + " " + cleaned_track_name(track->name);
+        auto files = codec::export_document(
+            *stem, request, codec::output_name(path, suffix, request.format.extension()));
+        if (!files) {
+            return std::unexpected(files.error().fmt());
+        }
+        written.insert(written.end(), files->begin(), files->end());
+    }
+    return written;
+}
+
+bool is_lossy(codec::ExportKind kind) {
+    return kind == codec::ExportKind::Opus || kind == codec::ExportKind::Mp3 ||
+           kind == codec::ExportKind::Aac;
+}
+
+// A lossy encoder moves the loudness by a few tenths of a LU (LAME lowers
+// even a plain tone by 0.2). The written file is decoded and measured; when
+// it misses the target by more than 0.05 LU, the audio is matched once more
+// to a target moved by the miss and written again, so the file the user
+// gets meets the target they chose.
+std::expected<void, std::string> correct_coding_loss(const audio::AudioBuffer& matched_audio,
+                                                     const ExportWork& work, const fs::path& path) {
+    auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
+    if (!decoded) {
+        return std::unexpected(decoded.error().fmt());
+    }
+    auto measured = dsp::integrated_loudness(decoded->buffer);
+    if (!measured || !*measured) {
+        return {};
+    }
+    const double miss = work.loudness->lufs - **measured;
+    if (std::abs(miss) <= 0.05) {
+        return {};
+    }
+    audio::AudioBuffer again = matched_audio;
+    auto reached =
+        dsp::match_loudness(again, work.loudness->lufs + miss, work.loudness->true_peak_db);
+    if (!reached) {
+        return std::unexpected(reached.error().fmt());
+    }
+    codec::ExportRequest request = work.request;
+    request.markers_file = false;  // written already
+    auto rewritten = codec::export_document(again, request, path);
+    if (!rewritten) {
+        return std::unexpected(rewritten.error().fmt());
+    }
+    return {};
+}
+
+// The main file: a single file's audio (matched when asked) or the
+// session's mix with one second of tail.
+ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
+    audio::AudioBuffer audio;
+    if (const auto* session = std::get_if<session::Session>(&work.source)) {
+        auto mix =
+            render::mix_with_loudness(*session, *work.render_state, work.loudness, keep_going);
+        if (!mix) {
+            return std::unexpected(mix.error().fmt());
+        }
+        audio = std::move(*mix);
+    } else {
+        audio = std::get<document::SharedAudio>(work.source)->buffer();
+        if (work.loudness) {
+            auto loud = matched(std::move(audio), *work.loudness);
+            if (!loud) {
+                return std::unexpected(loud.error());
+            }
+            audio = std::move(*loud);
+        }
+    }
+    auto written = codec::export_document(audio, work.request, path);
+    if (!written) {
+        return std::unexpected(written.error().fmt());
+    }
+    if (work.loudness && is_lossy(work.request.format.kind)) {
+        VANTRO_TRY(correct_coding_loss(audio, work, path));
+    }
+    return std::move(*written);
+}
+
+// The extension of a file name: after its last ".", none for a name
+// without one, for ".." and for a name whose only "." leads.
+std::optional<std::string> extension_of(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name == "..") {
+        return std::nullopt;
+    }
+    return name.substr(dot + 1);
+}
+
+ExportWork work_of(const OpenDocument& document, ExportChoice choice) {
+    const document::Document& state = document.history.current_state();
+    ExportWork work;
+    work.render_state = document.caches.render_state;
+    work.loudness = choice.loudness;
+    work.stems = choice.stems && document.history.is_session();
+    codec::ExportRequest& request = work.request;
+    request.title = std::move(choice.tags.title);
+    request.artist = std::move(choice.tags.artist);
+    request.album = std::move(choice.tags.album);
+    request.comment = std::move(choice.tags.comment);
+    if (state.picture) {
+        request.picture = std::make_shared<const codec::Picture>(*state.picture);
+    }
+    request.format = choice.format;
+    request.markers_file = choice.marker_list;
+    request.chapters = choice.chapters;
+    const auto& markers = document.history.is_session()
+                              ? std::get<session::Session>(state.content).markers
+                              : std::get<document::File>(state.content).markers;
+    for (const auto& marker : *markers) {
+        request.markers.push_back(*marker);
+    }
+    std::ranges::stable_sort(request.markers, {}, &session::Marker::start);
+    if (const auto* session = std::get_if<session::Session>(&state.content)) {
+        work.source = *session;
+    } else {
+        work.source = std::get<document::File>(state.content).audio;
+    }
+    return work;
+}
+
+void set_busy_label(Editor& editor, std::uint32_t id, std::optional<std::string> label) {
+    if (OpenDocument* exported = editor.find_document(id)) {
+        exported->jobs.busy_label = std::move(label);
+    }
+}
+
+}  // namespace
+
+std::optional<session::LoudnessTarget> loudness_of_code(std::uint8_t code) {
+    if (code >= LOUDNESS_TARGETS.size()) {
+        return std::nullopt;
+    }
+    const LoudnessTargetRow& row = LOUDNESS_TARGETS[code];
+    return session::LoudnessTarget{row.lufs, row.ceiling_dbtp};
+}
+
+std::uint8_t code_of_loudness(const std::optional<session::LoudnessTarget>& target) {
+    if (!target) {
+        return NO_LOUDNESS_TARGET;
+    }
+    for (std::uint8_t code = 0; code < LOUDNESS_TARGETS.size(); ++code) {
+        const LoudnessTargetRow& row = LOUDNESS_TARGETS[code];
+        if (target->lufs == row.lufs && target->true_peak_db == row.ceiling_dbtp) {
+            return code;
+        }
+    }
+    return NO_LOUDNESS_TARGET;
+}
+
+std::string cleaned_track_name(std::string_view name) {
+    const std::string valid = base::utf8::replace_invalid(name);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(valid.data());
+    const auto length = static_cast<std::int32_t>(valid.size());
+    std::string cleaned;
+    for (std::int32_t at = 0; at < length;) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (u_isalnum(c) || c == '-' || c == ' ') {
+            cleaned.append(valid, static_cast<std::size_t>(start),
+                           static_cast<std::size_t>(at - start));
+        } else {
+            cleaned += '_';
+        }
+    }
+    return cleaned;
+}
+
+fs::path with_export_extension(const fs::path& chosen, std::string_view extension) {
+    const std::string name = chosen.filename().string();
+    std::optional<std::string> own = extension_of(name);
+    if (own) {
+        std::ranges::transform(*own, own->begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (*own == extension) {
+            return chosen;
+        }
+    }
+    fs::path fixed = chosen;
+    fixed.replace_filename(own ? name.substr(0, name.rfind('.')) : name);
+    return fixed.concat(".").concat(extension);
+}
+
+fs::path export_folder(const std::optional<fs::path>& document_path) {
+    if (document_path && document_path->has_parent_path()) {
+        return document_path->parent_path();
+    }
+    if (auto documents = platform::user_folder("XDG_DOCUMENTS_DIR", "Documents")) {
+        return *documents;
+    }
+    return fs::temp_directory_path();
+}
+
+ExportOutcome run_export_job(const fs::path& path, const ExportWork& work) {
+    auto written = write_main(path, work);
+    const auto* session = std::get_if<session::Session>(&work.source);
+    if (!written || session == nullptr || !work.stems) {
+        return written;
+    }
+    auto stems = write_stems(path, work, *session);
+    if (!stems) {
+        return std::unexpected(stems.error());
+    }
+    written->insert(written->end(), stems->begin(), stems->end());
+    return written;
+}
+
+void export_active(Editor& editor, EditorContext& cx, ExportChoice choice, ExportDone done) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return;
+    }
+    const std::string extension(choice.format.extension());
+    fw::NewPathPrompt prompt{
+        .folder = export_folder(document->path),
+        .suggested_name = name_stem_or_untitled(document->display_name) + "." + extension,
+    };
+    ExportWork work = work_of(*document, std::move(choice));
+    auto chosen = cx.app().prompt_for_new_path(std::move(prompt));
+    cx.app()
+        .spawn([weak = cx.weak_self(), id = document->id, chosen = std::move(chosen),
+                work = std::move(work), extension,
+                done = std::move(done)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto answer = co_await std::move(chosen);
+            if (!answer || !*answer) {
+                co_return;
+            }
+            const fs::path path = with_export_extension(**answer, extension);
+            const bool started =
+                weak.update(app,
+                            [&](Editor& e, EditorContext& inner) {
+                                if (e.find_document(id) == nullptr) {
+                                    return false;
+                                }
+                                set_busy_label(e, id, std::string(texts::EXPORTING));
+                                inner.notify();
+                                return true;
+                            })
+                    .value_or(false);
+            if (!started) {
+                co_return;
+            }
+            ExportOutcome outcome = co_await app.background().spawn(
+                [path, work = std::move(work)] { return run_export_job(path, work); });
+            (void)weak.update(app, [&](Editor& e, EditorContext& inner) {
+                set_busy_label(e, id, std::nullopt);
+                if (outcome) {
+                    show_toast(*e.services.toasts,
+                               texts::fill(texts::EXPORTED, "{name}", file_name_or_untitled(path)));
+                    const OpenDocument* active = e.active_document();
+                    if (active != nullptr && active->id == id) {
+                        Editor::notify_guide(inner.app(), "export");
+                    }
+                } else {
+                    show_sticky_toast(*e.services.toasts, texts::fill(texts::EXPORT_FAILED,
+                                                                      "{reason}", outcome.error()));
+                }
+                inner.notify();
+            });
+            if (done) {
+                done(outcome, app.app());
+            }
+        })
+        .detach();
+}
+
+}  // namespace sound_app::editor::commands

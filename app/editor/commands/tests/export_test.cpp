@@ -1,0 +1,343 @@
+// Export of files and sessions, read back by other programs and by our own
+// decoder.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/editor/commands/export.hpp"
+#include "app/editor/core/tests/file_fixture.hpp"
+#include "sound/codecs/decode/decode_file.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
+#include "sound/codecs/export/lame_search.hpp"
+#include "sound/document/media_loading.hpp"
+#include "sound/dsp/loudness/loudness.hpp"
+#include "sound/dsp/synth_voice.hpp"
+
+namespace sound_app::editor::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+double probed_seconds(const fs::path& path) {
+    return std::stod(
+        output_of("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(path))
+            .append("0"));
+}
+
+// ffmpeg's own EBU R128 meter.
+double ffmpeg_loudness(const fs::path& path) {
+    const std::string line = output_of("ffmpeg -hide_banner -nostats -i " + quoted(path) +
+                                       " -af ebur128 -f null - 2>&1 | grep -E '^ +I:' | tail -1");
+    const std::size_t colon = line.find(':');
+    return colon == std::string::npos ? 0.0 : std::stod(line.substr(colon + 1));
+}
+
+struct Fixture : testing::FileEditorFixture {
+    void run_export(ExportChoice choice, const fs::path& target) {
+        update([&](Editor& e, EditorContext& cx) {
+            export_active(e, cx, std::move(choice), [this](const ExportOutcome& outcome, fw::App&) {
+                outcomes.push_back(outcome);
+            });
+        });
+        app.prompts().expect_save_path().choose(target);
+        app.run_until_parked();
+    }
+
+    void open_file(const std::string& name, const std::string& synth) {
+        const fs::path path = file(name);
+        ASSERT_EQ(std::system(("sox -D -n -r 48000 -c 2 -b 16 " + quoted(path) + " synth " + synth +
+                               " 2>/dev/null")
+                                  .c_str()),
+                  0);
+        update([&](Editor& e, EditorContext& cx) { e.open_path(cx, path, OpenDocument::NO_TASK); });
+        app.run_until_parked();
+    }
+
+    // Three tracks of different lengths: a voice, muted music and a track
+    // whose name a file system would refuse, with two markers.
+    void open_session() {
+        session::Session session(48000);
+        // Two voices like recorded speech and a quiet tone.
+        const struct {
+            const char* name;
+            float pitch_hz;  // 0: a 440 Hz tone
+            double seconds;
+            bool muted;
+        } tracks[] = {{"Voice 1", 140.0f, 2.0, false},
+                      {"Music", 0.0f, 3.0, true},
+                      {"Voice/Lead: take 2", 210.0f, 1.5, false}};
+        for (std::size_t t = 0; t < std::size(tracks); ++t) {
+            const fs::path media_path = file("media" + std::to_string(t) + ".wav");
+            if (tracks[t].pitch_hz > 0.0f) {
+                auto voice = dsp::synth_voice(tracks[t].seconds, tracks[t].pitch_hz,
+                                              static_cast<std::uint32_t>(t + 1));
+                ASSERT_TRUE(voice.has_value());
+                ASSERT_TRUE(codec::export_file(*voice,
+                                               codec::ExportFormat::wav(codec::PcmFormat::I24), {},
+                                               {}, media_path)
+                                .has_value());
+            } else {
+                ASSERT_EQ(std::system(("sox -n -r 48000 -c 1 -b 24 " + quoted(media_path) +
+                                       " synth 3 sine 440 gain -24 2>/dev/null")
+                                          .c_str()),
+                          0);
+            }
+            session.add_track(tracks[t].name, session::TrackKind::Other);
+            auto media = session::MediaRef::from_path(session.draw_id(), media_path, std::nullopt);
+            ASSERT_TRUE(media.has_value());
+            media->sample_rate = 48000;
+            media->channels = 1;
+            media->frames = static_cast<std::uint64_t>(tracks[t].seconds * 48000);
+            session.media_mut().emplace_back(*media);
+            session.add_clip(t, media->id, tracks[t].name, 0, media->frames);
+            session::Track::make_mut(session.tracks_mut()[t]).strip.mute = tracks[t].muted;
+        }
+        session.markers = session::into_shared(std::vector<session::Marker>{
+            {"Intro", 0, 24000, "first words"}, {"Outro", 96000, 0, ""}});
+        update([&](Editor& editor, EditorContext& cx) {
+            editor.push_document(cx,
+                                 OpenDocument(document::Document(std::move(session)), std::nullopt,
+                                              "Show.zsound", OpenDocument::standard_size_of()),
+                                 OpenDocument::NO_TASK);
+        });
+        // The media loading job of the view fills the render state; here by hand.
+        auto& render = *active().caches.render_state;
+        const auto report =
+            session::load_media(render.cache, *active().history.session()->media, std::nullopt,
+                                session::DecodeLimits::STANDARD, codec::media_decoder());
+        ASSERT_TRUE(report.failed.empty() && report.missing.empty());
+    }
+
+    std::vector<ExportOutcome> outcomes;
+};
+
+TEST(ExportSession, EachFormatReadsBackAtTheLoudnessTarget) {
+    const struct {
+        const char* preset;
+        const char* codec;
+    } cases[] = {{"wav24", "pcm_s24le"},
+                 {"flac16", "flac"},
+                 {"mp3192", "mp3"},
+                 {"opus160", "opus"},
+                 {"aac256", "aac"}};
+    ASSERT_TRUE(codec::lame::find_library().has_value()) << "the MP3 encoder library is missing";
+    const session::LoudnessTarget target{-16.0, -1.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        Fixture fx;
+        fx.open_session();
+        const auto preset = codec::find_preset(c.preset);
+        ASSERT_TRUE(preset.has_value());
+        ExportChoice choice;
+        choice.format = preset->format;
+        choice.loudness = target;
+        choice.tags.title = "Episode 3";
+        fx.run_export(choice, fx.file("mix"));
+        const fs::path main = fx.file("mix." + std::string(preset->format.extension()));
+        ASSERT_EQ(fx.outcomes.size(), 1u);
+        ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
+        EXPECT_EQ(*fx.outcomes[0], std::vector<fs::path>{main});
+        EXPECT_TRUE(fx.logged("toast Exported: " + main.filename().string())) << fx.log->back();
+        EXPECT_EQ(output_of("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name "
+                            "-of csv=p=0 " +
+                            quoted(main)),
+                  std::string(c.codec) + "\n");
+        // The mix runs to the longest clip's end and one second beyond.
+        EXPECT_NEAR(probed_seconds(main), 4.0, 0.06);
+        EXPECT_NEAR(ffmpeg_loudness(main), target.lufs, 0.1);
+        auto decoded = codec::decode_file(main, session::DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().fmt();
+        // The M4A writer carries no tags yet.
+        if (preset->format.kind != codec::ExportKind::Aac) {
+            EXPECT_EQ(decoded->title, "Episode 3");
+        }
+        const auto measured = dsp::integrated_loudness(decoded->buffer);
+        ASSERT_TRUE(measured.has_value() && measured->has_value());
+        EXPECT_NEAR(**measured, target.lufs, 0.1);
+        EXPECT_FALSE(fx.active().jobs.busy_label.has_value());
+    }
+}
+
+TEST(ExportSession, StemsAndTheMarkerListBesideTheMix) {
+    Fixture fx;
+    fx.open_session();
+    ExportChoice choice;
+    choice.format = codec::ExportFormat::wav(codec::PcmFormat::I16);
+    choice.loudness = session::LoudnessTarget{-14.0, -1.0};
+    choice.stems = true;
+    choice.marker_list = true;
+    fx.run_export(choice, fx.file("Show.wav"));
+    const std::vector<fs::path> expected{fx.file("Show.wav"), fx.file("Show.txt"),
+                                         fx.file("Show 1 Voice 1.wav"), fx.file("Show 2 Music.wav"),
+                                         fx.file("Show 3 Voice_Lead_ take 2.wav")};
+    ASSERT_EQ(fx.outcomes.size(), 1u);
+    ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
+    EXPECT_EQ(*fx.outcomes[0], expected);
+    std::ifstream list(fx.file("Show.txt"));
+    std::stringstream text;
+    text << list.rdbuf();
+    EXPECT_EQ(text.str(),
+              "Name\tStart\tDuration\tTime Format\tType\tDescription\n"
+              "Intro\t0:00:00.000\t0:00:00.500\tdecimal\tCue\tfirst words\n"
+              "Outro\t0:00:02.000\t0:00:00.000\tdecimal\tCue\t\n");
+    EXPECT_NEAR(ffmpeg_loudness(fx.file("Show.wav")), -14.0, 0.1);
+    // Every stem runs to the session's end, one second short of the mix;
+    // the muted track sounds in its own stem, and no stem is matched.
+    for (std::size_t i = 2; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].filename().string());
+        auto decoded = codec::decode_file(expected[i], session::DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().fmt();
+        EXPECT_EQ(decoded->buffer.frames(), 3u * 48000);
+        EXPECT_NEAR(probed_seconds(expected[i]), 3.0, 0.001);
+        const auto loudness = dsp::integrated_loudness(decoded->buffer);
+        ASSERT_TRUE(loudness.has_value() && loudness->has_value());
+        EXPECT_LT(**loudness, -17.0);
+    }
+    EXPECT_EQ(output_of("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
+                        quoted(expected[2])),
+              "\n");
+}
+
+TEST(ExportFile, AFileToFlacKeepsItsTagsAndMeetsTheTarget) {
+    Fixture fx;
+    fx.open_file("voice.wav", "2 pinknoise gain -20");
+    ExportChoice choice;
+    choice.format = codec::ExportFormat::flac(24);
+    choice.loudness = session::LoudnessTarget{-16.0, -1.0};
+    choice.tags.title = "Pilot";
+    fx.run_export(choice, fx.file("out.flac"));
+    EXPECT_TRUE(fx.logged("toast Exported: out.flac")) << fx.log->back();
+    EXPECT_EQ(std::system(("flac -s -t " + quoted(fx.file("out.flac"))).c_str()), 0);
+    EXPECT_EQ(output_of("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
+                        quoted(fx.file("out.flac"))),
+              "Pilot\n");
+    EXPECT_NEAR(ffmpeg_loudness(fx.file("out.flac")), -16.0, 0.1);
+}
+
+TEST(ExportFile, ThePromptSuggestsTheNameAndTheChosenNameGetsTheExtension) {
+    Fixture fx;
+    fx.open_file("Interview.final.wav", "1 sine 300 gain -10");
+    const struct {
+        codec::ExportFormat format;
+        const char* chosen;
+        const char* written;
+    } cases[] = {{codec::ExportFormat::wav(codec::PcmFormat::I16), "Song.WAV", "Song.WAV"},
+                 {codec::ExportFormat::flac(16), "Song.mp3", "Song.flac"},
+                 {codec::ExportFormat::opus(96), "talk", "talk.opus"},
+                 {codec::ExportFormat::flac(16), ".hidden", ".hidden.flac"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ExportChoice choice;
+        choice.format = c.format;
+        fx.update([&](Editor& e, EditorContext& cx) { export_active(e, cx, choice); });
+        auto& prompt = fx.app.prompts().expect_save_path();
+        EXPECT_EQ(prompt.request().folder, fx.scratch.path());
+        EXPECT_EQ(prompt.request().suggested_name,
+                  "Interview." + std::string(c.format.extension()));
+        prompt.choose(fx.file(c.chosen));
+        fx.app.run_until_parked();
+        EXPECT_TRUE(fs::is_regular_file(fx.file(c.written)));
+    }
+    EXPECT_FALSE(fs::exists(fx.file("Song.mp3")));
+    EXPECT_FALSE(fs::exists(fx.file("talk")));
+}
+
+TEST(ExportFile, AnUnsavedDocumentIsSuggestedInTheDocumentsFolder) {
+    Fixture fx;
+    setenv("XDG_CONFIG_HOME", fx.file("config").c_str(), 1);
+    fs::create_directories(fx.file("config"));
+    fs::create_directories(fx.file("docs"));
+    std::ofstream(fx.file("config") / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << fx.file("docs").string() << "\"\n";
+    fx.update([](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        OpenDocument(document::Document(session::Session(48000)), std::nullopt, "",
+                                     OpenDocument::standard_size_of()),
+                        OpenDocument::NO_TASK);
+        export_active(e, cx, ExportChoice{});
+    });
+    auto& prompt = fx.app.prompts().expect_save_path();
+    EXPECT_EQ(prompt.request().folder, fx.file("docs"));
+    EXPECT_EQ(prompt.request().suggested_name, "Untitled.wav");
+    prompt.cancel();
+    fx.app.run_until_parked();
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ExportFile, FailuresAreToldAndNeverReplaceAFifo) {
+    Fixture fx;
+    fx.open_file("voice.wav", "1 sine 300 gain -10");
+    const fs::path fifo = fx.file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fx.run_export(ExportChoice{}, fifo);
+    ASSERT_EQ(fx.outcomes.size(), 1u);
+    EXPECT_FALSE(fx.outcomes[0].has_value());
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_NE(fx.log->back().find("sticky toast Export failed: "), std::string::npos)
+        << fx.log->back();
+    EXPECT_FALSE(fx.active().jobs.busy_label.has_value());
+
+    // Silence cannot be brought to a loudness target: a failure, not a success.
+    fx.open_file("silence.wav", "1 sine 300 gain -200");
+    ExportChoice loud;
+    loud.loudness = session::LoudnessTarget{-16.0, -1.0};
+    fx.run_export(loud, fx.file("silence-out.wav"));
+    ASSERT_EQ(fx.outcomes.size(), 2u);
+    EXPECT_FALSE(fx.outcomes[1].has_value());
+    EXPECT_FALSE(fs::exists(fx.file("silence-out.wav")));
+}
+
+TEST(ExportFile, ACancelledPromptWritesAndAnswersNothing) {
+    Fixture fx;
+    fx.open_file("voice.wav", "1 sine 300 gain -10");
+    bool answered = false;
+    fx.update([&](Editor& e, EditorContext& cx) {
+        export_active(e, cx, ExportChoice{},
+                      [&](const ExportOutcome&, fw::App&) { answered = true; });
+    });
+    fx.app.prompts().expect_save_path().cancel();
+    fx.app.run_until_parked();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(fx.active().jobs.busy_label.has_value());
+}
+
+TEST(ExportNames, TrackNamesAndLoudnessCodes) {
+    EXPECT_EQ(cleaned_track_name("Voice/Lead: take 2"), "Voice_Lead_ take 2");
+    EXPECT_EQ(cleaned_track_name("Ünter-Straße 5"), "Ünter-Straße 5");
+    EXPECT_EQ(cleaned_track_name("a\\b*c?.wav"), "a_b_c__wav");
+    for (std::uint8_t code = 0; code < 5; ++code) {
+        EXPECT_EQ(code_of_loudness(loudness_of_code(code)), code);
+    }
+    EXPECT_EQ(loudness_of_code(1), (session::LoudnessTarget{-16.0, -1.0}));
+    EXPECT_EQ(loudness_of_code(5), std::nullopt);
+    EXPECT_EQ(loudness_of_code(NO_LOUDNESS_TARGET), std::nullopt);
+    EXPECT_EQ(code_of_loudness(session::LoudnessTarget{-16.0, -2.0}), NO_LOUDNESS_TARGET);
+    EXPECT_EQ(code_of_loudness(std::nullopt), NO_LOUDNESS_TARGET);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::commands

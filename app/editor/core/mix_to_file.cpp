@@ -1,0 +1,70 @@
+// Mix to new file: the active session rendered into a new single file.
+
+#include <algorithm>
+#include <utility>
+
+#include "app/editor/core/edit_jobs.hpp"
+#include "app/editor/core/editor.hpp"
+#include "app/editor/core/file_kinds.hpp"
+#include "app/editor/core/texts.hpp"
+
+namespace sound_app::editor {
+
+namespace {
+
+// The session's markers in time order, for a file made from it.
+std::vector<session::Marker> markers_in_time_order(const session::Session& session) {
+    std::vector<session::Marker> markers;
+    for (const auto& marker : *session.markers) {
+        markers.push_back(*marker);
+    }
+    std::ranges::stable_sort(markers, {}, &session::Marker::start);
+    return markers;
+}
+
+}  // namespace
+
+void Editor::mix_to_file(EditorContext& cx) {
+    OpenDocument* document = active_document();
+    if (document == nullptr || !document->history.is_session()) {
+        return;
+    }
+    const auto& session = std::get<session::Session>(document->history.current_state().content);
+    const std::uint32_t id = document->id;
+    std::string name = name_stem_or_untitled(document->display_name);
+    std::vector<session::Marker> markers = markers_in_time_order(session);
+    document->jobs.busy_label = std::string(texts::MIX_TO_NEW_FILE);
+    cx.notify();
+    auto mixed = cx.app().background().spawn(
+        [session = session, render_state = document->caches.render_state] {
+            return jobs::mixdown(session, *render_state, session.loudness_target);
+        });
+    cx.app()
+        .spawn([weak = cx.weak_self(), id, mixed = std::move(mixed), name = std::move(name),
+                markers = std::move(markers)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto buffer = co_await std::move(mixed);
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                if (OpenDocument* source = editor.find_document(id)) {
+                    source->jobs.busy_label.reset();
+                }
+                if (!buffer) {
+                    show_sticky_toast(
+                        *editor.services.toasts,
+                        texts::fill(texts::EXPORT_FAILED, "{reason}", buffer.error()));
+                    inner.notify();
+                    return;
+                }
+                document::Document state(document::File{
+                    document::AudioData::of(
+                        std::make_shared<const audio::AudioBuffer>(std::move(*buffer))),
+                    session::into_shared(std::move(markers))});
+                OpenDocument mix(std::move(state), std::nullopt, name,
+                                 OpenDocument::standard_size_of());
+                mix.history.forget_saved();
+                editor.push_document(inner, std::move(mix), OpenDocument::NO_TASK);
+            });
+        })
+        .detach();
+}
+
+}  // namespace sound_app::editor

@@ -1,0 +1,23 @@
+#pragma once
+// The export sheet's texts in the seven languages, one record per language, each
+// field listed once in export_sheet_texts.def.
+
+#include <string_view>
+#include <vector>
+
+#include "app/i18n/language.hpp"
+#include "app/ui/components/i18n/families.hpp"
+
+namespace sound_app::editor::sheets {
+
+struct ExportSheetTexts {
+#define I18N_TEXT(field, ...) std::string_view field;
+#include "app/editor/sheets/export_sheet_texts.def"
+#undef I18N_TEXT
+    static const ExportSheetTexts& current();
+    static const ExportSheetTexts& of(i18n::Language language);
+    // The texts in table order, named by field, for the placeholder check.
+    static std::vector<i18n::NamedText> named(i18n::Language language);
+};
+
+}  // namespace sound_app::editor::sheets

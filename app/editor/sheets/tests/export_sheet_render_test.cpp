@@ -1,0 +1,72 @@
+// The export sheet drawn by the Qt back end, offscreen, light and dark at
+// scale 1 and 2 and in German at scale 1, kept under
+// build/.../renders/editor_sheets/ for people to look at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/editor/sheets/export_sheet.hpp"
+#include "app/i18n/language.hpp"
+#include "app/ui/testing/renders.hpp"
+#include "framework/pack/theme.hpp"
+
+namespace sound_app::editor::sheets {
+namespace {
+
+using ui::testing::Renders;
+using ui::testing::RenderVariant;
+
+class ExportSheetRenders : public ::testing::Test {
+protected:
+    ExportSheetRenders() { Renders::use_qt_services(harness); }
+    ~ExportSheetRenders() override { i18n::language::store(0); }
+
+    void shoot_all(const char* state, ExportStart start, bool mp3,
+                   std::span<const RenderVariant> variants) {
+        ui::testing::ViewWindow window = harness.open({720, 900}, [](fw::Window&, fw::App& a) {
+            return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
+        });
+        open_export_sheet(
+            std::move(start), window.window(), harness.app(),
+            [](fw::Window&, fw::App&, const ExportValues&) {},
+            [mp3] { return codec::ExportFormat::presets(mp3); });
+        harness.app().run_until_parked();
+        for (const RenderVariant& variant : variants) {
+            SCOPED_TRACE(std::string(state) + "-" + variant.name());
+            harness.set_theme(variant.theme);
+            window.set_scale_factor(variant.scale);
+            window.draw();
+            const ui::testing::Shot shot =
+                renders.shoot(harness, window, "export-sheet", state, variant);
+            const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
+            for (const char* id : {"sheet-title", "sheet-ok", "sheet-cancel", "export-title"}) {
+                EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
+            }
+        }
+    }
+
+    ui::testing::ViewHarness harness;
+    Renders renders{"editor_sheets"};
+};
+
+const ExportStart session_start{
+    .is_session = true, .loudness = 1, .tags = {"Morning Show, Episode 3", "Ana", "", ""}};
+
+TEST_F(ExportSheetRenders, SessionWithMp3) {
+    shoot_all("session", session_start, true, ui::testing::render_variants);
+}
+
+TEST_F(ExportSheetRenders, FileWithoutTheMp3Library) {
+    shoot_all("file-no-mp3",
+              ExportStart{.is_session = false, .loudness = 255, .tags = {"Interview", "", "", ""}},
+              false, ui::testing::render_variants);
+}
+
+TEST_F(ExportSheetRenders, SessionInGerman) {
+    i18n::language::store(1);
+    const RenderVariant german[] = {{ui::testing::Theme::Light, 1}};
+    shoot_all("session-german", session_start, true, german);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::sheets
