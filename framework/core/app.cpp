@@ -1,9 +1,33 @@
 #include "framework/core/app.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace fw {
+
+namespace {
+
+// The short lists of values pending or leased, kept as vectors so that
+// their storage stays between frames. add_once: false when it was there.
+template <class T>
+bool add_once(std::vector<T>& pending, const T& value) {
+    if (std::find(pending.begin(), pending.end(), value) != pending.end()) {
+        return false;
+    }
+    pending.push_back(value);
+    return true;
+}
+
+template <class T>
+void remove_one(std::vector<T>& pending, const T& value) {
+    if (auto found = std::find(pending.begin(), pending.end(), value); found != pending.end()) {
+        pending.erase(found);
+    }
+}
+
+}  // namespace
+
 namespace detail {
 namespace {
 
@@ -111,11 +135,11 @@ App::UpdateScope::~UpdateScope() {
 }
 
 App::GlobalLease::GlobalLease(App& app, std::type_index type) : app_(app), type_(type) {
-    app_.leased_globals_.insert(type_);
+    app_.leased_globals_.push_back(type_);
 }
 
 App::GlobalLease::~GlobalLease() {
-    app_.leased_globals_.erase(type_);
+    remove_one(app_.leased_globals_, type_);
     app_.notify_global(type_);
 }
 
@@ -179,7 +203,13 @@ detail::EntityCell* App::create_cell(const std::type_info& type) {
 }
 
 void App::notify(EntityId entity) {
-    if (pending_notifies_.insert(entity).second) {
+    auto found = cells_.find(entity);
+    if (found != cells_.end()) {
+        detail::EntityCell* cell = found->second;
+        if (!std::exchange(cell->notify_pending, true)) {
+            queue(NotifyEffect{entity});
+        }
+    } else if (add_once(pending_notifies_, entity)) {
         queue(NotifyEffect{entity});
     }
 }
@@ -189,7 +219,7 @@ void App::emit(EntityId emitter, std::type_index type, std::shared_ptr<const voi
 }
 
 void App::notify_global(std::type_index type) {
-    if (pending_global_notifies_.insert(type).second) {
+    if (add_once(pending_global_notifies_, type)) {
         queue(GlobalEffect{type});
     }
 }
@@ -218,7 +248,7 @@ Subscription App::subscribe_events(EntityId emitter, EntityId owner, EventSubscr
 
 detail::AnyValue* App::find_global(const std::type_info& type) {
     std::type_index key(type);
-    if (leased_globals_.contains(key)) {
+    if (std::ranges::find(leased_globals_, key) != leased_globals_.end()) {
         FW_FATAL("cannot use " + detail::type_name(type) + " while it is already being updated");
     }
     auto global = globals_.find(key);
@@ -238,11 +268,13 @@ void App::flush_if_idle() {
 
 void App::flush() {
     flushing_ = true;
-    while (!effects_.empty()) {
-        Effect effect = std::move(effects_.front());
-        effects_.pop_front();
+    // Effects applied may queue more: indices stay valid as the vector grows.
+    while (next_effect_ < effects_.size()) {
+        Effect effect = std::move(effects_[next_effect_++]);
         apply(effect);
     }
+    effects_.clear();
+    next_effect_ = 0;
     flushing_ = false;
 }
 
@@ -250,7 +282,11 @@ void App::apply(Effect& effect) {
     struct Apply {
         App& app;
         void operator()(NotifyEffect& e) const {
-            app.pending_notifies_.erase(e.entity);
+            if (auto found = app.cells_.find(e.entity); found != app.cells_.end()) {
+                found->second->notify_pending = false;
+            } else {
+                remove_one(app.pending_notifies_, e.entity);
+            }
             app.refresh_windows_showing(e.entity);
             app.observers_.each(e.entity, [this](Observer& observer) { observer(app); });
         }
@@ -260,7 +296,7 @@ void App::apply(Effect& effect) {
             });
         }
         void operator()(GlobalEffect& e) const {
-            app.pending_global_notifies_.erase(e.type);
+            remove_one(app.pending_global_notifies_, e.type);
             // A render may have read the global: no view's record stands.
             for (auto& [id, window] : app.windows_) {
                 window->invalidate_views();
@@ -287,7 +323,10 @@ void App::release(EntityId entity) {
     observers_.remove_owner(entity);
     event_subscribers_.remove_key(entity);
     event_subscribers_.remove_owner(entity);
-    pending_notifies_.erase(entity);
+    if (cell->notify_pending) {
+        // Its queued notify finds no cell now and looks in the list.
+        add_once(pending_notifies_, entity);
+    }
     std::unique_ptr<detail::AnyValue> value = std::move(cell->value);
     cell->app = nullptr;
     detail::free_if_unused(cell);
@@ -315,10 +354,13 @@ bool App::drop_everything() {
         dropped = true;
     }
     dropped |= drop_windows_and_listeners();
-    dropped |= !globals_.empty() || !effects_.empty() || !cells_.empty() || !observers_.empty() ||
-               !event_subscribers_.empty() || !global_observers_.empty();
+    dropped |= !globals_.empty() || next_effect_ < effects_.size() || !cells_.empty() ||
+               !observers_.empty() || !event_subscribers_.empty() || !global_observers_.empty();
     std::exchange(globals_, {}).clear();
     std::exchange(effects_, {}).clear();
+    next_effect_ = 0;
+    pending_notifies_.clear();
+    pending_global_notifies_.clear();
     observers_.take_all();
     event_subscribers_.take_all();
     global_observers_.take_all();

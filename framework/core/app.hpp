@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -307,11 +306,18 @@ private:
     std::unordered_map<EntityId, detail::EntityCell*> cells_;
     std::uint64_t next_entity_id_ = 1;
     std::unordered_map<std::type_index, std::unique_ptr<detail::AnyValue>> globals_;
-    std::unordered_set<std::type_index> leased_globals_;
+    // The globals being updated now: a few at most, nested.
+    std::vector<std::type_index> leased_globals_;
 
-    std::deque<Effect> effects_;
-    std::unordered_set<EntityId> pending_notifies_;
-    std::unordered_set<std::type_index> pending_global_notifies_;
+    // The queue and the pending sets keep their storage between frames, so a
+    // steady stream of notifies allocates nothing: effects run from
+    // `next_effect_` and the vector is emptied, not freed, once all ran.
+    std::vector<Effect> effects_;
+    std::size_t next_effect_ = 0;
+    // An entity's pending notify is marked on its cell; these are the
+    // released entities' (rare) and the globals' (a handful at a time).
+    std::vector<EntityId> pending_notifies_;
+    std::vector<std::type_index> pending_global_notifies_;
     detail::SubscriberSet<EntityId, EntityId, Observer> observers_;
     detail::SubscriberSet<EntityId, EntityId, EventSubscriber> event_subscribers_;
     detail::SubscriberSet<std::type_index, EntityId, Observer> global_observers_;

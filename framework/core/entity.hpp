@@ -48,6 +48,7 @@ struct EntityCell {
     std::uint32_t strong = 1;
     std::uint32_t weak = 0;
     bool leased = false;
+    bool notify_pending = false;
 };
 
 void check_ui_thread();

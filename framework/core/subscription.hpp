@@ -98,8 +98,25 @@ public:
     // itself included.
     template <class Call>
     void each(const Key& key, Call&& call) {
-        for (std::uint64_t id : ids_of(key)) {
-            std::optional<Callback> callback = take(key, id);
+        auto callbacks = by_key_.find(key);
+        if (callbacks == by_key_.end() || callbacks->second.empty()) {
+            return;
+        }
+        // Ids only grow, so those registered from here on lie past `last`;
+        // walking by id needs no copy of the list, so a call allocates nothing.
+        const std::uint64_t last = callbacks->second.rbegin()->first;
+        for (std::uint64_t next = callbacks->second.begin()->first; next <= last;) {
+            callbacks = by_key_.find(key);
+            if (callbacks == by_key_.end()) {
+                return;
+            }
+            auto entry = callbacks->second.lower_bound(next);
+            if (entry == callbacks->second.end() || entry->first > last) {
+                return;
+            }
+            const std::uint64_t id = entry->first;
+            next = id + 1;
+            std::optional<Callback> callback = std::exchange(entry->second, std::nullopt);
             if (!callback) {
                 continue;
             }
@@ -136,28 +153,6 @@ private:
             }
         }
         records_.erase(record);
-    }
-
-    std::vector<std::uint64_t> ids_of(const Key& key) const {
-        std::vector<std::uint64_t> ids;
-        if (auto callbacks = by_key_.find(key); callbacks != by_key_.end()) {
-            for (const auto& entry : callbacks->second) {
-                ids.push_back(entry.first);
-            }
-        }
-        return ids;
-    }
-
-    std::optional<Callback> take(const Key& key, std::uint64_t id) {
-        auto callbacks = by_key_.find(key);
-        if (callbacks == by_key_.end()) {
-            return std::nullopt;
-        }
-        auto entry = callbacks->second.find(id);
-        if (entry == callbacks->second.end()) {
-            return std::nullopt;
-        }
-        return std::exchange(entry->second, std::nullopt);
     }
 
     void put_back(const Key& key, std::uint64_t id, std::optional<Callback> callback) {

@@ -28,12 +28,14 @@
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
+#include "framework/testing/real_window.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace fw::qt {
 namespace {
 
 using namespace std::chrono_literals;
+using fw::testing::run_until;
 
 struct DemoView;
 void note(const WeakEntity<DemoView>& self, App& app, std::string what);
@@ -116,19 +118,6 @@ void note(const WeakEntity<DemoView>& self, App& app, std::string what) {
         app, [&](DemoView& v, Context<DemoView>&) { v.gestures.push_back(std::move(what)); });
 }
 
-// Runs the event loop until `done` or five seconds have passed.
-template <class F>
-bool run_until(F done) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 QColor pixel(const QImage& image, Point at) {
     const qreal scale = image.devicePixelRatio();
     return image.pixelColor(static_cast<int>(at.x * scale), static_cast<int>(at.y * scale));
@@ -161,24 +150,14 @@ protected:
     }
 
     Bounds bounds_of(const char* id) {
-        for (const ElementRecord& record : find_frame(*window->app_window())->records()) {
-            if (record.id != nullptr && *record.id == ElementId(id)) {
-                return record.bounds;
-            }
+        const std::optional<Bounds> found = testing::RealWindow(window).find({ElementId(id)});
+        if (!found) {
+            ADD_FAILURE() << "no element " << id;
         }
-        ADD_FAILURE() << "no element " << id;
-        return {};
+        return found.value_or(Bounds{});
     }
 
-    void click(Point at) {
-        QPointF p(at.x, at.y);
-        QMouseEvent down(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &down);
-        QMouseEvent up(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &up);
-    }
+    void click(Point at) { testing::RealWindow(window).click_at(at); }
 
     QtApp qt;
     std::optional<WindowHandle<DemoView>> handle;

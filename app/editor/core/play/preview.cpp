@@ -24,24 +24,28 @@ FrameSpan preview_range(const OpenDocument& document, std::uint64_t playhead) {
     const document::File& file = *document.history.audio_file();
     const std::uint64_t longest = PREVIEW_SECONDS * file.audio->sample_rate();
     const Selection& selection = document.selection;
+    const std::uint64_t frames = document.history.length_frames();
     if (selection.end > selection.start) {
-        return {selection.start, std::min(selection.end, selection.start + longest)};
+        const std::uint64_t start = std::min(selection.start, frames);
+        return {start, std::min({selection.end, start + longest, frames})};
     }
     if (file.audio->channel_count() == 0) {
         return {};
     }
-    const std::uint64_t frames = document.history.length_frames();
     const std::uint64_t start = std::min(playhead, frames);
     return {start, std::min(start + longest, frames)};
 }
 
-std::expected<ProcessedPreview, AudioError> process_preview(audio::AudioBuffer buffer,
-                                                            const std::vector<ChainItem>& chain,
-                                                            std::uint32_t device_rate) {
+// The noise reduction of the chain uses the document's learned profile, as
+// applying the chain does, so that the preview sounds like the result.
+std::expected<ProcessedPreview, AudioError> process_preview(
+    audio::AudioBuffer buffer, const std::vector<ChainItem>& chain,
+    const std::shared_ptr<const dsp::NoiseProfile>& profile, std::uint32_t device_rate) {
     for (const ChainItem& item : chain) {
         if (const auto* effect = std::get_if<session::Effect>(&item)) {
             dsp::apply_effect(buffer, *effect, 0, buffer.frames());
-        } else if (auto stepped = dsp::apply_step(buffer, std::get<dsp::ProcessStep>(item));
+        } else if (auto stepped =
+                       dsp::apply_step(buffer, std::get<dsp::ProcessStep>(item), profile);
                    !stepped) {
             return std::unexpected(stepped.error());
         }
@@ -105,11 +109,13 @@ void preview_effects(Editor& editor, EditorContext& cx, std::vector<ChainItem> c
     const std::uint32_t device_rate = playback.player->device_rate;
     ++playback.graphs_preparing;
     cx.spawn([audio = file.audio, range, chain = std::move(chain), stamp = std::move(stamp),
+              profile = document->jobs.noise_profile,
               device_rate](fw::WeakEntity<Editor> weak, fw::AsyncApp app) mutable -> fw::Task<> {
           auto processed = co_await app.background().spawn(
-              [audio = std::move(audio), range, chain = std::move(chain), device_rate] {
+              [audio = std::move(audio), range, chain = std::move(chain),
+               profile = std::move(profile), device_rate] {
                   return process_preview(audio->buffer().slice(range.start, range.end), chain,
-                                         device_rate);
+                                         profile, device_rate);
               });
           (void)weak.update(app, [&](Editor& target, EditorContext& inner) {
               start_preview_playback(target, inner, std::move(processed), std::move(stamp));

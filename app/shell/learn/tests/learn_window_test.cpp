@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +26,13 @@
 #include "framework/pack/root.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/view/window_frame.hpp"
+#include "framework/testing/real_window.hpp"
 
 namespace learn {
 namespace {
 
 using namespace std::chrono_literals;
+using fw::testing::run_until;
 using shell::learn::LearnPanel;
 using shell::learn::Presentation;
 using sound_app::editor::Editor;
@@ -43,19 +42,6 @@ using sound_app::editor::OpenDocument;
 using ui::components::tour::Tour;
 using ui::components::tour::TourAnchors;
 namespace fake = sound_app::editor::testing;
-
-// Runs the event loop until `done` or five seconds have passed.
-template <class F>
-bool run_until(F done, std::chrono::milliseconds limit = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The editor's area as the main window lays it out: the elements a coach
 // mark may point at, each recording its anchor; the compact learn panel in
@@ -218,57 +204,16 @@ struct Session {
         });
     }
 
-    // The last frame's element whose id path ends with `path`.
-    std::optional<fw::Bounds> bounds_of(std::vector<fw::ElementId> path) {
-        const fw::WindowFrame* frame = fw::find_frame(*window->app_window());
-        const auto& records = frame->records();
-        for (std::uint32_t i = 0; i < records.size(); ++i) {
-            std::uint32_t at = i;
-            bool matches = true;
-            for (auto id = path.rbegin(); id != path.rend() && matches; ++id) {
-                while (at != fw::ElementRecord::none && records[at].id == nullptr) {
-                    at = records[at].parent;
-                }
-                matches = at != fw::ElementRecord::none && *records[at].id == *id;
-                if (matches) {
-                    at = records[at].parent;
-                }
-            }
-            if (matches) {
-                return records[i].bounds;
-            }
-        }
-        return std::nullopt;
+    fw::testing::RealWindow real() const { return fw::testing::RealWindow(window); }
+    std::optional<fw::Bounds> bounds_of(std::initializer_list<fw::ElementId> path) const {
+        return real().find(path);
     }
-    bool shows(std::vector<fw::ElementId> path) { return bounds_of(std::move(path)).has_value(); }
-
-    void click(std::vector<fw::ElementId> path) {
-        const std::optional<fw::Bounds> b = bounds_of(path);
-        ASSERT_TRUE(b.has_value());
-        const fw::Point at = b->at(0.5f, 0.5f);
-        const QPointF p(at.x, at.y);
-        QMouseEvent down(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &down);
-        QMouseEvent up(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &up);
+    bool shows(std::initializer_list<fw::ElementId> path) const { return real().shows(path); }
+    void click(std::initializer_list<fw::ElementId> path) {
+        ASSERT_TRUE(real().click(path, 0ms)) << "no element " << std::rbegin(path)->text();
     }
-    void type(const std::string& text) {
-        for (char c : text) {
-            const QString s(QChar::fromLatin1(c));
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, s);
-            QCoreApplication::sendEvent(window, &down);
-            QKeyEvent up(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, s);
-            QCoreApplication::sendEvent(window, &up);
-        }
-    }
-    void press(Qt::Key key) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &up);
-    }
+    void type(std::string_view text) { real().type(text); }
+    void press(Qt::Key key) { real().press(key); }
 };
 
 TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
@@ -293,7 +238,7 @@ TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
         EXPECT_GT(ring.left(), 0);
         EXPECT_GT(panel_area.width(), 0);
         // Past the card's entry.
-        run_until([] { return false; }, 400ms);
+        fw::testing::run_for(400ms);
         const QImage shot = s.window->screenshot();
         EXPECT_FALSE(shot.isNull());
         std::filesystem::create_directories(VANTRO_RENDERS "/app_shell_learn");

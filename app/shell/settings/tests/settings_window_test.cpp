@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QMouseEvent>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +37,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/view/window_frame.hpp"
+#include "framework/testing/real_window.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
@@ -47,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using fw::testing::run_until;
 
 class FakePortal final : public QObject {
     Q_OBJECT
@@ -119,38 +119,6 @@ struct OtherView {
     }
 };
 
-template <class F>
-bool run_until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The text inside the element `id` in a window's last frame.
-std::string text_in(fw::qt::QtWindow* window, const fw::ElementId& id) {
-    const fw::WindowFrame* frame = fw::find_frame(*window->app_window());
-    const auto& records = frame->records();
-    std::string joined;
-    for (std::uint32_t i = 0; i < records.size(); ++i) {
-        if (records[i].text == nullptr) {
-            continue;
-        }
-        for (std::uint32_t at = records[i].parent; at != fw::ElementRecord::none;
-             at = records[at].parent) {
-            if (records[at].id != nullptr && *records[at].id == id) {
-                joined += (joined.empty() ? "" : " ") + *records[i].text;
-                break;
-            }
-        }
-    }
-    return joined;
-}
-
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -214,44 +182,10 @@ protected:
         fs::remove_all(data);
     }
 
-    // The bounds of the element whose id path ends so in the last frame.
-    std::optional<fw::Bounds> find(std::initializer_list<fw::ElementId> tail) {
-        const fw::WindowFrame* frame = fw::find_frame(*window->app_window());
-        const auto& records = frame->records();
-        for (std::uint32_t i = 0; i < records.size(); ++i) {
-            std::uint32_t at = i;
-            bool matches = true;
-            for (auto id = std::rbegin(tail); id != std::rend(tail); ++id) {
-                if (at == fw::ElementRecord::none || records[at].id == nullptr ||
-                    !(*records[at].id == *id)) {
-                    matches = false;
-                    break;
-                }
-                at = records[at].parent;
-                while (at != fw::ElementRecord::none && records[at].id == nullptr) {
-                    at = records[at].parent;
-                }
-            }
-            if (matches) {
-                return records[i].bounds;
-            }
-        }
-        return std::nullopt;
-    }
     void click(std::initializer_list<fw::ElementId> tail) {
-        std::optional<fw::Bounds> bounds;
-        ASSERT_TRUE(run_until([&] { return (bounds = find(tail)).has_value(); }))
-            << "no element " << std::rbegin(tail)->text();
-        const fw::Point at = bounds->at(0.5F, 0.5F);
-        const QPointF p(at.x, at.y);
-        QMouseEvent down(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &down);
-        QMouseEvent up(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &up);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(real().click(tail)) << "no element " << std::rbegin(tail)->text();
     }
+    fw::testing::RealWindow real() const { return fw::testing::RealWindow(window); }
     void choose(const fw::ElementId& dropdown, std::size_t index) {
         click({dropdown});
         click({"menu", fw::ElementId("menu-item", index)});
@@ -294,12 +228,13 @@ TEST_F(SettingsWindowTest, GermanReachesEveryOpenWindow) {
     ASSERT_TRUE(other.has_value());
     fw::qt::QtWindow* other_window = qt->platform.window(other->id());
     ASSERT_TRUE(run_until([&] { return other_window->frames_presented() > 0; }));
-    EXPECT_EQ(text_in(other_window, "other"), "Settings");
+    EXPECT_EQ(fw::testing::RealWindow(other_window).text_in("other"), "Settings");
     choose("language", 2);
     EXPECT_EQ(shell_now().language, 1);
     ASSERT_TRUE(run_until([&] { return window->title() == QStringLiteral("Einstellungen"); }));
-    ASSERT_TRUE(run_until([&] { return text_in(other_window, "other") == "Einstellungen"; }));
-    EXPECT_EQ(text_in(window, "settings-title"), "Allgemein");
+    ASSERT_TRUE(run_until(
+        [&] { return fw::testing::RealWindow(other_window).text_in("other") == "Einstellungen"; }));
+    EXPECT_EQ(real().text_in("settings-title"), "Allgemein");
 }
 
 TEST_F(SettingsWindowTest, OutputsComeFromTheSoundServer) {
@@ -308,7 +243,7 @@ TEST_F(SettingsWindowTest, OutputsComeFromTheSoundServer) {
     EXPECT_EQ(app_part(qt->app).output, audio::device_id_hash("pulse:vantro-settings-sink"));
     EXPECT_EQ(player_releases, 1);
     ASSERT_TRUE(run_until([&] {
-        const std::string label = text_in(window, "output");
+        const std::string label = real().text_in("output");
         return !label.empty() && label != "As the system chooses";
     }));
 }
@@ -319,13 +254,13 @@ TEST_F(SettingsWindowTest, AiConnectSocketAppearsAndGoes) {
     click({"ai-connect-session"});
     EXPECT_TRUE(fs::exists(socket));
     ASSERT_TRUE(run_until([&] {
-        return text_in(window, "settings-body").find("Waiting for an assistant") !=
+        return real().text_in("settings-body").find("Waiting for an assistant") !=
                std::string::npos;
     }));
     click({"ai-connect-session"});
     EXPECT_FALSE(fs::exists(socket));
     ASSERT_TRUE(run_until(
-        [&] { return text_in(window, "settings-body").find("Off") != std::string::npos; }));
+        [&] { return real().text_in("settings-body").find("Off") != std::string::npos; }));
 }
 
 // The model server of the speech tests, serving `root` on the loopback
@@ -391,7 +326,7 @@ TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
     click({"model-download-speech-base"});
     std::set<std::string> shown;
     ASSERT_TRUE(run_until([&] {
-        const std::string body = text_in(window, "settings-body");
+        const std::string body = real().text_in("settings-body");
         const auto at = body.find("Downloading ");
         if (at != std::string::npos) {
             shown.insert(body.substr(at, body.find('%', at) - at));
@@ -405,7 +340,7 @@ TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
     click({"model-delete-speech-base"});
     EXPECT_FALSE(fs::exists(installed));
     ASSERT_TRUE(run_until([&] {
-        return text_in(window, "settings-body").find("Not downloaded, ") != std::string::npos;
+        return real().text_in("settings-body").find("Not downloaded, ") != std::string::npos;
     }));
     models.list = nullptr;
     models.offered.clear();

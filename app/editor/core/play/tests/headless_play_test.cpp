@@ -14,6 +14,7 @@
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
+#include "sound/dsp/repair/noise_reduction.hpp"
 
 namespace sound_app::editor::play {
 namespace {
@@ -322,6 +323,22 @@ TEST_F(HeadlessPlay, AnEffectPreviewLoopsAProcessedCopyAndLeavesTheDocumentAlone
     EXPECT_FALSE(player().playing());
     EXPECT_TRUE(fixture.logged("sticky toast invalid request: pitch out of range"))
         << fixture.log->back();
+}
+
+// The learned profile goes with the chain: a noise reduction previews
+// instead of failing for want of one.
+TEST_F(HeadlessPlay, APreviewOfTheNoiseReductionUsesTheLearnedProfile) {
+    fixture.open(file_document(editor::testing::steady_audio(1, 4 * rate, 0.1f)));
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        auto profile = dsp::learn_noise_profile(
+            editor.active_document()->history.audio_file()->audio->buffer().slice(0, rate));
+        ASSERT_TRUE(profile.has_value());
+        editor.active_document()->jobs.noise_profile =
+            std::make_shared<const dsp::NoiseProfile>(std::move(*profile));
+        preview_effects(editor, cx, {dsp::step::ReduceNoise{}});
+    });
+    fixture.app.run_until_parked();
+    EXPECT_TRUE(fixture.read().player.preview_playing) << fixture.log->back();
 }
 
 }  // namespace

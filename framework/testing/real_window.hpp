@@ -1,0 +1,68 @@
+#pragma once
+// Driving a real window on a display (Xvfb) from a test in the same
+// process: the Qt event loop run until something holds, elements found by
+// their id paths in the window's last frame, clicks and keys sent through
+// Qt's own event path, and the Qt dialogs a prompt opens, found to be
+// answered.
+
+#include <QKeyEvent>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/core/geometry.hpp"
+#include "framework/view/element_id.hpp"
+
+class QFileDialog;
+class QMessageBox;
+
+namespace fw::qt {
+class QtWindow;
+}
+
+namespace fw::testing {
+
+using namespace std::chrono_literals;
+
+// Runs the Qt event loop until `done` holds; false once `limit` passed.
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10000ms);
+// Runs the event loop for `span`, whatever happens.
+void run_for(std::chrono::milliseconds span);
+
+// The visible top-level dialog of each kind, once one shows within `limit`.
+QMessageBox* wait_for_message_box(std::chrono::milliseconds limit = 10000ms);
+QFileDialog* wait_for_file_dialog(std::chrono::milliseconds limit = 10000ms);
+// Clicks the message box's button with the text, as the user would; false
+// when it has none.
+bool press_button(QMessageBox& box, const QString& text);
+
+class RealWindow {
+public:
+    explicit RealWindow(qt::QtWindow* window) : window_(window) {}
+
+    qt::QtWindow* get() const { return window_; }
+    // The bounds of the element whose id path ends with `tail` (elements
+    // without an id skipped) in the last frame; the first in paint order.
+    std::optional<Bounds> find(std::initializer_list<ElementId> tail) const;
+    bool shows(std::initializer_list<ElementId> tail) const { return find(tail).has_value(); }
+    // The texts inside the element `id`, in order, joined by spaces.
+    std::string text_in(const ElementId& id) const;
+
+    // Clicks the centre of the element once it shows within `limit`, then
+    // runs the loop a moment; false when it never showed.
+    [[nodiscard]] bool click(std::initializer_list<ElementId> tail,
+                             std::chrono::milliseconds limit = 10000ms);
+    void click_at(Point at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // ASCII text typed key by key into whatever holds the focus.
+    void type(std::string_view text);
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+private:
+    qt::QtWindow* window_;
+};
+
+}  // namespace fw::testing
