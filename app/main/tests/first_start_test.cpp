@@ -269,4 +269,17 @@ TEST_F(FirstStart, TheVoiceoverTaskMakesAnEmptyRecordingAndFollowsItsGuide) {
     EXPECT_EQ(ended.exit_code, 0) << ended.err;
 }
 
+TEST_F(FirstStart, TheTemplateMakesAnUnsavedPodcastSession) {
+    welcomed();
+    auto editor = start_editor();
+    ASSERT_FALSE(window_.empty());
+    click({70, 177});   // "Templates" in the side bar
+    click({458, 206});  // its one tile, "Podcast episode"
+    const std::string title = wait_for_title("Podcast episode");
+    EXPECT_TRUE(title.starts_with("Podcast episode")) << title;
+    shoot("template-podcast");
+    const auto ended = quit_editor(*editor);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+
 }  // namespace

@@ -70,19 +70,23 @@ void open_one_file_for_task(EditorContext& cx) {
         .detach();
 }
 
-// A podcast episode with its voice and music tracks only, for mixing music
-// under speech.
-void add_music_session(Editor& e, EditorContext& cx, std::uint8_t task) {
+enum class EpisodeTracks : std::uint8_t { All, VoicesAndMusic };
+
+// A new, unsaved podcast episode from the built-in template under `name`;
+// mixing music under speech keeps only its voice and music tracks.
+void add_podcast_session(Editor& e, EditorContext& cx, EpisodeTracks tracks, std::string name) {
     auto made = session::Session::podcast_episode(
         e.default_sample_rate, {"Host", "Guest", "Music", "Sound effects", "Intro", "Interview"});
-    std::erase_if(made.tracks_mut(), [](const auto& track) {
-        return track->kind != session::TrackKind::Dialogue &&
-               track->kind != session::TrackKind::Music;
-    });
+    if (tracks == EpisodeTracks::VoicesAndMusic) {
+        std::erase_if(made.tracks_mut(), [](const auto& track) {
+            return track->kind != session::TrackKind::Dialogue &&
+                   track->kind != session::TrackKind::Music;
+        });
+    }
     e.push_document(
         cx,
         sound_app::editor::OpenDocument(document::Document(std::move(made)), std::nullopt,
-                                        home::task_guide(task).title + ".zsound",
+                                        std::move(name) + ".zsound",
                                         sound_app::editor::OpenDocument::standard_size_of()),
         sound_app::editor::OpenDocument::NO_TASK);
 }
@@ -99,7 +103,7 @@ void set_up_task(Editor& e, EditorContext& cx, std::uint8_t task) {
             follow_task_guide(app, task);
             return;
         case home::TaskSetup::MusicSession:
-            add_music_session(e, cx, task);
+            add_podcast_session(e, cx, EpisodeTracks::VoicesAndMusic, home::task_guide(task).title);
             follow_task_guide(app, task);
             return;
         case home::TaskSetup::BatchSheet:
@@ -129,7 +133,10 @@ public:
         });
     }
     void create_template_session(fw::App& app) override {
-        in_editor(app, [](Editor& e, EditorContext& cx) { e.open_as_session(cx); });
+        in_editor(app, [](Editor& e, EditorContext& cx) {
+            add_podcast_session(e, cx, EpisodeTracks::All,
+                                std::string(i18n::ProductTexts::current().podcast));
+        });
     }
     void open_new_file_sheet(fw::App& app) override { dispatch(app, sound::NewFile{}); }
     void open_new_session_sheet(fw::App& app) override { dispatch(app, sound::NewSession{}); }
