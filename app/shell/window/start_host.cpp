@@ -91,7 +91,9 @@ void add_podcast_session(Editor& e, EditorContext& cx, EpisodeTracks tracks, std
         sound_app::editor::OpenDocument::NO_TASK);
 }
 
-void set_up_task(Editor& e, EditorContext& cx, std::uint8_t task) {
+}  // namespace
+
+void start_task(Editor& e, EditorContext& cx, std::uint8_t task) {
     fw::App& app = cx.app();
     switch (home::task_setup(task)) {
         case home::TaskSetup::EmptyRecording:
@@ -122,10 +124,12 @@ void set_up_task(Editor& e, EditorContext& cx, std::uint8_t task) {
     }
 }
 
+namespace {
+
 class WindowEditorActions final : public home::EditorActions {
 public:
     void start_task(std::uint8_t task, fw::App& app) override {
-        in_editor(app, [&](Editor& e, EditorContext& cx) { set_up_task(e, cx, task); });
+        in_editor(app, [&](Editor& e, EditorContext& cx) { window::start_task(e, cx, task); });
     }
     void create_file(std::uint32_t rate, home::Channels channels, fw::App& app) override {
         in_editor(app, [&](Editor& e, EditorContext& cx) {
