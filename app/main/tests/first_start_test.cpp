@@ -162,6 +162,25 @@ protected:
         return shot;
     }
 
+    void welcomed() const {
+        fs::create_directories(data());
+        std::ofstream(data() / "preferences.json") << "{\"welcomed\": true}";
+    }
+
+    // The window's title once it begins with `start`, else the last one.
+    std::string wait_for_title(const std::string& start) const {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::string title;
+        while (std::chrono::steady_clock::now() < deadline) {
+            title = xdotool({"getwindowname", window_});
+            if (title.starts_with(start)) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return title;
+    }
+
     std::string window_;
     Point origin_{0, 0};
     Point size_{0, 0};
@@ -223,30 +242,42 @@ TEST_F(FirstStart, TheWelcomeRecordsEachChoiceTheTourRunsAndASecondStartShowsNei
 }
 
 TEST_F(FirstStart, ASampleOpensAsANewUnsavedDocument) {
-    fs::create_directories(data());
-    {
-        std::ofstream preferences(data() / "preferences.json");
-        preferences << "{\"welcomed\": true}";
-    }
+    welcomed();
     auto editor = start_editor();
     ASSERT_FALSE(window_.empty());
     click({70, 215});   // "Samples" in the side bar
     click({504, 262});  // the first card, "Dialogue with hum"
-    shoot("sample-opened");
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::string title;
-    while (std::chrono::steady_clock::now() < deadline) {
-        title = xdotool({"getwindowname", window_});
-        if (title.starts_with("Dialogue with hum")) {
-            break;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
+    const std::string title = wait_for_title("Dialogue with hum");
     EXPECT_TRUE(title.starts_with("Dialogue with hum")) << title;
     shoot("sample-document");
     // Made once among the program's own files; the document has no file
     // of its own, so nothing else was written.
     EXPECT_TRUE(fs::is_regular_file(data() / "Samples" / "Dialogue with hum.flac"));
+    const auto ended = quit_editor(*editor);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+
+TEST_F(FirstStart, TheVoiceoverTaskMakesAnEmptyRecordingAndFollowsItsGuide) {
+    welcomed();
+    auto editor = start_editor();
+    ASSERT_FALSE(window_.empty());
+    click({716, 293});  // the task card "Record a voiceover"
+    const std::string title = wait_for_title("Recording");
+    EXPECT_TRUE(title.starts_with("Recording")) << title;
+    shoot("task-voiceover");
+    const auto ended = quit_editor(*editor);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+
+TEST_F(FirstStart, TheTemplateMakesAnUnsavedPodcastSession) {
+    welcomed();
+    auto editor = start_editor();
+    ASSERT_FALSE(window_.empty());
+    click({70, 177});   // "Templates" in the side bar
+    click({458, 206});  // its one tile, "Podcast episode"
+    const std::string title = wait_for_title("Podcast episode");
+    EXPECT_TRUE(title.starts_with("Podcast episode")) << title;
+    shoot("template-podcast");
     const auto ended = quit_editor(*editor);
     EXPECT_EQ(ended.exit_code, 0) << ended.err;
 }

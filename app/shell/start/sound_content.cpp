@@ -1,6 +1,8 @@
 #include "app/shell/start/sound_content.hpp"
 
 #include <array>
+#include <memory>
+#include <span>
 
 #include "app/shell/start/sample_pictures.hpp"
 #include "app/shell/start/texts.hpp"
@@ -63,11 +65,77 @@ constexpr std::array<SampleRow, demo::SAMPLE_IDS.size()> SAMPLES = {{
      &i18n::ProductTexts::sample_5_length},
 }};
 
+struct StepRow {
+    std::string_view action;  // the action id the editor reports when it is done
+    std::string_view i18n::ProductTexts::* text;
+};
+
+using T = i18n::ProductTexts;
+constexpr StepRow OPEN{"open", &T::step_open_recording};
+constexpr StepRow EXPORT{"export", &T::step_export};
+constexpr StepRow LOUDNESS{"loudness", &T::step_match_loudness};
+constexpr std::array<StepRow, 4> CLEAN_STEPS{
+    {OPEN, {"fix", &T::step_fix}, {"listen", &T::step_listen}, EXPORT}};
+constexpr std::array<StepRow, 4> VOICEOVER_STEPS{
+    {{"record", &T::step_record}, {"trim", &T::step_trim}, LOUDNESS, EXPORT}};
+constexpr std::array<StepRow, 4> INTERVIEW_STEPS{
+    {OPEN, {"marker", &T::step_marker}, {"cut", &T::step_cut}, EXPORT}};
+constexpr std::array<StepRow, 5> RINGTONE_STEPS{{{"open", &T::step_open_song},
+                                                 {"select", &T::step_select},
+                                                 {"crop", &T::step_crop},
+                                                 {"fade", &T::step_fade},
+                                                 EXPORT}};
+constexpr std::array<StepRow, 4> NOISE_STEPS{
+    {OPEN, {"learn", &T::step_learn}, {"reduce", &T::step_reduce}, EXPORT}};
+constexpr std::array<StepRow, 4> LOUDNESS_STEPS{
+    {OPEN, {"analyze", &T::step_analyze}, LOUDNESS, EXPORT}};
+constexpr std::array<StepRow, 4> MIX_STEPS{
+    {{"voice", &T::step_voice}, {"music", &T::step_music}, {"duck", &T::step_duck}, EXPORT}};
+constexpr std::array<StepRow, 2> BATCH_STEPS{
+    {{"files", &T::step_files}, {"start", &T::step_start}}};
+constexpr std::array<StepRow, 2> TONE_STEPS{{{"generate", &T::step_generate}, EXPORT}};
+
+struct TaskGuideRow {
+    std::span<const StepRow> steps;
+    TaskSetup setup;
+};
+
+// Each task's steps and what starting it makes, in the task list's order.
+constexpr std::array<TaskGuideRow, TASK_COUNT> TASK_GUIDES = {{
+    {CLEAN_STEPS, TaskSetup::AskForFile},
+    {VOICEOVER_STEPS, TaskSetup::EmptyRecording},
+    {INTERVIEW_STEPS, TaskSetup::AskForFile},
+    {RINGTONE_STEPS, TaskSetup::AskForFile},
+    {NOISE_STEPS, TaskSetup::AskForFile},
+    {LOUDNESS_STEPS, TaskSetup::AskForFile},
+    {MIX_STEPS, TaskSetup::MusicSession},
+    {BATCH_STEPS, TaskSetup::BatchSheet},
+    {TONE_STEPS, TaskSetup::ToneFile},
+}};
+
 constexpr std::array<std::string_view, 18> OPEN_EXTENSIONS = {
     "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
     "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
 
 }  // namespace
+
+TaskSetup task_setup(std::uint8_t task) {
+    return TASK_GUIDES[task % TASK_COUNT].setup;
+}
+
+::learn::ActiveGuide task_guide(std::uint8_t task) {
+    const auto& texts = i18n::ProductTexts::current();
+    const TaskRow& row = TASKS[task % TASK_COUNT];
+    ::learn::ActiveGuide guide{
+        .id = std::make_shared<const std::string>("sound-" + std::string(row.id)),
+        .performed = {},
+        .title = std::string(texts.*row.title),
+        .steps = {}};
+    for (const StepRow& step : TASK_GUIDES[task % TASK_COUNT].steps) {
+        guide.steps.push_back({std::string(step.action), std::string(texts.*step.text)});
+    }
+    return guide;
+}
 
 template <class F>
 EntryAction SoundContent::deferred(F step) const {

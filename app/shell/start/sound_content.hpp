@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/core/guide_state.hpp"
 #include "app/shell/start/product_content.hpp"
 
 namespace shell::home {
@@ -46,6 +47,20 @@ public:
 };
 
 inline constexpr std::size_t TASK_COUNT = 9;
+
+// What starting a task makes before its guide is followed.
+enum class TaskSetup : std::uint8_t {
+    AskForFile,      // one file asked for and opened
+    EmptyRecording,  // an empty mono file "Recording"
+    MusicSession,    // a podcast session with its voice and music tracks only
+    BatchSheet,      // the batch sheet
+    ToneFile,        // an empty stereo file and the generate sheet
+};
+TaskSetup task_setup(std::uint8_t task);
+
+// The guide a task is followed by, in the current language: id "sound-"
+// and the task's id, its title, its steps with the actions that do them.
+::learn::ActiveGuide task_guide(std::uint8_t task);
 
 class SoundContent final : public ProductContent {
 public:

@@ -4,10 +4,13 @@
 #include "app/editor/commands/new_documents.hpp"
 #include "app/editor/commands/sample_documents.hpp"
 #include "app/editor/core/editor.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/learn/active_guide.hpp"
 #include "app/shell/learn/catalogue.hpp"
 #include "app/shell/learn/show_me.hpp"
 #include "app/shell/settings/window.hpp"
+#include "app/shell/start/texts.hpp"
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/shell_services.hpp"
 
@@ -41,10 +44,92 @@ commands::FileChannels file_channels(home::Channels channels) {
                                             : commands::FileChannels::Stereo;
 }
 
+// The guide is followed only while the preferences show guides; the task's
+// document or sheet comes either way.
+void follow_task_guide(fw::App& app, std::uint8_t task) {
+    if (::settings::app_part(app).shell.show_guides) {
+        ::learn::follow_guide(app, home::task_guide(task));
+    }
+}
+
+// Asks for one file and opens it; a dismissed prompt opens nothing.
+void open_one_file_for_task(EditorContext& cx) {
+    auto chosen =
+        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = false});
+    cx.app()
+        .spawn([weak = cx.weak_self(),
+                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto answer = co_await std::move(chosen);
+            if (!answer || !*answer || (*answer)->empty()) {
+                co_return;
+            }
+            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                commands::open_paths(editor, inner, **answer);
+            });
+        })
+        .detach();
+}
+
+enum class EpisodeTracks : std::uint8_t { All, VoicesAndMusic };
+
+// A new, unsaved podcast episode from the built-in template under `name`;
+// mixing music under speech keeps only its voice and music tracks.
+void add_podcast_session(Editor& e, EditorContext& cx, EpisodeTracks tracks, std::string name) {
+    auto made = session::Session::podcast_episode(
+        e.default_sample_rate, {"Host", "Guest", "Music", "Sound effects", "Intro", "Interview"});
+    if (tracks == EpisodeTracks::VoicesAndMusic) {
+        std::erase_if(made.tracks_mut(), [](const auto& track) {
+            return track->kind != session::TrackKind::Dialogue &&
+                   track->kind != session::TrackKind::Music;
+        });
+    }
+    e.push_document(
+        cx,
+        sound_app::editor::OpenDocument(document::Document(std::move(made)), std::nullopt,
+                                        std::move(name) + ".zsound",
+                                        sound_app::editor::OpenDocument::standard_size_of()),
+        sound_app::editor::OpenDocument::NO_TASK);
+}
+
+}  // namespace
+
+void start_task(Editor& e, EditorContext& cx, std::uint8_t task) {
+    fw::App& app = cx.app();
+    switch (home::task_setup(task)) {
+        case home::TaskSetup::EmptyRecording:
+            commands::create_file(e, cx, 0, commands::FileChannels::Mono);
+            if (auto* made = e.active_document()) {
+                made->display_name =
+                    std::string(i18n::ProductTexts::current().recording_name) + ".wav";
+            }
+            follow_task_guide(app, task);
+            return;
+        case home::TaskSetup::MusicSession:
+            add_podcast_session(e, cx, EpisodeTracks::VoicesAndMusic, home::task_guide(task).title);
+            follow_task_guide(app, task);
+            return;
+        case home::TaskSetup::BatchSheet:
+            follow_task_guide(app, task);
+            dispatch(app, sound::Batch{});
+            return;
+        case home::TaskSetup::ToneFile:
+            commands::create_file(e, cx, 0, commands::FileChannels::Stereo);
+            follow_task_guide(app, task);
+            dispatch(app, sound::Generate{});
+            return;
+        case home::TaskSetup::AskForFile:
+            follow_task_guide(app, task);
+            open_one_file_for_task(cx);
+            return;
+    }
+}
+
+namespace {
+
 class WindowEditorActions final : public home::EditorActions {
 public:
-    void start_task(std::uint8_t, fw::App& app) override {
-        in_editor(app, [](Editor& e, EditorContext& cx) { e.prompt_open(cx); });
+    void start_task(std::uint8_t task, fw::App& app) override {
+        in_editor(app, [&](Editor& e, EditorContext& cx) { window::start_task(e, cx, task); });
     }
     void create_file(std::uint32_t rate, home::Channels channels, fw::App& app) override {
         in_editor(app, [&](Editor& e, EditorContext& cx) {
@@ -52,7 +137,10 @@ public:
         });
     }
     void create_template_session(fw::App& app) override {
-        in_editor(app, [](Editor& e, EditorContext& cx) { e.open_as_session(cx); });
+        in_editor(app, [](Editor& e, EditorContext& cx) {
+            add_podcast_session(e, cx, EpisodeTracks::All,
+                                std::string(i18n::ProductTexts::current().podcast));
+        });
     }
     void open_new_file_sheet(fw::App& app) override { dispatch(app, sound::NewFile{}); }
     void open_new_session_sheet(fw::App& app) override { dispatch(app, sound::NewSession{}); }

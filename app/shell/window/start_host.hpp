@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/editor/core/editor.hpp"
 #include "app/editor/core/services.hpp"
 #include "app/shell/learn/panel.hpp"
 #include "app/shell/start/sound_content.hpp"
@@ -26,6 +27,11 @@ private:
 };
 
 std::unique_ptr<sound_app::editor::ChildView> make_start_screen(fw::App& app);
+
+// Starts task 0 to 8 of the start screen: its document, sheet or file
+// prompt, and its guide while the preferences show guides.
+void start_task(sound_app::editor::Editor& editor, sound_app::editor::EditorContext& cx,
+                std::uint8_t task);
 
 // The hooks a guide's "Show me" runs: a built-in sample opened as a new
 // document, a new voice recording, and the coach mark in the editor's tour.

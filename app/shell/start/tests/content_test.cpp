@@ -91,6 +91,41 @@ TEST(SoundContent, SixSamplesWithTheirPicturesInEveryLanguage) {
     }
 }
 
+TEST(SoundContent, EachTaskHasItsGuideAndSetUp) {
+    struct Case {
+        std::uint8_t task;
+        std::string id;
+        std::vector<std::string> actions;
+        TaskSetup setup;
+    };
+    const std::vector<Case> cases = {
+        {0, "sound-clean-podcast", {"open", "fix", "listen", "export"}, TaskSetup::AskForFile},
+        {1, "sound-voiceover", {"record", "trim", "loudness", "export"}, TaskSetup::EmptyRecording},
+        {3, "sound-ringtone", {"open", "select", "crop", "fade", "export"}, TaskSetup::AskForFile},
+        {6,
+         "sound-music-under-speech",
+         {"voice", "music", "duck", "export"},
+         TaskSetup::MusicSession},
+        {7, "sound-batch", {"files", "start"}, TaskSetup::BatchSheet},
+        {8, "sound-tone", {"generate", "export"}, TaskSetup::ToneFile},
+    };
+    for (const Case& c : cases) {
+        const auto guide = task_guide(c.task);
+        EXPECT_EQ(*guide.id, c.id);
+        std::vector<std::string> actions;
+        for (const auto& step : guide.steps) {
+            actions.push_back(step.action);
+            EXPECT_FALSE(step.label.empty());
+        }
+        EXPECT_EQ(actions, c.actions) << c.id;
+        EXPECT_EQ(task_setup(c.task), c.setup) << c.id;
+    }
+    EXPECT_EQ(task_guide(6).title, "Mix music under speech");
+    EXPECT_EQ(task_guide(1).steps[0].label, "Press Record and speak");
+    LanguageScope french(i18n::Language::French);
+    EXPECT_EQ(task_guide(1).steps[0].label, "Appuyez sur Enregistrer et parlez");
+}
+
 TEST(SoundContent, OpensTheFilesItsExtensionsName) {
     FakeHost host;
     struct Case {
