@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include <system_error>
 #include <thread>
 
@@ -79,10 +81,11 @@ void watch_progress(EditorContext& cx, std::uint64_t job_id) {
 }
 
 void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
-                   std::uint32_t document_id, std::uint64_t generation) {
+                   std::uint32_t document_id, std::uint64_t generation,
+                   sound_app::editor::Selection started_with) {
     cx.app()
-        .spawn([weak = cx.weak_self(), result = std::move(result), document_id,
-                generation](fw::AsyncApp app) -> fw::Task<> {
+        .spawn([weak = cx.weak_self(), result = std::move(result), document_id, generation,
+                started_with = std::move(started_with)](fw::AsyncApp app) -> fw::Task<> {
             auto outcome = co_await result.recv();
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
                 if (!outcome) {
@@ -90,7 +93,7 @@ void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
                     inner.notify();
                     return;
                 }
-                finish(editor, inner, std::move(*outcome), document_id, generation);
+                finish(editor, inner, std::move(*outcome), document_id, generation, started_with);
             });
         })
         .detach();
@@ -170,7 +173,7 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
                             .document_id = document->id,
                             .percent = 0};
     watch_progress(cx, job_id);
-    await_outcome(cx, std::move(receiver), document->id, document->generation);
+    await_outcome(cx, std::move(receiver), document->id, document->generation, document->selection);
     cx.notify();
 }
 
@@ -188,38 +191,44 @@ sound_app::editor::ToastAction copy_text_action(const std::string& label, std::s
 }  // namespace
 
 void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
-            std::uint64_t generation) {
+            std::uint64_t generation, const sound_app::editor::Selection& started_with) {
     const std::string model_id = editor.transcription.model_id.value_or("");
     editor.transcription.model_id.reset();
     const OutcomeTexts texts;
     auto* document = editor.find_document(document_id);
+    auto& toasts = *editor.services.toasts;
     if (const auto* failed = std::get_if<Failed>(&outcome)) {
-        sound_app::editor::show_toast(*editor.services.toasts, failed->text);
         if (shell::ml::removed_damaged().take(model_id)) {
-            sound_app::editor::show_sticky_toast(*editor.services.toasts,
-                                                 std::string(i18n::model_text(35)));
+            sound_app::editor::show_sticky_toast(toasts, std::string(i18n::model_text(35)));
             shell::ml::offer_download(cx.app(), model_id);
+        } else {
+            sound_app::editor::show_sticky_toast(toasts, failed->text);
         }
     } else if (std::holds_alternative<Cancelled>(outcome)) {
-        sound_app::editor::show_toast(*editor.services.toasts, texts.cancelled);
-    } else if (document == nullptr || document->generation != generation ||
-               document->history.audio_file() == nullptr) {
-        sound_app::editor::show_toast(*editor.services.toasts,
-                                      std::string(sound_app::editor::texts::FILE_CHANGED));
+        sound_app::editor::show_toast(toasts, texts.cancelled);
+    } else if (document == nullptr || document->history.audio_file() == nullptr) {
+        // Closed meanwhile: nobody is left to tell.
+    } else if (document->generation != generation) {
+        sound_app::editor::show_sticky_toast(toasts,
+                                             std::string(sound_app::editor::texts::FILE_CHANGED));
     } else {
         document::Document state = document->history.current_state();
         std::get<document::File>(state.content).markers =
             std::move(std::get<Done>(outcome).markers);
-        auto committed = document->commit(JobTexts{}.title, std::move(state), document->selection,
+        // The selection the job started from, kept within the audio.
+        sound_app::editor::Selection selection = started_with;
+        const std::uint64_t frames = document->history.length_frames();
+        selection.start = std::min(selection.start, frames);
+        selection.end = std::clamp(selection.end, selection.start, frames);
+        auto committed = document->commit(JobTexts{}.title, std::move(state), selection,
                                           editor.services.clock->now());
         if (!committed) {
-            sound_app::editor::show_toast(*editor.services.toasts, committed.error());
+            sound_app::editor::show_sticky_toast(toasts, committed.error());
         } else {
-            editor.services.toasts->show(
-                {.text = std::make_shared<const std::string>(texts.done),
-                 .sticky = sound_app::editor::Sticky::No,
-                 .action =
-                     copy_text_action(texts.copy_text, std::move(std::get<Done>(outcome).text))});
+            toasts.show({.text = std::make_shared<const std::string>(texts.done),
+                         .sticky = sound_app::editor::Sticky::No,
+                         .action = copy_text_action(texts.copy_text,
+                                                    std::move(std::get<Done>(outcome).text))});
         }
         if (document == editor.active_document()) {
             editor.refresh_after_edit(cx);

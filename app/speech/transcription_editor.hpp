@@ -20,9 +20,11 @@ void on_transcribe(Editor& editor, EditorContext& cx);
 void start_job(Editor& editor, EditorContext& cx, ModelSource models = installed_models());
 
 // The outcome applied when the document is open with the generation the job
-// started from; the editor is idle again either way.
+// started from, leaving the selection the job started with; failures and a
+// changed document are told in sticky toasts, a closed document is not told
+// at all. The editor is idle again either way.
 void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
-            std::uint64_t generation);
+            std::uint64_t generation, const sound_app::editor::Selection& started_with);
 
 // The texts of the outcome's toasts, English until the interface language's
 // table holds them.

@@ -66,8 +66,6 @@ public:
     void choose_format(std::string id);
     void set_loudness(std::uint8_t code);
 
-    const std::vector<std::filesystem::path>& files() const { return files_; }
-
 private:
     void confirm(fw::Window& window, fw::App& app);
     fw::AnyElement file_list(fw::App& app) const;

@@ -108,6 +108,9 @@ struct Transcription : sound_app::editor::testing::EditorFixture {
     bool toasted(const std::string& text) const {
         return std::ranges::find(*log, "toast " + text) != log->end();
     }
+    bool sticky_toasted(const std::string& text) const {
+        return std::ranges::find(*log, "sticky toast " + text) != log->end();
+    }
 };
 
 // A window for an action's handler to act in.
@@ -151,7 +154,7 @@ TEST(TranscriptionInEditor, AFileEditedMeanwhileIsLeftAlone) {
     });
     t.finish_job();
     EXPECT_TRUE(t.marker_names().empty());
-    EXPECT_TRUE(t.toasted("The file changed while this was working; nothing was applied."));
+    EXPECT_TRUE(t.sticky_toasted("The file changed while this was working; nothing was applied."));
 }
 
 TEST(TranscriptionInEditor, FailuresAndCancelsEndTheJobWithTheirText) {
@@ -160,7 +163,7 @@ TEST(TranscriptionInEditor, FailuresAndCancelsEndTheJobWithTheirText) {
         t.model_failure = "the model speech-small is not downloaded";
         t.start();
         t.finish_job();
-        EXPECT_TRUE(t.toasted("the model speech-small is not downloaded"));
+        EXPECT_TRUE(t.sticky_toasted("the model speech-small is not downloaded"));
         EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(
                                       JobFailed{"the model speech-small is not downloaded"}));
         EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"m"}));
@@ -173,6 +176,36 @@ TEST(TranscriptionInEditor, FailuresAndCancelsEndTheJobWithTheirText) {
         EXPECT_TRUE(t.toasted("Writing down the speech stopped."));
         EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobCancelled{}));
     }
+}
+
+TEST(TranscriptionInEditor, TheSelectionIsTheOneTheJobStartedWith) {
+    Transcription t;
+    t.update([](Editor& editor, EditorContext&) {
+        editor.active_document()->selection.start = 1000;
+        editor.active_document()->selection.end = 90'000;
+    });
+    t.start();
+    t.update([](Editor& editor, EditorContext&) {
+        editor.active_document()->selection.start = 5;
+        editor.active_document()->selection.end = 5;
+    });
+    t.finish_job();
+    const auto& selection = t.read().active_document()->selection;
+    EXPECT_EQ(selection.start, 1000u);
+    EXPECT_EQ(selection.end, 90'000u);
+    EXPECT_EQ(t.marker_names().size(), 2u);
+}
+
+TEST(TranscriptionInEditor, AFileClosedMeanwhileIsNotTold) {
+    Transcription t;
+    t.start();
+    t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 0); });
+    t.log->clear();
+    t.finish_job();
+    for (const std::string& line : *t.log) {
+        EXPECT_FALSE(line.find("toast") != std::string::npos) << line;
+    }
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
 }
 
 TEST(TranscriptionInEditor, ASecondStartWhileOneRunsDoesNothing) {

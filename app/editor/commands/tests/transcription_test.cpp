@@ -1,0 +1,233 @@
+// "Write down the speech" through the real whisper.cpp engine on the tests'
+// tiny model: a missing model asks the download question, the answer
+// downloads it from a loopback server, and the transcription then resumes
+// and adds its markers as one undo step.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/editor/core/tests/fake_services.hpp"
+#include "app/services/app_info.hpp"
+#include "app/speech/manager.hpp"
+#include "app/speech/model_files.hpp"
+#include "app/speech/tests/tiny_model.hpp"
+#include "app/speech/transcription_editor.hpp"
+#include "base/tests/scratch_folder.hpp"
+#include "framework/testing/test_app.hpp"
+#include "framework/view/elements.hpp"
+#include "sound/dsp/synth_voice.hpp"
+
+namespace sound_app::editor::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using base::testing_support::ScratchFolder;
+
+// The speech tests' model server, serving `root` on the loopback address.
+class ModelServer {
+public:
+    explicit ModelServer(const fs::path& root) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Goes with the test, however it ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::dup2(out[1], 1);
+            const std::string log = (root / "requests.log").string();
+            ::execlp("python3", "python3", MODEL_SERVER_SCRIPT, root.c_str(), log.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        ::close(out[0]);
+        port_ = line.empty() ? 0 : std::stoi(line);
+    }
+    ~ModelServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ModelServer(const ModelServer&) = delete;
+    ModelServer& operator=(const ModelServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+struct BlankView {
+    fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
+};
+
+// The one model list of this process (read once, from the file that
+// VANTRO_MODEL_MANIFEST names): "speech-small", served on the loopback
+// address, holding the tiny model.
+struct SpeechSetup {
+    ScratchFolder folder;
+    std::unique_ptr<ModelServer> server;
+    fs::path served_model = folder / "served" / "speech-small" / "1" / "model.bin";
+    ::ml::ModelList served_list;
+
+    SpeechSetup() {
+        shell::set_app(shell::APP_INFO);
+        ::setenv("XDG_DATA_HOME", (folder / "share").c_str(), 1);
+        fs::create_directories(served_model.parent_path());
+        speech_testing::write_file(
+            served_model, speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
+        server = std::make_unique<ModelServer>(folder / "served");
+        const auto sha = ::ml::sha256_of_file(served_model);
+        const fs::path manifest = folder / "models.toml";
+        std::ofstream(manifest) << fmt::format(
+            R"(format = 1
+base_url = "https://models.invalid/v1"
+
+[[model]]
+id = "speech-small"
+name = "speech-small"
+version = "1"
+kind = "speech"
+licence = "MIT"
+weights_licence = "MIT"
+project = ""
+source = ""
+
+[[model.file]]
+name = "model.bin"
+size = {}
+sha256 = "{}"
+)",
+            fs::file_size(served_model), sha ? *sha : "");
+        ::setenv("VANTRO_MODEL_MANIFEST", manifest.c_str(), 1);
+        // The worker finds the installed files through the process's list;
+        // the download comes from the loopback server, which only a list of
+        // the manager's own may name.
+        served_list = ::ml::ModelList::builtin();
+        served_list.base_url = fmt::format("http://127.0.0.1:{}/files", server->port());
+    }
+};
+
+SpeechSetup& speech() {
+    static SpeechSetup setup;
+    return setup;
+}
+
+struct Transcribing : editor::testing::EditorFixture {
+    fw::testing::TestWindow<BlankView> window =
+        app.open_window({200, 100}, fw::testing::builds_root<BlankView>());
+
+    Transcribing() {
+        auto& models = shell::ml::Models::global(app);
+        models.loopback_http = ::ml::http::LoopbackHttp::Allowed;
+        models.list = &speech().served_list;
+        auto voice = dsp::synth_voice(3.0, 140.0F, 11);
+        EXPECT_TRUE(voice.has_value());
+        update([&](Editor& editor, EditorContext& cx) {
+            editor.push_document(
+                cx,
+                OpenDocument(document::Document(document::File{
+                                 document::AudioData::of(
+                                     std::make_shared<const audio::AudioBuffer>(std::move(*voice))),
+                                 session::into_shared(std::vector<session::Marker>{
+                                     {.name = "intro", .start = 0, .length = 0, .note = ""}})}),
+                             std::nullopt, "talk", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
+        });
+    }
+
+    void transcribe() {
+        update([](Editor& editor, EditorContext& cx) { ::transcribe::on_transcribe(editor, cx); });
+        app.run_until_parked();
+    }
+
+    // Runs the UI thread until `done` holds, or fails after a minute.
+    template <class F>
+    bool run_until(F done) {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            app.run_until_parked();
+            std::this_thread::sleep_for(2ms);
+        }
+        app.run_until_parked();
+        return done();
+    }
+
+    std::size_t markers() const {
+        return read().active_document()->history.audio_file()->markers->size();
+    }
+    std::size_t steps() const { return read().active_document()->history.steps().size(); }
+};
+
+TEST(Transcription, CancellingTheQuestionStartsNothingAndTheNextCommandAsksAgain) {
+    ASSERT_GT(speech().server->port(), 0);
+    Transcribing t;
+    ASSERT_FALSE(shell::ml::is_installed(t.app, "speech-small"));
+    t.transcribe();
+    t.app.prompts().expect_question().answer(1);
+    t.app.run_until_parked();
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    EXPECT_TRUE(shell::ml::Models::global(t.app).waiters["speech-small"].empty());
+    t.transcribe();
+    t.app.prompts().expect_question().dismiss();
+    t.app.run_until_parked();
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    EXPECT_EQ(t.markers(), 1u);
+}
+
+TEST(Transcription, AMissingModelIsAskedForDownloadedAndTheMarkersComeInOneStep) {
+    ASSERT_GT(speech().server->port(), 0) << "the model server did not start";
+    Transcribing t;
+    const std::size_t steps_before = t.steps();
+    const auto& list = shell::ml::Models::global(t.app).model_list();
+    ASSERT_NE(::ml::find_model(list, "speech-small"), nullptr);
+    ASSERT_TRUE(list.is_usable_here(*::ml::find_model(list, "speech-small")));
+    ASSERT_TRUE(t.app.active_window().has_value());
+    t.transcribe();
+    // The question, once, however often the command is given meanwhile.
+    t.transcribe();
+    auto& question = t.app.prompts().expect_question();
+    EXPECT_EQ(t.app.prompts().pending(), 1u);
+    ASSERT_GE(question.question().answers.size(), 2u);
+    EXPECT_EQ(question.question().answers[0], "Download");
+    EXPECT_EQ(question.question().answers[1], "Cancel");
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    question.answer(0);
+
+    ASSERT_TRUE(t.run_until([&] { return shell::ml::is_installed(t.app, "speech-small"); }))
+        << "the model never arrived";
+    ASSERT_TRUE(t.run_until([&] {
+        return t.read().transcription.model_id.has_value() || t.markers() > 1;
+    })) << "the transcription did not resume";
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }))
+        << "the transcription did not end";
+    ASSERT_GT(t.markers(), 1u) << ::testing::PrintToString(*t.log);
+    EXPECT_EQ(t.steps(), steps_before + 1);
+    EXPECT_NE(std::ranges::find(*t.log, "toast Markers added for the speech."), t.log->end());
+
+    t.update([](Editor& editor, EditorContext& cx) {
+        editor.step_history(cx, Editor::HistoryMove::Undo);
+    });
+    EXPECT_EQ(t.markers(), 1u);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::commands
