@@ -11,6 +11,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/key_bindings.hpp"
 #include "app/shell/menus.hpp"
+#include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/ai_connect.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
@@ -174,6 +175,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     install_ai_connect(app);
     app.set_global(editor::EditorGlobal{created->downgrade()});
     editor::commands::install_waveform_handlers(app);
+    install_sheet_openers(app);
     keep_unsaved_at_quit(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/commands/sheet_results.hpp"
+#include "app/editor/core/tests/session_fixture.hpp"
+#include "app/editor/view/tools/tool_strip.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "framework/pack/root.hpp"
@@ -110,6 +113,49 @@ TEST_F(FileSheets, ASessionOrNoDocumentOpensNoConvertOrGenerateSheet) {
     act<sound::Generate>();
     act<sound::FileInfo>();
     EXPECT_EQ(sheets(), 0u);
+}
+
+TEST_F(FileSheets, TheClipButtonOpensTheClipsSheetAndItsLengthReachesTheClip) {
+    install_sheet_openers(w.fx.app);
+    auto open = [&] {
+        (void)fw::AnyWindowHandle(window.handle())
+            .update(w.fx.app, [](fw::Window& win, fw::App& a) {
+                (*a.global<sound_app::editor::view::ClipTimeOpener>().open)(win, a);
+            });
+        settle();
+    };
+    open();  // nothing open: the toast, no sheet
+    EXPECT_EQ(sheets(), 0u);
+    EXPECT_NE(std::ranges::find(*w.fx.log, "toast Click a clip first."), w.fx.log->end());
+
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext& cx) {
+        e.push_document(
+            cx,
+            sound_app::editor::OpenDocument(
+                document::Document(
+                    sound_app::editor::testing::session_of({{{.start = 0, .length = 48000}}})),
+                std::nullopt, "session", sound_app::editor::OpenDocument::standard_size_of()),
+            sound_app::editor::OpenDocument::NO_TASK);
+        auto* document = e.active_document();
+        const auto clip = document->history.session()->tracks->front()->clips->front()->id;
+        sound_app::editor::Selection selection;
+        selection.clips = {clip};
+        e.select(cx, selection);
+    });
+    settle();
+    open();
+    ASSERT_EQ(sheets(), 1u);
+    click({"clip-length", "value"});
+    window.key("ctrl-a");
+    window.key("backspace");
+    window.type_text("150");
+    window.key("enter");
+    settle();
+    click({"sheet-ok"});
+    EXPECT_EQ(sheets(), 0u);
+    const auto& clip = *document().history.session()->tracks->front()->clips->front();
+    EXPECT_EQ(clip.length, 72000u);
+    EXPECT_EQ(document().history.steps().back().label.text(), "Speed and pitch");
 }
 
 }  // namespace
