@@ -15,6 +15,7 @@
 #include "app/editor/sheets/file_sheet_texts.hpp"
 #include "app/editor/sheets/generate_sheet.hpp"
 #include "app/editor/sheets/info_sheet.hpp"
+#include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
@@ -161,6 +162,31 @@ void open_clip_time(fw::App& app) {
     });
 }
 
+// A track's or marker's name sheet, prefilled with its present name; the
+// typed name renames it.
+void open_name_sheet_for(fw::App& app, sound_app::editor::RenameTarget target,
+                         std::uint64_t value) {
+    in_editor(app, [target, value](Editor& editor, EditorContext& cx) {
+        auto start = commands::current_name(editor, target, value);
+        if (!start) {
+            return;
+        }
+        const auto purpose = target == sound_app::editor::RenameTarget::Track
+                                 ? sheets::NameSheetPurpose::track(value)
+                                 : sheets::NameSheetPurpose::marker(value);
+        in_main_window(
+            cx.app(), [purpose, target, start = std::move(*start)](fw::Window& w, fw::App& a) {
+                sheets::open_name_sheet(
+                    purpose, start, w, a,
+                    [target](fw::Window&, fw::App& inner, const sheets::NameSheetResult& result) {
+                        in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                            commands::apply_name(e, ecx, target, result.purpose.value, result.name);
+                        });
+                    });
+            });
+    });
+}
+
 // The sheets built so far open from their actions; the others' actions
 // reach the editor's table and open nothing yet.
 struct Sheets final : commands::SheetOpener {
@@ -247,6 +273,11 @@ void install_sheet_openers(fw::App& app) {
     app.set_global(sound_app::editor::view::ClipTimeOpener{
         std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
             [](fw::Window&, fw::App& a) { open_clip_time(a); })});
+    app.set_global(sound_app::editor::RenameOpener{
+        std::make_shared<fw::Fn<void(fw::App&, sound_app::editor::RenameTarget, std::uint64_t)>>(
+            [](fw::App& a, sound_app::editor::RenameTarget target, std::uint64_t value) {
+                open_name_sheet_for(a, target, value);
+            })});
 }
 
 std::vector<std::type_index> editor_action_types() {

@@ -158,5 +158,33 @@ TEST_F(FileSheets, TheClipButtonOpensTheClipsSheetAndItsLengthReachesTheClip) {
     EXPECT_EQ(document().history.steps().back().label.text(), "Speed and pitch");
 }
 
+TEST_F(FileSheets, ATrackIsRenamedThroughItsNameSheet) {
+    install_sheet_openers(w.fx.app);
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext& cx) {
+        e.push_document(
+            cx,
+            sound_app::editor::OpenDocument(
+                document::Document(sound_app::editor::testing::session_of({{}, {}})), std::nullopt,
+                "session", sound_app::editor::OpenDocument::standard_size_of()),
+            sound_app::editor::OpenDocument::NO_TASK);
+    });
+    settle();
+    const auto second = document().history.session()->tracks->at(1)->id;
+    sound_app::editor::open_rename(w.fx.app, sound_app::editor::RenameTarget::Track, 999);
+    settle();
+    EXPECT_EQ(sheets(), 0u) << "no such track";
+    sound_app::editor::open_rename(w.fx.app, sound_app::editor::RenameTarget::Track, second);
+    settle();
+    ASSERT_EQ(sheets(), 1u);
+    window.key("ctrl-a");
+    window.type_text("Guest");
+    window.key("enter");
+    settle();
+    click({"sheet-ok"});
+    EXPECT_EQ(sheets(), 0u);
+    EXPECT_EQ(document().history.session()->tracks->at(1)->name, "Guest");
+    EXPECT_EQ(document().history.steps().back().label.text(), "Rename");
+}
+
 }  // namespace
 }  // namespace shell::window
