@@ -2,7 +2,6 @@
 
 #include <memory>
 
-
 namespace sound_app::editor::commands {
 
 namespace {

@@ -221,6 +221,27 @@ void apply_name(Editor& editor, EditorContext& cx, RenameTarget target, std::uin
                            });
 }
 
+std::optional<std::string> current_name(const Editor& editor, RenameTarget target,
+                                        std::uint64_t value) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr) {
+        return std::nullopt;
+    }
+    const session::Session* session = document->history.session();
+    if (target == RenameTarget::Track) {
+        if (session == nullptr) {
+            return std::nullopt;
+        }
+        const auto& tracks = *session->tracks;
+        const auto found = std::ranges::find(tracks, value, [](const auto& t) { return t->id; });
+        return found == tracks.end() ? std::nullopt : std::optional((*found)->name);
+    }
+    const auto& markers =
+        session != nullptr ? *session->markers : *document->history.audio_file()->markers;
+    return value < markers.size() ? std::optional(markers[static_cast<std::size_t>(value)]->name)
+                                  : std::nullopt;
+}
+
 std::optional<document::Picture> read_cover_file(const std::filesystem::path& path) {
     // The size is checked before a byte is read, so a huge file costs
     // nothing.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/editor/core/editor.hpp"
+#include "app/editor/core/rename_opener.hpp"
 
 namespace sound_app::editor::commands {
 
@@ -57,9 +58,12 @@ void apply_info_sheet(Editor& editor, EditorContext& cx, const InfoValues& value
 
 // A renamed track (by id, sessions only) or marker (by index) as the step
 // "Rename"; an id or index not found adds none.
-enum class RenameTarget : std::uint8_t { Track, Marker };
 void apply_name(Editor& editor, EditorContext& cx, RenameTarget target, std::uint64_t value,
                 const std::string& name);
+// The name the sheet starts with: the track's or marker's present name;
+// none when there is no such track or marker.
+std::optional<std::string> current_name(const Editor& editor, RenameTarget target,
+                                        std::uint64_t value);
 
 // A chosen cover file read as a picture: none when it cannot be read, is
 // larger than 8 MiB (not read at all) or is neither a JPEG nor a PNG.

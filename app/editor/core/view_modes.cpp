@@ -1,12 +1,19 @@
 // The wave view (one file) and the mix view (a session): finding or making
 // the document each shows, and adding files to a session as clips.
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+#include <mutex>
 #include <utility>
 
+#include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/jobs.hpp"
 #include "app/editor/core/texts.hpp"
+#include "base/utf8.hpp"
 
 namespace sound_app::editor {
 
@@ -19,6 +26,66 @@ std::optional<fs::path> folder_of(const OpenDocument& document) {
         return std::nullopt;
     }
     return document.path->parent_path();
+}
+
+// Words in a file's name that make it music rather than speech.
+constexpr std::array<std::string_view, 6> MUSIC_WORDS{"music", "song",  "theme",
+                                                      "zene",  "musik", "musique"};
+constexpr float MUSIC_DUCKING_DB = 10;
+
+bool sounds_like_music(const fs::path& name) {
+    std::string lower = base::utf8::replace_invalid(name.string());
+    std::ranges::transform(lower, lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::ranges::any_of(MUSIC_WORDS,
+                               [&](std::string_view word) { return lower.contains(word); });
+}
+
+// The file's frames at the session's rate, rounded down, at least one.
+std::uint64_t session_length(const audio::AudioBuffer& audio, std::uint32_t session_rate) {
+    const auto file_rate = static_cast<unsigned __int128>(std::max(audio.sample_rate(), 1U));
+    const auto frames = static_cast<unsigned __int128>(audio.frames()) * session_rate / file_rate;
+    const auto most = static_cast<unsigned __int128>(std::numeric_limits<std::uint64_t>::max());
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::min(frames, most)), 1);
+}
+
+struct Inserted {
+    session::Session session;
+    std::uint64_t media_id = 0;
+    std::uint64_t track_id = 0;
+    std::uint64_t clip_id = 0;
+    bool music = false;  // the target track's kind
+};
+
+// The file as a clip at `position` on the track at `track`, or on a new
+// voice or music track named after the file.
+Inserted insert_into_session(session::Session session, const jobs::SessionFile& loaded,
+                             const fs::path& name, std::optional<std::size_t> track,
+                             std::uint64_t position) {
+    session::MediaRef media = loaded.media;
+    media.id = session.draw_id();
+    const std::uint64_t media_id = session.intern_media(std::move(media));
+    std::size_t index = track.value_or(session.tracks->size());
+    if (index >= session.tracks->size()) {
+        const bool music = sounds_like_music(name);
+        const fs::path stem = name.stem();
+        session.add_track(base::utf8::replace_invalid((stem.empty() ? name : stem).string()),
+                          music ? session::TrackKind::Music : session::TrackKind::Dialogue);
+        index = session.tracks->size() - 1;
+        session::Track& added = session::Track::make_mut(session.tracks_mut()[index]);
+        added.channels = music ? 2 : 1;
+        added.ducking =
+            music ? std::optional(session::Ducking{.amount_db = MUSIC_DUCKING_DB}) : std::nullopt;
+    }
+    const auto clip =
+        session.add_clip(index, media_id, base::utf8::replace_invalid(name.string()), position,
+                         session_length(loaded.file.audio, session.sample_rate));
+    const session::Track& target = *(*session.tracks)[index];
+    return Inserted{.session = std::move(session),
+                    .media_id = media_id,
+                    .track_id = target.id,
+                    .clip_id = clip.id,
+                    .music = target.kind == session::TrackKind::Music};
 }
 
 }  // namespace
@@ -159,41 +226,48 @@ void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,
     auto decoded = cx.app().background().spawn(
         [path, base = folder_of(*current)] { return jobs::decode_for_session(path, base); });
     cx.app()
-        .spawn([weak = cx.weak_self(), id, track, position,
+        .spawn([weak = cx.weak_self(), id, track, position, name = path.filename(),
                 decoded = std::move(decoded)](fw::AsyncApp app) mutable -> fw::Task<> {
             auto loaded = co_await std::move(decoded);
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                OpenDocument* document = editor.find_document(id);
-                if (document == nullptr || !document->history.is_session()) {
-                    return;
-                }
                 if (!loaded) {
                     show_sticky_toast(*editor.services.toasts, loaded.error());
                     return;
                 }
-                session::Session session = *document->history.session();
-                loaded->media.id = session.draw_id();
-                const std::uint64_t media = session.intern_media(std::move(loaded->media));
-                std::size_t index = track.value_or(session.tracks->size());
-                if (index >= session.tracks->size()) {
-                    session.add_track(file_name_or_untitled(loaded->file_name),
-                                      session::TrackKind::Other);
-                    index = session.tracks->size() - 1;
+                OpenDocument* document = editor.active_document();
+                if (document == nullptr || document->id != id) {
+                    return;  // switched or closed meanwhile: dropped without a word
                 }
-                session.add_clip(index, media, file_name_or_untitled(loaded->file_name), position,
-                                 loaded->file.audio.frames());
-                document::Document state = document->history.current_state();
-                state.content = std::move(session);
-                const auto committed =
-                    document->commit(texts::INSERT_AUDIO, std::move(state), document->selection,
-                                     editor.services.clock->now());
-                if (!committed) {
-                    show_toast(*editor.services.toasts, committed.error());
+                if (!document->history.is_session()) {
+                    editor.refuse_edit(inner, texts::DID_NOT_WORK);
                     return;
                 }
-                if (editor.active_document() == document) {
-                    editor.refresh_after_edit(inner);
+                const auto added = insert_into_session(*document->history.session(), *loaded, name,
+                                                       track, position);
+                document::Document state = document->history.current_state();
+                state.content = added.session;
+                Selection selection = document->selection;
+                selection.track = added.track_id;
+                selection.clips = {added.clip_id};
+                selection.end = std::max(selection.end, selection.start);
+                const auto committed =
+                    document->commit(texts::INSERT_AUDIO, std::move(state), std::move(selection),
+                                     editor.services.clock->now());
+                if (!committed) {
+                    editor.refuse_edit(inner, committed.error());
+                    return;
                 }
+                {
+                    // The decoded audio is kept, so the media check that the
+                    // refresh starts does not decode the file again.
+                    const std::lock_guard lock(document->caches.render_state->lock);
+                    document->caches.render_state->cache.put(
+                        added.media_id,
+                        std::make_shared<const audio::AudioBuffer>(std::move(loaded->file.audio)));
+                }
+                std::erase(document->caches.failed_media, added.media_id);
+                editor.refresh_after_edit(inner);
+                Editor::notify_guide(inner.app(), added.music ? "music" : "voice");
             });
         })
         .detach();

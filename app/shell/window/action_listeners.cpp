@@ -11,14 +11,17 @@
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/new_documents.hpp"
 #include "app/editor/commands/sheet_results.hpp"
+#include "app/editor/sheets/clip_time_sheet.hpp"
 #include "app/editor/sheets/convert_sheet.hpp"
 #include "app/editor/sheets/file_sheet_texts.hpp"
 #include "app/editor/sheets/generate_sheet.hpp"
 #include "app/editor/sheets/info_sheet.hpp"
 #include "app/editor/sheets/batch_sheet.hpp"
 #include "app/editor/sheets/export_sheet.hpp"
+#include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
+#include "app/editor/view/tools/tool_strip.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/start/thumbnail.hpp"
@@ -138,6 +141,55 @@ void open_generate(Editor& editor, EditorContext& cx) {
     });
 }
 
+// The clip time button: the first selected clip's sheet, its values back
+// to the clip.
+void open_clip_time(fw::App& app) {
+    in_editor(app, [](Editor& editor, EditorContext& cx) {
+        const auto start = commands::clip_time_start(editor);
+        if (!start) {
+            return;
+        }
+        const sheets::ClipTimeValues values{.clip = start->clip,
+                                            .stretch = start->stretch,
+                                            .pitch_semitones = start->pitch_semitones};
+        in_main_window(cx.app(), [values](fw::Window& w, fw::App& a) {
+            sheets::open_clip_time_sheet(
+                values, w, a,
+                [](fw::Window&, fw::App& inner, const sheets::ClipTimeValues& chosen) {
+                    in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                        commands::apply_clip_time(e, ecx, chosen.clip, chosen.stretch,
+                                                  chosen.pitch_semitones);
+                    });
+                });
+        });
+    });
+}
+
+// A track's or marker's name sheet, prefilled with its present name; the
+// typed name renames it.
+void open_name_sheet_for(fw::App& app, sound_app::editor::RenameTarget target,
+                         std::uint64_t value) {
+    in_editor(app, [target, value](Editor& editor, EditorContext& cx) {
+        auto start = commands::current_name(editor, target, value);
+        if (!start) {
+            return;
+        }
+        const auto purpose = target == sound_app::editor::RenameTarget::Track
+                                 ? sheets::NameSheetPurpose::track(value)
+                                 : sheets::NameSheetPurpose::marker(value);
+        in_main_window(
+            cx.app(), [purpose, target, start = std::move(*start)](fw::Window& w, fw::App& a) {
+                sheets::open_name_sheet(
+                    purpose, start, w, a,
+                    [target](fw::Window&, fw::App& inner, const sheets::NameSheetResult& result) {
+                        in_editor(inner, [&](Editor& e, EditorContext& ecx) {
+                            commands::apply_name(e, ecx, target, result.purpose.value, result.name);
+                        });
+                    });
+            });
+    });
+}
+
 // The sheets built so far open from their actions; the others' actions
 // reach the editor's table and open nothing yet.
 struct Sheets final : commands::SheetOpener {
@@ -253,6 +305,17 @@ fw::Div register_actions(fw::Div root, const fw::WeakEntity<Editor>& editor) {
 #undef ACTION
 #undef ACTION_WITH
     return root;
+}
+
+void install_sheet_openers(fw::App& app) {
+    app.set_global(sound_app::editor::view::ClipTimeOpener{
+        std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
+            [](fw::Window&, fw::App& a) { open_clip_time(a); })});
+    app.set_global(sound_app::editor::RenameOpener{
+        std::make_shared<fw::Fn<void(fw::App&, sound_app::editor::RenameTarget, std::uint64_t)>>(
+            [](fw::App& a, sound_app::editor::RenameTarget target, std::uint64_t value) {
+                open_name_sheet_for(a, target, value);
+            })});
 }
 
 std::vector<std::type_index> editor_action_types() {

@@ -15,6 +15,10 @@ namespace shell::window {
 // Attaches the listeners, in table order, and gives the element back.
 fw::Div register_actions(fw::Div root, const fw::WeakEntity<sound_app::editor::Editor>& editor);
 
+// The openers of the sheets that buttons below the window's layer open
+// (the clip time button), as app globals.
+void install_sheet_openers(fw::App& app);
+
 // The action types the table answers, in its order.
 std::vector<std::type_index> editor_action_types();
 

@@ -14,6 +14,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/key_bindings.hpp"
 #include "app/shell/menus.hpp"
+#include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/ai_connect.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
@@ -213,6 +214,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     editor::commands::install_waveform_handlers(app);
     editor::commands::install_timeline_handlers(app);
     install_timeline_rename(app);
+    install_sheet_openers(app);
     keep_unsaved_at_quit(app);
     install_practice(app);
     install_panel_commands(app);

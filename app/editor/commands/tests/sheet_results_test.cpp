@@ -13,10 +13,10 @@
 namespace sound_app::editor::commands {
 namespace {
 
+using editor::testing::session_of;
 using testing::CommandFixture;
 using testing::counting;
 using testing::range;
-using editor::testing::session_of;
 
 const session::Session& session_now(const CommandFixture& fixture) {
     return *fixture.history().session();
@@ -128,6 +128,9 @@ TEST(Rename, MarkersAndTracksByIndexAndId) {
     });
     EXPECT_EQ(session_now(fixture).tracks->at(1)->name, "Guest");
     EXPECT_EQ(session_now(fixture).tracks->at(0)->name, "T1");
+    EXPECT_EQ(current_name(fixture.read(), RenameTarget::Track, second), "Guest");
+    EXPECT_FALSE(current_name(fixture.read(), RenameTarget::Track, 999));
+    EXPECT_FALSE(current_name(fixture.read(), RenameTarget::Marker, 0)) << "no markers";
 }
 
 document::Picture picture_of(std::vector<std::byte> bytes) {

@@ -225,7 +225,7 @@ TEST(OpenSave, ASavedSessionReopensEqual) {
     EXPECT_EQ(again.active().history.current_state(), *saved);
     const auto& clips = *(*std::get<session::Session>(saved->content).tracks)[0]->clips;
     ASSERT_EQ(clips.size(), 1u);
-    EXPECT_EQ(clips[0]->name, "voice");
+    EXPECT_EQ(clips[0]->name, "voice.wav");  // a clip keeps its file's whole name
     EXPECT_EQ(again.active().source_format, SourceFormat::project());
     // Save on it writes straight back.
     again.save_active();

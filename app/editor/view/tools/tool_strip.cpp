@@ -422,6 +422,11 @@ SharedToolCommands editor_tool_commands() {
             e.select(cx, std::move(selection));
         });
     };
+    commands->clip_time = [](fw::Window& window, fw::App& app) {
+        if (const auto* opener = app.try_global<ClipTimeOpener>(); opener && opener->open) {
+            (*opener->open)(window, app);
+        }
+    };
     commands->jump_to_history_step = [](FixStep chosen, fw::Window&, fw::App& app) {
         const auto editor = EditorGlobal::get(app);
         if (!editor) {

@@ -78,6 +78,12 @@ struct ToolCommands {
 };
 using SharedToolCommands = std::shared_ptr<ToolCommands>;
 
+// The clip time button's sheet lies above this layer: the main window
+// installs its opener here, and without one the button does nothing.
+struct ClipTimeOpener {
+    std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> open;
+};
+
 // The commands that the editor core can run by itself, over the editor the
 // main window registered: the spectral tool, the channel switches and the
 // before/after comparison. The rest stay for the caller to fill in.
