@@ -184,6 +184,7 @@ fw::AnyElement ExportSheet::render(fw::Window& window, fw::Context<ExportSheet>&
     segmented::SegmentedControl loudness =
         segmented::segmented_control("export-loudness")
             .selected(segment_of_loudness_code(start_.loudness))
+            .wrap()
             .on_change(sheet_change<std::size_t>(self, [](ExportSheet& s, std::size_t segment) {
                 s.start_.loudness = loudness_code_of_segment(segment);
             }));

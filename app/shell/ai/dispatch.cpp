@@ -8,6 +8,7 @@
 #include "app/editor/core/file_edits.hpp"
 #include "app/i18n/text.hpp"
 #include "app/shell/ai/edits.hpp"
+#include "app/shell/ai/export_tool.hpp"
 #include "app/shell/ai/jobs.hpp"
 #include "app/shell/ai/texts.hpp"
 #include "app/shell/ai/tool_rules.hpp"
@@ -392,6 +393,30 @@ Dispatched get_peaks(const Snapshot& s, const Args& args, fw::App& app) {
               rate = s.rate()] { return peak_levels(*audio, range, points, rate); });
 }
 
+// Proposes the export of the document in view; the user picks the file once
+// it is allowed.
+CallOutcome export_audio(const Snapshot& s, const Args& args) {
+    if (s.document == nullptr) {
+        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+    }
+    const auto preset = export_preset(args.text("format"));
+    if (!preset) {
+        return preset.error();
+    }
+    sound_app::editor::commands::ExportChoice choice;
+    choice.format = preset->format;
+    if (const auto name = args.text("loudness")) {
+        const auto target = parse_target(*name);
+        if (!target) {
+            return target.error();
+        }
+        choice.loudness = session::LoudnessTarget{target->loudness, target->ceiling};
+    }
+    std::string shown = text::fill(i18n::AiTexts::current().export_title,
+                                   {{"format", preset->format.label("bit")}});
+    return change(s, std::move(shown), false, export_edit(s.target, std::move(choice)));
+}
+
 Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::App& app) {
     const std::string_view name = tool.name;
     if (name == "app_status") {
@@ -426,6 +451,9 @@ Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::A
     }
     if (name == "get_peaks") {
         return get_peaks(s, args, app);
+    }
+    if (name == "export_audio") {
+        return export_audio(s, args);
     }
     if (s.document == nullptr) {
         return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
