@@ -18,8 +18,6 @@
 namespace sound_app::editor::view {
 namespace {
 
-// The big number, the status chip and the true-peak line of a measured
-// loudness.
 // What "Fix it" beside a loudness that is not ready runs: the file matched
 // to the target, or the session's master moved.
 enum class LoudnessFix : std::uint8_t { File, Mix };
@@ -44,6 +42,8 @@ fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw:
     return std::move(button).render(window, app);
 }
 
+// The big number, the status chip with "Fix it" when not ready, and the
+// true-peak line of a measured loudness.
 fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, LoudnessFix fix,
                          const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
