@@ -196,18 +196,6 @@ void delete_marker(Editor& editor, EditorContext& cx, std::size_t index) {
                            });
 }
 
-void rename_marker(Editor& editor, EditorContext& cx, std::size_t index, std::string name) {
-    const OpenDocument* document = editor.active_document();
-    const MarkerList* list = document != nullptr ? current_markers(*document) : nullptr;
-    if (list == nullptr || index >= list->size() || name.empty() || (*list)[index]->name == name) {
-        return;
-    }
-    (void)edit_marker_list(editor, cx, MarkerTexts::current().rename_marker,
-                           [&](MarkerList& markers, std::optional<std::uint64_t>) {
-                               markers[index].make_mut().name = std::move(name);
-                           });
-}
-
 void import_markers_from(Editor& editor, EditorContext& cx, const std::filesystem::path& path) {
     const OpenDocument* document = editor.active_document();
     const std::uint32_t rate = document != nullptr ? document->history.sample_rate() : 48000;

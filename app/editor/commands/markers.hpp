@@ -47,10 +47,6 @@ void jump_to_marker(Editor& editor, EditorContext& cx, const MarkerRow& row);
 // marker".
 void delete_marker(Editor& editor, EditorContext& cx, std::size_t index);
 
-// Names the marker at `index` `name` (nothing past the end, for an empty
-// name or the name it has). Undo step "Rename marker".
-void rename_marker(Editor& editor, EditorContext& cx, std::size_t index, std::string name);
-
 // Reads the marker list at `path` and adds its markers to the active
 // document (a file's markers past its end are left out) as the step "Import
 // markers", telling how many were added; a list that cannot be read is told

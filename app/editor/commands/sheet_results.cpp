@@ -184,7 +184,7 @@ void apply_info_sheet(Editor& editor, EditorContext& cx, const InfoValues& value
 void apply_name(Editor& editor, EditorContext& cx, RenameTarget target, std::uint64_t value,
                 const std::string& name) {
     const OpenDocument* document = editor.active_document();
-    if (document == nullptr) {
+    if (document == nullptr || name.empty()) {
         return;
     }
     const std::string_view label = DocumentCommandTexts::current().rename;

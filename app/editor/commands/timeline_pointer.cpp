@@ -20,7 +20,6 @@ constexpr std::string_view SOLO = "Solo";
 constexpr std::string_view PAN = "Left and right";
 constexpr std::string_view DUPLICATE_TRACK = "Duplicate track";
 constexpr std::string_view DELETE_TRACK = "Delete track";
-constexpr std::string_view RENAME_TRACK = "Rename track";
 constexpr std::string_view COPY_SUFFIX = " copy";
 
 constexpr double PAN_STEPS = 100.0;
@@ -264,20 +263,6 @@ void delete_track(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
     if (edited == Edited::Added) {
         hide_automation_lane(editor, cx, track_id);
     }
-}
-
-void rename_track(Editor& editor, EditorContext& cx, std::uint64_t track_id, std::string name) {
-    (void)edit_active_session(
-        editor, cx, RENAME_TRACK,
-        [track_id, name = std::move(name)](session::Session& session,
-                                           const Selection& selection) -> EditOutcome {
-            const auto index = session::find_track(session.tracks, track_id);
-            if (!index) {
-                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
-            }
-            session::Track::make_mut(session.tracks_mut()[*index]).name = name;
-            return selection;
-        });
 }
 
 void install_timeline_handlers(fw::App& app) {

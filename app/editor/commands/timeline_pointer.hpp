@@ -38,9 +38,6 @@ void on_track_pan_changed(Editor& editor, EditorContext& cx, std::uint64_t track
 // the track removed ("Delete track").
 void duplicate_track(Editor& editor, EditorContext& cx, std::uint64_t track_id);
 void delete_track(Editor& editor, EditorContext& cx, std::uint64_t track_id);
-// The name as the name sheet hands it on ("Rename track"); an unchanged
-// name adds no step.
-void rename_track(Editor& editor, EditorContext& cx, std::uint64_t track_id, std::string name);
 
 // Installs the bodies above as the session timeline's handlers.
 void install_timeline_handlers(fw::App& app);

@@ -8,7 +8,7 @@
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/play/playback.hpp"
-#include "app/editor/sheets/name_sheet.hpp"
+#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
@@ -138,30 +138,12 @@ void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
 // over the main window once the editor's update has ended, prefilled with
 // the track's name.
 void install_timeline_rename(fw::App& app) {
-    app.default_global<editor::view::TimelineHandlers>().rename = [](Editor& e, EditorContext& cx,
+    // Deferred: the name sheet's opener reads the editor, whose update is
+    // still running here.
+    app.default_global<editor::view::TimelineHandlers>().rename = [](Editor&, EditorContext& cx,
                                                                      std::uint64_t track_id) {
-        const editor::OpenDocument* document = e.active_document();
-        const session::Session* session =
-            document == nullptr ? nullptr : document->history.session();
-        const auto index =
-            session == nullptr ? std::nullopt : session::find_track(session->tracks, track_id);
-        if (!index) {
-            return;
-        }
-        cx.app().defer([track_id, name = (*session->tracks)[*index]->name](fw::App& a) {
-            if (const auto* main = a.try_global<MainWindow>()) {
-                (void)main->handle.update(a, [&](fw::Window& w, fw::App& inner) {
-                    editor::sheets::open_name_sheet(
-                        editor::sheets::NameSheetPurpose::track(track_id), name, w, inner,
-                        [](fw::Window&, fw::App& done, const editor::sheets::NameSheetResult& r) {
-                            if (auto entity = editor::EditorGlobal::get(done)) {
-                                entity->update(done, [&](Editor& ed, EditorContext& c) {
-                                    editor::commands::rename_track(ed, c, r.purpose.value, r.name);
-                                });
-                            }
-                        });
-                });
-            }
+        cx.app().defer([track_id](fw::App& a) {
+            editor::open_rename(a, editor::RenameTarget::Track, track_id);
         });
     };
 }

@@ -6,6 +6,7 @@
 #include "app/editor/commands/favourites.hpp"
 #include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/markers.hpp"
+#include "app/editor/commands/sheet_results.hpp"
 #include "app/editor/commands/track_effects.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
@@ -26,8 +27,9 @@ void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::
                             [](fw::Window&, fw::App& a, const sheets::NameSheetResult& done) {
                                 if (auto editor = sound_app::editor::EditorGlobal::get(a)) {
                                     editor->update(a, [&](Editor& e, EditorContext& cx) {
-                                        commands::rename_marker(e, cx, done.purpose.value,
-                                                                done.name);
+                                        commands::apply_name(
+                                            e, cx, sound_app::editor::RenameTarget::Marker,
+                                            done.purpose.value, done.name);
                                     });
                                 }
                             });

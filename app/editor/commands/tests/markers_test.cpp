@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/commands/sheet_results.hpp"
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "base/tests/scratch_folder.hpp"
@@ -114,23 +115,25 @@ TEST(DeleteMarker, RemovesTheRowsMarkerAndNothingPastTheEnd) {
     EXPECT_EQ(fixture.history().current_step().label.text(), "Delete marker");
 }
 
-TEST(RenameMarker, NamesTheRowsMarkerAsOneStepAndLeavesTheRestAlone) {
+TEST(RenameMarker, NamesTheMarkerAtTheIndexAsOneStepAndLeavesTheRestAlone) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 1000));
     set_markers(fixture, {{"a", 1, 0, ""}, {"b", 2, 5, "note"}});
     const std::size_t steps = fixture.steps();
     for (const auto& [index, name] :
          {std::pair<std::size_t, std::string>{2, "past the end"}, {1, ""}, {1, "b"}}) {
-        fixture.update(
-            [&](Editor& editor, EditorContext& cx) { rename_marker(editor, cx, index, name); });
+        fixture.update([&](Editor& editor, EditorContext& cx) {
+            apply_name(editor, cx, RenameTarget::Marker, index, name);
+        });
         EXPECT_EQ(fixture.steps(), steps) << index << " " << name;
     }
-    fixture.update(
-        [](Editor& editor, EditorContext& cx) { rename_marker(editor, cx, 1, "Chorus"); });
+    fixture.update([](Editor& editor, EditorContext& cx) {
+        apply_name(editor, cx, RenameTarget::Marker, 1, "Chorus");
+    });
     EXPECT_EQ(markers_of(fixture),
               (std::vector<session::Marker>{{"a", 1, 0, ""}, {"Chorus", 2, 5, "note"}}));
     EXPECT_EQ(fixture.steps(), steps + 1);
-    EXPECT_EQ(fixture.history().current_step().label.text(), "Rename marker");
+    EXPECT_EQ(fixture.history().current_step().label.text(), "Rename");
 }
 
 TEST(JumpToMarker, SelectsTheSpanMovesThePlayheadAndScrollsItIntoView) {

@@ -166,6 +166,8 @@ TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
     window.click(window.find({fw::ElementId("marker", 1)}).point(0.3f, 0.5f));
     EXPECT_EQ(fixture.read().player.playhead, 480000u);
 
+    // A pause, so the double click is not the single click's second and third.
+    fixture.app.advance_clock(500ms);
     window.double_click(window.find({fw::ElementId("marker", 1)}).point(0.3f, 0.5f));
     window.draw();
     ASSERT_TRUE(window.try_find({"name-input"})) << "the name sheet is open";
@@ -174,8 +176,7 @@ TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
     window.click(window.find("sheet-ok").point(0.5f, 0.5f));
     fixture.app.run_until_parked();
     EXPECT_EQ(markers(), (std::vector<std::string>{"m", "Chorus"}));
-    EXPECT_EQ(fixture.read().active_document()->history.current_step().label.text(),
-              "Rename marker");
+    EXPECT_EQ(fixture.read().active_document()->history.current_step().label.text(), "Rename");
     EXPECT_NE(window.find({fw::ElementId("marker", 1)}).text().find("Chorus"), std::string::npos);
 
     window.click(window.find({fw::ElementId("marker-delete", 0)}).point(0.5f, 0.5f));

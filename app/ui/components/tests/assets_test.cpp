@@ -16,8 +16,8 @@ TEST(Assets, ServesOwnIconsThenThePacks) {
     EXPECT_NE(play->find("viewBox=\"0 0 24 24\""), std::string::npos);
     EXPECT_EQ(play->find("<!--"), std::string::npos);
     // The pack's own icon, not one of the program's.
-    EXPECT_FALSE(Assets::own_icon("icons/check.svg").has_value());
-    EXPECT_TRUE(source.load("icons/check.svg").has_value());
+    EXPECT_FALSE(Assets::own_icon("icons/chevron-left.svg").has_value());
+    EXPECT_TRUE(source.load("icons/chevron-left.svg").has_value());
     EXPECT_FALSE(source.load("icons/no-such-icon.svg").has_value());
     EXPECT_FALSE(source.load("icons/Play.svg").has_value());
     EXPECT_FALSE(source.load("icons/play.svg ").has_value());
@@ -43,7 +43,7 @@ TEST(Assets, HoldBothSetsOnce) {
     EXPECT_EQ(unique.size(), paths.size());
     // 52 editor icons and 24 shell icons, three of them shared, the learn
     // panel's book and check, and the start screen's three.
-    EXPECT_EQ(paths.size(), 78u);
+    EXPECT_EQ(paths.size(), 79u);
     for (const char* shared : {"icons/house.svg", "icons/sliders-horizontal.svg", "icons/x.svg"}) {
         EXPECT_TRUE(unique.contains(shared)) << shared;
     }

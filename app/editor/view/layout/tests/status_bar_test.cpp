@@ -133,6 +133,11 @@ TEST(StatusBar, TheMissingChipLooksForTheFiles) {
     // Nothing found beside the project: it asks where the first file is.
     EXPECT_EQ(f.app.prompts().pending(), 0u);
     window.click(window.find("missing-chip").point(0.5f, 0.5f));
+    // The search beside the project runs in the background.
+    while (f.app.queued_background_jobs() > 0) {
+        f.app.run_background();
+    }
+    f.app.run_until_parked();
     EXPECT_EQ(f.app.prompts().pending(), 1u);
     f.app.prompts().expect_open_paths().cancel();
 }
