@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileOpenEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <chrono>
@@ -240,6 +243,16 @@ TEST_F(FilesWindow, ASessionWhoseMediaIsMissingStillOpens) {
     ASSERT_TRUE(opened(1));
     EXPECT_TRUE(editor().documents.front().history.is_session());
     EXPECT_EQ(editor().documents.front().display_name, "show");
+}
+
+TEST_F(FilesWindow, TheDesktopsOpenUrlsRequestOpensItsFiles) {
+    const fs::path wav = work.path() / "a take.wav";
+    make_tone(wav, "1");
+    start({});
+    QFileOpenEvent open(QUrl::fromLocalFile(QString::fromStdString(wav.string())));
+    QCoreApplication::sendEvent(qApp, &open);
+    ASSERT_TRUE(opened(1));
+    EXPECT_EQ(editor().documents.front().path, wav);
 }
 
 TEST_F(FilesWindow, QuittingAsksAboutEachUnsavedDocumentInTurn) {
