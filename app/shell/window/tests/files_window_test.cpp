@@ -175,6 +175,10 @@ TEST_F(FilesWindow, QuittingAsksAboutEachUnsavedDocumentInTurn) {
     edit();
     ASSERT_TRUE(window->click({fw::ElementId("doc-tabs-doc-0")}));
     edit();
+    // Each file is added when its decode ends, so the list's order is the
+    // order the decodes ended in; the questions follow the list.
+    const std::string listed_first = editor().documents[0].display_name;
+    const std::string listed_second = editor().documents[1].display_name;
     std::size_t unsaved = 0;
     for (const OpenDocument& document : editor().documents) {
         unsaved += document.history.is_at_saved_step() ? 0 : 1;
@@ -191,12 +195,12 @@ TEST_F(FilesWindow, QuittingAsksAboutEachUnsavedDocumentInTurn) {
         ASSERT_TRUE(run_until([&] { return !question->isVisible(); }));
     }
     ASSERT_TRUE(run_until([&] { return qt->app.is_quitting(); }, 20s)) << "the quit never ended";
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_NE(asked[0], asked[1]) << "one question per document";
-    // The first answered "Save" is on disk, half as long; the other as it was.
-    const bool first_saved = duration_of(first) < 1.99;
-    const bool second_saved = duration_of(second) < 1.99;
-    EXPECT_NE(first_saved, second_saved) << asked[0] << " / " << asked[1];
+    // The documents in the list's order: the first answered "Save" is on
+    // disk, half as long; the second as it was.
+    EXPECT_EQ(asked, (std::vector<std::string>{"Save the changes to “" + listed_first + "”?",
+                                               "Save the changes to “" + listed_second + "”?"}));
+    EXPECT_LT(duration_of(work.path() / (listed_first + ".wav")), 1.99);
+    EXPECT_GT(duration_of(work.path() / (listed_second + ".wav")), 1.99);
 }
 
 }  // namespace
