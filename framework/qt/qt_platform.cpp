@@ -10,11 +10,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
 
+#include "framework/core/open_urls.hpp"
 #include "framework/qt/accessibility.hpp"
 #include "framework/qt/gui_app.hpp"
 #include "framework/qt/qt_window.hpp"
@@ -98,6 +100,18 @@ public:
         return true;
     }
 
+    // The application's file-open events: the desktop's open-URLs request.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FileOpen || watched != qApp) {
+            return QObject::eventFilter(watched, event);
+        }
+        const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
+        if (App* app = platform_.app_ ? platform_.app_->try_app() : nullptr) {
+            request_open_urls(*app, {url.toString(QUrl::FullyEncoded).toStdString()});
+        }
+        return true;
+    }
+
 private:
     QtPlatform& platform_;
 };
@@ -109,6 +123,7 @@ QtPlatform::QtPlatform()
     deadline_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline_, &QTimer::timeout, driver_.get(), [this] { pump(); });
     install_accessibility_bridge();
+    qApp->installEventFilter(driver_.get());
     // The X server's own keyboard where there is one; elsewhere the layout
     // that XKB_DEFAULT_LAYOUT names, else US.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

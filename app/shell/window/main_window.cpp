@@ -1,6 +1,9 @@
 #include "app/shell/window/main_window.hpp"
 
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/pointer.hpp"
@@ -25,6 +28,7 @@
 #include "app/shell/window/start_host.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "base/log.hpp"
+#include "framework/core/open_urls.hpp"
 #include "framework/pack/root.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
@@ -116,18 +120,24 @@ void keep_unsaved_at_quit(fw::App& app) {
 }
 
 // Opens what later starts hand over, for as long as the app runs.
+// Paths handed to the running program: opened in the editor, then the
+// window comes to the front.
+void open_handed_over(fw::App& app, std::span<const std::filesystem::path> paths,
+                      const fw::AnyWindowHandle& window) {
+    if (auto editor = editor::EditorGlobal::get(app)) {
+        editor->update(app, [&](Editor& e, EditorContext& inner) {
+            editor::commands::open_paths(e, inner, paths);
+        });
+    }
+    (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
+}
+
 void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
                       fw::AnyWindowHandle window) {
     app.spawn([forwarded = std::move(forwarded), window](fw::AsyncApp cx) -> fw::Task<> {
            while (auto paths = co_await forwarded.recv()) {
                (void)cx.update([&](fw::App& app) {
-                   if (auto editor = editor::EditorGlobal::get(app)) {
-                       editor->update(app, [&](Editor& e, EditorContext& inner) {
-                           editor::commands::open_paths(e, inner,
-                                                        editor::commands::argument_paths(*paths));
-                       });
-                   }
-                   (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
+                   open_handed_over(app, editor::commands::argument_paths(*paths), window);
                });
            }
        })
@@ -146,6 +156,14 @@ void install_timeline_rename(fw::App& app) {
             editor::open_rename(a, editor::RenameTarget::Track, track_id);
         });
     };
+}
+
+// The desktop's open-URLs request: its "file://" addresses, decoded, in
+// the order given; other schemes are skipped.
+void follow_open_urls(fw::App& app, fw::AnyWindowHandle window) {
+    app.set_global(fw::OpenUrls{.handler = [window](std::vector<std::string> urls, fw::App& a) {
+        open_handed_over(a, editor::commands::paths_from_file_urls(urls), window);
+    }});
 }
 
 }  // namespace
@@ -209,6 +227,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
         });
     });
     start_inbox_task(app, std::move(start.forwarded), window);
+    follow_open_urls(app, window);
     (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
     base::log::info("shell::window", "the main window is open");
     return {};

@@ -9,6 +9,7 @@
 
 #include "base/testing/allocation_counter.hpp"
 #include "framework/core/app.hpp"
+#include "framework/core/open_urls.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace fw_tests {
@@ -404,6 +405,19 @@ TEST(Effects, SteadyNotifiesAllocateNothing) {
     }
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(seen, 3 * 101);
+}
+
+TEST(OpenUrls, ARequestReachesTheInstalledHandlerAndIsDroppedWithoutOne) {
+    TestApp app;
+    fw::request_open_urls(app, {"file:///dropped.wav"});  // nothing installed yet
+    std::vector<std::vector<std::string>> requests;
+    app.set_global(fw::OpenUrls{.handler = [&](std::vector<std::string> urls, fw::App&) {
+        requests.push_back(std::move(urls));
+    }});
+    fw::request_open_urls(app, {"file:///a.wav", "https://example.org/b"});
+    fw::request_open_urls(app, {});
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{
+                            {"file:///a.wav", "https://example.org/b"}, {}}));
 }
 
 TEST(Globals, SetReadUpdateAndDefault) {

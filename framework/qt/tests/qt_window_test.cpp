@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileOpenEvent>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <latch>
 #include <thread>
 
+#include "framework/core/open_urls.hpp"
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
@@ -286,6 +288,16 @@ TEST_F(QtWindowTest, WheelPinchAndDroppedFilesReachTheView) {
     EXPECT_EQ(view().gestures,
               (std::vector<std::string>{"wheel 0 1 lines", "wheel 3 -14", "pinch 0.25",
                                         "drop /tmp/take 1.wav", "drop /tmp/take 2.flac"}));
+}
+
+TEST_F(QtWindowTest, TheApplicationsFileOpenEventIsAnOpenUrlsRequest) {
+    std::vector<std::string> urls;
+    qt.app.set_global(OpenUrls{.handler = [&](std::vector<std::string> given, App&) {
+        urls.insert(urls.end(), given.begin(), given.end());
+    }});
+    QFileOpenEvent open(QUrl::fromLocalFile(QStringLiteral("/tmp/take 1.wav")));
+    QCoreApplication::sendEvent(qApp, &open);
+    EXPECT_EQ(urls, (std::vector<std::string>{"file:///tmp/take%201.wav"}));
 }
 
 TEST_F(QtWindowTest, APromptAnswersWithTheChosenButtonOrNothingWhenItsWindowCloses) {

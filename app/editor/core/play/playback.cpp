@@ -149,7 +149,8 @@ std::optional<EndedTake> EnginePlayback::end_take() {
                      .path = std::move(state.path),
                      .peak = state.peak,
                      .engine_rate = player->device_rate,
-                     .result = std::move(result)};
+                     .result = std::move(result),
+                     .cause = std::nullopt};
 }
 
 void EnginePlayback::finish_take() {
@@ -392,10 +393,19 @@ void watch_devices(Editor& editor, EditorContext& cx) {
         return;
     }
     base::log::warn(texts::LOG_TARGET, "the audio device went away; playback stopped");
+    Toast gone{.text = std::make_shared<const std::string>(texts::DEVICE_LOST),
+               .sticky = Sticky::Yes,
+               .action = open_audio_settings(cx.weak_self())};
+    // A running take is finished first; its own notices come once it is
+    // read back, and this one after them.
+    std::optional<EndedTake> ended = playback.end_take();
     playback.release(editor, cx);
-    editor.services.toasts->show({.text = std::make_shared<const std::string>(texts::DEVICE_LOST),
-                                  .sticky = Sticky::Yes,
-                                  .action = open_audio_settings(cx.weak_self())});
+    if (ended) {
+        ended->cause = std::move(gone);
+        complete_take(editor, cx, std::move(*ended));
+    } else {
+        editor.services.toasts->show(std::move(gone));
+    }
 }
 
 namespace {

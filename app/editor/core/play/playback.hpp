@@ -87,6 +87,9 @@ struct EndedTake {
     float peak = 0.0f;
     std::uint32_t engine_rate = kHeadlessRate;  // the rate of the take's start frame
     std::expected<engine::FinishedTake, AudioError> result;
+    // What ended the take, told after the take's own notices so that they
+    // cannot hide it (the device that went away).
+    std::optional<Toast> cause;
 };
 
 class EnginePlayback final : public Playback {

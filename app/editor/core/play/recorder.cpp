@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/playback.hpp"
@@ -322,15 +323,21 @@ struct DecodedTake {
     std::optional<double> loudness;
 };
 
+void show_all(Toasts& toasts, const std::vector<Toast>& shown) {
+    for (const Toast& toast : shown) {
+        toasts.show(toast);
+    }
+}
+
 void open_new_file_take(Editor& editor, EditorContext& cx, const engine::FinishedTake& take,
-                        float peak, std::optional<std::string> dropped) {
+                        float peak, std::vector<Toast> last) {
     const OpenDocument* active = editor.active_document();
     std::optional<std::uint32_t> replaced;
     if (active != nullptr && !active->path && active->history.audio_file() != nullptr &&
         active->history.length_frames() == 0) {
         replaced = active->id;
     }
-    cx.spawn([path = take.path, peak, replaced, dropped = std::move(dropped)](
+    cx.spawn([path = take.path, peak, replaced, last = std::move(last)](
                  fw::WeakEntity<Editor> weak, fw::AsyncApp app) mutable -> fw::Task<> {
           auto decoded =
               co_await app.background().spawn([path]() -> std::expected<DecodedTake, AudioError> {
@@ -370,9 +377,7 @@ void open_new_file_take(Editor& editor, EditorContext& cx, const engine::Finishe
                   show_toast(toasts, with_value(texts::RECORDING_SAVED, "{name}",
                                                 path.filename().string()));
               }
-              if (dropped) {
-                  show_sticky_toast(toasts, *dropped);
-              }
+              show_all(toasts, last);
           });
       }).detach();
 }
@@ -484,19 +489,24 @@ void complete_take(Editor& editor, EditorContext& cx, EndedTake ended) {
     if (take.completion != record::Completion::Complete) {
         show_toast(toasts, std::string(texts::STOPPED_EARLY));
     }
-    std::optional<std::string> dropped;
+    // Shown after the take's own toast: the lost input, then what ended it.
+    std::vector<Toast> last;
     if (take.overrun_frames > 0) {
-        dropped = with_value(texts::INPUT_DROPPED, "{seconds}",
-                             fmt::format("{:.1f}", take.dropped_seconds()));
+        last.push_back(
+            {.text = std::make_shared<const std::string>(with_value(
+                 texts::INPUT_DROPPED, "{seconds}", fmt::format("{:.1f}", take.dropped_seconds()))),
+             .sticky = Sticky::Yes,
+             .action = std::nullopt});
+    }
+    if (ended.cause) {
+        last.push_back(std::move(*ended.cause));
     }
     if (const auto* track = std::get_if<TrackTake>(&ended.target)) {
         complete_session_take(editor, cx, ended, *track, take);
-        if (dropped) {
-            show_sticky_toast(toasts, *dropped);
-        }
+        show_all(toasts, last);
         return;
     }
-    open_new_file_take(editor, cx, take, ended.peak, std::move(dropped));
+    open_new_file_take(editor, cx, take, ended.peak, std::move(last));
 }
 
 }  // namespace sound_app::editor::play

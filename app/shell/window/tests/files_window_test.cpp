@@ -1,61 +1,22 @@
-// The program's main window as `vantro` builds it (the shell's run
-// sequence over the Qt back end), on an X server of the test's own: files
-// opened from the command line, saved back and saved as through the real
-// Qt dialogs, the questions answered as a user would, and every file
-// written read back by another program (ffprobe, flac, unzip).
+// The program's main window as `vantro` builds it, on an X server of the
+// test's own: files opened from the command line and by the desktop's
+// open-URLs request, saved back and saved as through the real Qt dialogs,
+// the questions answered as a user would, and every file written read back
+// by another program (ffprobe, flac, unzip).
 
-#include <gtest/gtest.h>
-
+#include <QCoreApplication>
 #include <QFileDialog>
-#include <QLineEdit>
+#include <QFileOpenEvent>
 #include <QMessageBox>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "app/editor/core/editor.hpp"
-#include "app/preferences/startup_state.hpp"
-#include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
-#include "app/shell/window/main_window.hpp"
-#include "app/shell/window/run.hpp"
-#include "app/shell/window/shell_services.hpp"
-#include "app/ui/components/assets/assets.hpp"
-#include "base/testing/process.hpp"
-#include "base/tests/scratch_folder.hpp"
-#include "framework/qt/qt_platform.hpp"
-#include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "app/shell/window/tests/main_window_fixture.hpp"
 #include "sound/document/document.hpp"
 #include "sound/project/writer.hpp"
 
 namespace shell::window {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using fw::testing::run_until;
-using sound_app::editor::Editor;
-using sound_app::editor::EditorGlobal;
-using sound_app::editor::OpenDocument;
-
-// What a program printed, and how it ended.
-vantro_testing::Finished run_tool(const std::string& program,
-                                  const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool(program, arguments, {});
-    return tool.finish(20s);
-}
-
-void make_tone(const fs::path& file, const char* seconds) {
-    ASSERT_EQ(run_tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file.string(),
-                                        "synth", seconds, "sine", "440"})
-                  .exit_code,
-              0)
-        << file;
-}
+using namespace testing;
 
 // The stream's duration and codec as ffprobe reads them.
 std::string probe(const fs::path& file) {
@@ -72,60 +33,17 @@ double duration_of(const fs::path& file) {
     return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 9));
 }
 
-class FilesWindow : public ::testing::Test {
+class FilesWindow : public testing::RealMainWindow {
 protected:
     void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            const fs::path folder = home.path() / name;
-            fs::create_directories(folder);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        const fs::path runtime = home.path() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        RealMainWindow::SetUp();
         ::setenv("SOUND_NO_AUDIO", "1", 1);
     }
     void TearDown() override {
-        qt.reset();
+        RealMainWindow::TearDown();
         ::unsetenv("SOUND_NO_AUDIO");
     }
 
-    // The program's start with `files`, up to its painted window.
-    void start(std::vector<fs::path> files) {
-        shell::set_app(shell::APP_INFO);
-        ::settings::StartupLoader loader;
-        qt.emplace();
-        static ::assets::Assets assets;
-        fw::qt::use_qt_window_services(qt->platform, &assets);
-        shell::register_actions(qt->app.actions());
-        auto [paths_sender, paths] = fw::channel<inbox::Paths>();
-        auto [quit_sender, quits] = fw::channel<QuitRequest>();
-        auto opened = run(qt->app, Handover{.files = std::move(files),
-                                            .loader = &loader,
-                                            .forwarded = std::move(paths),
-                                            .demo = Editor::Demo::No,
-                                            .quit_requests = std::move(quits)});
-        ASSERT_TRUE(opened.has_value()) << opened.error();
-        const auto* main = qt->app.try_global<MainWindow>();
-        ASSERT_NE(main, nullptr);
-        window.emplace(qt->platform.window(main->handle.id()));
-        ASSERT_NE(window->get(), nullptr);
-        ASSERT_TRUE(run_until([&] { return window->get()->frames_presented() > 0; }));
-    }
-
-    const Editor& editor() { return EditorGlobal::get(qt->app)->read(qt->app); }
-    const OpenDocument* document_named(const std::string& name) {
-        for (const OpenDocument& document : editor().documents) {
-            if (document.display_name == name) {
-                return &document;
-            }
-        }
-        return nullptr;
-    }
-    bool opened(std::size_t count) {
-        return run_until([&] { return editor().documents.size() == count; }, 20s);
-    }
     bool saved(const std::string& name) {
         return run_until(
             [&] {
@@ -137,11 +55,10 @@ protected:
     // A change of the active document: its first half selected, then
     // removed by the Delete key.
     void edit() {
-        EditorGlobal::get(qt->app)->update(
-            qt->app, [](Editor& e, sound_app::editor::EditorContext& cx) {
-                const std::uint64_t frames = e.active_document()->history.length_frames();
-                e.select(cx, sound_app::editor::Selection{.start = 0, .end = frames / 2});
-            });
+        update_editor([](Editor& e, EditorContext& cx) {
+            const std::uint64_t frames = e.active_document()->history.length_frames();
+            e.select(cx, sound_app::editor::Selection{.start = 0, .end = frames / 2});
+        });
         window->press(Qt::Key_Delete);
         fw::testing::run_for(100ms);
     }
@@ -152,11 +69,6 @@ protected:
         dialog->selectFile(QString::fromStdString(chosen.string()));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, as OK does
     }
-
-    base::testing_support::ScratchFolder home;
-    base::testing_support::ScratchFolder work;
-    std::optional<fw::qt::QtApp> qt;
-    std::optional<fw::testing::RealWindow> window;
 };
 
 TEST_F(FilesWindow, AWavSavesBackAndSavesAsFlacWithItsExtensionFixed) {
@@ -242,6 +154,16 @@ TEST_F(FilesWindow, ASessionWhoseMediaIsMissingStillOpens) {
     EXPECT_EQ(editor().documents.front().display_name, "show");
 }
 
+TEST_F(FilesWindow, TheDesktopsOpenUrlsRequestOpensItsFiles) {
+    const fs::path wav = work.path() / "a take.wav";
+    make_tone(wav, "1");
+    start({});
+    QFileOpenEvent open(QUrl::fromLocalFile(QString::fromStdString(wav.string())));
+    QCoreApplication::sendEvent(qApp, &open);
+    ASSERT_TRUE(opened(1));
+    EXPECT_EQ(editor().documents.front().path, wav);
+}
+
 TEST_F(FilesWindow, QuittingAsksAboutEachUnsavedDocumentInTurn) {
     const fs::path first = work.path() / "first.wav";
     const fs::path second = work.path() / "second.wav";
@@ -253,6 +175,10 @@ TEST_F(FilesWindow, QuittingAsksAboutEachUnsavedDocumentInTurn) {
     edit();
     ASSERT_TRUE(window->click({fw::ElementId("doc-tabs-doc-0")}));
     edit();
+    // Each file is added when its decode ends, so the list's order is the
+    // order the decodes ended in; the questions follow the list.
+    const std::string listed_first = editor().documents[0].display_name;
+    const std::string listed_second = editor().documents[1].display_name;
     std::size_t unsaved = 0;
     for (const OpenDocument& document : editor().documents) {
         unsaved += document.history.is_at_saved_step() ? 0 : 1;
@@ -269,12 +195,12 @@ TEST_F(FilesWindow, QuittingAsksAboutEachUnsavedDocumentInTurn) {
         ASSERT_TRUE(run_until([&] { return !question->isVisible(); }));
     }
     ASSERT_TRUE(run_until([&] { return qt->app.is_quitting(); }, 20s)) << "the quit never ended";
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_NE(asked[0], asked[1]) << "one question per document";
-    // The first answered "Save" is on disk, half as long; the other as it was.
-    const bool first_saved = duration_of(first) < 1.99;
-    const bool second_saved = duration_of(second) < 1.99;
-    EXPECT_NE(first_saved, second_saved) << asked[0] << " / " << asked[1];
+    // The documents in the list's order: the first answered "Save" is on
+    // disk, half as long; the second as it was.
+    EXPECT_EQ(asked, (std::vector<std::string>{"Save the changes to “" + listed_first + "”?",
+                                               "Save the changes to “" + listed_second + "”?"}));
+    EXPECT_LT(duration_of(work.path() / (listed_first + ".wav")), 1.99);
+    EXPECT_GT(duration_of(work.path() / (listed_second + ".wav")), 1.99);
 }
 
 }  // namespace

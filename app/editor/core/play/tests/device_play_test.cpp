@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ranges>
 #include <thread>
 
 #include "app/editor/core/play/play_texts.hpp"
@@ -156,6 +158,12 @@ TEST(DevicePlay, UnloadingTheSinkStopsThePlayerFinishesTheTakeAndTellsTheUser) {
     EXPECT_FALSE(fixture.read().recording.running);
     EXPECT_FALSE(fixture.playback->recording);
     EXPECT_TRUE(fixture.logged("sticky toast " + std::string(texts::DEVICE_LOST)));
+    // Told after the take's own toast, which would otherwise hide it.
+    const auto last_toast = std::ranges::find_if(
+        *fixture.log | std::views::reverse,
+        [](const std::string& line) { return line.find("toast ") != std::string::npos; });
+    ASSERT_NE(last_toast, (*fixture.log | std::views::reverse).end());
+    EXPECT_EQ(*last_toast, "sticky toast " + std::string(texts::DEVICE_LOST));
     // The take was finished and opened with what it captured.
     const OpenDocument* document = fixture.read().active_document();
     ASSERT_NE(document, nullptr);

@@ -283,7 +283,8 @@ TEST_F(HeadlessPlay, TheEndOfATakeTellsWhatWentWrongAndKeepsTheFile) {
                                     .path = path,
                                     .peak = 0.5f,
                                     .engine_rate = 48000,
-                                    .result = std::move(c.result)});
+                                    .result = std::move(c.result),
+                                    .cause = std::nullopt});
         });
         EXPECT_TRUE(fixture.logged(c.toast)) << c.toast;
     }

@@ -1,0 +1,118 @@
+#pragma once
+// The program's main window as `vantro` builds it (the shell's run
+// sequence over the Qt back end) in the test's own process, on the X
+// server the test command starts, with a data, configuration and cache
+// home of its own; the tools that read back what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/core/editor.hpp"
+#include "app/preferences/startup_state.hpp"
+#include "app/services/app_info.hpp"
+#include "app/shell/actions.hpp"
+#include "app/shell/window/main_window.hpp"
+#include "app/shell/window/run.hpp"
+#include "app/shell/window/shell_services.hpp"
+#include "app/ui/components/assets/assets.hpp"
+#include "base/testing/process.hpp"
+#include "base/tests/scratch_folder.hpp"
+#include "framework/qt/qt_platform.hpp"
+#include "framework/qt/qt_window.hpp"
+#include "framework/testing/real_window.hpp"
+
+namespace shell::window::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using fw::testing::run_until;
+using sound_app::editor::Editor;
+using sound_app::editor::EditorContext;
+using sound_app::editor::EditorGlobal;
+using sound_app::editor::OpenDocument;
+
+// What a program printed, and how it ended.
+inline vantro_testing::Finished run_tool(const std::string& program,
+                                         const std::vector<std::string>& arguments) {
+    vantro_testing::Process tool(program, arguments, {});
+    return tool.finish(20s);
+}
+
+inline void make_tone(const fs::path& file, const char* seconds) {
+    ASSERT_EQ(run_tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file.string(),
+                                        "synth", seconds, "sine", "440"})
+                  .exit_code,
+              0)
+        << file;
+}
+
+class RealMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const fs::path folder = home.path() / name;
+            fs::create_directories(folder);
+            ::setenv(name, folder.c_str(), 1);
+        }
+        const fs::path runtime = home.path() / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    void TearDown() override { qt.reset(); }
+
+    // The program's start with `files`, up to its painted window.
+    void start(std::vector<fs::path> files) {
+        shell::set_app(shell::APP_INFO);
+        ::settings::StartupLoader loader;
+        qt.emplace();
+        static ::assets::Assets assets;
+        fw::qt::use_qt_window_services(qt->platform, &assets);
+        shell::register_actions(qt->app.actions());
+        auto [paths_sender, paths] = fw::channel<inbox::Paths>();
+        auto [quit_sender, quits] = fw::channel<QuitRequest>();
+        auto opened = run(qt->app, Handover{.files = std::move(files),
+                                            .loader = &loader,
+                                            .forwarded = std::move(paths),
+                                            .demo = Editor::Demo::No,
+                                            .quit_requests = std::move(quits)});
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        const auto* main = qt->app.try_global<MainWindow>();
+        ASSERT_NE(main, nullptr);
+        window.emplace(qt->platform.window(main->handle.id()));
+        ASSERT_NE(window->get(), nullptr);
+        ASSERT_TRUE(run_until([&] { return window->get()->frames_presented() > 0; }));
+    }
+
+    const Editor& editor() { return EditorGlobal::get(qt->app)->read(qt->app); }
+    const OpenDocument* document_named(const std::string& name) {
+        for (const OpenDocument& document : editor().documents) {
+            if (document.display_name == name) {
+                return &document;
+            }
+        }
+        return nullptr;
+    }
+    bool opened(std::size_t count) {
+        return run_until([&] { return editor().documents.size() == count; }, 20s);
+    }
+    // Runs `change` on the editor, as a command would.
+    void update_editor(const std::function<void(Editor&, EditorContext&)>& change) {
+        EditorGlobal::get(qt->app)->update(qt->app,
+                                           [&](Editor& e, EditorContext& cx) { change(e, cx); });
+    }
+
+    base::testing_support::ScratchFolder home;
+    base::testing_support::ScratchFolder work;
+    std::optional<fw::qt::QtApp> qt;
+    std::optional<fw::testing::RealWindow> window;
+};
+
+}  // namespace shell::window::testing
