@@ -75,23 +75,27 @@ std::expected<std::vector<fs::path>, std::string> write_stems(const fs::path& pa
         }
     }
     std::vector<audio::AudioBuffer> rendered;
-    {
-        std::lock_guard held(work.render_state->lock);
-        for (const auto& track : *session.tracks) {
-            session::Session alone = session;
-            auto kept = *track;
-            kept.strip.mute = false;
-            kept.strip.solo = false;
-            alone.tracks = session::into_shared(std::vector<session::Track>{std::move(kept)});
-            auto mix = render::mixdown(
-                alone, work.render_state->cache,
-                {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
-                keep_going);
-            if (!mix) {
-                return std::unexpected(mix.error().fmt());
+    const auto stems = work.render_state->with_copy(
+        [&](session::MediaCache& cache) -> std::expected<void, std::string> {
+            for (const auto& track : *session.tracks) {
+                session::Session alone = session;
+                auto kept = *track;
+                kept.strip.mute = false;
+                kept.strip.solo = false;
+                alone.tracks = session::into_shared(std::vector<session::Track>{std::move(kept)});
+                auto mix = render::mixdown(
+                    alone, cache,
+                    {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
+                    keep_going);
+                if (!mix) {
+                    return std::unexpected(mix.error().fmt());
+                }
+                rendered.push_back(std::move(*mix));
             }
-            rendered.push_back(std::move(*mix));
-        }
+            return {};
+        });
+    if (!stems) {
+        return std::unexpected(stems.error());
     }
     std::vector<fs::path> written;
     codec::ExportRequest request = work.request;
