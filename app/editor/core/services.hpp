@@ -78,6 +78,17 @@ struct LiveEffectParams {
     std::uint64_t changed_from = 0;
 };
 
+// A track's pan, mute or solo switch, for the graph the engine plays.
+struct LiveTrackStrip {
+    enum class Control : std::uint8_t { Pan, Mute, Solo };
+    std::uint64_t track_id = 0;
+    Control control = Control::Pan;
+    // The pan (-1 to 1), or 1 for a switch turned on and 0 for one off.
+    float value = 0.0f;
+    // As for the volume: the generation just before the change.
+    std::uint64_t changed_from = 0;
+};
+
 // The realtime engine and the recorder.
 class Playback {
 public:
@@ -106,6 +117,8 @@ public:
     // Sets the master volume in the playing graph on the same terms.
     virtual void set_live_master_volume(const OpenDocument& active, float volume_db,
                                         std::uint64_t changed_from) = 0;
+    // Sets a track's pan, mute or solo in the playing graph on the same terms.
+    virtual void set_live_track_strip(const OpenDocument& active, LiveTrackStrip change) = 0;
 };
 
 // The window's question with its answers in order; none when dismissed.

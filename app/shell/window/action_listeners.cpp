@@ -8,6 +8,7 @@
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/commands/rack.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/preferences/persisted.hpp"
@@ -74,7 +75,13 @@ struct Sheets final : commands::SheetOpener {
     void file_info(Editor&, EditorContext&) override {}
     void generate(Editor&, EditorContext&) override {}
     void batch(Editor&, EditorContext&) override {}
-    void effect(Editor&, EditorContext&, std::uint8_t) override {}
+    // A session takes the effect on its selected track at once; the
+    // effect's sheet is not built yet, so a file's choice stops here.
+    void effect(Editor& editor, EditorContext& cx, std::uint8_t kind) override {
+        if (const auto chosen = dsp::EffectKind::from_number(kind)) {
+            (void)commands::open_effect(editor, cx, *chosen);
+        }
+    }
 };
 
 // The document tools the editor core, the commands and the speech module
