@@ -1,5 +1,5 @@
-// A slider drag on a playing 16-track session: each track's volume fader
-// and its gain effect's parameter moved in 50 steps each, through the
+// A slider drag on a playing 16-track session: each track's volume fader,
+// its gain effect's parameter and its pan moved in 50 steps each, through the
 // commands the mixer and the effect controls call, with the real engine
 // playing without a device. Each step is timed on the UI thread from the
 // call to the end of the foreground work it leaves (the refresh included);
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/commands/track_effects.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 
@@ -94,13 +95,17 @@ Round one_round() {
                 commands::set_track_effect_params_live(editor, cx, id, 0,
                                                        session::Effect{session::Gain{.db = value}});
             });
+            step([&](Editor& editor, EditorContext& cx) {
+                commands::set_track_pan(editor, cx, id, -100.0 * s / STEPS);
+            });
         }
     }
     // A drag the commands refused would time nothing: the last values must
     // be in the document.
     for (const auto& track : *fixture.read().active_document()->history.session()->tracks) {
         const auto* gain = std::get_if<session::Gain>(&track->inserts[0].effect.settings);
-        if (track->strip.volume_db != -12.0f || gain == nullptr || gain->db != -12.0f) {
+        if (track->strip.volume_db != -12.0f || track->strip.pan != -1.0f || gain == nullptr ||
+            gain->db != -12.0f) {
             std::fprintf(stderr, "slider-drag: a drag did not reach the document\n");
             std::exit(1);
         }

@@ -39,4 +39,42 @@ void MediaCache::keep_only_derived(const std::set<DerivedKey>& used) {
     std::erase_if(derived_, [&used](const auto& entry) { return !used.contains(entry.first); });
 }
 
+namespace {
+
+template <class Map, class Key>
+const SharedBuffer* found_in(const Map& map, const Key& key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+bool same(const SharedBuffer* a, const SharedBuffer* b) {
+    return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+}
+
+}  // namespace
+
+void MediaCache::merge_changes(const MediaCache& before, const MediaCache& after) {
+    for (const auto& [media, buffer] : after.buffers_) {
+        const SharedBuffer* had = found_in(before.buffers_, media);
+        if (!same(had, &buffer) && same(had, find(media))) {
+            buffers_[media] = buffer;
+        }
+    }
+    // A processed copy counts only while its audio is the one it was made
+    // from.
+    const auto made_from_ours = [&](const DerivedKey& key) {
+        return same(found_in(after.buffers_, key.media), find(key.media));
+    };
+    for (const auto& [key, buffer] : after.derived_) {
+        if (!same(found_in(before.derived_, key), &buffer) && made_from_ours(key)) {
+            derived_.insert_or_assign(key, buffer);
+        }
+    }
+    for (const auto& [key, buffer] : before.derived_) {
+        if (found_in(after.derived_, key) == nullptr && same(&buffer, find_derived(key))) {
+            derived_.erase(key);
+        }
+    }
+}
+
 }  // namespace session

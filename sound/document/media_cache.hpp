@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "sound/buffer/sample_buffer.hpp"
 
@@ -50,17 +51,40 @@ public:
     void keep_only_derived(const std::set<DerivedKey>& used);
     std::size_t derived_count() const { return derived_.size(); }
 
+    // Applies what turned `before` into `after` (both copies of this cache's
+    // handles): entries set, processed copies made or dropped. A change is
+    // skipped where this cache moved on meanwhile: an entry set again by
+    // someone else, or a processed copy of audio that was replaced.
+    void merge_changes(const MediaCache& before, const MediaCache& after);
+
 private:
     std::map<std::uint64_t, SharedBuffer> buffers_;
     std::map<DerivedKey, SharedBuffer> derived_;
 };
 
-// The cache of one open document with the lock its jobs take around every
-// use: preparation, mixdown and media loading of a document run one at a
-// time.
+// The cache of one open document with its lock, held only to copy or
+// store handles: decoding, preparation and mixdown work on a copy, so the
+// UI thread, which looks entries up under the lock, never waits on them.
 struct GuardedMediaCache {
     std::mutex lock;
     MediaCache cache;
+
+    // Runs `work` on a copy of the cache's handles and then stores what it
+    // changed (`MediaCache::merge_changes`), taking the lock for the two
+    // copies only.
+    template <class Work>
+    auto with_copy(Work&& work) {
+        MediaCache before;
+        {
+            const std::lock_guard hold(lock);
+            before = cache;
+        }
+        MediaCache worked = before;
+        auto result = std::forward<Work>(work)(worked);
+        const std::lock_guard hold(lock);
+        cache.merge_changes(before, worked);
+        return result;
+    }
 };
 
 }  // namespace session

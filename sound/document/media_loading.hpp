@@ -33,8 +33,8 @@ struct MediaLoadReport {
 using MediaDecoder = std::function<std::expected<audio::AudioBuffer, audio::AudioError>(
     const std::filesystem::path&, const DecodeLimits&)>;
 
-// Decodes every media file the cache does not hold yet. The caller holds
-// the cache's lock for the whole call.
+// Decodes every media file the cache does not hold yet, into a cache no
+// other thread uses meanwhile (`GuardedMediaCache::with_copy`).
 MediaLoadReport load_media(MediaCache& cache, std::span<const Shared<MediaRef>> media,
                            const std::optional<std::filesystem::path>& base_folder,
                            const DecodeLimits& limits, const MediaDecoder& decode);

@@ -93,11 +93,12 @@ MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, f
 std::expected<audio::AudioBuffer, AudioError> mix_with_loudness(
     const session::Session& session, session::GuardedMediaCache& cache,
     const std::optional<session::LoudnessTarget>& target, const MixdownProgress& progress) {
-    const std::lock_guard hold(cache.lock);
-    auto mix = VANTRO_TRY(
-        mixdown(session, cache.cache,
-                {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = session_tail_seconds},
-                progress));
+    auto mix = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
+        return mixdown(
+            session, media,
+            {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = session_tail_seconds},
+            progress);
+    }));
     if (target) {
         const auto matched =
             VANTRO_TRY(dsp::match_loudness(mix, target->lufs, target->true_peak_db));

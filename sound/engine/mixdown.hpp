@@ -24,7 +24,7 @@ struct MixdownOptions {
 // Called with the fraction done (0..1] after every chunk; false cancels.
 using MixdownProgress = std::function<bool(float)>;
 
-// The caller holds the cache's lock; media not loaded into it is silent,
+// The cache is the caller's alone meanwhile; media not loaded into it is silent,
 // and so is every sample of the mix that is not finite.
 // Fails as `prepare` does, with "too much audio to hold in memory" past
 // 1,500,000,000 samples, and as cancelled when the progress says so.
@@ -37,9 +37,9 @@ std::expected<audio::AudioBuffer, audio::AudioError> mixdown(const session::Sess
 // as a fraction of the whole job.
 MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, float item_count);
 
-// The whole session at its own rate with one second of tail, under the
-// cache's lock, matched to `target` when one is given. A mix without a
-// measurable loudness fails with "too quiet to measure" rather than come
+// The whole session at its own rate with one second of tail, rendered on a
+// copy of the cache's handles (`GuardedMediaCache::with_copy`), matched to `target` when one is
+// given. A mix without a measurable loudness fails with "too quiet to measure" rather than come
 // back unmatched.
 std::expected<audio::AudioBuffer, audio::AudioError> mix_with_loudness(
     const session::Session& session, session::GuardedMediaCache& cache,

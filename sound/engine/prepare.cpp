@@ -392,8 +392,9 @@ AudioSession session_from_audio(SharedBuffer buffer) {
 
 std::expected<std::unique_ptr<engine::Graph>, AudioError> with_prepared(
     const session::Session& session, session::GuardedMediaCache& cache, std::uint32_t sample_rate) {
-    const std::lock_guard hold(cache.lock);
-    return prepare(session, cache.cache, sample_rate, playback_block);
+    return cache.with_copy([&](session::MediaCache& media) {
+        return prepare(session, media, sample_rate, playback_block);
+    });
 }
 
 }  // namespace render

@@ -43,7 +43,7 @@ std::vector<engine::GraphSend> build_sends(std::span<const session::Shared<sessi
 
 void sort_clips(std::vector<engine::GraphClip>& clips);
 
-// The caller holds the cache's lock. Prepared clip audio is kept in the
+// The cache is the caller's alone meanwhile. Prepared clip audio is kept in the
 // cache, and processed copies no clip of this session uses are dropped.
 std::expected<std::unique_ptr<engine::Graph>, AudioError> prepare(const session::Session& session,
                                                                   session::MediaCache& cache,
@@ -58,7 +58,8 @@ struct AudioSession {
 };
 AudioSession session_from_audio(session::SharedBuffer buffer);
 
-// `prepare` for playback (blocks of 1024 frames) under the cache's lock.
+// `prepare` for playback (blocks of 1024 frames) on a copy of the cache's
+// handles, whose changes are stored back.
 std::expected<std::unique_ptr<engine::Graph>, AudioError> with_prepared(
     const session::Session& session, session::GuardedMediaCache& cache, std::uint32_t sample_rate);
 

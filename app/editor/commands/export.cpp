@@ -59,8 +59,9 @@ std::expected<audio::AudioBuffer, std::string> matched(audio::AudioBuffer audio,
 }
 
 // Each track alone, unmuted and unsoloed, from 0 to the session's end with
-// no tail; one stem is rendered, written and let go before the next, all
-// under the media cache's lock.
+// no tail; one stem is rendered, written and let go before the next, on a
+// copy of the media cache's handles, so the lock is held only to copy them
+// and to merge back what the renders added.
 ExportOutcome write_stems(const fs::path& path, const ExportWork& work,
                           const session::Session& session) {
     const std::uint64_t length = session_end(session);
@@ -68,33 +69,34 @@ ExportOutcome write_stems(const fs::path& path, const ExportWork& work,
     request.markers.clear();
     request.markers_file = false;
     request.chapters = false;
-    std::vector<fs::path> written;
-    std::lock_guard held(work.render_state->lock);
-    std::size_t number = 0;
-    for (const auto& track : *session.tracks) {
-        ++number;
-        session::Session alone = session;
-        auto kept = *track;
-        kept.strip.mute = false;
-        kept.strip.solo = false;
-        alone.tracks = session::into_shared(std::vector<session::Track>{std::move(kept)});
-        auto stem = render::mixdown(
-            alone, work.render_state->cache,
-            {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
-            keep_going);
-        if (!stem) {
-            return std::unexpected(stem.error().fmt());
+    return work.render_state->with_copy([&](session::MediaCache& cache) -> ExportOutcome {
+        std::vector<fs::path> written;
+        std::size_t number = 0;
+        for (const auto& track : *session.tracks) {
+            ++number;
+            session::Session alone = session;
+            auto kept = *track;
+            kept.strip.mute = false;
+            kept.strip.solo = false;
+            alone.tracks = session::into_shared(std::vector<session::Track>{std::move(kept)});
+            auto stem = render::mixdown(
+                alone, cache,
+                {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
+                keep_going);
+            if (!stem) {
+                return std::unexpected(stem.error().fmt());
+            }
+            const std::string suffix =
+                " " + std::to_string(number) + " " + cleaned_track_name(track->name);
+            auto files = codec::export_document(
+                *stem, request, codec::output_name(path, suffix, request.format.extension()));
+            if (!files) {
+                return std::unexpected(files.error().fmt());
+            }
+            written.insert(written.end(), files->begin(), files->end());
         }
-        const std::string suffix =
-            " " + std::to_string(number) + " " + cleaned_track_name(track->name);
-        auto files = codec::export_document(
-            *stem, request, codec::output_name(path, suffix, request.format.extension()));
-        if (!files) {
-            return std::unexpected(files.error().fmt());
-        }
-        written.insert(written.end(), files->begin(), files->end());
-    }
-    return written;
+        return written;
+    });
 }
 
 bool is_lossy(codec::ExportKind kind) {

@@ -107,8 +107,8 @@ void apply_favourite_to_track(Editor& editor, EditorContext& cx, std::size_t ind
     std::size_t left_out = 0;
     for (const RackItem& item : editor.favourites[index].items) {
         if (auto effect = item.fx.effect_from_params(item.values)) {
-            live.push_back(session::Insert{
-                .effect = std::move(*effect), .enabled = item.on, .automation = {}});
+            live.push_back(
+                session::Insert{.effect = std::move(*effect), .enabled = true, .automation = {}});
         } else {
             ++left_out;
         }

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "app/editor/commands/frame.hpp"
+#include "app/editor/commands/switches.hpp"
 #include "app/editor/commands/texts.hpp"
+#include "app/editor/core/analysis_jobs.hpp"
 #include "app/editor/core/fix_recording.hpp"
 #include "app/i18n/text.hpp"
 #include "sound/dsp/repair/noise_reduction.hpp"
@@ -67,6 +69,50 @@ void start_spectral_fix(Editor& editor, EditorContext& cx, jobs::SpectralOp op, 
     (void)editor.start_edit_job(cx, std::move(label), [op](EditJob job) {
         return jobs::spectral_fix(std::move(job), op, SPECTRAL_FIX_STRENGTH_DB);
     });
+}
+
+void find_next_noise(Editor& editor, EditorContext& cx) {
+    OpenDocument* document = editor.active_document();
+    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    if (file == nullptr) {
+        return;
+    }
+    DocumentCaches& caches = document->caches;
+    if (caches.found_noises && caches.found_noises->generation == document->generation) {
+        editor.select_next_span(cx, caches.found_noises->spans);
+        return;
+    }
+    if (caches.noise_search_running) {
+        return;
+    }
+    if (!editor.edit_preferences.spectrum) {
+        editor.edit_preferences.spectrum = flip_stored_switch(editor, cx, &::Preferences::spectrum);
+    }
+    caches.noise_search_running = true;
+    const std::uint32_t id = document->id;
+    const std::uint64_t generation = document->generation;
+    auto found = cx.app().background().spawn(
+        [audio = file->audio] { return jobs::find_noises(audio->buffer()); });
+    cx.app()
+        .spawn([weak = cx.weak_self(), id, generation,
+                found = std::move(found)](fw::AsyncApp app) mutable -> fw::Task<> {
+            auto spans = co_await std::move(found);
+            (void)weak.update(app, [&](Editor& target, EditorContext& inner) {
+                OpenDocument* searched = target.find_document(id);
+                if (searched == nullptr) {
+                    return;
+                }
+                searched->caches.noise_search_running = false;
+                searched->caches.found_noises = DocumentCaches::FoundNoises{
+                    .generation = generation, .spans = std::move(spans)};
+                const OpenDocument* shown = target.active_document();
+                if (shown != nullptr && shown->id == id && shown->generation == generation) {
+                    target.select_next_span(inner, searched->caches.found_noises->spans);
+                }
+                inner.notify();
+            });
+        })
+        .detach();
 }
 
 void match_loudness_fix(Editor& editor, EditorContext& cx, std::size_t loudness_target) {

@@ -22,6 +22,12 @@ void learn_noise(Editor& editor, EditorContext& cx);
 inline constexpr float SPECTRAL_FIX_STRENGTH_DB = 18.0f;
 void start_spectral_fix(Editor& editor, EditorContext& cx, jobs::SpectralOp op, std::string label);
 
+// The "Find a noise" button: selects the next short noise that stands
+// out, as a box on the spectrum. The file is searched in the background
+// once per generation (the spectrum shown first); later clicks walk the
+// kept list.
+void find_next_noise(Editor& editor, EditorContext& cx);
+
 // Matches the whole active file to the loudness target (`loudness_target`
 // indexes the five targets) as a background edit job "Match loudness"; the
 // selection becomes a cursor at its start first.

@@ -21,13 +21,16 @@ Selection held_within(Selection selection, std::uint64_t length) {
 
 // Steps 7 to 9 of the frame: commit, refresh, side effects or refusal.
 Edited commit(Editor& editor, EditorContext& cx, std::string_view label, document::Document state,
-              Selection selection, SideEffects& after) {
+              Selection selection, SideEffects& after, LiveUpdate& live) {
     OpenDocument& document = *editor.active_document();
     auto committed = document.commit(label, std::move(state), std::move(selection),
                                      editor.services.clock->now());
     if (!committed) {
         refuse_edit(editor, cx, committed.error());
         return Edited::Refused;
+    }
+    if (*committed && live) {
+        live(editor);
     }
     editor.refresh_after_edit(cx);
     if (!*committed) {
@@ -41,7 +44,7 @@ Edited commit(Editor& editor, EditorContext& cx, std::string_view label, documen
 
 template <class Content, class Edit, class Hold>
 Edited edit_active(Editor& editor, EditorContext& cx, std::string_view label, Edit& edit,
-                   SideEffects& after, Hold hold) {
+                   SideEffects& after, Hold hold, LiveUpdate live = nullptr) {
     const OpenDocument* document = editor.active_document();
     if (document == nullptr) {
         return Edited::NoDocument;
@@ -58,7 +61,7 @@ Edited edit_active(Editor& editor, EditorContext& cx, std::string_view label, Ed
         return Edited::Refused;
     }
     Selection selection = hold(std::move(*outcome), *content);
-    return commit(editor, cx, label, std::move(state), std::move(selection), after);
+    return commit(editor, cx, label, std::move(state), std::move(selection), after, live);
 }
 
 }  // namespace
@@ -84,8 +87,17 @@ Edited edit_active_session(Editor& editor, EditorContext& cx, std::string_view l
         [](Selection selection, const session::Session&) { return selection; });
 }
 
+Edited edit_active_session_live(Editor& editor, EditorContext& cx, std::string_view label,
+                                SessionEdit edit, LiveUpdate live) {
+    SideEffects none = nullptr;
+    return edit_active<session::Session>(
+        editor, cx, label, edit, none,
+        [](Selection selection, const session::Session&) { return selection; }, std::move(live));
+}
+
 Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, CoalesceKey key,
-                                      std::string_view label, ContinuousEdit edit) {
+                                      std::string_view label, ContinuousEdit edit,
+                                      LiveUpdate live) {
     OpenDocument* document = editor.active_document();
     if (document == nullptr) {
         return Edited::NoDocument;
@@ -100,6 +112,8 @@ Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, Coalesc
                                     : CommitResult(std::unexpected(std::move(edited.error())));
     if (!committed) {
         show_toast(*editor.services.toasts, std::move(committed.error()));
+    } else if (*committed && live) {
+        live(editor);
     }
     editor.refresh_after_edit(cx);
     if (!committed) {

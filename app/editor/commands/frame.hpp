@@ -39,13 +39,24 @@ Edited edit_active_file(Editor& editor, EditorContext& cx, std::string_view labe
 Edited edit_active_session(Editor& editor, EditorContext& cx, std::string_view label,
                            SessionEdit edit, SideEffects after = nullptr);
 
+// A plain session edit whose change a playing graph also takes as a
+// command: `live` runs when a step was added, before the refresh (see
+// `LiveUpdate` below).
+using LiveUpdate = fw::Fn<void(Editor& editor)>;
+Edited edit_active_session_live(Editor& editor, EditorContext& cx, std::string_view label,
+                                SessionEdit edit, LiveUpdate live);
+
 // A session edit from a continuous control (a slider, a drag): edits with
 // the same key less than 600 ms apart make one step, which keeps the
 // document's selection. A refusal shows its text and refreshes but writes
 // no log line, which every movement would repeat.
+// `live` runs when a step was added or replaced, before the refresh, so a
+// change that a playing graph takes as a command leaves that graph current
+// and no new one is built.
 using ContinuousEdit = fw::Fn<std::expected<void, std::string>(session::Session& session)>;
 Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, CoalesceKey key,
-                                      std::string_view label, ContinuousEdit edit);
+                                      std::string_view label, ContinuousEdit edit,
+                                      LiveUpdate live = nullptr);
 
 // Logs "an edit was refused: {text}" at info level under
 // `sound_app::editor`, shows the text as a toast and refreshes.

@@ -7,22 +7,13 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/pointer.hpp"
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
 namespace sound_app::editor::commands {
 
 namespace {
-
-// Undo labels: fixed texts the history refers to without copying.
-constexpr std::string_view MUTE = "Mute";
-constexpr std::string_view SOLO = "Solo";
-constexpr std::string_view PAN = "Left and right";
-constexpr std::string_view DUPLICATE_TRACK = "Duplicate track";
-constexpr std::string_view DELETE_TRACK = "Delete track";
-constexpr std::string_view COPY_SUFFIX = " copy";
-
-constexpr double PAN_STEPS = 100.0;
 
 // The frame under canvas x on the timeline, at least 0.
 std::uint64_t frame_at(const DocumentView& view, float x) {
@@ -197,74 +188,6 @@ void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track
     }
 }
 
-void on_mute_click(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
-    bool now_on = false;
-    (void)editor.toggle_track_mute(cx, MUTE, track_id, now_on);
-}
-
-void on_solo_click(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
-    bool now_on = false;
-    (void)editor.toggle_track_solo(cx, SOLO, track_id, now_on);
-}
-
-void on_track_volume_changed(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                             double volume_db) {
-    editor.set_track_volume(cx, track_id, static_cast<float>(volume_db));
-}
-
-void on_track_pan_changed(Editor& editor, EditorContext& cx, std::uint64_t track_id, double value) {
-    (void)editor.set_track_pan(cx, PAN, coalesce_key(track_id, CoalesceKind::TrackPan), track_id,
-                               static_cast<float>(value / PAN_STEPS));
-}
-
-void duplicate_track(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
-    (void)edit_active_session(
-        editor, cx, DUPLICATE_TRACK,
-        [track_id](session::Session& session, const Selection& selection) -> EditOutcome {
-            const auto index = session::find_track(session.tracks, track_id);
-            if (!index) {
-                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
-            }
-            session::Track copy = (*session.tracks)[*index]->clone();
-            copy.id = session.draw_id();
-            copy.name += COPY_SUFFIX;
-            std::vector<session::Shared<session::Clip>> clips;
-            for (const auto& clip : *copy.clips) {
-                session::Clip fresh = *clip;
-                fresh.id = session.draw_id();
-                clips.push_back(session::Shared<session::Clip>(std::move(fresh)));
-            }
-            copy.clips = session::SharedList<session::Clip>(std::move(clips));
-            Selection next = selection;
-            next.track = copy.id;
-            next.clips.clear();
-            session::Session::insert_track(session.tracks, *index + 1, std::move(copy));
-            return next;
-        });
-}
-
-void delete_track(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
-    const Edited edited = edit_active_session(
-        editor, cx, DELETE_TRACK,
-        [track_id](session::Session& session, const Selection& selection) -> EditOutcome {
-            const auto index = session::find_track(session.tracks, track_id);
-            if (!index) {
-                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
-            }
-            auto& tracks = session.tracks_mut();
-            tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(*index));
-            Selection next = selection;
-            if (next.track == track_id) {
-                next.track.reset();
-            }
-            next.clips.clear();
-            return next;
-        });
-    if (edited == Edited::Added) {
-        hide_automation_lane(editor, cx, track_id);
-    }
-}
-
 void install_timeline_handlers(fw::App& app) {
     view::TimelineHandlers& handlers = app.default_global<view::TimelineHandlers>();
     handlers.press = on_timeline_press;
@@ -276,10 +199,10 @@ void install_timeline_handlers(fw::App& app) {
         on_zoom_gesture(editor, cx, event, timeline::TRACK_HEADER);
     };
     handlers.header_click = on_track_header_click;
-    handlers.mute = on_mute_click;
-    handlers.solo = on_solo_click;
-    handlers.volume = on_track_volume_changed;
-    handlers.pan = on_track_pan_changed;
+    handlers.mute = toggle_track_mute;
+    handlers.solo = toggle_track_solo;
+    handlers.volume = set_track_volume;
+    handlers.pan = set_track_pan;
     handlers.duplicate = duplicate_track;
     handlers.remove = delete_track;
     handlers.show_lane = show_automation_lane;

@@ -2,8 +2,9 @@
 // The session timeline's pointer bodies: a press picks the gesture by where
 // it lands (ruler, automation strip, a clip's body, edge or fade handle,
 // an empty lane), a marker flag starts a marker move, a track header
-// selects its track; and the track headers' controls and menus (mute,
-// solo, volume, pan, duplicate, delete, the automation lane shown). The
+// selects its track; the automation lane shown or hidden. The headers'
+// mute, solo, volume, pan, duplicate and delete are the session track
+// commands (`session_tracks.hpp`). The
 // drag that follows a press and its end are the editor core's.
 
 #include <cstdint>
@@ -27,19 +28,8 @@ void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track
                           const automation::Target& target);
 void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id);
 
-// One undo step each ("Mute", "Solo"); the slider steps of one drag
-// coalesce ("Volume", "Left and right", pan given as -100..100).
-void on_mute_click(Editor& editor, EditorContext& cx, std::uint64_t track_id);
-void on_solo_click(Editor& editor, EditorContext& cx, std::uint64_t track_id);
-void on_track_volume_changed(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                             double volume_db);
-void on_track_pan_changed(Editor& editor, EditorContext& cx, std::uint64_t track_id, double value);
-// A copy right after the track, named "{name} copy" ("Duplicate track");
-// the track removed ("Delete track").
-void duplicate_track(Editor& editor, EditorContext& cx, std::uint64_t track_id);
-void delete_track(Editor& editor, EditorContext& cx, std::uint64_t track_id);
-
-// Installs the bodies above as the session timeline's handlers.
+// Installs the bodies above and the session track commands as the session
+// timeline's handlers.
 void install_timeline_handlers(fw::App& app);
 
 }  // namespace sound_app::editor::commands

@@ -1,25 +1,45 @@
 #pragma once
-// A session track's effects: one added, one removed, and a parameter moved
-// live from the effect's controls. Adding and removing change what the
-// playing graph is made of, so a new graph follows; a parameter drag only
-// changes values, which the playing graph takes at once.
+// A session track's effects: added, removed, moved, switched, a parameter
+// moved live from the effect's controls, the track's quick fixes and its
+// ducking. Changing what the playing graph is made of brings a new graph;
+// a parameter drag only changes values, which the playing graph takes at
+// once as commands.
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "app/editor/core/editor.hpp"
+#include "sound/dsp/effects/effect_catalogue.hpp"
 
 namespace sound_app::editor::commands {
 
 // A track holds at most this many effects.
 inline constexpr std::size_t TRACK_EFFECT_LIMIT = 32;
 
+// A switch's new state, as its control gives it.
+enum class Switched : std::uint8_t { Off, On };
+
 // Appends `effect`, switched on, to the track's effects as one step
-// "Track effects"; refused with a toast when the track is full.
-void add_track_effect(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                      session::Effect effect);
-// Removes the track's effect at `index` as one step.
+// "Track effects"; a full track is refused with a toast and no step. Gives
+// the new effect's index.
+std::optional<std::size_t> add_track_effect(Editor& editor, EditorContext& cx,
+                                            std::uint64_t track_id, session::Effect effect);
+// A live kind with its default values on the selected track (the effect
+// menus in a session). None when nothing was added.
+std::optional<std::size_t> add_effect_to_selected_track(Editor& editor, EditorContext& cx,
+                                                        dsp::EffectKind kind);
+// Removes the track's effect at `index` as one step; later ones move up.
 void remove_track_effect(Editor& editor, EditorContext& cx, std::uint64_t track_id,
                          std::size_t index);
+// Swaps the effect at `index` (at least 1) with the one before it, its
+// switch and automation with it.
+void move_track_effect_up(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                          std::size_t index);
+// Switches the effect at `index` on or off as one step.
+void switch_track_effect(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                         std::size_t index, Switched state);
 // The track's effect at `index` becomes `effect` (the same kind, new
 // values): changes less than 600 ms apart make one step, and the playing
 // graph gets the values as commands instead of being built again.
@@ -30,5 +50,36 @@ void set_track_effect_params_live(Editor& editor, EditorContext& cx, std::uint64
 // apart make one step "Master volume", and the playing graph takes the
 // value as a command instead of being built again.
 void set_master_volume(Editor& editor, EditorContext& cx, float volume_db);
+
+// The six quick fixes of a track's fixes panel, in their panel order.
+enum class TrackFix : std::uint8_t {
+    ReduceNoise = 0,
+    RemoveHum = 1,
+    EvenOutVolume = 2,
+    SoftenEss = 3,
+    ClearerVoice = 4,
+    LowerMusic = 5,
+};
+inline constexpr std::array<TrackFix, 6> TRACK_FIXES = {
+    TrackFix::ReduceNoise, TrackFix::RemoveHum,    TrackFix::EvenOutVolume,
+    TrackFix::SoftenEss,   TrackFix::ClearerVoice, TrackFix::LowerMusic};
+// The fix's label (also its undo step) and its line of description, in the
+// current language.
+std::string_view track_fix_label(TrackFix fix);
+std::string_view track_fix_description(TrackFix fix);
+// Whether the track has what the fix puts on it (an effect of the fix's
+// kind, or ducking).
+bool track_fix_is_on(const session::Track& track, TrackFix fix);
+// On: the fix's preset in its place among the fixes (an earlier one of the
+// same kind removed first), or ducking at 10 dB. Off: every effect of the
+// fix's kind removed, or ducking. One step under the fix's label.
+void switch_track_fix(Editor& editor, EditorContext& cx, std::uint64_t track_id, TrackFix fix,
+                      Switched state);
+
+// The amount music is lowered under speech: at 0.4 dB or less ducking goes
+// off. Coalesces with the track's effect parameter drags.
+inline constexpr float DUCKING_OFF_AT_DB = 0.4f;
+void set_ducking_amount(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                        double amount_db);
 
 }  // namespace sound_app::editor::commands

@@ -43,9 +43,9 @@ void run_then_deliver(fw::App& app, Body body, Deliver deliver) {
 session::MediaLoadReport jobs::load_session_media(
     session::GuardedMediaCache& render_state, const session::SharedList<session::MediaRef>& media,
     const std::optional<std::filesystem::path>& folder, const session::MediaDecoder& decode) {
-    const std::lock_guard lock(render_state.lock);
-    return session::load_media(render_state.cache, *media, folder, session::DecodeLimits::STANDARD,
-                               decode);
+    return render_state.with_copy([&](session::MediaCache& cache) {
+        return session::load_media(cache, *media, folder, session::DecodeLimits::STANDARD, decode);
+    });
 }
 
 WaveformPeaks jobs::waveform_peaks(const audio::AudioBuffer& audio) {

@@ -51,7 +51,7 @@ CommitResult Editor::commit_edit(EditorContext& cx, std::string_view label,
 }
 
 bool Editor::commit_continuous(EditorContext& cx, CoalesceKey key, std::string_view label,
-                               document::Document state) {
+                               document::Document state, const std::function<void()>& live) {
     OpenDocument& document = *active_document();
     auto committed =
         document.commit_coalescing(key, label, std::move(state), services.clock->now());
@@ -60,6 +60,9 @@ bool Editor::commit_continuous(EditorContext& cx, CoalesceKey key, std::string_v
         return false;
     }
     if (*committed) {
+        if (live) {
+            live();
+        }
         refresh_after_edit(cx);
     }
     return *committed;

@@ -339,8 +339,8 @@ public:
 
     // ---- Session edits (track_edits.cpp). Continuous ones coalesce into
     // one step per gesture; the others are plain steps.
-    bool commit_track_volume(EditorContext& cx, std::string_view label, CoalesceKey key,
-                             std::uint64_t track_id, float volume_db);
+    // The volume reaches a playing graph as a command, before the refresh
+    // would ask for a new graph.
     void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db);
     bool set_track_pan(EditorContext& cx, std::string_view label, CoalesceKey key,
                        std::uint64_t track_id, float pan);
@@ -426,9 +426,11 @@ private:
     CommitResult commit_edit(EditorContext& cx, std::string_view label, document::Document state,
                              Selection selection);
     void refuse_edit(EditorContext& cx, std::string_view text);
-    // The end of a continuous edit: one step per coalescing run.
+    // The end of a continuous edit: one step per coalescing run. `live`
+    // runs after a step was added or replaced and before the refresh, so a
+    // change the playing graph takes at once leaves it current.
     bool commit_continuous(EditorContext& cx, CoalesceKey key, std::string_view label,
-                           document::Document state);
+                           document::Document state, const std::function<void()>& live = {});
     // Runs `change` on a copy of the active session and commits it plainly
     // with the selection it gives (none: refused with "That did not work.");
     // refreshes in every case. Gives whether a step was added.

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editor/core/analysis_jobs.hpp"
 #include "app/editor/core/document_jobs.hpp"
+#include "app/editor/core/effect_chain.hpp"
 #include "app/editor/core/gesture.hpp"
 #include "app/editor/core/history.hpp"
 #include "app/editor/core/selection.hpp"
@@ -63,6 +65,14 @@ struct DocumentCaches {
     bool media_loading = false;
     // Media that could not be loaded; not tried again.
     std::vector<std::uint64_t> failed_media;
+    // The short noises the last search found, with the generation it
+    // searched; an edit makes the next search look again.
+    struct FoundNoises {
+        std::uint64_t generation = 0;
+        std::vector<FoundSpan> spans;
+    };
+    std::optional<FoundNoises> found_noises;
+    bool noise_search_running = false;
 };
 
 // When the autosave journal last caught up with the document.
@@ -171,6 +181,9 @@ struct OpenDocument {
     std::optional<project::Package> kept_package;
 
     DocumentView view;
+    // The effects collected to preview and apply together: view state,
+    // neither undone nor saved.
+    std::vector<RackItem> rack;
     DocumentCaches caches;
     DocumentJournal journal;
     DocumentJobs jobs;

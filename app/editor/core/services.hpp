@@ -85,6 +85,17 @@ struct LiveTrackTake {
     std::uint64_t start = 0;
 };
 
+// A track's pan, mute or solo switch, for the graph the engine plays.
+struct LiveTrackStrip {
+    enum class Control : std::uint8_t { Pan, Mute, Solo };
+    std::uint64_t track_id = 0;
+    Control control = Control::Pan;
+    // The pan (-1 to 1), or 1 for a switch turned on and 0 for one off.
+    float value = 0.0f;
+    // As for the volume: the generation just before the change.
+    std::uint64_t changed_from = 0;
+};
+
 // The realtime engine and the recorder.
 class Playback {
 public:
@@ -115,6 +126,8 @@ public:
                                         std::uint64_t changed_from) = 0;
     // The take running onto a track, for the timeline to draw.
     virtual std::optional<LiveTrackTake> track_take() const { return std::nullopt; }
+    // Sets a track's pan, mute or solo in the playing graph on the same terms.
+    virtual void set_live_track_strip(const OpenDocument& active, LiveTrackStrip change) = 0;
 };
 
 // The window's question with its answers in order; none when dismissed.

@@ -84,34 +84,25 @@ void Editor::continuous_session_edit(EditorContext& cx, CoalesceKey key, std::st
 
 // ---- Track strip
 
-bool Editor::commit_track_volume(EditorContext& cx, std::string_view label, CoalesceKey key,
-                                 std::uint64_t track_id, float volume_db) {
+void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db) {
     OpenDocument* document = active_document();
     if (document == nullptr || !document->history.is_session()) {
-        return false;
+        return;
     }
+    const std::uint64_t changed_from = document->generation;
     document::Document state = document->history.current_state();
     if (auto* track = track_mut(std::get<session::Session>(state.content), track_id)) {
         track->strip.volume_db = volume_db;
     }
-    return commit_continuous(cx, key, label, std::move(state));
-}
-
-void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db) {
-    const OpenDocument* document = active_document();
-    if (document == nullptr) {
-        return;
-    }
-    const std::uint64_t changed_from = document->generation;
-    if (!commit_track_volume(cx, texts::VOLUME, coalesce_key(track_id, CoalesceKind::TrackVolume),
-                             track_id, volume_db)) {
-        return;
-    }
     // A slider moves in many small steps: the playing graph takes each one
     // at once, where a new graph per step would lag behind the hand.
-    services.playback->set_live_track_volume(
-        *active_document(),
-        {.track_id = track_id, .volume_db = volume_db, .changed_from = changed_from});
+    (void)commit_continuous(
+        cx, coalesce_key(track_id, CoalesceKind::TrackVolume), texts::VOLUME, std::move(state),
+        [&] {
+            services.playback->set_live_track_volume(
+                *active_document(),
+                {.track_id = track_id, .volume_db = volume_db, .changed_from = changed_from});
+        });
 }
 
 bool Editor::set_track_pan(EditorContext& cx, std::string_view label, CoalesceKey key,

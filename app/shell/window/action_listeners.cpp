@@ -10,14 +10,15 @@
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/commands/rack.hpp"
 #include "app/editor/commands/sheet_results.hpp"
+#include "app/editor/sheets/batch_sheet.hpp"
 #include "app/editor/sheets/clip_time_sheet.hpp"
 #include "app/editor/sheets/convert_sheet.hpp"
+#include "app/editor/sheets/export_sheet.hpp"
 #include "app/editor/sheets/file_sheet_texts.hpp"
 #include "app/editor/sheets/generate_sheet.hpp"
 #include "app/editor/sheets/info_sheet.hpp"
-#include "app/editor/sheets/batch_sheet.hpp"
-#include "app/editor/sheets/export_sheet.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/sheets/new_file_sheet.hpp"
 #include "app/editor/sheets/new_session_sheet.hpp"
@@ -257,7 +258,13 @@ struct Sheets final : commands::SheetOpener {
                 });
         });
     }
-    void effect(Editor&, EditorContext&, std::uint8_t) override {}
+    // A session takes the effect on its selected track at once; the
+    // effect's sheet is not built yet, so a file's choice stops here.
+    void effect(Editor& editor, EditorContext& cx, std::uint8_t kind) override {
+        if (const auto chosen = dsp::EffectKind::from_number(kind)) {
+            (void)commands::open_effect(editor, cx, *chosen);
+        }
+    }
 };
 
 // The document tools the editor core, the commands and the speech module

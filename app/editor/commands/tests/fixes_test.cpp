@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "app/editor/commands/frame.hpp"
@@ -280,6 +281,56 @@ TEST(SpectralFix, WithoutATimeRangeNothingIsApplied) {
     EXPECT_TRUE(std::ranges::any_of(*fixture.log, [](const std::string& line) {
         return line.find("draw an area in the spectrum first") != line.npos;
     })) << ::testing::PrintToString(*fixture.log);
+}
+
+}  // namespace
+}  // namespace sound_app::editor::commands
+
+namespace sound_app::editor::commands {
+namespace {
+
+// Quiet noise with three short bursts, one second apart.
+testing::Samples three_bursts() {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> samples(48000 * 5);
+    for (float& sample : samples) {
+        sample = 0.003f * uniform(random);
+    }
+    for (const std::uint64_t start : {48000u, 96000u, 144000u}) {
+        for (std::uint64_t i = start; i < start + 64; ++i) {
+            samples[i] = 0.5f * uniform(random);
+        }
+    }
+    return {std::move(samples)};
+}
+
+TEST(FindNoise, SearchesOncePerChangeAndWalksTheSpans) {
+    LoudnessFixture fixture;
+    fixture.open_file(three_bursts());
+    const auto click = [&] {
+        fixture.update([](Editor& editor, EditorContext& cx) { find_next_noise(editor, cx); });
+        const std::size_t searches = fixture.app.queued_background_jobs();
+        while (fixture.app.queued_background_jobs() > 0) {
+            fixture.app.run_background();
+        }
+        fixture.app.run_until_parked();
+        return searches;
+    };
+    EXPECT_EQ(click(), 1u);
+    EXPECT_TRUE(fixture.read().edit_preferences.spectrum) << "the spectrum is shown to draw on";
+    ASSERT_TRUE(fixture.document().caches.found_noises);
+    const std::size_t total = fixture.document().caches.found_noises->spans.size();
+    ASSERT_GE(total, 3u);
+    const std::string of_total = " of " + std::to_string(total);
+    EXPECT_TRUE(fixture.toasted("Noise 1" + of_total));
+    const std::uint64_t first = fixture.document().selection.start;
+    EXPECT_LE(first, 48000u);
+    EXPECT_TRUE(fixture.document().selection.band);
+
+    EXPECT_EQ(click(), 0u) << "the kept spans are used";
+    EXPECT_TRUE(fixture.toasted("Noise 2" + of_total));
+    EXPECT_GT(fixture.document().selection.start, first);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The session timeline's press bodies over their geometry, the track
 // headers' bodies, then a 16-track session scripted through the real view.
 #include "app/editor/commands/timeline_pointer.hpp"
+#include "app/editor/commands/session_tracks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,10 +154,10 @@ TEST(TrackHeaders, ClickSelectsAndTheControlsMakeOneStepEach) {
     const std::uint64_t id = (*fx.session().tracks)[2]->id;
     fx.update([&](Editor& e, EditorContext& cx) {
         on_track_header_click(e, cx, id, 1);
-        on_mute_click(e, cx, id);
-        on_solo_click(e, cx, id);
-        on_track_pan_changed(e, cx, id, -50);
-        on_track_pan_changed(e, cx, id, -25);
+        toggle_track_mute(e, cx, id);
+        toggle_track_solo(e, cx, id);
+        set_track_pan(e, cx, id, -50);
+        set_track_pan(e, cx, id, -25);
     });
     EXPECT_EQ(fx.document().selection.track, id);
     const session::Strip& strip = (*fx.session().tracks)[2]->strip;

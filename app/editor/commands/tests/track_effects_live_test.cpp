@@ -33,7 +33,7 @@ protected:
         });
         const std::uint64_t id = track_id();
         fixture.update([&](Editor& editor, EditorContext& cx) {
-            add_track_effect(editor, cx, id, gain(0.0f));
+            (void)add_track_effect(editor, cx, id, gain(0.0f));
         });
         fixture.update([](Editor& editor, EditorContext& cx) { play::play_pause(editor, cx); });
         fixture.app.run_until_parked();
@@ -103,7 +103,7 @@ TEST_F(TrackEffectsWhilePlaying, AddingAndRemovingAnEffectBringANewGraph) {
     const std::uint64_t id = track_id();
     std::shared_ptr<engine::Meters> playing = graph();
     fixture.update([&](Editor& editor, EditorContext& cx) {
-        add_track_effect(editor, cx, id, gain(half_db));
+        (void)add_track_effect(editor, cx, id, gain(half_db));
     });
     settle();
     EXPECT_EQ(effects(), 2u);
@@ -124,11 +124,12 @@ TEST_F(TrackEffectsWhilePlaying, AFullTrackRefusesOneMore) {
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         for (std::size_t i = 1; i <= TRACK_EFFECT_LIMIT; ++i) {
-            add_track_effect(editor, cx, id, gain(0.0f));
+            (void)add_track_effect(editor, cx, id, gain(0.0f));
         }
     });
     EXPECT_EQ(effects(), TRACK_EFFECT_LIMIT);
-    EXPECT_TRUE(fixture.logged("toast A track holds at most 32 effects."));
+    EXPECT_TRUE(
+        fixture.logged("toast A track holds at most 32 effects. Remove one to add another."));
 }
 
 }  // namespace

@@ -319,6 +319,23 @@ void EnginePlayback::set_live_master_volume(const OpenDocument& active, float vo
     }
 }
 
+void EnginePlayback::set_live_track_strip(const OpenDocument& active, LiveTrackStrip change) {
+    const auto track = live_track(active, change.changed_from, change.track_id);
+    if (!track) {
+        return;
+    }
+    const bool on = change.value != 0.0f;
+    engine::Command command = engine::command::TrackPan{.track = *track, .pan = change.value};
+    if (change.control == LiveTrackStrip::Control::Mute) {
+        command = engine::command::TrackMute{.track = *track, .mute = on};
+    } else if (change.control == LiveTrackStrip::Control::Solo) {
+        command = engine::command::TrackSolo{.track = *track, .solo = on};
+    }
+    if (player->controller().send(std::move(command), engine::Criticality::Normal)) {
+        player->stamp->changes = active.generation;
+    }
+}
+
 void EnginePlayback::sync_loop_span(const OpenDocument* active) {
     if (!holds_graph_of(active)) {
         return;

@@ -109,6 +109,7 @@ public:
     void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) override;
     void set_live_master_volume(const OpenDocument& active, float volume_db,
                                 std::uint64_t changed_from) override;
+    void set_live_track_strip(const OpenDocument& active, LiveTrackStrip change) override;
 
     // Opens the output and the engine once; false with the user told.
     bool open(Editor& editor, EditorContext& cx);

@@ -45,6 +45,13 @@ public:
         log_->push_back("live master " + std::to_string(volume_db) + " from " +
                         std::to_string(changed_from) + " to " + std::to_string(active.generation));
     }
+    void set_live_track_strip(const OpenDocument& active, LiveTrackStrip change) override {
+        log_->push_back("live strip " + std::to_string(change.track_id) + " " +
+                        std::to_string(static_cast<int>(change.control)) + " " +
+                        std::to_string(change.value) + " from " +
+                        std::to_string(change.changed_from) + " to " +
+                        std::to_string(active.generation));
+    }
     void set_live_effect_params(const OpenDocument& active, LiveEffectParams change) override {
         log_->push_back("live effect " + std::to_string(change.track_id) + " " +
                         std::to_string(change.insert) + " from " +

@@ -126,13 +126,15 @@ TEST(SessionEdits, VolumeDragsOfOneTrackCoalesceAndTwoTracksNever) {
     EXPECT_EQ(fx.steps(), opened + 3);
 }
 
-TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphAfterTheRefresh) {
+TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphBeforeTheRefresh) {
     SessionFixture fx(session_of({{}, {}}));
     const std::uint64_t generation = fx.document().generation;
     fx.update([](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, 2, -6.0f); });
     const std::string live = "live volume 2 -6.000000 from " + std::to_string(generation) + " to " +
                              std::to_string(fx.document().generation);
-    EXPECT_EQ(*fx.log, (testing::Log{"graph", live}));
+    // Sent first, the volume leaves the playing graph current, so the
+    // refresh asks for no new one.
+    EXPECT_EQ(*fx.log, (testing::Log{live, "graph"}));
 
     // The same value again and an unknown track change nothing and send
     // nothing.

@@ -212,17 +212,18 @@ TEST_F(LiveEngine, AVolumeChangedWhileTheFirstGraphIsPreparedIsPlayedByTheOneAft
     EXPECT_NEAR(master_level(), 0.25f, 0.005f) << "half of 0.5";
 }
 
-TEST_F(LiveEngine, AVolumeChangeWhileStoppedIsPlayedByTheNextGraph) {
+TEST_F(LiveEngine, AVolumeChangeWhileStoppedIsHeardAtTheNextPlay) {
     play_a_while();
+    const float before = master_level();
     press(play_pause);
     const std::uint64_t id = track_id();
     fixture.update(
         [&](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, id, half_db); });
-    EXPECT_FALSE(player().stamp) << "the next play prepares afresh";
+    ASSERT_TRUE(player().stamp) << "the paused graph took the volume";
+    EXPECT_EQ(player().stamp->changes, document().generation);
     press(play_pause);
     fixture.app.advance_clock(200ms);
-    ASSERT_TRUE(player().stamp);
-    EXPECT_EQ(player().stamp->changes, document().generation);
+    EXPECT_NEAR(master_level() / before, 0.5f, 0.005f);
 }
 
 TEST_F(LiveEngine, SeekingWhileStoppedPositionsTheEngineAndPlayStartsThere) {
