@@ -6,6 +6,7 @@
 #include "app/editor/commands/favourites.hpp"
 #include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/markers.hpp"
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/commands/sheet_results.hpp"
 #include "app/editor/commands/track_effects.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
@@ -20,6 +21,22 @@ namespace {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace commands = sound_app::editor::commands;
+
+commands::Switched switched(bool on) {
+    return on ? commands::Switched::On : commands::Switched::Off;
+}
+
+// The index of the choice of `value` in a command's choice table; one past
+// the end (which changes nothing) for a value the table lacks.
+template <class Choices, class Field, class Value>
+std::size_t choice_of(const Choices& choices, Field field, Value value) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].*field == value) {
+            return i;
+        }
+    }
+    return choices.size();
+}
 namespace sheets = sound_app::editor::sheets;
 
 void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::App& app) {
@@ -55,8 +72,44 @@ void install_panel_commands(fw::App& app) {
         commands::delete_favourite(e, index);
     };
     panel.master_volume = commands::set_master_volume;
-    panel.add_track_effect = commands::add_track_effect;
+    panel.add_track_effect = [](Editor& e, EditorContext& cx, std::uint64_t track,
+                                session::Effect effect) {
+        (void)commands::add_track_effect(e, cx, track, std::move(effect));
+    };
     panel.remove_track_effect = commands::remove_track_effect;
+    panel.edit_track_rack = [](Editor& e, EditorContext& cx, std::uint64_t track,
+                               sound_app::editor::view::RackEdit edit, std::size_t insert,
+                               bool on) {
+        if (edit == sound_app::editor::view::RackEdit::MoveUp) {
+            commands::move_track_effect_up(e, cx, track, insert);
+        } else {
+            commands::switch_track_effect(e, cx, track, insert, switched(on));
+        }
+    };
+    panel.track_kind = [](Editor& e, EditorContext& cx, std::uint64_t track,
+                          session::TrackKind kind) {
+        commands::set_track_kind(
+            e, cx, track,
+            choice_of(commands::TRACK_KIND_CHOICES, &commands::TrackKindChoice::kind, kind));
+    };
+    panel.crossfade = [](Editor& e, EditorContext& cx, std::uint64_t track,
+                         session::FadeShape shape) {
+        commands::set_crossfade_curve(
+            e, cx, track,
+            choice_of(commands::CROSSFADE_CHOICES, &commands::CrossfadeChoice::shape, shape));
+    };
+    panel.quick_fix = [](Editor& e, EditorContext& cx, std::uint64_t track, std::size_t fix,
+                         bool on) {
+        if (fix < commands::TRACK_FIXES.size()) {
+            commands::switch_track_fix(e, cx, track, commands::TRACK_FIXES[fix], switched(on));
+        }
+    };
+    panel.duck_amount = [](Editor& e, EditorContext& cx, std::uint64_t track, float amount_db) {
+        commands::set_ducking_amount(e, cx, track, amount_db);
+    };
+    panel.room_send = [](Editor& e, EditorContext& cx, std::uint64_t track, float level_db) {
+        commands::set_room_send(e, cx, track, level_db);
+    };
 }
 
 }  // namespace shell::window
