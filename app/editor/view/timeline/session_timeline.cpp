@@ -60,6 +60,56 @@ struct Painter {
     Frames at;
     float lane_width;
 
+    // A lane's fade triangles make one polygon, joined along their top
+    // edge by segments that enclose nothing, so that the painter fills (and
+    // keeps) one path a lane rather than two a clip. Handles and outlines
+    // follow it.
+    std::vector<fw::Point> lane_fades;
+    std::vector<CanvasItem> lane_top;
+
+    float fades_right = 0;
+
+    // Triangles that overlap (clips crossfading) go into polygons of their
+    // own: the painter fills even-odd.
+    void fade(std::initializer_list<fw::Point> triangle) {
+        float left = triangle.begin()->x;
+        float right = left;
+        for (const fw::Point& p : triangle) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+        }
+        if (!lane_fades.empty() && left < fades_right) {
+            flush_fades();
+        }
+        const fw::Point corner = *triangle.begin();
+        lane_fades.insert(lane_fades.end(), triangle.begin(), triangle.end());
+        lane_fades.push_back(corner);
+        fades_right = std::max(fades_right, right);
+    }
+
+    void flush_fades() {
+        if (lane_fades.empty()) {
+            return;
+        }
+        // Back along the top edge to the first corner.
+        for (std::size_t i = lane_fades.size(); i-- > 0;) {
+            if (i % 4 == 0) {
+                lane_fades.push_back(lane_fades[i]);
+            }
+        }
+        picture.items.emplace_back(
+            PolygonItem{std::exchange(lane_fades, {}), in.colours.fade_shade.opacity(0.55f)});
+        fades_right = 0;
+    }
+
+    void finish_lane() {
+        flush_fades();
+        for (CanvasItem& item : lane_top) {
+            picture.items.push_back(std::move(item));
+        }
+        lane_top.clear();
+    }
+
     void quad(float x, float y, float w, float h, fw::Hsla colour, float radius = 0) {
         picture.items.emplace_back(QuadItem{{{x, y}, {w, h}}, colour, radius});
     }
@@ -142,21 +192,18 @@ struct Painter {
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
-        const fw::Hsla shade = in.colours.fade_shade.opacity(0.55f);
         if (fi > 1) {
-            picture.items.emplace_back(
-                PolygonItem{{{xs, y + 11}, {xs + fi, y + 11}, {xs, y + 92}}, shade});
+            fade({{xs, y + 11}, {xs + fi, y + 11}, {xs, y + 92}});
         }
         if (fo > 1) {
-            picture.items.emplace_back(
-                PolygonItem{{{xe - fo, y + 11}, {xe, y + 11}, {xe, y + 92}}, shade});
+            fade({{xe - fo, y + 11}, {xe, y + 11}, {xe, y + 92}});
         }
         if (xe - xs > HANDLE_MIN_WIDTH) {
-            quad(xs + fi - 4, y + 10, 8, 8, c, 2);
-            quad(xe - fo - 4, y + 10, 8, 8, c, 2);
+            lane_top.emplace_back(QuadItem{{{xs + fi - 4, y + 10}, {8, 8}}, c, 2});
+            lane_top.emplace_back(QuadItem{{{xe - fo - 4, y + 10}, {8, 8}}, c, 2});
         }
         if (std::ranges::find(in.selection.clips, clip.id) != in.selection.clips.end()) {
-            picture.items.emplace_back(OutlineItem{
+            lane_top.emplace_back(OutlineItem{
                 {{xs - 1, y + 7}, {std::max(w + 2, 0.0f), 86}}, in.colours.selection, 8});
         }
         const float left = std::max(xs, HEADER_WIDTH);
@@ -374,7 +421,7 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
 TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
-    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width};
+    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width, {}, {}, 0};
     const TimelineColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes none;
@@ -399,6 +446,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
         for (const auto& clip : *track.clips) {
             paint.clip(*clip, top, colour);
         }
+        paint.finish_lane();
         if (in.take && in.take->track_id == track.id) {
             paint.take(top);
         }
