@@ -53,6 +53,10 @@ std::uint32_t device(float pixels, float scale) {
     return static_cast<std::uint32_t>(std::max(pixels * scale, 0.0f));
 }
 
+float on_device_grid(float x, float scale) {
+    return std::round(x * scale) / scale;
+}
+
 struct Painter {
     const TimelineInput& in;
     TileCache& cache;
@@ -165,10 +169,12 @@ struct Painter {
                                                std::move(tile.bytes));
                 (void)cache.insert(key, *image);
             }
-            const float x = xs + static_cast<float>(k) * TILE_WIDTH;
+            // On whole device pixels, so that the painter copies the tile
+            // rather than resampling it.
+            const float x = on_device_grid(xs + static_cast<float>(k) * TILE_WIDTH, in.scale);
             picture.items.emplace_back(
                 ImageItem{*image,
-                          {{x, y + 26}, {TILE_WIDTH, TILE_HEIGHT}},
+                          {{x, on_device_grid(y + 26, in.scale)}, {TILE_WIDTH, TILE_HEIGHT}},
                           {{clip_left, y + 26}, {clip_right - clip_left, TILE_HEIGHT}}});
             ++picture.tiles_drawn;
         }
