@@ -28,6 +28,8 @@ constexpr float HANDLE_MIN_WIDTH = 30;
 constexpr float GAIN_SHOWN_DB = 0.05f;
 // Tiles of clips are keyed apart from the documents' own.
 constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
+constexpr std::uint64_t FADE_OWNER = std::uint64_t{1} << 62;
+constexpr float FADE_HEIGHT = 81;
 
 const fw::Hsla white = fw::hsla(0, 0, 1, 1);
 
@@ -53,6 +55,34 @@ std::uint32_t device(float pixels, float scale) {
     return static_cast<std::uint32_t>(std::max(pixels * scale, 0.0f));
 }
 
+// The triangle of a fade `length` device pixels long over `columns` ×
+// `rows`, its right angle at the left edge (a fade-in) or the right edge,
+// its edge pixels covered by their share.
+fw::Image fade_image(std::uint32_t columns, std::uint32_t rows, float length, bool fade_in,
+                     fw::Hsla colour) {
+    const fw::Rgba rgba = colour.to_rgba();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(columns) * rows * 4);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const float reach =
+            length * (1 - (static_cast<float>(r) + 0.5f) / static_cast<float>(rows));
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const std::uint32_t from_edge = fade_in ? c : columns - 1 - c;
+            const float cover = std::clamp(reach - static_cast<float>(from_edge), 0.0f, 1.0f);
+            const float a = rgba.a * cover;
+            std::uint8_t* pixel = &bytes[(static_cast<std::size_t>(r) * columns + c) * 4];
+            pixel[0] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(rgba.b, 0.0f, 1.0f) * a * 255));
+            pixel[1] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(rgba.g, 0.0f, 1.0f) * a * 255));
+            pixel[2] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(rgba.r, 0.0f, 1.0f) * a * 255));
+            pixel[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    }
+    return fw::Image::from_pixels(columns, rows, fw::PixelFormat::Bgra8Premultiplied,
+                                  std::move(bytes));
+}
+
 float on_device_grid(float x, float scale) {
     return std::round(x * scale) / scale;
 }
@@ -64,54 +94,36 @@ struct Painter {
     Frames at;
     float lane_width;
 
-    // A lane's fade triangles make one polygon, joined along their top
-    // edge by segments that enclose nothing, so that the painter fills (and
-    // keeps) one path a lane rather than two a clip. Handles and outlines
-    // follow it.
-    std::vector<fw::Point> lane_fades;
-    std::vector<CanvasItem> lane_top;
-
-    float fades_right = 0;
-
-    // Triangles that overlap (clips crossfading) go into polygons of their
-    // own: the painter fills even-odd.
-    void fade(std::initializer_list<fw::Point> triangle) {
-        float left = triangle.begin()->x;
-        float right = left;
-        for (const fw::Point& p : triangle) {
-            left = std::min(left, p.x);
-            right = std::max(right, p.x);
+    // A fade's shade: the triangle from the clip's top bar down to its
+    // bottom at the clip's edge, rasterised once for its length and kept in
+    // the tile cache, so that a scroll copies it instead of filling a path.
+    void fade(float edge, float length, float y, bool fade_in, float clip_left, float clip_right) {
+        const fw::Hsla shade = in.colours.fade_shade.opacity(0.55f);
+        const std::uint32_t columns =
+            std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(length * in.scale)), 1);
+        const std::uint32_t rows = std::max<std::uint32_t>(device(FADE_HEIGHT, in.scale), 1);
+        const TileKey key{.owner = FADE_OWNER,
+                          .audio_serial = 0,
+                          .generation = fade_in ? 0u : 1u,
+                          .channel = 0,
+                          .tile = columns,
+                          .zoom = length,
+                          .height = rows,
+                          .colour = packed(shade),
+                          .gain = 1.0f};
+        std::optional<fw::Image> image = cache.find(key);
+        if (!image) {
+            image = fade_image(columns, rows, length * in.scale, fade_in, shade);
+            (void)cache.insert(key, *image);
         }
-        if (!lane_fades.empty() && left < fades_right) {
-            flush_fades();
-        }
-        const fw::Point corner = *triangle.begin();
-        lane_fades.insert(lane_fades.end(), triangle.begin(), triangle.end());
-        lane_fades.push_back(corner);
-        fades_right = std::max(fades_right, right);
-    }
-
-    void flush_fades() {
-        if (lane_fades.empty()) {
-            return;
-        }
-        // Back along the top edge to the first corner.
-        for (std::size_t i = lane_fades.size(); i-- > 0;) {
-            if (i % 4 == 0) {
-                lane_fades.push_back(lane_fades[i]);
-            }
-        }
+        const float width = static_cast<float>(columns) / in.scale;
+        const float left =
+            fade_in ? on_device_grid(edge, in.scale) : on_device_grid(edge, in.scale) - width;
+        const float top = on_device_grid(y + 11, in.scale);
         picture.items.emplace_back(
-            PolygonItem{std::exchange(lane_fades, {}), in.colours.fade_shade.opacity(0.55f)});
-        fades_right = 0;
-    }
-
-    void finish_lane() {
-        flush_fades();
-        for (CanvasItem& item : lane_top) {
-            picture.items.push_back(std::move(item));
-        }
-        lane_top.clear();
+            ImageItem{*image,
+                      {{left, top}, {width, static_cast<float>(rows) / in.scale}},
+                      {{clip_left, top}, {std::max(clip_right - clip_left, 0.0f), FADE_HEIGHT}}});
     }
 
     void quad(float x, float y, float w, float h, fw::Hsla colour, float radius = 0) {
@@ -198,18 +210,20 @@ struct Painter {
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
+        const float visible_left = std::max(xs, HEADER_WIDTH);
+        const float visible_right = std::min(xe, in.width);
         if (fi > 1) {
-            fade({{xs, y + 11}, {xs + fi, y + 11}, {xs, y + 92}});
+            fade(xs, fi, y, true, visible_left, visible_right);
         }
         if (fo > 1) {
-            fade({{xe - fo, y + 11}, {xe, y + 11}, {xe, y + 92}});
+            fade(xe, fo, y, false, visible_left, visible_right);
         }
         if (xe - xs > HANDLE_MIN_WIDTH) {
-            lane_top.emplace_back(QuadItem{{{xs + fi - 4, y + 10}, {8, 8}}, c, 2});
-            lane_top.emplace_back(QuadItem{{{xe - fo - 4, y + 10}, {8, 8}}, c, 2});
+            quad(xs + fi - 4, y + 10, 8, 8, c, 2);
+            quad(xe - fo - 4, y + 10, 8, 8, c, 2);
         }
         if (std::ranges::find(in.selection.clips, clip.id) != in.selection.clips.end()) {
-            lane_top.emplace_back(OutlineItem{
+            picture.items.emplace_back(OutlineItem{
                 {{xs - 1, y + 7}, {std::max(w + 2, 0.0f), 86}}, in.colours.selection, 8});
         }
         const float left = std::max(xs, HEADER_WIDTH);
@@ -427,7 +441,7 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
 TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
-    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width, {}, {}, 0};
+    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width};
     const TimelineColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes none;
@@ -452,7 +466,6 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
         for (const auto& clip : *track.clips) {
             paint.clip(*clip, top, colour);
         }
-        paint.finish_lane();
         if (in.take && in.take->track_id == track.id) {
             paint.take(top);
         }

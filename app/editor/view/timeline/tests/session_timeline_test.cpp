@@ -32,6 +32,12 @@ std::size_t count_handles(const TimelinePicture& picture) {
         }));
 }
 
+std::size_t count_images(const TimelinePicture& picture) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        picture.items,
+        [](const CanvasItem& item) { return std::holds_alternative<ImageItem>(item); }));
+}
+
 std::size_t count_polygons(const TimelinePicture& picture) {
     return static_cast<std::size_t>(std::ranges::count_if(
         picture.items,
@@ -63,9 +69,16 @@ TEST(TimelinePicture, HandlesShowOnClipsWiderThanThirtyPixels) {
 TEST(TimelinePicture, FadesUnderAPixelDrawNoTriangle) {
     TileCache cache;
     const session::Session thin = one_clip(48000, 50);
-    EXPECT_EQ(count_polygons(timeline_picture(input_of(thin), cache)), 0u);
+    EXPECT_EQ(count_images(timeline_picture(input_of(thin), cache)), 0u);
     const session::Session wide = one_clip(48000, 4800);
-    EXPECT_EQ(count_polygons(timeline_picture(input_of(wide), cache)), 1u);
+    const TimelinePicture picture = timeline_picture(input_of(wide), cache);
+    ASSERT_EQ(count_images(picture), 1u) << "the clip has no audio: the image is the fade's";
+    const auto& shade = std::get<ImageItem>(*std::ranges::find_if(
+        picture.items, [](const auto& item) { return std::holds_alternative<ImageItem>(item); }));
+    EXPECT_EQ(shade.bounds.origin.x, 232);
+    EXPECT_EQ(shade.bounds.size.width, 48);
+    EXPECT_EQ(shade.bounds.size.height, 81);
+    EXPECT_EQ(count_handles(picture), 2u) << "the handle is still drawn";
 }
 
 TEST(TimelinePicture, ClipLabelsNameTheGainAndMissingFiles) {
