@@ -628,6 +628,24 @@ std::optional<LiveTake> live_take(const Editor& editor, std::uint32_t document_i
     return LiveTake{take->track_id, take->start, editor.meters.record_peaks};
 }
 
+// The media's peaks in the columns' form, converted once per peaks and
+// kept with the views' other converted peaks; none while they are made.
+const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& document,
+                                  std::uint64_t media) {
+    const auto made = document.caches.media_peaks.find(media);
+    if (made == document.caches.media_peaks.end() || !made->second) {
+        return nullptr;
+    }
+    constexpr std::uint64_t MEDIA_BITS = 40;
+    const std::uint64_t owner = MEDIA_OWNER | std::uint64_t{document.id} << MEDIA_BITS |
+                                (media & ((std::uint64_t{1} << MEDIA_BITS) - 1));
+    TileCacheGlobal::OwnedPeaks& owned = store.peaks[owner];
+    if (owned.made_from != made->second.get()) {
+        owned = {made->second.get(), summary_levels(*made->second)};
+    }
+    return &owned.cache;
+}
+
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
     if (!drag) {
         return fw::Cursor::Arrow;
@@ -690,12 +708,6 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .text_width = [&](std::string_view text) {
                             return fw::text_system(window).line_width(text, label_style);
                         }};
-    std::map<std::uint64_t, peaks::Cache> summaries;
-    for (const auto& [id, made] : document.caches.media_peaks) {
-        if (made) {
-            summaries.emplace(id, summary_levels(*made));
-        }
-    }
     TimelinePicture picture;
     {
         // The audio of a clip cannot change while its tiles are made.
@@ -704,9 +716,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {
-                const auto summary = summaries.find(media->id);
-                input.media[media->id] = {found->get(),
-                                          summary == summaries.end() ? nullptr : &summary->second};
+                input.media[media->id] = {found->get(), media_summary(store, document, media->id)};
             }
         }
         input.take = live_take(editor, document.id);
