@@ -47,6 +47,35 @@ fw::AnyElement empty_list(fw::Window& window, fw::App& app) {
         .render(window, app);
 }
 
+// The title, summary and facts of a guide, as its tile and its card show them.
+fw::Div card_text(const Guide& guide, bool read, fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    return fw::div()
+        .flex_1()
+        .min_w(0)
+        .flex_col()
+        .gap(4)
+        .child(ui::text_style::apply(fw::div(), CARD_TITLE)
+                   .text_color(palette.text)
+                   .child(*guide.title))
+        .child(ui::text_style::apply(fw::div(), CARD_SUMMARY)
+                   .text_color(palette.text_muted)
+                   .child(*guide.summary))
+        .child(meta_row(guide_meta(guide), read, app));
+}
+
+// The raised, clickable box of a guide's tile or card.
+fw::Div card_frame(const Guide& guide, const ui::palette::Palette& palette) {
+    return fw::div()
+        .id(*guide.id)
+        .rounded(12)
+        .border(1)
+        .border_color(palette.border)
+        .bg(palette.surface_raised)
+        .cursor_pointer()
+        .hover([&palette](fw::StyleLayer s) { return std::move(s).bg(palette.surface); });
+}
+
 fw::AnyElement tile(const Guide& guide, std::size_t position,
                     const std::optional<fw::Image>& picture, bool read, const PanelRef& panel,
                     fw::Window& window, fw::App& app) {
@@ -68,44 +97,25 @@ fw::AnyElement tile(const Guide& guide, std::size_t position,
                     .text_color(palette.text)
                     .child(std::to_string(position));
     }
-    fw::Div text = fw::div()
-                       .flex_1()
-                       .min_w(0)
-                       .flex_col()
-                       .gap(4)
-                       .child(ui::text_style::apply(fw::div(), CARD_TITLE)
-                                  .text_color(palette.text)
-                                  .child(*guide.title))
-                       .child(ui::text_style::apply(fw::div(), CARD_SUMMARY)
-                                  .text_color(palette.text_muted)
-                                  .child(*guide.summary))
-                       .child(meta_row(guide_meta(guide), false, app));
-    fw::Div box =
-        fw::div()
-            .id(*guide.id)
-            .flex_col()
-            .min_w(0)
-            .gap(10)
-            .p(10)
-            .rounded(12)
-            .border(1)
-            .border_color(palette.border)
-            .bg(palette.surface_raised)
-            .cursor_pointer()
-            .hover([&palette](fw::StyleLayer s) { return std::move(s).bg(palette.surface); })
-            .child(fw::div()
-                       .w_full()
-                       .aspect_ratio(16.0f / 10.0f)
-                       .rounded(8)
-                       .overflow_hidden()
-                       .child(picture_frame(picture, app)))
-            .child(fw::div()
-                       .flex()
-                       .flex_row()
-                       .items_start()
-                       .gap(8)
-                       .child(std::move(badge))
-                       .child(std::move(text)));
+    fw::Div text = card_text(guide, false, app);
+    fw::Div box = card_frame(guide, palette)
+                      .flex_col()
+                      .min_w(0)
+                      .gap(10)
+                      .p(10)
+                      .child(fw::div()
+                                 .w_full()
+                                 .aspect_ratio(16.0f / 10.0f)
+                                 .rounded(8)
+                                 .overflow_hidden()
+                                 .child(picture_frame(picture, app)))
+                      .child(fw::div()
+                                 .flex()
+                                 .flex_row()
+                                 .items_start()
+                                 .gap(8)
+                                 .child(std::move(badge))
+                                 .child(std::move(text)));
     return fw::into_any_element(make_openable(std::move(box), guide, panel, window, app));
 }
 
@@ -274,35 +284,16 @@ fw::AnyElement guide_card(const Guide& guide, const std::optional<fw::Image>& pi
                         .rounded(8)
                         .overflow_hidden()
                         .child(picture_frame(picture, app));
-    fw::Div text = fw::div()
-                       .flex_1()
+    fw::Div text = card_text(guide, read, app);
+    fw::Div card = card_frame(guide, palette)
+                       .flex()
+                       .flex_row()
+                       .items_start()
                        .min_w(0)
-                       .flex_col()
-                       .gap(4)
-                       .child(ui::text_style::apply(fw::div(), CARD_TITLE)
-                                  .text_color(palette.text)
-                                  .child(*guide.title))
-                       .child(ui::text_style::apply(fw::div(), CARD_SUMMARY)
-                                  .text_color(palette.text_muted)
-                                  .child(*guide.summary))
-                       .child(meta_row(guide_meta(guide), read, app));
-    fw::Div card =
-        fw::div()
-            .id(*guide.id)
-            .flex()
-            .flex_row()
-            .items_start()
-            .min_w(0)
-            .gap(14)
-            .p(10)
-            .rounded(12)
-            .border(1)
-            .border_color(palette.border)
-            .bg(palette.surface_raised)
-            .cursor_pointer()
-            .hover([&palette](fw::StyleLayer s) { return std::move(s).bg(palette.surface); })
-            .child(std::move(frame))
-            .child(std::move(text));
+                       .gap(14)
+                       .p(10)
+                       .child(std::move(frame))
+                       .child(std::move(text));
     return fw::into_any_element(make_openable(std::move(card), guide, panel, window, app));
 }
 

@@ -1,34 +1,23 @@
 #include "app/shell/settings/texts.hpp"
 
-#include <array>
-#include <utility>
+#include "app/i18n/text_rows.hpp"
 
 namespace i18n {
 
 namespace {
 
-// Every row gives all seven languages.
-template <class... T>
-constexpr std::array<std::string_view, LANGUAGE_COUNT> seven(T... texts) {
-    static_assert(sizeof...(T) == LANGUAGE_COUNT, "a settings text gives all seven languages");
-    return {texts...};
-}
-
 template <std::size_t L>
-constexpr SettingsTexts make_record() {
-    SettingsTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = seven(__VA_ARGS__)[L];
+struct Make {
+    static constexpr SettingsTexts make() {
+        SettingsTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/settings/settings_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<SettingsTexts, LANGUAGE_COUNT> make_records(std::index_sequence<L...>) {
-    return {make_record<L>()...};
-}
-
-constexpr auto records = make_records(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto records = text_rows::records<SettingsTexts, Make>();
 
 }  // namespace
 

@@ -4,30 +4,24 @@
 #include <iterator>
 #include <utility>
 
+#include "app/i18n/text_rows.hpp"
+
 namespace sound_app::editor::view {
 
 namespace {
 
 template <std::size_t L>
-constexpr LayoutTexts make() {
-    LayoutTexts texts{};
-#define I18N_TEXT(field, ...)                                                 \
-    {                                                                         \
-        constexpr std::string_view row[] = {__VA_ARGS__};                     \
-        static_assert(std::size(row) == i18n::LANGUAGE_COUNT,                 \
-                      "a text of the main layout gives all seven languages"); \
-        texts.field = row[L];                                                 \
-    }
+struct Make {
+    static constexpr LayoutTexts make() {
+        LayoutTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/view/layout/layout_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<LayoutTexts, i18n::LANGUAGE_COUNT> records(std::index_sequence<L...>) {
-    return {make<L>()...};
-}
-constexpr auto layout_records = records(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto layout_records = i18n::text_rows::records<LayoutTexts, Make>();
 
 }  // namespace
 

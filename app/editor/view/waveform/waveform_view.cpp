@@ -11,6 +11,7 @@
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/spectrogram/spectrogram.hpp"
+#include "app/i18n/text_rows.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
@@ -426,25 +427,17 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
 namespace {
 
 template <std::size_t L>
-constexpr WaveTexts make_texts() {
-    WaveTexts texts{};
-#define I18N_TEXT(field, ...)                                                   \
-    {                                                                           \
-        constexpr std::string_view row[] = {__VA_ARGS__};                       \
-        static_assert(std::size(row) == i18n::LANGUAGE_COUNT,                   \
-                      "a text of the waveform view gives all seven languages"); \
-        texts.field = row[L];                                                   \
-    }
+struct Make {
+    static constexpr WaveTexts make() {
+        WaveTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/view/waveform/wave_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<WaveTexts, i18n::LANGUAGE_COUNT> text_records(std::index_sequence<L...>) {
-    return {make_texts<L>()...};
-}
-constexpr auto wave_records = text_records(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto wave_records = i18n::text_rows::records<WaveTexts, Make>();
 
 constexpr ui::text_style::Preset small{12, 16, 400};
 

@@ -9,6 +9,7 @@
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/i18n/text.hpp"
+#include "app/i18n/text_rows.hpp"
 
 namespace i18n {
 
@@ -17,71 +18,55 @@ namespace {
 namespace editor_texts = sound_app::editor::texts;
 namespace play_texts = sound_app::editor::play::texts;
 
-// Text L of a table row: a row gives either all seven languages or English
-// alone, which then stands in for the others.
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick(const std::string_view (&texts)[N]) {
-    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
-    return texts[N == 1 ? 0 : L];
-}
-
-template <typename Record, template <std::size_t> typename Make, std::size_t... L>
-constexpr std::array<Record, LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
-    return {Make<L>::make()...};
-}
-
 template <std::size_t L>
 struct MakeUi {
     static constexpr UiTexts make() {
         UiTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/ui_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto ui_records = records_of<UiTexts, MakeUi>(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto ui_records = text_rows::records<UiTexts, MakeUi>();
 
 template <std::size_t L>
 struct MakeShell {
     static constexpr ShellTexts make() {
         ShellTexts texts{};
         texts.ui = &ui_records[L];
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/shell_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto shell_records =
-    records_of<ShellTexts, MakeShell>(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto shell_records = text_rows::records<ShellTexts, MakeShell>();
 
 template <std::size_t L>
 struct MakeApp {
     static constexpr AppTexts make() {
         AppTexts texts{};
         texts.shell = &shell_records[L];
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/app_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto app_records =
-    records_of<AppTexts, MakeApp>(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto app_records = text_rows::records<AppTexts, MakeApp>();
 
 template <std::size_t L>
 struct MakeComponent {
     static constexpr ComponentTexts make() {
         ComponentTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/component_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto component_records =
-    records_of<ComponentTexts, MakeComponent>(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto component_records = text_rows::records<ComponentTexts, MakeComponent>();
 
 // The effect table: one list of texts per language, in table order.
 constexpr std::size_t effect_count = 0
@@ -95,14 +80,13 @@ template <std::size_t L>
 struct MakeEffects {
     static constexpr EffectList make() {
         return {
-#define I18N_EFFECT(...) pick<L>({__VA_ARGS__}),
+#define I18N_EFFECT(...) text_rows::pick_or_english<L>({__VA_ARGS__}),
 #include "app/ui/components/i18n/effect_texts.def"
 #undef I18N_EFFECT
         };
     }
 };
-constexpr auto effect_records =
-    records_of<EffectList, MakeEffects>(std::make_index_sequence<LANGUAGE_COUNT>{});
+constexpr auto effect_records = text_rows::records<EffectList, MakeEffects>();
 
 // Table positions ordered by the English wording, for the lookup by it.
 constexpr auto effect_order = [] {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/i18n/text.hpp"
+#include "app/i18n/text_rows.hpp"
 
 namespace time_text {
 
@@ -23,25 +24,17 @@ std::uint64_t part_second(std::uint64_t frames, std::uint32_t rate, std::uint64_
 }
 
 template <std::size_t L>
-constexpr TimeTexts make() {
-    TimeTexts texts{};
-#define I18N_TEXT(field, ...)                                                 \
-    {                                                                         \
-        constexpr std::string_view row[] = {__VA_ARGS__};                     \
-        static_assert(std::size(row) == i18n::LANGUAGE_COUNT,                 \
-                      "a text of the time module gives all seven languages"); \
-        texts.field = row[L];                                                 \
-    }
+struct Make {
+    static constexpr TimeTexts make() {
+        TimeTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/time/time_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<TimeTexts, i18n::LANGUAGE_COUNT> records(std::index_sequence<L...>) {
-    return {make<L>()...};
-}
-constexpr auto time_records = records(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto time_records = i18n::text_rows::records<TimeTexts, Make>();
 
 }  // namespace
 
