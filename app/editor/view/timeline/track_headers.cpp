@@ -203,18 +203,19 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                     }
                 });
             });
-    auto options = fw::pack::popover(
-        fw::ElementId("track-menu", i), menu::popover_trigger([i](fw::Window& w, fw::App& a) {
-            return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
-                                            "icons/ellipsis.svg")
-                .tooltip(std::string(TimelineTexts::current().track_options))
-                .render(w, a);
-        }),
-        [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
-            return track_menu(editor, id, std::move(handle), w, a);
-        });
-    options = std::move(options).card_style(
-        [&palette](fw::Div card) { return panel_style(std::move(card), palette); });
+    fw::AnyElement options =
+        fw::pack::popover(fw::ElementId("track-menu", i),
+                          menu::popover_trigger([i](fw::Window& w, fw::App& a) {
+                              return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
+                                                              "icons/ellipsis.svg")
+                                  .tooltip(std::string(TimelineTexts::current().track_options))
+                                  .render(w, a);
+                          }),
+                          [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
+                              return track_menu(editor, id, std::move(handle), w, a);
+                          })
+            .card_style([&palette](fw::Div card) { return panel_style(std::move(card), palette); })
+            .render(window, app);
 
     fw::Div line1 =
         fw::div()
@@ -230,7 +231,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                 {13, 18, 600}))
             .child(std::move(mute))
             .child(std::move(solo))
-            .child(std::move(options).render(window, app));
+            .child(std::move(options));
     const auto open = in.lanes.find(id);
     if (in.advanced) {
         std::vector<LaneChoice> choices;
@@ -242,26 +243,28 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
             shown = open->second;
         }
         const bool on = shown.has_value();
-        auto lanes = fw::pack::popover(
-            fw::ElementId("automation-menu", i),
-            menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
-                return toggle_button(i, ui::palette::current(a), "A", on, automation_on,
-                                     "automation")
-                    .tooltip([](fw::Window&, fw::App& app2) {
-                        const TimelineTexts& t = TimelineTexts::current();
-                        return tooltip::Tip::build({.label = std::string(t.over_time),
-                                                    .description = std::string(t.over_time_tip),
-                                                    .also_called = std::string(t.automation)},
-                                                   app2);
-                    });
-            }),
-            [choices = std::move(choices), shown, editor, id](fw::pack::PopoverHandle handle,
-                                                              fw::Window& w, fw::App& a) {
-                return lane_menu(choices, shown, editor, id, std::move(handle), w, a);
-            });
-        lanes = std::move(lanes).card_style(
-            [&palette](fw::Div card) { return panel_style(std::move(card), palette); });
-        line1 = std::move(line1).child(std::move(lanes).render(window, app));
+        fw::AnyElement lanes =
+            fw::pack::popover(
+                fw::ElementId("automation-menu", i),
+                menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
+                    return toggle_button(i, ui::palette::current(a), "A", on, automation_on,
+                                         "automation")
+                        .tooltip([](fw::Window&, fw::App& app2) {
+                            const TimelineTexts& t = TimelineTexts::current();
+                            return tooltip::Tip::build({.label = std::string(t.over_time),
+                                                        .description = std::string(t.over_time_tip),
+                                                        .also_called = std::string(t.automation)},
+                                                       app2);
+                        });
+                }),
+                [choices = std::move(choices), shown, editor, id](fw::pack::PopoverHandle handle,
+                                                                  fw::Window& w, fw::App& a) {
+                    return lane_menu(choices, shown, editor, id, std::move(handle), w, a);
+                })
+                .card_style(
+                    [&palette](fw::Div card) { return panel_style(std::move(card), palette); })
+                .render(window, app);
+        line1 = std::move(line1).child(std::move(lanes));
     }
 
     fw::Div line2 = fw::div().flex().flex_row().items_center().gap(10).pr(6).child(

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace sound_app::editor::view {
@@ -214,6 +217,40 @@ TEST(TrackHeaderColumn, HeadersFollowTheLanesAndCullOutsideTheBand) {
     EXPECT_FALSE(h.top_of(window, 2)) << "a top half a pixel below the area";
     EXPECT_FALSE(window.try_find({fw::ElementId("automation", 0)})) << "simple mode";
     EXPECT_FALSE(window.try_find({fw::ElementId("pan", 0)}));
+}
+
+TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
+    HeaderFixture h;
+    h.input.advanced = true;
+    std::vector<std::string> chosen;
+    auto& handlers = h.f.app.default_global<TimelineHandlers>();
+    handlers.show_lane = [&](Editor&, EditorContext&, std::uint64_t track,
+                             const automation::Target& target) {
+        chosen.push_back("show " + std::to_string(track) + " " +
+                         std::to_string(static_cast<int>(target.kind)));
+    };
+    handlers.hide_lane = [&](Editor&, EditorContext&, std::uint64_t track) {
+        chosen.push_back("hide " + std::to_string(track));
+    };
+    ui::testing::ViewWindow window = h.open();
+    window.draw();
+    ASSERT_TRUE(window.try_find({fw::ElementId("pan", 1)}));
+    const std::uint64_t second = (*h.session.tracks)[1]->id;
+
+    window.click(window.find(fw::ElementId("automation", 1)).point(0.5f, 0.5f));
+    EXPECT_EQ(window.find("lane-0").text(), "Volume over time");
+    EXPECT_EQ(window.find("lane-1").text(), "Left and right over time");
+    EXPECT_FALSE(window.try_find({"lane-hide"})) << "no lane is open";
+    window.click(window.find("lane-1").point(0.5f, 0.5f));
+    EXPECT_EQ(chosen, std::vector<std::string>{"show " + std::to_string(second) + " 1"});
+    EXPECT_FALSE(window.try_find({"lane-1"})) << "choosing closes the menu";
+
+    h.input.lanes[second] = {.kind = automation::TargetKind::Pan};
+    window.window().refresh();
+    window.draw();
+    window.click(window.find(fw::ElementId("automation", 1)).point(0.5f, 0.5f));
+    window.click(window.find("lane-hide").point(0.5f, 0.5f));
+    EXPECT_EQ(chosen.back(), "hide " + std::to_string(second));
 }
 
 }  // namespace
