@@ -91,8 +91,6 @@ bool same_target(const automation::Target& a, const automation::Target& b) {
             a.parameter == b.parameter);
 }
 
-}  // namespace
-
 fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t track_id,
                           fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
     const TimelineTexts& texts = TimelineTexts::current();
@@ -156,6 +154,8 @@ fw::AnyElement lane_menu(const std::vector<LaneChoice>& choices,
     }
     return menu::Menu(std::move(items)).render(window, app);
 }
+
+}  // namespace
 
 float meter_fraction(float level) {
     if (!(level > 1e-8f)) {
