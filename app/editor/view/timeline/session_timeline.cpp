@@ -132,14 +132,11 @@ struct Painter {
 
     void tiles(const session::Clip& clip, float xs, float xe, float y, fw::Hsla colour,
                const MediaView& media) {
-        const session::Session& session = *in.session;
-        double r = 1;
-        if (const auto found = std::ranges::find_if(
-                *session.media, [&](const auto& m) { return m->id == clip.media; });
-            found != session.media->end() && (*found)->sample_rate != 0) {
-            r = static_cast<double>((*found)->sample_rate) /
-                static_cast<double>(std::max<std::uint32_t>(session.sample_rate, 1));
-        }
+        const double r =
+            media.sample_rate == 0
+                ? 1.0
+                : static_cast<double>(media.sample_rate) /
+                      static_cast<double>(std::max<std::uint32_t>(in.session->sample_rate, 1));
         const double q = r / std::max(clip.stretch, 0.01) * in.zoom;
         const double sp = static_cast<double>(clip.start) / in.zoom;
         const double ep = static_cast<double>(saturating_end(clip)) / in.zoom;
@@ -391,6 +388,31 @@ TimelineColours timeline_colours(fw::App& app) {
             .fade_shade = p.scrim};
 }
 
+std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
+    static const ExpandedLanes none;
+    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : none;
+    const Frames at{in.scroll, in.zoom};
+    std::vector<std::uint64_t> media;
+    float y = RULER_HEIGHT - in.lane_scroll;
+    for (const auto& track : *in.session->tracks) {
+        const float top = y;
+        y += lane_height_of(*track, lanes);
+        if (!(y >= RULER_HEIGHT && top <= in.height)) {
+            continue;
+        }
+        for (const auto& clip : *track->clips) {
+            const float xs = at.x(static_cast<double>(clip->start));
+            const float xe = at.x(static_cast<double>(saturating_end(*clip)));
+            if (xe >= HEADER_WIDTH && xs <= in.width) {
+                media.push_back(clip->media);
+            }
+        }
+    }
+    std::ranges::sort(media);
+    media.erase(std::ranges::unique(media).begin(), media.end());
+    return media;
+}
+
 float lanes_height(const session::Session& session, const ExpandedLanes& lanes) {
     float total = 0;
     for (const auto& track : *session.tracks) {
@@ -459,9 +481,10 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
         }
         ++picture.lanes_drawn;
         const fw::Hsla colour = track_colour(session.tracks, track.id, track.kind);
-        const bool selected = in.selection.track == track.id;
-        paint.quad(HEADER_WIDTH, top, lane_width, LANE_HEIGHT,
-                   selected ? c.selected_row.opacity(0.35f) : c.canvas);
+        // An unselected lane shows the canvas filled above.
+        if (in.selection.track == track.id) {
+            paint.quad(HEADER_WIDTH, top, lane_width, LANE_HEIGHT, c.selected_row.opacity(0.35f));
+        }
         paint.quad(HEADER_WIDTH, top + h - 1, lane_width, 1, c.border);
         for (const auto& clip : *track.clips) {
             paint.clip(*clip, top, colour);
@@ -712,11 +735,17 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     {
         // The audio of a clip cannot change while its tiles are made.
         std::lock_guard lock(document.caches.render_state->lock);
+        // Only the media in view: a long session has thousands.
+        const std::vector<std::uint64_t> shown = media_in_view(input);
         for (const auto& media : *session.media) {
+            if (!std::ranges::binary_search(shown, media->id)) {
+                continue;
+            }
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {
-                input.media[media->id] = {found->get(), media_summary(store, document, media->id)};
+                input.media[media->id] = {found->get(), media_summary(store, document, media->id),
+                                          media->sample_rate};
             }
         }
         input.take = live_take(editor, document.id);

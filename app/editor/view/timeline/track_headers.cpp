@@ -82,6 +82,14 @@ struct LaneChoice {
     std::string label;
 };
 
+std::vector<LaneChoice> lane_choices(const session::Track& track) {
+    std::vector<LaneChoice> choices;
+    for (const automation::Target& target : automation::targets_of(track.inserts)) {
+        choices.push_back({target, automation::parameter_label(track.inserts, target)});
+    }
+    return choices;
+}
+
 bool same_target(const automation::Target& a, const automation::Target& b) {
     if (a.kind != b.kind) {
         return false;
@@ -234,10 +242,6 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
             .child(std::move(options));
     const auto open = in.lanes.find(id);
     if (in.advanced) {
-        std::vector<LaneChoice> choices;
-        for (const automation::Target& target : automation::targets_of(track.inserts)) {
-            choices.push_back({target, automation::parameter_label(track.inserts, target)});
-        }
         std::optional<automation::Target> shown;
         if (open != in.lanes.end()) {
             shown = open->second;
@@ -257,9 +261,11 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                                                        app2);
                         });
                 }),
-                [choices = std::move(choices), shown, editor, id](fw::pack::PopoverHandle handle,
-                                                                  fw::Window& w, fw::App& a) {
-                    return lane_menu(choices, shown, editor, id, std::move(handle), w, a);
+                // The choices and their labels only while the menu is open.
+                [shared = (*session.tracks)[i], shown, editor, id](fw::pack::PopoverHandle handle,
+                                                                   fw::Window& w, fw::App& a) {
+                    return lane_menu(lane_choices(*shared), shown, editor, id, std::move(handle), w,
+                                     a);
                 })
                 .card_style(
                     [&palette](fw::Div card) { return panel_style(std::move(card), palette); })
