@@ -10,9 +10,12 @@
 //           frame painted
 //   64-track  the 64-track session scrolled down by 37 px a frame
 // The media's peak summaries are present, as the background brings them.
-// Prints one line: "warm W ms drag D ms 64-track S ms" (medians).
+// It fails when the drag moved nothing or the scrolled frame shows no
+// waveforms. Prints one line: "warm W ms drag D ms 64-track S ms" (medians).
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +97,26 @@ void open_session(Editor& e, EditorContext& cx, std::size_t tracks) {
     document.view.fitted = true;
     document.view.frames_per_pixel = 400;
     document.view.scroll = 0;
+}
+
+// Whether a tenth of the lanes' area right of the header column is painted
+// in strongly saturated colour: the clips' waveform tiles (the canvas, the
+// bodies and the texts are grey or pale).
+bool shows_waveforms(const QImage& shot) {
+    const QImage image = shot.convertToFormat(QImage::Format_ARGB32);
+    const qreal scale = image.devicePixelRatio();
+    const int left = static_cast<int>(232 * scale);
+    const int top = static_cast<int>(44 * scale);
+    std::size_t coloured = 0;
+    std::size_t all = 0;
+    for (int y = top; y < image.height(); y += 2) {
+        for (int x = left; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 128 && c.value() > 96 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 && coloured * 10 >= all;
 }
 
 }  // namespace
@@ -191,6 +214,10 @@ int main(int argc, char** argv) {
                 cx.notify();
             });
         }));
+    }
+    if (!shows_waveforms(window->screenshot())) {
+        std::fprintf(stderr, "timeline-frame: the scrolled frame shows no waveforms\n");
+        return 1;
     }
     std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", median(warms), median(drags),
                 median(scrolls));
