@@ -9,9 +9,13 @@
 //           Qt delivers it, the clip moved (a coalesced undo step) and the
 //           frame painted
 //   64-track  the 64-track session scrolled down by 37 px a frame
-// Prints one line: "warm W ms drag D ms 64-track S ms" (medians).
+// The media's peak summaries are present, as the background brings them.
+// It fails when the drag moved nothing or the scrolled frame shows no
+// waveforms. Prints one line: "warm W ms drag D ms 64-track S ms" (medians).
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "app/editor/commands/timeline_pointer.hpp"
+#include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
@@ -78,12 +83,40 @@ void open_session(Editor& e, EditorContext& cx, std::size_t tracks) {
     for (std::uint64_t k = 0; k < 40; ++k) {
         voice.strip.volume_automation.set_point(k * 60000, static_cast<float>(k % 7) * -3.0f);
     }
+    const std::vector<std::uint64_t> media = made.media_ids;
     editor::testing::open_timeline_session(e, cx, std::move(made), 48000);
     editor::OpenDocument& document = *e.active_document();
+    // The peak summaries, as the background job brings them: the tiles
+    // at 400 frames per pixel are made from them.
+    const session::SharedBuffer audio = *document.caches.render_state->cache.find(media[0]);
+    const auto peaks = editor::jobs::media_peaks({{media[0], audio}});
+    for (std::uint64_t id : media) {
+        document.caches.media_peaks[id] = peaks[0].second;
+    }
     document.view.expanded_lanes[(*document.history.session()->tracks)[0]->id] = {};
     document.view.fitted = true;
     document.view.frames_per_pixel = 400;
     document.view.scroll = 0;
+}
+
+// Whether a tenth of the lanes' area right of the header column is painted
+// in strongly saturated colour: the clips' waveform tiles (the canvas, the
+// bodies and the texts are grey or pale).
+bool shows_waveforms(const QImage& shot) {
+    const QImage image = shot.convertToFormat(QImage::Format_ARGB32);
+    const qreal scale = image.devicePixelRatio();
+    const int left = static_cast<int>(232 * scale);
+    const int top = static_cast<int>(44 * scale);
+    std::size_t coloured = 0;
+    std::size_t all = 0;
+    for (int y = top; y < image.height(); y += 2) {
+        for (int x = left; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 128 && c.value() > 96 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 && coloured * 10 >= all;
 }
 
 }  // namespace
@@ -181,6 +214,10 @@ int main(int argc, char** argv) {
                 cx.notify();
             });
         }));
+    }
+    if (!shows_waveforms(window->screenshot())) {
+        std::fprintf(stderr, "timeline-frame: the scrolled frame shows no waveforms\n");
+        return 1;
     }
     std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", median(warms), median(drags),
                 median(scrolls));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -954,6 +955,24 @@ std::vector<QRect> passes_over(const QRegion& region) {
 
 }  // namespace
 
+namespace {
+// The union of the rectangles, merged in halves: adding a rectangle at a
+// time to a region of many bands costs the square of their number (a
+// scrolled view changes a thousand pieces).
+QRegion united(std::span<const QRect> rects) {
+    constexpr std::size_t ONE_BY_ONE = 8;
+    if (rects.size() <= ONE_BY_ONE) {
+        QRegion region;
+        for (const QRect& rect : rects) {
+            region += rect;
+        }
+        return region;
+    }
+    const std::size_t half = rects.size() / 2;
+    return united(rects.first(half)) | united(rects.subspan(half));
+}
+}  // namespace
+
 QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     const QSize size(static_cast<int>(std::ceil(scene.viewport.width)),
                      static_cast<int>(std::ceil(scene.viewport.height)));
@@ -1036,14 +1055,14 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     // summed areas may reach twice the window before the union does.
     const double window_area = static_cast<double>(size.width()) * size.height();
     double summed = 0;
-    QRegion region;
-    for (const QRect& rect : changed) {
+    for (QRect& rect : changed) {
         summed += static_cast<double>(rect.width()) * rect.height();
         if (summed > 2 * window_area) {
             return whole;
         }
-        region += rect.intersected(whole);
+        rect = rect.intersected(whole);
     }
+    const QRegion region = united(changed);
     double area = 0;
     for (const QRect& rect : region) {
         area += static_cast<double>(rect.width()) * rect.height();

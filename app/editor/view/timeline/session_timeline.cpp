@@ -28,6 +28,8 @@ constexpr float HANDLE_MIN_WIDTH = 30;
 constexpr float GAIN_SHOWN_DB = 0.05f;
 // Tiles of clips are keyed apart from the documents' own.
 constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
+constexpr std::uint64_t FADE_OWNER = std::uint64_t{1} << 62;
+constexpr float FADE_HEIGHT = 81;
 
 const fw::Hsla white = fw::hsla(0, 0, 1, 1);
 
@@ -53,6 +55,38 @@ std::uint32_t device(float pixels, float scale) {
     return static_cast<std::uint32_t>(std::max(pixels * scale, 0.0f));
 }
 
+// The triangle of a fade `length` device pixels long over `columns` ×
+// `rows`, its right angle at the left edge (a fade-in) or the right edge,
+// its edge pixels covered by their share.
+fw::Image fade_image(std::uint32_t columns, std::uint32_t rows, float length, bool fade_in,
+                     fw::Hsla colour) {
+    const fw::Rgba rgba = colour.to_rgba();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(columns) * rows * 4);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const float reach =
+            length * (1 - (static_cast<float>(r) + 0.5f) / static_cast<float>(rows));
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const std::uint32_t from_edge = fade_in ? c : columns - 1 - c;
+            const float cover = std::clamp(reach - static_cast<float>(from_edge), 0.0f, 1.0f);
+            const float a = rgba.a * cover;
+            std::uint8_t* pixel = &bytes[(static_cast<std::size_t>(r) * columns + c) * 4];
+            pixel[0] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(rgba.b, 0.0f, 1.0f) * a * 255));
+            pixel[1] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(rgba.g, 0.0f, 1.0f) * a * 255));
+            pixel[2] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(rgba.r, 0.0f, 1.0f) * a * 255));
+            pixel[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    }
+    return fw::Image::from_pixels(columns, rows, fw::PixelFormat::Bgra8Premultiplied,
+                                  std::move(bytes));
+}
+
+float on_device_grid(float x, float scale) {
+    return std::round(x * scale) / scale;
+}
+
 struct Painter {
     const TimelineInput& in;
     TileCache& cache;
@@ -60,20 +94,49 @@ struct Painter {
     Frames at;
     float lane_width;
 
+    // A fade's shade: the triangle from the clip's top bar down to its
+    // bottom at the clip's edge, rasterised once for its length and kept in
+    // the tile cache, so that a scroll copies it instead of filling a path.
+    void fade(float edge, float length, float y, bool fade_in, float clip_left, float clip_right) {
+        const fw::Hsla shade = in.colours.fade_shade.opacity(0.55f);
+        const std::uint32_t columns =
+            std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(length * in.scale)), 1);
+        const std::uint32_t rows = std::max<std::uint32_t>(device(FADE_HEIGHT, in.scale), 1);
+        const TileKey key{.owner = FADE_OWNER,
+                          .audio_serial = 0,
+                          .generation = fade_in ? 0u : 1u,
+                          .channel = 0,
+                          .tile = columns,
+                          .zoom = length,
+                          .height = rows,
+                          .colour = packed(shade),
+                          .gain = 1.0f};
+        std::optional<fw::Image> image = cache.find(key);
+        if (!image) {
+            image = fade_image(columns, rows, length * in.scale, fade_in, shade);
+            (void)cache.insert(key, *image);
+        }
+        const float width = static_cast<float>(columns) / in.scale;
+        const float left =
+            fade_in ? on_device_grid(edge, in.scale) : on_device_grid(edge, in.scale) - width;
+        const float top = on_device_grid(y + 11, in.scale);
+        picture.items.emplace_back(
+            ImageItem{*image,
+                      {{left, top}, {width, static_cast<float>(rows) / in.scale}},
+                      {{clip_left, top}, {std::max(clip_right - clip_left, 0.0f), FADE_HEIGHT}}});
+    }
+
     void quad(float x, float y, float w, float h, fw::Hsla colour, float radius = 0) {
         picture.items.emplace_back(QuadItem{{{x, y}, {w, h}}, colour, radius});
     }
 
     void tiles(const session::Clip& clip, float xs, float xe, float y, fw::Hsla colour,
                const MediaView& media) {
-        const session::Session& session = *in.session;
-        double r = 1;
-        if (const auto found = std::ranges::find_if(
-                *session.media, [&](const auto& m) { return m->id == clip.media; });
-            found != session.media->end() && (*found)->sample_rate != 0) {
-            r = static_cast<double>((*found)->sample_rate) /
-                static_cast<double>(std::max<std::uint32_t>(session.sample_rate, 1));
-        }
+        const double r =
+            media.sample_rate == 0
+                ? 1.0
+                : static_cast<double>(media.sample_rate) /
+                      static_cast<double>(std::max<std::uint32_t>(in.session->sample_rate, 1));
         const double q = r / std::max(clip.stretch, 0.01) * in.zoom;
         const double sp = static_cast<double>(clip.start) / in.zoom;
         const double ep = static_cast<double>(saturating_end(clip)) / in.zoom;
@@ -115,10 +178,12 @@ struct Painter {
                                                std::move(tile.bytes));
                 (void)cache.insert(key, *image);
             }
-            const float x = xs + static_cast<float>(k) * TILE_WIDTH;
+            // On whole device pixels, so that the painter copies the tile
+            // rather than resampling it.
+            const float x = on_device_grid(xs + static_cast<float>(k) * TILE_WIDTH, in.scale);
             picture.items.emplace_back(
                 ImageItem{*image,
-                          {{x, y + 26}, {TILE_WIDTH, TILE_HEIGHT}},
+                          {{x, on_device_grid(y + 26, in.scale)}, {TILE_WIDTH, TILE_HEIGHT}},
                           {{clip_left, y + 26}, {clip_right - clip_left, TILE_HEIGHT}}});
             ++picture.tiles_drawn;
         }
@@ -142,14 +207,13 @@ struct Painter {
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
-        const fw::Hsla shade = in.colours.fade_shade.opacity(0.55f);
+        const float visible_left = std::max(xs, HEADER_WIDTH);
+        const float visible_right = std::min(xe, in.width);
         if (fi > 1) {
-            picture.items.emplace_back(
-                PolygonItem{{{xs, y + 11}, {xs + fi, y + 11}, {xs, y + 92}}, shade});
+            fade(xs, fi, y, true, visible_left, visible_right);
         }
         if (fo > 1) {
-            picture.items.emplace_back(
-                PolygonItem{{{xe - fo, y + 11}, {xe, y + 11}, {xe, y + 92}}, shade});
+            fade(xe, fo, y, false, visible_left, visible_right);
         }
         if (xe - xs > HANDLE_MIN_WIDTH) {
             quad(xs + fi - 4, y + 10, 8, 8, c, 2);
@@ -324,6 +388,31 @@ TimelineColours timeline_colours(fw::App& app) {
             .fade_shade = p.scrim};
 }
 
+std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
+    static const ExpandedLanes none;
+    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : none;
+    const Frames at{in.scroll, in.zoom};
+    std::vector<std::uint64_t> media;
+    float y = RULER_HEIGHT - in.lane_scroll;
+    for (const auto& track : *in.session->tracks) {
+        const float top = y;
+        y += lane_height_of(*track, lanes);
+        if (!(y >= RULER_HEIGHT && top <= in.height)) {
+            continue;
+        }
+        for (const auto& clip : *track->clips) {
+            const float xs = at.x(static_cast<double>(clip->start));
+            const float xe = at.x(static_cast<double>(saturating_end(*clip)));
+            if (xe >= HEADER_WIDTH && xs <= in.width) {
+                media.push_back(clip->media);
+            }
+        }
+    }
+    std::ranges::sort(media);
+    media.erase(std::ranges::unique(media).begin(), media.end());
+    return media;
+}
+
 float lanes_height(const session::Session& session, const ExpandedLanes& lanes) {
     float total = 0;
     for (const auto& track : *session.tracks) {
@@ -392,9 +481,10 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
         }
         ++picture.lanes_drawn;
         const fw::Hsla colour = track_colour(session.tracks, track.id, track.kind);
-        const bool selected = in.selection.track == track.id;
-        paint.quad(HEADER_WIDTH, top, lane_width, LANE_HEIGHT,
-                   selected ? c.selected_row.opacity(0.35f) : c.canvas);
+        // An unselected lane shows the canvas filled above.
+        if (in.selection.track == track.id) {
+            paint.quad(HEADER_WIDTH, top, lane_width, LANE_HEIGHT, c.selected_row.opacity(0.35f));
+        }
         paint.quad(HEADER_WIDTH, top + h - 1, lane_width, 1, c.border);
         for (const auto& clip : *track.clips) {
             paint.clip(*clip, top, colour);
@@ -561,6 +651,24 @@ std::optional<LiveTake> live_take(const Editor& editor, std::uint32_t document_i
     return LiveTake{take->track_id, take->start, editor.meters.record_peaks};
 }
 
+// The media's peaks in the columns' form, converted once per peaks and
+// kept with the views' other converted peaks; none while they are made.
+const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& document,
+                                  std::uint64_t media) {
+    const auto made = document.caches.media_peaks.find(media);
+    if (made == document.caches.media_peaks.end() || !made->second) {
+        return nullptr;
+    }
+    constexpr std::uint64_t MEDIA_BITS = 40;
+    const std::uint64_t owner = MEDIA_OWNER | std::uint64_t{document.id} << MEDIA_BITS |
+                                (media & ((std::uint64_t{1} << MEDIA_BITS) - 1));
+    TileCacheGlobal::OwnedPeaks& owned = store.peaks[owner];
+    if (owned.made_from != made->second.get()) {
+        owned = {made->second.get(), summary_levels(*made->second)};
+    }
+    return &owned.cache;
+}
+
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
     if (!drag) {
         return fw::Cursor::Arrow;
@@ -623,23 +731,21 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .text_width = [&](std::string_view text) {
                             return fw::text_system(window).line_width(text, label_style);
                         }};
-    std::map<std::uint64_t, peaks::Cache> summaries;
-    for (const auto& [id, made] : document.caches.media_peaks) {
-        if (made) {
-            summaries.emplace(id, summary_levels(*made));
-        }
-    }
     TimelinePicture picture;
     {
         // The audio of a clip cannot change while its tiles are made.
         std::lock_guard lock(document.caches.render_state->lock);
+        // Only the media in view: a long session has thousands.
+        const std::vector<std::uint64_t> shown = media_in_view(input);
         for (const auto& media : *session.media) {
+            if (!std::ranges::binary_search(shown, media->id)) {
+                continue;
+            }
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {
-                const auto summary = summaries.find(media->id);
-                input.media[media->id] = {found->get(),
-                                          summary == summaries.end() ? nullptr : &summary->second};
+                input.media[media->id] = {found->get(), media_summary(store, document, media->id),
+                                          media->sample_rate};
             }
         }
         input.take = live_take(editor, document.id);

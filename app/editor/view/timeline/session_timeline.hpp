@@ -57,10 +57,12 @@ struct LiveTake {
     std::span<const float> peaks;
 };
 
-// The decoded audio and the peak summary of one media entry.
+// The decoded audio and the peak summary of one media entry, and its
+// sample rate (0: the session's).
 struct MediaView {
     const audio::AudioBuffer* audio = nullptr;
     const peaks::Cache* summary = nullptr;
+    std::uint32_t sample_rate = 0;
 };
 
 // What one frame of the timeline shows.
@@ -75,6 +77,7 @@ struct TimelineInput {
     const ExpandedLanes* lanes = nullptr;
     std::uint64_t playhead = 0;
     std::span<const std::uint64_t> missing_media;
+    // The media of the clips in view (the others are not looked at).
     std::map<std::uint64_t, MediaView> media;
     std::optional<LiveTake> take;
     TimelineColours colours;
@@ -118,6 +121,8 @@ struct TimelinePicture {
     std::size_t tiles_drawn = 0;
 };
 
+// The media of the clips that a frame of `input` shows, sorted, each once.
+std::vector<std::uint64_t> media_in_view(const TimelineInput& input);
 // The height of the lanes of all tracks.
 float lanes_height(const session::Session& session, const ExpandedLanes& lanes);
 // The vertical scroll held so that the last lane and the extra room can

@@ -82,6 +82,14 @@ struct LaneChoice {
     std::string label;
 };
 
+std::vector<LaneChoice> lane_choices(const session::Track& track) {
+    std::vector<LaneChoice> choices;
+    for (const automation::Target& target : automation::targets_of(track.inserts)) {
+        choices.push_back({target, automation::parameter_label(track.inserts, target)});
+    }
+    return choices;
+}
+
 bool same_target(const automation::Target& a, const automation::Target& b) {
     if (a.kind != b.kind) {
         return false;
@@ -90,8 +98,6 @@ bool same_target(const automation::Target& a, const automation::Target& b) {
            (a.effect_kind == b.effect_kind && a.occurrence == b.occurrence &&
             a.parameter == b.parameter);
 }
-
-}  // namespace
 
 fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t track_id,
                           fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
@@ -157,6 +163,8 @@ fw::AnyElement lane_menu(const std::vector<LaneChoice>& choices,
     return menu::Menu(std::move(items)).render(window, app);
 }
 
+}  // namespace
+
 float meter_fraction(float level) {
     if (!(level > 1e-8f)) {
         return 0;
@@ -203,18 +211,19 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                     }
                 });
             });
-    auto options = fw::pack::popover(
-        fw::ElementId("track-menu", i), menu::popover_trigger([i](fw::Window& w, fw::App& a) {
-            return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
-                                            "icons/ellipsis.svg")
-                .tooltip(std::string(TimelineTexts::current().track_options))
-                .render(w, a);
-        }),
-        [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
-            return track_menu(editor, id, std::move(handle), w, a);
-        });
-    options = std::move(options).card_style(
-        [&palette](fw::Div card) { return panel_style(std::move(card), palette); });
+    fw::AnyElement options =
+        fw::pack::popover(fw::ElementId("track-menu", i),
+                          menu::popover_trigger([i](fw::Window& w, fw::App& a) {
+                              return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
+                                                              "icons/ellipsis.svg")
+                                  .tooltip(std::string(TimelineTexts::current().track_options))
+                                  .render(w, a);
+                          }),
+                          [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
+                              return track_menu(editor, id, std::move(handle), w, a);
+                          })
+            .card_style([&palette](fw::Div card) { return panel_style(std::move(card), palette); })
+            .render(window, app);
 
     fw::Div line1 =
         fw::div()
@@ -230,38 +239,38 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                 {13, 18, 600}))
             .child(std::move(mute))
             .child(std::move(solo))
-            .child(std::move(options).render(window, app));
+            .child(std::move(options));
     const auto open = in.lanes.find(id);
     if (in.advanced) {
-        std::vector<LaneChoice> choices;
-        for (const automation::Target& target : automation::targets_of(track.inserts)) {
-            choices.push_back({target, automation::parameter_label(track.inserts, target)});
-        }
         std::optional<automation::Target> shown;
         if (open != in.lanes.end()) {
             shown = open->second;
         }
         const bool on = shown.has_value();
-        auto lanes = fw::pack::popover(
-            fw::ElementId("automation-menu", i),
-            menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
-                return toggle_button(i, ui::palette::current(a), "A", on, automation_on,
-                                     "automation")
-                    .tooltip([](fw::Window&, fw::App& app2) {
-                        const TimelineTexts& t = TimelineTexts::current();
-                        return tooltip::Tip::build({.label = std::string(t.over_time),
-                                                    .description = std::string(t.over_time_tip),
-                                                    .also_called = std::string(t.automation)},
-                                                   app2);
-                    });
-            }),
-            [choices = std::move(choices), shown, editor, id](fw::pack::PopoverHandle handle,
-                                                              fw::Window& w, fw::App& a) {
-                return lane_menu(choices, shown, editor, id, std::move(handle), w, a);
-            });
-        lanes = std::move(lanes).card_style(
-            [&palette](fw::Div card) { return panel_style(std::move(card), palette); });
-        line1 = std::move(line1).child(std::move(lanes).render(window, app));
+        fw::AnyElement lanes =
+            fw::pack::popover(
+                fw::ElementId("automation-menu", i),
+                menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
+                    return toggle_button(i, ui::palette::current(a), "A", on, automation_on,
+                                         "automation")
+                        .tooltip([](fw::Window&, fw::App& app2) {
+                            const TimelineTexts& t = TimelineTexts::current();
+                            return tooltip::Tip::build({.label = std::string(t.over_time),
+                                                        .description = std::string(t.over_time_tip),
+                                                        .also_called = std::string(t.automation)},
+                                                       app2);
+                        });
+                }),
+                // The choices and their labels only while the menu is open.
+                [shared = (*session.tracks)[i], shown, editor, id](fw::pack::PopoverHandle handle,
+                                                                   fw::Window& w, fw::App& a) {
+                    return lane_menu(lane_choices(*shared), shown, editor, id, std::move(handle), w,
+                                     a);
+                })
+                .card_style(
+                    [&palette](fw::Div card) { return panel_style(std::move(card), palette); })
+                .render(window, app);
+        line1 = std::move(line1).child(std::move(lanes));
     }
 
     fw::Div line2 = fw::div().flex().flex_row().items_center().gap(10).pr(6).child(

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace sound_app::editor::view {
@@ -30,6 +33,12 @@ std::size_t count_handles(const TimelinePicture& picture) {
             const auto* quad = std::get_if<QuadItem>(&item);
             return quad != nullptr && quad->radius == 2 && quad->bounds.size.width == 8;
         }));
+}
+
+std::size_t count_images(const TimelinePicture& picture) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        picture.items,
+        [](const CanvasItem& item) { return std::holds_alternative<ImageItem>(item); }));
 }
 
 std::size_t count_polygons(const TimelinePicture& picture) {
@@ -63,9 +72,16 @@ TEST(TimelinePicture, HandlesShowOnClipsWiderThanThirtyPixels) {
 TEST(TimelinePicture, FadesUnderAPixelDrawNoTriangle) {
     TileCache cache;
     const session::Session thin = one_clip(48000, 50);
-    EXPECT_EQ(count_polygons(timeline_picture(input_of(thin), cache)), 0u);
+    EXPECT_EQ(count_images(timeline_picture(input_of(thin), cache)), 0u);
     const session::Session wide = one_clip(48000, 4800);
-    EXPECT_EQ(count_polygons(timeline_picture(input_of(wide), cache)), 1u);
+    const TimelinePicture picture = timeline_picture(input_of(wide), cache);
+    ASSERT_EQ(count_images(picture), 1u) << "the clip has no audio: the image is the fade's";
+    const auto& shade = std::get<ImageItem>(*std::ranges::find_if(
+        picture.items, [](const auto& item) { return std::holds_alternative<ImageItem>(item); }));
+    EXPECT_EQ(shade.bounds.origin.x, 232);
+    EXPECT_EQ(shade.bounds.size.width, 48);
+    EXPECT_EQ(shade.bounds.size.height, 81);
+    EXPECT_EQ(count_handles(picture), 2u) << "the handle is still drawn";
 }
 
 TEST(TimelinePicture, ClipLabelsNameTheGainAndMissingFiles) {
@@ -201,6 +217,40 @@ TEST(TrackHeaderColumn, HeadersFollowTheLanesAndCullOutsideTheBand) {
     EXPECT_FALSE(h.top_of(window, 2)) << "a top half a pixel below the area";
     EXPECT_FALSE(window.try_find({fw::ElementId("automation", 0)})) << "simple mode";
     EXPECT_FALSE(window.try_find({fw::ElementId("pan", 0)}));
+}
+
+TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
+    HeaderFixture h;
+    h.input.advanced = true;
+    std::vector<std::string> chosen;
+    auto& handlers = h.f.app.default_global<TimelineHandlers>();
+    handlers.show_lane = [&](Editor&, EditorContext&, std::uint64_t track,
+                             const automation::Target& target) {
+        chosen.push_back("show " + std::to_string(track) + " " +
+                         std::to_string(static_cast<int>(target.kind)));
+    };
+    handlers.hide_lane = [&](Editor&, EditorContext&, std::uint64_t track) {
+        chosen.push_back("hide " + std::to_string(track));
+    };
+    ui::testing::ViewWindow window = h.open();
+    window.draw();
+    ASSERT_TRUE(window.try_find({fw::ElementId("pan", 1)}));
+    const std::uint64_t second = (*h.session.tracks)[1]->id;
+
+    window.click(window.find(fw::ElementId("automation", 1)).point(0.5f, 0.5f));
+    EXPECT_EQ(window.find("lane-0").text(), "Volume over time");
+    EXPECT_EQ(window.find("lane-1").text(), "Left and right over time");
+    EXPECT_FALSE(window.try_find({"lane-hide"})) << "no lane is open";
+    window.click(window.find("lane-1").point(0.5f, 0.5f));
+    EXPECT_EQ(chosen, std::vector<std::string>{"show " + std::to_string(second) + " 1"});
+    EXPECT_FALSE(window.try_find({"lane-1"})) << "choosing closes the menu";
+
+    h.input.lanes[second] = {.kind = automation::TargetKind::Pan};
+    window.window().refresh();
+    window.draw();
+    window.click(window.find(fw::ElementId("automation", 1)).point(0.5f, 0.5f));
+    window.click(window.find("lane-hide").point(0.5f, 0.5f));
+    EXPECT_EQ(chosen.back(), "hide " + std::to_string(second));
 }
 
 }  // namespace
