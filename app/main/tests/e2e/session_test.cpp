@@ -413,4 +413,80 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
         << seconds_of(restored);
 }
 
+// The assistant's client: the official MCP client SDK against `vantro
+// --mcp`, which forwards its calls to the open window; what it saw.
+std::unique_ptr<vantro_testing::Process> assistant(
+    const std::map<std::string, std::optional<std::string>>& environment, const std::string& tool,
+    const std::string& arguments) {
+    return std::make_unique<vantro_testing::Process>(
+        "/usr/bin/node",
+        std::vector<std::string>{MCP_CLIENT_SCRIPT, MCP_SDK, vantro_testing::VANTRO, tool,
+                                 arguments},
+        environment);
+}
+
+std::string answer_of(vantro_testing::Process& client) {
+    const auto end = client.finish(60s);
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+    // {"server":…,"call":{"content":[{"type":"text","text":"…"}],…}}
+    const auto call = end.out.find("\"call\"");
+    const auto text = end.out.find("\"text\":\"", call == std::string::npos ? 0 : call);
+    if (call == std::string::npos || text == std::string::npos) {
+        return "no answer: " + end.out;
+    }
+    const auto start = text + 8;
+    return end.out.substr(start, end.out.find('"', start) - start);
+}
+
+double peak_of(const fs::path& file) {
+    vantro_testing::Process sox("/usr/bin/sox", {file.string(), "-n", "stat"}, {});
+    const auto end = sox.finish(20s);
+    const auto at = end.err.find("Maximum amplitude:");
+    return at == std::string::npos ? 0.0 : std::atof(end.err.c_str() + at + 18);
+}
+
+TEST_F(Session, AnAssistantsGainChangeWaitsForAClickAndUndoesAsOneStep) {
+    auto program = editor({tone_.string()});
+    const auto windows = wait_for_windows("tone", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string window = windows[0];
+
+    // AI Connect turned on for this session from the View menu.
+    for (const char* name : {"Menu", "View", "AI Connect", "Turn On for This Session"}) {
+        const auto item = accessible(name);
+        ASSERT_FALSE(item.empty()) << name;
+        click(item.back());
+    }
+    shoot("20-ai-connect-on");
+    auto environment = this->environment();
+    environment["QT_QPA_PLATFORM"] = std::nullopt;
+
+    auto status = assistant(environment, "app_status", "{}");
+    const std::string answer = answer_of(*status);
+    EXPECT_TRUE(answer.starts_with("1 ") && answer.contains("open")) << answer;
+    // The tracks of a session only; the file in view is none.
+    auto tracks = assistant(environment, "list_tracks", "{}");
+    EXPECT_EQ(answer_of(*tracks), "The document in view is a single file, not a session.");
+
+    // Nothing changes before the user allows it with a click.
+    auto gain = assistant(environment, "apply_effect", R"({"effect":"gain","amount":3})");
+    const auto allow = accessible("Allow Once");
+    ASSERT_FALSE(allow.empty()) << "no approval dialog";
+    shoot("21-approval");
+    keys(window, {"ctrl+s"});
+    EXPECT_NEAR(peak_of(tone_), TONE_LEVEL, 0.01) << "changed before it was allowed";
+    click(allow.back());
+    EXPECT_EQ(answer_of(*gain), "Applied.");
+    shoot("22-approved");
+
+    const double raised = TONE_LEVEL * std::pow(10.0, 3.0 / 20);
+    keys(window, {"ctrl+s"});
+    EXPECT_TRUE(wait_until([&] { return std::fabs(peak_of(tone_) - raised) < 0.01; }, 20s))
+        << peak_of(tone_);
+    // One undo takes the whole change back.
+    keys(window, {"ctrl+z", "ctrl+s"});
+    EXPECT_TRUE(wait_until([&] { return std::fabs(peak_of(tone_) - TONE_LEVEL) < 0.01; }, 20s))
+        << peak_of(tone_);
+}
+
 }  // namespace
