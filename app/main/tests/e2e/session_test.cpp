@@ -384,6 +384,41 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
         << "the renamed marker is not in the saved file";
     shoot("08-marker-saved");
 
+    // Exported to MP3 through the export sheet and the save dialog; read
+    // back by ffprobe, it is the edited file's length at the chosen rate.
+    // The title bar's Export comes first; the Markers page has one too.
+    const auto export_sheet = accessible("Export");
+    ASSERT_FALSE(export_sheet.empty());
+    click(export_sheet.front());
+    const auto mp3_choice = accessible("MP3 192 kbps");
+    ASSERT_FALSE(mp3_choice.empty());
+    click(mp3_choice.back());
+    shoot("08-export-sheet");
+    const auto export_button = accessible("Export…");
+    ASSERT_FALSE(export_button.empty());
+    click(export_button.back());
+    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    const fs::path mp3 = work_.path() / "episode.mp3";
+    xdotool({"type", "--delay", "20", mp3.string()});
+    xdotool({"key", "Return"});
+    std::string probed;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            vantro_testing::Process probe(
+                "/usr/bin/ffprobe",
+                {"-v", "error", "-show_entries", "stream=codec_name,bit_rate:format=duration",
+                 "-of", "default=noprint_wrappers=1", mp3.string()},
+                {});
+            probed = probe.finish(10s).out;
+            const auto at = probed.find("duration=");
+            return probed.contains("codec_name=mp3") && probed.contains("bit_rate=192000") &&
+                   at != std::string::npos &&
+                   std::fabs(std::atof(probed.c_str() + at + 9) - after_cut) < 0.1;
+        },
+        30s))
+        << probed;
+    shoot("08-exported");
+
     // Killed after an unsaved second cut, the editor offers the kept work at
     // its next start; saved under a new name it is the twice-cut file.
     drag(from, to, waveform->y + 10);
