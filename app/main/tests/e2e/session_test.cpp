@@ -1,0 +1,527 @@
+// A user's session through the real `vantro`: its window on an X server of
+// the test's own (xvfb-run), its sound on a PulseAudio daemon of the test's
+// own with a null sink, driven only by X input through xdotool. Each step is
+// checked on what reaches the sink's monitor and on the files written, read
+// back by sox; a picture of the screen is kept after each step.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main/tests/start_fixture.hpp"
+#include "sound/host/pulse/tests/sound_server.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int SCREEN_WIDTH = 1600;
+constexpr int SCREEN_HEIGHT = 1200;
+constexpr int RATE = 48000;
+constexpr int TONE_HZ = 440;
+constexpr double TONE_SECONDS = 120;
+constexpr double TONE_LEVEL = 0.5;
+
+std::string run_tool(const std::string& program, const std::vector<std::string>& arguments) {
+    vantro_testing::Process tool(program, arguments, {});
+    const auto end = tool.finish(20s);
+    EXPECT_EQ(end.exit_code, 0) << program << ": " << end.err;
+    return end.out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(stream, line);) {
+        found.push_back(line);
+    }
+    return found;
+}
+
+std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
+    vantro_testing::Process tool("/usr/bin/xdotool", arguments, {});
+    return lines_of(tool.finish(10s).out);
+}
+
+// Polls `done` until it holds or `limit` passes; whether it held.
+template <typename Condition>
+bool wait_until(Condition done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
+                                          std::chrono::milliseconds limit = 20s) {
+    std::vector<std::string> found;
+    wait_until(
+        [&] {
+            found = xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
+            return found.size() == count;
+        },
+        limit);
+    EXPECT_EQ(found.size(), count) << "windows named " << name;
+    return found;
+}
+
+void keys(const std::string& window, const std::vector<std::string>& strokes) {
+    xdotool({"windowfocus", "--sync", window});
+    std::vector<std::string> arguments{"key", "--delay", "80"};
+    arguments.insert(arguments.end(), strokes.begin(), strokes.end());
+    xdotool(arguments);
+}
+
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A press at `from`, a drag and the release at `to`, as a hand does it.
+void drag(int from_x, int to_x, int y) {
+    xdotool({"mousemove", "--sync", std::to_string(from_x), std::to_string(y)});
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 8; ++step) {
+        const int x = from_x + (to_x - from_x) * step / 8;
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    }
+    xdotool({"mouseup", "1"});
+}
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// The middles of the shown nodes of the editor named `name` on the
+// accessibility bus, in the tree's order.
+std::vector<Point> accessible(const std::string& name) {
+    // Debian's interpreter: python3-pyatspi installs for it only.
+    vantro_testing::Process finder("/usr/bin/python3", {FIND_ATSPI, "vantro", name}, {});
+    const auto end = finder.finish(30s);
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+    std::vector<Point> found;
+    for (const auto& line : lines_of(end.out)) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (std::sscanf(line.c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4) {
+            found.push_back({x + width / 2, y + height / 2});
+        }
+    }
+    return found;
+}
+
+void click(Point at, int count = 1) {
+    xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)});
+    xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", "1"});
+}
+
+// A file's length in seconds as sox reads it; 0 where it cannot.
+double seconds_of(const fs::path& file) {
+    vantro_testing::Process sox("/usr/bin/soxi", {"-D", file.string()}, {});
+    const auto end = sox.finish(10s);
+    return end.exit_code == 0 ? std::atof(end.out.c_str()) : 0.0;
+}
+
+struct Tone {
+    double level = 0;  // root mean square
+    double hertz = 0;  // from the rising zero crossings
+};
+
+// The tone in interleaved stereo floats, over its loud frames only.
+Tone tone_of(const std::vector<float>& samples) {
+    std::vector<float> left;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        left.push_back(samples[i]);
+    }
+    // What lies before the sound starts and after it stops is left out.
+    std::size_t first = 0;
+    while (first < left.size() && std::fabs(left[first]) < 0.05f) {
+        ++first;
+    }
+    std::size_t last = left.size();
+    while (last > first && std::fabs(left[last - 1]) < 0.05f) {
+        --last;
+    }
+    if (last - first < RATE / 4) {
+        return {};
+    }
+    double energy = 0;
+    int rising = 0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        energy += static_cast<double>(left[i]) * left[i];
+        rising += left[i - 1] < 0 && left[i] >= 0 ? 1 : 0;
+    }
+    const double frames = static_cast<double>(last - first - 1);
+    return {std::sqrt(energy / frames), rising * RATE / frames};
+}
+
+std::vector<float> floats_in(const fs::path& raw) {
+    const std::string bytes = base::testing_support::read_text(raw);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+class Session : public vantro_testing::StartFixture {
+protected:
+    void SetUp() override {
+        tone_ = work_.path() / "tone.wav";
+        run_tool("/usr/bin/sox", {"-n", "-r", std::to_string(RATE), "-c", "2", "-b", "16",
+                                  tone_.string(), "synth", std::to_string(TONE_SECONDS), "sine",
+                                  std::to_string(TONE_HZ), "vol", std::to_string(TONE_LEVEL)});
+    }
+
+    // The real window on the X server, its sound on the test's daemon.
+    std::unique_ptr<vantro_testing::Process> editor(const std::vector<std::string>& arguments) {
+        auto environment = this->environment();
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        environment["SOUND_NO_AUDIO"] = std::nullopt;
+        environment["PULSE_SERVER"] = std::getenv("PULSE_SERVER");
+        return std::make_unique<vantro_testing::Process>(vantro_testing::VANTRO, arguments,
+                                                         environment);
+    }
+
+    // The screen now, kept under the renders folder as `name`.png; its
+    // pixels as rows of RGB.
+    std::string shoot(const std::string& name) const {
+        const fs::path folder = fs::path(VANTRO_RENDERS) / "e2e";
+        fs::create_directories(folder);
+        const fs::path raw = work_.path() / "shot.rgb";
+        run_tool("/usr/bin/ffmpeg",
+                 {"-loglevel",
+                  "error",
+                  "-y",
+                  "-f",
+                  "x11grab",
+                  "-draw_mouse",
+                  "0",
+                  "-video_size",
+                  std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT),
+                  "-i",
+                  std::getenv("DISPLAY"),
+                  "-frames:v",
+                  "1",
+                  (folder / (name + ".png")).string(),
+                  "-f",
+                  "rawvideo",
+                  "-pix_fmt",
+                  "rgb24",
+                  "-frames:v",
+                  "1",
+                  raw.string()});
+        return base::testing_support::read_text(raw);
+    }
+
+    // Where the waveform of the whole file lies on the screen: the first
+    // row with a run of its green wider than half the screen.
+    static std::optional<Box> waveform_in(const std::string& rgb) {
+        if (rgb.size() != static_cast<std::size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT * 3) {
+            return std::nullopt;
+        }
+        const auto green = [&](int x, int y) {
+            const auto* pixel = reinterpret_cast<const unsigned char*>(
+                rgb.data() + (static_cast<std::size_t>(y) * SCREEN_WIDTH + x) * 3);
+            return pixel[1] > pixel[0] + 60 && pixel[1] > pixel[2] + 40;
+        };
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            int start = -1;
+            for (int x = 0; x <= SCREEN_WIDTH; ++x) {
+                const bool inside = x < SCREEN_WIDTH && green(x, y);
+                if (inside && start < 0) {
+                    start = x;
+                } else if (!inside && start >= 0) {
+                    if (x - start > SCREEN_WIDTH / 3) {
+                        return Box{start, y, x - start, 1};
+                    }
+                    start = -1;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // What the sink plays while `act` runs and until `enough` seconds of
+    // loud sound came, or the deadline.
+    template <typename Action>
+    std::vector<float> heard_while(Action act, double enough) {
+        const fs::path raw = work_.path() / "monitor.f32";
+        vantro_testing::Process recorder(
+            "/usr/bin/parec",
+            {"--device=" + server_.sink_name() + ".monitor", "--format=float32le",
+             "--rate=" + std::to_string(RATE), "--channels=2", "--raw", raw.string()},
+            {});
+        // The monitor stream is open once its file is.
+        EXPECT_TRUE(wait_until([&] { return fs::exists(raw); }, 10s)) << "parec did not start";
+        act();
+        wait_until(
+            [&] {
+                const auto samples = floats_in(raw);
+                std::size_t loud = 0;
+                for (std::size_t i = 0; i < samples.size(); i += 2) {
+                    loud += std::fabs(samples[i]) > 0.05f ? 1 : 0;
+                }
+                // A sine is over the mark most of its time.
+                return loud > enough * RATE * 0.8;
+            },
+            20s);
+        recorder.send_signal(SIGTERM);
+        recorder.finish(5s);
+        return floats_in(raw);
+    }
+
+    // Saves in place and waits until the file on disk is `expected` long.
+    bool saved_with_length(const std::string& window, double expected, double tolerance) {
+        keys(window, {"ctrl+s"});
+        return wait_until([&] { return std::fabs(seconds_of(tone_) - expected) <= tolerance; },
+                          20s);
+    }
+
+    // The kept document's records, once the journal has written them.
+    bool wait_for_journal(std::chrono::seconds limit) const {
+        return wait_until(
+            [&] {
+                std::error_code ignored;
+                for (const auto& run : fs::directory_iterator(data() / "recovery", ignored)) {
+                    if (fs::exists(run.path() / "1.json") && fs::exists(run.path() / "1.journal")) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            limit);
+    }
+
+    base::testing_support::ScratchFolder work_;
+    audio::host::testing::SoundServer server_{"vantro_e2e_sink"};
+    fs::path tone_;
+};
+
+TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
+    // Opened from the command line, as a file manager does.
+    auto program = editor({tone_.string()});
+    const auto windows = wait_for_windows("tone", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string window = windows[0];
+    const auto waveform = waveform_in(shoot("01-opened"));
+    ASSERT_TRUE(waveform.has_value()) << "no waveform on the screen";
+
+    // Played: the sink's monitor hears the file's tone at its level.
+    const auto heard = heard_while([&] { keys(window, {"space"}); }, 1.5);
+    keys(window, {"space"});
+    const Tone tone = tone_of(heard);
+    EXPECT_NEAR(tone.hertz, TONE_HZ, 5) << "the tone the sink played";
+    EXPECT_NEAR(tone.level, TONE_LEVEL / std::sqrt(2.0), 0.05) << "the level the sink played";
+    shoot("02-played");
+
+    // A twelfth of the waveform, 10 s of the file's two minutes, selected
+    // with the pointer and cut.
+    const int from = waveform->x + waveform->width / 3;
+    const int to = from + waveform->width / 12;
+    const double seconds_a_pixel = TONE_SECONDS / waveform->width;
+    drag(from, to, waveform->y + 10);
+    shoot("03-selected");
+    keys(window, {"ctrl+x"});
+    shoot("04-cut");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            keys(window, {"ctrl+s"});
+            const double left = seconds_of(tone_);
+            return left > 0 && left < TONE_SECONDS - 1;
+        },
+        20s))
+        << "the cut file was not saved";
+    const double after_cut = seconds_of(tone_);
+    EXPECT_NEAR(after_cut, TONE_SECONDS - 10, 2 * seconds_a_pixel) << "the drag's 10 s cut";
+
+    // Undone: the whole file again; redone: the cut again.
+    keys(window, {"ctrl+z"});
+    EXPECT_TRUE(saved_with_length(window, TONE_SECONDS, 0.001)) << seconds_of(tone_);
+    shoot("05-undone");
+    keys(window, {"ctrl+y"});
+    EXPECT_TRUE(saved_with_length(window, after_cut, 0.001)) << seconds_of(tone_);
+    shoot("06-redone");
+
+    // A marker added at the playhead and renamed from the Markers page;
+    // saved, the file carries its new name.
+    const auto tab = accessible("Markers");
+    ASSERT_FALSE(tab.empty());
+    click(tab.front());
+    keys(window, {"m"});
+    const auto rows = accessible("Marker 1");
+    ASSERT_FALSE(rows.empty());
+    // The last is the page's row; the first the flag over the waveform.
+    click(rows.back(), 2);
+    ASSERT_FALSE(accessible("Rename marker").empty()) << "no rename sheet";
+    shoot("07-renaming-marker");
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "40", "Opening words"});
+    const auto done = accessible("Done");
+    ASSERT_FALSE(done.empty());
+    click(done.back());
+    keys(window, {"ctrl+s"});
+    EXPECT_TRUE(wait_until(
+        [&] { return base::testing_support::read_text(tone_).contains("Opening words"); }, 20s))
+        << "the renamed marker is not in the saved file";
+    shoot("08-marker-saved");
+
+    // Exported to MP3 through the export sheet and the save dialog; read
+    // back by ffprobe, it is the edited file's length at the chosen rate.
+    // The title bar's Export comes first; the Markers page has one too.
+    const auto export_sheet = accessible("Export");
+    ASSERT_FALSE(export_sheet.empty());
+    click(export_sheet.front());
+    const auto mp3_choice = accessible("MP3 192 kbps");
+    ASSERT_FALSE(mp3_choice.empty());
+    click(mp3_choice.back());
+    shoot("08-export-sheet");
+    const auto export_button = accessible("Export…");
+    ASSERT_FALSE(export_button.empty());
+    click(export_button.back());
+    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    const fs::path mp3 = work_.path() / "episode.mp3";
+    xdotool({"type", "--delay", "20", mp3.string()});
+    xdotool({"key", "Return"});
+    std::string probed;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            vantro_testing::Process probe(
+                "/usr/bin/ffprobe",
+                {"-v", "error", "-show_entries", "stream=codec_name,bit_rate:format=duration",
+                 "-of", "default=noprint_wrappers=1", mp3.string()},
+                {});
+            probed = probe.finish(10s).out;
+            const auto at = probed.find("duration=");
+            return probed.contains("codec_name=mp3") && probed.contains("bit_rate=192000") &&
+                   at != std::string::npos &&
+                   std::fabs(std::atof(probed.c_str() + at + 9) - after_cut) < 0.1;
+        },
+        30s))
+        << probed;
+    shoot("08-exported");
+
+    // Killed after an unsaved second cut, the editor offers the kept work at
+    // its next start; saved under a new name it is the twice-cut file.
+    drag(from, to, waveform->y + 10);
+    keys(window, {"ctrl+x"});
+    shoot("09-unsaved-cut");
+    ASSERT_TRUE(wait_for_journal(45s)) << "the unsaved work was not kept";
+    program->send_signal(SIGKILL);
+    program->finish(5s);
+
+    auto next = editor({});
+    const auto asking = wait_for_windows("Vantro", 2, 40s);
+    shoot("10-restore-offered");
+    ASSERT_EQ(asking.size(), 2u) << xdotool({"search", "--onlyvisible", "--name", "."}).size();
+    // The question is the window opened last; "Open" is its default.
+    keys(asking.back(), {"Return"});
+    const auto recovered = wait_for_windows("tone \\(recovered\\)", 1);
+    ASSERT_EQ(recovered.size(), 1u);
+    shoot("11-restored");
+    const fs::path restored = work_.path() / "restored.wav";
+    keys(recovered[0], {"ctrl+s"});
+    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    xdotool({"type", "--delay", "20", restored.string()});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(wait_until(
+        [&] { return std::fabs(seconds_of(restored) - (after_cut - 10)) <= 2 * seconds_a_pixel; },
+        20s))
+        << seconds_of(restored);
+}
+
+// The assistant's client: the official MCP client SDK against `vantro
+// --mcp`, which forwards its calls to the open window; what it saw.
+std::unique_ptr<vantro_testing::Process> assistant(
+    const std::map<std::string, std::optional<std::string>>& environment, const std::string& tool,
+    const std::string& arguments) {
+    return std::make_unique<vantro_testing::Process>(
+        "/usr/bin/node",
+        std::vector<std::string>{MCP_CLIENT_SCRIPT, MCP_SDK, vantro_testing::VANTRO, tool,
+                                 arguments},
+        environment);
+}
+
+std::string answer_of(vantro_testing::Process& client) {
+    const auto end = client.finish(60s);
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+    // {"server":…,"call":{"content":[{"type":"text","text":"…"}],…}}
+    const auto call = end.out.find("\"call\"");
+    const auto text = end.out.find("\"text\":\"", call == std::string::npos ? 0 : call);
+    if (call == std::string::npos || text == std::string::npos) {
+        return "no answer: " + end.out;
+    }
+    const auto start = text + 8;
+    return end.out.substr(start, end.out.find('"', start) - start);
+}
+
+double peak_of(const fs::path& file) {
+    vantro_testing::Process sox("/usr/bin/sox", {file.string(), "-n", "stat"}, {});
+    const auto end = sox.finish(20s);
+    const auto at = end.err.find("Maximum amplitude:");
+    return at == std::string::npos ? 0.0 : std::atof(end.err.c_str() + at + 18);
+}
+
+TEST_F(Session, AnAssistantsGainChangeWaitsForAClickAndUndoesAsOneStep) {
+    auto program = editor({tone_.string()});
+    const auto windows = wait_for_windows("tone", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string window = windows[0];
+
+    // AI Connect turned on for this session from the View menu.
+    for (const char* name : {"Menu", "View", "AI Connect", "Turn On for This Session"}) {
+        const auto item = accessible(name);
+        ASSERT_FALSE(item.empty()) << name;
+        click(item.back());
+    }
+    shoot("20-ai-connect-on");
+    auto environment = this->environment();
+    environment["QT_QPA_PLATFORM"] = std::nullopt;
+
+    auto status = assistant(environment, "app_status", "{}");
+    const std::string answer = answer_of(*status);
+    EXPECT_TRUE(answer.starts_with("1 ") && answer.contains("open")) << answer;
+    // The tracks of a session only; the file in view is none.
+    auto tracks = assistant(environment, "list_tracks", "{}");
+    EXPECT_EQ(answer_of(*tracks), "The document in view is a single file, not a session.");
+
+    // Nothing changes before the user allows it with a click.
+    auto gain = assistant(environment, "apply_effect", R"({"effect":"gain","amount":3})");
+    const auto allow = accessible("Allow Once");
+    ASSERT_FALSE(allow.empty()) << "no approval dialog";
+    shoot("21-approval");
+    keys(window, {"ctrl+s"});
+    EXPECT_NEAR(peak_of(tone_), TONE_LEVEL, 0.01) << "changed before it was allowed";
+    click(allow.back());
+    EXPECT_EQ(answer_of(*gain), "Applied.");
+    shoot("22-approved");
+
+    const double raised = TONE_LEVEL * std::pow(10.0, 3.0 / 20);
+    keys(window, {"ctrl+s"});
+    EXPECT_TRUE(wait_until([&] { return std::fabs(peak_of(tone_) - raised) < 0.01; }, 20s))
+        << peak_of(tone_);
+    // One undo takes the whole change back.
+    keys(window, {"ctrl+z", "ctrl+s"});
+    EXPECT_TRUE(wait_until([&] { return std::fabs(peak_of(tone_) - TONE_LEVEL) < 0.01; }, 20s))
+        << peak_of(tone_);
+}
+
+}  // namespace
