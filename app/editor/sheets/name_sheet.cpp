@@ -42,6 +42,15 @@ fw::AnyElement NameSheet::render(fw::Window&, fw::Context<NameSheet>& cx) {
     return fw::into_any_element(
         fw::div()
             .id("name-sheet")
+            // Enter in the one field confirms, as the OK button does.
+            .on_key_down([self = cx.weak_self()](const fw::KeyDownEvent& e, fw::Window& w,
+                                                 fw::App& a) {
+                if (e.keystroke.key == "enter" && e.keystroke.mods == fw::Modifiers{}) {
+                    fw::stop_propagation(w);
+                    (void)self.update(
+                        a, [&](NameSheet& sheet, fw::Context<NameSheet>&) { sheet.done(w, a); });
+                }
+            })
             .flex()
             .flex_col()
             .gap(12)

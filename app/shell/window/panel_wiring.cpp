@@ -6,6 +6,7 @@
 #include "app/editor/commands/favourites.hpp"
 #include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/markers.hpp"
+#include "app/editor/commands/rack.hpp"
 #include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/commands/sheet_results.hpp"
 #include "app/editor/commands/track_effects.hpp"
@@ -52,6 +53,39 @@ void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::
                             });
 }
 
+// A single file's rack: its rows, the preview, Apply and the favourite made
+// of it (under the name a new favourite is offered), a favourite loaded.
+void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
+    using sound_app::editor::view::RackEdit;
+    using sound_app::editor::view::RackRun;
+    panel.file_rack = [](const sound_app::editor::OpenDocument& document) { return document.rack; };
+    panel.edit_file_rack = [](Editor& e, EditorContext& cx, RackEdit edit, std::size_t item,
+                              bool on) {
+        if (edit == RackEdit::MoveUp) {
+            commands::move_rack_item_up(e, cx, item);
+        } else {
+            commands::switch_rack_item(e, cx, item, switched(on));
+        }
+    };
+    panel.remove_rack_item = commands::remove_rack_item;
+    panel.run_file_rack = [](Editor& e, EditorContext& cx, RackRun run) {
+        switch (run) {
+            case RackRun::Preview:
+                commands::toggle_rack_preview(e, cx);
+                break;
+            case RackRun::Apply:
+                commands::apply_rack(e, cx);
+                break;
+            case RackRun::SaveFavourite:
+                if (const auto* document = e.active_document()) {
+                    (void)commands::save_favourite(e, cx, commands::default_favourite_name(e),
+                                                   document->rack);
+                }
+                break;
+        }
+    };
+    panel.load_favourite = commands::click_favourite;
+}
 }  // namespace
 
 void install_panel_commands(fw::App& app) {
@@ -110,6 +144,7 @@ void install_panel_commands(fw::App& app) {
     panel.room_send = [](Editor& e, EditorContext& cx, std::uint64_t track, float level_db) {
         commands::set_room_send(e, cx, track, level_db);
     };
+    install_file_rack(panel);
 }
 
 }  // namespace shell::window

@@ -59,6 +59,18 @@ TEST_F(NameSheetTest, TypedNameReachesTheCommandAfterTheSheetClosed) {
     EXPECT_TRUE(focus_back());
 }
 
+TEST_F(NameSheetTest, EnterInTheFieldConfirmsLikeOk) {
+    open(NameSheetPurpose::marker(2), "Intro");
+    replace_text("Chorus");
+    window.key("enter");
+    settle();
+    EXPECT_EQ(sheets_open(), 0u);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].result.purpose, NameSheetPurpose::marker(2));
+    EXPECT_EQ(handed[0].result.name, "Chorus");
+    EXPECT_TRUE(focus_back());
+}
+
 TEST_F(NameSheetTest, CancelEscapeAndEmptyNamesCloseWithoutHandingAnything) {
     struct Case {
         const char* what;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/i18n/text_rows.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
 namespace automation {
@@ -88,25 +89,17 @@ namespace sound_app::editor::view {
 namespace {
 
 template <std::size_t L>
-constexpr TimelineTexts make_texts() {
-    TimelineTexts texts{};
-#define I18N_TEXT(field, ...)                                                      \
-    {                                                                              \
-        constexpr std::string_view row[] = {__VA_ARGS__};                          \
-        static_assert(std::size(row) == i18n::LANGUAGE_COUNT,                      \
-                      "a text of the session timeline gives all seven languages"); \
-        texts.field = row[L];                                                      \
-    }
+struct Make {
+    static constexpr TimelineTexts make() {
+        TimelineTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/view/timeline/timeline_texts.def"
 #undef I18N_TEXT
-    return texts;
-}
+        return texts;
+    }
+};
 
-template <std::size_t... L>
-constexpr std::array<TimelineTexts, i18n::LANGUAGE_COUNT> text_records(std::index_sequence<L...>) {
-    return {make_texts<L>()...};
-}
-constexpr auto timeline_records = text_records(std::make_index_sequence<i18n::LANGUAGE_COUNT>{});
+constexpr auto timeline_records = i18n::text_rows::records<TimelineTexts, Make>();
 
 }  // namespace
 

@@ -186,5 +186,29 @@ TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
     EXPECT_EQ(fixture.read().player.playhead, 480000u) << "deleting does not jump";
 }
 
+TEST_F(MarkerPanel, AFileRackIsAppliedFromItsButtonAndKeptForTheNextRun) {
+    fixture.update([](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        OpenDocument(editor::testing::file_with_markers(
+                                         editor::testing::steady_audio(1, 48000, 0.1f), {}, 0),
+                                     std::nullopt, "take", OpenDocument::standard_size_of()),
+                        OpenDocument::NO_TASK);
+        // Amplify by 6.02 dB: twice the level.
+        e.active_document()->rack = {
+            editor::RackItem{.fx = dsp::EffectKind::Amplify, .values = {6.0206f}, .on = true}};
+        e.panels.right_tab = RightTab::Effects;
+        cx.notify();
+    });
+    ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    const std::size_t steps = fixture.read().active_document()->history.steps().size();
+    window.click(window.find("rack-apply").point(0.5f, 0.5f));
+    fixture.app.run_until_parked();
+    const OpenDocument& document = *fixture.read().active_document();
+    EXPECT_EQ(document.history.steps().size(), steps + 1);
+    EXPECT_EQ(document.history.current_step().label.text(), "Effect rack");
+    EXPECT_NEAR(document.history.audio_file()->audio->buffer().channels()[0][100], 0.2f, 1e-3f);
+    EXPECT_EQ(document.rack.size(), 1u);
+}
+
 }  // namespace
 }  // namespace shell::window
