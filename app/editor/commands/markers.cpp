@@ -8,6 +8,7 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/core/file_edits.hpp"
+#include "app/editor/core/path_prompt.hpp"
 #include "app/editor/core/play/playback.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/i18n/text_rows.hpp"
@@ -265,20 +266,11 @@ void on_import_markers(Editor& editor, EditorContext& cx) {
     if (editor.active_document() == nullptr) {
         return;
     }
-    auto chosen =
-        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = false});
-    cx.app()
-        .spawn([weak = cx.weak_self(),
-                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
-            auto answer = co_await std::move(chosen);
-            if (!answer || !*answer || (*answer)->empty()) {
-                co_return;
-            }
-            (void)weak.update(app, [&](Editor& target, EditorContext& inner) {
-                import_markers_from(target, inner, (**answer).front());
-            });
-        })
-        .detach();
+    prompt_then(
+        cx, {.files = true, .directories = false, .multiple = false},
+        [](Editor& target, EditorContext& inner, const std::vector<std::filesystem::path>& chosen) {
+            import_markers_from(target, inner, chosen.front());
+        });
 }
 
 void on_export_markers(Editor& editor, EditorContext& cx) {

@@ -9,6 +9,7 @@
 
 #include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/editor.hpp"
+#include "app/editor/core/path_prompt.hpp"
 #include "app/editor/core/texts.hpp"
 #include "base/fingerprint.hpp"
 #include "base/log.hpp"
@@ -59,20 +60,11 @@ Links search_folders(const std::vector<session::MediaRef>& missing,
 }
 
 void prompt_for_first(EditorContext& cx, std::uint64_t first) {
-    auto chosen =
-        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = false});
-    cx.app()
-        .spawn([weak = cx.weak_self(), first,
-                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
-            auto answer = co_await std::move(chosen);
-            if (!answer || !*answer || (*answer)->empty()) {
-                co_return;
-            }
-            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                editor.relink_media(inner, {{first, (**answer).front()}});
-            });
-        })
-        .detach();
+    prompt_then(cx, {.files = true, .directories = false, .multiple = false},
+                [first](Editor& editor, EditorContext& inner,
+                        const std::vector<std::filesystem::path>& chosen) {
+                    editor.relink_media(inner, {{first, chosen.front()}});
+                });
 }
 
 bool same_content(const std::optional<session::MediaRef>& found, const session::MediaRef& want) {

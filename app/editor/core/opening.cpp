@@ -8,6 +8,7 @@
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/jobs.hpp"
+#include "app/editor/core/path_prompt.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
@@ -162,22 +163,13 @@ void Editor::finish_open(EditorContext& cx, const std::filesystem::path& path, s
 }
 
 void Editor::prompt_open(EditorContext& cx) {
-    auto chosen =
-        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = true});
-    cx.app()
-        .spawn([weak = cx.weak_self(),
-                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
-            auto answer = co_await std::move(chosen);
-            if (!answer || !*answer) {
-                co_return;
+    prompt_then(
+        cx, {.files = true, .directories = false, .multiple = true},
+        [](Editor& editor, EditorContext& inner, const std::vector<std::filesystem::path>& chosen) {
+            for (const auto& path : chosen) {
+                editor.open_path(inner, path, OpenDocument::NO_TASK);
             }
-            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                for (const auto& path : **answer) {
-                    editor.open_path(inner, path, OpenDocument::NO_TASK);
-                }
-            });
-        })
-        .detach();
+        });
 }
 
 void Editor::note_recent_path(EditorContext& cx, const std::filesystem::path& path) {

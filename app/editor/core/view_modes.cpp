@@ -12,6 +12,7 @@
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/jobs.hpp"
+#include "app/editor/core/path_prompt.hpp"
 #include "app/editor/core/texts.hpp"
 #include "base/utf8.hpp"
 
@@ -197,22 +198,13 @@ void Editor::insert_audio(EditorContext& cx) {
         selected && *selected < current->history.session()->tracks->size()) {
         track = static_cast<std::size_t>(*selected);
     }
-    auto chosen =
-        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = true});
-    cx.app()
-        .spawn([weak = cx.weak_self(), track,
-                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
-            auto answer = co_await std::move(chosen);
-            if (!answer || !*answer) {
-                co_return;
-            }
-            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                for (const auto& path : **answer) {
-                    editor.add_files_to_session(inner, path, track, AtStart::No);
-                }
-            });
-        })
-        .detach();
+    prompt_then(cx, {.files = true, .directories = false, .multiple = true},
+                [track](Editor& editor, EditorContext& inner,
+                        const std::vector<std::filesystem::path>& chosen) {
+                    for (const auto& path : chosen) {
+                        editor.add_files_to_session(inner, path, track, AtStart::No);
+                    }
+                });
 }
 
 void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,

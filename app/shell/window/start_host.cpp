@@ -4,6 +4,7 @@
 #include "app/editor/commands/new_documents.hpp"
 #include "app/editor/commands/sample_documents.hpp"
 #include "app/editor/core/editor.hpp"
+#include "app/editor/core/path_prompt.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/learn/active_guide.hpp"
@@ -54,20 +55,11 @@ void follow_task_guide(fw::App& app, std::uint8_t task) {
 
 // Asks for one file and opens it; a dismissed prompt opens nothing.
 void open_one_file_for_task(EditorContext& cx) {
-    auto chosen =
-        cx.app().prompt_for_paths({.files = true, .directories = false, .multiple = false});
-    cx.app()
-        .spawn([weak = cx.weak_self(),
-                chosen = std::move(chosen)](fw::AsyncApp app) mutable -> fw::Task<> {
-            auto answer = co_await std::move(chosen);
-            if (!answer || !*answer || (*answer)->empty()) {
-                co_return;
-            }
-            (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                commands::open_paths(editor, inner, **answer);
-            });
-        })
-        .detach();
+    prompt_then(
+        cx, {.files = true, .directories = false, .multiple = false},
+        [](Editor& editor, EditorContext& inner, const std::vector<std::filesystem::path>& chosen) {
+            commands::open_paths(editor, inner, chosen);
+        });
 }
 
 enum class EpisodeTracks : std::uint8_t { All, VoicesAndMusic };

@@ -181,9 +181,8 @@ TEST_F(FileSheets, ATrackIsRenamedThroughItsNameSheet) {
     ASSERT_EQ(sheets(), 1u);
     window.key("ctrl-a");
     window.type_text("Guest");
-    window.key("enter");
+    window.key("enter");  // confirms, as OK does
     settle();
-    click({"sheet-ok"});
     EXPECT_EQ(sheets(), 0u);
     EXPECT_EQ(document().history.session()->tracks->at(1)->name, "Guest");
     EXPECT_EQ(document().history.steps().back().label.text(), "Rename");
