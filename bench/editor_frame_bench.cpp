@@ -156,12 +156,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto present = [&] { bench::present(*window); };
-    auto timed = [&](auto change) {
-        const double start = bench::cpu_ms();
-        change();
-        present();
-        return bench::cpu_ms() - start;
-    };
+    auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
     auto change_editor = [&](auto body) {
         entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
             body(e);

@@ -446,13 +446,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame: the window never showed\n");
         return 1;
     }
-    auto present = [&] { bench::present(*window); };
-    auto timed = [&](auto change) {
-        const double start = bench::cpu_ms();
-        change();
-        present();
-        return bench::cpu_ms() - start;
-    };
+    auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
     auto full = [&] {
         window->repaint_all();
         (void)opened->update(qt.app, [](Editor&, Window& w, Context<Editor>&) { w.refresh(); });

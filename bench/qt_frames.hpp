@@ -36,4 +36,13 @@ inline void present(fw::qt::QtWindow& window) {
     QCoreApplication::sendEvent(&window, &request);
 }
 
+// The processor time of `change` and the frame it asks for, in ms.
+template <class Change>
+double frame_ms(fw::qt::QtWindow& window, Change&& change) {
+    const double start = cpu_ms();
+    change();
+    present(window);
+    return cpu_ms() - start;
+}
+
 }  // namespace bench

@@ -157,12 +157,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto present = [&] { bench::present(*window); };
-    auto timed = [&](auto change) {
-        const double start = bench::cpu_ms();
-        change();
-        present();
-        return bench::cpu_ms() - start;
-    };
+    auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
     auto warm = [&] {
         window->repaint_all();
         (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
