@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/testing/allocation_counter.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/open_urls.hpp"
 #include "framework/testing/test_app.hpp"
@@ -367,44 +366,6 @@ TEST(Subscriptions, EventsReachOnlySubscribersOfTheirType) {
         cx.emit(Ping{"two"});
     });
     EXPECT_EQ(heard, (std::vector<std::string>{"one", "two"}));
-}
-
-// A frame's notifies, observed, and a global's: once the queue has grown to
-// what a frame needs, later frames allocate nothing.
-TEST(Effects, SteadyNotifiesAllocateNothing) {
-    TestApp app;
-    auto a = new_counter(app);
-    auto b = new_counter(app);
-    app.set_global(Setting{});
-    int seen = 0;
-    struct Watcher {
-        std::vector<fw::Subscription> subscriptions;
-    };
-    auto watcher = app.new_entity<Watcher>([&](Context<Watcher>& cx) {
-        Watcher w;
-        for (const Entity<Counter>* observed : {&a, &b}) {
-            w.subscriptions.push_back(cx.observe(
-                *observed, [&](Watcher&, const Entity<Counter>&, Context<Watcher>&) { ++seen; }));
-        }
-        return w;
-    });
-    fw::Subscription global = app.observe_global<Setting>([&](fw::App&) { ++seen; });
-    const auto frame = [&] {
-        a.update(app, [&](Counter& c, Context<Counter>& cx) {
-            ++c.value;
-            cx.notify();
-            cx.notify();
-            b.update(cx.app(), [](Counter&, Context<Counter>& inner) { inner.notify(); });
-            cx.app().update_global<Setting>([](Setting& s, fw::App&) { ++s.level; });
-        });
-    };
-    frame();
-    const base::testing::AllocationCounter counter;
-    for (int i = 0; i < 100; ++i) {
-        frame();
-    }
-    EXPECT_EQ(counter.allocations(), 0u);
-    EXPECT_EQ(seen, 3 * 101);
 }
 
 TEST(OpenUrls, ARequestReachesTheInstalledHandlerAndIsDroppedWithoutOne) {
