@@ -72,25 +72,25 @@ std::string random_letters() {
     return letters;
 }
 
-constexpr std::string_view temporary_prefix = ".vantro-";
-constexpr std::string_view temporary_suffix = ".tmp";
-constexpr std::size_t host_tag_digits = 8;
-constexpr std::size_t random_letters_count = 6;
+constexpr std::string_view TEMPORARY_PREFIX = ".vantro-";
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+constexpr std::size_t HOST_TAG_DIGITS = 8;
+constexpr std::size_t RANDOM_LETTERS_COUNT = 6;
 
 // 8 hex digits of the BLAKE3 hash of the host name.
 const std::string& host_tag() {
-    static const std::string tag = [] {
+    static const std::string TAG = [] {
         std::array<char, 256> name{};
         ::gethostname(name.data(), name.size() - 1);
         return hash::hash_to_hex(hash::blake3_bytes(std::string_view(name.data())))
-            .substr(0, host_tag_digits);
+            .substr(0, HOST_TAG_DIGITS);
     }();
-    return tag;
+    return TAG;
 }
 
 std::string temporary_name() {
-    return fmt::format("{}{}-{}-{}{}", temporary_prefix, host_tag(), ::getpid(), random_letters(),
-                       temporary_suffix);
+    return fmt::format("{}{}-{}-{}{}", TEMPORARY_PREFIX, host_tag(), ::getpid(), random_letters(),
+                       TEMPORARY_SUFFIX);
 }
 
 bool all_of_class(std::string_view text, int (*in_class)(int)) {
@@ -101,19 +101,19 @@ bool all_of_class(std::string_view text, int (*in_class)(int)) {
 
 // The process id in a temporary name of this host; none for other names.
 std::optional<pid_t> temporary_owner(std::string_view name) {
-    if (!name.starts_with(temporary_prefix) || !name.ends_with(temporary_suffix)) {
+    if (!name.starts_with(TEMPORARY_PREFIX) || !name.ends_with(TEMPORARY_SUFFIX)) {
         return std::nullopt;
     }
-    name.remove_prefix(temporary_prefix.size());
-    name.remove_suffix(temporary_suffix.size());
+    name.remove_prefix(TEMPORARY_PREFIX.size());
+    name.remove_suffix(TEMPORARY_SUFFIX.size());
     // {host}-{pid}-{letters}
-    if (name.size() < host_tag_digits + 1 || name.substr(0, host_tag_digits) != host_tag() ||
-        name[host_tag_digits] != '-') {
+    if (name.size() < HOST_TAG_DIGITS + 1 || name.substr(0, HOST_TAG_DIGITS) != host_tag() ||
+        name[HOST_TAG_DIGITS] != '-') {
         return std::nullopt;
     }
-    name.remove_prefix(host_tag_digits + 1);
+    name.remove_prefix(HOST_TAG_DIGITS + 1);
     const auto dash = name.find('-');
-    if (dash == std::string_view::npos || name.size() - dash - 1 != random_letters_count ||
+    if (dash == std::string_view::npos || name.size() - dash - 1 != RANDOM_LETTERS_COUNT ||
         !all_of_class(name.substr(dash + 1), &std::isalnum)) {
         return std::nullopt;
     }

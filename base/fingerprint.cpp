@@ -56,9 +56,9 @@ std::array<std::byte, 8> little_endian(std::uint64_t value) {
     return bytes;
 }
 
-constexpr std::array<std::string_view, 3> fingerprint_keys{"size", "modified_ns", "hash"};
-constexpr json::RecordForm fingerprint_form{.name = "Fingerprint",
-                                            .keys = fingerprint_keys,
+constexpr std::array<std::string_view, 3> FINGERPRINT_KEYS{"size", "modified_ns", "hash"};
+constexpr json::RecordForm FINGERPRINT_FORM{.name = "Fingerprint",
+                                            .keys = FINGERPRINT_KEYS,
                                             .array_form = json::ArrayForm{.required_values = 3}};
 
 // Stored hashes are read more leniently than chunk names: either case.
@@ -93,15 +93,15 @@ std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path
     fingerprint.modified_ns = nanoseconds_since_1970(facts.st_mtim);
 
     hash::Hasher hasher;
-    std::uint64_t head = std::min(fingerprint.size, fingerprint_sample_bytes);
+    std::uint64_t head = std::min(fingerprint.size, FINGERPRINT_SAMPLE_BYTES);
     std::vector<std::byte> buffer(head);
     if (auto failed = read_exactly(file.get(), buffer, 0)) {
         return std::unexpected(*failed);
     }
     hasher.update(buffer);
-    if (fingerprint.size > fingerprint_sample_bytes) {
+    if (fingerprint.size > FINGERPRINT_SAMPLE_BYTES) {
         std::uint64_t tail =
-            std::min(fingerprint.size - fingerprint_sample_bytes, fingerprint_sample_bytes);
+            std::min(fingerprint.size - FINGERPRINT_SAMPLE_BYTES, FINGERPRINT_SAMPLE_BYTES);
         std::span<std::byte> tail_bytes(buffer.data(), tail);
         if (auto failed =
                 read_exactly(file.get(), tail_bytes, static_cast<off_t>(fingerprint.size - tail))) {
@@ -115,19 +115,19 @@ std::expected<Fingerprint, IoError> fingerprint_file(const std::filesystem::path
 }
 
 json::Result<Fingerprint> read_fingerprint(const json::Value& value) {
-    const json::Fields fields = VANTRO_TRY(json::Fields::take(value, fingerprint_form));
+    const json::Fields fields = VANTRO_TRY(json::Fields::take(value, FINGERPRINT_FORM));
     return Fingerprint{
-        .size = VANTRO_TRY(fields.required(fingerprint_keys[0], json::read_u64)),
-        .modified_ns = VANTRO_TRY(fields.required(fingerprint_keys[1], json::read_i64)),
-        .hash = VANTRO_TRY(fields.required(fingerprint_keys[2], read_stored_hash)),
+        .size = VANTRO_TRY(fields.required(FINGERPRINT_KEYS[0], json::read_u64)),
+        .modified_ns = VANTRO_TRY(fields.required(FINGERPRINT_KEYS[1], json::read_i64)),
+        .hash = VANTRO_TRY(fields.required(FINGERPRINT_KEYS[2], read_stored_hash)),
     };
 }
 
 json::Value write_fingerprint(const Fingerprint& fingerprint) {
     json::Value object = json::Value::object();
-    object[fingerprint_keys[0]] = fingerprint.size;
-    object[fingerprint_keys[1]] = fingerprint.modified_ns;
-    object[fingerprint_keys[2]] = hash::hash_to_hex(fingerprint.hash);
+    object[FINGERPRINT_KEYS[0]] = fingerprint.size;
+    object[FINGERPRINT_KEYS[1]] = fingerprint.modified_ns;
+    object[FINGERPRINT_KEYS[2]] = hash::hash_to_hex(fingerprint.hash);
     return object;
 }
 

@@ -26,7 +26,7 @@ struct Fingerprint {
 bool same_content(const Fingerprint& a, const Fingerprint& b);
 
 // How much of the start and of the end of a file its fingerprint hashes.
-inline constexpr std::uint64_t fingerprint_sample_bytes = 1048576;
+inline constexpr std::uint64_t FINGERPRINT_SAMPLE_BYTES = 1048576;
 
 // Reads at most 2 MiB whatever the file's size. Only regular files (after
 // following links) are read: a folder, a FIFO or a device gives an error.

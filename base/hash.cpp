@@ -10,7 +10,7 @@ namespace base::hash {
 
 namespace {
 
-constexpr std::string_view hex_digits = "0123456789abcdef";
+constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
 
 std::optional<std::uint8_t> nibble(char digit, bool any_case) {
     if (!any_case && digit >= 'A' && digit <= 'F') {
@@ -89,8 +89,8 @@ std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path) {
 std::string hash_to_hex(const Hash& hash) {
     std::string text(hash.size() * 2, '0');
     for (std::size_t i = 0; i < hash.size(); ++i) {
-        text[2 * i] = hex_digits[hash[i] >> 4];
-        text[2 * i + 1] = hex_digits[hash[i] & 0x0f];
+        text[2 * i] = HEX_DIGITS[hash[i] >> 4];
+        text[2 * i + 1] = HEX_DIGITS[hash[i] & 0x0f];
     }
     return text;
 }

@@ -89,8 +89,8 @@ private:
 };
 
 const KeyHasher& key_hasher() {
-    static const KeyHasher hasher;
-    return hasher;
+    static const KeyHasher HASHER;
+    return HASHER;
 }
 
 // The positions of an object's members by key, so that finding a key does
@@ -98,12 +98,12 @@ const KeyHasher& key_hasher() {
 // the members. Small objects are searched instead.
 class MemberIndex {
 public:
-    static constexpr std::size_t searched_below = 16;
+    static constexpr std::size_t SEARCHED_BELOW = 16;
 
     explicit MemberIndex(const MemberList& members) : members_(&members) {}
 
     std::optional<std::size_t> find(std::string_view key) {
-        if (members_->size() < searched_below) {
+        if (members_->size() < SEARCHED_BELOW) {
             for (std::size_t i = 0; i < members_->size(); ++i) {
                 if ((*members_)[i].first == key) {
                     return i;
@@ -879,7 +879,7 @@ void append_members(Value& object, const Value& extra) {
 }
 
 std::string quote_cut(std::string_view text) {
-    const std::string_view head = utf8::first_chars(text, quoted_chars);
+    const std::string_view head = utf8::first_chars(text, QUOTED_CHARS);
     return head.size() < text.size() ? fmt::format("{}…", head) : std::string(text);
 }
 
@@ -918,7 +918,7 @@ std::string describe(const Value& value) {
         case Value::value_t::string: {
             // A huge string must not make a huge message.
             const auto& text = value.get_ref<const std::string&>();
-            const std::string_view head = utf8::first_chars(text, quoted_chars);
+            const std::string_view head = utf8::first_chars(text, QUOTED_CHARS);
             std::string quoted = to_text(Value(std::string(head)));
             if (head.size() < text.size()) {
                 quoted.insert(quoted.size() - 1, "…");
@@ -1039,9 +1039,9 @@ Result<std::string> read_string(const Value& value) {
 }
 
 Result<Variant> read_variant(const Value& value) {
-    static const Value null_value;
+    static const Value NULL_VALUE;
     if (value.is_string()) {
-        return Variant{value.get_ref<const Value::string_t&>(), &null_value};
+        return Variant{value.get_ref<const Value::string_t&>(), &NULL_VALUE};
     }
     if (!value.is_object()) {
         return std::unexpected(wrong_type(value, "a name or an object with a single key"));

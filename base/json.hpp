@@ -50,7 +50,7 @@ using Result = std::expected<T, Error>;
 
 // Outside input must not be able to exhaust the stack of the recursive tree
 // operations (printing, copying, comparing), so parsing refuses deeper trees.
-inline constexpr std::size_t default_depth_limit = 128;
+inline constexpr std::size_t DEFAULT_DEPTH_LIMIT = 128;
 
 // How a list with a limit is counted: each list on its own, or all the lists
 // the path matches together, and with them those of every other limit
@@ -86,7 +86,7 @@ struct RecordShape {
 };
 
 struct ParseOptions {
-    std::size_t depth_limit = default_depth_limit;
+    std::size_t depth_limit = DEFAULT_DEPTH_LIMIT;
     std::span<const ListLimit> list_limits;  // at most 64
     Duplicates duplicates = Duplicates::KeepLast;
     std::span<const RecordShape> records = {};  // at most 64
@@ -111,7 +111,7 @@ Result<void> for_each_held_element(const Value& held,
 // Parsing takes linear time, also for objects with many members or many
 // repeated keys. A NUL byte is refused wherever it stands.
 Result<Value> parse(std::string_view text, const ParseOptions& options);
-Result<Value> parse(std::string_view text, std::size_t depth_limit = default_depth_limit,
+Result<Value> parse(std::string_view text, std::size_t depth_limit = DEFAULT_DEPTH_LIMIT,
                     Duplicates duplicates = Duplicates::KeepLast);
 
 // How deep arrays and objects nest in the value: 0 for a number or a
@@ -140,7 +140,7 @@ void append_members(Value& object, const Value& extra);
 // --- reading errors --------------------------------------------------------
 
 // Error texts quote at most this many characters of a value from outside.
-inline constexpr std::size_t quoted_chars = 100;
+inline constexpr std::size_t QUOTED_CHARS = 100;
 
 // The text, or its first `quoted_chars` characters followed by "…".
 std::string quote_cut(std::string_view text);

@@ -14,13 +14,13 @@ namespace base::par {
 #if defined(__SANITIZE_THREAD__)
 constexpr bool use_pool = false;
 #else
-constexpr bool use_pool = true;
+constexpr bool USE_POOL = true;
 #endif
 
 namespace detail {
 
 void join(Ref<> a, Ref<> b) {
-    if (!use_pool) {
+    if (!USE_POOL) {
         a.call(a.object);
         b.call(b.object);
         return;
@@ -29,7 +29,7 @@ void join(Ref<> a, Ref<> b) {
 }
 
 void for_each(std::size_t begin, std::size_t end, Ref<std::size_t> body) {
-    if (!use_pool) {
+    if (!USE_POOL) {
         for (std::size_t i = begin; i < end; ++i) {
             body.call(body.object, i);
         }
@@ -52,7 +52,7 @@ void for_chunks(std::size_t begin, std::size_t end, Ref<std::size_t, std::size_t
     if (begin >= end) {
         return;
     }
-    if (!use_pool) {
+    if (!USE_POOL) {
         body.call(body.object, begin, end);
         return;
     }
@@ -65,7 +65,7 @@ void for_chunks(std::size_t begin, std::size_t end, Ref<std::size_t, std::size_t
 }  // namespace detail
 
 std::size_t thread_count() {
-    return use_pool ? static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) : 1;
+    return USE_POOL ? static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) : 1;
 }
 
 }  // namespace base::par

@@ -7,7 +7,7 @@ namespace base::utf8 {
 
 namespace {
 
-constexpr char32_t replacement_character = 0xFFFD;
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 bool is_continuation(char byte) {
     return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80;
@@ -63,18 +63,18 @@ Char decode_first(std::string_view bytes) {
     }
     const Lead lead = classify(first);
     if (lead.length == 0) {
-        return {replacement_character, 1, false};
+        return {REPLACEMENT_CHARACTER, 1, false};
     }
     char32_t value = first & ((1u << (7 - lead.length)) - 1);
     for (std::size_t k = 1; k < lead.length; ++k) {
         if (k >= bytes.size()) {
-            return {replacement_character, k, false};
+            return {REPLACEMENT_CHARACTER, k, false};
         }
         const auto byte = static_cast<std::uint8_t>(bytes[k]);
         const bool fits = k == 1 ? byte >= lead.second_low && byte <= lead.second_high
                                  : is_continuation(bytes[k]);
         if (!fits) {
-            return {replacement_character, k, false};
+            return {REPLACEMENT_CHARACTER, k, false};
         }
         value = (value << 6) | (byte & 0x3Fu);
     }

@@ -28,7 +28,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-constexpr std::uint64_t rows = 300;  // ten elements each
+constexpr std::uint64_t ROWS = 300;  // ten elements each
 
 fw::Div row(std::uint64_t i) {
     auto cell = [](fw::Div d) {
@@ -51,13 +51,13 @@ int main(int argc, char** argv) {
     // ---- pointer moves
     auto win = fw::testing::open_element_window(app, {1200, 6200}, [](fw::Window&, fw::App&) {
         std::vector<fw::Div> list;
-        for (std::uint64_t i = 0; i < rows; ++i) {
+        for (std::uint64_t i = 0; i < ROWS; ++i) {
             list.push_back(row(i));
         }
         return fw::div().size_full().flex_col().children(std::move(list));
     });
     win.draw();
-    if (win.frame().records().size() < rows * 10) {
+    if (win.frame().records().size() < ROWS * 10) {
         std::fprintf(stderr, "dispatch_bench: only %zu elements\n", win.frame().records().size());
         return 1;
     }

@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t frames = 3600ull * rate;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t FRAMES = 3600ull * RATE;
 
 // Noise from a fixed generator, so that no two blocks are alike.
 document::AudioData::Channels one_hour() {
-    document::AudioData::Channels channels(2, std::vector<float>(frames));
+    document::AudioData::Channels channels(2, std::vector<float>(FRAMES));
     std::uint32_t state = 1;
     for (auto& channel : channels) {
         for (float& sample : channel) {
@@ -48,11 +48,11 @@ double seconds_of(const document::Document& document, std::size_t& chunks) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const auto samples = one_hour();
-    const double bytes = static_cast<double>(frames * 2 * sizeof(float));
+    const double bytes = static_cast<double>(FRAMES * 2 * sizeof(float));
     double best_first = std::numeric_limits<double>::max();
     double best_second = std::numeric_limits<double>::max();
     for (int run = 1; run <= runs; ++run) {
-        auto audio = document::AudioData::create(rate, samples);
+        auto audio = document::AudioData::create(RATE, samples);
         if (!audio) {
             fmt::print(stderr, "document-json: {}\n", audio.error().fmt());
             return 1;

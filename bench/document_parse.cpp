@@ -63,18 +63,18 @@ std::string million_keys() {
     });
 }
 
-constexpr std::size_t refused_bytes = 70'000'000;
+constexpr std::size_t REFUSED_BYTES = 70'000'000;
 
 std::string refused_markers() {
     const std::string item = R"({"name":"m","start":1})";
     return session_text(
-        [&](std::string& text) { list(text, "markers", item, refused_bytes / (item.size() + 1)); });
+        [&](std::string& text) { list(text, "markers", item, REFUSED_BYTES / (item.size() + 1)); });
 }
 
 std::string refused_file_markers() {
     const std::string item = R"(["m",1])";
     std::string text = R"({"kind":"file","file":{"sample_rate":8000,"channels":1,"frames":0)";
-    list(text, "markers", item, refused_bytes / (item.size() + 1));
+    list(text, "markers", item, REFUSED_BYTES / (item.size() + 1));
     return text + "}}";
 }
 
@@ -82,7 +82,7 @@ std::string refused_points() {
     const std::string item = R"({"at":0,"value":0})";
     return session_text([&](std::string& text) {
         text += R"(,"master":{"volume_automation":{"points":[)";
-        const std::size_t count = refused_bytes / (item.size() + 1);
+        const std::size_t count = REFUSED_BYTES / (item.size() + 1);
         for (std::size_t i = 0; i < count; ++i) {
             text += i ? "," : "";
             text += item;
@@ -95,7 +95,7 @@ std::string refused_clips() {
     const std::string clip = R"({"id":1,"name":"c","media":1,"start":0,"offset":0,"length":1})";
     return session_text([&](std::string& text) {
         text += R"(,"tracks":[{"id":1,"name":"T","channels":1)";
-        list(text, "clips", clip, refused_bytes / (clip.size() + 1));
+        list(text, "clips", clip, REFUSED_BYTES / (clip.size() + 1));
         text += "}]";
     });
 }

@@ -46,23 +46,23 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t minute = 60ull * rate;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t MINUTE = 60ull * RATE;
 
 audio::AudioBuffer one_hour() {
     std::vector<audio::AudioBuffer> stores;
     for (int s = 0; s < 8; ++s) {
         std::mt19937 random(static_cast<std::uint32_t>(s));
         std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
-        audio::AudioBuffer::Channels channels(2, std::vector<float>(minute));
+        audio::AudioBuffer::Channels channels(2, std::vector<float>(MINUTE));
         for (auto& channel : channels) {
             for (std::size_t i = 0; i < channel.size(); ++i) {
-                const float t = static_cast<float>(i) / rate;
+                const float t = static_cast<float>(i) / RATE;
                 channel[i] =
                     (0.4f + 0.4f * std::sin(t * (1.3f + s))) * std::sin(t * 1100) + noise(random);
             }
         }
-        stores.push_back(*audio::AudioBuffer::create(rate, std::move(channels)));
+        stores.push_back(*audio::AudioBuffer::create(RATE, std::move(channels)));
     }
     audio::AudioBuffer audio = stores[0];
     for (int m = 1; m < 60; ++m) {
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
     // Show a minute from the fitted hour, then settle.
     change_editor([](Editor& e) {
         e.active_document()->view.frames_per_pixel = 1500;
-        e.active_document()->view.scroll = 20 * minute;
-        e.player.playhead = 20 * minute + 300 * 1500;
+        e.active_document()->view.scroll = 20 * MINUTE;
+        e.player.playhead = 20 * MINUTE + 300 * 1500;
     });
     for (int i = 0; i < 10; ++i) {
         timed(warm);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
                 const audio::AudioBuffer& now = document.history.audio_file()->audio->buffer();
                 const std::uint64_t middle = now.frames() / 2;
                 auto cut =
-                    now.spliced(middle, middle + rate, audio::AudioBuffer::silent(rate, 2, 0));
+                    now.spliced(middle, middle + RATE, audio::AudioBuffer::silent(RATE, 2, 0));
                 if (!cut) {
                     std::abort();
                 }

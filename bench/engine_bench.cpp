@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t block = 1024;
-constexpr std::size_t track_count = 64;
-constexpr std::size_t voices = 4;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t BLOCK = 1024;
+constexpr std::size_t TRACK_COUNT = 64;
+constexpr std::size_t VOICES = 4;
 
 using session::AutoPoint;
 using session::Curve;
@@ -55,8 +55,8 @@ session::Effect colour(std::size_t k) {
 
 session::Automation sweep(std::uint64_t frames, float from, float to) {
     session::Automation lane;
-    for (std::uint64_t at = 0; at < frames; at += rate / 2) {
-        lane.points.push_back({at, (at / (rate / 2)) % 2 == 0 ? from : to, Curve::Smooth});
+    for (std::uint64_t at = 0; at < frames; at += RATE / 2) {
+        lane.points.push_back({at, (at / (RATE / 2)) % 2 == 0 ? from : to, Curve::Smooth});
     }
     return lane;
 }
@@ -71,11 +71,11 @@ session::Insert insert_of(session::Effect effect) {
 enum class Inserts : std::uint8_t { On, Off };
 
 struct Bench {
-    session::Session session{rate};
+    session::Session session{RATE};
     session::MediaCache cache;
 
     Bench(double seconds, Inserts inserts) {
-        const auto frames = static_cast<std::uint64_t>(seconds * rate);
+        const auto frames = static_cast<std::uint64_t>(seconds * RATE);
         std::vector<session::Bus> buses;
         for (std::uint64_t b = 0; b < 2; ++b) {
             session::Bus bus;
@@ -92,7 +92,7 @@ struct Bench {
         session.master_inserts.front().enabled = inserts == Inserts::On;
         session.buses = session::into_shared(std::move(buses));
         std::vector<session::MediaRef> media;
-        for (std::uint64_t v = 0; v < voices; ++v) {
+        for (std::uint64_t v = 0; v < VOICES; ++v) {
             auto left = dsp::synth_voice(seconds, 110.0f + 30.0f * v, 1 + 2 * v);
             auto right = dsp::synth_voice(seconds, 125.0f + 30.0f * v, 2 + 2 * v);
             if (!left || !right) {
@@ -101,10 +101,10 @@ struct Bench {
             }
             audio::AudioBuffer::Channels channels = {std::move(*left).take_channels().front(),
                                                      std::move(*right).take_channels().front()};
-            auto buffer = audio::AudioBuffer::create(rate, std::move(channels));
+            auto buffer = audio::AudioBuffer::create(RATE, std::move(channels));
             session::MediaRef ref;
             ref.id = v + 1;
-            ref.sample_rate = rate;
+            ref.sample_rate = RATE;
             ref.channels = 2;
             ref.frames = buffer->frames();
             media.push_back(ref);
@@ -112,17 +112,17 @@ struct Bench {
         }
         session.media = session::into_shared(std::move(media));
         std::vector<session::Track> tracks;
-        for (std::size_t k = 0; k < track_count; ++k) {
+        for (std::size_t k = 0; k < TRACK_COUNT; ++k) {
             session::Track track;
             track.id = 1000 + k;
             track.name = "track";
             track.channels = 2;
             session::Clip clip;
             clip.id = 10000 + k;
-            clip.media = k % voices + 1;
+            clip.media = k % VOICES + 1;
             clip.length = frames;
-            clip.fade_in = {rate / 10, session::FadeShape::EqualPower};
-            clip.fade_out = {rate / 10, session::FadeShape::SCurve};
+            clip.fade_in = {RATE / 10, session::FadeShape::EqualPower};
+            clip.fade_out = {RATE / 10, session::FadeShape::SCurve};
             track.clips = session::clips::into_shared({clip});
             track.strip.volume_automation = sweep(frames, -12.0f, 0.0f);
             track.strip.pan_automation = sweep(frames, -0.5f, 0.5f);
@@ -152,21 +152,21 @@ double thread_seconds() {
 
 // CPU seconds the engine's callbacks take to play the session once.
 double run_once(Bench& bench, std::uint64_t frames) {
-    auto graph = render::prepare(bench.session, bench.cache, rate, block);
+    auto graph = render::prepare(bench.session, bench.cache, RATE, BLOCK);
     if (!graph) {
         std::fprintf(stderr, "engine: %s\n", graph.error().fmt().c_str());
         std::exit(1);
     }
-    auto parts = engine::Engine::create(rate, block);
+    auto parts = engine::Engine::create(RATE, BLOCK);
     if (!parts.controller.swap_graph(std::move(*graph)) ||
         !parts.controller.send(engine::command::Play{}, engine::Criticality::Normal)) {
         std::fprintf(stderr, "engine: the graph was not taken\n");
         std::exit(1);
     }
-    std::vector<float> output(2 * block);
-    std::vector<float> tapped(2 * block);
+    std::vector<float> output(2 * BLOCK);
+    std::vector<float> tapped(2 * BLOCK);
     double spent = 0.0;
-    for (std::uint64_t done = 0; done < frames; done += block) {
+    for (std::uint64_t done = 0; done < frames; done += BLOCK) {
         const double start = thread_seconds();
         parts.engine.process(output, 2);
         spent += thread_seconds() - start;
@@ -180,7 +180,7 @@ double run_once(Bench& bench, std::uint64_t frames) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0;
-    const auto frames = static_cast<std::uint64_t>(seconds * rate);
+    const auto frames = static_cast<std::uint64_t>(seconds * RATE);
     const auto best_share = [&](Inserts inserts, const char* what) {
         Bench bench(seconds, inserts);
         double best = 1e300;

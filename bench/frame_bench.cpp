@@ -53,17 +53,17 @@ double resident_mb() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-const Hsla page = hex("#F4F5F7");
-const Hsla panel_bg = hex("#FFFFFF");
-const Hsla ink = hex("#1F2328");
-const Hsla muted = hex("#6B7280");
-const Hsla line_colour = hex("#D0D7DE");
-const Hsla accent = hex("#2563EB");
-const Hsla wave_bg = hex("#0F172A");
+const Hsla PAGE = hex("#F4F5F7");
+const Hsla PANEL_BG = hex("#FFFFFF");
+const Hsla INK = hex("#1F2328");
+const Hsla MUTED = hex("#6B7280");
+const Hsla LINE_COLOUR = hex("#D0D7DE");
+const Hsla ACCENT = hex("#2563EB");
+const Hsla WAVE_BG = hex("#0F172A");
 
-constexpr float lane_height = 48;
-constexpr int lanes = 16;
-constexpr float tile_width = 256;
+constexpr float LANE_HEIGHT = 48;
+constexpr int LANES = 16;
+constexpr float TILE_WIDTH = 256;
 
 // Waveform tiles as an editor keeps them: columns of peaks drawn once per
 // (lane, tile, scale) into an image, kept while near the view.
@@ -79,8 +79,8 @@ public:
     // Drops the tiles more than one tile away from the view.
     void keep_near(float from, float to) {
         std::erase_if(tiles_, [&](const auto& entry) {
-            float left = static_cast<float>(std::get<1>(entry.first)) * tile_width;
-            return left + 2 * tile_width < from || left > to + tile_width;
+            float left = static_cast<float>(std::get<1>(entry.first)) * TILE_WIDTH;
+            return left + 2 * TILE_WIDTH < from || left > to + TILE_WIDTH;
         });
     }
     std::size_t size() const { return tiles_.size(); }
@@ -88,10 +88,10 @@ public:
 private:
     using Key = std::tuple<int, int, float>;
     static Image draw(int lane, int index, float scale) {
-        const auto width = static_cast<std::uint32_t>(tile_width * scale);
-        const auto height = static_cast<std::uint32_t>(lane_height * scale);
+        const auto width = static_cast<std::uint32_t>(TILE_WIDTH * scale);
+        const auto height = static_cast<std::uint32_t>(LANE_HEIGHT * scale);
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-        const Rgba bg = wave_bg.to_rgba();
+        const Rgba bg = WAVE_BG.to_rgba();
         const Rgba fg = hex("#22A55A").to_rgba();
         auto put = [&](std::size_t at, const Rgba& c) {
             pixels[at] = static_cast<std::uint8_t>(c.b * 255);
@@ -100,7 +100,7 @@ private:
             pixels[at + 3] = 255;
         };
         for (std::uint32_t x = 0; x < width; ++x) {
-            const float t = static_cast<float>(index) * tile_width + static_cast<float>(x) / scale;
+            const float t = static_cast<float>(index) * TILE_WIDTH + static_cast<float>(x) / scale;
             const float amp =
                 0.45f * std::abs(std::sin(t * 0.013f + static_cast<float>(lane)) *
                                  std::sin(t * 0.071f) * std::cos(t * 0.0031f * (lane + 1)));
@@ -124,9 +124,9 @@ Div label_box(std::string text, std::uint64_t i, const char* name) {
         .px(6)
         .py(2)
         .rounded(4)
-        .bg(panel_bg)
+        .bg(PANEL_BG)
         .border(1)
-        .border_color(line_colour)
+        .border_color(LINE_COLOUR)
         .child(std::move(text));
 }
 
@@ -157,7 +157,7 @@ struct TitleBar {
 
 struct Toolbar {
     Div render(Window&, Context<Toolbar>&) {
-        static const pack::IconName icons[] = {
+        static const pack::IconName ICONS[] = {
             pack::IconName::FolderOpen, pack::IconName::Copy, pack::IconName::Search,
             pack::IconName::Check,      pack::IconName::Sun,  pack::IconName::Moon,
             pack::IconName::Monitor,    pack::IconName::Mail, pack::IconName::Bot,
@@ -171,9 +171,9 @@ struct Toolbar {
                                 .items_center()
                                 .justify_center()
                                 .rounded(6)
-                                .bg(panel_bg)
+                                .bg(PANEL_BG)
                                 .shadow({BoxShadow{black().opacity(0.08f), {0, 1}, 3, 0}})
-                                .child(pack::icon(icons[i % 10])));
+                                .child(pack::icon(ICONS[i % 10])));
         }
         return div()
             .id("tools")
@@ -182,9 +182,9 @@ struct Toolbar {
             .items_center()
             .gap(4)
             .px(8)
-            .bg(panel_bg)
+            .bg(PANEL_BG)
             .border_b(1)
-            .border_color(line_colour)
+            .border_color(LINE_COLOUR)
             .children(std::move(tools));
     }
 };
@@ -207,9 +207,9 @@ struct ClipList {
             .w(260)
             .flex_col()
             .overflow_hidden()
-            .bg(panel_bg)
+            .bg(PANEL_BG)
             .border_r(1)
-            .border_color(line_colour)
+            .border_color(LINE_COLOUR)
             .children(std::move(rows));
     }
 };
@@ -223,7 +223,7 @@ struct Ruler {
                                  .w(40)
                                  .flex_none()
                                  .text_size(10)
-                                 .text_color(muted)
+                                 .text_color(MUTED)
                                  .child(std::to_string(i) + " s"));
         }
         return div()
@@ -231,9 +231,9 @@ struct Ruler {
             .h(20)
             .flex()
             .overflow_hidden()
-            .bg(panel_bg)
+            .bg(PANEL_BG)
             .border_b(1)
-            .border_color(line_colour)
+            .border_color(LINE_COLOUR)
             .children(std::move(labels));
     }
 };
@@ -243,11 +243,11 @@ struct Tracks {
 
     Div render(Window&, Context<Tracks>&) {
         std::vector<Div> rows;
-        for (int i = 0; i < lanes; ++i) {
+        for (int i = 0; i < LANES; ++i) {
             auto n = static_cast<std::uint64_t>(i);
             rows.push_back(div()
                                .id(ElementId{"lane", n})
-                               .h(lane_height)
+                               .h(LANE_HEIGHT)
                                .flex()
                                .gap(6)
                                .child(div()
@@ -256,7 +256,7 @@ struct Tracks {
                                           .gap(2)
                                           .p(4)
                                           .rounded(6)
-                                          .bg(panel_bg)
+                                          .bg(PANEL_BG)
                                           .shadow({BoxShadow{black().opacity(0.12f), {0, 2}, 6, 0}})
                                           .child(div().font_weight(600).child(
                                               "Track " + std::to_string(i + 1)))
@@ -264,7 +264,7 @@ struct Tracks {
                                                      .flex()
                                                      .gap(4)
                                                      .text_size(11)
-                                                     .text_color(muted)
+                                                     .text_color(MUTED)
                                                      .child(label_box("M", n, "mute"))
                                                      .child(label_box("S", n, "solo"))))
                                .child(canvas(nullptr,
@@ -282,10 +282,10 @@ struct Tracks {
         Canvas& c = canvas_of(window);
         const float scale = window.scale_factor();
         c.push_mask(b);
-        const int first = static_cast<int>(std::floor(scroll / tile_width));
-        for (int t = first; static_cast<float>(t) * tile_width - scroll < b.width(); ++t) {
-            const float left = b.left() + static_cast<float>(t) * tile_width - scroll;
-            c.image({{left, b.top()}, {tile_width, b.height()}}, tiles.tile(lane, t, scale));
+        const int first = static_cast<int>(std::floor(scroll / TILE_WIDTH));
+        for (int t = first; static_cast<float>(t) * TILE_WIDTH - scroll < b.width(); ++t) {
+            const float left = b.left() + static_cast<float>(t) * TILE_WIDTH - scroll;
+            c.image({{left, b.top()}, {TILE_WIDTH, b.height()}}, tiles.tile(lane, t, scale));
         }
         c.pop_mask();
     }
@@ -305,14 +305,14 @@ struct Playhead {
             .left(x)
             .h_full()
             .w(2)
-            .bg(accent)
+            .bg(ACCENT)
             .child(div()
                        .absolute()
                        .top(2)
                        .left(4)
                        .px(4)
                        .rounded(3)
-                       .bg(accent)
+                       .bg(ACCENT)
                        .text_color(white())
                        .text_size(11)
                        .child(std::string(text)));
@@ -340,9 +340,9 @@ struct Controls {
             .gap(2)
             .p(8)
             .overflow_hidden()
-            .bg(panel_bg)
+            .bg(PANEL_BG)
             .border_l(1)
-            .border_color(line_colour)
+            .border_color(LINE_COLOUR)
             .children(std::move(controls));
     }
 };
@@ -357,10 +357,10 @@ struct StatusBar {
             .gap(16)
             .px(8)
             .text_size(11)
-            .text_color(muted)
-            .bg(panel_bg)
+            .text_color(MUTED)
+            .bg(PANEL_BG)
             .border_t(1)
-            .border_color(line_colour)
+            .border_color(LINE_COLOUR)
             .child("48000 Hz")
             .child("Stereo")
             .child("32-bit float")
@@ -395,8 +395,8 @@ struct Editor {
             .id("editor")
             .size_full()
             .flex_col()
-            .bg(page)
-            .text_color(ink)
+            .bg(PAGE)
+            .text_color(INK)
             .text_size(13)
             .child(title)
             .child(toolbar)

@@ -20,33 +20,33 @@ namespace {
 namespace peaks = sound_app::editor::view::peaks;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t piece_frames = 60ull * rate;
-constexpr int distinct_stores = 8;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t PIECE_FRAMES = 60ull * RATE;
+constexpr int DISTINCT_STORES = 8;
 // A column of a window about 1000 px wide showing 45 s.
-constexpr double frames_per_column = 2048;
+constexpr double FRAMES_PER_COLUMN = 2048;
 
 audio::AudioBuffer one_minute(int seed) {
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
-    audio::AudioBuffer::Channels channels(2, std::vector<float>(piece_frames));
+    audio::AudioBuffer::Channels channels(2, std::vector<float>(PIECE_FRAMES));
     for (auto& channel : channels) {
         for (std::size_t i = 0; i < channel.size(); ++i) {
             channel[i] =
                 0.5f * std::sin(static_cast<float>(i) * 0.013f * (1 + seed)) + noise(random);
         }
     }
-    return *audio::AudioBuffer::create(rate, std::move(channels));
+    return *audio::AudioBuffer::create(RATE, std::move(channels));
 }
 
 audio::AudioBuffer pieced(int minutes) {
     std::vector<audio::AudioBuffer> stores;
-    for (int s = 0; s < distinct_stores; ++s) {
+    for (int s = 0; s < DISTINCT_STORES; ++s) {
         stores.push_back(one_minute(s));
     }
     audio::AudioBuffer audio = stores[0];
     for (int m = 1; m < minutes; ++m) {
-        if (!audio.splice(audio.frames(), audio.frames(), stores[m % distinct_stores])) {
+        if (!audio.splice(audio.frames(), audio.frames(), stores[m % DISTINCT_STORES])) {
             std::abort();
         }
     }
@@ -59,7 +59,7 @@ double seconds_since(Clock::time_point start) {
 
 std::uint64_t column_count(const audio::AudioBuffer& audio) {
     return static_cast<std::uint64_t>(
-        std::ceil(static_cast<double>(audio.frames()) / frames_per_column));
+        std::ceil(static_cast<double>(audio.frames()) / FRAMES_PER_COLUMN));
 }
 
 // A checksum of what the columns found, so that none of the work is left out.
@@ -75,7 +75,7 @@ double columns_on_one_thread(const audio::AudioBuffer& audio, double& check) {
     const auto start = Clock::now();
     for (std::size_t ch = 0; ch < audio.channel_count(); ++ch) {
         check +=
-            sum_of(peaks::columns(audio, nullptr, ch, 0, frames_per_column, column_count(audio)));
+            sum_of(peaks::columns(audio, nullptr, ch, 0, FRAMES_PER_COLUMN, column_count(audio)));
     }
     return seconds_since(start);
 }
@@ -104,8 +104,8 @@ double columns_on_the_pool(const audio::AudioBuffer& audio, double& check) {
         const std::uint64_t first = task / audio.channel_count() * per_task;
         const std::uint64_t n = std::min(per_task, count - first);
         sums[task] = sum_of(peaks::columns(audio, nullptr, ch,
-                                           static_cast<double>(first) * frames_per_column,
-                                           frames_per_column, n));
+                                           static_cast<double>(first) * FRAMES_PER_COLUMN,
+                                           FRAMES_PER_COLUMN, n));
     });
     const double took = seconds_since(start);
     for (const double s : sums) {
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     const audio::AudioBuffer audio = pieced(std::max(1, std::atoi(argv[1])));
     const double bytes =
         static_cast<double>(audio.frames()) * audio.channel_count() * sizeof(float);
-    std::vector<float> target(piece_frames);
+    std::vector<float> target(PIECE_FRAMES);
     double ours = 1e30;
     double reference = 1e30;
     double pool = 1e30;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
     // Tiles of 256 columns, 100 rows, from the first minute's columns.
     const std::vector<peaks::Column> tile_columns =
-        peaks::columns(audio, nullptr, 0, 0, 256, piece_frames / 256);
+        peaks::columns(audio, nullptr, 0, 0, 256, PIECE_FRAMES / 256);
     constexpr std::size_t tile_width = 256;
     constexpr std::uint32_t rows = 100;
     const std::size_t tiles = tile_columns.size() / tile_width;
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     const double pixels = static_cast<double>(tiles * tile_width * rows);
 
     std::printf("%.0f s of stereo audio in %zu pieces, %.2f GB; %u threads (check %.3f)\n",
-                static_cast<double>(audio.frames()) / rate, audio.piece_count(), bytes / 1e9,
+                static_cast<double>(audio.frames()) / RATE, audio.piece_count(), bytes / 1e9,
                 static_cast<unsigned>(base::par::thread_count()), check);
     std::printf("columns: one thread %.3f s, memcpy %.3f s, pool %.3f s\n", ours, reference, pool);
     std::printf("render_tile: %.1f Mpixels/s (%zu tiles of %zu x %u)\n", pixels / tile_time / 1e6,

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr std::uint32_t rate = 48000;
-constexpr double seconds = 10.0;
-constexpr std::uint64_t block = 1024;
+constexpr std::uint32_t RATE = 48000;
+constexpr double SECONDS = 10.0;
+constexpr std::uint64_t BLOCK = 1024;
 
 using Samples = std::vector<std::vector<float>>;
 
@@ -60,7 +60,7 @@ std::vector<Case> cases() {
 Samples speech_pair() {
     Samples samples;
     for (const auto& [pitch, seed] : {std::pair{140.0f, 1u}, std::pair{210.0f, 2u}}) {
-        auto voice = dsp::synth_voice(seconds, pitch, seed);
+        auto voice = dsp::synth_voice(SECONDS, pitch, seed);
         if (!voice) {
             std::fprintf(stderr, "processors: %s\n", voice.error().fmt().c_str());
             std::exit(1);
@@ -74,13 +74,13 @@ Samples speech_pair() {
 double run_once(const session::Effect& effect, const Samples& input) {
     Samples samples = input;
     const std::vector<std::span<float>> channels(samples.begin(), samples.end());
-    const auto processor = dsp::make_processor(effect, rate, channels.size());
+    const auto processor = dsp::make_processor(effect, RATE, channels.size());
     const std::uint64_t frames = samples.front().size();
     // As on the audio thread and in the offline jobs.
     const dsp::SubnormalsFlushed flushed;
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t t = 0; t < frames; t += block) {
-        processor->process(channels, t, std::min(t + block, frames));
+    for (std::uint64_t t = 0; t < frames; t += BLOCK) {
+        processor->process(channels, t, std::min(t + BLOCK, frames));
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count();
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs; ++run) {
             best = std::min(best, run_once(c.effect, input));
         }
-        const double speed = seconds / best;
+        const double speed = SECONDS / best;
         std::printf("%-26s %9.1f times real time\n", c.name.c_str(), speed);
         if (speed < slowest) {
             slowest = speed;

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t block = 1024;
-constexpr std::uint64_t noise_frames = 10 * rate;
-constexpr std::uint64_t silence_frames = 60 * rate;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t BLOCK = 1024;
+constexpr std::uint64_t NOISE_FRAMES = 10 * RATE;
+constexpr std::uint64_t SILENCE_FRAMES = 60 * RATE;
 
 struct Case {
     std::string name;
@@ -50,7 +50,7 @@ double run(Processors& chain, Samples& samples, std::uint64_t frames, bool fill_
     std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
     const std::vector<std::span<float>> channels(samples.begin(), samples.end());
     double seconds = 0.0;
-    for (std::uint64_t t = 0; t < frames; t += block) {
+    for (std::uint64_t t = 0; t < frames; t += BLOCK) {
         for (auto& channel : samples) {
             for (float& s : channel) {
                 s = fill_noise ? sample(random) : 0.0f;
@@ -58,7 +58,7 @@ double run(Processors& chain, Samples& samples, std::uint64_t frames, bool fill_
         }
         const auto start = std::chrono::steady_clock::now();
         for (const auto& processor : chain) {
-            processor->process(channels, 0, block);
+            processor->process(channels, 0, BLOCK);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -69,11 +69,11 @@ double run(Processors& chain, Samples& samples, std::uint64_t frames, bool fill_
 double cost_ratio(const Case& c) {
     Processors chain;
     for (const session::Effect& effect : c.chain) {
-        chain.push_back(dsp::make_processor(effect, rate, 2));
+        chain.push_back(dsp::make_processor(effect, RATE, 2));
     }
-    Samples samples(2, std::vector<float>(block));
-    const double noise = run(chain, samples, noise_frames, true) / 10.0;
-    const double silence = run(chain, samples, silence_frames, false) / 60.0;
+    Samples samples(2, std::vector<float>(BLOCK));
+    const double noise = run(chain, samples, NOISE_FRAMES, true) / 10.0;
+    const double silence = run(chain, samples, SILENCE_FRAMES, false) / 60.0;
     return silence / noise;
 }
 

@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < frames; ++i) {
         samples[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0654f) + noise(random);
     }
-    const auto stft = dsp::Stft::create(dsp::spectrogram_size, dsp::spectrogram_hop);
+    const auto stft = dsp::Stft::create(dsp::SPECTROGRAM_SIZE, dsp::SPECTROGRAM_HOP);
     if (!stft) {
         return 1;
     }
     const std::uint64_t columns = dsp::spectrogram_column_count(frames);
     const std::uint64_t tiles =
-        (columns + dsp::spectrogram_tile_width - 1) / dsp::spectrogram_tile_width;
+        (columns + dsp::SPECTROGRAM_TILE_WIDTH - 1) / dsp::SPECTROGRAM_TILE_WIDTH;
     double best = 1e30;
     std::uint64_t checksum = 0;
     for (int run = 0; run < 3; ++run) {

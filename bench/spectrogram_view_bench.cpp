@@ -18,8 +18,8 @@ namespace {
 namespace sg = sound_app::editor::view::spectrogram;
 using Clock = std::chrono::steady_clock;
 
-constexpr float width = 1920;
-constexpr float height = 350;
+constexpr float WIDTH = 1920;
+constexpr float HEIGHT = 350;
 
 double median(std::vector<double> v) {
     std::ranges::sort(v);
@@ -46,12 +46,12 @@ double rebuild_ms(double zoom, int runs) {
     sg::View view{.channel = 0,
                   .scroll = 0,
                   .zoom = zoom,
-                  .width = width,
-                  .height = height,
+                  .width = WIDTH,
+                  .height = HEIGHT,
                   .frames = frames,
                   .sample_rate = 48000};
     // Every tile the runs' views read, present before timing.
-    const double reach = (width * zoom + runs) / sg::HOP;
+    const double reach = (WIDTH * zoom + runs) / sg::HOP;
     std::mt19937 random(1);
     for (std::uint64_t t = 0; t <= static_cast<std::uint64_t>(reach) / sg::HOPS_PER_TILE + 1; ++t) {
         state.tiles.insert(noise_tile(t, random));

@@ -23,18 +23,18 @@
 
 namespace {
 
-constexpr std::uint32_t tone_rate = 48000;
+constexpr std::uint32_t TONE_RATE = 48000;
 
 void print_tone_quality(std::span<const float> samples) {
     const double hz[] = {440.0};
     const double amplitude[] = {0.5};
-    const auto quality = dsp::testing::tone_quality(samples, hz, amplitude, tone_rate / 5);
+    const auto quality = dsp::testing::tone_quality(samples, hz, amplitude, TONE_RATE / 5);
     std::printf("thd %.1f dB, wobble %.2f dB\n", quality.distortion_db, quality.wobble_db);
 }
 
 int measure_tone(double factor) {
     const auto input =
-        audio::AudioBuffer::create(tone_rate, {dsp::testing::sine(440.0, 0.5f, 2 * tone_rate)})
+        audio::AudioBuffer::create(TONE_RATE, {dsp::testing::sine(440.0, 0.5f, 2 * TONE_RATE)})
             .value();
     const auto target =
         static_cast<std::uint64_t>(std::llround(static_cast<double>(input.frames()) * factor));

@@ -19,29 +19,29 @@
 
 namespace {
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::size_t block = 1024 * 2;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::size_t BLOCK = 1024 * 2;
 
 double run_once(const std::filesystem::path& path, std::uint64_t seconds) {
     std::filesystem::remove(path);
-    auto [producer, consumer] = engine::make_ring<float>(rate * 2 * 10);
+    auto [producer, consumer] = engine::make_ring<float>(RATE * 2 * 10);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto writer =
-        record::TakeWriter::create(path, {.channels = 2, .sample_rate = rate}, std::move(consumer),
+        record::TakeWriter::create(path, {.channels = 2, .sample_rate = RATE}, std::move(consumer),
                                    stop, std::make_shared<engine::TakeState>());
     if (!writer) {
         std::fprintf(stderr, "take_writer_bench: %s\n", writer.error().fmt().c_str());
         std::exit(1);
     }
-    std::vector<float> samples(block);
-    for (std::size_t i = 0; i < block; ++i) {
+    std::vector<float> samples(BLOCK);
+    for (std::size_t i = 0; i < BLOCK; ++i) {
         samples[i] = static_cast<float>(i % 200) / 200.0f - 0.5f;
     }
     const auto start = std::chrono::steady_clock::now();
     std::thread draining([&] { (void)std::move(*writer).run(); });
-    const std::uint64_t blocks = seconds * rate * 2 / block;
+    const std::uint64_t blocks = seconds * RATE * 2 / BLOCK;
     for (std::uint64_t b = 0; b < blocks;) {
-        if (producer.push_some(samples) == block) {
+        if (producer.push_some(samples) == BLOCK) {
             ++b;
         } else {
             std::this_thread::yield();

@@ -58,7 +58,7 @@ using namespace std::chrono_literals;
 using Watch = std::chrono::steady_clock;
 
 constexpr std::size_t TRACKS = 16;
-constexpr std::uint32_t RATE = play::kHeadlessRate;
+constexpr std::uint32_t RATE = play::HEADLESS_RATE;
 
 struct Timing {
     std::vector<double> ms;

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr std::size_t clips_per_track = 2000;
-constexpr std::size_t clips_per_media = 10;
-constexpr std::size_t points_per_clip = 5;
+constexpr std::size_t CLIPS_PER_TRACK = 2000;
+constexpr std::size_t CLIPS_PER_MEDIA = 10;
+constexpr std::size_t POINTS_PER_CLIP = 5;
 
 // Tracks of 2000 clips each, a compressor and a send to one of four buses on
 // every track, one media file per ten clips, and five points per clip on the
@@ -34,7 +34,7 @@ session::Session generated(std::size_t clip_count) {
         buses[i].name = "Bus " + std::to_string(i + 1);
     }
     session.buses = session::into_shared(buses);
-    for (std::size_t i = 0; i < clip_count / clips_per_media; ++i) {
+    for (std::size_t i = 0; i < clip_count / CLIPS_PER_MEDIA; ++i) {
         session::MediaRef media;
         media.id = session.draw_id();
         media.path = "/media/take-" + std::to_string(i) + ".wav";
@@ -42,19 +42,19 @@ session::Session generated(std::size_t clip_count) {
         session.media_mut().emplace_back(std::move(media));
     }
     const std::uint64_t first_media = (*session.media)[0]->id;
-    for (std::size_t track = 0; track * clips_per_track < clip_count; ++track) {
+    for (std::size_t track = 0; track * CLIPS_PER_TRACK < clip_count; ++track) {
         session.add_track("Track " + std::to_string(track + 1), session::TrackKind::Dialogue);
         std::vector<session::NewClip> clips;
-        for (std::size_t i = 0; i < clips_per_track; ++i) {
-            const std::size_t n = track * clips_per_track + i;
+        for (std::size_t i = 0; i < CLIPS_PER_TRACK; ++i) {
+            const std::size_t n = track * CLIPS_PER_TRACK + i;
             clips.push_back(
-                {first_media + n / clips_per_media, "Clip " + std::to_string(n), i * 48000, 36000});
+                {first_media + n / CLIPS_PER_MEDIA, "Clip " + std::to_string(n), i * 48000, 36000});
         }
         session.add_clips(track, clips);
         session.add_default_compressor((*session.tracks)[track]->id);
         auto& edited = session::Track::make_mut(session.tracks_mut()[track]);
         edited.sends.push_back({(*session.buses)[track % 4]->id, -6.0f, false, {}});
-        for (std::size_t p = 0; p < clips_per_track * points_per_clip; ++p) {
+        for (std::size_t p = 0; p < CLIPS_PER_TRACK * POINTS_PER_CLIP; ++p) {
             edited.strip.volume_automation.points.push_back(
                 {p * 9600, -static_cast<float>(p % 24), session::Curve::Linear});
         }

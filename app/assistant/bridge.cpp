@@ -246,7 +246,7 @@ public:
     // False when the first message is not a valid initialize request or its
     // answer cannot be written.
     bool handshake(const std::string& line) {
-        auto message = base::json::parse(line, base::json::default_depth_limit,
+        auto message = base::json::parse(line, base::json::DEFAULT_DEPTH_LIMIT,
                                          base::json::Duplicates::Refuse);
         if (!message || !message->is_object() || !is_request(*message) ||
             (*message)["method"] != "initialize") {
@@ -259,7 +259,7 @@ public:
     }
 
     void handle(const std::string& line) {
-        auto message = base::json::parse(line, base::json::default_depth_limit,
+        auto message = base::json::parse(line, base::json::DEFAULT_DEPTH_LIMIT,
                                          base::json::Duplicates::Refuse);
         if (!message) {
             output_.send(error_response(nullptr, PARSE_ERROR, "Parse error"));
@@ -304,9 +304,9 @@ private:
     }
 
     static const Value& params_of(const Value& message) {
-        static const Value empty = Value::object();
+        static const Value EMPTY = Value::object();
         const auto params = message.find("params");
-        return params != message.end() && params->is_object() ? *params : empty;
+        return params != message.end() && params->is_object() ? *params : EMPTY;
     }
 
     // Only calls in flight are looked for: a cancellation that comes after

@@ -25,16 +25,16 @@ namespace {
 
 namespace fs_util = base::fs_util;
 
-constexpr std::string_view claude_folder = "Claude";
-constexpr std::string_view claude_file = "claude_desktop_config.json";
-constexpr std::string_view codex_file = "config.toml";
-constexpr std::string_view json_container = "mcpServers";
-constexpr std::string_view toml_container = "mcp_servers";
-constexpr std::string_view bridge_argument = "--mcp";
-constexpr std::int64_t tool_timeout_sec = 900;
+constexpr std::string_view CLAUDE_FOLDER = "Claude";
+constexpr std::string_view CLAUDE_FILE = "claude_desktop_config.json";
+constexpr std::string_view CODEX_FILE = "config.toml";
+constexpr std::string_view JSON_CONTAINER = "mcpServers";
+constexpr std::string_view TOML_CONTAINER = "mcp_servers";
+constexpr std::string_view BRIDGE_ARGUMENT = "--mcp";
+constexpr std::int64_t TOOL_TIMEOUT_SEC = 900;
 // Deeper JSON is refused rather than followed, so that a crafted file
 // cannot exhaust the stack.
-constexpr std::size_t json_depth_limit = 128;
+constexpr std::size_t JSON_DEPTH_LIMIT = 128;
 
 // ---- JSON, kept as text ----------------------------------------------------
 
@@ -163,7 +163,7 @@ private:
     }
 
     std::expected<void, std::string> value(std::size_t depth) {
-        if (depth > json_depth_limit)
+        if (depth > JSON_DEPTH_LIMIT)
             return fail<void>("recursion limit exceeded");
         switch (peek()) {
             case '{': {
@@ -364,7 +364,7 @@ std::string object_text(const std::vector<Member>& members, std::size_t indent) 
 
 std::string claude_entry_value(const ServerEntry& entry) {
     return "{\"command\":" + json_string(command_text(entry)) + ",\"args\":[" +
-           json_string(bridge_argument) + "]}";
+           json_string(BRIDGE_ARGUMENT) + "]}";
 }
 
 // JSON readers take the last of members with the same name, Claude Desktop
@@ -376,13 +376,13 @@ std::vector<Member>::iterator last_named(std::vector<Member>& members, std::stri
 }
 
 void set_container(std::vector<Member>& top, std::string value_text) {
-    const auto found = last_named(top, json_container);
+    const auto found = last_named(top, JSON_CONTAINER);
     if (found != top.end()) {
         found->value_text = std::move(value_text);
         return;
     }
     top.push_back(
-        {json_string(json_container), std::string(json_container), std::move(value_text)});
+        {json_string(JSON_CONTAINER), std::string(JSON_CONTAINER), std::move(value_text)});
 }
 
 // In the place of the first server of the name, later ones dropped, so that
@@ -414,11 +414,11 @@ std::expected<ClaudeSettings, std::string> read_claude_settings(
             return std::unexpected("not valid JSON settings (" + top.error() + ")");
         settings.top = std::move(*top);
     }
-    const auto container = last_named(settings.top, json_container);
+    const auto container = last_named(settings.top, JSON_CONTAINER);
     if (container == settings.top.end())
         return settings;
     if (!container->value_text.starts_with('{')) {
-        return std::unexpected(fmt::format("\"{}\" is not an object", json_container));
+        return std::unexpected(fmt::format("\"{}\" is not an object", JSON_CONTAINER));
     }
     // Already checked as part of the whole text.
     settings.servers =
@@ -460,7 +460,7 @@ Path resolved_or_same(const Path& path) {
 
 std::expected<void, base::IoError> copy_to_backup(const fs_util::SaveTarget& original,
                                                   const Path& backup) {
-    auto bytes = fs_util::read_limited(original.path, config_size_limit);
+    auto bytes = fs_util::read_limited(original.path, CONFIG_SIZE_LIMIT);
     if (!bytes)
         return std::unexpected(bytes.error());
     auto target = fs_util::find_save_target(backup);
@@ -519,8 +519,8 @@ std::string ConfigError::text() const {
 
 std::vector<Path> config_path(Assistant assistant, const AssistantFolders& folders) {
     if (assistant == Assistant::Codex)
-        return {folders.codex_home / codex_file};
-    return {folders.roaming / claude_folder / claude_file};
+        return {folders.codex_home / CODEX_FILE};
+    return {folders.roaming / CLAUDE_FOLDER / CLAUDE_FILE};
 }
 
 std::expected<std::optional<std::string>, ConfigError> read_config(const Path& path) {
@@ -534,8 +534,8 @@ std::expected<std::optional<std::string>, ConfigError> read_config(const Path& p
     // past the limit tells that the file is too large.
     std::string text;
     std::array<char, 65536> piece{};
-    while (text.size() <= config_size_limit) {
-        const std::size_t wanted = std::min(piece.size(), config_size_limit + 1 - text.size());
+    while (text.size() <= CONFIG_SIZE_LIMIT) {
+        const std::size_t wanted = std::min(piece.size(), CONFIG_SIZE_LIMIT + 1 - text.size());
         const ssize_t got = ::read(fd->get(), piece.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
@@ -545,7 +545,7 @@ std::expected<std::optional<std::string>, ConfigError> read_config(const Path& p
             break;
         text.append(piece.data(), static_cast<std::size_t>(got));
     }
-    const bool over_limit = text.size() > config_size_limit;
+    const bool over_limit = text.size() > CONFIG_SIZE_LIMIT;
     if (!(over_limit ? valid_up_to_cut(text) : base::utf8::is_valid(text))) {
         return std::unexpected(
             io_failure(path, base::IoError::of(std::errc::illegal_byte_sequence,
@@ -576,23 +576,23 @@ Edited update_codex_config(std::optional<std::string_view> text, std::string_vie
     auto document = toml_edit::Document::parse(std::string(text.value_or("")));
     if (!document)
         return std::unexpected("not valid TOML settings (" + document.error() + ")");
-    const toml_edit::Kind kind = document->kind_of(toml_container);
+    const toml_edit::Kind kind = document->kind_of(TOML_CONTAINER);
     if (kind == toml_edit::Kind::Absent && !entry)
         return std::nullopt;
     if (kind == toml_edit::Kind::Other) {
-        return std::unexpected(fmt::format("\"{}\" is not a table", toml_container));
+        return std::unexpected(fmt::format("\"{}\" is not a table", TOML_CONTAINER));
     }
     if (entry) {
         const std::vector<toml_edit::Field> fields{
             {"command", command_text(*entry)},
-            {"args", std::vector<std::string>{std::string(bridge_argument)}},
-            {"tool_timeout_sec", tool_timeout_sec},
+            {"args", std::vector<std::string>{std::string(BRIDGE_ARGUMENT)}},
+            {"tool_timeout_sec", TOOL_TIMEOUT_SEC},
         };
-        if (auto done = document->set_table(toml_container, name, fields); !done) {
+        if (auto done = document->set_table(TOML_CONTAINER, name, fields); !done) {
             return std::unexpected(done.error());
         }
     } else {
-        auto removed = document->remove(toml_container, name);
+        auto removed = document->remove(TOML_CONTAINER, name);
         if (!removed)
             return std::unexpected(removed.error());
         if (!*removed)
@@ -666,7 +666,7 @@ std::expected<std::optional<std::string>, std::string> registered_command(Assist
         auto document = toml_edit::Document::parse(std::string(text));
         if (!document)
             return std::unexpected("not valid TOML settings (" + document.error() + ")");
-        return document->string_at({toml_container, name, "command"});
+        return document->string_at({TOML_CONTAINER, name, "command"});
     }
     auto settings = read_claude_settings(text);
     if (!settings)

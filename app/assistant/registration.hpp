@@ -72,7 +72,7 @@ struct SetUpOutcome {
 };
 
 // Files are read whole up to this size; a longer one is refused.
-inline constexpr std::uint64_t config_size_limit = 4'194'304;
+inline constexpr std::uint64_t CONFIG_SIZE_LIMIT = 4'194'304;
 
 // The candidate files of an assistant, never empty.
 std::vector<Path> config_path(Assistant assistant, const AssistantFolders& folders);

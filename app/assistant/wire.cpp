@@ -147,7 +147,7 @@ WireResult<std::size_t> variant_of(const Value& object, std::span<const std::str
 
 WireResult<base::json::Value> parse_body(std::string_view body) {
     return checked(
-        base::json::parse(body, base::json::default_depth_limit, base::json::Duplicates::Refuse));
+        base::json::parse(body, base::json::DEFAULT_DEPTH_LIMIT, base::json::Duplicates::Refuse));
 }
 
 constexpr std::array<std::string_view, 2> CLIENT_TYPES{"hello", "call"};

@@ -9,9 +9,9 @@ namespace i18n {
 
 namespace {
 
-constexpr std::array<std::string_view, LANGUAGE_COUNT> codes = {"en", "de", "fr", "es",
+constexpr std::array<std::string_view, LANGUAGE_COUNT> CODES = {"en", "de", "fr", "es",
                                                                 "hu", "sk", "ro"};
-constexpr std::uint8_t last_language = LANGUAGE_COUNT - 1;
+constexpr std::uint8_t LAST_LANGUAGE = LANGUAGE_COUNT - 1;
 
 std::atomic<std::uint8_t> stored_language{0};
 
@@ -38,7 +38,7 @@ std::vector<std::string> split_list(std::string_view list) {
 }  // namespace
 
 std::string_view language_code(Language language) {
-    return codes[static_cast<std::size_t>(language)];
+    return CODES[static_cast<std::size_t>(language)];
 }
 
 std::string_view native_name(Language language) {
@@ -54,7 +54,7 @@ Language current() {
 }
 
 void store(std::uint8_t value) {
-    stored_language.store(std::min(value, last_language), std::memory_order_relaxed);
+    stored_language.store(std::min(value, LAST_LANGUAGE), std::memory_order_relaxed);
 }
 
 }  // namespace language
@@ -62,9 +62,9 @@ void store(std::uint8_t value) {
 Language language_from_names(std::span<const std::string> names) {
     for (const std::string& name : names) {
         const std::string part = language_part(name);
-        const auto found = std::ranges::find(codes, part);
-        if (!part.empty() && found != codes.end()) {
-            return static_cast<Language>(found - codes.begin());
+        const auto found = std::ranges::find(CODES, part);
+        if (!part.empty() && found != CODES.end()) {
+            return static_cast<Language>(found - CODES.begin());
         }
     }
     return Language::English;

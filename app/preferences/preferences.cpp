@@ -238,7 +238,7 @@ std::string shell_file_text(const ShellPreferences& shell) {
 
 json::Result<Preferences> parse_preferences(std::string_view text) {
     const Value value =
-        VANTRO_TRY(json::parse(text, json::default_depth_limit, json::Duplicates::Refuse));
+        VANTRO_TRY(json::parse(text, json::DEFAULT_DEPTH_LIMIT, json::Duplicates::Refuse));
     const json::Fields fields = VANTRO_TRY(json::Fields::take(value, FORM));
     Preferences preferences;
     for (const Field& field : FIELDS) {

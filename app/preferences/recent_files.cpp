@@ -47,7 +47,7 @@ std::optional<std::vector<std::string>> read_paths(const json::Value& list) {
 }
 
 std::optional<std::vector<std::string>> read_record(std::string_view text) {
-    auto value = json::parse(text, json::default_depth_limit, json::Duplicates::Refuse);
+    auto value = json::parse(text, json::DEFAULT_DEPTH_LIMIT, json::Duplicates::Refuse);
     if (!value) {
         return std::nullopt;
     }

@@ -47,7 +47,7 @@ std::optional<std::string> small_file_text(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<WindowState> parse_window_state(std::string_view text) {
-    auto value = json::parse(text, json::default_depth_limit, json::Duplicates::Refuse);
+    auto value = json::parse(text, json::DEFAULT_DEPTH_LIMIT, json::Duplicates::Refuse);
     if (!value) {
         return std::nullopt;
     }

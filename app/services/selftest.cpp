@@ -373,7 +373,7 @@ std::expected<AudioBuffer, std::string> save_and_open(const Subsystems& subsyste
         return failed(written.error());
     }
     const auto& bytes = file.bytes();
-    const auto head = std::span(bytes).first(std::min(bytes.size(), codec::sniff_head_bytes));
+    const auto head = std::span(bytes).first(std::min(bytes.size(), codec::SNIFF_HEAD_BYTES));
     if (auto sniffed = codec::sniff_pcm_header(head, session::DecodeLimits::STANDARD.max_channels);
         !sniffed) {
         return failed(sniffed.error());

@@ -28,7 +28,7 @@ struct Make {
     }
 };
 
-constexpr auto records = i18n::text_rows::records<MenuTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<MenuTexts, Make>();
 
 template <class A>
 MenuItem item(std::string_view label, A action, bool checked = false) {
@@ -157,7 +157,7 @@ Menu help_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, std::str
 }  // namespace
 
 const MenuTexts& MenuTexts::of(i18n::Language language) {
-    return records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+    return RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 std::vector<NamedMenuText> named_texts(i18n::Language language) {

@@ -382,8 +382,8 @@ ModelList ModelList::load_builtin() {
 }
 
 const ModelList& ModelList::builtin() {
-    static const ModelList list = load_builtin();
-    return list;
+    static const ModelList LIST = load_builtin();
+    return LIST;
 }
 
 bool ModelList::is_usable_here(const Model& candidate) const {

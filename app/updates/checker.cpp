@@ -13,7 +13,7 @@ namespace update {
 namespace {
 
 // A stamp is a few bytes; anything much larger is not one.
-constexpr std::uint64_t stamp_read_limit = 4096;
+constexpr std::uint64_t STAMP_READ_LIMIT = 4096;
 
 enum class Outcome : std::uint8_t { NothingNewer, Found, Failed };
 
@@ -224,7 +224,7 @@ std::uint64_t read_stamp(const CheckerServices& services) {
     if (!folder) {
         return 0;
     }
-    auto bytes = base::fs_util::read_limited(*folder / STAMP_FILE, stamp_read_limit);
+    auto bytes = base::fs_util::read_limited(*folder / STAMP_FILE, STAMP_READ_LIMIT);
     if (!bytes) {
         return 0;
     }

@@ -18,10 +18,10 @@ namespace net {
 enum class Loopback : std::uint8_t { Refused, Allowed };
 
 // A connection that is not up after this long fails.
-inline constexpr long connect_timeout_seconds = 30;
+inline constexpr long CONNECT_TIMEOUT_SECONDS = 30;
 // A whole request that takes longer than this fails.
-inline constexpr long total_timeout_seconds = 120;
-inline constexpr long max_redirects = 5;
+inline constexpr long TOTAL_TIMEOUT_SECONDS = 120;
+inline constexpr long MAX_REDIRECTS = 5;
 
 struct Agent {
     std::string user_agent;

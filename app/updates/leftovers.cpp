@@ -20,7 +20,7 @@ namespace {
 
 // A crafted tree deeper than this is left in place rather than spending a
 // descriptor and a stack frame per level.
-constexpr int max_depth = 64;
+constexpr int MAX_DEPTH = 64;
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -67,7 +67,7 @@ bool is_old_enough(const struct stat& info, std::chrono::system_clock::time_poin
 // never followed.
 void empty_folder(int fd, int depth) {
     DirHandle dir = open_listing(fd);
-    if (!dir || depth > max_depth) {
+    if (!dir || depth > MAX_DEPTH) {
         return;
     }
     int dir_fd = dirfd(dir.get());

@@ -21,10 +21,10 @@ using Value = base::json::Value;
 
 // Names and versions from the response are quoted in error texts; a crafted
 // one must not fill a log line.
-constexpr std::size_t shortened_chars = 40;
+constexpr std::size_t SHORTENED_CHARS = 40;
 
 std::string shortened(std::string_view text) {
-    std::string_view cut = base::utf8::first_chars(text, shortened_chars);
+    std::string_view cut = base::utf8::first_chars(text, SHORTENED_CHARS);
     return cut.size() < text.size() ? std::string(cut) + "…" : std::string(text);
 }
 
@@ -234,8 +234,8 @@ bool signature_matches(const UpdateKey& key, std::span<const unsigned char> sign
 }
 
 Version running_version() {
-    static const Version running = *parse_version(shell::VERSION);
-    return running;
+    static const Version RUNNING = *parse_version(shell::VERSION);
+    return RUNNING;
 }
 
 }  // namespace

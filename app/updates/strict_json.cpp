@@ -13,7 +13,7 @@ using Value = base::json::Value;
 using DomBuilder = nlohmann::detail::json_sax_dom_parser<Value>;
 
 // Our records nest a few levels; anything deeper is not one of them.
-constexpr std::size_t depth_limit = 16;
+constexpr std::size_t DEPTH_LIMIT = 16;
 
 // The reader quotes the token it stopped at, which may be a whole long
 // string of the input: keep its start only.
@@ -84,7 +84,7 @@ public:
 
 private:
     bool enter() {
-        if (++depth_ > depth_limit) {
+        if (++depth_ > DEPTH_LIMIT) {
             return fail("nested deeper than 16 levels");
         }
         return true;

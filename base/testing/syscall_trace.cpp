@@ -55,7 +55,7 @@ std::string trace_self(std::string_view gtest_filter, std::string_view child_var
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string command = fmt::format(
         "{}='{}' strace -f -qq -o '{}' -e trace={} {} '{}' --gtest_filter='{}' >/dev/null 2>&1",
-        child_variable, value, trace_file, traced_file_calls, strace_options, self, gtest_filter);
+        child_variable, value, trace_file, TRACED_FILE_CALLS, strace_options, self, gtest_filter);
     const int status = std::system(command.c_str());
     if (status == -1) {
         ADD_FAILURE() << "could not start: " << command;

@@ -17,7 +17,7 @@ struct TracedRename {
 };
 
 // The system calls `renames_in` follows, for strace's -e trace=.
-inline constexpr std::string_view traced_file_calls =
+inline constexpr std::string_view TRACED_FILE_CALLS =
     "openat,write,pwrite64,fsync,fdatasync,close,rename,renameat,renameat2";
 
 // Every rename of a file whose name starts with `temporary_prefix`, in the

@@ -14,7 +14,7 @@ using testing_support::ScratchFolder;
 using testing_support::write_bytes;
 using testing_support::write_text;
 
-constexpr std::size_t mib = 1048576;
+constexpr std::size_t MIB = 1048576;
 
 Fingerprint fingerprint_of(const std::filesystem::path& path) {
     auto fingerprint = fingerprint_file(path);
@@ -47,11 +47,11 @@ TEST(Fingerprint, SamplesFirstAndLastMib) {
         std::size_t size;
         std::size_t tail;  // bytes taken from the end after the first MiB
     };
-    const Case cases[] = {{mib, 0}, {mib + 1, 1}, {2 * mib, mib}, {3 * mib, mib}};
+    const Case cases[] = {{MIB, 0}, {MIB + 1, 1}, {2 * MIB, MIB}, {3 * MIB, MIB}};
     for (const auto& [size, tail] : cases) {
         auto content = patterned_bytes(size);
         write_bytes(scratch / "f", content);
-        std::vector<std::byte> sampled(content.begin(), content.begin() + mib);
+        std::vector<std::byte> sampled(content.begin(), content.begin() + MIB);
         sampled.insert(sampled.end(), content.end() - static_cast<std::ptrdiff_t>(tail),
                        content.end());
         EXPECT_EQ(fingerprint_of(scratch / "f").hash, hash_with_size(sampled, size)) << size;
@@ -60,9 +60,9 @@ TEST(Fingerprint, SamplesFirstAndLastMib) {
 
 TEST(Fingerprint, MiddleOfALargeFileDoesNotCount) {
     ScratchFolder scratch;
-    auto content = patterned_bytes(3 * mib);
+    auto content = patterned_bytes(3 * MIB);
     write_bytes(scratch / "a", content);
-    content[mib + mib / 2] ^= std::byte{0xff};
+    content[MIB + MIB / 2] ^= std::byte{0xff};
     write_bytes(scratch / "b", content);
     Fingerprint a = fingerprint_of(scratch / "a");
     Fingerprint b = fingerprint_of(scratch / "b");
@@ -119,7 +119,7 @@ TEST(Fingerprint, OnlyRegularFilesAreRead) {
 
 // --- JSON form -------------------------------------------------------------
 
-constexpr std::string_view digest =
+constexpr std::string_view DIGEST =
     "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262";
 
 json::Value parsed(const std::string& text) {
@@ -129,23 +129,23 @@ json::Value parsed(const std::string& text) {
 }
 
 TEST(FingerprintJson, WritesKeysInOrderAndReadsBack) {
-    Fingerprint fingerprint{12, -5, *hash::hex_to_hash(digest)};
+    Fingerprint fingerprint{12, -5, *hash::hex_to_hash(DIGEST)};
     json::Value written = write_fingerprint(fingerprint);
     EXPECT_EQ(json::to_text(written),
-              fmt::format(R"({{"size":12,"modified_ns":-5,"hash":"{}"}})", digest));
+              fmt::format(R"({{"size":12,"modified_ns":-5,"hash":"{}"}})", DIGEST));
     EXPECT_EQ(read_fingerprint(written).value(), fingerprint);
 }
 
 TEST(FingerprintJson, AcceptedForms) {
-    std::string upper(digest);
+    std::string upper(DIGEST);
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     const std::string accepted[] = {
-        fmt::format(R"({{"size": 12, "modified_ns": -5, "hash": "{}"}})", digest),
-        fmt::format(R"({{"hash": "{}", "modified_ns": -5, "size": 12, "other": [1]}})", digest),
+        fmt::format(R"({{"size": 12, "modified_ns": -5, "hash": "{}"}})", DIGEST),
+        fmt::format(R"({{"hash": "{}", "modified_ns": -5, "size": 12, "other": [1]}})", DIGEST),
         fmt::format(R"({{"size": 12, "modified_ns": -5, "hash": "{}"}})", upper),
-        fmt::format(R"([12, -5, "{}"])", digest),
+        fmt::format(R"([12, -5, "{}"])", DIGEST),
     };
-    Fingerprint expected{12, -5, *hash::hex_to_hash(digest)};
+    Fingerprint expected{12, -5, *hash::hex_to_hash(DIGEST)};
     for (const std::string& text : accepted) {
         json::Value value = parsed(text);
         auto fingerprint = read_fingerprint(value);
@@ -155,9 +155,9 @@ TEST(FingerprintJson, AcceptedForms) {
 }
 
 TEST(FingerprintJson, RefusedForms) {
-    std::string plus(digest);
+    std::string plus(DIGEST);
     plus[20] = '+';
-    std::string accented = std::string(digest.substr(0, 62)) + "\xc3\xa9";  // 64 bytes
+    std::string accented = std::string(DIGEST.substr(0, 62)) + "\xc3\xa9";  // 64 bytes
     struct Case {
         std::string text;
         std::string_view message;
@@ -167,7 +167,7 @@ TEST(FingerprintJson, RefusedForms) {
          "invalid digit found in string"},
         {fmt::format(R"({{"size": 1, "modified_ns": 0, "hash": "{}"}})", accented),
          "hash must be 64 hex digits"},
-        {fmt::format(R"({{"size": 1, "modified_ns": 0, "hash": "{}"}})", digest.substr(1)),
+        {fmt::format(R"({{"size": 1, "modified_ns": 0, "hash": "{}"}})", DIGEST.substr(1)),
          "hash must be 64 hex digits"},
         {R"({"size": 1, "modified_ns": 0, "hash": 5})",
          "invalid type: integer `5`, expected a string"},

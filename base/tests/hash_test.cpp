@@ -9,14 +9,14 @@ namespace base::hash {
 namespace {
 
 // The published BLAKE3 digests of the empty input and of "abc".
-constexpr std::string_view empty_digest =
+constexpr std::string_view EMPTY_DIGEST =
     "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262";
-constexpr std::string_view abc_digest =
+constexpr std::string_view ABC_DIGEST =
     "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85";
 
 TEST(Hash, KnownDigests) {
-    EXPECT_EQ(hash_to_hex(blake3_bytes(std::string_view())), empty_digest);
-    EXPECT_EQ(hash_to_hex(blake3_bytes("abc")), abc_digest);
+    EXPECT_EQ(hash_to_hex(blake3_bytes(std::string_view())), EMPTY_DIGEST);
+    EXPECT_EQ(hash_to_hex(blake3_bytes("abc")), ABC_DIGEST);
 }
 
 TEST(Hash, HexIsLowercaseZeroPadded) {
@@ -53,7 +53,7 @@ TEST(Hash, HexRoundTrip) {
 }
 
 TEST(Hash, HexParsingRefusesAnythingButExactLowercaseDigits) {
-    std::string good(empty_digest);
+    std::string good(EMPTY_DIGEST);
     auto with = [&](std::size_t at, char c) {
         std::string text = good;
         text[at] = c;

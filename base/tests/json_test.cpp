@@ -158,7 +158,7 @@ TEST(JsonParse, ListLimitsRefuseWhileReading) {
     };
     for (const auto& [text, case_limits, refusal] : cases) {
         auto value = parse(
-            text, ParseOptions{.depth_limit = default_depth_limit, .list_limits = case_limits});
+            text, ParseOptions{.depth_limit = DEFAULT_DEPTH_LIMIT, .list_limits = case_limits});
         if (!refusal) {
             EXPECT_TRUE(value.has_value()) << text << ": " << value.error().message;
             continue;
@@ -277,9 +277,9 @@ std::string nested_arrays(std::size_t depth) {
 }
 
 TEST(JsonParse, DepthLimit) {
-    EXPECT_TRUE(parse(nested_arrays(default_depth_limit)).has_value());
+    EXPECT_TRUE(parse(nested_arrays(DEFAULT_DEPTH_LIMIT)).has_value());
 
-    auto too_deep = parse(nested_arrays(default_depth_limit + 1));
+    auto too_deep = parse(nested_arrays(DEFAULT_DEPTH_LIMIT + 1));
     ASSERT_FALSE(too_deep.has_value());
     EXPECT_EQ(too_deep.error().kind, ErrorKind::TooDeep);
     EXPECT_EQ(too_deep.error().message, "nesting deeper than 128 levels");
@@ -306,24 +306,24 @@ TEST(JsonParse, HostileDepthFailsWithoutExhaustingTheStack) {
 TEST(JsonParse, RefusingRepeatedNamesReadsTheSameTrees) {
     for (std::string_view text : {R"({"z":1,"a":[{"b":2,"a":null}],"m":{"y":1.5,"b":"x"}})", "[]",
                                   "7", R"("text")", R"([true,{"":{}}])"}) {
-        auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
+        auto strict = parse(text, DEFAULT_DEPTH_LIMIT, Duplicates::Refuse);
         ASSERT_TRUE(strict.has_value()) << text;
         EXPECT_EQ(to_text(*strict), to_text(parsed(text))) << text;
     }
     for (std::string_view text : {R"({"a":1,"a":1})", R"([{"x":{"k":1,"k":2}}])"}) {
-        auto strict = parse(text, default_depth_limit, Duplicates::Refuse);
+        auto strict = parse(text, DEFAULT_DEPTH_LIMIT, Duplicates::Refuse);
         ASSERT_FALSE(strict.has_value()) << text;
         EXPECT_EQ(strict.error().kind, ErrorKind::RepeatedKey) << text;
     }
     EXPECT_EQ(parse(R"({"a":1,"a":1})", 1, Duplicates::Refuse).error().message,
               "duplicate field `a`");
-    EXPECT_TRUE(parse(nested_arrays(default_depth_limit), default_depth_limit, Duplicates::Refuse)
+    EXPECT_TRUE(parse(nested_arrays(DEFAULT_DEPTH_LIMIT), DEFAULT_DEPTH_LIMIT, Duplicates::Refuse)
                     .has_value());
-    EXPECT_EQ(parse(nested_arrays(default_depth_limit + 1), default_depth_limit, Duplicates::Refuse)
+    EXPECT_EQ(parse(nested_arrays(DEFAULT_DEPTH_LIMIT + 1), DEFAULT_DEPTH_LIMIT, Duplicates::Refuse)
                   .error()
                   .kind,
               ErrorKind::TooDeep);
-    EXPECT_EQ(parse(R"({"a":)", default_depth_limit, Duplicates::Refuse).error().kind,
+    EXPECT_EQ(parse(R"({"a":)", DEFAULT_DEPTH_LIMIT, Duplicates::Refuse).error().kind,
               ErrorKind::Syntax);
 }
 
@@ -610,11 +610,11 @@ TEST(JsonReaders, Optionals) {
 }
 
 enum class Shape { Linear, EqualPower, SCurve };
-constexpr std::array<std::string_view, 3> shape_names{"Linear", "EqualPower", "SCurve"};
+constexpr std::array<std::string_view, 3> SHAPE_NAMES{"Linear", "EqualPower", "SCurve"};
 
 TEST(JsonReaders, Enumerations) {
-    expect_read(read_enum<Shape>(parsed(R"("SCurve")"), shape_names), Shape::SCurve, "name");
-    expect_read(read_enum<Shape>(parsed(R"({"SCurve": null})"), shape_names), Shape::SCurve,
+    expect_read(read_enum<Shape>(parsed(R"("SCurve")"), SHAPE_NAMES), Shape::SCurve, "name");
+    expect_read(read_enum<Shape>(parsed(R"({"SCurve": null})"), SHAPE_NAMES), Shape::SCurve,
                 "object with null");
     const std::string_view all = "expected one of `Linear`, `EqualPower`, `SCurve`";
     struct Case {
@@ -638,9 +638,9 @@ TEST(JsonReaders, Enumerations) {
          "invalid type: null, expected a name or an object with a single key"},
     };
     for (const auto& [text, kind, message] : cases) {
-        expect_error(read_enum<Shape>(parsed(text), shape_names), kind, message, text);
+        expect_error(read_enum<Shape>(parsed(text), SHAPE_NAMES), kind, message, text);
     }
-    EXPECT_EQ(write_enum(Shape::EqualPower, shape_names), Value("EqualPower"));
+    EXPECT_EQ(write_enum(Shape::EqualPower, SHAPE_NAMES), Value("EqualPower"));
 }
 
 TEST(JsonReaders, VariantWithPayload) {
@@ -657,11 +657,11 @@ TEST(JsonReaders, VariantWithPayload) {
 
 // --- records ---------------------------------------------------------------
 
-constexpr std::array<std::string_view, 3> marker_keys{"name", "start", "length"};
-constexpr RecordForm marker_form{
-    .name = "Marker", .keys = marker_keys, .array_form = ArrayForm{.required_values = 2}};
-constexpr std::array<std::string_view, 2> clip_keys{"id", "gain_db"};
-constexpr RecordForm clip_form{.name = "Clip", .keys = clip_keys, .array_form = std::nullopt};
+constexpr std::array<std::string_view, 3> MARKER_KEYS{"name", "start", "length"};
+constexpr RecordForm MARKER_FORM{
+    .name = "Marker", .keys = MARKER_KEYS, .array_form = ArrayForm{.required_values = 2}};
+constexpr std::array<std::string_view, 2> CLIP_KEYS{"id", "gain_db"};
+constexpr RecordForm CLIP_FORM{.name = "Clip", .keys = CLIP_KEYS, .array_form = std::nullopt};
 
 struct Marker {
     std::string name;
@@ -671,7 +671,7 @@ struct Marker {
 };
 
 Result<Marker> read_marker(const Value& value) {
-    auto fields = Fields::take(value, marker_form);
+    auto fields = Fields::take(value, MARKER_FORM);
     if (!fields) {
         return std::unexpected(fields.error());
     }
@@ -735,7 +735,7 @@ TEST(JsonRecords, RefusedForms) {
 
 TEST(JsonRecords, ObjectOnlyForm) {
     Value array = parsed("[1, 2]");
-    expect_error(Fields::take(array, clip_form), ErrorKind::WrongType,
+    expect_error(Fields::take(array, CLIP_FORM), ErrorKind::WrongType,
                  "invalid type: array, expected a Clip object", "array");
 }
 
@@ -746,21 +746,21 @@ TEST(JsonRecords, RepeatedKeyInATreeBuiltOtherwise) {
     members.emplace_back("id", Value(1));
     members.emplace_back("other", Value(2));
     members.emplace_back("id", Value(3));
-    expect_error(Fields::take(object, clip_form), ErrorKind::RepeatedKey, "duplicate field `id`",
+    expect_error(Fields::take(object, CLIP_FORM), ErrorKind::RepeatedKey, "duplicate field `id`",
                  "repeated id");
     // An unknown key may repeat; it is not read.
     members.pop_back();
     members.emplace_back("other", Value(4));
-    EXPECT_TRUE(Fields::take(object, clip_form).has_value());
+    EXPECT_TRUE(Fields::take(object, CLIP_FORM).has_value());
 }
 
 TEST(JsonRecords, UnknownMembersKeepTheirOrder) {
     Value object = parsed(R"({"z": 1, "id": 2, "a": [3], "gain_db": 0.5, "m": null})");
-    auto fields = Fields::take(object, clip_form);
+    auto fields = Fields::take(object, CLIP_FORM);
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ(to_text(fields->unknown_members()), R"({"z":1,"a":[3],"m":null})");
     Value array = parsed(R"(["a", 1])");
-    auto from_array = Fields::take(array, marker_form);
+    auto from_array = Fields::take(array, MARKER_FORM);
     ASSERT_TRUE(from_array.has_value());
     EXPECT_TRUE(from_array->unknown_members().empty());
 }

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 using base::testing_support::renames_in;
 using base::testing_support::trace_self;
 
-constexpr const char* child_variable = "VANTRO_WRITE_ORDER_FOLDER";
+constexpr const char* CHILD_VARIABLE = "VANTRO_WRITE_ORDER_FOLDER";
 
 TEST(WriteOrder, AnAtomicWriteIsSyncedAfterItsLastWriteAndBeforeTheRename) {
-    if (const char* folder = std::getenv(child_variable)) {
+    if (const char* folder = std::getenv(CHILD_VARIABLE)) {
         const fs::path target = fs::path(folder) / "state.json";
         std::ofstream(target) << "old";
         const std::string text(300000, 'x');  // more than one write of the buffer
@@ -30,7 +30,7 @@ TEST(WriteOrder, AnAtomicWriteIsSyncedAfterItsLastWriteAndBeforeTheRename) {
         return;
     }
     base::testing_support::ScratchFolder folder;
-    const std::string trace = trace_self("WriteOrder.*", child_variable, folder.path().string(),
+    const std::string trace = trace_self("WriteOrder.*", CHILD_VARIABLE, folder.path().string(),
                                          (folder / "trace").string());
     const auto renames = renames_in(trace);
     ASSERT_EQ(renames.size(), 1u) << trace.substr(0, 2000);

@@ -422,7 +422,7 @@ template <class F>
 Result<std::invoke_result_t<F, App&>> AsyncApp::update(F&& f) const {
     App* app = try_app();
     if (app == nullptr) {
-        return std::unexpected(Error(Error::AppReleased));
+        return std::unexpected(Error(Error::APP_RELEASED));
     }
     if constexpr (std::is_void_v<std::invoke_result_t<F, App&>>) {
         app->update(std::forward<F>(f));
@@ -495,7 +495,7 @@ template <class F>
 auto WeakEntity<T>::update(App& app, F&& f) const -> UpdateResult<F> {
     std::optional<Entity<T>> entity = upgrade(app);
     if (!entity) {
-        return std::unexpected(Error(Error::EntityReleased));
+        return std::unexpected(Error(Error::ENTITY_RELEASED));
     }
     if constexpr (std::is_void_v<std::invoke_result_t<F, T&, Context<T>&>>) {
         entity->update(app, std::forward<F>(f));
@@ -510,7 +510,7 @@ template <class F>
 auto WeakEntity<T>::update(const AsyncApp& cx, F&& f) const -> UpdateResult<F> {
     App* app = cx.try_app();
     if (app == nullptr) {
-        return std::unexpected(Error(Error::AppReleased));
+        return std::unexpected(Error(Error::APP_RELEASED));
     }
     return update(*app, std::forward<F>(f));
 }

@@ -22,7 +22,7 @@ Window* App::find_window(WindowId id) const {
 Result<std::unique_ptr<PlatformWindow>> App::open_platform_window(WindowId id,
                                                                   const WindowOptions& options) {
     if (quitting_) {
-        return std::unexpected(Error(Error::AppQuitting));
+        return std::unexpected(Error(Error::APP_QUITTING));
     }
     Bounds bounds = Bounds::centered(options.size, platform_.primary_display_bounds());
     return platform_.open_window(id, options, bounds);

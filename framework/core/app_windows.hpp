@@ -22,7 +22,7 @@ template <class F>
 Result<std::invoke_result_t<F, Window&>> App::update_window(WindowId id, F&& f) {
     Window* window = find_window(id);
     if (window == nullptr) {
-        return std::unexpected(Error(Error::WindowNotFound));
+        return std::unexpected(Error(Error::WINDOW_NOT_FOUND));
     }
     UpdateScope scope(*this);
     Window::Lease lease(*window);
@@ -56,7 +56,7 @@ Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(const Asy
                                                                        F&& f) const {
     App* app = cx.try_app();
     if (app == nullptr) {
-        return std::unexpected(Error(Error::AppReleased));
+        return std::unexpected(Error(Error::APP_RELEASED));
     }
     return update(*app, std::forward<F>(f));
 }
@@ -84,7 +84,7 @@ Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::updat
     const AsyncApp& cx, F&& f) const {
     App* app = cx.try_app();
     if (app == nullptr) {
-        return std::unexpected(Error(Error::AppReleased));
+        return std::unexpected(Error(Error::APP_RELEASED));
     }
     return update(*app, std::forward<F>(f));
 }
@@ -93,7 +93,7 @@ template <class V>
 Result<Entity<V>> WindowHandle<V>::root_view(const App& app) const {
     Window* window = app.find_window(id());
     if (window == nullptr) {
-        return std::unexpected(Error(Error::WindowNotFound));
+        return std::unexpected(Error(Error::WINDOW_NOT_FOUND));
     }
     auto* root = dynamic_cast<detail::TypedRootView<V>*>(window->root_.get());
     if (root == nullptr) {

@@ -20,11 +20,11 @@ public:
         AppQuitting,
         Platform,
     };
-    static constexpr Kind EntityReleased = Kind::EntityReleased;
-    static constexpr Kind NoCurrentWindow = Kind::NoCurrentWindow;
-    static constexpr Kind WindowNotFound = Kind::WindowNotFound;
-    static constexpr Kind AppReleased = Kind::AppReleased;
-    static constexpr Kind AppQuitting = Kind::AppQuitting;
+    static constexpr Kind ENTITY_RELEASED = Kind::EntityReleased;
+    static constexpr Kind NO_CURRENT_WINDOW = Kind::NoCurrentWindow;
+    static constexpr Kind WINDOW_NOT_FOUND = Kind::WindowNotFound;
+    static constexpr Kind APP_RELEASED = Kind::AppReleased;
+    static constexpr Kind APP_QUITTING = Kind::AppQuitting;
 
     Error(Kind kind) : kind_(kind) {}  // NOLINT: Error e = Error::EntityReleased
     // A failure reported by the platform (a dialog, the clipboard) in its own words.

@@ -27,7 +27,7 @@ public:
                  std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
     Fn(F&& f) {  // NOLINT: converts from any callable, like std::function
         using C = Callable<std::decay_t<F>>;
-        if constexpr (fits_inline<C>) {
+        if constexpr (FITS_INLINE<C>) {
             callable_ = new (buffer_) C(std::forward<F>(f));
         } else {
             callable_ = new C(std::forward<F>(f));
@@ -54,7 +54,7 @@ public:
 private:
     // Small callables (a few captured pointers or handles) live inside the
     // Fn, the others on the heap.
-    static constexpr std::size_t inline_size = 4 * sizeof(void*);
+    static constexpr std::size_t INLINE_SIZE = 4 * sizeof(void*);
 
     struct Base {
         virtual ~Base() = default;
@@ -64,8 +64,8 @@ private:
         virtual bool is_inline() const noexcept = 0;
     };
     template <class C>
-    static constexpr bool fits_inline =
-        sizeof(C) <= inline_size && alignof(C) <= alignof(std::max_align_t) &&
+    static constexpr bool FITS_INLINE =
+        sizeof(C) <= INLINE_SIZE && alignof(C) <= alignof(std::max_align_t) &&
         std::is_nothrow_move_constructible_v<C>;
     template <class F>
     struct Callable final : Base {
@@ -73,7 +73,7 @@ private:
         explicit Callable(G&& g) : f(std::forward<G>(g)) {}
         R call(Args&&... args) override { return std::invoke(f, std::forward<Args>(args)...); }
         Base* move_into(void* buffer) noexcept override {
-            if constexpr (fits_inline<Callable>) {
+            if constexpr (FITS_INLINE<Callable>) {
                 Base* moved = new (buffer) Callable(std::move(f));
                 this->~Callable();
                 return moved;
@@ -81,7 +81,7 @@ private:
                 return nullptr;  // never inline
             }
         }
-        bool is_inline() const noexcept override { return fits_inline<Callable>; }
+        bool is_inline() const noexcept override { return FITS_INLINE<Callable>; }
         F f;
     };
 
@@ -108,7 +108,7 @@ private:
         callable_ = nullptr;
     }
 
-    alignas(std::max_align_t) std::byte buffer_[inline_size];
+    alignas(std::max_align_t) std::byte buffer_[INLINE_SIZE];
     Base* callable_ = nullptr;
 };
 

@@ -12,7 +12,7 @@
 namespace fw {
 namespace {
 
-constexpr std::array<std::string_view, 15> named_keys = {
+constexpr std::array<std::string_view, 15> NAMED_KEYS = {
     "space", "tab",    "enter",    "escape", "backspace", "delete", "insert", "home",
     "end",   "pageup", "pagedown", "left",   "right",     "up",     "down",
 };
@@ -56,7 +56,7 @@ KeyKind kind_of(std::string_view key) {
         }
         return u_isgraph(*scalar) ? KeyKind::Character : KeyKind::Invalid;
     }
-    bool named = std::ranges::find(named_keys, key) != named_keys.end() || is_function_key(key);
+    bool named = std::ranges::find(NAMED_KEYS, key) != NAMED_KEYS.end() || is_function_key(key);
     return named ? KeyKind::Named : KeyKind::Invalid;
 }
 

@@ -8,7 +8,7 @@
 namespace fw {
 namespace {
 
-constexpr std::array<std::string_view, 2> openable_schemes = {"https", "mailto"};
+constexpr std::array<std::string_view, 2> OPENABLE_SCHEMES = {"https", "mailto"};
 
 bool has_openable_scheme(std::string_view url) {
     std::size_t colon = url.find(':');
@@ -18,7 +18,7 @@ bool has_openable_scheme(std::string_view url) {
     std::string scheme(url.substr(0, colon));
     std::ranges::transform(scheme, scheme.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::ranges::find(openable_schemes, scheme) != openable_schemes.end();
+    return std::ranges::find(OPENABLE_SCHEMES, scheme) != OPENABLE_SCHEMES.end();
 }
 
 }  // namespace

@@ -6,20 +6,20 @@
 namespace fw::pack {
 namespace {
 
-constexpr std::string_view icon_names[] = {
+constexpr std::string_view ICON_NAMES[] = {
 #define FW_ICON(enumerator, name, lucide) name,
 #include "framework/pack/icons/icons.def"
 #undef FW_ICON
 };
 
 std::span<const std::pair<std::string_view, std::string_view>> files() {
-    return {detail::lucide_files, detail::lucide_file_count};
+    return {detail::LUCIDE_FILES, detail::LUCIDE_FILE_COUNT};
 }
 
 }  // namespace
 
 std::string_view icon_name(IconName icon) {
-    return icon_names[static_cast<std::size_t>(icon)];
+    return ICON_NAMES[static_cast<std::size_t>(icon)];
 }
 
 std::string icon_path(IconName icon) {

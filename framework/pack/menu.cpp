@@ -5,9 +5,9 @@
 namespace fw::pack {
 namespace {
 
-constexpr float row_height = 28;
-constexpr float separator_height = 9;  // 1 px and 4 px above and below
-constexpr float card_inset = 5;        // border and padding of the card
+constexpr float ROW_HEIGHT = 28;
+constexpr float SEPARATOR_HEIGHT = 9;  // 1 px and 4 px above and below
+constexpr float CARD_INSET = 5;        // border and padding of the card
 
 bool selectable(const MenuItem& item) {
     return item.kind != MenuItem::Kind::Separator && !item.disabled;
@@ -32,17 +32,17 @@ std::optional<std::size_t> next_row(const MenuLevel& menu, std::optional<std::si
 
 // Scrolls the card so that the row is wholly in view.
 void reveal(MenuLevel& menu, std::size_t index) {
-    float top = card_inset;
+    float top = CARD_INSET;
     for (std::size_t i = 0; i < index; ++i) {
-        top += menu.items[i].kind == MenuItem::Kind::Separator ? separator_height : row_height;
+        top += menu.items[i].kind == MenuItem::Kind::Separator ? SEPARATOR_HEIGHT : ROW_HEIGHT;
     }
     const float view = menu.scroll.viewport_size().height;
     Point offset = menu.scroll.offset();
-    if (top + row_height - offset.y > view - card_inset) {
-        offset.y = top + row_height - view + card_inset;
+    if (top + ROW_HEIGHT - offset.y > view - CARD_INSET) {
+        offset.y = top + ROW_HEIGHT - view + CARD_INSET;
     }
-    if (top - offset.y < card_inset) {
-        offset.y = top - card_inset;
+    if (top - offset.y < CARD_INSET) {
+        offset.y = top - CARD_INSET;
     }
     menu.scroll.set_offset(menu.scroll.clamped(offset));
 }
@@ -157,7 +157,7 @@ AnyElement menu_row(App& app, const MenuRef& menu, std::size_t index, bool icons
             .flex()
             .items_center()
             .gap(8)
-            .h(row_height)
+            .h(ROW_HEIGHT)
             .px(8)
             .flex_shrink_0()
             .rounded(4)

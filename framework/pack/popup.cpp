@@ -3,7 +3,7 @@
 namespace fw::pack {
 namespace {
 
-constexpr float gap = 4;
+constexpr float GAP = 4;
 
 }  // namespace
 
@@ -35,9 +35,9 @@ void close_popup(Window& window, const PopupRef& popup) {
 
 Point place_popup(const Bounds& anchor, Placement placement, Size size, const Bounds& viewport) {
     if (placement == Placement::BelowStart) {
-        float y = anchor.bottom() + gap;
-        if (y + size.height > viewport.bottom() && anchor.top() - gap - size.height >= 0) {
-            y = anchor.top() - gap - size.height;
+        float y = anchor.bottom() + GAP;
+        if (y + size.height > viewport.bottom() && anchor.top() - GAP - size.height >= 0) {
+            y = anchor.top() - GAP - size.height;
         }
         return {anchor.left(), y};
     }
@@ -45,7 +45,7 @@ Point place_popup(const Bounds& anchor, Placement placement, Size size, const Bo
     if (x + size.width > viewport.right() && anchor.left() - size.width >= 0) {
         x = anchor.left() - size.width;
     }
-    return {x, anchor.top() - gap};
+    return {x, anchor.top() - GAP};
 }
 
 std::vector<AnyElement> popup_layer(Window& window, const PopupRef& popup, Dismiss dismiss,

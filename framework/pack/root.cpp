@@ -111,7 +111,7 @@ AnyElement Root::sheet_layer(Window& window, App& app, std::size_t index) {
 namespace {
 // With the system's reduced motion a closing dialog goes at once.
 Duration fade_of(App& app) {
-    return app.platform().reduced_motion() ? Duration::zero() : dialog_fade;
+    return app.platform().reduced_motion() ? Duration::zero() : DIALOG_FADE;
 }
 }  // namespace
 
@@ -119,7 +119,7 @@ AnyElement Root::dialog_layer(Window& window, App& app, Dialog& dialog) {
     float opacity = 1;
     if (dialog.closing_since) {
         float t = std::chrono::duration<float>(app.now() - *dialog.closing_since) /
-                  std::chrono::duration<float>(dialog_fade);
+                  std::chrono::duration<float>(DIALOG_FADE);
         opacity = std::clamp(1 - t, 0.0f, 1.0f);
         window.request_animation_frame();
     }

@@ -15,7 +15,7 @@ enum class CloseButton : std::uint8_t { Shown, Hidden };
 
 // How long a closing dialog fades before it is gone (not at all with the
 // system's reduced motion).
-inline constexpr Duration dialog_fade = std::chrono::milliseconds(120);
+inline constexpr Duration DIALOG_FADE = std::chrono::milliseconds(120);
 
 // The pack's root of a window: it draws the window's own root view and,
 // above it, the stacks of modal sheets and dialogs. Open windows through

@@ -10,8 +10,8 @@ namespace {
 // The history keeps at most this many steps and this many bytes of text,
 // dropping the oldest first, so that pasting a huge text over and over
 // cannot make it grow without end.
-constexpr std::size_t undo_steps = 100;
-constexpr std::size_t undo_bytes = std::size_t{8} << 20;
+constexpr std::size_t UNDO_STEPS = 100;
+constexpr std::size_t UNDO_BYTES = std::size_t{8} << 20;
 
 bool is_continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -124,7 +124,7 @@ void TextEdit::remember(Kind kind) {
         for (const Snapshot& step : undo_) {
             bytes += step.text.size();
         }
-        while (undo_.size() > 1 && (undo_.size() > undo_steps || bytes > undo_bytes)) {
+        while (undo_.size() > 1 && (undo_.size() > UNDO_STEPS || bytes > UNDO_BYTES)) {
             bytes -= undo_.front().text.size();
             undo_.erase(undo_.begin());
         }

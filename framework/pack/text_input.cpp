@@ -18,7 +18,7 @@ struct EditKey {
     EditCommand run;
 };
 
-const EditKey edit_keys[] = {
+const EditKey EDIT_KEYS[] = {
     {"left", [](TextEdit& e, Platform&) { e.move(Move::Left); }},
     {"right", [](TextEdit& e, Platform&) { e.move(Move::Right); }},
     {"shift-left", [](TextEdit& e, Platform&) { e.move(Move::Left, Extend::Yes); }},
@@ -61,16 +61,16 @@ const EditKey edit_keys[] = {
 };
 
 const EditKey* edit_key_for(const Keystroke& typed) {
-    static const auto parsed = [] {
-        std::array<Keystroke, std::size(edit_keys)> out;
+    static const auto PARSED = [] {
+        std::array<Keystroke, std::size(EDIT_KEYS)> out;
         for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = *Keystroke::parse(edit_keys[i].keystroke);
+            out[i] = *Keystroke::parse(EDIT_KEYS[i].keystroke);
         }
         return out;
     }();
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        if (parsed[i] == Keystroke{typed.mods, typed.key, std::nullopt}) {
-            return &edit_keys[i];
+    for (std::size_t i = 0; i < PARSED.size(); ++i) {
+        if (PARSED[i] == Keystroke{typed.mods, typed.key, std::nullopt}) {
+            return &EDIT_KEYS[i];
         }
     }
     return nullptr;
@@ -82,7 +82,7 @@ bool types_text(const Keystroke& k) {
            !k.mods.platform && k.key != "enter" && k.key != "escape" && k.key != "tab";
 }
 
-constexpr float caret_width = 1;
+constexpr float CARET_WIDTH = 1;
 
 }  // namespace
 
@@ -126,11 +126,11 @@ void paint_field(const Entity<TextInputState>& entity, const std::string& placeh
     // Keep the caret in view.
     const float caret = line.x_at(edit.display_caret());
     float scroll = entity.read(app).scroll_x;
-    if (caret - scroll > bounds.width() - caret_width) {
-        scroll = caret - bounds.width() + caret_width;
+    if (caret - scroll > bounds.width() - CARET_WIDTH) {
+        scroll = caret - bounds.width() + CARET_WIDTH;
     }
     scroll = std::clamp(std::min(scroll, caret), 0.0f,
-                        std::max(line.width + caret_width - bounds.width(), 0.0f));
+                        std::max(line.width + CARET_WIDTH - bounds.width(), 0.0f));
     const float left = bounds.left() - scroll;
     const float height = line.ascent + line.descent;
     const float top = bounds.top() + (bounds.height() - height) / 2;
@@ -166,7 +166,7 @@ void paint_field(const Entity<TextInputState>& entity, const std::string& placeh
     }
     if (focused) {
         canvas.quad(
-            Quad::filled({{left + caret, top}, {caret_width, height}}, theme_color(app, "caret")));
+            Quad::filled({{left + caret, top}, {CARET_WIDTH, height}}, theme_color(app, "caret")));
     }
     canvas.pop_mask();
 

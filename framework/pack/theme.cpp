@@ -13,7 +13,7 @@ struct ThemeEntry {
     std::string_view dark;
 };
 
-constexpr ThemeEntry theme_table[] = {
+constexpr ThemeEntry THEME_TABLE[] = {
     {"background", "#ffffff", "#09090b"},
     {"foreground", "#09090b", "#fafafa"},
     {"border", "#e4e4e7", "#27272a"},
@@ -60,7 +60,7 @@ constexpr ThemeEntry theme_table[] = {
 
 std::vector<std::string_view> theme_keys() {
     std::vector<std::string_view> keys;
-    for (const ThemeEntry& entry : theme_table) {
+    for (const ThemeEntry& entry : THEME_TABLE) {
         keys.push_back(entry.key);
     }
     return keys;
@@ -68,7 +68,7 @@ std::vector<std::string_view> theme_keys() {
 
 ThemeConfig ThemeConfig::default_for(ThemeMode mode) {
     ThemeConfig config(mode == ThemeMode::Dark ? "Default Dark" : "Default Light", mode);
-    for (const ThemeEntry& entry : theme_table) {
+    for (const ThemeEntry& entry : THEME_TABLE) {
         config.colors_.emplace(std::string(entry.key),
                                hex(mode == ThemeMode::Dark ? entry.dark : entry.light));
     }

@@ -20,7 +20,7 @@ struct RoleName {
 
 // One row per role; Qt 6.4 has no switch role, and a switch toggles as a
 // check box does.
-constexpr RoleName roles[] = {
+constexpr RoleName ROLES[] = {
     {Role::Button, QAccessible::Button},
     {Role::Slider, QAccessible::Slider},
     {Role::Tab, QAccessible::PageTab},
@@ -199,11 +199,11 @@ const AccessNode* find_in(std::span<const AccessNode> nodes, const NodeKey& key)
 }
 
 const std::vector<AccessNode>& AccessibleWindow::tree() const {
-    static const std::vector<AccessNode> none;
+    static const std::vector<AccessNode> NONE;
     fw::Window* window = window_ ? window_->app_window() : nullptr;
     const WindowFrame* frame = window != nullptr ? find_frame(*window) : nullptr;
     if (frame == nullptr) {
-        return none;
+        return NONE;
     }
     if (frame->frame_count() != tree_frame_) {
         tree_ = frame->access_tree();
@@ -410,7 +410,7 @@ QAccessibleInterface* make_interface(const QString&, QObject* object) {
 }  // namespace
 
 QAccessible::Role qt_role(Role role) {
-    for (const RoleName& row : roles) {
+    for (const RoleName& row : ROLES) {
         if (row.role == role) {
             return row.qt;
         }
@@ -429,14 +429,14 @@ void announce_frame(QtWindow* window) {
 }
 
 void install_accessibility_bridge() {
-    static const bool installed = [] {
+    static const bool INSTALLED = [] {
         QAccessible::installFactory(make_interface);
         // Asking starts the platform's bridge to the desktop (AT-SPI on
         // Linux), which Qt otherwise starts only for widgets.
         (void)QAccessible::isActive();
         return true;
     }();
-    (void)installed;
+    (void)INSTALLED;
 }
 
 }  // namespace fw::qt

@@ -9,13 +9,13 @@
 namespace fw::qt {
 namespace {
 
-const QString portal_service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portal_path = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settings_interface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearance_namespace = QStringLiteral("org.freedesktop.appearance");
-const QString color_scheme_key = QStringLiteral("color-scheme");
-const QString interface_namespace = QStringLiteral("org.gnome.desktop.interface");
-const QString animations_key = QStringLiteral("enable-animations");
+const QString PORTAL_SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PORTAL_PATH = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString SETTINGS_INTERFACE = QStringLiteral("org.freedesktop.portal.Settings");
+const QString APPEARANCE_NAMESPACE = QStringLiteral("org.freedesktop.appearance");
+const QString COLOR_SCHEME_KEY = QStringLiteral("color-scheme");
+const QString INTERFACE_NAMESPACE = QStringLiteral("org.gnome.desktop.interface");
+const QString ANIMATIONS_KEY = QStringLiteral("enable-animations");
 
 // Settings.Read answers v, which portals before version 2 wrap in a second
 // v; a signal's value is a single one. At most two layers are unwrapped.
@@ -33,12 +33,12 @@ QVariant unwrapped(QVariant value) {
 bool apply_portal_setting(DesktopLook& look, const QString& name_space, const QString& key,
                           const QVariant& value) {
     QVariant plain = unwrapped(value);
-    if (name_space == appearance_namespace && key == color_scheme_key &&
+    if (name_space == APPEARANCE_NAMESPACE && key == COLOR_SCHEME_KEY &&
         plain.metaType() == QMetaType::fromType<uint>()) {
         look.appearance = plain.toUInt() == 1 ? Appearance::Dark : Appearance::Light;
         return true;
     }
-    if (name_space == interface_namespace && key == animations_key &&
+    if (name_space == INTERFACE_NAMESPACE && key == ANIMATIONS_KEY &&
         plain.metaType() == QMetaType::fromType<bool>()) {
         look.reduced_motion = !plain.toBool();
         return true;
@@ -53,15 +53,15 @@ DesktopPortal::DesktopPortal(Fn<void()> changed) : changed_(std::move(changed)) 
     }
     // The slot takes the whole message: QtDBus does not hand a signal's
     // arguments to a slot whose parameters include a variant.
-    bus.connect(portal_service, portal_path, settings_interface, QStringLiteral("SettingChanged"),
+    bus.connect(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, QStringLiteral("SettingChanged"),
                 this, SLOT(setting_changed(QDBusMessage)));
-    read(appearance_namespace, color_scheme_key);
-    read(interface_namespace, animations_key);
+    read(APPEARANCE_NAMESPACE, COLOR_SCHEME_KEY);
+    read(INTERFACE_NAMESPACE, ANIMATIONS_KEY);
 }
 
 void DesktopPortal::read(const QString& name_space, const QString& key) {
-    QDBusMessage call = QDBusMessage::createMethodCall(portal_service, portal_path,
-                                                       settings_interface, QStringLiteral("Read"));
+    QDBusMessage call = QDBusMessage::createMethodCall(PORTAL_SERVICE, PORTAL_PATH,
+                                                       SETTINGS_INTERFACE, QStringLiteral("Read"));
     call << name_space << key;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);

@@ -18,7 +18,7 @@ struct NamedKey {
 };
 
 // The keys that bindings name by word rather than by character.
-constexpr std::array<NamedKey, 17> named_keys = {{
+constexpr std::array<NamedKey, 17> NAMED_KEYS = {{
     {XKB_KEY_space, "space"},
     {XKB_KEY_Tab, "tab"},
     {XKB_KEY_ISO_Left_Tab, "tab"},
@@ -39,7 +39,7 @@ constexpr std::array<NamedKey, 17> named_keys = {{
 }};
 
 // A dead key is named by the spacing character it shows on the key cap.
-constexpr std::array<std::pair<xkb_keysym_t, std::string_view>, 9> dead_key_caps = {{
+constexpr std::array<std::pair<xkb_keysym_t, std::string_view>, 9> DEAD_KEY_CAPS = {{
     {XKB_KEY_dead_grave, "`"},
     {XKB_KEY_dead_acute, "´"},
     {XKB_KEY_dead_circumflex, "^"},
@@ -77,16 +77,16 @@ std::optional<std::string> printable(std::string text) {
 }
 
 std::optional<std::string> key_name(xkb_keysym_t sym) {
-    if (auto named = std::ranges::find(named_keys, sym, &NamedKey::sym);
-        named != named_keys.end()) {
+    if (auto named = std::ranges::find(NAMED_KEYS, sym, &NamedKey::sym);
+        named != NAMED_KEYS.end()) {
         return std::string(named->name);
     }
     if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) {
         return "f" + std::to_string(sym - XKB_KEY_F1 + 1);
     }
-    if (auto dead = std::ranges::find(dead_key_caps, sym,
+    if (auto dead = std::ranges::find(DEAD_KEY_CAPS, sym,
                                       &std::pair<xkb_keysym_t, std::string_view>::first);
-        dead != dead_key_caps.end()) {
+        dead != DEAD_KEY_CAPS.end()) {
         return std::string(dead->second);
     }
     return printable(utf8_of(xkb_keysym_to_lower(sym)));
@@ -126,11 +126,11 @@ std::string locale_name() {
 
 Modifiers modifiers_of_mask(std::uint32_t mask) {
     Modifiers mods;
-    mods.control = (mask & x11_mask::control) != 0;
-    mods.alt = (mask & x11_mask::alt) != 0;
-    mods.shift = (mask & x11_mask::shift) != 0;
-    mods.platform = (mask & x11_mask::super) != 0;
-    mods.alt_graph = (mask & x11_mask::level3) != 0;
+    mods.control = (mask & x11_mask::CONTROL) != 0;
+    mods.alt = (mask & x11_mask::ALT) != 0;
+    mods.shift = (mask & x11_mask::SHIFT) != 0;
+    mods.platform = (mask & x11_mask::SUPER) != 0;
+    mods.alt_graph = (mask & x11_mask::LEVEL3) != 0;
     return mods;
 }
 
@@ -240,7 +240,7 @@ Result<KeyTranslator> KeyTranslator::finish(KeyTranslator translator) {
 std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::uint32_t mask) const {
     // The key shows what its level one has in the active layout.
     const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
-    const xkb_layout_index_t layout = (mask & x11_mask::group) >> x11_mask::group_shift;
+    const xkb_layout_index_t layout = (mask & x11_mask::GROUP) >> x11_mask::GROUP_SHIFT;
     const xkb_layout_index_t key_layout = layout < layouts ? layout : 0;
     const xkb_keysym_t* syms = nullptr;
     int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, key_layout, 0, &syms);
@@ -259,8 +259,8 @@ std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::ui
     typed.mods = modifiers_of_mask(mask);
 
     // The produced text sees only the modifiers that choose a level.
-    const std::uint32_t level_mask = mask & (x11_mask::shift | x11_mask::level3);
-    const std::uint32_t locked = mask & (x11_mask::lock | x11_mask::num_lock);
+    const std::uint32_t level_mask = mask & (x11_mask::SHIFT | x11_mask::LEVEL3);
+    const std::uint32_t locked = mask & (x11_mask::LOCK | x11_mask::NUM_LOCK);
     xkb_state_update_mask(state_.get(), level_mask, 0, locked, 0, 0, layout);
     xkb_keysym_t produced = xkb_state_key_get_one_sym(state_.get(), keycode);
     if (!is_dead_key(produced)) {

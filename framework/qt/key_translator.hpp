@@ -21,16 +21,16 @@ namespace fw::qt {
 // The X11 modifier mask bits a key event carries (QKeyEvent::nativeModifiers):
 // AltGr is ISO level 3, which the standard keymaps put on Mod5.
 namespace x11_mask {
-constexpr std::uint32_t shift = 1u << 0;
-constexpr std::uint32_t lock = 1u << 1;
-constexpr std::uint32_t control = 1u << 2;
-constexpr std::uint32_t alt = 1u << 3;       // Mod1
-constexpr std::uint32_t num_lock = 1u << 4;  // Mod2
-constexpr std::uint32_t super = 1u << 6;     // Mod4
-constexpr std::uint32_t level3 = 1u << 7;    // Mod5
+constexpr std::uint32_t SHIFT = 1u << 0;
+constexpr std::uint32_t LOCK = 1u << 1;
+constexpr std::uint32_t CONTROL = 1u << 2;
+constexpr std::uint32_t ALT = 1u << 3;       // Mod1
+constexpr std::uint32_t NUM_LOCK = 1u << 4;  // Mod2
+constexpr std::uint32_t SUPER = 1u << 6;     // Mod4
+constexpr std::uint32_t LEVEL3 = 1u << 7;    // Mod5
 // The active layout (XKB group) sits in bits 13 and 14.
-constexpr int group_shift = 13;
-constexpr std::uint32_t group = 3u << group_shift;
+constexpr int GROUP_SHIFT = 13;
+constexpr std::uint32_t GROUP = 3u << GROUP_SHIFT;
 }  // namespace x11_mask
 
 // A keyboard layout as libxkbcommon describes it, with the locale's compose

@@ -25,7 +25,7 @@
 namespace fw::qt {
 namespace {
 
-const QEvent::Type wake_event = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type WAKE_EVENT = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Creates the QApplication before the members that need it.
 struct GuiAppFirst {
@@ -92,7 +92,7 @@ public:
     explicit Driver(QtPlatform& platform) : platform_(platform) {}
 
     bool event(QEvent* event) override {
-        if (event->type() != wake_event) {
+        if (event->type() != WAKE_EVENT) {
             return QObject::event(event);
         }
         platform_.wake_posted_.store(false);
@@ -157,12 +157,12 @@ int QtPlatform::run() {
 }
 
 void QtPlatform::process_events() {
-    QCoreApplication::sendPostedEvents(driver_.get(), wake_event);
+    QCoreApplication::sendPostedEvents(driver_.get(), WAKE_EVENT);
 }
 
 void QtPlatform::wake() {
     if (!wake_posted_.exchange(true)) {
-        QCoreApplication::postEvent(driver_.get(), new QEvent(wake_event));
+        QCoreApplication::postEvent(driver_.get(), new QEvent(WAKE_EVENT));
     }
 }
 

@@ -22,8 +22,8 @@
 namespace fw::qt {
 namespace {
 
-constexpr float resize_edge = 6;
-constexpr float resize_corner = 12;
+constexpr float RESIZE_EDGE = 6;
+constexpr float RESIZE_CORNER = 12;
 
 Point point_of(QPointF p) {
     return {static_cast<float>(p.x()), static_cast<float>(p.y())};
@@ -128,7 +128,7 @@ std::optional<Keystroke> translate_key(QtPlatform& platform, const QKeyEvent& ev
     }
     // Without a keycode (Qt's own synthetic events) the key and its text are
     // all there is.
-    static const std::array<std::pair<int, std::string_view>, 17> named = {{
+    static const std::array<std::pair<int, std::string_view>, 17> NAMED = {{
         {Qt::Key_Space, "space"},
         {Qt::Key_Tab, "tab"},
         {Qt::Key_Backtab, "tab"},
@@ -149,8 +149,8 @@ std::optional<Keystroke> translate_key(QtPlatform& platform, const QKeyEvent& ev
     }};
     Keystroke typed;
     typed.mods = modifiers_of(event.modifiers());
-    if (auto n = std::ranges::find(named, event.key(), &std::pair<int, std::string_view>::first);
-        n != named.end()) {
+    if (auto n = std::ranges::find(NAMED, event.key(), &std::pair<int, std::string_view>::first);
+        n != NAMED.end()) {
         typed.key = n->second;
     } else if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F24) {
         typed.key = "f" + std::to_string(event.key() - Qt::Key_F1 + 1);
@@ -475,10 +475,10 @@ std::optional<Qt::Edges> QtWindow::resize_edges_at(QPointF p) const {
     const double w = width();
     const double h = height();
     Qt::Edges edges;
-    bool corner_x = near(p.x(), 0, resize_corner) || near(p.x(), w, resize_corner);
-    bool corner_y = near(p.y(), 0, resize_corner) || near(p.y(), h, resize_corner);
-    bool edge_x = near(p.x(), 0, resize_edge) || near(p.x(), w, resize_edge);
-    bool edge_y = near(p.y(), 0, resize_edge) || near(p.y(), h, resize_edge);
+    bool corner_x = near(p.x(), 0, RESIZE_CORNER) || near(p.x(), w, RESIZE_CORNER);
+    bool corner_y = near(p.y(), 0, RESIZE_CORNER) || near(p.y(), h, RESIZE_CORNER);
+    bool edge_x = near(p.x(), 0, RESIZE_EDGE) || near(p.x(), w, RESIZE_EDGE);
+    bool edge_y = near(p.y(), 0, RESIZE_EDGE) || near(p.y(), h, RESIZE_EDGE);
     if ((edge_x || edge_y) && corner_x && corner_y) {
         edges |= p.x() < w / 2 ? Qt::LeftEdge : Qt::RightEdge;
         edges |= p.y() < h / 2 ? Qt::TopEdge : Qt::BottomEdge;

@@ -59,12 +59,12 @@ struct PaintStats {
 // Primitives outside the clip, or under an opaque box, are skipped.
 class ScenePainter {
 public:
-    static constexpr std::size_t default_path_budget = 64u << 20;
+    static constexpr std::size_t DEFAULT_PATH_BUDGET = 64u << 20;
 
     // Text is drawn from the system's glyph runs; without one, each run is
     // shaped again.
     explicit ScenePainter(QtTextSystem* texts = nullptr,
-                          std::size_t path_budget = default_path_budget)
+                          std::size_t path_budget = DEFAULT_PATH_BUDGET)
         : texts_(texts), paths_(path_budget) {}
 
     // What has to be painted of `scene`, in its coordinates: the primitives

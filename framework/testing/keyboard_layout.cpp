@@ -12,7 +12,7 @@ namespace {
 
 using CharacterKey = KeyboardLayout::CharacterKey;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 24> named_keys = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> NAMED_KEYS = {{
     {"Space", "space"},
     {"Tab", "tab"},
     {"Enter", "enter"},
@@ -111,13 +111,13 @@ KeyboardLayout::KeyboardLayout(bool has_alt_graph, std::vector<CharacterKey> key
     : has_alt_graph_(has_alt_graph), keys_(std::move(keys)) {}
 
 const KeyboardLayout& KeyboardLayout::us() {
-    static const KeyboardLayout layout(false, us_keys());
-    return layout;
+    static const KeyboardLayout LAYOUT(false, us_keys());
+    return LAYOUT;
 }
 
 const KeyboardLayout& KeyboardLayout::german() {
-    static const KeyboardLayout layout(true, german_keys());
-    return layout;
+    static const KeyboardLayout LAYOUT(true, german_keys());
+    return LAYOUT;
 }
 
 Keystroke KeyboardLayout::press(std::string_view code, Modifiers held) const {
@@ -125,9 +125,9 @@ Keystroke KeyboardLayout::press(std::string_view code, Modifiers held) const {
     typed.mods = held;
     typed.mods.alt_graph = held.alt_graph && has_alt_graph_;
     typed.mods.alt = held.alt || (held.alt_graph && !has_alt_graph_);
-    if (auto named = std::ranges::find(named_keys, code,
+    if (auto named = std::ranges::find(NAMED_KEYS, code,
                                        &std::pair<std::string_view, std::string_view>::first);
-        named != named_keys.end()) {
+        named != NAMED_KEYS.end()) {
         typed.key = named->second;
         if (code == "Space") {
             typed.key_char = " ";

@@ -78,10 +78,10 @@ std::optional<Bounds> RealWindow::find(std::initializer_list<ElementId> tail) co
         bool matches = true;
         for (auto id = std::rbegin(tail); id != std::rend(tail) && matches; ++id) {
             matches =
-                at != ElementRecord::none && records[at].id != nullptr && *records[at].id == *id;
+                at != ElementRecord::NONE && records[at].id != nullptr && *records[at].id == *id;
             if (matches) {
                 at = records[at].parent;
-                while (at != ElementRecord::none && records[at].id == nullptr) {
+                while (at != ElementRecord::NONE && records[at].id == nullptr) {
                     at = records[at].parent;
                 }
             }
@@ -104,7 +104,7 @@ std::string RealWindow::text_in(const ElementId& id) const {
         if (records[i].text == nullptr) {
             continue;
         }
-        for (std::uint32_t at = records[i].parent; at != ElementRecord::none;
+        for (std::uint32_t at = records[i].parent; at != ElementRecord::NONE;
              at = records[at].parent) {
             if (records[at].id != nullptr && *records[at].id == id) {
                 joined += (joined.empty() ? "" : " ") + *records[i].text;

@@ -7,11 +7,11 @@
 namespace fw::testing {
 namespace {
 
-constexpr int redraw_limit = 32;
+constexpr int REDRAW_LIMIT = 32;
 
 bool is_within(const WindowFrame& window, std::uint32_t record, std::uint32_t ancestor) {
     auto records = window.records();
-    for (std::uint32_t at = record; at != ElementRecord::none; at = records[at].parent) {
+    for (std::uint32_t at = record; at != ElementRecord::NONE; at = records[at].parent) {
         if (at == ancestor) {
             return true;
         }
@@ -195,7 +195,7 @@ void WindowQueries::draw() {
     };
     // A window that the input closed (its close button) has nothing to draw.
     for (int frame = 0; still_open() && window().is_dirty(); ++frame) {
-        if (frame == redraw_limit) {
+        if (frame == REDRAW_LIMIT) {
             FW_FATAL("the window keeps asking to be drawn again");
         }
         window().draw();
@@ -272,7 +272,7 @@ std::string WindowQueries::dump() const {
     std::vector<int> depth(records.size(), 0);
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         const ElementRecord& r = records[i];
-        depth[i] = r.parent == ElementRecord::none ? 0 : depth[r.parent] + 1;
+        depth[i] = r.parent == ElementRecord::NONE ? 0 : depth[r.parent] + 1;
         out += fmt::format("{:{}}{}", "", depth[i] * 2, kind_name(r.kind));
         if (r.id != nullptr) {
             out += " #" + r.id->text();

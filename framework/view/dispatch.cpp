@@ -12,8 +12,8 @@ namespace fw {
 namespace {
 
 // The platform's double-click rules, as in tests.
-constexpr auto double_click_interval = std::chrono::milliseconds(400);
-constexpr float double_click_distance = 5;
+constexpr auto DOUBLE_CLICK_INTERVAL = std::chrono::milliseconds(400);
+constexpr float DOUBLE_CLICK_DISTANCE = 5;
 
 bool is_left(const InputEvent& event) {
     if (const auto* down = std::get_if<MouseDownEvent>(&event)) {
@@ -122,9 +122,9 @@ void WindowFrame::push_prepaint_mask(const Bounds& bounds) {
 
 void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std::uint32_t record,
                                     bool has_cursor) {
-    it.hitbox = Interactivity::none;
-    it.group_hitbox = Interactivity::none;
-    it.dispatch_node = Interactivity::none;
+    it.hitbox = Interactivity::NONE;
+    it.group_hitbox = Interactivity::NONE;
+    it.dispatch_node = Interactivity::NONE;
     it.layered.reset();
     if (it.wants_dispatch_node()) {
         it.dispatch_node = static_cast<std::uint32_t>(nodes_.size());
@@ -175,16 +175,16 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
             hover_dependent_.push_back(it.group_hitbox);
         }
     }
-    if (it.group && it.hitbox != Interactivity::none) {
+    if (it.group && it.hitbox != Interactivity::NONE) {
         groups_[*it.group].push_back(it.hitbox);
     }
 }
 
 void WindowFrame::end_interactive(Interactivity& it) {
-    if (it.group && it.hitbox != Interactivity::none) {
+    if (it.group && it.hitbox != Interactivity::NONE) {
         groups_[*it.group].pop_back();
     }
-    if (it.dispatch_node != Interactivity::none) {
+    if (it.dispatch_node != Interactivity::NONE) {
         node_stack_.pop_back();
     }
 }
@@ -196,7 +196,7 @@ void WindowFrame::add_cursor_hitbox(const Bounds& bounds, std::uint32_t record) 
 
 const Style& WindowFrame::paint_interactive(Interactivity& it, const Style& style,
                                             std::uint32_t record) {
-    if (it.hitbox != Interactivity::none && it.wants_mouse()) {
+    if (it.hitbox != Interactivity::NONE && it.wants_mouse()) {
         mouse_entries_.push_back({&it, 0});
     }
     bool hovered = it.hover_style && is_hovered(it.hitbox);
@@ -307,8 +307,8 @@ void WindowFrame::check_hover_change(App& app) {
 // ---- tooltips
 
 namespace {
-constexpr auto tooltip_delay = std::chrono::milliseconds(500);
-constexpr float tooltip_gap = 6;
+constexpr auto TOOLTIP_DELAY = std::chrono::milliseconds(500);
+constexpr float TOOLTIP_GAP = 6;
 }  // namespace
 
 void WindowFrame::hide_tooltip() {
@@ -342,7 +342,7 @@ void WindowFrame::update_tooltip_target(App& app) {
     }
     tooltip_timer_ = app.spawn([window = AnyWindowHandle(window_.id()),
                                 generation = tooltip_generation_](AsyncApp cx) -> Task<> {
-        co_await cx.timer(tooltip_delay);
+        co_await cx.timer(TOOLTIP_DELAY);
         (void)window.update(cx, [generation](Window& w, App&) {
             WindowFrame& frame = frame_of(w);
             if (frame.tooltip_generation_ == generation && frame.tooltip_target_) {
@@ -356,7 +356,7 @@ void WindowFrame::update_tooltip_target(App& app) {
 
 void WindowFrame::set_tooltip(AnyElement tooltip, const Bounds& below) {
     tooltip_ = std::move(tooltip);
-    tooltip_origin_ = {tooltip_at_.x, below.bottom() + tooltip_gap};
+    tooltip_origin_ = {tooltip_at_.x, below.bottom() + TOOLTIP_GAP};
 }
 
 // After the main tree and the deferred elements: the tooltip laid out at its
@@ -401,8 +401,8 @@ void WindowFrame::dispatch(const InputEvent& event, App& app) {
         insert_text(text->text, app);
     } else if (const auto* preedit = std::get_if<TextPreeditEvent>(&event)) {
         set_modality(InputModality::Keyboard);
-        std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
-        if (node != Interactivity::none && nodes_[node].element->text_preedit) {
+        std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::NONE;
+        if (node != Interactivity::NONE && nodes_[node].element->text_preedit) {
             nodes_[node].element->text_preedit(preedit->text, window_, app);
         }
     } else if (std::holds_alternative<FileDragMoveEvent>(event) ||
@@ -430,9 +430,9 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
     if (auto* down = std::get_if<MouseDownEvent>(&event)) {
         Instant now = app.now();
         bool again = last_down_ && last_down_->button == down->button &&
-                     now - last_down_at_ <= double_click_interval &&
+                     now - last_down_at_ <= DOUBLE_CLICK_INTERVAL &&
                      std::hypot(down->position.x - last_down_->position.x,
-                                down->position.y - last_down_->position.y) <= double_click_distance;
+                                down->position.y - last_down_->position.y) <= DOUBLE_CLICK_DISTANCE;
         down->click_count = again ? last_down_->click_count + 1 : 1;
         last_down_ = *down;
         last_down_at_ = now;
@@ -475,7 +475,7 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
     }
     if (auto* down = std::get_if<MouseDownEvent>(&event); down && is_left(event)) {
         PendingPress press{*down, {}};
-        std::uint32_t top = Interactivity::none;
+        std::uint32_t top = Interactivity::NONE;
         for (std::uint32_t i = 0; i < hitboxes_.size(); ++i) {
             if (hovered_[i]) {
                 top = i;
@@ -489,7 +489,7 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
         // must not press the last button again), unless a listener moved it.
         const std::optional<FocusId> focus_now =
             focused_ ? std::optional(focused_->id()) : std::nullopt;
-        if (!default_prevented_ && (top == Interactivity::none || !focus_nearest_focusable(top)) &&
+        if (!default_prevented_ && (top == Interactivity::NONE || !focus_nearest_focusable(top)) &&
             focus_now == focus_before) {
             blur();
         }
@@ -566,8 +566,8 @@ void WindowFrame::set_modality(InputModality modality) {
 }
 
 void WindowFrame::tell_focus_lost() {
-    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
-    if (node == Interactivity::none || !nodes_[node].element->focus_lost) {
+    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::NONE;
+    if (node == Interactivity::NONE || !nodes_[node].element->focus_lost) {
         return;
     }
     // The listener is the last frame's: it is told only while that frame
@@ -601,20 +601,20 @@ void WindowFrame::blur() {
 
 std::uint32_t WindowFrame::node_of(FocusId id) const {
     auto found = focusable_.find(id);
-    return found != focusable_.end() ? found->second : Interactivity::none;
+    return found != focusable_.end() ? found->second : Interactivity::NONE;
 }
 
 std::uint32_t WindowFrame::focus_node() const {
-    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
-    return node != Interactivity::none ? node : root_node_;
+    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::NONE;
+    return node != Interactivity::NONE ? node : root_node_;
 }
 
 bool WindowFrame::contains_focused(FocusId id) const {
     std::uint32_t target = node_of(id);
-    if (target == Interactivity::none || !focused_) {
+    if (target == Interactivity::NONE || !focused_) {
         return false;
     }
-    for (std::uint32_t at = node_of(focused_->id()); at != Interactivity::none;
+    for (std::uint32_t at = node_of(focused_->id()); at != Interactivity::NONE;
          at = nodes_[at].parent) {
         if (at == target) {
             return true;
@@ -628,7 +628,7 @@ std::vector<std::uint32_t> WindowFrame::path_to(std::uint32_t node) const {
     if (nodes_.empty()) {
         return path;  // before the first frame
     }
-    for (std::uint32_t at = node; at != Interactivity::none; at = nodes_[at].parent) {
+    for (std::uint32_t at = node; at != Interactivity::NONE; at = nodes_[at].parent) {
         path.push_back(at);
     }
     std::reverse(path.begin(), path.end());
@@ -675,7 +675,7 @@ bool WindowFrame::end_drag(const MouseUpEvent& up, App& app) {
 }
 
 bool WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
-    for (std::uint32_t at = hitboxes_[hitbox].node; at != Interactivity::none && at != 0;
+    for (std::uint32_t at = hitboxes_[hitbox].node; at != Interactivity::NONE && at != 0;
          at = nodes_[at].parent) {
         if (nodes_[at].element->focus) {
             focus(*nodes_[at].element->focus);
@@ -703,7 +703,7 @@ void WindowFrame::move_focus(TabDirection direction) {
         }
     }
     auto inside_trap = [&](std::uint32_t n) {
-        for (; n != Interactivity::none && n != 0; n = nodes_[n].parent) {
+        for (; n != Interactivity::NONE && n != 0; n = nodes_[n].parent) {
             if (n == trap) {
                 return true;
             }
@@ -719,7 +719,7 @@ void WindowFrame::move_focus(TabDirection direction) {
     if (stops.empty()) {
         return;
     }
-    std::uint32_t current = focused_ ? node_of(focused_->id()) : Interactivity::none;
+    std::uint32_t current = focused_ ? node_of(focused_->id()) : Interactivity::NONE;
     auto at = std::find(stops.begin(), stops.end(), current);
     std::uint32_t target = 0;
     if (direction == TabDirection::Forward) {
@@ -787,8 +787,8 @@ void WindowFrame::dispatch_key_down(const KeyDownEvent& event, App& app) {
 }
 
 void WindowFrame::insert_text(const std::string& text, App& app) {
-    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::none;
-    if (node != Interactivity::none && nodes_[node].element->text_input && !text.empty()) {
+    std::uint32_t node = focused_ ? node_of(focused_->id()) : Interactivity::NONE;
+    if (node != Interactivity::NONE && nodes_[node].element->text_input && !text.empty()) {
         nodes_[node].element->text_input(text, window_, app);
     }
 }
@@ -849,7 +849,7 @@ void WindowFrame::dispatch_action(const Action& action, App& app) {
 
 void WindowFrame::dispatch_action_from(FocusId from, const Action& action, App& app) {
     std::uint32_t node = node_of(from);
-    std::vector<std::uint32_t> path = path_to(node != Interactivity::none ? node : root_node_);
+    std::vector<std::uint32_t> path = path_to(node != Interactivity::NONE ? node : root_node_);
     dispatch_action_on(path, action, app);
 }
 

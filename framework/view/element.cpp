@@ -8,7 +8,7 @@ ElementArena*& ElementArena::current() {
 }
 
 void* ElementArena::allocate(std::size_t size, std::size_t align) {
-    if (size > block_size / 4) {
+    if (size > BLOCK_SIZE / 4) {
         large_.push_back(std::make_unique<std::byte[]>(size + align));
         void* at = large_.back().get();
         std::size_t room = size + align;
@@ -16,11 +16,11 @@ void* ElementArena::allocate(std::size_t size, std::size_t align) {
     }
     while (true) {
         if (block_ == blocks_.size()) {
-            blocks_.push_back(std::make_unique<std::byte[]>(block_size));
+            blocks_.push_back(std::make_unique<std::byte[]>(BLOCK_SIZE));
             used_ = 0;
         }
         std::size_t start = (used_ + align - 1) / align * align;
-        if (start + size <= block_size) {
+        if (start + size <= BLOCK_SIZE) {
             used_ = start + size;
             return blocks_[block_].get() + start;
         }

@@ -44,7 +44,7 @@ public:
     static ElementArena*& current();
 
 private:
-    static constexpr std::size_t block_size = 64 * 1024;
+    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::vector<std::unique_ptr<std::byte[]>> large_;
     std::size_t block_ = 0;

@@ -7,7 +7,7 @@
 namespace fw {
 namespace {
 
-const Style leaf_style{};
+const Style LEAF_STYLE{};
 
 // An element's id is in force while it records and paints itself.
 class IdScope {
@@ -75,10 +75,10 @@ LayoutId Text::request_layout(Window& window, App&) {
     descent_ = shaped.descent;
     breaks_ = text_.find('\n') != std::string::npos;
     if (style_.white_space == WhiteSpace::NoWrap && style_.overflow == TextOverflow::Ellipsis) {
-        ellipsis_width_ = texts.line_width(TextSystem::ellipsis, style_);
+        ellipsis_width_ = texts.line_width(TextSystem::ELLIPSIS, style_);
     }
     layout_ = frame_of(window).layout().add_leaf(
-        leaf_style,
+        LEAF_STYLE,
         [this, &texts](std::optional<float> known_width, std::optional<float>, AvailableSpace width,
                        AvailableSpace) { return measure(texts, known_width, width); });
     return layout_;
@@ -370,8 +370,8 @@ Div&& Div::window_control(WindowControl control) && {
 
 namespace {
 
-constexpr float thumb_width = 6;
-constexpr float thumb_min = 16;
+constexpr float THUMB_WIDTH = 6;
+constexpr float THUMB_MIN = 16;
 
 // The vertical thumb over the container's right edge; none when everything
 // fits.
@@ -381,10 +381,10 @@ std::optional<Bounds> thumb_of(const Bounds& box, const ScrollHandle& scroll) {
     if (content.height <= view.height || view.height <= 0) {
         return std::nullopt;
     }
-    float length = std::max(view.height * view.height / content.height, thumb_min);
+    float length = std::max(view.height * view.height / content.height, THUMB_MIN);
     float travel = view.height - length;
     float top = scroll.max_offset().y > 0 ? travel * scroll.offset().y / scroll.max_offset().y : 0;
-    return Bounds{{box.right() - thumb_width - 2, box.top() + top}, {thumb_width, length}};
+    return Bounds{{box.right() - THUMB_WIDTH - 2, box.top() + top}, {THUMB_WIDTH, length}};
 }
 
 // A wheel over the container scrolls it along its scrolling axes (a
@@ -458,7 +458,7 @@ void Div::paint_scrollbar(Window& window) {
         return;
     }
     canvas_of(window).quad(
-        Quad::filled(*thumb, hsla(0, 0, 0.5f, 0.5f), Corners::all(thumb_width / 2)));
+        Quad::filled(*thumb, hsla(0, 0, 0.5f, 0.5f), Corners::all(THUMB_WIDTH / 2)));
     if (!handle.thumb_grab()) {
         return;
     }

@@ -46,7 +46,7 @@ struct MouseMoveEvent {
 
 // A wheel turn: pixel deltas as given, or lines of 48 px.
 struct ScrollWheelEvent {
-    static constexpr float line_height = 48;
+    static constexpr float LINE_HEIGHT = 48;
 
     Point position;
     Point delta;
@@ -54,7 +54,7 @@ struct ScrollWheelEvent {
     Modifiers modifiers;
 
     Point pixel_delta() const {
-        return in_lines ? Point{delta.x * line_height, delta.y * line_height} : delta;
+        return in_lines ? Point{delta.x * LINE_HEIGHT, delta.y * LINE_HEIGHT} : delta;
     }
 };
 

@@ -68,7 +68,7 @@ struct ActionListener {
 // state-style layers and hit-testing options. A div has one only once a
 // setter asks for it.
 struct Interactivity {
-    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
 
     std::vector<ButtonListener<MouseDownEvent>> mouse_down;
     std::vector<ButtonListener<MouseUpEvent>> mouse_up;
@@ -109,9 +109,9 @@ struct Interactivity {
     bool traps_focus = false;
 
     // ---- this frame's, set in prepaint
-    std::uint32_t hitbox = none;
-    std::uint32_t group_hitbox = none;
-    std::uint32_t dispatch_node = none;
+    std::uint32_t hitbox = NONE;
+    std::uint32_t group_hitbox = NONE;
+    std::uint32_t dispatch_node = NONE;
     std::optional<Style> layered;  // the style as painted, when a layer applies
 
     bool wants_mouse() const {

@@ -363,8 +363,8 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         it.id = child;
         it.style = &cs;
         const RareLayout& rare = *cs.rare_layout;
-        static constexpr Edges<Length> no_margins = Edges<Length>::all(px(0));
-        if (rare.margin != no_margins) {
+        static constexpr Edges<Length> NO_MARGINS = Edges<Length>::all(px(0));
+        if (rare.margin != NO_MARGINS) {
             auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
             const Length& m_main_start = row ? rare.margin.left : rare.margin.top;
             const Length& m_main_end = row ? rare.margin.right : rare.margin.bottom;

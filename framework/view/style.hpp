@@ -198,8 +198,8 @@ public:
 
 private:
     static const T& defaults() {
-        static const T none{};
-        return none;
+        static const T NONE{};
+        return NONE;
     }
     T* part_ = nullptr;
 };

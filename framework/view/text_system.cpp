@@ -172,7 +172,7 @@ std::string TextSystem::truncate(std::string_view text, const TextStyle& style, 
     if (shaped.width <= width) {
         return std::string(text);
     }
-    float room = width - line_width(ellipsis, style);
+    float room = width - line_width(ELLIPSIS, style);
     std::size_t cut = 0;
     for (const ShapedLine::Boundary& boundary : shaped.boundaries) {
         if (boundary.x > room) {
@@ -184,7 +184,7 @@ std::string TextSystem::truncate(std::string_view text, const TextStyle& style, 
     while (!kept.empty() && kept.back() == ' ') {
         kept.remove_suffix(1);
     }
-    return std::string(kept) + std::string(ellipsis);
+    return std::string(kept) + std::string(ELLIPSIS);
 }
 
 float TextSystem::min_content_width(std::string_view text, const TextStyle& style) {

@@ -72,7 +72,7 @@ public:
     // The widest word: the narrowest a wrapping paragraph can be.
     float min_content_width(std::string_view text, const TextStyle& style);
 
-    static constexpr std::string_view ellipsis = "\u2026";
+    static constexpr std::string_view ELLIPSIS = "\u2026";
 
 protected:
     virtual ShapedLine shape(std::string_view text, const Font& font, float size) = 0;

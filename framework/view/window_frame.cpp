@@ -104,7 +104,7 @@ void WindowFrame::finish_watched_bounds() {
 
 ElementPath WindowFrame::path_of(std::uint32_t record) const {
     ElementPath path;
-    for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
+    for (std::uint32_t at = record; at != ElementRecord::NONE; at = records_[at].parent) {
         if (records_[at].id != nullptr) {
             path.push_back(*records_[at].id);
         }
@@ -118,7 +118,7 @@ TextStyle WindowFrame::text_style_at(std::uint32_t record) const {
         return *records_[record].text_style;
     }
     std::vector<const Style*> chain;
-    for (std::uint32_t at = record; at != ElementRecord::none; at = records_[at].parent) {
+    for (std::uint32_t at = record; at != ElementRecord::NONE; at = records_[at].parent) {
         if (records_[at].style != nullptr) {
             chain.push_back(records_[at].style);
         }
@@ -183,12 +183,12 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
     // Records come parents first, so each node's enclosing node is built
     // before it; nodes are kept by record until they are nested.
     std::vector<std::optional<AccessNode>> nodes(records_.size());
-    std::vector<std::uint32_t> owner(records_.size(), ElementRecord::none);
+    std::vector<std::uint32_t> owner(records_.size(), ElementRecord::NONE);
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < records_.size(); ++i) {
         const ElementRecord& r = records_[i];
         std::uint32_t up = r.parent;
-        std::uint32_t enclosing = up == ElementRecord::none ? ElementRecord::none
+        std::uint32_t enclosing = up == ElementRecord::NONE ? ElementRecord::NONE
                                   : nodes[up]               ? up
                                                             : owner[up];
         if (std::optional<A11y> a = access_of(r)) {
@@ -208,7 +208,7 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
         AccessNode node = std::move(*nodes[*it]);
         std::uint32_t parent = owner[*it];
         std::vector<AccessNode>& siblings =
-            parent == ElementRecord::none ? roots : nodes[parent]->children;
+            parent == ElementRecord::NONE ? roots : nodes[parent]->children;
         siblings.insert(siblings.begin(), std::move(node));
     }
     std::unordered_map<ElementPath, std::uint32_t, ElementPathHash> seen;
@@ -231,7 +231,7 @@ std::uint32_t WindowFrame::begin_record(ElementRecord record) {
     if (!asked_bounds_.empty() && record.id != nullptr && asked_bounds_.contains(id_stack_)) {
         laid_bounds_[id_stack_] = record.bounds;
     }
-    record.parent = record_parents_.empty() ? ElementRecord::none : record_parents_.back();
+    record.parent = record_parents_.empty() ? ElementRecord::NONE : record_parents_.back();
     records_.push_back(record);
     auto index = static_cast<std::uint32_t>(records_.size() - 1);
     record_parents_.push_back(index);
@@ -246,7 +246,7 @@ void WindowFrame::mark_painted(std::uint32_t record) {
 
 void WindowFrame::defer_draw(AnyElement& element, int priority) {
     deferred_.push_back({&element, priority, deferred_.size(), id_stack_, text_styles_,
-                         record_parents_.empty() ? ElementRecord::none : record_parents_.back(),
+                         record_parents_.empty() ? ElementRecord::NONE : record_parents_.back(),
                          offsets_.back(), node_stack_.empty() ? 0 : node_stack_.back()});
 }
 

@@ -41,11 +41,11 @@ enum class ElementKind : std::uint8_t { Div, Text, Image, Svg, Canvas, Anchored 
 // What the last frame knew of one element, for queries and the
 // accessibility tree. The pointers reach into that frame's element tree.
 struct ElementRecord {
-    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
 
     ElementKind kind = ElementKind::Div;
     const ElementId* id = nullptr;
-    std::uint32_t parent = none;
+    std::uint32_t parent = NONE;
     Bounds bounds;
     const Style* style = nullptr;
     const TextStyle* text_style = nullptr;  // text and icons: as inherited
@@ -267,7 +267,7 @@ private:
         ElementPath path;                  // for elements with an id
     };
     struct DispatchNode {
-        std::uint32_t parent = Interactivity::none;
+        std::uint32_t parent = Interactivity::NONE;
         Interactivity* element = nullptr;  // none for the root
     };
     // A listener of the last frame in paint order: an element's (over its

@@ -37,8 +37,8 @@ std::uint64_t store_frames(const AudioBuffer::Channels& store) {
 }
 
 const AudioBuffer::Channels& no_channels() {
-    static const AudioBuffer::Channels empty;
-    return empty;
+    static const AudioBuffer::Channels EMPTY;
+    return EMPTY;
 }
 
 }  // namespace

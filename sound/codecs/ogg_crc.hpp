@@ -10,7 +10,7 @@ namespace codec::ogg {
 
 namespace detail {
 
-inline constexpr std::array<std::uint32_t, 256> crc_table = [] {
+inline constexpr std::array<std::uint32_t, 256> CRC_TABLE = [] {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t value = i << 24;
@@ -28,7 +28,7 @@ inline constexpr std::array<std::uint32_t, 256> crc_table = [] {
 // checksum over earlier bytes (0 to start).
 inline std::uint32_t page_crc(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0) {
     for (const std::uint8_t byte : bytes) {
-        crc = (crc << 8) ^ detail::crc_table[((crc >> 24) ^ byte) & 0xFF];
+        crc = (crc << 8) ^ detail::CRC_TABLE[((crc >> 24) ^ byte) & 0xFF];
     }
     return crc;
 }

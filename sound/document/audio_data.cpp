@@ -12,7 +12,7 @@ namespace {
 
 // Frames interleaved at a time while hashing: small enough to stay in the
 // processor's cache, large enough for BLAKE3's wide kernels.
-constexpr std::uint64_t hash_piece_frames = 8192;
+constexpr std::uint64_t HASH_PIECE_FRAMES = 8192;
 
 void put_sample(std::byte* at, float sample) {
     auto bits = std::bit_cast<std::uint32_t>(sample);
@@ -76,14 +76,14 @@ void AudioData::write_block(std::size_t index, std::span<std::byte> out) const {
 
 std::span<const base::hash::Hash> AudioData::block_hashes() const {
     std::call_once(hashed_, [this] {
-        const std::uint64_t piece_bytes = hash_piece_frames * channel_count() * sizeof(float);
+        const std::uint64_t piece_bytes = HASH_PIECE_FRAMES * channel_count() * sizeof(float);
         std::vector<std::byte> piece(piece_bytes);
         hashes_.reserve(block_count());
         for (std::size_t block = 0; block < block_count(); ++block) {
             base::hash::Hasher hasher;
             const std::uint64_t end = first_frame(block) + block_frames(block);
-            for (std::uint64_t at = first_frame(block); at < end; at += hash_piece_frames) {
-                const std::uint64_t count = std::min(hash_piece_frames, end - at);
+            for (std::uint64_t at = first_frame(block); at < end; at += HASH_PIECE_FRAMES) {
+                const std::uint64_t count = std::min(HASH_PIECE_FRAMES, end - at);
                 const std::span<std::byte> bytes(piece.data(),
                                                  count * channel_count() * sizeof(float));
                 interleave(*buffer_, at, count, bytes);

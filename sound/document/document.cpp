@@ -29,22 +29,22 @@ using session::Session;
 // reference and of its tags: the readers and the writers below take them
 // from here.
 namespace key {
-constexpr std::string_view kind = "kind";
-constexpr std::string_view file = "file";
-constexpr std::string_view session = "session";
-constexpr std::string_view picture = "picture";
-constexpr std::string_view data = "data";
-constexpr std::string_view sample_rate = "sample_rate";
-constexpr std::string_view channels = "channels";
-constexpr std::string_view frames = "frames";
-constexpr std::string_view blocks = "blocks";
-constexpr std::string_view markers = "markers";
-constexpr std::string_view tags = "tags";
+constexpr std::string_view KIND = "kind";
+constexpr std::string_view FILE = "file";
+constexpr std::string_view SESSION = "session";
+constexpr std::string_view PICTURE = "picture";
+constexpr std::string_view DATA = "data";
+constexpr std::string_view SAMPLE_RATE = "sample_rate";
+constexpr std::string_view CHANNELS = "channels";
+constexpr std::string_view FRAMES = "frames";
+constexpr std::string_view BLOCKS = "blocks";
+constexpr std::string_view MARKERS = "markers";
+constexpr std::string_view TAGS = "tags";
 }  // namespace key
 
-constexpr std::string_view audio_kind = "f32";
-constexpr std::string_view picture_kind = "picture";
-constexpr std::uint64_t max_id = (std::uint64_t{1} << 63) - 2;
+constexpr std::string_view AUDIO_KIND = "f32";
+constexpr std::string_view PICTURE_KIND = "picture";
+constexpr std::uint64_t MAX_ID = (std::uint64_t{1} << 63) - 2;
 
 // The first `count` characters (Unicode scalar values) of UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t count) {
@@ -59,7 +59,7 @@ struct Overloaded : F... {
 // --- writing ---------------------------------------------------------------
 
 project::ChunkData audio_chunk(const SharedAudio& audio, std::size_t block) {
-    return {std::string(audio_kind),
+    return {std::string(AUDIO_KIND),
             project::ChunkBytes(audio->block_size(block), [audio, block](std::span<std::byte> out) {
                 audio->write_block(block, out);
             })};
@@ -74,15 +74,15 @@ Value write_file(const File& file, project::ChunkMap& chunks) {
         blocks.push_back(base::hash::hash_to_hex(hashes[block]));
     }
     Value object = Value::object();
-    object[key::sample_rate] = audio.sample_rate();
-    object[key::channels] = audio.channel_count();
-    object[key::frames] = audio.frames();
-    object[key::blocks] = std::move(blocks);
+    object[key::SAMPLE_RATE] = audio.sample_rate();
+    object[key::CHANNELS] = audio.channel_count();
+    object[key::FRAMES] = audio.frames();
+    object[key::BLOCKS] = std::move(blocks);
     Value markers = Value::array();
     for (const auto& marker : *file.markers) {
         markers.push_back(session::write_marker(*marker));
     }
-    object[key::markers] = std::move(markers);
+    object[key::MARKERS] = std::move(markers);
     return object;
 }
 
@@ -93,13 +93,13 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
     if (!member || !member->is_object()) {
         return std::nullopt;
     }
-    const auto data = member->find(key::data);
+    const auto data = member->find(key::DATA);
     if (data == member->end()) {
         return std::nullopt;
     }
     const auto id = parse_chunk_id(*data);
     const project::ChunkData* chunk = id ? chunks.get(*id) : nullptr;
-    if (chunk == nullptr || chunk->kind != picture_kind || chunk->bytes.size() > PICTURE_LIMIT) {
+    if (chunk == nullptr || chunk->kind != PICTURE_KIND || chunk->bytes.size() > PICTURE_LIMIT) {
         return std::nullopt;
     }
     return Picture::from_bytes(chunk->bytes.load());
@@ -116,12 +116,12 @@ std::expected<std::uint64_t, DocError> read_size(const Value& file, std::string_
 }
 
 std::expected<AudioShape, DocError> read_shape(const Value& file) {
-    const std::uint64_t rate = VANTRO_TRY(read_size(file, key::sample_rate));
+    const std::uint64_t rate = VANTRO_TRY(read_size(file, key::SAMPLE_RATE));
     if (rate > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(DocError::damaged("sample rate"));
     }
-    const std::uint64_t channels = VANTRO_TRY(read_size(file, key::channels));
-    const std::uint64_t frames = VANTRO_TRY(read_size(file, key::frames));
+    const std::uint64_t channels = VANTRO_TRY(read_size(file, key::CHANNELS));
+    const std::uint64_t frames = VANTRO_TRY(read_size(file, key::FRAMES));
     const AudioShape shape{static_cast<std::uint32_t>(rate), channels, frames};
     if (auto excess = shape_over_limits(shape)) {
         return std::unexpected(DocError::limit(std::move(*excess)));
@@ -132,7 +132,7 @@ std::expected<AudioShape, DocError> read_shape(const Value& file) {
 // Every block is checked before any sample is decoded.
 std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
     const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
-    const auto blocks = file.find(key::blocks);
+    const auto blocks = file.find(key::BLOCKS);
     if (blocks == file.end() || !blocks->is_array()) {
         return std::unexpected(DocError::damaged("no blocks"));
     }
@@ -153,7 +153,7 @@ std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
             return std::unexpected(DocError::damaged("a block is missing"));
         }
         const std::uint64_t size = chunk->bytes.size();
-        if (chunk->kind != audio_kind || size % frame_bytes != 0) {
+        if (chunk->kind != AUDIO_KIND || size % frame_bytes != 0) {
             return std::unexpected(DocError::damaged("a block has the wrong size"));
         }
         total = size > std::numeric_limits<std::uint64_t>::max() - total
@@ -209,15 +209,15 @@ AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& b
 
 std::expected<File, DocError> read_file(const Value& member, const project::ChunkMap& chunks) {
     // A "file" that is not an object reads as if all its members were missing.
-    static const Value no_members = Value::object();
-    const Value& file = member.is_object() ? member : no_members;
+    static const Value NO_MEMBERS = Value::object();
+    const Value& file = member.is_object() ? member : NO_MEMBERS;
     const AudioShape shape = VANTRO_TRY(read_shape(file));
     const auto blocks = VANTRO_TRY(find_blocks(file, shape, chunks));
     auto audio = AudioData::create(shape.sample_rate, deinterleave(blocks, shape));
     if (!audio) {
         return std::unexpected(DocError::damaged(audio.error().fmt()));
     }
-    const auto markers_member = file.find(key::markers);
+    const auto markers_member = file.find(key::MARKERS);
     auto markers = VANTRO_TRY(
         read_file_markers(markers_member == file.end() ? nullptr : &*markers_member, shape.frames));
     return File{std::move(*audio), session::markers::into_shared(std::move(markers))};
@@ -242,15 +242,15 @@ std::uint64_t largest_id(const Session& session) {
 
 std::expected<Document::Content, DocError> read_content(std::string_view kind, Value& object,
                                                         const project::ChunkMap& chunks) {
-    if (kind == key::file) {
-        const auto file = json::remove(object, key::file);
+    if (kind == key::FILE) {
+        const auto file = json::remove(object, key::FILE);
         if (!file) {
             return std::unexpected(DocError::damaged("no file"));
         }
         return read_file(*file, chunks);
     }
-    if (kind == key::session) {
-        const auto session = json::remove(object, key::session);
+    if (kind == key::SESSION) {
+        const auto session = json::remove(object, key::SESSION);
         if (!session) {
             return std::unexpected(DocError::damaged("no session"));
         }
@@ -285,7 +285,7 @@ struct ShapeRow {
     json::Unknown unknown;
 };
 
-constexpr std::uint64_t max_blocks =
+constexpr std::uint64_t MAX_BLOCKS =
     (session::DecodeLimits::STANDARD.max_samples + BLOCK_FRAMES - 1) / BLOCK_FRAMES;
 
 // The lists of a session that the limits bound, with validation's texts. The
@@ -367,11 +367,11 @@ std::vector<ShapeRow> session_shapes() {
     return rows;
 }
 
-constexpr std::array<std::string_view, 5> document_keys = {key::kind, key::file, key::session,
-                                                           key::picture, key::tags};
-constexpr std::array<std::string_view, 5> file_keys = {key::sample_rate, key::channels, key::frames,
-                                                       key::blocks, key::markers};
-constexpr std::array<std::string_view, 1> picture_keys = {key::data};
+constexpr std::array<std::string_view, 5> DOCUMENT_KEYS = {key::KIND, key::FILE, key::SESSION,
+                                                           key::PICTURE, key::TAGS};
+constexpr std::array<std::string_view, 5> FILE_KEYS = {key::SAMPLE_RATE, key::CHANNELS, key::FRAMES,
+                                                       key::BLOCKS, key::MARKERS};
+constexpr std::array<std::string_view, 1> PICTURE_KEYS = {key::DATA};
 
 // The reading rules for one stored form, their paths spelt out in `paths`.
 struct DocumentLimits {
@@ -385,14 +385,14 @@ DocumentLimits document_limits(StoredForm form) {
     std::vector<LimitRow> rows;
     for (LimitRow& row : session_rows()) {
         if (form == StoredForm::Document) {
-            row.steps.insert(row.steps.begin(), key::session);
+            row.steps.insert(row.steps.begin(), key::SESSION);
         }
         rows.push_back(std::move(row));
     }
     std::vector<ShapeRow> shapes;
     for (ShapeRow& row : session_shapes()) {
         if (form == StoredForm::Document) {
-            row.steps.insert(row.steps.begin(), key::session);
+            row.steps.insert(row.steps.begin(), key::SESSION);
         }
         shapes.push_back(std::move(row));
     }
@@ -400,18 +400,18 @@ DocumentLimits document_limits(StoredForm form) {
         const session::RecordKeys& keys = session::record_keys();
         // "file" is a kept member of a session document, whose "kind" may
         // come after it: its members are held rather than skipped.
-        shapes.push_back({{}, document_keys, json::Unknown::Keep});
-        shapes.push_back({{key::file}, file_keys, json::Unknown::Keep});
-        shapes.push_back({{key::file, key::markers, "*"}, keys.marker, json::Unknown::Keep});
-        shapes.push_back({{key::picture}, picture_keys, json::Unknown::Skip});
+        shapes.push_back({{}, DOCUMENT_KEYS, json::Unknown::Keep});
+        shapes.push_back({{key::FILE}, FILE_KEYS, json::Unknown::Keep});
+        shapes.push_back({{key::FILE, key::MARKERS, "*"}, keys.marker, json::Unknown::Keep});
+        shapes.push_back({{key::PICTURE}, PICTURE_KEYS, json::Unknown::Skip});
     }
     if (form == StoredForm::Document) {
-        rows.push_back({{key::file, key::markers},
+        rows.push_back({{key::FILE, key::MARKERS},
                         Limits::STANDARD.max_markers,
                         "too many markers",
                         json::Counted::EachList});
-        rows.push_back({{key::file, key::blocks},
-                        max_blocks,
+        rows.push_back({{key::FILE, key::BLOCKS},
+                        MAX_BLOCKS,
                         "too many audio blocks",
                         json::Counted::EachList});
     }
@@ -436,10 +436,10 @@ DocumentLimits document_limits(StoredForm form) {
 }  // namespace
 
 std::expected<Value, DocError> parse_document_json(std::string_view text, StoredForm form) {
-    static const DocumentLimits document = document_limits(StoredForm::Document);
-    static const DocumentLimits bare = document_limits(StoredForm::BareSession);
-    const DocumentLimits& limits = form == StoredForm::Document ? document : bare;
-    const std::size_t depth = json::default_depth_limit - (form == StoredForm::BareSession ? 1 : 0);
+    static const DocumentLimits DOCUMENT = document_limits(StoredForm::Document);
+    static const DocumentLimits BARE = document_limits(StoredForm::BareSession);
+    const DocumentLimits& limits = form == StoredForm::Document ? DOCUMENT : BARE;
+    const std::size_t depth = json::DEFAULT_DEPTH_LIMIT - (form == StoredForm::BareSession ? 1 : 0);
     auto value = json::parse(text, json::ParseOptions{.depth_limit = depth,
                                                       .list_limits = limits.limits,
                                                       .records = limits.records,
@@ -466,19 +466,19 @@ project::Package Document::to_json(const project::Manifest& manifest) const {
     // `extra` is an object unless a caller broke it; the document still saves.
     Value object = extra.is_object() ? extra : Value::object();
     if (picture) {
-        const auto id = store_chunk(package.chunks, std::string(picture_kind), picture->bytes);
+        const auto id = store_chunk(package.chunks, std::string(PICTURE_KIND), picture->bytes);
         Value reference = Value::object();
-        reference[key::data] = base::hash::hash_to_hex(id);
-        object[key::picture] = std::move(reference);
+        reference[key::DATA] = base::hash::hash_to_hex(id);
+        object[key::PICTURE] = std::move(reference);
     }
     std::visit(Overloaded{
                    [&](const File& file) {
-                       object[key::kind] = key::file;
-                       object[key::file] = write_file(file, package.chunks);
+                       object[key::KIND] = key::FILE;
+                       object[key::FILE] = write_file(file, package.chunks);
                    },
                    [&](const Session& session) {
-                       object[key::kind] = key::session;
-                       object[key::session] = session.to_json();
+                       object[key::KIND] = key::SESSION;
+                       object[key::SESSION] = session.to_json();
                    },
                },
                content);
@@ -491,8 +491,8 @@ std::expected<Document, DocError> Document::from_json(project::Package package) 
         return std::unexpected(DocError::damaged("the document is not an object"));
     }
     Value object = std::move(package.document);
-    const auto kind = json::remove(object, key::kind);
-    auto picture = read_picture(json::remove(object, key::picture), package.chunks);
+    const auto kind = json::remove(object, key::KIND);
+    auto picture = read_picture(json::remove(object, key::PICTURE), package.chunks);
     const bool named = kind && kind->is_string();
     Document document(VANTRO_TRY(
         read_content(named ? kind->get_ref<const std::string&>() : "", object, package.chunks)));
@@ -508,15 +508,15 @@ void Document::set_metadata(const Tags& tags, const std::optional<Picture>& new_
     const bool any =
         !tags.title.empty() || !tags.artist.empty() || !tags.album.empty() || !tags.comment.empty();
     if (!any) {
-        json::remove(extra, key::tags);
+        json::remove(extra, key::TAGS);
         return;
     }
     Value texts = Value::object();
-    texts[tag_key::title] = first_chars(tags.title, TAG_CHARS);
-    texts[tag_key::artist] = first_chars(tags.artist, TAG_CHARS);
-    texts[tag_key::album] = first_chars(tags.album, TAG_CHARS);
-    texts[tag_key::comment] = first_chars(tags.comment, TAG_CHARS);
-    extra[key::tags] = std::move(texts);
+    texts[tag_key::TITLE] = first_chars(tags.title, TAG_CHARS);
+    texts[tag_key::ARTIST] = first_chars(tags.artist, TAG_CHARS);
+    texts[tag_key::ALBUM] = first_chars(tags.album, TAG_CHARS);
+    texts[tag_key::COMMENT] = first_chars(tags.comment, TAG_CHARS);
+    extra[key::TAGS] = std::move(texts);
 }
 
 base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
@@ -540,7 +540,7 @@ std::expected<Session, DocError> read_session(const Value& value) {
                                    : DocError::damaged(error.fmt()));
     }
     const std::uint64_t largest = largest_id(*session);
-    if (largest > max_id) {
+    if (largest > MAX_ID) {
         return std::unexpected(DocError::damaged("ids near the end of the range"));
     }
     session->next_id = std::max(session->next_id, largest + 1);
@@ -590,13 +590,13 @@ std::expected<Value, std::string> wrap_session_value(Value value) {
         return std::unexpected(std::string("the document is not an object"));
     }
     // Never make a document that could not be read back.
-    if (json::nesting_depth(value) + 1 > json::default_depth_limit) {
+    if (json::nesting_depth(value) + 1 > json::DEFAULT_DEPTH_LIMIT) {
         return std::unexpected(
-            fmt::format("nesting deeper than {} levels", json::default_depth_limit));
+            fmt::format("nesting deeper than {} levels", json::DEFAULT_DEPTH_LIMIT));
     }
     Value document = Value::object();
-    document[key::kind] = key::session;
-    document[key::session] = std::move(value);
+    document[key::KIND] = key::SESSION;
+    document[key::SESSION] = std::move(value);
     return document;
 }
 
@@ -604,7 +604,7 @@ std::string read_tags(const Value& extra, std::string_view key) {
     if (!extra.is_object()) {
         return {};
     }
-    const auto tags = extra.find(key::tags);
+    const auto tags = extra.find(key::TAGS);
     if (tags == extra.end() || !tags->is_object()) {
         return {};
     }

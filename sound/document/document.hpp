@@ -35,10 +35,10 @@ inline constexpr std::size_t TAG_CHARS = 16384;
 
 // The members of "tags", the object of tag texts in the document's `extra`.
 namespace tag_key {
-inline constexpr std::string_view title = "title";
-inline constexpr std::string_view artist = "artist";
-inline constexpr std::string_view album = "album";
-inline constexpr std::string_view comment = "comment";
+inline constexpr std::string_view TITLE = "title";
+inline constexpr std::string_view ARTIST = "artist";
+inline constexpr std::string_view ALBUM = "album";
+inline constexpr std::string_view COMMENT = "comment";
 }  // namespace tag_key
 
 // The four texts of the tag set, kept in the document's `extra` as "tags".

@@ -13,7 +13,7 @@ using effect_params::params_of;
 
 template <std::size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> tags_in_order(std::index_sequence<I...>) {
-    return {std::variant_alternative_t<I, Effect::Settings>::tag...};
+    return {std::variant_alternative_t<I, Effect::Settings>::TAG...};
 }
 
 // Halves away from zero; negative results become 0.
@@ -68,11 +68,11 @@ bool in_range(T value, const Param& param) {
 
 }  // namespace
 
-const std::array<std::string_view, std::variant_size_v<Effect::Settings>> effect_tags =
+const std::array<std::string_view, std::variant_size_v<Effect::Settings>> EFFECT_TAGS =
     tags_in_order(std::make_index_sequence<std::variant_size_v<Effect::Settings>>{});
 
 std::string_view Effect::tag() const {
-    return effect_tags[index()];
+    return EFFECT_TAGS[index()];
 }
 
 std::uint8_t Effect::param_count() const {

@@ -16,33 +16,33 @@
 namespace session {
 
 enum class FilterKind : std::uint8_t { LowPass, HighPass, BandPass, Notch };
-inline constexpr std::array<std::string_view, 4> filter_kind_names = {"LowPass", "HighPass",
+inline constexpr std::array<std::string_view, 4> FILTER_KIND_NAMES = {"LowPass", "HighPass",
                                                                       "BandPass", "Notch"};
 
 enum class MixMode : std::uint8_t { MixToMono, Swap, LeftOnly, RightOnly, Width };
-inline constexpr std::array<std::string_view, 5> mix_mode_names = {"MixToMono", "Swap", "LeftOnly",
+inline constexpr std::array<std::string_view, 5> MIX_MODE_NAMES = {"MixToMono", "Swap", "LeftOnly",
                                                                    "RightOnly", "Width"};
 
 struct Gain {
-    static constexpr std::string_view tag = "gain";
+    static constexpr std::string_view TAG = "gain";
     float db = 0.0f;
     friend bool operator==(const Gain&, const Gain&) = default;
 };
 
 struct Invert {
-    static constexpr std::string_view tag = "invert";
+    static constexpr std::string_view TAG = "invert";
     bool on = true;
     friend bool operator==(const Invert&, const Invert&) = default;
 };
 
 struct RemoveDc {
-    static constexpr std::string_view tag = "remove_dc";
+    static constexpr std::string_view TAG = "remove_dc";
     float cutoff_hz = 5.0f;
     friend bool operator==(const RemoveDc&, const RemoveDc&) = default;
 };
 
 struct Equalizer {
-    static constexpr std::string_view tag = "equalizer";
+    static constexpr std::string_view TAG = "equalizer";
     bool high_pass = false;
     float high_pass_hz = 80.0f;
     float low_shelf_hz = 120.0f;
@@ -64,7 +64,7 @@ struct Equalizer {
 };
 
 struct GraphicEq {
-    static constexpr std::string_view tag = "graphic_eq";
+    static constexpr std::string_view TAG = "graphic_eq";
     float b31 = 0.0f;
     float b63 = 0.0f;
     float b125 = 0.0f;
@@ -79,7 +79,7 @@ struct GraphicEq {
 };
 
 struct Filter {
-    static constexpr std::string_view tag = "filter";
+    static constexpr std::string_view TAG = "filter";
     FilterKind kind = FilterKind::HighPass;
     float freq_hz = 100.0f;
     float q = 0.707f;
@@ -88,7 +88,7 @@ struct Filter {
 };
 
 struct Compressor {
-    static constexpr std::string_view tag = "compressor";
+    static constexpr std::string_view TAG = "compressor";
     float threshold_db = -20.0f;
     float ratio = 3.0f;
     float attack_ms = 10.0f;
@@ -99,7 +99,7 @@ struct Compressor {
 };
 
 struct Limiter {
-    static constexpr std::string_view tag = "limiter";
+    static constexpr std::string_view TAG = "limiter";
     float ceiling_db = -1.0f;
     float input_db = 0.0f;
     float release_ms = 100.0f;
@@ -107,7 +107,7 @@ struct Limiter {
 };
 
 struct Gate {
-    static constexpr std::string_view tag = "gate";
+    static constexpr std::string_view TAG = "gate";
     float threshold_db = -45.0f;
     float attack_ms = 2.0f;
     float release_ms = 200.0f;
@@ -116,7 +116,7 @@ struct Gate {
 };
 
 struct DeEsser {
-    static constexpr std::string_view tag = "de_esser";
+    static constexpr std::string_view TAG = "de_esser";
     float freq_hz = 6000.0f;
     float threshold_db = -30.0f;
     float max_reduction_db = 10.0f;
@@ -124,7 +124,7 @@ struct DeEsser {
 };
 
 struct Leveler {
-    static constexpr std::string_view tag = "leveler";
+    static constexpr std::string_view TAG = "leveler";
     float target_db = -20.0f;
     float max_gain_db = 12.0f;
     float response_ms = 800.0f;
@@ -132,7 +132,7 @@ struct Leveler {
 };
 
 struct HumRemoval {
-    static constexpr std::string_view tag = "hum_removal";
+    static constexpr std::string_view TAG = "hum_removal";
     float mains_hz = 50.0f;
     std::uint32_t harmonics = 6;
     float q = 30.0f;
@@ -140,7 +140,7 @@ struct HumRemoval {
 };
 
 struct Reverb {
-    static constexpr std::string_view tag = "reverb";
+    static constexpr std::string_view TAG = "reverb";
     float room = 0.6f;
     float damping = 0.4f;
     float predelay_ms = 20.0f;
@@ -151,7 +151,7 @@ struct Reverb {
 };
 
 struct Echo {
-    static constexpr std::string_view tag = "echo";
+    static constexpr std::string_view TAG = "echo";
     float delay_ms = 350.0f;
     float feedback = 0.4f;
     float mix = 0.35f;
@@ -160,7 +160,7 @@ struct Echo {
 };
 
 struct Chorus {
-    static constexpr std::string_view tag = "chorus";
+    static constexpr std::string_view TAG = "chorus";
     float rate_hz = 0.8f;
     float depth = 0.5f;
     std::uint32_t voices = 3;
@@ -169,7 +169,7 @@ struct Chorus {
 };
 
 struct Flanger {
-    static constexpr std::string_view tag = "flanger";
+    static constexpr std::string_view TAG = "flanger";
     float rate_hz = 0.3f;
     float depth = 0.7f;
     float feedback = 0.5f;
@@ -178,7 +178,7 @@ struct Flanger {
 };
 
 struct Phaser {
-    static constexpr std::string_view tag = "phaser";
+    static constexpr std::string_view TAG = "phaser";
     float rate_hz = 0.5f;
     std::uint32_t stages = 6;
     float feedback = 0.5f;
@@ -187,7 +187,7 @@ struct Phaser {
 };
 
 struct Distortion {
-    static constexpr std::string_view tag = "distortion";
+    static constexpr std::string_view TAG = "distortion";
     float drive_db = 12.0f;
     float tone_hz = 5000.0f;
     float mix = 1.0f;
@@ -195,14 +195,14 @@ struct Distortion {
 };
 
 struct ChannelMixer {
-    static constexpr std::string_view tag = "channel_mixer";
+    static constexpr std::string_view TAG = "channel_mixer";
     MixMode mode = MixMode::MixToMono;
     float width = 1.0f;
     friend bool operator==(const ChannelMixer&, const ChannelMixer&) = default;
 };
 
 struct PitchShift {
-    static constexpr std::string_view tag = "pitch_shift";
+    static constexpr std::string_view TAG = "pitch_shift";
     float semitones = 0.0f;
     float cents = 0.0f;
     friend bool operator==(const PitchShift&, const PitchShift&) = default;
@@ -258,6 +258,6 @@ struct Effect {
 };
 
 // The twenty tags in variant order.
-extern const std::array<std::string_view, std::variant_size_v<Effect::Settings>> effect_tags;
+extern const std::array<std::string_view, std::variant_size_v<Effect::Settings>> EFFECT_TAGS;
 
 }  // namespace session

@@ -18,14 +18,14 @@ using effect_params::params_of;
 using json::Result;
 using json::Value;
 
-constexpr std::string_view tag_key = "effect";
+constexpr std::string_view TAG_KEY = "effect";
 
 template <class E>
 constexpr std::span<const std::string_view> names_of() {
     if constexpr (std::is_same_v<E, FilterKind>) {
-        return filter_kind_names;
+        return FILTER_KIND_NAMES;
     } else {
-        return mix_mode_names;
+        return MIX_MODE_NAMES;
     }
 }
 
@@ -131,30 +131,30 @@ constexpr auto array_readers(std::index_sequence<I...>) {
     return std::array{&read_array<std::variant_alternative_t<I, Effect::Settings>>...};
 }
 
-constexpr auto variant_indices = std::make_index_sequence<std::variant_size_v<Effect::Settings>>{};
+constexpr auto VARIANT_INDICES = std::make_index_sequence<std::variant_size_v<Effect::Settings>>{};
 
 Result<std::size_t> read_tag(const Value& tag) {
     if (!tag.is_string()) {
         return std::unexpected(json::wrong_type(tag, "an effect name"));
     }
-    return json::find_name(tag.get_ref<const std::string&>(), effect_tags);
+    return json::find_name(tag.get_ref<const std::string&>(), EFFECT_TAGS);
 }
 
 Result<Effect> from_object(const Value& object) {
-    const auto tag = object.find(tag_key);
+    const auto tag = object.find(TAG_KEY);
     if (tag == object.end()) {
-        return std::unexpected(json::missing_key(tag_key));
+        return std::unexpected(json::missing_key(TAG_KEY));
     }
-    return object_readers(variant_indices)[VANTRO_TRY(read_tag(*tag))](object);
+    return object_readers(VARIANT_INDICES)[VANTRO_TRY(read_tag(*tag))](object);
 }
 
 Result<Effect> from_array(const Value& array) {
     const auto& values = array.get_ref<const Value::array_t&>();
     if (values.empty()) {
-        return std::unexpected(json::missing_key(tag_key));
+        return std::unexpected(json::missing_key(TAG_KEY));
     }
     const std::size_t index = VANTRO_TRY(read_tag(values.front()));
-    return array_readers(variant_indices)[index](std::span(values).subspan(1));
+    return array_readers(VARIANT_INDICES)[index](std::span(values).subspan(1));
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ Result<Effect> Effect::from_json(const Value& value) {
 
 Value Effect::to_json() const {
     Value object = Value::object();
-    json::append_member(object, tag_key, Value(tag()));
+    json::append_member(object, TAG_KEY, Value(tag()));
     std::visit(
         [&object](const auto& record) {
             for (const auto& param : params_of<std::remove_cvref_t<decltype(record)>>()) {

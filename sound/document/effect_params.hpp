@@ -135,12 +135,12 @@ constexpr Row band_gain(std::string_view label) {
     return row;
 }
 
-inline constexpr Text filter_choices[] = {
+inline constexpr Text FILTER_CHOICES[] = {
     {"Cut highs"}, {"Cut lows"}, {"Keep a band"}, {"Remove one tone"}};
-inline constexpr Text mains_choices[] = {{"50 Hz", Wording::Fixed}, {"60 Hz", Wording::Fixed}};
+inline constexpr Text MAINS_CHOICES[] = {{"50 Hz", Wording::Fixed}, {"60 Hz", Wording::Fixed}};
 // Settings hold the mains frequency in hertz, the editor a choice.
-inline constexpr float mains_values[] = {50.0f, 60.0f};
-inline constexpr Text channel_mixer_choices[] = {
+inline constexpr float MAINS_VALUES[] = {50.0f, 60.0f};
+inline constexpr Text CHANNEL_MIXER_CHOICES[] = {
     {"Mix to mono"}, {"Swap sides"}, {"Left only"}, {"Right only"}, {"Width"}};
 
 // Table<R>::params lists the parameters of record R in index order.
@@ -150,28 +150,28 @@ struct Table;
 // clang-format off
 template <>
 struct Table<Gain> {
-  static constexpr Param<Gain> params[] = {
+  static constexpr Param<Gain> PARAMS[] = {
       {"db", &Gain::db, -96.0f, 24.0f, range("Change", -40.0f, 24.0f, 0.0f, 1, 1.0f, Unit::Db, Summary::Always)},
   };
 };
 
 template <>
 struct Table<Invert> {
-  static constexpr Param<Invert> params[] = {
+  static constexpr Param<Invert> PARAMS[] = {
       {"on", &Invert::on, 0.0f, 1.0f, std::nullopt},
   };
 };
 
 template <>
 struct Table<RemoveDc> {
-  static constexpr Param<RemoveDc> params[] = {
+  static constexpr Param<RemoveDc> PARAMS[] = {
       {"cutoff_hz", &RemoveDc::cutoff_hz, 1.0f, 40.0f, std::nullopt},
   };
 };
 
 template <>
 struct Table<Equalizer> {
-  static constexpr Param<Equalizer> params[] = {
+  static constexpr Param<Equalizer> PARAMS[] = {
       {"high_pass", &Equalizer::high_pass, 0.0f, 1.0f, on_off("Low cut", Summary::IfChanged)},
       {"high_pass_hz", &Equalizer::high_pass_hz, 10.0f, 2000.0f, range("Low cut at", 20.0f, 500.0f, 80.0f, 0, 1.0f, Unit::Hz, Summary::IfChanged)},
       {"low_shelf_hz", &Equalizer::low_shelf_hz, 20.0f, 2000.0f, range("Bass at", 30.0f, 500.0f, 100.0f, 0, 1.0f, Unit::Hz, Summary::IfChanged)},
@@ -194,7 +194,7 @@ struct Table<Equalizer> {
 
 template <>
 struct Table<GraphicEq> {
-  static constexpr Param<GraphicEq> params[] = {
+  static constexpr Param<GraphicEq> PARAMS[] = {
       {"b31", &GraphicEq::b31, -24.0f, 24.0f, band_gain("31 Hz")},
       {"b63", &GraphicEq::b63, -24.0f, 24.0f, band_gain("63 Hz")},
       {"b125", &GraphicEq::b125, -24.0f, 24.0f, band_gain("125 Hz")},
@@ -210,8 +210,8 @@ struct Table<GraphicEq> {
 
 template <>
 struct Table<Filter> {
-  static constexpr Param<Filter> params[] = {
-      {"kind", &Filter::kind, 0.0f, 3.0f, choice("What to cut", filter_choices, 1.0f, Summary::Always)},
+  static constexpr Param<Filter> PARAMS[] = {
+      {"kind", &Filter::kind, 0.0f, 3.0f, choice("What to cut", FILTER_CHOICES, 1.0f, Summary::Always)},
       {"freq_hz", &Filter::freq_hz, 10.0f, 24000.0f, range("Frequency", 20.0f, 20000.0f, 100.0f, 0, 1.0f, Unit::Hz, Summary::Always)},
       {"q", &Filter::q, 0.1f, 30.0f, range("Width", 0.3f, 20.0f, 0.71f, 2, 1.0f, Unit::None, Summary::IfChanged)},
       {"steep", &Filter::steep, 0.0f, 1.0f, on_off("Steeper", Summary::IfChanged)},
@@ -220,7 +220,7 @@ struct Table<Filter> {
 
 template <>
 struct Table<Compressor> {
-  static constexpr Param<Compressor> params[] = {
+  static constexpr Param<Compressor> PARAMS[] = {
       {"threshold_db", &Compressor::threshold_db, -80.0f, 0.0f, range("Threshold", -60.0f, 0.0f, -18.0f, 0, 1.0f, Unit::Db, Summary::Always)},
       {"ratio", &Compressor::ratio, 1.0f, 50.0f, range("Strength", 1.0f, 20.0f, 3.0f, 1, 1.0f, Unit::Ratio, Summary::Always)},
       {"attack_ms", &Compressor::attack_ms, 0.1f, 500.0f, range("Attack", 0.1f, 200.0f, 10.0f, 1, 1.0f, Unit::Ms, Summary::IfChanged)},
@@ -232,7 +232,7 @@ struct Table<Compressor> {
 
 template <>
 struct Table<Limiter> {
-  static constexpr Param<Limiter> params[] = {
+  static constexpr Param<Limiter> PARAMS[] = {
       {"ceiling_db", &Limiter::ceiling_db, -24.0f, 0.0f, range("Ceiling", -20.0f, 0.0f, -1.0f, 1, 1.0f, Unit::Db, Summary::Always)},
       {"input_db", &Limiter::input_db, -24.0f, 24.0f, range("Push in", 0.0f, 24.0f, 0.0f, 1, 1.0f, Unit::Db, Summary::IfChanged)},
       {"release_ms", &Limiter::release_ms, 1.0f, 2000.0f, range("Release", 10.0f, 1000.0f, 100.0f, 0, 1.0f, Unit::Ms, Summary::IfChanged)},
@@ -241,7 +241,7 @@ struct Table<Limiter> {
 
 template <>
 struct Table<Gate> {
-  static constexpr Param<Gate> params[] = {
+  static constexpr Param<Gate> PARAMS[] = {
       {"threshold_db", &Gate::threshold_db, -96.0f, 0.0f, range("Threshold", -80.0f, 0.0f, -45.0f, 0, 1.0f, Unit::Db, Summary::Always)},
       {"attack_ms", &Gate::attack_ms, 0.1f, 500.0f, range("Attack", 0.1f, 100.0f, 2.0f, 1, 1.0f, Unit::Ms, Summary::IfChanged)},
       {"release_ms", &Gate::release_ms, 1.0f, 5000.0f, range("Release", 10.0f, 2000.0f, 200.0f, 0, 1.0f, Unit::Ms, Summary::IfChanged)},
@@ -251,7 +251,7 @@ struct Table<Gate> {
 
 template <>
 struct Table<DeEsser> {
-  static constexpr Param<DeEsser> params[] = {
+  static constexpr Param<DeEsser> PARAMS[] = {
       {"freq_hz", &DeEsser::freq_hz, 2000.0f, 16000.0f, range("Frequency", 2000.0f, 12000.0f, 6000.0f, 0, 1.0f, Unit::Hz, Summary::IfChanged)},
       {"threshold_db", &DeEsser::threshold_db, -60.0f, 0.0f, range("Threshold", -60.0f, 0.0f, -30.0f, 0, 1.0f, Unit::Db, Summary::Always)},
       {"max_reduction_db", &DeEsser::max_reduction_db, 0.0f, 24.0f, range("Most reduction", 0.0f, 24.0f, 10.0f, 0, 1.0f, Unit::Db, Summary::IfChanged)},
@@ -260,7 +260,7 @@ struct Table<DeEsser> {
 
 template <>
 struct Table<Leveler> {
-  static constexpr Param<Leveler> params[] = {
+  static constexpr Param<Leveler> PARAMS[] = {
       {"target_db", &Leveler::target_db, -40.0f, 0.0f, range("Target", -40.0f, -6.0f, -20.0f, 0, 1.0f, Unit::Db, Summary::Always)},
       {"max_gain_db", &Leveler::max_gain_db, 0.0f, 24.0f, range("Most lift", 0.0f, 24.0f, 12.0f, 0, 1.0f, Unit::Db, Summary::IfChanged)},
       {"response_ms", &Leveler::response_ms, 50.0f, 5000.0f, range("Response", 100.0f, 3000.0f, 800.0f, 0, 1.0f, Unit::Ms, Summary::IfChanged)},
@@ -269,8 +269,8 @@ struct Table<Leveler> {
 
 template <>
 struct Table<HumRemoval> {
-  static constexpr Param<HumRemoval> params[] = {
-      {"mains_hz", &HumRemoval::mains_hz, 50.0f, 60.0f, choice("Mains", mains_choices, 0.0f, Summary::Always, mains_values)},
+  static constexpr Param<HumRemoval> PARAMS[] = {
+      {"mains_hz", &HumRemoval::mains_hz, 50.0f, 60.0f, choice("Mains", MAINS_CHOICES, 0.0f, Summary::Always, MAINS_VALUES)},
       {"harmonics", &HumRemoval::harmonics, 1.0f, 20.0f, range("Overtones", 1.0f, 10.0f, 6.0f, 0, 1.0f, Unit::None, Summary::IfChanged)},
       {"q", &HumRemoval::q, 1.0f, 200.0f, range("Width", 5.0f, 100.0f, 30.0f, 0, 1.0f, Unit::None, Summary::IfChanged)},
   };
@@ -278,7 +278,7 @@ struct Table<HumRemoval> {
 
 template <>
 struct Table<Reverb> {
-  static constexpr Param<Reverb> params[] = {
+  static constexpr Param<Reverb> PARAMS[] = {
       {"room", &Reverb::room, 0.0f, 1.0f, range("Room size", 0.0f, 1.0f, 0.6f, 0, 100.0f, Unit::Percent, Summary::Always)},
       {"damping", &Reverb::damping, 0.0f, 1.0f, range("Softness of walls", 0.0f, 1.0f, 0.4f, 0, 100.0f, Unit::Percent, Summary::IfChanged)},
       {"predelay_ms", &Reverb::predelay_ms, 0.0f, 200.0f, range("Gap before", 0.0f, 200.0f, 20.0f, 0, 1.0f, Unit::Ms, Summary::IfChanged)},
@@ -290,7 +290,7 @@ struct Table<Reverb> {
 
 template <>
 struct Table<Echo> {
-  static constexpr Param<Echo> params[] = {
+  static constexpr Param<Echo> PARAMS[] = {
       {"delay_ms", &Echo::delay_ms, 1.0f, 2000.0f, range("Delay", 10.0f, 2000.0f, 350.0f, 0, 1.0f, Unit::Ms, Summary::Always)},
       {"feedback", &Echo::feedback, 0.0f, 0.95f, range("Feedback", 0.0f, 0.95f, 0.4f, 0, 100.0f, Unit::Percent, Summary::IfChanged)},
       {"mix", &Echo::mix, 0.0f, 1.0f, range("Mix", 0.0f, 1.0f, 0.35f, 0, 100.0f, Unit::Percent, Summary::Always)},
@@ -300,7 +300,7 @@ struct Table<Echo> {
 
 template <>
 struct Table<Chorus> {
-  static constexpr Param<Chorus> params[] = {
+  static constexpr Param<Chorus> PARAMS[] = {
       {"rate_hz", &Chorus::rate_hz, 0.01f, 10.0f, range("Speed", 0.05f, 5.0f, 0.8f, 2, 1.0f, Unit::Hz, Summary::IfChanged)},
       {"depth", &Chorus::depth, 0.0f, 1.0f, range("Depth", 0.0f, 1.0f, 0.5f, 0, 100.0f, Unit::Percent, Summary::Always)},
       {"voices", &Chorus::voices, 1.0f, 6.0f, range("Voices", 1.0f, 6.0f, 3.0f, 0, 1.0f, Unit::None, Summary::IfChanged)},
@@ -310,7 +310,7 @@ struct Table<Chorus> {
 
 template <>
 struct Table<Flanger> {
-  static constexpr Param<Flanger> params[] = {
+  static constexpr Param<Flanger> PARAMS[] = {
       {"rate_hz", &Flanger::rate_hz, 0.01f, 10.0f, range("Speed", 0.05f, 5.0f, 0.3f, 2, 1.0f, Unit::Hz, Summary::IfChanged)},
       {"depth", &Flanger::depth, 0.0f, 1.0f, range("Depth", 0.0f, 1.0f, 0.7f, 0, 100.0f, Unit::Percent, Summary::Always)},
       {"feedback", &Flanger::feedback, -0.95f, 0.95f, range("Feedback", -0.95f, 0.95f, 0.5f, 0, 100.0f, Unit::Percent, Summary::IfChanged)},
@@ -320,7 +320,7 @@ struct Table<Flanger> {
 
 template <>
 struct Table<Phaser> {
-  static constexpr Param<Phaser> params[] = {
+  static constexpr Param<Phaser> PARAMS[] = {
       {"rate_hz", &Phaser::rate_hz, 0.01f, 10.0f, range("Speed", 0.05f, 5.0f, 0.5f, 2, 1.0f, Unit::Hz, Summary::IfChanged)},
       {"stages", &Phaser::stages, 2.0f, 12.0f, range("Stages", 2.0f, 12.0f, 6.0f, 0, 1.0f, Unit::None, Summary::IfChanged)},
       {"feedback", &Phaser::feedback, 0.0f, 0.95f, range("Feedback", 0.0f, 0.95f, 0.5f, 0, 100.0f, Unit::Percent, Summary::IfChanged)},
@@ -330,7 +330,7 @@ struct Table<Phaser> {
 
 template <>
 struct Table<Distortion> {
-  static constexpr Param<Distortion> params[] = {
+  static constexpr Param<Distortion> PARAMS[] = {
       {"drive_db", &Distortion::drive_db, 0.0f, 40.0f, range("Drive", 0.0f, 40.0f, 12.0f, 0, 1.0f, Unit::Db, Summary::Always)},
       {"tone_hz", &Distortion::tone_hz, 200.0f, 20000.0f, range("Tone", 500.0f, 16000.0f, 5000.0f, 0, 1.0f, Unit::Hz, Summary::IfChanged)},
       {"mix", &Distortion::mix, 0.0f, 1.0f, range("Mix", 0.0f, 1.0f, 1.0f, 0, 100.0f, Unit::Percent, Summary::IfChanged)},
@@ -339,15 +339,15 @@ struct Table<Distortion> {
 
 template <>
 struct Table<ChannelMixer> {
-  static constexpr Param<ChannelMixer> params[] = {
-      {"mode", &ChannelMixer::mode, 0.0f, 4.0f, choice("What to do", channel_mixer_choices, 0.0f, Summary::Always)},
+  static constexpr Param<ChannelMixer> PARAMS[] = {
+      {"mode", &ChannelMixer::mode, 0.0f, 4.0f, choice("What to do", CHANNEL_MIXER_CHOICES, 0.0f, Summary::Always)},
       {"width", &ChannelMixer::width, 0.0f, 2.0f, range("Stereo width", 0.0f, 2.0f, 1.0f, 0, 100.0f, Unit::Percent, Summary::IfChanged)},
   };
 };
 
 template <>
 struct Table<PitchShift> {
-  static constexpr Param<PitchShift> params[] = {
+  static constexpr Param<PitchShift> PARAMS[] = {
       {"semitones", &PitchShift::semitones, -24.0f, 24.0f, range("Semitones", -12.0f, 12.0f, 0.0f, 0, 1.0f, Unit::Semitones, Summary::Always)},
       {"cents", &PitchShift::cents, -100.0f, 100.0f, range("Fine tune", -100.0f, 100.0f, 0.0f, 0, 1.0f, Unit::Cents, Summary::IfChanged)},
   };
@@ -357,7 +357,7 @@ struct Table<PitchShift> {
 
 template <class R>
 std::span<const Param<R>> params_of() {
-    return Table<R>::params;
+    return Table<R>::PARAMS;
 }
 
 }  // namespace session::effect_params

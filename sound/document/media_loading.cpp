@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t search_entry_budget = 20000;
-constexpr int deepest_listed_level = 4;
+constexpr std::uint64_t SEARCH_ENTRY_BUDGET = 20000;
+constexpr int DEEPEST_LISTED_LEVEL = 4;
 
 // A FIFO or a device would block under the cache's lock, a folder has no
 // audio: only regular files, after links, are candidates.
@@ -72,7 +72,7 @@ std::optional<fs::path> MediaRef::search_folder(std::span<const fs::path> folder
         stack.push_back({folder, 0});
     }
     std::optional<fs::path> renamed_match;
-    std::uint64_t budget = search_entry_budget;
+    std::uint64_t budget = SEARCH_ENTRY_BUDGET;
     while (!stack.empty()) {
         const SearchEntry current = std::move(stack.back());
         stack.pop_back();
@@ -92,7 +92,7 @@ std::optional<fs::path> MediaRef::search_folder(std::span<const fs::path> folder
             const fs::directory_entry& entry = *entries;
             std::error_code ignored;
             if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-                if (current.depth < deepest_listed_level) {
+                if (current.depth < DEEPEST_LISTED_LEVEL) {
                     stack.push_back({entry.path(), current.depth + 1});
                 }
                 continue;

@@ -41,8 +41,8 @@ struct Key {
     std::optional<Value> (*write)(const R& record);
 };
 
-constexpr Presence required = Presence::Required;
-constexpr Presence optional = Presence::Optional;
+constexpr Presence REQUIRED = Presence::Required;
+constexpr Presence OPTIONAL = Presence::Optional;
 
 template <auto member, auto reader>
 Result<void> into(typename MemberOf<decltype(member)>::Record& record, const Value& value) {
@@ -242,7 +242,7 @@ Value write_effect(const Effect& effect) {
     return effect.to_json();
 }
 
-constexpr std::array<std::string_view, 2> output_names = {"Master", "Bus"};
+constexpr std::array<std::string_view, 2> OUTPUT_NAMES = {"Master", "Bus"};
 
 Result<Clip> read_clip(const Value& value);
 Result<Track> read_track(const Value& value);
@@ -256,295 +256,295 @@ std::optional<Value> write_crossfade(const Track& track) {
     if (track.crossfade == FadeShape::EqualPower) {
         return std::nullopt;
     }
-    return name_of<FadeShape, fade_shape_names>(track.crossfade);
+    return name_of<FadeShape, FADE_SHAPE_NAMES>(track.crossfade);
 }
 
 // --- record tables ---------------------------------------------------------
 
-constexpr std::array auto_point_keys{
-    Key<AutoPoint>{"at", required, into<&AutoPoint::at, &json::read_u64>, &from<&AutoPoint::at>},
-    Key<AutoPoint>{"value", required, into<&AutoPoint::value, &json::read_f32>,
+constexpr std::array AUTO_POINT_KEYS{
+    Key<AutoPoint>{"at", REQUIRED, into<&AutoPoint::at, &json::read_u64>, &from<&AutoPoint::at>},
+    Key<AutoPoint>{"value", REQUIRED, into<&AutoPoint::value, &json::read_f32>,
                    &from<&AutoPoint::value, &json::write_f32>},
-    Key<AutoPoint>{"curve", optional, into<&AutoPoint::curve, &enum_of<Curve, curve_names>>,
-                   &from<&AutoPoint::curve, &name_of<Curve, curve_names>>},
+    Key<AutoPoint>{"curve", OPTIONAL, into<&AutoPoint::curve, &enum_of<Curve, CURVE_NAMES>>,
+                   &from<&AutoPoint::curve, &name_of<Curve, CURVE_NAMES>>},
 };
-constexpr auto auto_point_names = names_of(auto_point_keys);
-constexpr json::RecordForm auto_point_form{.name = "AutoPoint",
-                                           .keys = auto_point_names,
+constexpr auto AUTO_POINT_NAMES = names_of(AUTO_POINT_KEYS);
+constexpr json::RecordForm AUTO_POINT_FORM{.name = "AutoPoint",
+                                           .keys = AUTO_POINT_NAMES,
                                            .array_form = json::ArrayForm{.required_values = 2}};
 
-constexpr std::array automation_keys{
-    Key<Automation>{"points", required, into<&Automation::points, &list_of<&read_auto_point>>,
+constexpr std::array AUTOMATION_KEYS{
+    Key<Automation>{"points", REQUIRED, into<&Automation::points, &list_of<&read_auto_point>>,
                     &from<&Automation::points, &list_out<&write_auto_point>>},
 };
-constexpr auto automation_names = names_of(automation_keys);
-constexpr json::RecordForm automation_form{.name = "Automation",
-                                           .keys = automation_names,
+constexpr auto AUTOMATION_NAMES = names_of(AUTOMATION_KEYS);
+constexpr json::RecordForm AUTOMATION_FORM{.name = "Automation",
+                                           .keys = AUTOMATION_NAMES,
                                            .array_form = json::ArrayForm{.required_values = 1}};
 
-constexpr std::array strip_keys{
-    Key<Strip>{"volume_db", optional, into<&Strip::volume_db, &json::read_f32>,
+constexpr std::array STRIP_KEYS{
+    Key<Strip>{"volume_db", OPTIONAL, into<&Strip::volume_db, &json::read_f32>,
                &from<&Strip::volume_db, &json::write_f32>},
-    Key<Strip>{"pan", optional, into<&Strip::pan, &json::read_f32>,
+    Key<Strip>{"pan", OPTIONAL, into<&Strip::pan, &json::read_f32>,
                &from<&Strip::pan, &json::write_f32>},
-    Key<Strip>{"pan_law", optional, into<&Strip::pan_law, &enum_of<PanLaw, pan_law_names>>,
-               &from<&Strip::pan_law, &name_of<PanLaw, pan_law_names>>},
-    Key<Strip>{"mute", optional, into<&Strip::mute, &json::read_bool>, &from<&Strip::mute>},
-    Key<Strip>{"solo", optional, into<&Strip::solo, &json::read_bool>, &from<&Strip::solo>},
-    Key<Strip>{"volume_automation", optional, into<&Strip::volume_automation, &read_automation>,
+    Key<Strip>{"pan_law", OPTIONAL, into<&Strip::pan_law, &enum_of<PanLaw, PAN_LAW_NAMES>>,
+               &from<&Strip::pan_law, &name_of<PanLaw, PAN_LAW_NAMES>>},
+    Key<Strip>{"mute", OPTIONAL, into<&Strip::mute, &json::read_bool>, &from<&Strip::mute>},
+    Key<Strip>{"solo", OPTIONAL, into<&Strip::solo, &json::read_bool>, &from<&Strip::solo>},
+    Key<Strip>{"volume_automation", OPTIONAL, into<&Strip::volume_automation, &read_automation>,
                &from<&Strip::volume_automation, &write_automation>},
-    Key<Strip>{"pan_automation", optional, into<&Strip::pan_automation, &read_automation>,
+    Key<Strip>{"pan_automation", OPTIONAL, into<&Strip::pan_automation, &read_automation>,
                &from<&Strip::pan_automation, &write_automation>},
 };
-constexpr auto strip_names = names_of(strip_keys);
-constexpr json::RecordForm strip_form{
-    .name = "Strip", .keys = strip_names, .array_form = json::ArrayForm{.required_values = 0}};
+constexpr auto STRIP_NAMES = names_of(STRIP_KEYS);
+constexpr json::RecordForm STRIP_FORM{
+    .name = "Strip", .keys = STRIP_NAMES, .array_form = json::ArrayForm{.required_values = 0}};
 
-constexpr std::array send_keys{
-    Key<Send>{"bus", required, into<&Send::bus, &json::read_u64>, &from<&Send::bus>},
-    Key<Send>{"level_db", required, into<&Send::level_db, &json::read_f32>,
+constexpr std::array SEND_KEYS{
+    Key<Send>{"bus", REQUIRED, into<&Send::bus, &json::read_u64>, &from<&Send::bus>},
+    Key<Send>{"level_db", REQUIRED, into<&Send::level_db, &json::read_f32>,
               &from<&Send::level_db, &json::write_f32>},
-    Key<Send>{"pre_fader", optional, into<&Send::pre_fader, &json::read_bool>,
+    Key<Send>{"pre_fader", OPTIONAL, into<&Send::pre_fader, &json::read_bool>,
               &from<&Send::pre_fader>},
-    Key<Send>{"automation", optional, into<&Send::automation, &read_automation>,
+    Key<Send>{"automation", OPTIONAL, into<&Send::automation, &read_automation>,
               &from<&Send::automation, &write_automation>},
 };
-constexpr auto send_names = names_of(send_keys);
-constexpr json::RecordForm send_form{
-    .name = "Send", .keys = send_names, .array_form = json::ArrayForm{.required_values = 2}};
+constexpr auto SEND_NAMES = names_of(SEND_KEYS);
+constexpr json::RecordForm SEND_FORM{
+    .name = "Send", .keys = SEND_NAMES, .array_form = json::ArrayForm{.required_values = 2}};
 
-constexpr std::array insert_keys{
-    Key<Insert>{"effect", required, into<&Insert::effect, &Effect::from_json>,
+constexpr std::array INSERT_KEYS{
+    Key<Insert>{"effect", REQUIRED, into<&Insert::effect, &Effect::from_json>,
                 &from<&Insert::effect, &write_effect>},
-    Key<Insert>{"enabled", optional, into<&Insert::enabled, &json::read_bool>,
+    Key<Insert>{"enabled", OPTIONAL, into<&Insert::enabled, &json::read_bool>,
                 &from<&Insert::enabled>},
-    Key<Insert>{"automation", optional, into<&Insert::automation, &read_insert_lanes>,
+    Key<Insert>{"automation", OPTIONAL, into<&Insert::automation, &read_insert_lanes>,
                 &from<&Insert::automation, &write_insert_lanes>},
 };
-constexpr auto insert_names = names_of(insert_keys);
-constexpr json::RecordForm insert_form{
-    .name = "Insert", .keys = insert_names, .array_form = json::ArrayForm{.required_values = 1}};
+constexpr auto INSERT_NAMES = names_of(INSERT_KEYS);
+constexpr json::RecordForm INSERT_FORM{
+    .name = "Insert", .keys = INSERT_NAMES, .array_form = json::ArrayForm{.required_values = 1}};
 
-constexpr std::array fade_keys{
-    Key<Fade>{"length", required, into<&Fade::length, &json::read_u64>, &from<&Fade::length>},
-    Key<Fade>{"shape", optional, into<&Fade::shape, &enum_of<FadeShape, fade_shape_names>>,
-              &from<&Fade::shape, &name_of<FadeShape, fade_shape_names>>},
+constexpr std::array FADE_KEYS{
+    Key<Fade>{"length", REQUIRED, into<&Fade::length, &json::read_u64>, &from<&Fade::length>},
+    Key<Fade>{"shape", OPTIONAL, into<&Fade::shape, &enum_of<FadeShape, FADE_SHAPE_NAMES>>,
+              &from<&Fade::shape, &name_of<FadeShape, FADE_SHAPE_NAMES>>},
 };
-constexpr auto fade_names = names_of(fade_keys);
-constexpr json::RecordForm fade_form{
-    .name = "Fade", .keys = fade_names, .array_form = json::ArrayForm{.required_values = 1}};
+constexpr auto FADE_NAMES = names_of(FADE_KEYS);
+constexpr json::RecordForm FADE_FORM{
+    .name = "Fade", .keys = FADE_NAMES, .array_form = json::ArrayForm{.required_values = 1}};
 
-constexpr std::array span_keys{
-    Key<Span>{"start", required, into<&Span::start, &json::read_u64>, &from<&Span::start>},
-    Key<Span>{"end", required, into<&Span::end, &json::read_u64>, &from<&Span::end>},
+constexpr std::array SPAN_KEYS{
+    Key<Span>{"start", REQUIRED, into<&Span::start, &json::read_u64>, &from<&Span::start>},
+    Key<Span>{"end", REQUIRED, into<&Span::end, &json::read_u64>, &from<&Span::end>},
 };
-constexpr auto span_names = names_of(span_keys);
-constexpr json::RecordForm span_form{
-    .name = "Span", .keys = span_names, .array_form = json::ArrayForm{.required_values = 2}};
+constexpr auto SPAN_NAMES = names_of(SPAN_KEYS);
+constexpr json::RecordForm SPAN_FORM{
+    .name = "Span", .keys = SPAN_NAMES, .array_form = json::ArrayForm{.required_values = 2}};
 
-constexpr std::array marker_keys{
-    Key<Marker>{"name", required, into<&Marker::name, &json::read_string>, &from<&Marker::name>},
-    Key<Marker>{"start", required, into<&Marker::start, &json::read_u64>, &from<&Marker::start>},
-    Key<Marker>{"length", optional, into<&Marker::length, &json::read_u64>, &from<&Marker::length>},
-    Key<Marker>{"note", optional, into<&Marker::note, &json::read_string>, &from<&Marker::note>},
+constexpr std::array MARKER_KEYS{
+    Key<Marker>{"name", REQUIRED, into<&Marker::name, &json::read_string>, &from<&Marker::name>},
+    Key<Marker>{"start", REQUIRED, into<&Marker::start, &json::read_u64>, &from<&Marker::start>},
+    Key<Marker>{"length", OPTIONAL, into<&Marker::length, &json::read_u64>, &from<&Marker::length>},
+    Key<Marker>{"note", OPTIONAL, into<&Marker::note, &json::read_string>, &from<&Marker::note>},
 };
-constexpr auto marker_names = names_of(marker_keys);
-constexpr json::RecordForm marker_form{
-    .name = "Marker", .keys = marker_names, .array_form = json::ArrayForm{.required_values = 2}};
+constexpr auto MARKER_NAMES = names_of(MARKER_KEYS);
+constexpr json::RecordForm MARKER_FORM{
+    .name = "Marker", .keys = MARKER_NAMES, .array_form = json::ArrayForm{.required_values = 2}};
 
-constexpr std::array media_ref_keys{
-    Key<MediaRef>{"id", required, into<&MediaRef::id, &json::read_u64>, &from<&MediaRef::id>},
-    Key<MediaRef>{"path", required, into<&MediaRef::path, &read_path>,
+constexpr std::array MEDIA_REF_KEYS{
+    Key<MediaRef>{"id", REQUIRED, into<&MediaRef::id, &json::read_u64>, &from<&MediaRef::id>},
+    Key<MediaRef>{"path", REQUIRED, into<&MediaRef::path, &read_path>,
                   &from<&MediaRef::path, &write_path>},
-    Key<MediaRef>{"relative", optional,
+    Key<MediaRef>{"relative", OPTIONAL,
                   into<&MediaRef::relative, &optional_of<&read_relative_path>>,
                   &from<&MediaRef::relative, &optional_out<&write_path>>},
-    Key<MediaRef>{"fingerprint", required, into<&MediaRef::fingerprint, &base::read_fingerprint>,
+    Key<MediaRef>{"fingerprint", REQUIRED, into<&MediaRef::fingerprint, &base::read_fingerprint>,
                   &from<&MediaRef::fingerprint, &base::write_fingerprint>},
-    Key<MediaRef>{"sample_rate", optional, into<&MediaRef::sample_rate, &json::read_u32>,
+    Key<MediaRef>{"sample_rate", OPTIONAL, into<&MediaRef::sample_rate, &json::read_u32>,
                   &from<&MediaRef::sample_rate>},
-    Key<MediaRef>{"channels", optional, into<&MediaRef::channels, &json::read_count>,
+    Key<MediaRef>{"channels", OPTIONAL, into<&MediaRef::channels, &json::read_count>,
                   &from<&MediaRef::channels>},
-    Key<MediaRef>{"frames", optional, into<&MediaRef::frames, &json::read_u64>,
+    Key<MediaRef>{"frames", OPTIONAL, into<&MediaRef::frames, &json::read_u64>,
                   &from<&MediaRef::frames>},
 };
-constexpr auto media_ref_names = names_of(media_ref_keys);
-constexpr json::RecordForm media_ref_form{.name = "MediaRef",
-                                          .keys = media_ref_names,
+constexpr auto MEDIA_REF_NAMES = names_of(MEDIA_REF_KEYS);
+constexpr json::RecordForm MEDIA_REF_FORM{.name = "MediaRef",
+                                          .keys = MEDIA_REF_NAMES,
                                           .array_form = json::ArrayForm{.required_values = 4}};
 
-constexpr std::array loudness_target_keys{
-    Key<LoudnessTarget>{"lufs", required, into<&LoudnessTarget::lufs, &json::read_f64>,
+constexpr std::array LOUDNESS_TARGET_KEYS{
+    Key<LoudnessTarget>{"lufs", REQUIRED, into<&LoudnessTarget::lufs, &json::read_f64>,
                         &from<&LoudnessTarget::lufs, &json::write_f64>},
-    Key<LoudnessTarget>{"true_peak_db", required,
+    Key<LoudnessTarget>{"true_peak_db", REQUIRED,
                         into<&LoudnessTarget::true_peak_db, &json::read_f64>,
                         &from<&LoudnessTarget::true_peak_db, &json::write_f64>},
 };
-constexpr auto loudness_target_names = names_of(loudness_target_keys);
-constexpr json::RecordForm loudness_target_form{
+constexpr auto LOUDNESS_TARGET_NAMES = names_of(LOUDNESS_TARGET_KEYS);
+constexpr json::RecordForm LOUDNESS_TARGET_FORM{
     .name = "LoudnessTarget",
-    .keys = loudness_target_names,
+    .keys = LOUDNESS_TARGET_NAMES,
     .array_form = json::ArrayForm{.required_values = 2}};
 
-constexpr std::array ducking_keys{
-    Key<Ducking>{"amount_db", required, into<&Ducking::amount_db, &json::read_f32>,
+constexpr std::array DUCKING_KEYS{
+    Key<Ducking>{"amount_db", REQUIRED, into<&Ducking::amount_db, &json::read_f32>,
                  &from<&Ducking::amount_db, &json::write_f32>},
 };
-constexpr auto ducking_names = names_of(ducking_keys);
-constexpr json::RecordForm ducking_form{
-    .name = "Ducking", .keys = ducking_names, .array_form = json::ArrayForm{.required_values = 1}};
+constexpr auto DUCKING_NAMES = names_of(DUCKING_KEYS);
+constexpr json::RecordForm DUCKING_FORM{
+    .name = "Ducking", .keys = DUCKING_NAMES, .array_form = json::ArrayForm{.required_values = 1}};
 
-constexpr std::array clip_keys{
-    Key<Clip>{"id", required, into<&Clip::id, &json::read_u64>, &from<&Clip::id>},
-    Key<Clip>{"name", required, into<&Clip::name, &json::read_string>, &from<&Clip::name>},
-    Key<Clip>{"media", required, into<&Clip::media, &json::read_u64>, &from<&Clip::media>},
-    Key<Clip>{"start", required, into<&Clip::start, &json::read_u64>, &from<&Clip::start>},
-    Key<Clip>{"offset", required, into<&Clip::offset, &json::read_u64>, &from<&Clip::offset>},
-    Key<Clip>{"length", required, into<&Clip::length, &json::read_u64>, &from<&Clip::length>},
-    Key<Clip>{"gain_db", optional, into<&Clip::gain_db, &json::read_f32>,
+constexpr std::array CLIP_KEYS{
+    Key<Clip>{"id", REQUIRED, into<&Clip::id, &json::read_u64>, &from<&Clip::id>},
+    Key<Clip>{"name", REQUIRED, into<&Clip::name, &json::read_string>, &from<&Clip::name>},
+    Key<Clip>{"media", REQUIRED, into<&Clip::media, &json::read_u64>, &from<&Clip::media>},
+    Key<Clip>{"start", REQUIRED, into<&Clip::start, &json::read_u64>, &from<&Clip::start>},
+    Key<Clip>{"offset", REQUIRED, into<&Clip::offset, &json::read_u64>, &from<&Clip::offset>},
+    Key<Clip>{"length", REQUIRED, into<&Clip::length, &json::read_u64>, &from<&Clip::length>},
+    Key<Clip>{"gain_db", OPTIONAL, into<&Clip::gain_db, &json::read_f32>,
               &from<&Clip::gain_db, &json::write_f32>},
-    Key<Clip>{"fade_in", optional, into<&Clip::fade_in, &read_fade>,
+    Key<Clip>{"fade_in", OPTIONAL, into<&Clip::fade_in, &read_fade>,
               &from<&Clip::fade_in, &write_fade>},
-    Key<Clip>{"fade_out", optional, into<&Clip::fade_out, &read_fade>,
+    Key<Clip>{"fade_out", OPTIONAL, into<&Clip::fade_out, &read_fade>,
               &from<&Clip::fade_out, &write_fade>},
-    Key<Clip>{"stretch", optional, into<&Clip::stretch, &json::read_f64>,
+    Key<Clip>{"stretch", OPTIONAL, into<&Clip::stretch, &json::read_f64>,
               &from<&Clip::stretch, &json::write_f64>},
-    Key<Clip>{"pitch_semitones", optional, into<&Clip::pitch_semitones, &json::read_f32>,
+    Key<Clip>{"pitch_semitones", OPTIONAL, into<&Clip::pitch_semitones, &json::read_f32>,
               &from<&Clip::pitch_semitones, &json::write_f32>},
-    Key<Clip>{"muted", optional, into<&Clip::muted, &json::read_bool>, &from<&Clip::muted>},
+    Key<Clip>{"muted", OPTIONAL, into<&Clip::muted, &json::read_bool>, &from<&Clip::muted>},
 };
-constexpr auto clip_names = names_of(clip_keys);
-constexpr json::RecordForm clip_form{
-    .name = "Clip", .keys = clip_names, .array_form = std::nullopt};
+constexpr auto CLIP_NAMES = names_of(CLIP_KEYS);
+constexpr json::RecordForm CLIP_FORM{
+    .name = "Clip", .keys = CLIP_NAMES, .array_form = std::nullopt};
 
-constexpr std::array track_keys{
-    Key<Track>{"id", required, into<&Track::id, &json::read_u64>, &from<&Track::id>},
-    Key<Track>{"name", required, into<&Track::name, &json::read_string>, &from<&Track::name>},
-    Key<Track>{"kind", optional, into<&Track::kind, &enum_of<TrackKind, track_kind_names>>,
-               &from<&Track::kind, &name_of<TrackKind, track_kind_names>>},
-    Key<Track>{"channels", required, into<&Track::channels, &json::read_count>,
+constexpr std::array TRACK_KEYS{
+    Key<Track>{"id", REQUIRED, into<&Track::id, &json::read_u64>, &from<&Track::id>},
+    Key<Track>{"name", REQUIRED, into<&Track::name, &json::read_string>, &from<&Track::name>},
+    Key<Track>{"kind", OPTIONAL, into<&Track::kind, &enum_of<TrackKind, TRACK_KIND_NAMES>>,
+               &from<&Track::kind, &name_of<TrackKind, TRACK_KIND_NAMES>>},
+    Key<Track>{"channels", REQUIRED, into<&Track::channels, &json::read_count>,
                &from<&Track::channels>},
-    Key<Track>{"clips", optional, into<&Track::clips, &shared_list_of<&read_clip>>,
+    Key<Track>{"clips", OPTIONAL, into<&Track::clips, &shared_list_of<&read_clip>>,
                &from<&Track::clips, &shared_list_out<&write_clip>>},
-    Key<Track>{"strip", optional, into<&Track::strip, &read_strip>,
+    Key<Track>{"strip", OPTIONAL, into<&Track::strip, &read_strip>,
                &from<&Track::strip, &write_strip>},
-    Key<Track>{"output", optional, into<&Track::output, &read_output>,
+    Key<Track>{"output", OPTIONAL, into<&Track::output, &read_output>,
                &from<&Track::output, &write_output>},
-    Key<Track>{"sends", optional, into<&Track::sends, &list_of<&read_send>>,
+    Key<Track>{"sends", OPTIONAL, into<&Track::sends, &list_of<&read_send>>,
                &from<&Track::sends, &list_out<&write_send>>},
-    Key<Track>{"inserts", optional, into<&Track::inserts, &list_of<&read_insert>>,
+    Key<Track>{"inserts", OPTIONAL, into<&Track::inserts, &list_of<&read_insert>>,
                &from<&Track::inserts, &list_out<&write_insert>>},
-    Key<Track>{"ducking", optional, into<&Track::ducking, &optional_of<&read_ducking>>,
+    Key<Track>{"ducking", OPTIONAL, into<&Track::ducking, &optional_of<&read_ducking>>,
                &from<&Track::ducking, &optional_out<&write_ducking>>},
-    Key<Track>{"armed", optional, into<&Track::armed, &json::read_bool>, &from<&Track::armed>},
-    Key<Track>{"crossfade", optional,
-               into<&Track::crossfade, &enum_of<FadeShape, fade_shape_names>>, &write_crossfade},
+    Key<Track>{"armed", OPTIONAL, into<&Track::armed, &json::read_bool>, &from<&Track::armed>},
+    Key<Track>{"crossfade", OPTIONAL,
+               into<&Track::crossfade, &enum_of<FadeShape, FADE_SHAPE_NAMES>>, &write_crossfade},
 };
-constexpr auto track_names = names_of(track_keys);
-constexpr json::RecordForm track_form{
-    .name = "Track", .keys = track_names, .array_form = std::nullopt};
+constexpr auto TRACK_NAMES = names_of(TRACK_KEYS);
+constexpr json::RecordForm TRACK_FORM{
+    .name = "Track", .keys = TRACK_NAMES, .array_form = std::nullopt};
 
-constexpr std::array bus_keys{
-    Key<Bus>{"id", required, into<&Bus::id, &json::read_u64>, &from<&Bus::id>},
-    Key<Bus>{"name", required, into<&Bus::name, &json::read_string>, &from<&Bus::name>},
-    Key<Bus>{"strip", optional, into<&Bus::strip, &read_strip>, &from<&Bus::strip, &write_strip>},
-    Key<Bus>{"output", optional, into<&Bus::output, &read_output>,
+constexpr std::array BUS_KEYS{
+    Key<Bus>{"id", REQUIRED, into<&Bus::id, &json::read_u64>, &from<&Bus::id>},
+    Key<Bus>{"name", REQUIRED, into<&Bus::name, &json::read_string>, &from<&Bus::name>},
+    Key<Bus>{"strip", OPTIONAL, into<&Bus::strip, &read_strip>, &from<&Bus::strip, &write_strip>},
+    Key<Bus>{"output", OPTIONAL, into<&Bus::output, &read_output>,
              &from<&Bus::output, &write_output>},
-    Key<Bus>{"sends", optional, into<&Bus::sends, &list_of<&read_send>>,
+    Key<Bus>{"sends", OPTIONAL, into<&Bus::sends, &list_of<&read_send>>,
              &from<&Bus::sends, &list_out<&write_send>>},
-    Key<Bus>{"inserts", optional, into<&Bus::inserts, &list_of<&read_insert>>,
+    Key<Bus>{"inserts", OPTIONAL, into<&Bus::inserts, &list_of<&read_insert>>,
              &from<&Bus::inserts, &list_out<&write_insert>>},
 };
-constexpr auto bus_names = names_of(bus_keys);
-constexpr json::RecordForm bus_form{.name = "Bus", .keys = bus_names, .array_form = std::nullopt};
+constexpr auto BUS_NAMES = names_of(BUS_KEYS);
+constexpr json::RecordForm BUS_FORM{.name = "Bus", .keys = BUS_NAMES, .array_form = std::nullopt};
 
-constexpr std::array session_keys{
-    Key<Session>{"sample_rate", required, into<&Session::sample_rate, &json::read_u32>,
+constexpr std::array SESSION_KEYS{
+    Key<Session>{"sample_rate", REQUIRED, into<&Session::sample_rate, &json::read_u32>,
                  &from<&Session::sample_rate>},
-    Key<Session>{"tracks", optional, into<&Session::tracks, &shared_list_of<&read_track>>,
+    Key<Session>{"tracks", OPTIONAL, into<&Session::tracks, &shared_list_of<&read_track>>,
                  &from<&Session::tracks, &shared_list_out<&write_track>>},
-    Key<Session>{"buses", optional, into<&Session::buses, &shared_list_of<&read_bus>>,
+    Key<Session>{"buses", OPTIONAL, into<&Session::buses, &shared_list_of<&read_bus>>,
                  &from<&Session::buses, &shared_list_out<&write_bus>>},
-    Key<Session>{"master", optional, into<&Session::master, &read_strip>,
+    Key<Session>{"master", OPTIONAL, into<&Session::master, &read_strip>,
                  &from<&Session::master, &write_strip>},
-    Key<Session>{"master_inserts", optional, into<&Session::master_inserts, &list_of<&read_insert>>,
+    Key<Session>{"master_inserts", OPTIONAL, into<&Session::master_inserts, &list_of<&read_insert>>,
                  &from<&Session::master_inserts, &list_out<&write_insert>>},
-    Key<Session>{"media", optional, into<&Session::media, &shared_list_of<&read_media_ref>>,
+    Key<Session>{"media", OPTIONAL, into<&Session::media, &shared_list_of<&read_media_ref>>,
                  &from<&Session::media, &shared_list_out<&write_media_ref>>},
-    Key<Session>{"markers", optional, into<&Session::markers, &shared_list_of<&read_marker>>,
+    Key<Session>{"markers", OPTIONAL, into<&Session::markers, &shared_list_of<&read_marker>>,
                  &from<&Session::markers, &shared_list_out<&write_marker>>},
-    Key<Session>{"loop_span", optional, into<&Session::loop_span, &optional_of<&read_span>>,
+    Key<Session>{"loop_span", OPTIONAL, into<&Session::loop_span, &optional_of<&read_span>>,
                  &from<&Session::loop_span, &optional_out<&write_span>>},
-    Key<Session>{"punch", optional, into<&Session::punch, &optional_of<&read_span>>,
+    Key<Session>{"punch", OPTIONAL, into<&Session::punch, &optional_of<&read_span>>,
                  &from<&Session::punch, &optional_out<&write_span>>},
-    Key<Session>{"loudness_target", optional,
+    Key<Session>{"loudness_target", OPTIONAL,
                  into<&Session::loudness_target, &optional_of<&read_loudness_target>>,
                  &from<&Session::loudness_target, &optional_out<&write_loudness_target>>},
-    Key<Session>{"next_id", optional, into<&Session::next_id, &json::read_u64>,
+    Key<Session>{"next_id", OPTIONAL, into<&Session::next_id, &json::read_u64>,
                  &from<&Session::next_id>},
 };
-constexpr auto session_names = names_of(session_keys);
-constexpr json::RecordForm session_form{
-    .name = "Session", .keys = session_names, .array_form = std::nullopt};
+constexpr auto SESSION_NAMES = names_of(SESSION_KEYS);
+constexpr json::RecordForm SESSION_FORM{
+    .name = "Session", .keys = SESSION_NAMES, .array_form = std::nullopt};
 
 Result<Clip> read_clip(const Value& value) {
-    return read_record(value, clip_form, clip_keys, Clip{});
+    return read_record(value, CLIP_FORM, CLIP_KEYS, Clip{});
 }
 
 Result<Track> read_track(const Value& value) {
-    return read_record(value, track_form, track_keys, Track{});
+    return read_record(value, TRACK_FORM, TRACK_KEYS, Track{});
 }
 
 Result<Bus> read_bus(const Value& value) {
-    return read_record(value, bus_form, bus_keys, Bus{});
+    return read_record(value, BUS_FORM, BUS_KEYS, Bus{});
 }
 
 Value write_clip(const Clip& clip) {
-    return write_record(clip, clip_keys);
+    return write_record(clip, CLIP_KEYS);
 }
 
 Value write_track(const Track& track) {
-    return write_record(track, track_keys);
+    return write_record(track, TRACK_KEYS);
 }
 
 Value write_bus(const Bus& bus) {
-    return write_record(bus, bus_keys);
+    return write_record(bus, BUS_KEYS);
 }
 
 }  // namespace
 
 const RecordKeys& record_keys() {
-    static const RecordKeys keys{
-        .session = session_names,
-        .track = track_names,
-        .clip = clip_names,
-        .bus = bus_names,
-        .strip = strip_names,
-        .automation = automation_names,
-        .auto_point = auto_point_names,
-        .send = send_names,
-        .insert = insert_names,
-        .fade = fade_names,
-        .span = span_names,
-        .marker = marker_names,
-        .media_ref = media_ref_names,
-        .loudness_target = loudness_target_names,
-        .ducking = ducking_names,
+    static const RecordKeys KEYS{
+        .session = SESSION_NAMES,
+        .track = TRACK_NAMES,
+        .clip = CLIP_NAMES,
+        .bus = BUS_NAMES,
+        .strip = STRIP_NAMES,
+        .automation = AUTOMATION_NAMES,
+        .auto_point = AUTO_POINT_NAMES,
+        .send = SEND_NAMES,
+        .insert = INSERT_NAMES,
+        .fade = FADE_NAMES,
+        .span = SPAN_NAMES,
+        .marker = MARKER_NAMES,
+        .media_ref = MEDIA_REF_NAMES,
+        .loudness_target = LOUDNESS_TARGET_NAMES,
+        .ducking = DUCKING_NAMES,
     };
-    return keys;
+    return KEYS;
 }
 
 Result<Strip> read_strip(const Value& value) {
-    return read_record(value, strip_form, strip_keys, Strip{});
+    return read_record(value, STRIP_FORM, STRIP_KEYS, Strip{});
 }
 
 Value write_strip(const Strip& strip) {
-    return write_record(strip, strip_keys);
+    return write_record(strip, STRIP_KEYS);
 }
 
 Result<Output> read_output(const Value& value) {
     const json::Variant variant = VANTRO_TRY(json::read_variant(value));
-    if (VANTRO_TRY(json::find_name(variant.name, output_names)) == 0) {
+    if (VANTRO_TRY(json::find_name(variant.name, OUTPUT_NAMES)) == 0) {
         if (!variant.payload->is_null()) {
             return std::unexpected(json::wrong_type(*variant.payload, "unit variant"));
         }
@@ -558,101 +558,101 @@ Result<Output> read_output(const Value& value) {
 
 Value write_output(const Output& output) {
     if (output.is_master()) {
-        return Value(output_names[0]);
+        return Value(OUTPUT_NAMES[0]);
     }
     Value object = Value::object();
-    object[std::string(output_names[1])] = *output.bus;
+    object[std::string(OUTPUT_NAMES[1])] = *output.bus;
     return object;
 }
 
 Result<Send> read_send(const Value& value) {
-    return read_record(value, send_form, send_keys, Send{});
+    return read_record(value, SEND_FORM, SEND_KEYS, Send{});
 }
 
 Value write_send(const Send& send) {
-    return write_record(send, send_keys);
+    return write_record(send, SEND_KEYS);
 }
 
 Result<Insert> read_insert(const Value& value) {
-    return read_record(value, insert_form, insert_keys, Insert{});
+    return read_record(value, INSERT_FORM, INSERT_KEYS, Insert{});
 }
 
 Value write_insert(const Insert& insert) {
-    return write_record(insert, insert_keys);
+    return write_record(insert, INSERT_KEYS);
 }
 
 Result<Automation> read_automation(const Value& value) {
-    return read_record(value, automation_form, automation_keys, Automation{});
+    return read_record(value, AUTOMATION_FORM, AUTOMATION_KEYS, Automation{});
 }
 
 Value write_automation(const Automation& lane) {
-    return write_record(lane, automation_keys);
+    return write_record(lane, AUTOMATION_KEYS);
 }
 
 Result<AutoPoint> read_auto_point(const Value& value) {
-    return read_record(value, auto_point_form, auto_point_keys, AutoPoint{});
+    return read_record(value, AUTO_POINT_FORM, AUTO_POINT_KEYS, AutoPoint{});
 }
 
 Value write_auto_point(const AutoPoint& point) {
-    return write_record(point, auto_point_keys);
+    return write_record(point, AUTO_POINT_KEYS);
 }
 
 Result<Fade> read_fade(const Value& value) {
-    return read_record(value, fade_form, fade_keys, Fade{});
+    return read_record(value, FADE_FORM, FADE_KEYS, Fade{});
 }
 
 Value write_fade(const Fade& fade) {
-    return write_record(fade, fade_keys);
+    return write_record(fade, FADE_KEYS);
 }
 
 Result<Span> read_span(const Value& value) {
-    return read_record(value, span_form, span_keys, Span{});
+    return read_record(value, SPAN_FORM, SPAN_KEYS, Span{});
 }
 
 Value write_span(const Span& span) {
-    return write_record(span, span_keys);
+    return write_record(span, SPAN_KEYS);
 }
 
 Result<Marker> read_marker(const Value& value) {
-    return read_record(value, marker_form, marker_keys, Marker{});
+    return read_record(value, MARKER_FORM, MARKER_KEYS, Marker{});
 }
 
 Value write_marker(const Marker& marker) {
-    return write_record(marker, marker_keys);
+    return write_record(marker, MARKER_KEYS);
 }
 
 Result<MediaRef> read_media_ref(const Value& value) {
-    return read_record(value, media_ref_form, media_ref_keys, MediaRef{});
+    return read_record(value, MEDIA_REF_FORM, MEDIA_REF_KEYS, MediaRef{});
 }
 
 Value write_media_ref(const MediaRef& media) {
-    return write_record(media, media_ref_keys);
+    return write_record(media, MEDIA_REF_KEYS);
 }
 
 Result<LoudnessTarget> read_loudness_target(const Value& value) {
-    return read_record(value, loudness_target_form, loudness_target_keys, LoudnessTarget{});
+    return read_record(value, LOUDNESS_TARGET_FORM, LOUDNESS_TARGET_KEYS, LoudnessTarget{});
 }
 
 Value write_loudness_target(const LoudnessTarget& target) {
-    return write_record(target, loudness_target_keys);
+    return write_record(target, LOUDNESS_TARGET_KEYS);
 }
 
 Result<Ducking> read_ducking(const Value& value) {
-    return read_record(value, ducking_form, ducking_keys, Ducking{});
+    return read_record(value, DUCKING_FORM, DUCKING_KEYS, Ducking{});
 }
 
 Value write_ducking(const Ducking& ducking) {
-    return write_record(ducking, ducking_keys);
+    return write_record(ducking, DUCKING_KEYS);
 }
 
 Result<Session> Session::from_json(const Value& value) {
     Session start(0);
     start.next_id = 0;
-    return read_record(value, session_form, session_keys, std::move(start));
+    return read_record(value, SESSION_FORM, SESSION_KEYS, std::move(start));
 }
 
 Value Session::to_json() const {
-    return write_record(*this, session_keys);
+    return write_record(*this, SESSION_KEYS);
 }
 
 }  // namespace session

@@ -20,13 +20,13 @@
 
 namespace session {
 
-inline constexpr std::array<std::string_view, 5> track_kind_names = {"Dialogue", "Music", "Effects",
+inline constexpr std::array<std::string_view, 5> TRACK_KIND_NAMES = {"Dialogue", "Music", "Effects",
                                                                      "Ambience", "Other"};
-inline constexpr std::array<std::string_view, 5> fade_shape_names = {
+inline constexpr std::array<std::string_view, 5> FADE_SHAPE_NAMES = {
     "Linear", "EqualPower", "Logarithmic", "Exponential", "SCurve"};
-inline constexpr std::array<std::string_view, 4> pan_law_names = {"ConstantPower", "Compromise",
+inline constexpr std::array<std::string_view, 4> PAN_LAW_NAMES = {"ConstantPower", "Compromise",
                                                                   "Linear", "Balance"};
-inline constexpr std::array<std::string_view, 3> curve_names = {"Linear", "Hold", "Smooth"};
+inline constexpr std::array<std::string_view, 3> CURVE_NAMES = {"Linear", "Hold", "Smooth"};
 
 // The keys of each record's object form, for a reading that passes over the
 // members a record does not know before they are built.

@@ -175,15 +175,15 @@ Check check_master(const Session& session, const IdSet& buses, const Limits& lim
 
 IdSet::IdSet(std::span<const std::uint64_t> ids) {
     // At most half full, so probes stay short.
-    slots_.assign(std::bit_ceil(std::max<std::size_t>(2 * ids.size(), 8)), free_slot);
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(2 * ids.size(), 8)), FREE_SLOT);
     for (const std::uint64_t id : ids) {
-        if (id == free_slot) {
+        if (id == FREE_SLOT) {
             size_ += holds_free_value_ ? 0 : 1;
             holds_free_value_ = true;
             continue;
         }
         std::uint64_t& slot = slots_[slot_of(id)];
-        if (slot == free_slot) {
+        if (slot == FREE_SLOT) {
             slot = id;
             ++size_;
         }
@@ -195,14 +195,14 @@ std::size_t IdSet::slot_of(std::uint64_t id) const {
     const std::size_t mask = slots_.size() - 1;
     // Fibonacci hashing spreads consecutive ids over the whole table.
     std::size_t slot = static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (slots_[slot] != id && slots_[slot] != free_slot) {
+    while (slots_[slot] != id && slots_[slot] != FREE_SLOT) {
         slot = (slot + 1) & mask;
     }
     return slot;
 }
 
 bool IdSet::contains(std::uint64_t id) const {
-    if (id == free_slot) {
+    if (id == FREE_SLOT) {
         return holds_free_value_;
     }
     return slots_[slot_of(id)] == id;

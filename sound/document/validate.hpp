@@ -51,7 +51,7 @@ public:
 
 private:
     // Marks a free slot; the id of the same value is held aside.
-    static constexpr std::uint64_t free_slot = ~std::uint64_t{0};
+    static constexpr std::uint64_t FREE_SLOT = ~std::uint64_t{0};
 
     std::size_t slot_of(std::uint64_t id) const;
 

@@ -9,10 +9,10 @@ namespace dsp {
 
 namespace {
 
-constexpr double log2_of_10 = 3.32192809488736234787;
-constexpr double ln_2 = 0.693147180559945309417;
+constexpr double LOG2_OF_10 = 3.32192809488736234787;
+constexpr double LN_2 = 0.693147180559945309417;
 // Adding it leaves a double's integer part, rounded, in its low mantissa bits.
-constexpr double round_shift = 0x1.8p52;
+constexpr double ROUND_SHIFT = 0x1.8p52;
 
 }  // namespace
 
@@ -30,10 +30,10 @@ void db_to_gains(std::span<float> values) {
                                  0.16666666891081675,   0.04166621827438671,   0.008333266092363812,
                                  0.0013948580817837578, 0.00019915869463118965};
         for (float& value : values) {
-            const double x = static_cast<double>(value / 20.0f) * log2_of_10;
-            const double shifted = x + round_shift;
-            const double n = shifted - round_shift;
-            const double y = (x - n) * ln_2;
+            const double x = static_cast<double>(value / 20.0f) * LOG2_OF_10;
+            const double shifted = x + ROUND_SHIFT;
+            const double n = shifted - ROUND_SHIFT;
+            const double y = (x - n) * LN_2;
             const double y2 = y * y;
             const double low = (c[0] + c[1] * y) + (c[2] + c[3] * y) * y2;
             const double high = (c[4] + c[5] * y) + (c[6] + c[7] * y) * y2;
@@ -67,7 +67,7 @@ void levels_db(std::span<float> peaks) {
             const double series =
                 (1.0 + s2 * (1.0 / 3.0)) + ((1.0 / 5.0) + s2 * (1.0 / 7.0)) * s4 +
                 (((1.0 / 9.0) + s2 * (1.0 / 11.0)) + s4 * (1.0 / 13.0)) * (s4 * s4);
-            const auto level = static_cast<float>(db_per_ln * (e * ln_2 + 2.0 * s * series));
+            const auto level = static_cast<float>(db_per_ln * (e * LN_2 + 2.0 * s * series));
             peak = peak > 1e-8f ? level : -160.0f;
         }
     });

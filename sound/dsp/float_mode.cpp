@@ -10,7 +10,7 @@ namespace {
 
 #if defined(__SSE__)
 // MXCSR: flush-to-zero (bit 15) and denormals-are-zero (bit 6).
-constexpr unsigned flush_bits = 0x8040;
+constexpr unsigned FLUSH_BITS = 0x8040;
 
 unsigned current_mode() {
     return _mm_getcsr();
@@ -33,7 +33,7 @@ void set_mode(unsigned) {}
 }  // namespace
 
 SubnormalsFlushed::SubnormalsFlushed() : saved_mode_(current_mode()) {
-    set_mode(saved_mode_ | flush_bits);
+    set_mode(saved_mode_ | FLUSH_BITS);
 }
 
 SubnormalsFlushed::~SubnormalsFlushed() {

@@ -14,7 +14,7 @@ using ChannelList = std::span<const std::span<float>>;
 
 // The most channels that kinds with per-channel state handle; later
 // channels pass through.
-inline constexpr std::size_t max_channels = 8;
+inline constexpr std::size_t MAX_CHANNELS = 8;
 
 // A live effect: built with every buffer it will ever need on a preparing
 // thread, then owned by one user (the audio thread through an installed
@@ -86,21 +86,21 @@ inline float frame_peak(ChannelList channels, std::size_t count, std::uint64_t f
 
 // The channels a kind with per-channel state processes.
 inline std::size_t processed_channels(ChannelList channels) {
-    return std::min(channels.size(), max_channels);
+    return std::min(channels.size(), MAX_CHANNELS);
 }
 
 // The largest magnitude a kind with state takes in: 16 (+24 dBFS), louder
 // than any real signal yet small enough that whatever a kind keeps of it
 // (an echo's feedback, a reverb's tail, a leveler's mean power) has died
 // away within that kind's own decay.
-inline constexpr float loudest_input = 16.0f;
+inline constexpr float LOUDEST_INPUT = 16.0f;
 
 // A sample made safe to keep in a state: one that is not finite becomes
 // silence and the others are limited to +-loudest_input. A single NaN or
 // infinity in a filter, an envelope or a delay line would otherwise stay
 // there until a reset, and a huge finite one would ring on for seconds.
 inline float limited(float sample) {
-    return std::isfinite(sample) ? std::clamp(sample, -loudest_input, loudest_input) : 0.0f;
+    return std::isfinite(sample) ? std::clamp(sample, -LOUDEST_INPUT, LOUDEST_INPUT) : 0.0f;
 }
 
 // limited() over frames start..end of the first `count` channels, in place.

@@ -36,7 +36,7 @@ std::expected<Converter, AudioError> make_converter(std::uint32_t source, std::u
 
 // Input goes to the converter in pieces: handed all at once, it would copy
 // the whole channel into its own queue, growing it step by step.
-constexpr std::size_t piece_frames = std::size_t{1} << 15;
+constexpr std::size_t PIECE_FRAMES = std::size_t{1} << 15;
 
 // Feeds the whole channel, then flushes the converter's tail, writing at
 // most output.size() samples.
@@ -45,14 +45,14 @@ std::expected<void, AudioError> convert_channel(std::uint32_t source, std::uint3
                                                 std::vector<float>& output) {
     auto converter = VANTRO_TRY(make_converter(source, target));
     const auto frames = static_cast<std::size_t>(buffer.frames());
-    std::vector<float> input(piece_frames);
+    std::vector<float> input(PIECE_FRAMES);
     std::size_t read = 0;
     std::size_t written = 0;
     while (written < output.size()) {
         const bool input_left = read < frames;
         std::size_t used = 0;
         std::size_t made = 0;
-        const std::size_t piece = std::min(frames - read, piece_frames);
+        const std::size_t piece = std::min(frames - read, PIECE_FRAMES);
         buffer.read(channel, read, std::span(input.data(), piece));
         const soxr_error_t error =
             soxr_process(converter.get(), input_left ? input.data() : nullptr, piece, &used,

@@ -52,7 +52,7 @@ public:
     bool set_param(std::uint64_t index, float value) override;
 
 private:
-    std::array<float, max_channels> tone_states_{};
+    std::array<float, MAX_CHANNELS> tone_states_{};
     session::Distortion settings_;
     float sample_rate_;
 };

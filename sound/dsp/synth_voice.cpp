@@ -6,16 +6,16 @@
 namespace dsp {
 namespace {
 
-constexpr double rate = 48000.0;
-constexpr float pi = 3.14159274f;
-constexpr float two_pi = 6.28318548f;
+constexpr double RATE = 48000.0;
+constexpr float PI = 3.14159274f;
+constexpr float TWO_PI = 6.28318548f;
 
 float frac(float x) {
     return x - std::trunc(x);
 }
 
 std::uint64_t frame_count(double duration_seconds) {
-    const double frames = std::round(duration_seconds * rate);
+    const double frames = std::round(duration_seconds * RATE);
     return frames > 0.0 ? static_cast<std::uint64_t>(frames) : 0;
 }
 
@@ -68,14 +68,14 @@ std::expected<AudioBuffer, AudioError> synth_voice(double duration_seconds, floa
         const float t = static_cast<float>(i) / 48000.0f;
         float envelope = 0.0f;
         if (frac(t / 2.6f) < 0.8f) {
-            const float swell = std::sin(pi * frac(t / syllable_period));
+            const float swell = std::sin(PI * frac(t / syllable_period));
             envelope = 0.25f * (swell * swell);
         }
         phase = phase + (1.0f + 0.04f * std::sin(3.1f * t + drift_phase)) * pitch_hz / 48000.0f;
         phase = frac(phase);
-        const float voice = std::sin(two_pi * phase * h1.number) / h1.weight +
-                            0.5f * std::sin(two_pi * phase * h2.number) / h2.weight +
-                            0.25f * std::sin(two_pi * phase * h3.number) / h3.weight;
+        const float voice = std::sin(TWO_PI * phase * h1.number) / h1.weight +
+                            0.5f * std::sin(TWO_PI * phase * h2.number) / h2.weight +
+                            0.25f * std::sin(TWO_PI * phase * h3.number) / h3.weight;
         samples[i] = 0.004f * noise.next() + voice * envelope;
     }
     return AudioBuffer::create(48000, {std::move(samples)});

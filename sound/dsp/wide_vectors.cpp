@@ -3,11 +3,11 @@
 namespace dsp {
 
 bool has_wide_vectors() {
-    static const bool present = [] {
+    static const bool PRESENT = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }();
-    return present;
+    return PRESENT;
 }
 
 }  // namespace dsp

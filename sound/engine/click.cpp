@@ -12,10 +12,10 @@ struct Beat {
     double angular_frequency = 0.0;
     double amplitude = 0.0;
 };
-constexpr Beat accent{11058.406140636072, 1.0};     // 2π × 1760 Hz
-constexpr Beat other_beat{8293.804605477053, 0.6};  // 2π × 1320 Hz
-constexpr double click_seconds = 0.03;
-constexpr double decay_seconds = 0.006;
+constexpr Beat ACCENT{11058.406140636072, 1.0};     // 2π × 1760 Hz
+constexpr Beat OTHER_BEAT{8293.804605477053, 0.6};  // 2π × 1320 Hz
+constexpr double CLICK_SECONDS = 0.03;
+constexpr double DECAY_SECONDS = 0.006;
 
 std::uint64_t beat_number(double beat) {
     constexpr double largest = 18446744073709551615.0;
@@ -39,12 +39,12 @@ void render_click(const ClickConfig& click, std::uint32_t sample_rate, std::uint
         const double x = static_cast<double>(f0 + i);
         const double beat = std::floor(x / frames_per_beat);
         const double t = (x - frames_per_beat * beat) / rate;
-        if (!(t < click_seconds)) {
+        if (!(t < CLICK_SECONDS)) {
             continue;
         }
-        const Beat& kind = beat_number(beat) % beats == 0 ? accent : other_beat;
+        const Beat& kind = beat_number(beat) % beats == 0 ? ACCENT : OTHER_BEAT;
         const double v =
-            std::sin(kind.angular_frequency * t) * std::exp(t / -decay_seconds) * kind.amplitude;
+            std::sin(kind.angular_frequency * t) * std::exp(t / -DECAY_SECONDS) * kind.amplitude;
         const float sample = static_cast<float>(v) * click.volume;
         left[i] += sample;
         right[i] += sample;

@@ -144,7 +144,7 @@ static_assert(sizeof(Command) == 32, "the command ring holds commands by value i
 using Retired = std::variant<std::unique_ptr<Graph>, std::shared_ptr<TakeState>,
                              std::unique_ptr<MonitorSource>>;
 
-inline constexpr std::size_t command_ring_capacity = 256;
-inline constexpr std::size_t return_ring_capacity = 64;
+inline constexpr std::size_t COMMAND_RING_CAPACITY = 256;
+inline constexpr std::size_t RETURN_RING_CAPACITY = 64;
 
 }  // namespace engine

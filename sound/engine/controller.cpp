@@ -6,7 +6,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::uint64_t outstanding_limit = return_ring_capacity;
+constexpr std::uint64_t OUTSTANDING_LIMIT = RETURN_RING_CAPACITY;
 
 Criticality critical_when(bool installed) {
     return installed ? Criticality::Critical : Criticality::Normal;
@@ -24,7 +24,7 @@ Controller::Controller(RingProducer<Command> commands, RingConsumer<Retired> ret
 std::expected<void, audio::AudioError> Controller::send(Command command, Criticality criticality) {
     drain_returns();
     const bool critical = criticality == Criticality::Critical;
-    if (critical && unacknowledged_ >= outstanding_limit) {
+    if (critical && unacknowledged_ >= OUTSTANDING_LIMIT) {
         return std::unexpected(
             audio::AudioError::device("the audio thread is not running; try again"));
     }

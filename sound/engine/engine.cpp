@@ -14,9 +14,9 @@ namespace engine {
 
 namespace {
 
-constexpr std::uint64_t smallest_block = 16;
-constexpr std::uint64_t largest_block = 8192;
-constexpr float scrub_seconds = 0.07f;
+constexpr std::uint64_t SMALLEST_BLOCK = 16;
+constexpr std::uint64_t LARGEST_BLOCK = 8192;
+constexpr float SCRUB_SECONDS = 0.07f;
 
 float clamped_db(float db) {
     return std::clamp(db, -144.0f, 24.0f);
@@ -30,12 +30,12 @@ std::optional<SpanArgument> stored_span(const SpanArgument& span) {
 }
 
 std::uint64_t scrub_length_at(std::uint32_t sample_rate) {
-    const float frames = static_cast<float>(sample_rate) * scrub_seconds;
+    const float frames = static_cast<float>(sample_rate) * SCRUB_SECONDS;
     return static_cast<std::uint64_t>(frames);
 }
 
 // The monitor never lags the output by more than this many chunks.
-constexpr std::uint64_t monitor_lag_chunks = 3;
+constexpr std::uint64_t MONITOR_LAG_CHUNKS = 3;
 
 }  // namespace
 
@@ -47,13 +47,13 @@ ClickConfig sanitized(ClickConfig click) {
 }
 
 EngineParts Engine::create(std::uint32_t sample_rate, std::uint64_t requested_block) {
-    auto [command_producer, command_consumer] = make_ring<Command>(command_ring_capacity);
-    auto [return_producer, return_consumer] = make_ring<Retired>(return_ring_capacity);
+    auto [command_producer, command_consumer] = make_ring<Command>(COMMAND_RING_CAPACITY);
+    auto [return_producer, return_consumer] = make_ring<Retired>(RETURN_RING_CAPACITY);
     auto [tap_producer, tap_consumer] =
         make_ring<float>(2 * static_cast<std::size_t>(std::max<std::uint32_t>(sample_rate, 1000)));
     auto shared = std::make_shared<Shared>();
     return EngineParts{
-        Engine(sample_rate, std::clamp(requested_block, smallest_block, largest_block),
+        Engine(sample_rate, std::clamp(requested_block, SMALLEST_BLOCK, LARGEST_BLOCK),
                std::move(command_consumer), std::move(return_producer), shared,
                std::move(tap_producer)),
         Controller(std::move(command_producer), std::move(return_consumer), shared, sample_rate),
@@ -225,9 +225,9 @@ void Engine::mix_input_monitor(std::uint64_t n) {
         return;
     }
     std::uint64_t frames = input_monitor_->available() / 2;
-    if (frames > monitor_lag_chunks * n) {
-        input_monitor_->skip(2 * (frames - monitor_lag_chunks * n));
-        frames = monitor_lag_chunks * n;
+    if (frames > MONITOR_LAG_CHUNKS * n) {
+        input_monitor_->skip(2 * (frames - MONITOR_LAG_CHUNKS * n));
+        frames = MONITOR_LAG_CHUNKS * n;
     }
     const std::size_t read =
         input_monitor_->pop_some(std::span(interleaved_).first(2 * std::min(frames, n)));

@@ -16,18 +16,18 @@ namespace engine {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
+constexpr float PI = std::numbers::pi_v<float>;
 // The follower level above which the key tracks count as speaking.
-constexpr float duck_threshold = 0.0056f;
+constexpr float DUCK_THRESHOLD = 0.0056f;
 // The `self` of a track's routing: no bus is the track itself.
-constexpr std::uint64_t not_a_bus = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t NOT_A_BUS = std::numeric_limits<std::uint64_t>::max();
 
 float fade_shape(session::FadeShape shape, float u) {
     switch (shape) {
         case session::FadeShape::Linear:
             return u;
         case session::FadeShape::EqualPower:
-            return std::sin(u * pi / 2.0f);
+            return std::sin(u * PI / 2.0f);
         case session::FadeShape::Logarithmic: {
             const float rest = 1.0f - u;
             return 1.0f - rest * rest * rest;
@@ -37,7 +37,7 @@ float fade_shape(session::FadeShape shape, float u) {
         case session::FadeShape::SCurve:
             break;
     }
-    return 0.5f - 0.5f * std::cos(u * pi);
+    return 0.5f - 0.5f * std::cos(u * PI);
 }
 
 // A clip's fades, shortened in proportion when together they are longer
@@ -311,7 +311,7 @@ void Graph::render_duck_envelope(std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) {
         const float peak = duck_envelope[i];
         duck_follower = peak > duck_follower ? peak : duck_follower * follower_decay;
-        const float target = duck_follower > duck_threshold ? 1.0f : 0.0f;
+        const float target = duck_follower > DUCK_THRESHOLD ? 1.0f : 0.0f;
         const float c = duck_level < target ? attack : release;
         duck_level += (target - duck_level) * (1.0f - c);
         duck_envelope[i] = duck_level;
@@ -341,7 +341,7 @@ void Graph::render_track(std::size_t k, std::uint64_t position, std::uint64_t n)
             send.render(post_fader, buses, position, n, pan_scratch, 1.0f);
         }
     }
-    route(track.output_is_bus, track.output_bus, not_a_bus, n);
+    route(track.output_is_bus, track.output_bus, NOT_A_BUS, n);
 }
 
 void Graph::render_bus(std::size_t b, std::uint64_t position, std::uint64_t n) {

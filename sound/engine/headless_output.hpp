@@ -16,7 +16,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Renders at most half a second per pump, in at most 8192 frames.
-    static constexpr std::uint64_t kLargestPump = 8192;
+    static constexpr std::uint64_t LARGEST_PUMP = 8192;
 
     HeadlessOutput(std::uint32_t sample_rate, Clock::time_point now);
 

@@ -12,10 +12,10 @@ namespace audio {
 
 namespace {
 
-constexpr std::uint64_t chunk_frames = 4096;
+constexpr std::uint64_t CHUNK_FRAMES = 4096;
 // Samples staged on the stack before a bulk push, so the callback allocates
 // nothing.
-constexpr std::size_t staging_samples = 512;
+constexpr std::size_t STAGING_SAMPLES = 512;
 
 // The largest magnitude of one channel, NaN samples skipped.
 float channel_peak(std::span<const float> samples, std::uint64_t stride, std::uint64_t offset,
@@ -42,10 +42,10 @@ void raise_peak(std::atomic<std::uint32_t>& word, float peak) {
 // Pushes `count` samples, sample j being `sample_at(j)`, staged in blocks.
 template <class SampleAt>
 void push_samples(engine::RingProducer<float>& ring, std::uint64_t count, SampleAt sample_at) {
-    std::array<float, staging_samples> staged{};
+    std::array<float, STAGING_SAMPLES> staged{};
     for (std::uint64_t done = 0; done < count;) {
         const std::size_t block =
-            static_cast<std::size_t>(std::min<std::uint64_t>(staging_samples, count - done));
+            static_cast<std::size_t>(std::min<std::uint64_t>(STAGING_SAMPLES, count - done));
         for (std::size_t i = 0; i < block; ++i) {
             staged[i] = sample_at(done + i);
         }
@@ -95,12 +95,12 @@ InputFeed::InputFeed(Capture capture, std::shared_ptr<StreamStatus> status,
                      host::SampleFormat format, std::uint64_t channels)
     : capture_(std::move(capture)),
       status_(std::move(status)),
-      scratch_(format == host::SampleFormat::F32 ? 0 : channels * chunk_frames, 0.0f),
+      scratch_(format == host::SampleFormat::F32 ? 0 : channels * CHUNK_FRAMES, 0.0f),
       channels_(std::max<std::uint64_t>(channels, 1)) {}
 
 template <class Sample>
 void InputFeed::convert_and_push(std::span<const Sample> samples, float scale) {
-    const std::size_t chunk = static_cast<std::size_t>(channels_ * chunk_frames);
+    const std::size_t chunk = static_cast<std::size_t>(channels_ * CHUNK_FRAMES);
     for (std::size_t start = 0; start < samples.size(); start += chunk) {
         const std::size_t n = std::min(chunk, samples.size() - start);
         for (std::size_t i = 0; i < n; ++i) {

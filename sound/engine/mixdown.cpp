@@ -18,13 +18,13 @@ namespace {
 
 using audio::AudioError;
 
-constexpr std::uint64_t mixdown_block = 4096;
-constexpr std::uint64_t most_samples = 1'500'000'000;
-constexpr double most_tail_seconds = 60.0;
-constexpr double session_tail_seconds = 1.0;
+constexpr std::uint64_t MIXDOWN_BLOCK = 4096;
+constexpr std::uint64_t MOST_SAMPLES = 1'500'000'000;
+constexpr double MOST_TAIL_SECONDS = 60.0;
+constexpr double SESSION_TAIL_SECONDS = 1.0;
 
 std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
-    const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, most_tail_seconds);
+    const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, MOST_TAIL_SECONDS);
     return static_cast<std::uint64_t>(clamped * rate);
 }
 
@@ -58,16 +58,16 @@ std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& se
     const std::uint64_t total =
         engine::saturating_add(window.end - window.start, tail_frames(options.tail_seconds, rate));
     // Checked before anything is prepared or allocated.
-    if (total > most_samples / 2) {
+    if (total > MOST_SAMPLES / 2) {
         return std::unexpected(AudioError::limit("too much audio to hold in memory"));
     }
-    auto graph = VANTRO_TRY(prepare(session, cache, rate, mixdown_block));
+    auto graph = VANTRO_TRY(prepare(session, cache, rate, MIXDOWN_BLOCK));
     const dsp::SubnormalsFlushed flushed;
     const std::uint64_t frames = total + graph->latency;
     audio::AudioBuffer::Channels channels(2, std::vector<float>(frames, 0.0f));
     const std::span<float> output[] = {channels[0], channels[1]};
     for (std::uint64_t done = 0; done < frames;) {
-        const std::uint64_t chunk = std::min(frames - done, mixdown_block);
+        const std::uint64_t chunk = std::min(frames - done, MIXDOWN_BLOCK);
         graph->render(window.start + done, chunk, output, done);
         done += chunk;
         if (!progress(static_cast<float>(done) / static_cast<float>(frames))) {
@@ -96,7 +96,7 @@ std::expected<audio::AudioBuffer, AudioError> mix_with_loudness(
     auto mix = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
         return mixdown(
             session, media,
-            {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = session_tail_seconds},
+            {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = SESSION_TAIL_SECONDS},
             progress);
     }));
     if (target) {

@@ -9,7 +9,7 @@ namespace audio {
 
 namespace {
 
-constexpr std::uint64_t default_block = 1024;
+constexpr std::uint64_t DEFAULT_BLOCK = 1024;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ std::expected<OutputStream, AudioError> open_output(host::Host& host,
         VANTRO_TRY(choose_device(host, request.device_id, Direction::Output));
     const StreamSetup setup = VANTRO_TRY(choose_config(*device, request, Direction::Output));
     engine::EngineParts parts =
-        engine::Engine::create(setup.sample_rate, setup.buffer_frames.value_or(default_block));
+        engine::Engine::create(setup.sample_rate, setup.buffer_frames.value_or(DEFAULT_BLOCK));
     auto status = std::make_shared<StreamStatus>();
     auto render = [engine = std::move(parts.engine)](std::span<float> samples,
                                                      std::uint64_t channels) mutable {

@@ -46,13 +46,13 @@ inline std::int16_t to_i16(float x) {
 template <class Render>
 class OutputFeed {
 public:
-    static constexpr std::uint64_t chunk_frames = 4096;
+    static constexpr std::uint64_t CHUNK_FRAMES = 4096;
 
     OutputFeed(Render render, std::shared_ptr<StreamStatus> status, host::SampleFormat format,
                std::uint64_t channels)
         : render_(std::move(render)),
           status_(std::move(status)),
-          scratch_(format == host::SampleFormat::F32 ? 0 : channels * chunk_frames, 0.0f),
+          scratch_(format == host::SampleFormat::F32 ? 0 : channels * CHUNK_FRAMES, 0.0f),
           channels_(std::max<std::uint64_t>(channels, 1)) {}
 
     void operator()(host::OutputSamples samples, host::StreamTimes times) {
@@ -76,7 +76,7 @@ public:
 private:
     template <class Sample>
     void render_and_convert(std::span<Sample> device) {
-        const std::size_t chunk = static_cast<std::size_t>(channels_ * chunk_frames);
+        const std::size_t chunk = static_cast<std::size_t>(channels_ * CHUNK_FRAMES);
         for (std::size_t start = 0; start < device.size(); start += chunk) {
             const std::size_t n = std::min(chunk, device.size() - start);
             const std::span<float> rendered(scratch_.data(), n);

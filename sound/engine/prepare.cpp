@@ -22,7 +22,7 @@ namespace {
 using engine::ChannelBuffers;
 using session::SharedBuffer;
 
-constexpr std::uint64_t playback_block = 1024;
+constexpr std::uint64_t PLAYBACK_BLOCK = 1024;
 
 ChannelBuffers zeroed(std::uint64_t channels, std::uint64_t frames) {
     return ChannelBuffers(channels, std::vector<float>(frames, 0.0f));
@@ -393,7 +393,7 @@ AudioSession session_from_audio(SharedBuffer buffer) {
 std::expected<std::unique_ptr<engine::Graph>, AudioError> with_prepared(
     const session::Session& session, session::GuardedMediaCache& cache, std::uint32_t sample_rate) {
     return cache.with_copy([&](session::MediaCache& media) {
-        return prepare(session, media, sample_rate, playback_block);
+        return prepare(session, media, sample_rate, PLAYBACK_BLOCK);
     });
 }
 

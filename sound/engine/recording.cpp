@@ -17,7 +17,7 @@ namespace {
 
 using audio::AudioError;
 
-constexpr float kRingSeconds = 10.0f;
+constexpr float RING_SECONDS = 10.0f;
 
 std::string take_stem(std::string_view word, const std::tm& local_time) {
     std::array<char, 32> time{};
@@ -46,7 +46,7 @@ std::unexpected<AudioError> abandoned(engine::TakeHandle handle, AudioError erro
 }  // namespace
 
 std::size_t capture_ring_capacity(std::uint32_t input_rate, std::uint64_t input_channels) {
-    const auto seconds = static_cast<std::size_t>(static_cast<float>(input_rate) * kRingSeconds);
+    const auto seconds = static_cast<std::size_t>(static_cast<float>(input_rate) * RING_SECONDS);
     return input_channels >= 2 ? seconds * 2 : seconds;
 }
 
@@ -198,16 +198,16 @@ std::filesystem::path silent_take_folder() {
 }
 
 void SilentCapture::feed(Clock::time_point now) {
-    static constexpr std::array<float, 1024> silence{};
+    static constexpr std::array<float, 1024> SILENCE{};
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_);
     if (elapsed.count() <= 0) {
         return;
     }
     const std::uint64_t due =
-        static_cast<std::uint64_t>(elapsed.count()) / 1000 * kSilentTakeRate / 1000000;
+        static_cast<std::uint64_t>(elapsed.count()) / 1000 * SILENT_TAKE_RATE / 1000000;
     while (fed_frames_ < due) {
-        const std::uint64_t frames = std::min<std::uint64_t>(due - fed_frames_, silence.size());
-        capture_.push(std::span(silence).first(frames));
+        const std::uint64_t frames = std::min<std::uint64_t>(due - fed_frames_, SILENCE.size());
+        capture_.push(std::span(SILENCE).first(frames));
         fed_frames_ += frames;
     }
 }
@@ -215,7 +215,7 @@ void SilentCapture::feed(Clock::time_point now) {
 std::expected<SilentTake, AudioError> start_silent_take(engine::Controller& controller,
                                                         const std::filesystem::path& path,
                                                         SilentCapture::Clock::time_point now) {
-    auto started = start_writer(path, kSilentTakeRate, 1);
+    auto started = start_writer(path, SILENT_TAKE_RATE, 1);
     if (!started) {
         return std::unexpected(started.error());
     }

@@ -63,7 +63,7 @@ std::expected<engine::FinishedTake, audio::AudioError> finish_device_take(
 
 // Without an audio device a take captures silence, 48000 Hz mono, into a
 // folder of the process's own in the temporary folder.
-inline constexpr std::uint32_t kSilentTakeRate = 48000;
+inline constexpr std::uint32_t SILENT_TAKE_RATE = 48000;
 
 // The temporary folder's "sound-recordings-" + the process id.
 std::filesystem::path silent_take_folder();

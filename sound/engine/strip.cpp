@@ -9,8 +9,8 @@ namespace engine {
 
 namespace {
 
-constexpr std::uint64_t insert_control_frames = 32;
-constexpr float half_pi = std::numbers::pi_v<float> / 2.0f;
+constexpr std::uint64_t INSERT_CONTROL_FRAMES = 32;
+constexpr float HALF_PI = std::numbers::pi_v<float> / 2.0f;
 
 // Between point a and the next point b, at a frame in [a.at, b.at).
 float interpolated(const GraphPoint& a, const GraphPoint& b, std::uint64_t frame) {
@@ -78,14 +78,14 @@ std::size_t first_after(std::span<const GraphPoint> points, std::uint64_t frame)
 
 void run_automated(GraphInsert& insert, dsp::ChannelList buffers, std::uint64_t position,
                    std::uint64_t n) {
-    for (std::uint64_t step = 0; step < n; step += insert_control_frames) {
+    for (std::uint64_t step = 0; step < n; step += INSERT_CONTROL_FRAMES) {
         const std::uint64_t frame = saturating_add(position, step);
         for (const ParamLane& lane : insert.lanes) {
             if (!lane.points.empty()) {
                 (void)insert.processor->set_param(lane.param, automation_value(lane.points, frame));
             }
         }
-        insert.processor->process(buffers, step, std::min(step + insert_control_frames, n));
+        insert.processor->process(buffers, step, std::min(step + INSERT_CONTROL_FRAMES, n));
     }
 }
 
@@ -96,10 +96,10 @@ PanGains pan_gains(session::PanLaw law, float pan) {
     const float p = (pan + 1.0f) * 0.5f;
     switch (law) {
         case session::PanLaw::ConstantPower:
-            return {std::cos(p * half_pi), std::sin(p * half_pi)};
+            return {std::cos(p * HALF_PI), std::sin(p * HALF_PI)};
         case session::PanLaw::Compromise:
-            return {std::sqrt(std::cos(p * half_pi) * (1.0f - p)),
-                    std::sqrt(std::sin(p * half_pi) * p)};
+            return {std::sqrt(std::cos(p * HALF_PI) * (1.0f - p)),
+                    std::sqrt(std::sin(p * HALF_PI) * p)};
         case session::PanLaw::Linear:
             return {1.0f - p, p};
         case session::PanLaw::Balance:

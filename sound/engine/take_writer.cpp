@@ -27,15 +27,15 @@ using audio::AudioError;
 using base::fs_util::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kBitsPerSample = 32;
-constexpr std::uint64_t kRiffSizeOffset = 4;
-constexpr std::size_t kStagingSamples = 65536;
-constexpr std::size_t kEncoderBytes = 65536;
-constexpr auto kHeaderRefresh = std::chrono::seconds(2);
-constexpr auto kIdleSleep = std::chrono::milliseconds(5);
-constexpr std::size_t kRepairWindow = 4096;
-constexpr std::uint64_t kLargestDataEnd = 0xFFFFFFF7u;
+constexpr std::uint16_t FORMAT_FLOAT = 3;
+constexpr std::uint16_t BITS_PER_SAMPLE = 32;
+constexpr std::uint64_t RIFF_SIZE_OFFSET = 4;
+constexpr std::size_t K_STAGING_SAMPLES = 65536;
+constexpr std::size_t ENCODER_BYTES = 65536;
+constexpr auto HEADER_REFRESH = std::chrono::seconds(2);
+constexpr auto IDLE_SLEEP = std::chrono::milliseconds(5);
+constexpr std::size_t REPAIR_WINDOW = 4096;
+constexpr std::uint64_t LARGEST_DATA_END = 0xFFFFFFF7u;
 
 AudioError os_error() {
     return AudioError::file(std::error_code(errno, std::system_category()));
@@ -97,12 +97,12 @@ std::expected<UniqueFd, AudioError> open_for_repair(const std::filesystem::path&
 std::vector<std::uint8_t> take_header(std::uint16_t channels, std::uint32_t sample_rate) {
     const auto block_align = static_cast<std::uint16_t>(4 * channels);
     std::vector<std::uint8_t> format;
-    codec::riff::push_u16_le(format, kFormatFloat);
+    codec::riff::push_u16_le(format, FORMAT_FLOAT);
     codec::riff::push_u16_le(format, channels);
     codec::riff::push_u32_le(format, sample_rate);
     codec::riff::push_u32_le(format, sample_rate * block_align);
     codec::riff::push_u16_le(format, block_align);
-    codec::riff::push_u16_le(format, kBitsPerSample);
+    codec::riff::push_u16_le(format, BITS_PER_SAMPLE);
 
     std::vector<std::uint8_t> header;
     codec::riff::push_id(header, codec::riff::chunk_id("RIFF"));
@@ -115,7 +115,7 @@ std::vector<std::uint8_t> take_header(std::uint16_t channels, std::uint32_t samp
 }
 
 BufferedFile::BufferedFile(UniqueFd fd) : fd_(std::move(fd)) {
-    buffer_.reserve(kFileBufferBytes);
+    buffer_.reserve(FILE_BUFFER_BYTES);
 }
 
 BufferedFile::~BufferedFile() {
@@ -125,12 +125,12 @@ BufferedFile::~BufferedFile() {
 }
 
 std::expected<void, AudioError> BufferedFile::append(std::span<const std::uint8_t> bytes) {
-    if (buffer_.size() + bytes.size() > kFileBufferBytes) {
+    if (buffer_.size() + bytes.size() > FILE_BUFFER_BYTES) {
         if (auto flushed = flush(); !flushed) {
             return flushed;
         }
     }
-    if (bytes.size() >= kFileBufferBytes) {
+    if (bytes.size() >= FILE_BUFFER_BYTES) {
         ++flushes_;
         return write_all(fd_.get(), bytes);
     }
@@ -200,7 +200,7 @@ TakeWriter::TakeWriter(BufferedFile file_, const std::filesystem::path& path_,
       take_state(std::move(take_state_)),
       frame_width(take_format.channels),
       size_limit(take_format.size_limit) {
-    encoder_bytes.reserve(kEncoderBytes);
+    encoder_bytes.reserve(ENCODER_BYTES);
 }
 
 std::expected<void, AudioError> TakeWriter::update_header(std::uint32_t pad) {
@@ -208,8 +208,8 @@ std::expected<void, AudioError> TakeWriter::update_header(std::uint32_t pad) {
         return flushed;
     }
     if (auto riff = file->patch_u32(
-            kRiffSizeOffset,
-            static_cast<std::uint32_t>(size_field_offset + data_bytes + pad - kRiffSizeOffset));
+            RIFF_SIZE_OFFSET,
+            static_cast<std::uint32_t>(size_field_offset + data_bytes + pad - RIFF_SIZE_OFFSET));
         !riff) {
         return riff;
     }
@@ -239,10 +239,10 @@ std::expected<void, AudioError> TakeWriter::write_batch(std::span<const float> s
 }
 
 std::expected<void, AudioError> TakeWriter::drain() {
-    std::vector<float> staging(kStagingSamples);
+    std::vector<float> staging(K_STAGING_SAMPLES);
     Clock::time_point last_refresh = Clock::now();
     for (;;) {
-        if (Clock::now() - last_refresh >= kHeaderRefresh) {
+        if (Clock::now() - last_refresh >= HEADER_REFRESH) {
             if (auto refreshed = update_header(0); !refreshed) {
                 return refreshed;
             }
@@ -256,7 +256,7 @@ std::expected<void, AudioError> TakeWriter::drain() {
             if (stopping) {
                 return {};
             }
-            std::this_thread::sleep_for(kIdleSleep);
+            std::this_thread::sleep_for(IDLE_SLEEP);
             continue;
         }
         const std::size_t count = available - available % frame_width;
@@ -267,7 +267,7 @@ std::expected<void, AudioError> TakeWriter::drain() {
                 capture.skip(available);
                 return {};
             }
-            std::this_thread::sleep_for(kIdleSleep);
+            std::this_thread::sleep_for(IDLE_SLEEP);
             continue;
         }
         if (staging.size() < count) {
@@ -341,7 +341,7 @@ std::expected<std::uint64_t, AudioError> repair_wav(const std::filesystem::path&
         return std::unexpected(os_error());
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, kRepairWindow));
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, REPAIR_WINDOW));
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t read =
@@ -382,8 +382,8 @@ std::expected<std::uint64_t, AudioError> repair_wav(const std::filesystem::path&
             }
             const std::uint64_t start = pos + 8;
             const std::uint64_t have = size - start;
-            const std::uint64_t data = std::min(have - have % block_align, kLargestDataEnd - pos);
-            if (auto riff = write_u32_at(fd->get(), kRiffSizeOffset,
+            const std::uint64_t data = std::min(have - have % block_align, LARGEST_DATA_END - pos);
+            if (auto riff = write_u32_at(fd->get(), RIFF_SIZE_OFFSET,
                                          static_cast<std::uint32_t>(pos + data));
                 !riff) {
                 return std::unexpected(riff.error());

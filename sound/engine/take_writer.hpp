@@ -23,10 +23,10 @@
 namespace record {
 
 // The largest RIFF file: its size fields are 32 bits.
-inline constexpr std::uint64_t kWavSizeLimit = 0xFFFFFFFFu;
+inline constexpr std::uint64_t WAV_SIZE_LIMIT = 0xFFFFFFFFu;
 // Where the data chunk's size field sits in a take file.
-inline constexpr std::uint64_t kDataSizeFieldOffset = 40;
-inline constexpr std::size_t kFileBufferBytes = 1048576;
+inline constexpr std::uint64_t DATA_SIZE_FIELD_OFFSET = 40;
+inline constexpr std::size_t FILE_BUFFER_BYTES = 1048576;
 
 // The 44-byte header of a 32-bit float take file whose sizes are still zero.
 std::vector<std::uint8_t> take_header(std::uint16_t channels, std::uint32_t sample_rate);
@@ -62,7 +62,7 @@ struct TakeFormat {
     std::uint32_t sample_rate = 48000;
     // The largest file the take may grow to; below the format's limit only
     // where a test needs to reach it quickly.
-    std::uint64_t size_limit = kWavSizeLimit;
+    std::uint64_t size_limit = WAV_SIZE_LIMIT;
 };
 
 class TakeWriter {
@@ -98,7 +98,7 @@ private:
     std::vector<std::uint8_t> encoder_bytes;
     codec::pcm::Dither dither;
     std::uint64_t data_bytes = 0;
-    std::uint64_t size_field_offset = kDataSizeFieldOffset;
+    std::uint64_t size_field_offset = DATA_SIZE_FIELD_OFFSET;
     std::uint16_t channels = 1;
     codec::PcmFormat format = codec::PcmFormat::F32;
     std::filesystem::path path;
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<std::atomic<bool>> stop;
     std::shared_ptr<engine::TakeState> take_state;
     std::uint64_t frame_width = 1;
-    std::uint64_t size_limit = kWavSizeLimit;
+    std::uint64_t size_limit = WAV_SIZE_LIMIT;
 };
 
 // Sets the size fields of a cut-short WAV file to the whole frames it holds;

@@ -13,7 +13,7 @@ struct KindRow {
 };
 
 // In the order of ErrorKind.
-constexpr std::array<KindRow, 14> kind_rows = {{
+constexpr std::array<KindRow, 14> KIND_ROWS = {{
     {ErrorKind::DeviceBusy, AudioErrorClass::Device,
      "The requested device is temporarily busy. Another application or stream may be using it."},
     {ErrorKind::RouteChanged, AudioErrorClass::NoDevice,
@@ -44,12 +44,12 @@ constexpr std::array<KindRow, 14> kind_rows = {{
 }};
 
 constexpr const KindRow& row_of(ErrorKind kind) {
-    return kind_rows[static_cast<std::size_t>(kind)];
+    return KIND_ROWS[static_cast<std::size_t>(kind)];
 }
 
 static_assert([] {
-    for (std::size_t i = 0; i < kind_rows.size(); ++i) {
-        if (static_cast<std::size_t>(kind_rows[i].kind) != i) {
+    for (std::size_t i = 0; i < KIND_ROWS.size(); ++i) {
+        if (static_cast<std::size_t>(KIND_ROWS[i].kind) != i) {
             return false;
         }
     }

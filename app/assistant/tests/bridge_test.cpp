@@ -57,7 +57,7 @@ public:
         while (true) {
             if (!ai::testing::readable_within(from_bridge_)) {
                 ADD_FAILURE() << "the bridge wrote no line within "
-                              << ai::testing::socket_deadline.count() << " s";
+                              << ai::testing::SOCKET_DEADLINE.count() << " s";
                 return Value{};
             }
             if (::read(from_bridge_, &c, 1) != 1 || c == '\n') {
@@ -243,7 +243,7 @@ TEST(BridgeServer, ACallTheAssistantCancelledIsNotAnswered) {
     served.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5}})");
     std::this_thread::sleep_for(20ms);
     release.set_value();
-    ASSERT_EQ(worker_end.get_future().wait_for(ai::testing::socket_deadline),
+    ASSERT_EQ(worker_end.get_future().wait_for(ai::testing::SOCKET_DEADLINE),
               std::future_status::ready);
     // A late answer would follow the worker's end at once.
     EXPECT_FALSE(served.writes_within(500ms)) << served.receive();

@@ -16,11 +16,11 @@
 
 namespace ai::testing {
 
-inline constexpr std::chrono::seconds socket_deadline{20};
+inline constexpr std::chrono::seconds SOCKET_DEADLINE{20};
 
 // Reads and writes on `socket` fail with EAGAIN after `limit` without
 // progress, instead of blocking for ever.
-inline void give_deadline(int socket, std::chrono::seconds limit = socket_deadline) {
+inline void give_deadline(int socket, std::chrono::seconds limit = SOCKET_DEADLINE) {
     const timeval time{.tv_sec = static_cast<time_t>(limit.count()), .tv_usec = 0};
     EXPECT_EQ(::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time), 0);
     EXPECT_EQ(::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time), 0);
@@ -28,7 +28,7 @@ inline void give_deadline(int socket, std::chrono::seconds limit = socket_deadli
 
 // Whether `socket` has something to read (or a connection to accept) within
 // `limit`.
-inline bool readable_within(int socket, std::chrono::seconds limit = socket_deadline) {
+inline bool readable_within(int socket, std::chrono::seconds limit = SOCKET_DEADLINE) {
     pollfd entry{.fd = socket, .events = POLLIN, .revents = 0};
     return ::poll(&entry, 1, static_cast<int>(limit.count() * 1000)) == 1;
 }

@@ -586,7 +586,7 @@ TEST(PeerUser, AnotherUserIsRefused) {
             ::_exit(4);
         }
         // An answer that never comes ends the wait: the parent sees exit code 5.
-        const timeval deadline{.tv_sec = testing::socket_deadline.count(), .tv_usec = 0};
+        const timeval deadline{.tv_sec = testing::SOCKET_DEADLINE.count(), .tv_usec = 0};
         (void)::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
         (void)::send(socket, greeting.data(), greeting.size(), MSG_NOSIGNAL);
         char answer[256];
@@ -607,7 +607,7 @@ TEST(PeerUser, AnotherUserIsRefused) {
     auto accepted = platform::accept_local(listener->get());
     ASSERT_TRUE(accepted.has_value());
     endpoint->take_connection(std::move(*accepted));
-    const auto status = testing::wait_for_child(child, 2 * testing::socket_deadline);
+    const auto status = testing::wait_for_child(child, 2 * testing::SOCKET_DEADLINE);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << "5: the child had no refusal as its answer";

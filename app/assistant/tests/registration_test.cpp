@@ -21,14 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using base::testing_support::command_output;
 
-const ServerEntry entry{"zelm-sound", "/opt/zelm/vantro"};
-constexpr std::string_view entry_json = R"({"command":"/opt/zelm/vantro","args":["--mcp"]})";
-constexpr std::string_view entry_toml =
+const ServerEntry ENTRY{"zelm-sound", "/opt/zelm/vantro"};
+constexpr std::string_view ENTRY_JSON = R"({"command":"/opt/zelm/vantro","args":["--mcp"]})";
+constexpr std::string_view ENTRY_TOML =
     "command = \"/opt/zelm/vantro\"\nargs = [\"--mcp\"]\ntool_timeout_sec = 900\n";
 // What Python reads back as our entry.
-constexpr std::string_view claude_read_back =
+constexpr std::string_view CLAUDE_READ_BACK =
     R"({"command": "/opt/zelm/vantro", "args": ["--mcp"]})";
-constexpr std::string_view codex_read_back =
+constexpr std::string_view CODEX_READ_BACK =
     R"({"command": "/opt/zelm/vantro", "args": ["--mcp"], "tool_timeout_sec": 900})";
 
 class Folder {
@@ -90,7 +90,7 @@ std::string claude_file(std::string_view servers_lines) {
 }
 
 TEST(ClaudeConfig, EditsGiveTheExactBytesAndPythonReadsThem) {
-    const std::string ours = "    \"zelm-sound\": " + std::string(entry_json);
+    const std::string ours = "    \"zelm-sound\": " + std::string(ENTRY_JSON);
     const std::string new_file = claude_file(ours);
     const std::vector<EditCase> cases{
         {"absent", std::nullopt, true, new_file},
@@ -133,8 +133,8 @@ TEST(ClaudeConfig, EditsGiveTheExactBytesAndPythonReadsThem) {
         SCOPED_TRACE(c.what);
         const std::optional<std::string_view> before =
             c.before ? std::optional<std::string_view>(*c.before) : std::nullopt;
-        auto edited = update_claude_config(before, entry.name,
-                                           c.with_entry ? std::optional(entry) : std::nullopt);
+        auto edited = update_claude_config(before, ENTRY.name,
+                                           c.with_entry ? std::optional(ENTRY) : std::nullopt);
         ASSERT_TRUE(edited.has_value()) << edited.error();
         if (c.after.empty()) {
             EXPECT_FALSE(edited->has_value());
@@ -143,7 +143,7 @@ TEST(ClaudeConfig, EditsGiveTheExactBytesAndPythonReadsThem) {
         ASSERT_TRUE(edited->has_value());
         EXPECT_EQ(**edited, c.after);
         EXPECT_EQ(read_back(Assistant::ClaudeDesktop, **edited),
-                  c.with_entry ? std::string(claude_read_back) : "null");
+                  c.with_entry ? std::string(CLAUDE_READ_BACK) : "null");
     }
 }
 
@@ -182,8 +182,8 @@ TEST(ClaudeConfig, RefusedTextsSayWhy) {
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.substr(0, 40));
         for (const bool with_entry : {true, false}) {
-            auto edited = update_claude_config(text, entry.name,
-                                               with_entry ? std::optional(entry) : std::nullopt);
+            auto edited = update_claude_config(text, ENTRY.name,
+                                               with_entry ? std::optional(ENTRY) : std::nullopt);
             ASSERT_FALSE(edited.has_value());
             EXPECT_EQ(edited.error(), message);
         }
@@ -191,7 +191,7 @@ TEST(ClaudeConfig, RefusedTextsSayWhy) {
 }
 
 std::string codex_section() {
-    return "[mcp_servers.zelm-sound]\n" + std::string(entry_toml);
+    return "[mcp_servers.zelm-sound]\n" + std::string(ENTRY_TOML);
 }
 
 TEST(CodexConfig, EditsGiveTheExactBytesAndPythonReadsThem) {
@@ -257,8 +257,8 @@ TEST(CodexConfig, EditsGiveTheExactBytesAndPythonReadsThem) {
         SCOPED_TRACE(c.what);
         const std::optional<std::string_view> before =
             c.before ? std::optional<std::string_view>(*c.before) : std::nullopt;
-        auto edited = update_codex_config(before, entry.name,
-                                          c.with_entry ? std::optional(entry) : std::nullopt);
+        auto edited = update_codex_config(before, ENTRY.name,
+                                          c.with_entry ? std::optional(ENTRY) : std::nullopt);
         ASSERT_TRUE(edited.has_value()) << edited.error();
         if (c.after == "-") {
             EXPECT_FALSE(edited->has_value());
@@ -267,7 +267,7 @@ TEST(CodexConfig, EditsGiveTheExactBytesAndPythonReadsThem) {
         ASSERT_TRUE(edited->has_value());
         EXPECT_EQ(**edited, c.after);
         EXPECT_EQ(read_back(Assistant::Codex, **edited),
-                  c.with_entry ? std::string(codex_read_back) : "null");
+                  c.with_entry ? std::string(CODEX_READ_BACK) : "null");
     }
 }
 
@@ -276,13 +276,13 @@ TEST(CodexConfig, RefusedTextsSayWhy) {
          {"mcp_servers = \"x\"\n", "[[mcp_servers]]\na = 1\n", "mcp_servers = [1]\n"}) {
         SCOPED_TRACE(text);
         for (const bool with_entry : {true, false}) {
-            auto edited = update_codex_config(text, entry.name,
-                                              with_entry ? std::optional(entry) : std::nullopt);
+            auto edited = update_codex_config(text, ENTRY.name,
+                                              with_entry ? std::optional(ENTRY) : std::nullopt);
             ASSERT_FALSE(edited.has_value());
             EXPECT_EQ(edited.error(), "\"mcp_servers\" is not a table");
         }
     }
-    auto broken = update_codex_config("a = \n", entry.name, entry);
+    auto broken = update_codex_config("a = \n", ENTRY.name, ENTRY);
     ASSERT_FALSE(broken.has_value());
     EXPECT_TRUE(broken.error().starts_with("not valid TOML settings (")) << broken.error();
     EXPECT_NE(broken.error().find("at line 1 column"), std::string::npos) << broken.error();
@@ -299,15 +299,15 @@ mode_t mode_of(const fs::path& path) {
 TEST(ReadConfig, LimitAndTextChecks) {
     const Folder folder;
     const fs::path file = folder.path() / "c.json";
-    write_file(file, std::string(config_size_limit, 'a'));
+    write_file(file, std::string(CONFIG_SIZE_LIMIT, 'a'));
     auto at_limit = read_config(file);
     ASSERT_TRUE(at_limit && *at_limit);
-    EXPECT_EQ((*at_limit)->size(), config_size_limit);
+    EXPECT_EQ((*at_limit)->size(), CONFIG_SIZE_LIMIT);
 
-    write_file(file, std::string(config_size_limit + 1, 'a'));
+    write_file(file, std::string(CONFIG_SIZE_LIMIT + 1, 'a'));
     EXPECT_EQ(read_config(file).error().text(), file.string() + ": the file is too large");
     // A cut inside a character still reads as too large.
-    write_file(file, std::string(config_size_limit - 1, 'a') + "\xC3\xA9");
+    write_file(file, std::string(CONFIG_SIZE_LIMIT - 1, 'a') + "\xC3\xA9");
     EXPECT_EQ(read_config(file).error().text(), file.string() + ": the file is too large");
 
     write_file(file, "{\"a\":\"\xC3\x28\"}");
@@ -393,18 +393,18 @@ TEST(WriteConfig, AFailedWriteLeavesTheOldFile) {
 TEST(SetUp, CreatesTheClassicFileAndRenewsTheBackup) {
     const Folder folder;
     const AssistantFolders folders{folder.path() / "config", folder.path() / "codex"};
-    EXPECT_EQ(status(Assistant::ClaudeDesktop, folders, entry), Status(NotFound{}));
+    EXPECT_EQ(status(Assistant::ClaudeDesktop, folders, ENTRY), Status(NotFound{}));
 
-    auto first = set_up(Assistant::ClaudeDesktop, folders, entry);
+    auto first = set_up(Assistant::ClaudeDesktop, folders, ENTRY);
     ASSERT_TRUE(first.has_value()) << first.error().text();
     const fs::path file = folder.path() / "config" / "Claude" / "claude_desktop_config.json";
     ASSERT_EQ(first->size(), 1u);
     EXPECT_EQ((*first)[0].written, file);
     EXPECT_EQ((*first)[0].backup, std::nullopt);
     const std::string once = file_text(file);
-    EXPECT_EQ(once, claude_file("    \"zelm-sound\": " + std::string(entry_json)));
+    EXPECT_EQ(once, claude_file("    \"zelm-sound\": " + std::string(ENTRY_JSON)));
 
-    auto second = set_up(Assistant::ClaudeDesktop, folders, entry);
+    auto second = set_up(Assistant::ClaudeDesktop, folders, ENTRY);
     ASSERT_TRUE(second.has_value()) << second.error().text();
     EXPECT_EQ((*second)[0].backup,
               file.parent_path() / "claude_desktop_config.json.zelm-sound.bak");
@@ -412,7 +412,7 @@ TEST(SetUp, CreatesTheClassicFileAndRenewsTheBackup) {
     EXPECT_EQ(file_text(*(*second)[0].backup), once);
 
     write_file(file, R"({"mcpServers":[]})");
-    auto refused = set_up(Assistant::ClaudeDesktop, folders, entry);
+    auto refused = set_up(Assistant::ClaudeDesktop, folders, ENTRY);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().text(), file.string() + ": \"mcpServers\" is not an object");
     EXPECT_EQ(file_text(file), R"({"mcpServers":[]})");
@@ -427,7 +427,7 @@ TEST(SetUp, ALinkedFileIsEditedWithItsBackupBesideIt) {
     fs::create_directories(folders.codex_home);
     fs::create_symlink(real, folders.codex_home / "config.toml");
 
-    auto done = set_up(Assistant::Codex, folders, entry);
+    auto done = set_up(Assistant::Codex, folders, ENTRY);
     ASSERT_TRUE(done.has_value()) << done.error().text();
     ASSERT_EQ(done->size(), 1u);
     EXPECT_EQ((*done)[0].written, real);
@@ -437,7 +437,7 @@ TEST(SetUp, ALinkedFileIsEditedWithItsBackupBesideIt) {
     EXPECT_EQ(file_text(real.parent_path() / "codex.toml.zelm-sound.bak"),
               "# mine\nmodel = \"o3\"\n");
     EXPECT_FALSE(fs::exists(folders.codex_home / "config.toml.zelm-sound.bak"));
-    EXPECT_EQ(status(Assistant::Codex, folders, entry), Status(SetUpHere{}));
+    EXPECT_EQ(status(Assistant::Codex, folders, ENTRY), Status(SetUpHere{}));
 
     // A removal may hand the link itself to the writer.
     auto direct = write_config(folders.codex_home / "config.toml", "x = 1\n", "zelm-sound");

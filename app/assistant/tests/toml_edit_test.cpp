@@ -8,10 +8,10 @@
 namespace toml_edit {
 namespace {
 
-const std::vector<Field> fields{{"command", std::string("/bin/x")},
+const std::vector<Field> FIELDS{{"command", std::string("/bin/x")},
                                 {"args", std::vector<std::string>{"--mcp"}},
                                 {"n", std::int64_t{900}}};
-constexpr std::string_view section =
+constexpr std::string_view SECTION =
     "[servers.ours]\ncommand = \"/bin/x\"\nargs = [\"--mcp\"]\nn = 900\n";
 
 struct Case {
@@ -32,20 +32,20 @@ TEST(TomlEdit, SetTableFindsItemsInEveryForm) {
         {"dates with a space and other scalars",
          "d = 1979-05-27 07:32:00.5-07:00\ne = 1e3\nf = inf\ng = true\n", ""},
         {"a header with spaces and quotes names our table",
-         "[ servers . \"ours\" ]\nold = 1\n\n[next]\n", std::string(section) + "\n[next]\n"},
+         "[ servers . \"ours\" ]\nold = 1\n\n[next]\n", std::string(SECTION) + "\n[next]\n"},
         {"a quoted key with an escape names our table", "[servers]\n\"our\\u0073\" = 1\nkeep = 2\n",
-         "[servers]\nkeep = 2\n\n" + std::string(section)},
+         "[servers]\nkeep = 2\n\n" + std::string(SECTION)},
         {"an array of tables of our name", "[[servers.ours]]\nx = 1\n\n[[servers.ours]]\nx = 2\n",
-         std::string(section)},
+         std::string(SECTION)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto document = Document::parse(c.before);
         ASSERT_TRUE(document.has_value()) << document.error();
-        auto done = document->set_table("servers", "ours", fields);
+        auto done = document->set_table("servers", "ours", FIELDS);
         ASSERT_TRUE(done.has_value()) << done.error();
         const std::string expected =
-            c.after.empty() ? c.before + "\n" + std::string(section) : c.after;
+            c.after.empty() ? c.before + "\n" + std::string(SECTION) : c.after;
         EXPECT_EQ(document->text(), expected);
         EXPECT_EQ(document->string_at({"servers", "ours", "command"}), "/bin/x");
     }
@@ -53,7 +53,7 @@ TEST(TomlEdit, SetTableFindsItemsInEveryForm) {
 
 TEST(TomlEdit, KeepsTheFilesLineBreaks) {
     auto document = Document::parse("# c\r\n[a]\r\nx = 1\r\n");
-    ASSERT_TRUE(document && document->set_table("servers", "ours", fields));
+    ASSERT_TRUE(document && document->set_table("servers", "ours", FIELDS));
     EXPECT_EQ(document->text(),
               "# c\r\n[a]\r\nx = 1\r\n\r\n[servers.ours]\r\ncommand = \"/bin/x\"\r\nargs = "
               "[\"--mcp\"]\r\nn = 900\r\n");

@@ -21,12 +21,12 @@ struct Make {
     }
 };
 
-constexpr auto records = i18n::text_rows::records<DocumentCommandTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<DocumentCommandTexts, Make>();
 
 }  // namespace
 
 const DocumentCommandTexts& DocumentCommandTexts::of(i18n::Language language) {
-    return records[static_cast<std::size_t>(language)];
+    return RECORDS[static_cast<std::size_t>(language)];
 }
 
 const DocumentCommandTexts& DocumentCommandTexts::current() {

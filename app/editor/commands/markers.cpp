@@ -30,7 +30,7 @@ struct Make {
     }
 };
 
-constexpr auto records = i18n::text_rows::records<MarkerTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<MarkerTexts, Make>();
 
 using MarkerList = std::vector<session::Shared<session::Marker>>;
 
@@ -124,7 +124,7 @@ std::expected<void, base::IoError> write_unless_read_only(const std::filesystem:
 }  // namespace
 
 const MarkerTexts& MarkerTexts::of(i18n::Language language) {
-    return records[static_cast<std::size_t>(language)];
+    return RECORDS[static_cast<std::size_t>(language)];
 }
 
 const MarkerTexts& MarkerTexts::current() {

@@ -25,10 +25,10 @@ const document::Document* active_state(const Editor& editor) {
 }
 
 document::Tags tags_of(const document::Document& state) {
-    return {.title = document::read_tags(state.extra, document::tag_key::title),
-            .artist = document::read_tags(state.extra, document::tag_key::artist),
-            .album = document::read_tags(state.extra, document::tag_key::album),
-            .comment = document::read_tags(state.extra, document::tag_key::comment)};
+    return {.title = document::read_tags(state.extra, document::tag_key::TITLE),
+            .artist = document::read_tags(state.extra, document::tag_key::ARTIST),
+            .album = document::read_tags(state.extra, document::tag_key::ALBUM),
+            .comment = document::read_tags(state.extra, document::tag_key::COMMENT)};
 }
 
 bool same_tags(const document::Tags& a, const document::Tags& b) {

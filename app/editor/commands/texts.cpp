@@ -21,12 +21,12 @@ struct Make {
     }
 };
 
-constexpr auto records = i18n::text_rows::records<CommandTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<CommandTexts, Make>();
 
 }  // namespace
 
 const CommandTexts& CommandTexts::of(i18n::Language language) {
-    return records[static_cast<std::size_t>(language)];
+    return RECORDS[static_cast<std::size_t>(language)];
 }
 
 const CommandTexts& CommandTexts::current() {

@@ -22,7 +22,7 @@ constexpr std::uint64_t ANALYSIS_FFT = 4096;
 // spaced in log frequency from 40 Hz to half the rate.
 constexpr std::uint64_t NOISE_FFT = 1024;
 constexpr std::uint64_t NOISE_HOP = 512;
-constexpr std::size_t BANDS = dsp::score_bands;
+constexpr std::size_t BANDS = dsp::SCORE_BANDS;
 constexpr float NOISE_FLOOR_DB = -80.0f;
 constexpr float NO_BINS_DB = -120.0f;
 constexpr float STANDS_OUT_DB = 12.0f;

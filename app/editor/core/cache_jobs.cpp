@@ -89,7 +89,7 @@ std::vector<std::pair<std::uint64_t, SharedPeaks>> jobs::media_peaks(
 std::vector<dsp::SpectrogramTile> jobs::spectrogram_tiles(std::span<const TileRequest> requests,
                                                           const audio::AudioBuffer& audio) {
     std::vector<dsp::SpectrogramTile> tiles;
-    auto stft = dsp::Stft::create(dsp::spectrogram_size, dsp::spectrogram_hop);
+    auto stft = dsp::Stft::create(dsp::SPECTROGRAM_SIZE, dsp::SPECTROGRAM_HOP);
     if (!stft || audio.channel_count() == 0) {
         return tiles;
     }

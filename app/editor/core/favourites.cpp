@@ -153,7 +153,7 @@ std::vector<Favourite> builtin_presets() {
 }
 
 std::vector<Favourite> parse(std::string_view text) {
-    auto parsed = base::json::parse(text, {.depth_limit = base::json::default_depth_limit,
+    auto parsed = base::json::parse(text, {.depth_limit = base::json::DEFAULT_DEPTH_LIMIT,
                                            .list_limits = {},
                                            .duplicates = base::json::Duplicates::Refuse});
     if (!parsed) {

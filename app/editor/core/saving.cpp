@@ -105,10 +105,10 @@ project::Package package_for_save(const document::Document& state,
 
 codec::ExportMeta meta_of(const document::Document& state) {
     codec::ExportMeta meta;
-    meta.title = document::read_tags(state.extra, document::tag_key::title);
-    meta.artist = document::read_tags(state.extra, document::tag_key::artist);
-    meta.album = document::read_tags(state.extra, document::tag_key::album);
-    meta.comment = document::read_tags(state.extra, document::tag_key::comment);
+    meta.title = document::read_tags(state.extra, document::tag_key::TITLE);
+    meta.artist = document::read_tags(state.extra, document::tag_key::ARTIST);
+    meta.album = document::read_tags(state.extra, document::tag_key::ALBUM);
+    meta.comment = document::read_tags(state.extra, document::tag_key::COMMENT);
     if (state.picture) {
         meta.picture = std::make_shared<const codec::Picture>(*state.picture);
     }

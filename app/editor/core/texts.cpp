@@ -11,11 +11,11 @@ std::string fill(std::string_view text, std::string_view placeholder, std::strin
 }
 
 const document::CheckTexts& check_texts() {
-    static const document::CheckTexts texts{
+    static const document::CheckTexts TEXTS{
         .rack_full = "A track holds at most {n} effects. Remove one to add another.",
         .too_big = "That would be more than one project can hold, so nothing was changed.",
     };
-    return texts;
+    return TEXTS;
 }
 
 session::DefaultTrackNames default_track_names() {

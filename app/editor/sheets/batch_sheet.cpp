@@ -26,11 +26,11 @@ namespace {
 namespace button = ui::components::button;
 namespace segmented = ui::components::segmented;
 
-constexpr std::array<std::string_view, 17> accepted_extensions{
+constexpr std::array<std::string_view, 17> ACCEPTED_EXTENSIONS{
     "wav", "aif", "caf",  "mp3",  "ogg",  "m4a",  "aac",  "mp4", "mov",
     "m4v", "mka", "wave", "aiff", "aifc", "flac", "opus", "webm"};
-constexpr std::size_t shown_files = 12;
-constexpr std::size_t template_chars = 64;
+constexpr std::size_t SHOWN_FILES = 12;
+constexpr std::size_t TEMPLATE_CHARS = 64;
 
 fw::AnyElement small_button(fw::Window& window, fw::App& app, fw::ElementId id, std::string label,
                             bool chosen, button::ActivateFn on_click) {
@@ -66,11 +66,11 @@ std::optional<session::LoudnessTarget> loudness_of(std::uint8_t code) {
 bool batch_accepts(const std::filesystem::path& path) {
     const auto extension = lower_extension(path);
     return extension &&
-           std::ranges::find(accepted_extensions, *extension) != accepted_extensions.end();
+           std::ranges::find(ACCEPTED_EXTENSIONS, *extension) != ACCEPTED_EXTENSIONS.end();
 }
 
 std::string batch_template(std::string_view typed) {
-    std::string name(base::utf8::first_chars(typed, template_chars));
+    std::string name(base::utf8::first_chars(typed, TEMPLATE_CHARS));
     std::ranges::replace_if(name, [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
     return name;
 }
@@ -102,7 +102,7 @@ fw::AnyElement BatchSheet::file_list(fw::App& app) const {
         return fw::into_any_element(
             std::move(list).child(secondary_line(app, std::string(texts.no_files))));
     }
-    for (std::size_t i = 0; i < std::min(files_.size(), shown_files); ++i) {
+    for (std::size_t i = 0; i < std::min(files_.size(), SHOWN_FILES); ++i) {
         list = std::move(list).child(fw::div()
                                          .id(fw::ElementId("batch-file", i))
                                          .text_size(13)
@@ -111,10 +111,10 @@ fw::AnyElement BatchSheet::file_list(fw::App& app) const {
                                          .truncate()
                                          .child(fw::text(file_name_or_untitled(files_[i]))));
     }
-    if (files_.size() > shown_files) {
+    if (files_.size() > SHOWN_FILES) {
         list = std::move(list).child(secondary_line(
             app,
-            text::fill(texts.more_files, {{"n", std::to_string(files_.size() - shown_files)}})));
+            text::fill(texts.more_files, {{"n", std::to_string(files_.size() - SHOWN_FILES)}})));
     }
     return fw::into_any_element(std::move(list));
 }

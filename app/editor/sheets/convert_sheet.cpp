@@ -18,7 +18,7 @@ namespace segmented = ui::components::segmented;
 
 fw::AnyElement rate_buttons(const ConvertValues& values, const fw::WeakEntity<ConvertSheet>& self) {
     auto row = fw::div().flex().flex_row().flex_wrap().gap(6);
-    for (const std::uint32_t rate : convert_rates) {
+    for (const std::uint32_t rate : CONVERT_RATES) {
         row = std::move(row).child(
             button::button(fw::ElementId("convert-rate", rate), rate_label(rate))
                 .size(button::ButtonSize::Small)

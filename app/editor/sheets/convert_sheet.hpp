@@ -19,7 +19,7 @@ struct ConvertValues {
 using ConvertCommand = fw::Fn<void(fw::Window&, fw::App&, const ConvertValues&)>;
 
 // The rates offered, in order.
-inline constexpr std::array<std::uint32_t, 11> convert_rates{
+inline constexpr std::array<std::uint32_t, 11> CONVERT_RATES{
     8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
 // "48 kHz" for a whole number of kHz, else one decimal: "11.0 kHz", "22.1 kHz".
 std::string rate_label(std::uint32_t rate);

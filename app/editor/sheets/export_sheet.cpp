@@ -104,10 +104,10 @@ ExportStart export_start(const OpenDocument& document) {
     const document::Document& state = document.history.current_state();
     ExportStart start;
     start.is_session = document.history.is_session();
-    start.tags.title = document::read_tags(state.extra, document::tag_key::title);
-    start.tags.artist = document::read_tags(state.extra, document::tag_key::artist);
-    start.tags.album = document::read_tags(state.extra, document::tag_key::album);
-    start.tags.comment = document::read_tags(state.extra, document::tag_key::comment);
+    start.tags.title = document::read_tags(state.extra, document::tag_key::TITLE);
+    start.tags.artist = document::read_tags(state.extra, document::tag_key::ARTIST);
+    start.tags.album = document::read_tags(state.extra, document::tag_key::ALBUM);
+    start.tags.comment = document::read_tags(state.extra, document::tag_key::COMMENT);
     if (start.tags.title.empty() && document.path && document.path->has_filename()) {
         start.tags.title = document.path->stem().string();
     }

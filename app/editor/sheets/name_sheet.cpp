@@ -27,7 +27,7 @@ std::string_view title_of(NameSheetPurpose purpose) {
 }  // namespace
 
 std::string clean_name(std::string_view typed) {
-    return std::string(base::utf8::first_chars(base::utf8::trim(typed), name_limit));
+    return std::string(base::utf8::first_chars(base::utf8::trim(typed), NAME_LIMIT));
 }
 
 fw::AnyElement NameSheet::render(fw::Window&, fw::Context<NameSheet>& cx) {

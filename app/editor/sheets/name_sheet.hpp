@@ -26,7 +26,7 @@ struct NameSheetPurpose {
 };
 
 // The most characters a name keeps.
-inline constexpr std::size_t name_limit = 200;
+inline constexpr std::size_t NAME_LIMIT = 200;
 
 // The name a sheet hands on: the text without white space at either end,
 // cut to its first 200 characters (the cut is not trimmed again).

@@ -23,7 +23,7 @@ fw::AnyElement NewFileSheet::render(fw::Window&, fw::Context<NewFileSheet>& cx) 
             .full_width()
             .wrap()
             .on_change(sheet_change<std::size_t>(self, [](NewFileSheet& s, std::size_t i) {
-                s.values_.sample_rate = sample_rates.at(i);
+                s.values_.sample_rate = SAMPLE_RATES.at(i);
             }));
     for (segmented::SegmentOption& option : choice_list()) {
         rates = std::move(rates).option(std::move(option));

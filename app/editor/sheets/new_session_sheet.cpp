@@ -18,7 +18,7 @@ namespace {
 namespace segmented = ui::components::segmented;
 namespace slider = ui::components::slider;
 
-constexpr std::uint32_t most_tracks = 16;
+constexpr std::uint32_t MOST_TRACKS = 16;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ std::uint32_t track_count(double value) {
     if (!std::isfinite(value)) {
         return 4;
     }
-    return static_cast<std::uint32_t>(std::clamp(std::round(value), 1.0, double{most_tracks}));
+    return static_cast<std::uint32_t>(std::clamp(std::round(value), 1.0, double{MOST_TRACKS}));
 }
 
 fw::AnyElement NewSessionSheet::render(fw::Window& window, fw::Context<NewSessionSheet>& cx) {
@@ -75,7 +75,7 @@ fw::AnyElement NewSessionSheet::render(fw::Window& window, fw::Context<NewSessio
         content = std::move(content).child(
             slider::slider("session-tracks", std::string(texts.tracks_label))
                 .value(values_.tracks)
-                .range(1, most_tracks)
+                .range(1, MOST_TRACKS)
                 .default_value(4)
                 .step(1)
                 .decimals(0)
@@ -89,7 +89,7 @@ fw::AnyElement NewSessionSheet::render(fw::Window& window, fw::Context<NewSessio
             .full_width()
             .wrap()
             .on_change(sheet_change<std::size_t>(self, [](NewSessionSheet& s, std::size_t i) {
-                s.values_.sample_rate = sample_rates.at(i);
+                s.values_.sample_rate = SAMPLE_RATES.at(i);
             }));
     for (segmented::SegmentOption& option : choice_list()) {
         rates = std::move(rates).option(std::move(option));

@@ -94,15 +94,15 @@ fw::AnyElement ok_button(std::string label, fw::Fn<void(fw::Window&, fw::App&)> 
 
 std::vector<ui::components::segmented::SegmentOption> choice_list() {
     std::vector<ui::components::segmented::SegmentOption> options;
-    for (const std::uint32_t rate : sample_rates) {
+    for (const std::uint32_t rate : SAMPLE_RATES) {
         options.push_back(ui::components::segmented::option().label(time_text::khz(rate)));
     }
     return options;
 }
 
 std::size_t choice_of(std::uint32_t rate) {
-    const auto* found = std::ranges::find(sample_rates, rate);
-    return found == sample_rates.end() ? 2 : static_cast<std::size_t>(found - sample_rates.begin());
+    const auto* found = std::ranges::find(SAMPLE_RATES, rate);
+    return found == SAMPLE_RATES.end() ? 2 : static_cast<std::size_t>(found - SAMPLE_RATES.begin());
 }
 
 void confirm(fw::Window& window, fw::App& app, fw::Fn<void(fw::Window&, fw::App&)> command) {

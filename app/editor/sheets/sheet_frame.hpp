@@ -50,7 +50,7 @@ template <class Values, class Command>
 fw::AnyElement ok_button(std::string label, std::shared_ptr<Command> command, Values values);
 
 // The sample rates the new file and new session sheets offer, in order.
-inline constexpr std::array<std::uint32_t, 4> sample_rates{22050, 44100, 48000, 96000};
+inline constexpr std::array<std::uint32_t, 4> SAMPLE_RATES{22050, 44100, 48000, 96000};
 // Their segments, labelled "22.1 kHz", "44.1 kHz", "48 kHz", "96 kHz".
 std::vector<ui::components::segmented::SegmentOption> choice_list();
 // The segment of `rate`; a rate the list lacks shows the 48 kHz one.

@@ -32,7 +32,7 @@ struct Binding {
 
 // The editor's bindings and the shell's close, from the program's table.
 const std::vector<Binding>& editor_bindings() {
-    static const std::vector<Binding> bindings = [] {
+    static const std::vector<Binding> BINDINGS = [] {
         std::vector<Binding> all;
 #define SHELL_KEY(keys, action)                              \
     if (std::string_view(#action) == "shell::CloseDocument") \
@@ -43,13 +43,13 @@ const std::vector<Binding>& editor_bindings() {
 #undef EDITOR_KEY
         return all;
     }();
-    return bindings;
+    return BINDINGS;
 }
 
 // The framework's keystroke ("ctrl-shift-z", "ctrl--", "\\") as xdotool
 // names it ("ctrl+shift+z", "ctrl+minus", "backslash").
 std::string xdotool_keys(std::string_view keys) {
-    static const std::vector<std::pair<std::string_view, std::string_view>> named = {
+    static const std::vector<std::pair<std::string_view, std::string_view>> NAMED = {
         {"=", "equal"},
         {"+", "plus"},
         {"-", "minus"},
@@ -71,7 +71,7 @@ std::string xdotool_keys(std::string_view keys) {
             rest.remove_prefix(mod.size());
         }
     }
-    for (const auto& [ours, theirs] : named) {
+    for (const auto& [ours, theirs] : NAMED) {
         if (rest == ours) {
             return result + std::string(theirs);
         }

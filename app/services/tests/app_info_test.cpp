@@ -45,13 +45,13 @@ TEST(AppInfo, ReadingItBeforeItIsInstalledStopsTheProgram) {
 
 TEST(AppInfo, TheFirstInstalledDescriptorStays) {
     const auto end = run_in_child([] {
-        static const shell::AppInfo other = [] {
+        static const shell::AppInfo OTHER = [] {
             shell::AppInfo info = shell::APP_INFO;
             info.id = "other.id";
             return info;
         }();
         shell::set_app(shell::APP_INFO);
-        shell::set_app(other);
+        shell::set_app(OTHER);
         std::_Exit(shell::app().id == "zz.zelm.sound" ? 0 : 1);
     });
     EXPECT_EQ(end.exit_code, 0);

@@ -504,8 +504,8 @@ Json track_rows(const session::Session& session) {
         Json effects = Json::array();
         for (const session::Insert& insert : track->inserts) {
             const std::size_t index = insert.effect.index();
-            if (index < dsp::EffectKind::kind_of_variant.size()) {
-                effects.push_back(dsp::EffectKind(dsp::EffectKind::kind_of_variant[index]).id());
+            if (index < dsp::EffectKind::KIND_OF_VARIANT.size()) {
+                effects.push_back(dsp::EffectKind(dsp::EffectKind::KIND_OF_VARIANT[index]).id());
             }
         }
         Json row = Json::object();
@@ -567,7 +567,7 @@ Json marker_rows(const std::vector<session::Shared<session::Marker>>& markers, s
 
 Json effect_rows() {
     Json rows = Json::array();
-    for (std::uint8_t number = 0; number < dsp::EffectKind::count; ++number) {
+    for (std::uint8_t number = 0; number < dsp::EffectKind::COUNT; ++number) {
         const dsp::EffectKind kind = *dsp::EffectKind::from_number(number);
         Json settings = Json::array();
         for (const dsp::ParamSpec& spec : kind.param_specs()) {

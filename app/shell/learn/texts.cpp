@@ -16,12 +16,12 @@ struct Make {
     }
 };
 
-constexpr auto records = text_rows::records<LearnTexts, Make>();
+constexpr auto RECORDS = text_rows::records<LearnTexts, Make>();
 
 }  // namespace
 
 const LearnTexts& LearnTexts::of(Language language) {
-    return records[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
+    return RECORDS[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
 }
 
 const LearnTexts& LearnTexts::current() {

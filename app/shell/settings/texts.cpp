@@ -17,12 +17,12 @@ struct Make {
     }
 };
 
-constexpr auto records = text_rows::records<SettingsTexts, Make>();
+constexpr auto RECORDS = text_rows::records<SettingsTexts, Make>();
 
 }  // namespace
 
 const SettingsTexts& SettingsTexts::of(Language language) {
-    return records.at(static_cast<std::size_t>(language));
+    return RECORDS.at(static_cast<std::size_t>(language));
 }
 
 const SettingsTexts& SettingsTexts::current() {

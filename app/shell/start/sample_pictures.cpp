@@ -137,14 +137,14 @@ std::vector<std::byte> encode_jpeg(const std::vector<std::uint8_t>& rgb) {
 using Pictures = std::map<std::string_view, std::vector<std::byte>>;
 
 const Pictures& pictures() {
-    static const Pictures made = [] {
+    static const Pictures MADE = [] {
         Pictures all;
         for (const PictureRow& row : PICTURES) {
             all.emplace(row.id, encode_jpeg(draw(row)));
         }
         return all;
     }();
-    return made;
+    return MADE;
 }
 
 }  // namespace

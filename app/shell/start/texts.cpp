@@ -28,13 +28,13 @@ struct MakeProduct {
     }
 };
 
-constexpr auto home_records = text_rows::records<HomeTexts, MakeHome>();
-constexpr auto product_records = text_rows::records<ProductTexts, MakeProduct>();
+constexpr auto HOME_RECORDS = text_rows::records<HomeTexts, MakeHome>();
+constexpr auto PRODUCT_RECORDS = text_rows::records<ProductTexts, MakeProduct>();
 
 }  // namespace
 
 const HomeTexts& HomeTexts::of(Language language) {
-    return home_records[static_cast<std::size_t>(language)];
+    return HOME_RECORDS[static_cast<std::size_t>(language)];
 }
 const HomeTexts& HomeTexts::current() {
     return of(language::current());
@@ -49,7 +49,7 @@ std::vector<NamedText> HomeTexts::named(Language language) {
 }
 
 const ProductTexts& ProductTexts::of(Language language) {
-    return product_records[static_cast<std::size_t>(language)];
+    return PRODUCT_RECORDS[static_cast<std::size_t>(language)];
 }
 const ProductTexts& ProductTexts::current() {
     return of(language::current());

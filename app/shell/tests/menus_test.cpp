@@ -23,14 +23,14 @@ namespace {
 
 // The first binding of an action, as its key caps read ("Ctrl+Z").
 std::string shortcut_of(const fw::Action& action) {
-    static const std::vector<fw::KeyBinding> bindings = [] {
+    static const std::vector<fw::KeyBinding> BINDINGS = [] {
         std::vector<fw::KeyBinding> all = shell_bindings();
         for (fw::KeyBinding& binding : editor_bindings()) {
             all.push_back(std::move(binding));
         }
         return all;
     }();
-    for (const fw::KeyBinding& binding : bindings) {
+    for (const fw::KeyBinding& binding : BINDINGS) {
         if (binding.action->equals(action)) {
             return ui::components::kbd::format_keystroke(binding.keystroke.text());
         }

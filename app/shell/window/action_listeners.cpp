@@ -297,9 +297,9 @@ const std::shared_ptr<const commands::CommandContext>& window_commands() {
     static Sheets sheets;
     static commands::EngineTransport transport;
     static Tools tools;
-    static const auto context = std::make_shared<const commands::CommandContext>(
+    static const auto CONTEXT = std::make_shared<const commands::CommandContext>(
         commands::CommandContext{sheets, transport, tools});
-    return context;
+    return CONTEXT;
 }
 
 }  // namespace

@@ -20,12 +20,12 @@ struct Make {
     }
 };
 
-constexpr auto records = i18n::text_rows::records<WindowTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<WindowTexts, Make>();
 
 }  // namespace
 
 const WindowTexts& WindowTexts::of(i18n::Language language) {
-    return records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+    return RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 const WindowTexts& WindowTexts::current() {

@@ -15,10 +15,10 @@ struct LanguageScope {
 };
 
 std::set<std::string> placeholders(std::string_view text) {
-    static const std::regex braces(R"(\{[a-z]+\})");
+    static const std::regex BRACES(R"(\{[a-z]+\})");
     std::set<std::string> found;
     const std::string copy(text);
-    for (auto at = std::sregex_iterator(copy.begin(), copy.end(), braces);
+    for (auto at = std::sregex_iterator(copy.begin(), copy.end(), BRACES);
          at != std::sregex_iterator(); ++at) {
         found.insert(at->str());
     }

@@ -22,7 +22,7 @@ struct RenderVariant {
     std::string name() const;
 };
 
-inline constexpr std::array<RenderVariant, 4> render_variants{{
+inline constexpr std::array<RenderVariant, 4> RENDER_VARIANTS{{
     {Theme::Light, 1},
     {Theme::Light, 2},
     {Theme::Dark, 1},

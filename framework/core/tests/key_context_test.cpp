@@ -154,40 +154,40 @@ TEST_P(KeyMapPrecedence, DeepestContextWinsThenTheLaterBinding) {
     EXPECT_EQ(binding != nullptr ? binding->action->name() : "", c.action);
 }
 
-const std::vector<std::string> window_only = {"SoundEditor"};
-const std::vector<std::string> in_area = {"SoundEditor", "SoundArea"};
-const std::vector<std::string> sheet_in_area = {"SoundEditor", "Sheet", "SoundArea"};
-const std::vector<std::string> area_in_sheet = {"SoundEditor", "SoundArea", "Sheet"};
-constexpr Modifiers ctrl{.control = true};
+const std::vector<std::string> WINDOW_ONLY = {"SoundEditor"};
+const std::vector<std::string> IN_AREA = {"SoundEditor", "SoundArea"};
+const std::vector<std::string> SHEET_IN_AREA = {"SoundEditor", "Sheet", "SoundArea"};
+const std::vector<std::string> AREA_IN_SHEET = {"SoundEditor", "SoundArea", "Sheet"};
+constexpr Modifiers CTRL{.control = true};
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyMapPrecedence,
                          ::testing::Values(
                              // Focus in the window, outside the sound area.
-                             PrecedenceCase{window_only, "KeyZ", ctrl, "sound::Undo"},
-                             PrecedenceCase{window_only, "Equal", ctrl, "sound::ZoomIn"},
-                             PrecedenceCase{window_only, "Space", {}, ""},
-                             PrecedenceCase{window_only, "Equal", {}, ""},
-                             PrecedenceCase{window_only, "KeyC", ctrl, ""},
-                             PrecedenceCase{window_only, "KeyO", ctrl, "test::OutsideArea"},
+                             PrecedenceCase{WINDOW_ONLY, "KeyZ", CTRL, "sound::Undo"},
+                             PrecedenceCase{WINDOW_ONLY, "Equal", CTRL, "sound::ZoomIn"},
+                             PrecedenceCase{WINDOW_ONLY, "Space", {}, ""},
+                             PrecedenceCase{WINDOW_ONLY, "Equal", {}, ""},
+                             PrecedenceCase{WINDOW_ONLY, "KeyC", CTRL, ""},
+                             PrecedenceCase{WINDOW_ONLY, "KeyO", CTRL, "test::OutsideArea"},
                              // Focus in the sound area: its bindings and the window's.
-                             PrecedenceCase{in_area, "KeyZ", ctrl, "sound::Undo"},
-                             PrecedenceCase{in_area, "Space", {}, "sound::PlayPause"},
-                             PrecedenceCase{in_area, "Space", {.shift = true}, "sound::Record"},
-                             PrecedenceCase{in_area, "KeyR", ctrl, "sound::Record"},
-                             PrecedenceCase{in_area, "Equal", {.shift = true}, "sound::ZoomIn"},
-                             PrecedenceCase{in_area, "KeyO", ctrl, ""},
+                             PrecedenceCase{IN_AREA, "KeyZ", CTRL, "sound::Undo"},
+                             PrecedenceCase{IN_AREA, "Space", {}, "sound::PlayPause"},
+                             PrecedenceCase{IN_AREA, "Space", {.shift = true}, "sound::Record"},
+                             PrecedenceCase{IN_AREA, "KeyR", CTRL, "sound::Record"},
+                             PrecedenceCase{IN_AREA, "Equal", {.shift = true}, "sound::ZoomIn"},
+                             PrecedenceCase{IN_AREA, "KeyO", CTRL, ""},
                              // No context at all: only the global bindings.
-                             PrecedenceCase{{}, "KeyW", ctrl, "shell::CloseDocument"},
-                             PrecedenceCase{{}, "KeyZ", ctrl, ""},
+                             PrecedenceCase{{}, "KeyW", CTRL, "shell::CloseDocument"},
+                             PrecedenceCase{{}, "KeyZ", CTRL, ""},
                              // Global bindings rank below any context, whatever the order.
-                             PrecedenceCase{in_area, "KeyW", ctrl, "shell::CloseDocument"},
-                             PrecedenceCase{sheet_in_area, "KeyW", ctrl, "test::CloseSheet"},
-                             PrecedenceCase{window_only, "KeyQ", ctrl, "test::Earlier"},
+                             PrecedenceCase{IN_AREA, "KeyW", CTRL, "shell::CloseDocument"},
+                             PrecedenceCase{SHEET_IN_AREA, "KeyW", CTRL, "test::CloseSheet"},
+                             PrecedenceCase{WINDOW_ONLY, "KeyQ", CTRL, "test::Earlier"},
                              // Nested contexts: the deepest wins.
-                             PrecedenceCase{sheet_in_area, "Escape", {}, "sound::Cancel"},
-                             PrecedenceCase{area_in_sheet, "Escape", {}, "test::CloseSheet"},
+                             PrecedenceCase{SHEET_IN_AREA, "Escape", {}, "sound::Cancel"},
+                             PrecedenceCase{AREA_IN_SHEET, "Escape", {}, "test::CloseSheet"},
                              // One depth: the later binding wins.
-                             PrecedenceCase{in_area, "KeyK", ctrl, "test::Later"}));
+                             PrecedenceCase{IN_AREA, "KeyK", CTRL, "test::Later"}));
 
 TEST(KeyMap, KeystrokesForAnActionAreThoseThatReachItHere) {
     KeyMap map = editor_key_map();
@@ -199,13 +199,13 @@ TEST(KeyMap, KeystrokesForAnActionAreThoseThatReachItHere) {
         return out;
     };
     using Texts = std::vector<std::string>;
-    EXPECT_EQ(texts(sound::ZoomIn{}, in_area), (Texts{"ctrl-=", "=", "+"}));
-    EXPECT_EQ(texts(sound::ZoomIn{}, window_only), (Texts{"ctrl-="}));
-    EXPECT_EQ(texts(sound::Redo{}, in_area), (Texts{"ctrl-shift-z", "ctrl-y"}));
-    EXPECT_EQ(texts(sound::Cancel{}, area_in_sheet), Texts{});  // the sheet takes escape
-    EXPECT_EQ(texts(shell::CloseDocument{}, sheet_in_area), Texts{});
-    EXPECT_EQ(texts(shell::CloseDocument{}, in_area), (Texts{"ctrl-w"}));
-    EXPECT_EQ(texts(test::Earlier{}, in_area), (Texts{"ctrl-q"}));  // ctrl-k went to Later
+    EXPECT_EQ(texts(sound::ZoomIn{}, IN_AREA), (Texts{"ctrl-=", "=", "+"}));
+    EXPECT_EQ(texts(sound::ZoomIn{}, WINDOW_ONLY), (Texts{"ctrl-="}));
+    EXPECT_EQ(texts(sound::Redo{}, IN_AREA), (Texts{"ctrl-shift-z", "ctrl-y"}));
+    EXPECT_EQ(texts(sound::Cancel{}, AREA_IN_SHEET), Texts{});  // the sheet takes escape
+    EXPECT_EQ(texts(shell::CloseDocument{}, SHEET_IN_AREA), Texts{});
+    EXPECT_EQ(texts(shell::CloseDocument{}, IN_AREA), (Texts{"ctrl-w"}));
+    EXPECT_EQ(texts(test::Earlier{}, IN_AREA), (Texts{"ctrl-q"}));  // ctrl-k went to Later
 }
 
 }  // namespace

@@ -14,15 +14,15 @@ using fw::Keystroke;
 using fw::Modifiers;
 using fw::testing::KeyboardLayout;
 
-constexpr Modifiers none{};
-constexpr Modifiers ctrl{.control = true};
-constexpr Modifiers shift{.shift = true};
-constexpr Modifiers ctrl_shift{.control = true, .shift = true};
-constexpr Modifiers ctrl_alt{.control = true, .alt = true};
-constexpr Modifiers alt{.alt = true};
-constexpr Modifiers platform{.platform = true};
-constexpr Modifiers function{.function = true};
-constexpr Modifiers alt_graph{.alt_graph = true};
+constexpr Modifiers NONE{};
+constexpr Modifiers CTRL{.control = true};
+constexpr Modifiers SHIFT{.shift = true};
+constexpr Modifiers CTRL_SHIFT{.control = true, .shift = true};
+constexpr Modifiers CTRL_ALT{.control = true, .alt = true};
+constexpr Modifiers ALT{.alt = true};
+constexpr Modifiers PLATFORM{.platform = true};
+constexpr Modifiers FUNCTION{.function = true};
+constexpr Modifiers ALT_GRAPH{.alt_graph = true};
 
 struct ParseCase {
     std::string_view text;
@@ -52,33 +52,33 @@ TEST_P(KeystrokeParse, GivesModifiersAndKeyOrSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeystrokeParse,
     ::testing::Values(
-        ParseCase{"ctrl-shift-z", ctrl_shift, "z", "ctrl-shift-z"},
-        ParseCase{"shift-ctrl-z", ctrl_shift, "z", "ctrl-shift-z"},
-        ParseCase{"secondary-shift-z", ctrl_shift, "z", "ctrl-shift-z"},
-        ParseCase{"ctrl--", ctrl, "-", "ctrl--"}, ParseCase{"-", none, "-", "-"},
-        ParseCase{"--", none, "-", "-"}, ParseCase{"+", none, "+", "+"},
-        ParseCase{"ctrl-=", ctrl, "=", "ctrl-="}, ParseCase{"\\", none, "\\", "\\"},
-        ParseCase{"ctrl-,", ctrl, ",", "ctrl-,"},
-        ParseCase{"shift-space", shift, "space", "shift-space"},
-        ParseCase{"alt-f4", alt, "f4", "alt-f4"},
-        ParseCase{"cmd-space", platform, "space", "cmd-space"},
-        ParseCase{"super-space", platform, "space", "cmd-space"},
-        ParseCase{"platform-space", platform, "space", "cmd-space"},
-        ParseCase{"fn-f12", function, "f12", "fn-f12"}, ParseCase{"shift-p", shift, "p", "shift-p"},
-        ParseCase{"ä", none, "ä", "ä"}, ParseCase{"ctrl-alt-q", ctrl_alt, "q", "ctrl-alt-q"},
-        ParseCase{"escape", none, "escape", "escape"}, ParseCase{"", none, "", "it is empty"},
-        ParseCase{"ctrl-k ctrl-s", none, "", "one keystroke"},
-        ParseCase{"ctrl-", none, "", "missing"}, ParseCase{"-a", none, "", "missing"},
-        ParseCase{"ctrl---", none, "", "a modifier is missing"},
-        ParseCase{"ctrl-ctrl-a", none, "", "modifier \"ctrl\" is repeated"},
-        ParseCase{"secondary-ctrl-a", none, "", "modifier \"ctrl\" is repeated"},
-        ParseCase{"hyper-a", none, "", "unknown modifier \"hyper\""},
-        ParseCase{"Ctrl-a", none, "", "unknown modifier \"Ctrl\""},
-        ParseCase{"escpae", none, "", "unknown key \"escpae\""},
-        ParseCase{"f25", none, "", "unknown key \"f25\""}, ParseCase{"Z", none, "", "lower case"},
-        ParseCase{"ctrl-Ä", none, "", "lower case"},
-        ParseCase{"shift-=", none, "", "shift does not combine"},
-        ParseCase{"shift--", none, "", "shift does not combine"}));
+        ParseCase{"ctrl-shift-z", CTRL_SHIFT, "z", "ctrl-shift-z"},
+        ParseCase{"shift-ctrl-z", CTRL_SHIFT, "z", "ctrl-shift-z"},
+        ParseCase{"secondary-shift-z", CTRL_SHIFT, "z", "ctrl-shift-z"},
+        ParseCase{"ctrl--", CTRL, "-", "ctrl--"}, ParseCase{"-", NONE, "-", "-"},
+        ParseCase{"--", NONE, "-", "-"}, ParseCase{"+", NONE, "+", "+"},
+        ParseCase{"ctrl-=", CTRL, "=", "ctrl-="}, ParseCase{"\\", NONE, "\\", "\\"},
+        ParseCase{"ctrl-,", CTRL, ",", "ctrl-,"},
+        ParseCase{"shift-space", SHIFT, "space", "shift-space"},
+        ParseCase{"alt-f4", ALT, "f4", "alt-f4"},
+        ParseCase{"cmd-space", PLATFORM, "space", "cmd-space"},
+        ParseCase{"super-space", PLATFORM, "space", "cmd-space"},
+        ParseCase{"platform-space", PLATFORM, "space", "cmd-space"},
+        ParseCase{"fn-f12", FUNCTION, "f12", "fn-f12"}, ParseCase{"shift-p", SHIFT, "p", "shift-p"},
+        ParseCase{"ä", NONE, "ä", "ä"}, ParseCase{"ctrl-alt-q", CTRL_ALT, "q", "ctrl-alt-q"},
+        ParseCase{"escape", NONE, "escape", "escape"}, ParseCase{"", NONE, "", "it is empty"},
+        ParseCase{"ctrl-k ctrl-s", NONE, "", "one keystroke"},
+        ParseCase{"ctrl-", NONE, "", "missing"}, ParseCase{"-a", NONE, "", "missing"},
+        ParseCase{"ctrl---", NONE, "", "a modifier is missing"},
+        ParseCase{"ctrl-ctrl-a", NONE, "", "modifier \"ctrl\" is repeated"},
+        ParseCase{"secondary-ctrl-a", NONE, "", "modifier \"ctrl\" is repeated"},
+        ParseCase{"hyper-a", NONE, "", "unknown modifier \"hyper\""},
+        ParseCase{"Ctrl-a", NONE, "", "unknown modifier \"Ctrl\""},
+        ParseCase{"escpae", NONE, "", "unknown key \"escpae\""},
+        ParseCase{"f25", NONE, "", "unknown key \"f25\""}, ParseCase{"Z", NONE, "", "lower case"},
+        ParseCase{"ctrl-Ä", NONE, "", "lower case"},
+        ParseCase{"shift-=", NONE, "", "shift does not combine"},
+        ParseCase{"shift--", NONE, "", "shift does not combine"}));
 
 struct MatchCase {
     const KeyboardLayout* layout;
@@ -104,59 +104,59 @@ TEST_P(KeystrokeMatch, FollowsTheLayout) {
         << "typed key \"" << typed.key << "\" producing \"" << typed.key_char.value_or("") << "\"";
 }
 
-const KeyboardLayout* const us = &KeyboardLayout::us();
-const KeyboardLayout* const de = &KeyboardLayout::german();
+const KeyboardLayout* const US = &KeyboardLayout::us();
+const KeyboardLayout* const DE = &KeyboardLayout::german();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeystrokeMatch,
     ::testing::Values(
         // Letters: the unshifted letter, and Shift counts.
-        MatchCase{us, "KeyZ", ctrl, "ctrl-z", true},
-        MatchCase{us, "KeyZ", ctrl_shift, "ctrl-z", false},
-        MatchCase{us, "KeyZ", ctrl_shift, "ctrl-shift-z", true},
-        MatchCase{us, "KeyZ", none, "ctrl-z", false}, MatchCase{us, "KeyP", shift, "p", false},
-        MatchCase{us, "KeyP", shift, "shift-p", true},
-        MatchCase{de, "KeyY", ctrl, "ctrl-z", true},  // the German key that shows z
-        MatchCase{de, "KeyZ", ctrl, "ctrl-z", false}, MatchCase{de, "KeyZ", ctrl, "ctrl-y", true},
-        MatchCase{de, "Semicolon", none, "ö", true}, MatchCase{de, "Minus", none, "ß", true},
+        MatchCase{US, "KeyZ", CTRL, "ctrl-z", true},
+        MatchCase{US, "KeyZ", CTRL_SHIFT, "ctrl-z", false},
+        MatchCase{US, "KeyZ", CTRL_SHIFT, "ctrl-shift-z", true},
+        MatchCase{US, "KeyZ", NONE, "ctrl-z", false}, MatchCase{US, "KeyP", SHIFT, "p", false},
+        MatchCase{US, "KeyP", SHIFT, "shift-p", true},
+        MatchCase{DE, "KeyY", CTRL, "ctrl-z", true},  // the German key that shows z
+        MatchCase{DE, "KeyZ", CTRL, "ctrl-z", false}, MatchCase{DE, "KeyZ", CTRL, "ctrl-y", true},
+        MatchCase{DE, "Semicolon", NONE, "ö", true}, MatchCase{DE, "Minus", NONE, "ß", true},
         // Digits and symbols: the character produced, ignoring Shift.
-        MatchCase{us, "Equal", none, "=", true}, MatchCase{us, "Equal", shift, "=", false},
-        MatchCase{us, "Equal", shift, "+", true}, MatchCase{us, "Equal", ctrl, "ctrl-=", true},
-        MatchCase{us, "Equal", ctrl_shift, "ctrl-=", false},
-        MatchCase{de, "Digit0", ctrl_shift, "ctrl-=", true},
-        MatchCase{de, "Digit0", ctrl, "ctrl-=", false},
-        MatchCase{de, "Equal", none, "=", false},  // a dead accent key
-        MatchCase{de, "BracketRight", none, "+", true},
-        MatchCase{de, "BracketRight", shift, "+", false},
-        MatchCase{us, "Minus", ctrl, "ctrl--", true}, MatchCase{de, "Slash", ctrl, "ctrl--", true},
-        MatchCase{de, "Slash", none, "-", true}, MatchCase{us, "Digit9", none, "9", true},
-        MatchCase{us, "Digit9", shift, "9", false}, MatchCase{de, "Digit0", none, "0", true},
-        MatchCase{us, "Backslash", none, "\\", true}, MatchCase{us, "Comma", ctrl, "ctrl-,", true},
-        MatchCase{de, "Comma", ctrl, "ctrl-,", true},
+        MatchCase{US, "Equal", NONE, "=", true}, MatchCase{US, "Equal", SHIFT, "=", false},
+        MatchCase{US, "Equal", SHIFT, "+", true}, MatchCase{US, "Equal", CTRL, "ctrl-=", true},
+        MatchCase{US, "Equal", CTRL_SHIFT, "ctrl-=", false},
+        MatchCase{DE, "Digit0", CTRL_SHIFT, "ctrl-=", true},
+        MatchCase{DE, "Digit0", CTRL, "ctrl-=", false},
+        MatchCase{DE, "Equal", NONE, "=", false},  // a dead accent key
+        MatchCase{DE, "BracketRight", NONE, "+", true},
+        MatchCase{DE, "BracketRight", SHIFT, "+", false},
+        MatchCase{US, "Minus", CTRL, "ctrl--", true}, MatchCase{DE, "Slash", CTRL, "ctrl--", true},
+        MatchCase{DE, "Slash", NONE, "-", true}, MatchCase{US, "Digit9", NONE, "9", true},
+        MatchCase{US, "Digit9", SHIFT, "9", false}, MatchCase{DE, "Digit0", NONE, "0", true},
+        MatchCase{US, "Backslash", NONE, "\\", true}, MatchCase{US, "Comma", CTRL, "ctrl-,", true},
+        MatchCase{DE, "Comma", CTRL, "ctrl-,", true},
         // Named keys: the name, and Shift counts.
-        MatchCase{us, "Space", none, "space", true}, MatchCase{us, "Space", shift, "space", false},
-        MatchCase{us, "Space", shift, "shift-space", true},
-        MatchCase{de, "ArrowLeft", none, "left", true},
-        MatchCase{de, "Escape", none, "escape", true},
+        MatchCase{US, "Space", NONE, "space", true}, MatchCase{US, "Space", SHIFT, "space", false},
+        MatchCase{US, "Space", SHIFT, "shift-space", true},
+        MatchCase{DE, "ArrowLeft", NONE, "left", true},
+        MatchCase{DE, "Escape", NONE, "escape", true},
         // AltGr: only the character counts, and never as Ctrl+Alt.
-        MatchCase{de, "KeyQ", alt_graph, "ctrl-alt-q", false},
-        MatchCase{de, "KeyQ", alt_graph, "q", false}, MatchCase{de, "KeyQ", alt_graph, "@", true},
-        MatchCase{de, "KeyQ", ctrl_alt, "ctrl-alt-q", true},  // real Ctrl+Alt is not AltGr
-        MatchCase{de, "KeyQ", ctrl_alt, "@", false},
-        MatchCase{de, "KeyQ", Modifiers{.control = true, .alt = true, .alt_graph = true},
+        MatchCase{DE, "KeyQ", ALT_GRAPH, "ctrl-alt-q", false},
+        MatchCase{DE, "KeyQ", ALT_GRAPH, "q", false}, MatchCase{DE, "KeyQ", ALT_GRAPH, "@", true},
+        MatchCase{DE, "KeyQ", CTRL_ALT, "ctrl-alt-q", true},  // real Ctrl+Alt is not AltGr
+        MatchCase{DE, "KeyQ", CTRL_ALT, "@", false},
+        MatchCase{DE, "KeyQ", Modifiers{.control = true, .alt = true, .alt_graph = true},
                   "ctrl-alt-q", false},  // AltGr also reported as Ctrl+Alt
-        MatchCase{de, "KeyQ", Modifiers{.control = true, .alt = true, .alt_graph = true},
+        MatchCase{DE, "KeyQ", Modifiers{.control = true, .alt = true, .alt_graph = true},
                   "ctrl-alt-@", false},
-        MatchCase{de, "Minus", alt_graph, "\\", true},
-        MatchCase{de, "Minus", alt_graph, "ctrl-alt-ß", false},
-        MatchCase{de, "Minus", alt_graph, "ß", false},
-        MatchCase{de, "Digit7", alt_graph, "{", true},
-        MatchCase{de, "Digit7", alt_graph, "ctrl-alt-7", false},
-        MatchCase{de, "Digit7", alt_graph, "7", false},
-        MatchCase{de, "IntlBackslash", alt_graph, "|", true},
-        MatchCase{de, "KeyE", alt_graph, "e", false},
-        MatchCase{de, "ArrowLeft", alt_graph, "left", false},
-        MatchCase{us, "KeyQ", alt_graph, "alt-q", true}));  // right Alt is Alt on US
+        MatchCase{DE, "Minus", ALT_GRAPH, "\\", true},
+        MatchCase{DE, "Minus", ALT_GRAPH, "ctrl-alt-ß", false},
+        MatchCase{DE, "Minus", ALT_GRAPH, "ß", false},
+        MatchCase{DE, "Digit7", ALT_GRAPH, "{", true},
+        MatchCase{DE, "Digit7", ALT_GRAPH, "ctrl-alt-7", false},
+        MatchCase{DE, "Digit7", ALT_GRAPH, "7", false},
+        MatchCase{DE, "IntlBackslash", ALT_GRAPH, "|", true},
+        MatchCase{DE, "KeyE", ALT_GRAPH, "e", false},
+        MatchCase{DE, "ArrowLeft", ALT_GRAPH, "left", false},
+        MatchCase{US, "KeyQ", ALT_GRAPH, "alt-q", true}));  // right Alt is Alt on US
 
 // Every key of the German layout, at both AltGr levels, also when the back
 // end reports Ctrl+Alt with it, against every Ctrl+Alt binding naming the
@@ -176,7 +176,7 @@ TEST(KeystrokeMatch, NoAltGrCharacterEverMatchesACtrlAltBinding) {
         for (Modifiers held :
              {Modifiers{.alt_graph = true}, Modifiers{.shift = true, .alt_graph = true},
               Modifiers{.control = true, .alt = true, .alt_graph = true}}) {
-            Keystroke typed = de->press(code, held);
+            Keystroke typed = DE->press(code, held);
             std::vector<std::string> names = {typed.key};
             if (typed.key_char) {
                 names.push_back(*typed.key_char);

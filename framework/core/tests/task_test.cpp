@@ -263,7 +263,7 @@ TEST(Tasks, AnEntitysTaskReachesItThroughAWeakHandle) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], 1);
     ASSERT_FALSE(seen[1]);
-    EXPECT_EQ(seen[1].error(), fw::Error::EntityReleased);
+    EXPECT_EQ(seen[1].error(), fw::Error::ENTITY_RELEASED);
     EXPECT_TRUE(task->done());
 }
 

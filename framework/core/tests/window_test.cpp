@@ -48,9 +48,9 @@ TEST(Windows, UpdatesReachTheRootViewUntilTheWindowHasClosed) {
     EXPECT_TRUE(app.windows().empty());
     auto after = handle.update(app, [](Editor&, Window&, Context<Editor>&) {});
     ASSERT_FALSE(after);
-    EXPECT_EQ(after.error(), fw::Error::WindowNotFound);
+    EXPECT_EQ(after.error(), fw::Error::WINDOW_NOT_FOUND);
     EXPECT_EQ(after.error().message(), "window not found");
-    EXPECT_EQ(handle.root_view(app).error(), fw::Error::WindowNotFound);
+    EXPECT_EQ(handle.root_view(app).error(), fw::Error::WINDOW_NOT_FOUND);
 }
 
 TEST(Windows, ATypedHandleAlsoTakesTheWindowAndAppForm) {
@@ -87,7 +87,7 @@ TEST(Windows, AnAsyncUpdateAfterTheAppIsGoneSaysSo) {
     }
     auto result = handle->update(*cx, [](Window&, App&) {});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), fw::Error::AppReleased);
+    EXPECT_EQ(result.error(), fw::Error::APP_RELEASED);
 }
 
 TEST(Windows, WindowShowingFindsTheWindowWhoseLastFrameRenderedTheView) {
@@ -247,7 +247,7 @@ TEST(Windows, QuitAwaitsTheHooksInOrderThenClosesTheWindows) {
     App& base = app;
     auto refused = fw::open_window(base, fw::WindowOptions{}, builds_root<Settings>());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), fw::Error::AppQuitting);
+    EXPECT_EQ(refused.error(), fw::Error::APP_QUITTING);
     app.advance_clock(1s);
     EXPECT_FALSE(window.is_open());
     EXPECT_TRUE(app.has_quit());

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TestApp;
 
-constexpr Size gallery_size{640, 480};
+constexpr Size GALLERY_SIZE{640, 480};
 
 struct Variant {
     ThemeMode mode;
@@ -38,7 +38,7 @@ struct Variant {
     }
 };
 
-const Variant variants[] = {
+const Variant VARIANTS[] = {
     {ThemeMode::Light, 1}, {ThemeMode::Light, 2}, {ThemeMode::Dark, 1}, {ThemeMode::Dark, 2}};
 
 // The scene at `scale` device pixels per logical pixel.
@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(image_.save(QString::fromStdString(path), "PNG")) << path;
         QImage back(QString::fromStdString(path));  // read back as a PNG reader sees it
         ASSERT_EQ(back.size(), image_.size());
-        ASSERT_EQ(back.width(), static_cast<int>(gallery_size.width * v.scale));
+        ASSERT_EQ(back.width(), static_cast<int>(GALLERY_SIZE.width * v.scale));
     }
 
     QColor at(Point p) const {
@@ -170,10 +170,10 @@ TEST_F(Gallery, Controls) {
     });
     selected.update(
         app, [](TextInputState& s, Context<TextInputState>& cx) { s.set_text("selected", cx); });
-    auto win = testing::open_pack_window(app, gallery_size, [&](Window& w, App& a) {
+    auto win = testing::open_pack_window(app, GALLERY_SIZE, [&](Window& w, App& a) {
         return controls(w, a, scripts, empty, selected);
     });
-    for (const Variant& v : variants) {
+    for (const Variant& v : VARIANTS) {
         Theme::set_mode(app, v.mode);
         win.set_scale_factor(v.scale);
         // Focus the last input with all selected; show the copy button's tooltip.
@@ -234,7 +234,7 @@ TEST_F(Gallery, Controls) {
 }
 
 TEST_F(Gallery, MenusAndPopovers) {
-    auto win = testing::open_pack_window(app, gallery_size, [&](Window&, App&) {
+    auto win = testing::open_pack_window(app, GALLERY_SIZE, [&](Window&, App&) {
         return div().p(16).flex().gap(16).child(Dropdown{
             "format", "WAV 24-bit",
             [](Window&, App&) {
@@ -250,7 +250,7 @@ TEST_F(Gallery, MenusAndPopovers) {
             },
             180.0f});
     });
-    for (const Variant& v : variants) {
+    for (const Variant& v : VARIANTS) {
         Theme::set_mode(app, v.mode);
         win.set_scale_factor(v.scale);
         win.key("escape");
@@ -276,7 +276,7 @@ TEST_F(Gallery, MenusAndPopovers) {
 
 TEST_F(Gallery, PopoverWithAFieldAndAButton) {
     auto query = TextInputState::create(app);
-    auto win = testing::open_pack_window(app, gallery_size, [&](Window&, App&) {
+    auto win = testing::open_pack_window(app, GALLERY_SIZE, [&](Window&, App&) {
         return div().p(16).child(popover(
             "find",
             [](bool open, Window&, App&) {
@@ -295,7 +295,7 @@ TEST_F(Gallery, PopoverWithAFieldAndAButton) {
                     .child(button("go").label("Go").variant(ButtonVariant::Primary));
             }));
     });
-    for (const Variant& v : variants) {
+    for (const Variant& v : VARIANTS) {
         Theme::set_mode(app, v.mode);
         win.set_scale_factor(v.scale);
         win.key("escape");
@@ -332,7 +332,7 @@ struct SheetView {
 };
 
 TEST_F(Gallery, SheetsAndDialogs) {
-    auto win = testing::open_pack_window(app, gallery_size, [](Window&, App&) {
+    auto win = testing::open_pack_window(app, GALLERY_SIZE, [](Window&, App&) {
         return div().p(16).child(text("The page under the sheet"));
     });
     auto name = TextInputState::create(app);
@@ -345,14 +345,14 @@ TEST_F(Gallery, SheetsAndDialogs) {
             w, a, [](Window&, App&) { return into_any_element(text("Connect the assistant?")); },
             300);
     });
-    for (const Variant& v : variants) {
+    for (const Variant& v : VARIANTS) {
         Theme::set_mode(app, v.mode);
         win.set_scale_factor(v.scale);
         shoot(win, "modal", v);
         SCOPED_TRACE(v.name());
         // Two scrims over the page, then the sheet's card, then the dialog's.
         Hsla twice = over(theme("overlay"), over(theme("overlay"), theme("background")));
-        expect_color({4, gallery_size.height - 4}, twice, "scrims", 10);
+        expect_color({4, GALLERY_SIZE.height - 4}, twice, "scrims", 10);
         std::vector<testing::ElementRef> cards = win.find_all({"card"});
         ASSERT_EQ(cards.size(), 2u);
         expect_color({cards[0].bounds().left() + 4, cards[0].bounds().top() + 4},

@@ -19,7 +19,7 @@ using testing::TestApp;
 // 13 px text in the fixed-width test font: 6.5 px per character, after the
 // input's 8 px padding and 1 px border.
 constexpr float char_width = 6.5f;
-constexpr float text_left = 9;
+constexpr float TEXT_LEFT = 9;
 
 struct Field {
     TestApp& app;
@@ -28,7 +28,7 @@ struct Field {
 
     Point at_char(std::size_t n) {
         testing::ElementRef input = win.find("field");
-        return {input.bounds().left() + text_left + char_width * static_cast<float>(n),
+        return {input.bounds().left() + TEXT_LEFT + char_width * static_cast<float>(n),
                 input.bounds().top() + input.bounds().height() / 2};
     }
     // Inside the field, right of any short text.
@@ -286,13 +286,13 @@ TEST(TextInput, CaretAndSelectionComeFromTheShapedText) {
     ASSERT_GE(quads.size(), 3u);
     const Quad& selection = quads[quads.size() - 2];
     const Quad& caret = quads.back();
-    EXPECT_FLOAT_EQ(selection.bounds.left(), field.left() + text_left + 2 * char_width);
+    EXPECT_FLOAT_EQ(selection.bounds.left(), field.left() + TEXT_LEFT + 2 * char_width);
     EXPECT_FLOAT_EQ(selection.bounds.width(), char_width);
-    EXPECT_FLOAT_EQ(caret.bounds.left(), field.left() + text_left + 3 * char_width);
+    EXPECT_FLOAT_EQ(caret.bounds.left(), field.left() + TEXT_LEFT + 3 * char_width);
     std::vector<GlyphRun> runs = f.win.scene().text_in({"field"});
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text, "hello");
-    EXPECT_FLOAT_EQ(runs[0].origin.x, field.left() + text_left);
+    EXPECT_FLOAT_EQ(runs[0].origin.x, field.left() + TEXT_LEFT);
 }
 
 TEST(TextInput, LongTextScrollsToKeepTheCaretInView) {
@@ -304,10 +304,10 @@ TEST(TextInput, LongTextScrollsToKeepTheCaretInView) {
     std::vector<Quad> quads = f.win.scene().quads_in({"field"});
     const Quad& caret = quads.back();
     EXPECT_LE(caret.bounds.right(), field.right() - 8);
-    EXPECT_GE(caret.bounds.left(), field.left() + text_left);
+    EXPECT_GE(caret.bounds.left(), field.left() + TEXT_LEFT);
     f.win.key("home");
     EXPECT_FLOAT_EQ(f.win.scene().quads_in({"field"}).back().bounds.left(),
-                    field.left() + text_left);
+                    field.left() + TEXT_LEFT);
 }
 
 TEST(TextInput, PlaceholderShowsOnlyWhileEmpty) {

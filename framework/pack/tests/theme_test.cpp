@@ -14,7 +14,7 @@ using testing::TestApp;
 
 // The overrides the program's start-up merges in: the dark grey list and
 // the brand colours, with the caret taken from the brand's primary.
-const std::vector<ThemeOverride> program_dark = {
+const std::vector<ThemeOverride> PROGRAM_DARK = {
     {"overlay", "#0000007a"},
     {"background", "#1e1e20"},
     {"border", "#3a3a3d"},
@@ -46,7 +46,7 @@ const std::vector<ThemeOverride> program_dark = {
 };
 
 TEST(Theme, TheProgramsOverridesApplyInOrder) {
-    auto dark = ThemeConfig::default_for(ThemeMode::Dark).extended(program_dark, "Vantro Dark");
+    auto dark = ThemeConfig::default_for(ThemeMode::Dark).extended(PROGRAM_DARK, "Vantro Dark");
     ASSERT_TRUE(dark.has_value()) << dark.error();
     EXPECT_EQ(dark->name(), "Vantro Dark");
     EXPECT_EQ(dark->color("ring"), hex("#e0474b99"));
@@ -101,7 +101,7 @@ TEST(Theme, SetModeRedrawsEveryWindowInTheOtherTheme) {
     EXPECT_EQ(*win.find("pack-root").style().background, hex("#09090b"));
     Theme::set_themes(
         app, ThemeConfig::default_for(ThemeMode::Light),
-        *ThemeConfig::default_for(ThemeMode::Dark).extended(program_dark, "Vantro Dark"));
+        *ThemeConfig::default_for(ThemeMode::Dark).extended(PROGRAM_DARK, "Vantro Dark"));
     win.draw();
     EXPECT_EQ(*win.find("pack-root").style().background, hex("#1e1e20"));
 }

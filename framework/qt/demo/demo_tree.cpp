@@ -10,20 +10,20 @@
 namespace fw::demo {
 namespace {
 
-const Hsla page = hex("#F4F5F7");
-const Hsla ink = hex("#1F2328");
-const Hsla muted = hex("#6B7280");
-const Hsla primary = hex("#2563EB");
-const Hsla card = hex("#FFFFFF");
-const Hsla line = hex("#D0D7DE");
+const Hsla PAGE = hex("#F4F5F7");
+const Hsla INK = hex("#1F2328");
+const Hsla MUTED = hex("#6B7280");
+const Hsla PRIMARY = hex("#2563EB");
+const Hsla CARD = hex("#FFFFFF");
+const Hsla LINE = hex("#D0D7DE");
 
-constexpr const char* play_icon =
+constexpr const char* PLAY_ICON =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 4 L20 12 L6 20 Z"/></svg>)";
 
 class DemoAssets final : public AssetSource {
 public:
     std::optional<std::string> load(std::string_view path) const override {
-        return path == "icons/play.svg" ? std::optional<std::string>(play_icon) : std::nullopt;
+        return path == "icons/play.svg" ? std::optional<std::string>(PLAY_ICON) : std::nullopt;
     }
     std::vector<std::string> list(std::string_view prefix) const override {
         return std::string_view("icons/play.svg").starts_with(prefix)
@@ -48,7 +48,7 @@ Image gradient(std::uint32_t width, std::uint32_t height) {
 }
 
 Div card_box(const char* id) {
-    return div().id(id).bg(card).rounded(10).border(1).border_color(line).p(14).shadow(
+    return div().id(id).bg(CARD).rounded(10).border(1).border_color(LINE).p(14).shadow(
         {BoxShadow{black().opacity(0.12f), {0, 6}, 18, 0},
          BoxShadow{black().opacity(0.05f), {}, 0, 1}});
 }
@@ -62,8 +62,8 @@ Div slider_track(float fraction) {
         .relative()
         .w_full()
         .h(18)
-        .child(div().absolute().left(0).right(0).top(7).h(4).rounded(4).bg(line))
-        .child(div().absolute().left(0).w(relative(fraction)).top(7).h(4).rounded(4).bg(primary))
+        .child(div().absolute().left(0).right(0).top(7).h(4).rounded(4).bg(LINE))
+        .child(div().absolute().left(0).w(relative(fraction)).top(7).h(4).rounded(4).bg(PRIMARY))
         .child(div()
                    .id("thumb")
                    .absolute()
@@ -72,8 +72,8 @@ Div slider_track(float fraction) {
                    .top(1)
                    .size(16)
                    .rounded_full()
-                   .bg(card)
-                   .shadow({BoxShadow{line, {}, 0, 1},
+                   .bg(CARD)
+                   .shadow({BoxShadow{LINE, {}, 0, 1},
                             BoxShadow{black().opacity(0.25f), {0, 1}, 3, 0}}));
 }
 
@@ -93,7 +93,7 @@ void paint_wave(Bounds b, Window& window, App&) {
                            b.at(0, 1).y - (outline[static_cast<std::size_t>(i)].y - b.top())});
     }
     c.fill_path(Path::polyline(outline), hex("#22A55A"));
-    c.stroke_path(Path().move_to(b.at(0.62f, 0)).line_to(b.at(0.62f, 1)), 2, primary);
+    c.stroke_path(Path().move_to(b.at(0.62f, 0)).line_to(b.at(0.62f, 1)), 2, PRIMARY);
     c.pop_mask();
 }
 
@@ -104,18 +104,18 @@ AnyElement demo_tree(Window&, App&) {
         div()
             .id("demo")
             .size_full()
-            .bg(page)
+            .bg(PAGE)
             .p(20)
             .flex_col()
             .gap(16)
-            .text_color(ink)
+            .text_color(INK)
             .text_size(13)
             .child(div()
                        .flex()
                        .items_baseline()
                        .gap(10)
                        .child(div().id("title").text_size(22).font_weight(700).child("Vantro"))
-                       .child(div().text_color(muted).child(
+                       .child(div().text_color(MUTED).child(
                            "elements, layout and the recorded scene")))
             .child(
                 div()
@@ -129,7 +129,7 @@ AnyElement demo_tree(Window&, App&) {
                                .flex_col()
                                .gap(8)
                                .child(div().font_weight(600).child("Export"))
-                               .child(div().text_color(muted).child(
+                               .child(div().text_color(MUTED).child(
                                    "Rounded boxes with borders and soft shadows."))
                                .child(slider_track(0.6f)))
                     .child(
@@ -139,15 +139,15 @@ AnyElement demo_tree(Window&, App&) {
                             .flex_wrap()
                             .gap(10)
                             .content_start()
-                            .child(div().id("round").size(40).rounded_full().bg(primary))
+                            .child(div().id("round").size(40).rounded_full().bg(PRIMARY))
                             .child(div()
                                        .id("dashed")
                                        .size(40)
                                        .rounded(8)
                                        .border(2)
                                        .border_dashed()
-                                       .border_color(primary))
-                            .child(div().id("faded").size(40).rounded(8).bg(primary).opacity(0.4f))
+                                       .border_color(PRIMARY))
+                            .child(div().id("faded").size(40).rounded(8).bg(PRIMARY).opacity(0.4f))
                             .child(img(gradient(64, 40)).id("picture").w(88).h(40).rounded(8))))
             .child(
                 div()
@@ -170,13 +170,13 @@ AnyElement demo_tree(Window&, App&) {
                                        .gap(6)
                                        .h(34)
                                        .rounded(6)
-                                       .bg(primary)
+                                       .bg(PRIMARY)
                                        .text_color(white())
                                        .font_weight(600)
-                                       .shadow({BoxShadow{primary.opacity(0.35f), {0, 4}, 10, 0}})
+                                       .shadow({BoxShadow{PRIMARY.opacity(0.35f), {0, 4}, 10, 0}})
                                        .child(svg("icons/play.svg").size(14))
                                        .child("Play"))
-                            .child(div().id("cut").w_full().truncate().text_color(muted).child(
+                            .child(div().id("cut").w_full().truncate().text_color(MUTED).child(
                                 "A label too long for its box is cut short")))));
 }
 

@@ -4,7 +4,7 @@
 
 namespace fw::demo {
 
-constexpr Size demo_size{560, 360};
+constexpr Size DEMO_SIZE{560, 360};
 
 // A small tree that shows what the scene can hold: rounded boxes, borders,
 // shadows, text, an icon, an image, paths, opacity and a cut label.

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     }
     fw::testing::TestApp app;
     fw::demo::use_qt_services(app);
-    auto win = fw::testing::open_element_window(app, fw::demo::demo_size, fw::demo::demo_tree);
+    auto win = fw::testing::open_element_window(app, fw::demo::DEMO_SIZE, fw::demo::demo_tree);
     win.draw();
     if (!fw::qt::render_scene(win.frame().scene()).save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "render_demo: cannot write %s\n", argv[1]);

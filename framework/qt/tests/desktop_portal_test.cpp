@@ -18,10 +18,10 @@ QVariant twice(QVariant v) {
     return once(once(std::move(v)));
 }
 
-const QString appearance = QStringLiteral("org.freedesktop.appearance");
-const QString scheme = QStringLiteral("color-scheme");
-const QString gnome = QStringLiteral("org.gnome.desktop.interface");
-const QString animations = QStringLiteral("enable-animations");
+const QString APPEARANCE = QStringLiteral("org.freedesktop.appearance");
+const QString SCHEME = QStringLiteral("color-scheme");
+const QString GNOME = QStringLiteral("org.gnome.desktop.interface");
+const QString ANIMATIONS = QStringLiteral("enable-animations");
 
 struct Case {
     QString name_space;
@@ -33,22 +33,22 @@ struct Case {
 
 TEST(DesktopPortal, RepliesSetTheLook) {
     const Case cases[] = {
-        {appearance, scheme, twice(QVariant(1u)), true, {Appearance::Dark, false}},
-        {appearance, scheme, once(QVariant(1u)), true, {Appearance::Dark, false}},
+        {APPEARANCE, SCHEME, twice(QVariant(1u)), true, {Appearance::Dark, false}},
+        {APPEARANCE, SCHEME, once(QVariant(1u)), true, {Appearance::Dark, false}},
         // 2 is "prefer light", 0 "no preference": both light.
-        {appearance, scheme, twice(QVariant(2u)), true, {Appearance::Light, false}},
-        {appearance, scheme, once(QVariant(0u)), true, {Appearance::Light, false}},
-        {gnome, animations, twice(QVariant(false)), true, {Appearance::Light, true}},
-        {gnome, animations, once(QVariant(true)), true, {Appearance::Light, false}},
+        {APPEARANCE, SCHEME, twice(QVariant(2u)), true, {Appearance::Light, false}},
+        {APPEARANCE, SCHEME, once(QVariant(0u)), true, {Appearance::Light, false}},
+        {GNOME, ANIMATIONS, twice(QVariant(false)), true, {Appearance::Light, true}},
+        {GNOME, ANIMATIONS, once(QVariant(true)), true, {Appearance::Light, false}},
         // Wrong types, keys and namespaces change nothing.
-        {appearance, scheme, twice(QVariant(QStringLiteral("dark"))), false, {}},
-        {appearance, scheme, once(QVariant(1)), false, {}},
-        {gnome, animations, once(QVariant(0u)), false, {}},
-        {appearance, animations, once(QVariant(false)), false, {}},
-        {QStringLiteral("org.example"), scheme, once(QVariant(1u)), false, {}},
-        {appearance, scheme, QVariant(), false, {}},
+        {APPEARANCE, SCHEME, twice(QVariant(QStringLiteral("dark"))), false, {}},
+        {APPEARANCE, SCHEME, once(QVariant(1)), false, {}},
+        {GNOME, ANIMATIONS, once(QVariant(0u)), false, {}},
+        {APPEARANCE, ANIMATIONS, once(QVariant(false)), false, {}},
+        {QStringLiteral("org.example"), SCHEME, once(QVariant(1u)), false, {}},
+        {APPEARANCE, SCHEME, QVariant(), false, {}},
         // Three layers are not a reply any portal gives.
-        {appearance, scheme, once(twice(QVariant(1u))), false, {}},
+        {APPEARANCE, SCHEME, once(twice(QVariant(1u))), false, {}},
     };
     for (const Case& c : cases) {
         DesktopLook look;
@@ -60,9 +60,9 @@ TEST(DesktopPortal, RepliesSetTheLook) {
 
 TEST(DesktopPortal, ALaterSettingReplacesTheEarlierOne) {
     DesktopLook look;
-    ASSERT_TRUE(apply_portal_setting(look, appearance, scheme, twice(QVariant(1u))));
-    ASSERT_TRUE(apply_portal_setting(look, gnome, animations, once(QVariant(false))));
-    ASSERT_TRUE(apply_portal_setting(look, appearance, scheme, once(QVariant(0u))));
+    ASSERT_TRUE(apply_portal_setting(look, APPEARANCE, SCHEME, twice(QVariant(1u))));
+    ASSERT_TRUE(apply_portal_setting(look, GNOME, ANIMATIONS, once(QVariant(false))));
+    ASSERT_TRUE(apply_portal_setting(look, APPEARANCE, SCHEME, once(QVariant(0u))));
     EXPECT_EQ(look, (DesktopLook{Appearance::Light, true}));
 }
 

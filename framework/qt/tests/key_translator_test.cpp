@@ -14,11 +14,11 @@ namespace fw::qt {
 namespace {
 
 // Evdev codes of the keys the table presses, plus 8 as X numbers them.
-constexpr std::uint32_t key_q = 16 + 8, key_e = 18 + 8, key_y = 21 + 8, key_z = 44 + 8,
-                        key_2 = 3 + 8, key_7 = 8 + 8, key_equal = 13 + 8, key_minus = 12 + 8,
-                        key_grave = 41 + 8, key_bracket_right = 27 + 8, key_space = 57 + 8,
-                        key_left = 105 + 8, key_f5 = 63 + 8, key_shift = 42 + 8,
-                        key_semicolon = 39 + 8, key_enter = 28 + 8;
+constexpr std::uint32_t KEY_Q = 16 + 8, KEY_E = 18 + 8, KEY_Y = 21 + 8, KEY_Z = 44 + 8,
+                        KEY_2 = 3 + 8, KEY_7 = 8 + 8, KEY_EQUAL = 13 + 8, KEY_MINUS = 12 + 8,
+                        KEY_GRAVE = 41 + 8, KEY_BRACKET_RIGHT = 27 + 8, KEY_SPACE = 57 + 8,
+                        KEY_LEFT = 105 + 8, KEY_F5 = 63 + 8, KEY_SHIFT = 42 + 8,
+                        KEY_SEMICOLON = 39 + 8, KEY_ENTER = 28 + 8;
 
 using namespace x11_mask;
 
@@ -40,12 +40,12 @@ Modifiers with(bool control, bool alt, bool shift, bool alt_graph) {
     return m;
 }
 
-const Modifiers none;
-const Modifiers ctrl = with(true, false, false, false);
-const Modifiers shift_only = with(false, false, true, false);
-const Modifiers altgr = with(false, false, false, true);
-const Modifiers ctrl_shift = with(true, false, true, false);
-const Modifiers alt_only = with(false, true, false, false);
+const Modifiers NONE;
+const Modifiers CTRL = with(true, false, false, false);
+const Modifiers SHIFT_ONLY = with(false, false, true, false);
+const Modifiers ALTGR = with(false, false, false, true);
+const Modifiers CTRL_SHIFT = with(true, false, true, false);
+const Modifiers ALT_ONLY = with(false, true, false, false);
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.layout << " keycode " << c.keycode << " mask " << c.mask;
@@ -74,55 +74,55 @@ TEST_P(KeyTranslationTest, GivesUnshiftedKeyAndProducedCharacter) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, KeyTranslationTest,
     ::testing::Values(
-        Case{"us", key_z, 0, "z", "z", none}, Case{"us", key_z, shift, "z", "Z", shift_only},
-        Case{"us", key_z, control, "z", "z", ctrl},
-        Case{"us", key_z, control | shift, "z", "Z", ctrl_shift},
-        Case{"us", key_equal, shift, "=", "+", shift_only},
-        Case{"us", key_2, shift, "2", "@", shift_only},
-        Case{"us", key_space, 0, "space", " ", none},
-        Case{"us", key_enter, 0, "enter", std::nullopt, none},
-        Case{"us", key_left, 0, "left", std::nullopt, none},
-        Case{"us", key_f5, control, "f5", std::nullopt, ctrl},
+        Case{"us", KEY_Z, 0, "z", "z", NONE}, Case{"us", KEY_Z, SHIFT, "z", "Z", SHIFT_ONLY},
+        Case{"us", KEY_Z, CONTROL, "z", "z", CTRL},
+        Case{"us", KEY_Z, CONTROL | SHIFT, "z", "Z", CTRL_SHIFT},
+        Case{"us", KEY_EQUAL, SHIFT, "=", "+", SHIFT_ONLY},
+        Case{"us", KEY_2, SHIFT, "2", "@", SHIFT_ONLY},
+        Case{"us", KEY_SPACE, 0, "space", " ", NONE},
+        Case{"us", KEY_ENTER, 0, "enter", std::nullopt, NONE},
+        Case{"us", KEY_LEFT, 0, "left", std::nullopt, NONE},
+        Case{"us", KEY_F5, CONTROL, "f5", std::nullopt, CTRL},
         // US right Alt is plain Alt: no third level.
-        Case{"us", key_q, alt, "q", "q", alt_only},
+        Case{"us", KEY_Q, ALT, "q", "q", ALT_ONLY},
         // German: y and z trade places, AltGr is a level of its own.
-        Case{"de", key_z, 0, "y", "y", none}, Case{"de", key_y, 0, "z", "z", none},
-        Case{"de", key_q, level3, "q", "@", altgr}, Case{"de", key_e, level3, "e", "€", altgr},
-        Case{"de", key_7, level3, "7", "{", altgr}, Case{"de", key_minus, level3, "ß", "\\", altgr},
-        Case{"de", key_minus, 0, "ß", "ß", none}, Case{"de", key_bracket_right, 0, "+", "+", none},
-        Case{"de", key_bracket_right, level3, "+", "~", altgr},
-        Case{"de", key_semicolon, shift, "ö", "Ö", shift_only},
-        Case{"de", key_2, control | shift, "2", "\"", ctrl_shift},
+        Case{"de", KEY_Z, 0, "y", "y", NONE}, Case{"de", KEY_Y, 0, "z", "z", NONE},
+        Case{"de", KEY_Q, LEVEL3, "q", "@", ALTGR}, Case{"de", KEY_E, LEVEL3, "e", "€", ALTGR},
+        Case{"de", KEY_7, LEVEL3, "7", "{", ALTGR}, Case{"de", KEY_MINUS, LEVEL3, "ß", "\\", ALTGR},
+        Case{"de", KEY_MINUS, 0, "ß", "ß", NONE}, Case{"de", KEY_BRACKET_RIGHT, 0, "+", "+", NONE},
+        Case{"de", KEY_BRACKET_RIGHT, LEVEL3, "+", "~", ALTGR},
+        Case{"de", KEY_SEMICOLON, SHIFT, "ö", "Ö", SHIFT_ONLY},
+        Case{"de", KEY_2, CONTROL | SHIFT, "2", "\"", CTRL_SHIFT},
         // Dead keys name their cap and produce nothing on their own.
-        Case{"de", key_grave, 0, "^", std::nullopt, none},
-        Case{"de", key_equal, 0, "´", std::nullopt, none}));
+        Case{"de", KEY_GRAVE, 0, "^", std::nullopt, NONE},
+        Case{"de", KEY_EQUAL, 0, "´", std::nullopt, NONE}));
 
 TEST(KeyTranslation, DeadKeyComposesWithTheNextKey) {
     ensure_gui_app();
     auto keys = KeyTranslator::create("de");
     ASSERT_TRUE(keys.has_value());
-    EXPECT_EQ(press(*keys, key_grave, 0)->key_char, std::nullopt);
-    std::optional<Keystroke> composed = press(*keys, key_e, 0);
+    EXPECT_EQ(press(*keys, KEY_GRAVE, 0)->key_char, std::nullopt);
+    std::optional<Keystroke> composed = press(*keys, KEY_E, 0);
     ASSERT_TRUE(composed.has_value());
     EXPECT_EQ(composed->key, "e");
     EXPECT_EQ(composed->key_char, "ê");
     // The sequence is over: the next e is plain.
-    EXPECT_EQ(press(*keys, key_e, 0)->key_char, "e");
+    EXPECT_EQ(press(*keys, KEY_E, 0)->key_char, "e");
     // Acute, then Shift (a modifier alone is no keystroke), then A.
-    EXPECT_EQ(press(*keys, key_equal, 0)->key_char, std::nullopt);
-    EXPECT_EQ(press(*keys, key_shift, 0), std::nullopt);
-    EXPECT_EQ(press(*keys, 30 + 8, shift)->key_char, "Á");
+    EXPECT_EQ(press(*keys, KEY_EQUAL, 0)->key_char, std::nullopt);
+    EXPECT_EQ(press(*keys, KEY_SHIFT, 0), std::nullopt);
+    EXPECT_EQ(press(*keys, 30 + 8, SHIFT)->key_char, "Á");
 }
 
 TEST(KeyTranslation, TheActiveLayoutComesWithTheEvent) {
     auto keys = KeyTranslator::create("us,de");
     ASSERT_TRUE(keys.has_value());
-    const std::uint32_t second = 1u << group_shift;
-    EXPECT_EQ(press(*keys, key_z, 0)->key, "z");
-    EXPECT_EQ(press(*keys, key_z, second)->key, "y");
-    EXPECT_EQ(press(*keys, key_minus, second)->key_char, "ß");
-    EXPECT_EQ(press(*keys, key_minus, second | level3)->key_char, "\\");
-    EXPECT_EQ(press(*keys, key_minus, 0)->key_char, "-");
+    const std::uint32_t second = 1u << GROUP_SHIFT;
+    EXPECT_EQ(press(*keys, KEY_Z, 0)->key, "z");
+    EXPECT_EQ(press(*keys, KEY_Z, second)->key, "y");
+    EXPECT_EQ(press(*keys, KEY_MINUS, second)->key_char, "ß");
+    EXPECT_EQ(press(*keys, KEY_MINUS, second | LEVEL3)->key_char, "\\");
+    EXPECT_EQ(press(*keys, KEY_MINUS, 0)->key_char, "-");
 }
 
 TEST(KeyTranslation, AnUnknownLayoutIsAnError) {

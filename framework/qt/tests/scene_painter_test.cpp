@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ScenePainter, DemoTreeRendersToAPngWithBoxesBordersShadowsAndText) {
     demo::use_qt_services(app);
-    auto win = testing::open_element_window(app, demo::demo_size, demo::demo_tree);
+    auto win = testing::open_element_window(app, demo::DEMO_SIZE, demo::demo_tree);
     win.draw();
     const WindowFrame* window = &win.frame();
     QImage image = qt::render_scene(window->scene());

@@ -8,7 +8,7 @@ namespace codec {
 namespace {
 
 // Frames converted at a time.
-constexpr std::size_t group = 16;
+constexpr std::size_t GROUP = 16;
 
 float finite_or_silence(float sample) {
     const auto bits = std::bit_cast<std::uint32_t>(sample);
@@ -39,11 +39,11 @@ struct IntegerSamples {
 template <typename Samples, std::size_t Stride>
 void convert(const typename Samples::Stored* in, std::uint64_t count, float* out) {
     std::uint64_t i = 0;
-    for (; (i + group) * Stride + Stride - 1 <= count * Stride; i += group) {
-        typename Samples::Stored frames[group * Stride];
+    for (; (i + GROUP) * Stride + Stride - 1 <= count * Stride; i += GROUP) {
+        typename Samples::Stored frames[GROUP * Stride];
         std::memcpy(frames, in + i * Stride, sizeof frames);
-        float converted[group];
-        for (std::size_t k = 0; k < group; ++k) {
+        float converted[GROUP];
+        for (std::size_t k = 0; k < GROUP; ++k) {
             converted[k] = Samples::to_float(frames[k * Stride]);
         }
         std::memcpy(out + i, converted, sizeof converted);

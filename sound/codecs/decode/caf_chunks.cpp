@@ -9,11 +9,11 @@
 namespace codec {
 namespace {
 
-constexpr std::size_t file_header_bytes = 8;
-constexpr std::size_t chunk_header_bytes = 12;
+constexpr std::size_t FILE_HEADER_BYTES = 8;
+constexpr std::size_t CHUNK_HEADER_BYTES = 12;
 // Chunks read past once this many were walked: a file of more is no file
 // any program writes.
-constexpr std::size_t most_chunks = 4096;
+constexpr std::size_t MOST_CHUNKS = 4096;
 
 // The least each chunk must hold: the audio description is 32 bytes, the
 // channel layout 12, the packet table 24 and the information an entry count.
@@ -21,12 +21,12 @@ struct Smallest {
     std::string_view type;
     std::uint64_t bytes;
 };
-constexpr std::array<Smallest, 4> smallest_chunks{
+constexpr std::array<Smallest, 4> SMALLEST_CHUNKS{
     {{"desc", 32}, {"chan", 12}, {"pakt", 24}, {"info", 4}}};
 
-std::uint64_t be64(const std::array<std::uint8_t, chunk_header_bytes>& header) {
+std::uint64_t be64(const std::array<std::uint8_t, CHUNK_HEADER_BYTES>& header) {
     std::uint64_t value = 0;
-    for (std::size_t i = 4; i < chunk_header_bytes; ++i) {
+    for (std::size_t i = 4; i < CHUNK_HEADER_BYTES; ++i) {
         value = value << 8 | header[i];
     }
     return value;
@@ -36,19 +36,19 @@ std::uint64_t be64(const std::array<std::uint8_t, chunk_header_bytes>& header) {
 
 std::optional<std::string> caf_chunk_fault(ByteSource& source) {
     const auto size = source.size();
-    if (!size || !source.seek(file_header_bytes)) {
+    if (!size || !source.seek(FILE_HEADER_BYTES)) {
         return std::nullopt;
     }
-    std::uint64_t at = file_header_bytes;
-    for (std::size_t walked = 0; walked < most_chunks && at < *size; ++walked) {
-        std::array<std::uint8_t, chunk_header_bytes> header{};
+    std::uint64_t at = FILE_HEADER_BYTES;
+    for (std::size_t walked = 0; walked < MOST_CHUNKS && at < *size; ++walked) {
+        std::array<std::uint8_t, CHUNK_HEADER_BYTES> header{};
         const auto read = read_fully(source, header);
         if (!read || *read < header.size()) {
             return std::nullopt;
         }
         const std::string type(header.begin(), header.begin() + 4);
         const std::uint64_t bytes = be64(header);
-        const std::uint64_t room = *size - at - chunk_header_bytes;
+        const std::uint64_t room = *size - at - CHUNK_HEADER_BYTES;
         const bool open_ended = type == "data" && bytes == UINT64_MAX;
         if (open_ended) {
             return std::nullopt;
@@ -60,13 +60,13 @@ std::optional<std::string> caf_chunk_fault(ByteSource& source) {
             return fmt::format("the CAF \"{}\" chunk of {} bytes runs past the end of the file",
                                type, bytes);
         }
-        for (const auto& smallest : smallest_chunks) {
+        for (const auto& smallest : SMALLEST_CHUNKS) {
             if (type == smallest.type && bytes < smallest.bytes) {
                 return fmt::format(
                     "the CAF \"{}\" chunk of {} bytes is too short for what it holds", type, bytes);
             }
         }
-        at += chunk_header_bytes + bytes;
+        at += CHUNK_HEADER_BYTES + bytes;
         if (!source.seek(at)) {
             return std::nullopt;
         }

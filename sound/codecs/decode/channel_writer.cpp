@@ -5,14 +5,14 @@
 namespace codec {
 namespace {
 
-constexpr std::uint64_t chunk_frames = 16384;
-constexpr std::size_t max_queued = 8;
+constexpr std::uint64_t CHUNK_FRAMES = 16384;
+constexpr std::size_t MAX_QUEUED = 8;
 
 }  // namespace
 
 ChannelWriter::ChannelWriter(std::vector<std::vector<float>>& channels)
     : channels_(channels),
-      filling_{std::vector<float>(channels.size() * chunk_frames), 0},
+      filling_{std::vector<float>(channels.size() * CHUNK_FRAMES), 0},
       worker_([this] { run(); }) {}
 
 ChannelWriter::~ChannelWriter() {
@@ -22,14 +22,14 @@ ChannelWriter::~ChannelWriter() {
 void ChannelWriter::write(const Block& block) {
     std::uint64_t done = 0;
     while (done < block.frames) {
-        const std::uint64_t count = std::min(chunk_frames - filling_.frames, block.frames - done);
+        const std::uint64_t count = std::min(CHUNK_FRAMES - filling_.frames, block.frames - done);
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             read_channel(block, c, done, count,
-                         filling_.samples.data() + c * chunk_frames + filling_.frames);
+                         filling_.samples.data() + c * CHUNK_FRAMES + filling_.frames);
         }
         filling_.frames += count;
         done += count;
-        if (filling_.frames == chunk_frames) {
+        if (filling_.frames == CHUNK_FRAMES) {
             hand_over();
         }
     }
@@ -37,10 +37,10 @@ void ChannelWriter::write(const Block& block) {
 
 void ChannelWriter::hand_over() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queued_.size() < max_queued; });
+    changed_.wait(lock, [this] { return queued_.size() < MAX_QUEUED; });
     queued_.push_back(std::move(filling_));
     if (spare_.empty()) {
-        filling_ = Chunk{std::vector<float>(channels_.size() * chunk_frames), 0};
+        filling_ = Chunk{std::vector<float>(channels_.size() * CHUNK_FRAMES), 0};
     } else {
         filling_ = std::move(spare_.back());
         spare_.pop_back();
@@ -77,7 +77,7 @@ void ChannelWriter::run() {
         }
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             const auto start =
-                chunk.samples.begin() + static_cast<std::ptrdiff_t>(c * chunk_frames);
+                chunk.samples.begin() + static_cast<std::ptrdiff_t>(c * CHUNK_FRAMES);
             channels_[c].insert(channels_[c].end(), start,
                                 start + static_cast<std::ptrdiff_t>(chunk.frames));
         }

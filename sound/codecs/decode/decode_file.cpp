@@ -18,7 +18,7 @@ std::expected<DecodedAudio, AudioError> decode_file(const std::filesystem::path&
                                                     const DecodeLimits& limits) {
     const auto extension = file_extension(path);
     auto file = VANTRO_TRY(FileSource::open(path));
-    std::vector<std::uint8_t> head(sniff_head_bytes);
+    std::vector<std::uint8_t> head(SNIFF_HEAD_BYTES);
     auto read = read_fully(*file, head);
     if (!read) {
         return std::unexpected(AudioError::file(read.error()));

@@ -18,8 +18,8 @@ using document::Picture;
 using document::PictureFormat;
 
 // The chapter lists of files, as they are read and written.
-inline constexpr std::size_t max_chapters = 999;
-inline constexpr std::size_t max_chapter_name_chars = 200;
+inline constexpr std::size_t MAX_CHAPTERS = 999;
+inline constexpr std::size_t MAX_CHAPTER_NAME_CHARS = 200;
 
 // A chapter of the container, as a marker.
 struct ChapterMark {

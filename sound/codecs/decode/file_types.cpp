@@ -8,10 +8,10 @@
 namespace codec {
 namespace {
 
-constexpr std::array<std::string_view, 8> system_decoder_extensions = {"m4a", "m4b", "aac", "mp4",
+constexpr std::array<std::string_view, 8> SYSTEM_DECODER_EXTENSIONS = {"m4a", "m4b", "aac", "mp4",
                                                                        "m4v", "mov", "3gp", "caf"};
 
-constexpr std::array<std::string_view, 18> accepted_extensions = {
+constexpr std::array<std::string_view, 18> ACCEPTED_EXTENSIONS = {
     "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
     "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
 
@@ -37,12 +37,12 @@ std::optional<std::string> file_extension(const std::filesystem::path& path) {
 }
 
 bool prefers_system_decoder(std::string_view extension) {
-    return std::ranges::find(system_decoder_extensions, extension) !=
-           system_decoder_extensions.end();
+    return std::ranges::find(SYSTEM_DECODER_EXTENSIONS, extension) !=
+           SYSTEM_DECODER_EXTENSIONS.end();
 }
 
 std::span<const std::string_view> open_extensions() {
-    return accepted_extensions;
+    return ACCEPTED_EXTENSIONS;
 }
 
 }  // namespace codec

@@ -23,7 +23,7 @@ extern "C" {
 namespace codec {
 namespace {
 
-constexpr std::string_view log_target = "codec::decode";
+constexpr std::string_view LOG_TARGET = "codec::decode";
 
 // The channel count the track's description gives, none without one.
 std::optional<std::uint64_t> described_channels(const AVChannelLayout& layout) {
@@ -55,7 +55,7 @@ std::optional<std::uint64_t> declared_frames(const AVFormatContext& context,
 
 // The most frames any codec packs into one byte of a file: a FLAC frame of
 // silence holds 65535 frames in some 20 bytes.
-constexpr std::uint64_t most_frames_per_byte = 4096;
+constexpr std::uint64_t MOST_FRAMES_PER_BYTE = 4096;
 
 // The most frames the file's bytes can hold: exact for codecs of a fixed
 // sample size, for the others what the most compact codec packs into them.
@@ -65,9 +65,9 @@ std::uint64_t frames_bytes_can_hold(const AVCodecParameters& parameters, std::ui
     if (bits > 0 && channels > 0) {
         return bytes * 8 / (static_cast<std::uint64_t>(bits) * channels);
     }
-    return bytes > std::numeric_limits<std::uint64_t>::max() / most_frames_per_byte
+    return bytes > std::numeric_limits<std::uint64_t>::max() / MOST_FRAMES_PER_BYTE
                ? std::numeric_limits<std::uint64_t>::max()
-               : bytes * most_frames_per_byte;
+               : bytes * MOST_FRAMES_PER_BYTE;
 }
 
 // The length the container states, taken as a hint only: never more than
@@ -108,7 +108,7 @@ void log_short_length(const AVFormatContext& context, const AVStream& track,
                       std::uint64_t decoded) {
     const auto declared = declared_frames(context, track);
     if (declared && *declared > decoded) {
-        base::log::info(log_target, "the file states {} frames and holds {}", *declared, decoded);
+        base::log::info(LOG_TARGET, "the file states {} frames and holds {}", *declared, decoded);
     }
 }
 
@@ -255,7 +255,7 @@ AudioBuffer cut_to_stated_length(const AVFormatContext& context, const AVStream&
 
 // Containers whose headers say exactly how much they hold, so that one
 // without packets is an empty file rather than one whose audio is missing.
-constexpr std::array<std::string_view, 6> exact_containers = {"wav", "w64",  "aiff",
+constexpr std::array<std::string_view, 6> EXACT_CONTAINERS = {"wav", "w64",  "aiff",
                                                               "caf", "flac", "ogg"};
 
 // A well-formed file whose packets all decode to nothing, as the trims of an
@@ -276,8 +276,8 @@ std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
     const bool exact =
-        std::ranges::find(exact_containers, std::string_view(context.iformat->name)) !=
-        exact_containers.end();
+        std::ranges::find(EXACT_CONTAINERS, std::string_view(context.iformat->name)) !=
+        EXACT_CONTAINERS.end();
     if ((!exact && !state.saw_good_packets()) || !channels || rate <= 0) {
         return std::unexpected(AudioError::damaged("the file holds no audio"));
     }
@@ -293,7 +293,7 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
 // first frame leaves no audio to speak of.
 std::expected<PcmFileEnd, AudioError> small_file_end(ByteSource& source) {
     const auto size = source.size();
-    if (!size || *size >= sniff_head_bytes) {
+    if (!size || *size >= SNIFF_HEAD_BYTES) {
         return PcmFileEnd::Complete;
     }
     std::vector<std::uint8_t> file(*size);

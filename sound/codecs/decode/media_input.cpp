@@ -32,7 +32,7 @@ struct Container {
     std::string_view library_name;
     std::string_view name;
 };
-constexpr std::array<Container, 10> audio_containers{{{"wav", "WAV"},
+constexpr std::array<Container, 10> AUDIO_CONTAINERS{{{"wav", "WAV"},
                                                       {"w64", "Wave64"},
                                                       {"aiff", "AIFF"},
                                                       {"caf", "CAF"},
@@ -44,18 +44,18 @@ constexpr std::array<Container, 10> audio_containers{{{"wav", "WAV"},
                                                       {"matroska,webm", "Matroska"}}};
 
 const Container* audio_container(std::string_view library_name) {
-    const auto found = std::ranges::find(audio_containers, library_name, &Container::library_name);
-    return found == audio_containers.end() ? nullptr : &*found;
+    const auto found = std::ranges::find(AUDIO_CONTAINERS, library_name, &Container::library_name);
+    return found == AUDIO_CONTAINERS.end() ? nullptr : &*found;
 }
 
 // The library's readers of text and of pictures, which a file given to the
 // program for its sound may well be.
-constexpr std::array<std::string_view, 12> text_readers = {
+constexpr std::array<std::string_view, 12> TEXT_READERS = {
     "tty",       "srt",  "ass", "webvtt", "lrc",      "microdvd",
     "subviewer", "sami", "stl", "mpl2",   "realtext", "jacosub"};
 
 std::string not_audio_text(std::string_view library_name) {
-    if (std::ranges::find(text_readers, library_name) != text_readers.end()) {
+    if (std::ranges::find(TEXT_READERS, library_name) != TEXT_READERS.end()) {
         return "the file holds text, not sound";
     }
     if (library_name == "image2" || library_name.ends_with("_pipe") || library_name == "gif" ||
@@ -65,11 +65,11 @@ std::string not_audio_text(std::string_view library_name) {
     return "the file is in a format the program does not read";
 }
 
-constexpr int io_buffer_bytes = 1 << 16;
+constexpr int IO_BUFFER_BYTES = 1 << 16;
 
-constexpr std::string_view log_target = "codec::decode";
+constexpr std::string_view LOG_TARGET = "codec::decode";
 
-constexpr std::string_view unrecognised = "the container format was not recognised";
+constexpr std::string_view UNRECOGNISED = "the container format was not recognised";
 
 std::string error_text(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
@@ -140,7 +140,7 @@ FacilityError unsupported(std::string_view text, int code) {
 FacilityError facility_error(int code, std::string_view what) {
     const Kind kind = error_kind(code);
     const std::string text = error_text(code);
-    base::log::info(log_target, "{}: the decoding library says: {}", what, text);
+    base::log::info(LOG_TARGET, "{}: the decoding library says: {}", what, text);
     switch (kind) {
         case Kind::Decode:
             return {kind, fmt::format("{} is damaged", what), {}, code};
@@ -274,9 +274,9 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
                                                           std::optional<std::string_view> hint) {
     silence_library_log();
     auto bridge = std::make_unique<Bridge>(Bridge{&source});
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(io_buffer_bytes));
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IO_BUFFER_BYTES));
     if (buffer != nullptr) {
-        bridge->io = avio_alloc_context(buffer, io_buffer_bytes, 0, bridge.get(), &Bridge::read,
+        bridge->io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, bridge.get(), &Bridge::read,
                                         nullptr, &Bridge::seek);
     }
     if (bridge->io == nullptr) {
@@ -292,14 +292,14 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
     const int score =
         av_probe_input_buffer2(input.bridge_->io, &format, name.c_str(), nullptr, 0, 0);
     if (score == AVERROR_INVALIDDATA) {
-        return std::unexpected(unsupported(unrecognised, score));
+        return std::unexpected(unsupported(UNRECOGNISED, score));
     }
     if (score < 0) {
         return std::unexpected(input.failure(score, "the file"));
     }
     const Container* container = audio_container(format->name);
     if (container == nullptr) {
-        base::log::info(log_target, "the decoding library reads the file as {}", format->name);
+        base::log::info(LOG_TARGET, "the decoding library reads the file as {}", format->name);
         return std::unexpected(
             unsupported(not_audio_text(format->name), AVERROR_DEMUXER_NOT_FOUND));
     }
@@ -317,7 +317,7 @@ std::expected<MediaInput, FacilityError> MediaInput::open(ByteSource& source,
         // Bytes that matched the format only by their extension are no
         // damaged file of that format.
         if (error.kind == Kind::Decode && score <= AVPROBE_SCORE_EXTENSION) {
-            return std::unexpected(unsupported(unrecognised, opened));
+            return std::unexpected(unsupported(UNRECOGNISED, opened));
         }
         return std::unexpected(std::move(error));
     }

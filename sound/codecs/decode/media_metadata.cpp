@@ -22,7 +22,7 @@ void FileTags::apply(std::string_view key, std::string_view value) {
     for (auto [name, field] : {std::pair{"title", &title}, std::pair{"artist", &artist},
                                std::pair{"album", &album}, std::pair{"comment", &comment}}) {
         if (is_key(key, name)) {
-            *field = std::string(base::utf8::first_chars(value, max_tag_chars));
+            *field = std::string(base::utf8::first_chars(value, MAX_TAG_CHARS));
         }
     }
 }
@@ -41,11 +41,11 @@ void PictureChoice::offer(std::span<const std::uint8_t> bytes, bool front_cover)
 }
 
 void ChapterList::add(double seconds, std::optional<std::string_view> title) {
-    if (chapters_.size() >= max_chapters || !(seconds >= 0.0) || std::isinf(seconds)) {
+    if (chapters_.size() >= MAX_CHAPTERS || !(seconds >= 0.0) || std::isinf(seconds)) {
         return;
     }
     chapters_.push_back(
-        {seconds, title ? std::string(base::utf8::first_chars(*title, max_chapter_name_chars))
+        {seconds, title ? std::string(base::utf8::first_chars(*title, MAX_CHAPTER_NAME_CHARS))
                         : std::string()});
 }
 

@@ -13,7 +13,7 @@
 
 namespace codec {
 
-inline constexpr std::size_t max_tag_chars = 4000;
+inline constexpr std::size_t MAX_TAG_CHARS = 4000;
 
 struct FileTags {
     std::string title;

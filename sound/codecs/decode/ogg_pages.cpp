@@ -13,9 +13,9 @@
 namespace codec {
 namespace {
 
-constexpr std::size_t header_bytes = 27;
-constexpr std::size_t largest_page = header_bytes + 255 + 255 * 255;
-constexpr std::size_t read_bytes = 1 << 20;
+constexpr std::size_t HEADER_BYTES = 27;
+constexpr std::size_t LARGEST_PAGE = HEADER_BYTES + 255 + 255 * 255;
+constexpr std::size_t READ_BYTES = 1 << 20;
 
 // The page checksum, computed with its own field taken as zero.
 std::uint32_t page_crc(std::span<const std::uint8_t> page) {
@@ -42,16 +42,16 @@ Page check_page(std::span<const std::uint8_t> bytes, bool at_end) {
     if (!is_capture(bytes)) {
         return {PageCheck::Damaged};
     }
-    if (bytes.size() < header_bytes + 1) {
+    if (bytes.size() < HEADER_BYTES + 1) {
         return {at_end ? PageCheck::CutOff : PageCheck::Damaged};
     }
     const std::size_t segments = bytes[26];
-    if (bytes.size() < header_bytes + segments) {
+    if (bytes.size() < HEADER_BYTES + segments) {
         return {at_end ? PageCheck::CutOff : PageCheck::Damaged};
     }
-    std::size_t size = header_bytes + segments;
+    std::size_t size = HEADER_BYTES + segments;
     for (std::size_t i = 0; i < segments; ++i) {
-        size += bytes[header_bytes + i];
+        size += bytes[HEADER_BYTES + i];
     }
     if (bytes.size() < size) {
         return {at_end ? PageCheck::CutOff : PageCheck::Damaged};
@@ -64,7 +64,7 @@ Page check_page(std::span<const std::uint8_t> bytes, bool at_end) {
 bool holds_whole_packet(std::span<const std::uint8_t> page) {
     bool began_here = (page[5] & 0x01) == 0;  // not continued from the page before
     for (std::size_t i = 0; i < page[26]; ++i) {
-        if (page[header_bytes + i] < 255) {
+        if (page[HEADER_BYTES + i] < 255) {
             if (began_here) {
                 return true;
             }
@@ -83,9 +83,9 @@ OggPageFacts page_facts(std::span<const std::uint8_t> page, std::uint64_t offset
     bool begins_here = (page[5] & 0x01) == 0;
     for (std::size_t i = 0; i < segments; ++i) {
         facts.packet_starts += begins_here ? 1 : 0;
-        begins_here = page[header_bytes + i] < 255;
+        begins_here = page[HEADER_BYTES + i] < 255;
     }
-    facts.runs_on = segments > 0 && page[header_bytes + segments - 1] == 255;
+    facts.runs_on = segments > 0 && page[HEADER_BYTES + segments - 1] == 255;
     return facts;
 }
 
@@ -137,12 +137,12 @@ public:
             bytes_.erase(bytes_.begin(),
                          bytes_.begin() + static_cast<std::ptrdiff_t>(offset - base_));
             base_ = offset;
-            while (bytes_.size() < wanted + read_bytes && !ended_) {
+            while (bytes_.size() < wanted + READ_BYTES && !ended_) {
                 const std::size_t had = bytes_.size();
-                bytes_.resize(had + read_bytes);
+                bytes_.resize(had + READ_BYTES);
                 auto got = VANTRO_TRY(read_fully(source_, std::span(bytes_).subspan(had)));
                 bytes_.resize(had + got);
-                ended_ = got < read_bytes;
+                ended_ = got < READ_BYTES;
             }
         }
         return std::span<const std::uint8_t>(bytes_).subspan(offset - base_);
@@ -169,7 +169,7 @@ std::expected<OggPageScan, std::error_code> scan_ogg_pages(ByteSource& source,
     std::uint64_t offset = 0;
     bool in_damage = false;
     while (scan.damaged_at.size() + scan.losses.size() <= max_damaged) {
-        auto bytes = VANTRO_TRY(window.at(offset, largest_page));
+        auto bytes = VANTRO_TRY(window.at(offset, LARGEST_PAGE));
         if (bytes.empty()) {
             break;
         }

@@ -8,9 +8,9 @@ namespace codec {
 namespace {
 
 // The longest Opus packet: 120 ms at 48000 Hz.
-constexpr int max_packet_frames = 5760;
+constexpr int MAX_PACKET_FRAMES = 5760;
 // What a packet that cannot be decoded is replaced by: 20 ms of silence.
-constexpr int lost_packet_frames = 960;
+constexpr int LOST_PACKET_FRAMES = 960;
 
 }  // namespace
 
@@ -23,12 +23,12 @@ OpusTrack::OpusTrack(std::unique_ptr<OpusDecoder, Release> decoder, int channels
     : decoder_(std::move(decoder)),
       channels_(channels),
       pre_skip_left_(pre_skip),
-      scratch_(static_cast<std::size_t>(channels) * max_packet_frames, 0.0f) {}
+      scratch_(static_cast<std::size_t>(channels) * MAX_PACKET_FRAMES, 0.0f) {}
 
 std::expected<OpusTrack, AudioError> OpusTrack::create(int channels, std::uint32_t pre_skip) {
     int status = OPUS_OK;
     std::unique_ptr<OpusDecoder, Release> decoder(
-        opus_decoder_create(static_cast<opus_int32>(opus_rate), channels, &status));
+        opus_decoder_create(static_cast<opus_int32>(OPUS_RATE), channels, &status));
     if (status != OPUS_OK || !decoder) {
         return std::unexpected(AudioError::damaged(opus_strerror(status)));
     }
@@ -39,14 +39,14 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state, con
     const bool lost = packet.data.empty();
     const int result = opus_decode_float(decoder_.get(), lost ? nullptr : packet.data.data(),
                                          lost ? 0 : static_cast<opus_int32>(packet.data.size()),
-                                         scratch_.data(), max_packet_frames, 0);
+                                         scratch_.data(), MAX_PACKET_FRAMES, 0);
     std::uint64_t decoded = static_cast<std::uint64_t>(result);
     if (result >= 0) {
         state.count_good();
     } else {
-        std::fill_n(scratch_.begin(), static_cast<std::size_t>(channels_) * lost_packet_frames,
+        std::fill_n(scratch_.begin(), static_cast<std::size_t>(channels_) * LOST_PACKET_FRAMES,
                     0.0f);
-        decoded = lost_packet_frames;
+        decoded = LOST_PACKET_FRAMES;
     }
     std::uint64_t start = std::min<std::uint64_t>(packet.trim_start, decoded);
     const std::uint64_t end =
@@ -67,7 +67,7 @@ std::expected<void, AudioError> OpusTrack::decode_packet(DecodeState& state, con
     }
     return state.append_block(Block{.channels = channel_starts_,
                                     .frames = end - start,
-                                    .sample_rate = opus_rate,
+                                    .sample_rate = OPUS_RATE,
                                     .stride = channels});
 }
 

@@ -13,7 +13,7 @@ struct OpusDecoder;
 
 namespace codec {
 
-inline constexpr std::uint32_t opus_rate = 48000;
+inline constexpr std::uint32_t OPUS_RATE = 48000;
 
 class OpusTrack {
 public:

@@ -31,14 +31,14 @@ bool is_damage(const FacilityError& error, const DecodeState& state) {
 
 // How many frames a lost packet stands for when no packet was decoded
 // before it: 20 ms at 48000 Hz, the usual length of an Opus packet.
-constexpr std::uint64_t nominal_packet_frames = 960;
+constexpr std::uint64_t NOMINAL_PACKET_FRAMES = 960;
 
 // Silence written a piece at a time.
-constexpr std::uint64_t silence_piece_frames = 4096;
+constexpr std::uint64_t SILENCE_PIECE_FRAMES = 4096;
 
 // From this many samples on a file is long: worth a thread that prepares
 // its pages, or one that appends it.
-constexpr std::uint64_t long_file_samples = 1 << 20;
+constexpr std::uint64_t LONG_FILE_SAMPLES = 1 << 20;
 
 }  // namespace
 
@@ -120,7 +120,7 @@ void DecodeState::store(const Block& block) {
         // Growing moves the channels away from the pages being prepared; a
         // long file grows on the writer's thread.
         prefaulter_.reset();
-        if (total_samples_ >= long_file_samples) {
+        if (total_samples_ >= LONG_FILE_SAMPLES) {
             writer_ = std::make_unique<ChannelWriter>(channels_);
         }
     }
@@ -175,13 +175,13 @@ std::expected<void, AudioError> DecodeState::end_loss(std::optional<std::int64_t
             dropped = std::min(reached - wanted, held);
         }
     }
-    const std::uint64_t unit = packet_frames_ > 0 ? packet_frames_ : nominal_packet_frames;
+    const std::uint64_t unit = packet_frames_ > 0 ? packet_frames_ : NOMINAL_PACKET_FRAMES;
     const std::uint64_t lost = std::max<std::uint64_t>(1, silence / unit + (silence % unit != 0));
     VANTRO_TRY(count_damaged(
         static_cast<std::uint32_t>(std::min<std::uint64_t>(lost, limits_.max_damaged_total + 1))));
     if (silence > 0 && has_format()) {
         VANTRO_TRY(accept_block(sample_rate_, channels_.size(), silence));
-        const std::vector<float> zeros(std::min(silence, silence_piece_frames), 0.0f);
+        const std::vector<float> zeros(std::min(silence, SILENCE_PIECE_FRAMES), 0.0f);
         const std::vector<const void*> starts(channels_.size(), zeros.data());
         for (std::uint64_t done = 0; done < silence;) {
             const std::uint64_t count = std::min<std::uint64_t>(zeros.size(), silence - done);
@@ -204,7 +204,7 @@ std::expected<void, AudioError> DecodeState::end_loss(std::optional<std::int64_t
 
 void DecodeState::prepare_room() {
     const auto& first = channels_.front();
-    if (!prefaulter_ && first.capacity() - first.size() >= long_file_samples / channels_.size()) {
+    if (!prefaulter_ && first.capacity() - first.size() >= LONG_FILE_SAMPLES / channels_.size()) {
         prefaulter_ = std::make_unique<PagePrefaulter>(channels_);
     }
     if (prefaulter_) {

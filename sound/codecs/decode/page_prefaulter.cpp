@@ -14,15 +14,15 @@ namespace {
 // each channel one request covers. Staying close keeps the fresh pages in
 // the caches and bounds what a length stated too long makes the system hand
 // out.
-constexpr std::uint64_t lead_frames = 1 << 19;
-constexpr std::uint64_t step_frames = 1 << 16;
-constexpr auto pause = std::chrono::microseconds(500);
+constexpr std::uint64_t LEAD_FRAMES = 1 << 19;
+constexpr std::uint64_t STEP_FRAMES = 1 << 16;
+constexpr auto PAUSE = std::chrono::microseconds(500);
 
 // Makes the pages of frames first..end present and writable without writing
 // to them; false when the system cannot.
 bool prepare(const float* channel, std::uint64_t first, std::uint64_t end) {
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(channel + first) & ~(page - 1);
+    static const auto PAGE = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(channel + first) & ~(PAGE - 1);
     const auto to = reinterpret_cast<std::uintptr_t>(channel + end);
     return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
 }
@@ -53,12 +53,12 @@ void PagePrefaulter::run() {
     std::uint64_t prepared = 0;
     while (prepared < room_ && !stopping_.load(std::memory_order_relaxed)) {
         const std::uint64_t wanted =
-            std::min(written_.load(std::memory_order_relaxed) + lead_frames, room_);
+            std::min(written_.load(std::memory_order_relaxed) + LEAD_FRAMES, room_);
         if (prepared >= wanted) {
-            std::this_thread::sleep_for(pause);
+            std::this_thread::sleep_for(PAUSE);
             continue;
         }
-        const std::uint64_t end = std::min(prepared + step_frames, wanted);
+        const std::uint64_t end = std::min(prepared + STEP_FRAMES, wanted);
         for (const float* start : starts_) {
             if (!prepare(start, prepared, end)) {
                 return;

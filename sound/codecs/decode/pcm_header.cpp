@@ -26,15 +26,15 @@ struct ChunkRule {
     std::size_t sound_head;
 };
 
-constexpr ChunkRule wave_rule{"fmt ",   24,     10, 22, Endian::Little, "short format chunk",
+constexpr ChunkRule WAVE_RULE{"fmt ",   24,     10, 22, Endian::Little, "short format chunk",
                               "format", "data", 8};
-constexpr ChunkRule aiff_rule{"COMM", 16,     8, 14, Endian::Big, "short COMM chunk",
+constexpr ChunkRule AIFF_RULE{"COMM", 16,     8, 14, Endian::Big, "short COMM chunk",
                               "COMM", "SSND", 16};
 
 // The largest format chunk that makes sense: the extensible form with the
 // largest extension its 16-bit size field can state. A larger one is no
 // format; its size would only make a reader allocate.
-constexpr std::uint32_t largest_format_chunk = 18 + 65535;
+constexpr std::uint32_t LARGEST_FORMAT_CHUNK = 18 + 65535;
 
 bool has_tag(std::span<const std::uint8_t> head, std::size_t at, std::string_view tag) {
     if (head.size() < at + tag.size()) {
@@ -71,7 +71,7 @@ std::expected<void, AudioError> check_chunks(std::span<const std::uint8_t> head,
             if (head.size() - start < rule.needed) {
                 return std::unexpected(AudioError::damaged(std::string(rule.cut_short)));
             }
-            if (size > largest_format_chunk) {
+            if (size > LARGEST_FORMAT_CHUNK) {
                 return std::unexpected(
                     AudioError::damaged(fmt::format("{} chunk of {} bytes", rule.name, size)));
             }
@@ -89,10 +89,10 @@ const ChunkRule* rule_of(std::span<const std::uint8_t> head) {
         return nullptr;
     }
     if ((has_tag(head, 0, "RIFF") || has_tag(head, 0, "RF64")) && has_tag(head, 8, "WAVE")) {
-        return &wave_rule;
+        return &WAVE_RULE;
     }
     if (has_tag(head, 0, "FORM") && (has_tag(head, 8, "AIFF") || has_tag(head, 8, "AIFC"))) {
-        return &aiff_rule;
+        return &AIFF_RULE;
     }
     return nullptr;
 }

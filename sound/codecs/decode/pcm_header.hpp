@@ -14,7 +14,7 @@ namespace codec {
 using audio::AudioError;
 
 // How much of a file's start the header check reads.
-inline constexpr std::size_t sniff_head_bytes = 262144;
+inline constexpr std::size_t SNIFF_HEAD_BYTES = 262144;
 
 // Checks the channel count and bits per sample of the "fmt " chunk of a
 // RIFF/RF64 WAVE head, or of the "COMM" chunk of an AIFF/AIFF-C head.

@@ -26,12 +26,12 @@ namespace {
 using codec::CarriedChunk;
 using riff::ChunkId;
 
-constexpr std::uint64_t max_chunks = 100000;
-constexpr std::uint64_t max_used_chunk = 0x1000000;
-constexpr std::uint64_t max_kept_total = 0x1000000;
-constexpr std::uint64_t max_cue_points = 20000;
-constexpr std::uint64_t max_labels = 60000;
-constexpr std::size_t cue_point_bytes = 24;
+constexpr std::uint64_t MAX_CHUNKS = 100000;
+constexpr std::uint64_t MAX_USED_CHUNK = 0x1000000;
+constexpr std::uint64_t MAX_KEPT_TOTAL = 0x1000000;
+constexpr std::uint64_t MAX_CUE_POINTS = 20000;
+constexpr std::uint64_t MAX_LABELS = 60000;
+constexpr std::size_t CUE_POINT_BYTES = 24;
 
 bool is(const ChunkId& id, std::string_view name) {
     return std::string_view(id.data(), 4) == name;
@@ -91,7 +91,7 @@ std::expected<void, AudioError> walk_chunks(int fd, std::uint64_t file_size, Vis
     std::uint64_t offset = 12;
     std::uint64_t count = 0;
     while (offset <= file_size && file_size - offset >= 8) {
-        if (++count > max_chunks) {
+        if (++count > MAX_CHUNKS) {
             return std::unexpected(AudioError::limit("too many chunks"));
         }
         std::array<std::uint8_t, 8> raw{};
@@ -188,7 +188,7 @@ std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Ga
         list,
         [&](const ChunkId& id,
             std::span<const std::uint8_t> data) -> std::expected<void, AudioError> {
-            if (gathered.adtl_entries > max_labels) {
+            if (gathered.adtl_entries > MAX_LABELS) {
                 return std::unexpected(AudioError::limit("too many marker labels"));
             }
             if ((is(id, "labl") || is(id, "note")) && data.size() >= 4) {
@@ -206,12 +206,12 @@ std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Ga
 
 std::expected<void, AudioError> read_cue(std::span<const std::uint8_t> data, Gathered& gathered) {
     const std::uint64_t count = base::endian::le32(data, 0);
-    if (gathered.cue_points.size() + count > max_cue_points) {
+    if (gathered.cue_points.size() + count > MAX_CUE_POINTS) {
         return std::unexpected(AudioError::limit("too many markers"));
     }
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::size_t at = 4 + static_cast<std::size_t>(i) * cue_point_bytes;
-        if (data.size() < at + cue_point_bytes) {
+        const std::size_t at = 4 + static_cast<std::size_t>(i) * CUE_POINT_BYTES;
+        if (data.size() < at + CUE_POINT_BYTES) {
             break;
         }
         gathered.cue_points.emplace_back(base::endian::le32(data, at),
@@ -249,7 +249,7 @@ std::expected<WavMetadata, AudioError> read_metadata(int fd) {
         fd, file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
             const bool list = is(header.id, "LIST");
             const bool cue = is(header.id, "cue ");
-            if ((!list && !cue) || !fits(header, file_size, max_used_chunk)) {
+            if ((!list && !cue) || !fits(header, file_size, MAX_USED_CHUNK)) {
                 return {};
             }
             auto data = VANTRO_TRY(chunk_data(fd, header));
@@ -281,8 +281,8 @@ std::expected<std::vector<CarriedChunk>, AudioError> read_kept_chunks(int fd) {
     auto walked = walk_chunks(
         fd, file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
             const bool wanted = is(header.id, "bext") || is(header.id, "iXML");
-            if (!wanted || !fits(header, file_size, max_used_chunk) ||
-                total + header.size > max_kept_total) {
+            if (!wanted || !fits(header, file_size, MAX_USED_CHUNK) ||
+                total + header.size > MAX_KEPT_TOTAL) {
                 return {};
             }
             auto data = VANTRO_TRY(chunk_data(fd, header));

@@ -28,7 +28,7 @@ namespace {
 
 using audio::AudioError;
 
-constexpr int kIoBufferSize = 1 << 16;
+constexpr int IO_BUFFER_SIZE = 1 << 16;
 
 AudioError ffmpeg_failure(std::string_view step, int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
@@ -165,10 +165,10 @@ std::expected<void, AudioError> open_muxer(Session& session, SinkOutput& output)
         return std::unexpected(ffmpeg_failure("create the M4A file", made));
     }
     session.format.reset(format);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
     AVIOContext* io = buffer == nullptr
                           ? nullptr
-                          : avio_alloc_context(buffer, kIoBufferSize, 1, &output, nullptr,
+                          : avio_alloc_context(buffer, IO_BUFFER_SIZE, 1, &output, nullptr,
                                                SinkOutput::write, SinkOutput::seek);
     if (io == nullptr) {
         av_free(buffer);

@@ -13,9 +13,9 @@ namespace {
 using audio::AudioError;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t kMaxSize = 0xFFFFFFFFu;
-constexpr std::uint32_t kAifcVersion = 0xA2805140u;
-constexpr std::string_view kFloatName = "32-bit float";
+constexpr std::uint64_t K_MAX_SIZE = 0xFFFFFFFFu;
+constexpr std::uint32_t AIFC_VERSION = 0xA2805140u;
+constexpr std::string_view FLOAT_NAME = "32-bit float";
 
 void push_be(Bytes& out, std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
@@ -36,8 +36,8 @@ Bytes comm_data(const audio::AudioBuffer& audio, PcmFormat pcm) {
     data.insert(data.end(), rate.begin(), rate.end());
     if (pcm == PcmFormat::F32) {
         push_text(data, "fl32");
-        data.push_back(static_cast<std::uint8_t>(kFloatName.size()));
-        push_text(data, kFloatName);
+        data.push_back(static_cast<std::uint8_t>(FLOAT_NAME.size()));
+        push_text(data, FLOAT_NAME);
         data.push_back(0);  // makes the Pascal string's size even
     }
     return data;
@@ -75,7 +75,7 @@ std::expected<void, AudioError> write_aiff(ByteSink& sink, const audio::AudioBuf
     if (audio.channel_count() > std::numeric_limits<std::uint16_t>::max()) {
         return std::unexpected(AudioError::invalid("too many channels"));
     }
-    if (audio.frames() > kMaxSize) {
+    if (audio.frames() > K_MAX_SIZE) {
         return std::unexpected(AudioError::limit("too long for AIFF"));
     }
     const bool aifc = pcm == PcmFormat::F32;
@@ -84,7 +84,7 @@ std::expected<void, AudioError> write_aiff(ByteSink& sink, const audio::AudioBuf
     const bool odd = data_size % 2 != 0;
     const std::uint64_t form_size =
         4 + 8 + comm.size() + comm.size() % 2 + 8 + 8 + data_size + (odd ? 1 : 0) + (aifc ? 12 : 0);
-    if (form_size > kMaxSize) {
+    if (form_size > K_MAX_SIZE) {
         return std::unexpected(AudioError::limit("AIFF files cannot pass 4 GB"));
     }
 
@@ -94,7 +94,7 @@ std::expected<void, AudioError> write_aiff(ByteSink& sink, const audio::AudioBuf
     push_text(head, aifc ? "AIFC" : "AIFF");
     if (aifc) {
         Bytes version;
-        push_be(version, kAifcVersion, 4);
+        push_be(version, AIFC_VERSION, 4);
         push_chunk(head, "FVER", version);
     }
     push_chunk(head, "COMM", comm);

@@ -22,7 +22,7 @@ std::string chapter_title(std::string_view name) {
     std::string title;
     std::size_t kept = 0;
     base::utf8::for_each_char(name, [&](char32_t c, std::string_view bytes) {
-        if (kept < max_chapter_name_chars && !is_control(c)) {
+        if (kept < MAX_CHAPTER_NAME_CHARS && !is_control(c)) {
             title += bytes;
             ++kept;
         }
@@ -46,7 +46,7 @@ std::vector<Chapter> chapters_from_markers(std::span<const Marker> markers,
     std::ranges::stable_sort(kept, {}, &Marker::start);
     const auto repeats = std::ranges::unique(kept, {}, &Marker::start);
     kept.erase(repeats.begin(), repeats.end());
-    kept.resize(std::min(kept.size(), max_chapters));
+    kept.resize(std::min(kept.size(), MAX_CHAPTERS));
 
     std::vector<Chapter> chapters;
     chapters.reserve(kept.size());

@@ -46,15 +46,15 @@ AudioError file_error(const base::IoError& error) {
 // through.
 class TempFileSink final : public ByteSink {
 public:
-    explicit TempFileSink(base::fs_util::TempFile& file) : file_(file) { buffer_.reserve(kSize); }
+    explicit TempFileSink(base::fs_util::TempFile& file) : file_(file) { buffer_.reserve(SIZE); }
 
     std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes) override {
-        if (buffer_.size() + bytes.size() > kSize) {
+        if (buffer_.size() + bytes.size() > SIZE) {
             if (auto flushed = flush(); !flushed) {
                 return flushed;
             }
         }
-        if (bytes.size() >= kSize) {
+        if (bytes.size() >= SIZE) {
             return pass_on(bytes);
         }
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSize = 8192;
+    static constexpr std::size_t SIZE = 8192;
 
     std::expected<void, std::error_code> pass_on(std::span<const std::uint8_t> bytes) {
         if (bytes.empty()) {
@@ -120,8 +120,8 @@ std::vector<Chapter> embedded_chapters(const audio::AudioBuffer& audio, const Ex
 }  // namespace
 
 std::error_code make_error_code(TargetError error) {
-    static const TargetErrorCategory category;
-    return {static_cast<int>(error), category};
+    static const TargetErrorCategory CATEGORY;
+    return {static_cast<int>(error), CATEGORY};
 }
 
 std::expected<void, AudioError> write_replacing(const fs::path& path,

@@ -8,8 +8,8 @@
 namespace codec {
 namespace {
 
-constexpr unsigned kMaxFixedOrder = 4;
-constexpr unsigned kMaxPartitionOrder = 8;
+constexpr unsigned MAX_FIXED_ORDER = 4;
+constexpr unsigned MAX_PARTITION_ORDER = 8;
 
 // Assignment codes of the frame header for two channels.
 enum class Stereo : std::uint8_t { Independent = 1, LeftSide = 8, RightSide = 9, MidSide = 10 };
@@ -46,13 +46,13 @@ constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_tables() {
     return tables;
 }
 
-constexpr auto kCrc8 = crc8_table();
-constexpr auto kCrc16 = crc16_tables();
+constexpr auto CRC8 = crc8_table();
+constexpr auto CRC16 = crc16_tables();
 
 std::uint8_t crc8(std::span<const std::uint8_t> bytes) {
     std::uint8_t crc = 0;
     for (const std::uint8_t byte : bytes) {
-        crc = kCrc8[crc ^ byte];
+        crc = CRC8[crc ^ byte];
     }
     return crc;
 }
@@ -62,12 +62,11 @@ std::uint16_t crc16(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
         const std::uint8_t* b = bytes.data() + i;
-        crc = kCrc16[7][(crc >> 8) ^ b[0]] ^ kCrc16[6][(crc & 0xFF) ^ b[1]] ^ kCrc16[5][b[2]] ^
-              kCrc16[4][b[3]] ^ kCrc16[3][b[4]] ^ kCrc16[2][b[5]] ^ kCrc16[1][b[6]] ^
-              kCrc16[0][b[7]];
+        crc = CRC16[7][(crc >> 8) ^ b[0]] ^ CRC16[6][(crc & 0xFF) ^ b[1]] ^ CRC16[5][b[2]] ^
+              CRC16[4][b[3]] ^ CRC16[3][b[4]] ^ CRC16[2][b[5]] ^ CRC16[1][b[6]] ^ CRC16[0][b[7]];
     }
     for (; i < bytes.size(); ++i) {
-        crc = ((crc << 8) ^ kCrc16[0][(crc >> 8) ^ bytes[i]]) & 0xFFFF;
+        crc = ((crc << 8) ^ CRC16[0][(crc >> 8) ^ bytes[i]]) & 0xFFFF;
     }
     return static_cast<std::uint16_t>(crc);
 }
@@ -163,16 +162,16 @@ std::uint64_t difference_cost(std::span<const std::int32_t> x) {
 // lower order on a tie.
 unsigned choose_fixed_order(std::span<const std::int32_t> x) {
     const std::size_t n = x.size();
-    const unsigned max_order = static_cast<unsigned>(std::min<std::size_t>(n - 1, kMaxFixedOrder));
-    std::array<std::uint64_t, kMaxFixedOrder + 1> score{};
+    const unsigned max_order = static_cast<unsigned>(std::min<std::size_t>(n - 1, MAX_FIXED_ORDER));
+    std::array<std::uint64_t, MAX_FIXED_ORDER + 1> score{};
     const std::int32_t* p = x.data();
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, kMaxFixedOrder); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, MAX_FIXED_ORDER); ++i) {
         for (unsigned order = 0; order <= i; ++order) {
             score[order] += fold(residual(p, i, order));
         }
     }
     std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    for (std::size_t i = kMaxFixedOrder; i < n; ++i) {
+    for (std::size_t i = MAX_FIXED_ORDER; i < n; ++i) {
         const std::int32_t e0 = p[i];
         const std::int32_t e1 = e0 - p[i - 1];
         const std::int32_t e2 = e1 - (p[i - 1] - p[i - 2]);
@@ -202,13 +201,13 @@ struct RicePlan {
     unsigned partition_order = 0;
     unsigned parameter_bits = 4;  // 5 when any parameter is 15 or more
     std::uint64_t bits = 0;       // parameters and residual codes
-    std::array<std::uint8_t, 1u << kMaxPartitionOrder> parameters{};
+    std::array<std::uint8_t, 1u << MAX_PARTITION_ORDER> parameters{};
 };
 
 // The deepest partition order the block allows.
 unsigned finest_partition_order(std::size_t n, unsigned order) {
     unsigned p = 0;
-    while (p < kMaxPartitionOrder && n % (std::size_t{1} << (p + 1)) == 0 &&
+    while (p < MAX_PARTITION_ORDER && n % (std::size_t{1} << (p + 1)) == 0 &&
            (n >> (p + 1)) > order) {
         ++p;
     }
@@ -441,7 +440,7 @@ std::size_t put_frame_number(std::uint8_t* out, std::uint64_t number) {
 
 std::size_t write_header(std::uint8_t* out, std::size_t n, std::uint16_t bits,
                          std::uint8_t assignment, std::uint64_t number) {
-    const bool full = n == flac_block_frames;
+    const bool full = n == FLAC_BLOCK_FRAMES;
     const std::uint8_t sample_size = bits == 16 ? 4 : 6;
     out[0] = 0xFF;
     out[1] = 0xF8;

@@ -12,7 +12,7 @@
 namespace codec {
 
 // Frames per block; every block but a stream's last holds exactly this many.
-inline constexpr std::size_t flac_block_frames = 4096;
+inline constexpr std::size_t FLAC_BLOCK_FRAMES = 4096;
 
 // Working memory of one encoder, reused from block to block.
 struct FlacScratch {

@@ -24,11 +24,11 @@ namespace {
 
 using audio::AudioError;
 
-constexpr std::uint32_t kMaxBlockLength = 0xFFFFFF;  // the 24-bit length of metadata blocks
-constexpr std::uint32_t kMaxSampleRate = 0xFFFFF;    // the 20-bit rate of STREAMINFO
-constexpr std::size_t kStreamInfoLength = 34;
-constexpr std::size_t kStreamInfoOffset = 8;  // after "fLaC" and its block header
-constexpr std::uint8_t kLastBlock = 0x80;     // added to the type of the last metadata block
+constexpr std::uint32_t MAX_BLOCK_LENGTH = 0xFFFFFF;  // the 24-bit length of metadata blocks
+constexpr std::uint32_t MAX_SAMPLE_RATE = 0xFFFFF;    // the 20-bit rate of STREAMINFO
+constexpr std::size_t STREAM_INFO_LENGTH = 34;
+constexpr std::size_t STREAM_INFO_OFFSET = 8;  // after "fLaC" and its block header
+constexpr std::uint8_t LAST_BLOCK = 0x80;      // added to the type of the last metadata block
 
 enum class BlockType : std::uint8_t { VorbisComment = 4, Picture = 6 };
 
@@ -44,7 +44,7 @@ std::optional<AudioError> check(const audio::AudioBuffer& audio, std::uint16_t b
     if (audio.channel_count() < 1 || audio.channel_count() > 8) {
         return AudioError::invalid("FLAC holds 1 to 8 channels");
     }
-    if (audio.sample_rate() < 1 || audio.sample_rate() > kMaxSampleRate) {
+    if (audio.sample_rate() < 1 || audio.sample_rate() > MAX_SAMPLE_RATE) {
         return AudioError::invalid("sample rate FLAC cannot hold");
     }
     return std::nullopt;
@@ -64,7 +64,7 @@ std::vector<MetadataBlock> metadata_blocks(const ExportMeta& meta,
             {BlockType::Picture, picture_block(*meta.picture->bytes, meta.picture->format)});
     }
     std::erase_if(blocks,
-                  [](const MetadataBlock& block) { return block.body.size() > kMaxBlockLength; });
+                  [](const MetadataBlock& block) { return block.body.size() > MAX_BLOCK_LENGTH; });
     return blocks;
 }
 
@@ -96,17 +96,17 @@ public:
             ++used_;
         }
     }
-    const std::array<std::uint8_t, kStreamInfoLength>& bytes() const { return bytes_; }
+    const std::array<std::uint8_t, STREAM_INFO_LENGTH>& bytes() const { return bytes_; }
 
 private:
-    std::array<std::uint8_t, kStreamInfoLength> bytes_{};
+    std::array<std::uint8_t, STREAM_INFO_LENGTH> bytes_{};
     std::size_t used_ = 0;
 };
 
-std::array<std::uint8_t, kStreamInfoLength> stream_info(const StreamFacts& facts) {
+std::array<std::uint8_t, STREAM_INFO_LENGTH> stream_info(const StreamFacts& facts) {
     FieldPacker packer;
-    packer.put(flac_block_frames, 16);
-    packer.put(flac_block_frames, 16);
+    packer.put(FLAC_BLOCK_FRAMES, 16);
+    packer.put(FLAC_BLOCK_FRAMES, 16);
     packer.put(facts.min_frame_bytes, 24);
     packer.put(facts.max_frame_bytes, 24);
     packer.put(facts.sample_rate, 20);
@@ -121,13 +121,13 @@ std::array<std::uint8_t, kStreamInfoLength> stream_info(const StreamFacts& facts
 std::vector<std::uint8_t> stream_head(const StreamFacts& facts,
                                       std::span<const MetadataBlock> blocks) {
     std::vector<std::uint8_t> head = {'f', 'L', 'a', 'C'};
-    push_block_header(head, blocks.empty() ? kLastBlock : 0, kStreamInfoLength);
+    push_block_header(head, blocks.empty() ? LAST_BLOCK : 0, STREAM_INFO_LENGTH);
     const auto info = stream_info(facts);
     head.insert(head.end(), info.begin(), info.end());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto type = static_cast<std::uint8_t>(blocks[i].type);
         const bool last = i + 1 == blocks.size();
-        push_block_header(head, static_cast<std::uint8_t>(type | (last ? kLastBlock : 0)),
+        push_block_header(head, static_cast<std::uint8_t>(type | (last ? LAST_BLOCK : 0)),
                           blocks[i].body.size());
         head.insert(head.end(), blocks[i].body.begin(), blocks[i].body.end());
     }
@@ -154,9 +154,9 @@ public:
 
     void fill(Window& window) {
         const std::size_t channels = audio_.channel_count();
-        const std::uint64_t first = window.first_block * flac_block_frames;
+        const std::uint64_t first = window.first_block * FLAC_BLOCK_FRAMES;
         const auto count = static_cast<std::size_t>(
-            std::min<std::uint64_t>(window.blocks * flac_block_frames, audio_.frames() - first));
+            std::min<std::uint64_t>(window.blocks * FLAC_BLOCK_FRAMES, audio_.frames() - first));
         std::array<std::int32_t*, 8> out{};
         for (std::size_t c = 0; c < channels; ++c) {
             window.samples[c].resize(count);
@@ -199,9 +199,9 @@ void encode_window(Window& window, std::uint16_t bits) {
         std::array<std::span<const std::int32_t>, 8> block{};
         const std::size_t channels = window.samples.size();
         for (std::size_t b = first; b < last; ++b) {
-            const std::size_t start = b * flac_block_frames;
+            const std::size_t start = b * FLAC_BLOCK_FRAMES;
             const std::size_t length =
-                std::min(flac_block_frames, window.samples[0].size() - start);
+                std::min(FLAC_BLOCK_FRAMES, window.samples[0].size() - start);
             for (std::size_t c = 0; c < channels; ++c) {
                 block[c] = std::span(window.samples[c]).subspan(start, length);
             }
@@ -225,8 +225,8 @@ public:
     FramePipeline(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither, Md5& md5,
                   ByteSink& sink)
         : bits_(bits),
-          blocks_(static_cast<std::size_t>((audio.frames() + flac_block_frames - 1) /
-                                           flac_block_frames)),
+          blocks_(static_cast<std::size_t>((audio.frames() + FLAC_BLOCK_FRAMES - 1) /
+                                           FLAC_BLOCK_FRAMES)),
           per_window_(window_blocks()),
           windows_((blocks_ + per_window_ - 1) / per_window_),
           quantizer_(audio, bits, dither),
@@ -297,7 +297,7 @@ private:
         for (std::size_t b = 0; w != nullptr && b < w->blocks; ++b) {
             const auto& frame = w->frames[b];
             const auto length =
-                static_cast<std::uint32_t>(std::min<std::size_t>(frame.size(), kMaxBlockLength));
+                static_cast<std::uint32_t>(std::min<std::size_t>(frame.size(), MAX_BLOCK_LENGTH));
             min_bytes_ = std::min(min_bytes_, length);
             max_bytes_ = std::max(max_bytes_, length);
             if (auto written = write_bytes(sink_, frame); !written) {
@@ -349,7 +349,7 @@ std::expected<void, AudioError> write_flac(ByteSink& sink, const audio::AudioBuf
     facts.md5 = *sum;
     std::tie(facts.min_frame_bytes, facts.max_frame_bytes) = sizes;
     const auto info = stream_info(facts);
-    if (auto patched = sink.overwrite(kStreamInfoOffset, info); !patched) {
+    if (auto patched = sink.overwrite(STREAM_INFO_OFFSET, info); !patched) {
         return std::unexpected(AudioError::file(patched.error()));
     }
     return {};

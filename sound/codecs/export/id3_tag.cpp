@@ -12,11 +12,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kUtf16 = 1;
-constexpr std::uint8_t kLatin1 = 0;
-constexpr std::uint8_t kFrontCover = 3;
-constexpr std::uint8_t kTopLevelOrdered = 3;
-constexpr std::uint32_t kNoOffset = 0xFFFFFFFF;
+constexpr std::uint8_t UTF16 = 1;
+constexpr std::uint8_t LATIN1 = 0;
+constexpr std::uint8_t FRONT_COVER = 3;
+constexpr std::uint8_t TOP_LEVEL_ORDERED = 3;
+constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFF;
 
 void put_be32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -56,7 +56,7 @@ void put_frame(Bytes& out, std::string_view id, const Bytes& data) {
 }
 
 Bytes text_frame_data(std::string_view text) {
-    Bytes data = {kUtf16};
+    Bytes data = {UTF16};
     put_utf16(data, text);
     return data;
 }
@@ -71,16 +71,16 @@ void put_comment(Bytes& out, std::string_view text) {
     if (text.empty()) {
         return;
     }
-    Bytes data = {kUtf16, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0};
+    Bytes data = {UTF16, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0};
     put_utf16(data, text);
     put_frame(out, "COMM", data);
 }
 
 void put_picture(Bytes& out, const Picture& picture) {
-    Bytes data = {kLatin1};
+    Bytes data = {LATIN1};
     put_text(data, picture.format == PictureFormat::Png ? "image/png" : "image/jpeg");
     data.push_back(0);
-    data.push_back(kFrontCover);
+    data.push_back(FRONT_COVER);
     data.push_back(0);  // empty description
     const auto* image = reinterpret_cast<const std::uint8_t*>(picture.bytes->data());
     data.insert(data.end(), image, image + picture.bytes->size());
@@ -100,8 +100,8 @@ void put_chapters(Bytes& out, std::span<const Chapter> chapters) {
     if (chapters.empty()) {
         return;
     }
-    const std::size_t count = std::min(chapters.size(), max_chapters);
-    Bytes toc = {'t', 'o', 'c', 0, kTopLevelOrdered, static_cast<std::uint8_t>(count)};
+    const std::size_t count = std::min(chapters.size(), MAX_CHAPTERS);
+    Bytes toc = {'t', 'o', 'c', 0, TOP_LEVEL_ORDERED, static_cast<std::uint8_t>(count)};
     for (std::size_t i = 0; i < count; ++i) {
         put_text(toc, element_id(i));
         toc.push_back(0);
@@ -115,8 +115,8 @@ void put_chapters(Bytes& out, std::span<const Chapter> chapters) {
         data.push_back(0);
         put_be32(data, milliseconds(chapter.start_ms));
         put_be32(data, milliseconds(end));
-        put_be32(data, kNoOffset);
-        put_be32(data, kNoOffset);
+        put_be32(data, NO_OFFSET);
+        put_be32(data, NO_OFFSET);
         put_text_frame(data, "TIT2", chapter.title);
         put_frame(out, "CHAP", data);
     }

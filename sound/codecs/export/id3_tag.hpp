@@ -11,9 +11,9 @@ namespace codec::id3 {
 
 // Chapter frames beyond this many are not written; the last one written then
 // runs to the end of the whole list.
-inline constexpr std::size_t max_chapters = 255;
+inline constexpr std::size_t MAX_CHAPTERS = 255;
 // The most frame bytes the tag's 28-bit synchsafe size can count.
-inline constexpr std::size_t max_frames_size = (std::size_t{1} << 28) - 1;
+inline constexpr std::size_t MAX_FRAMES_SIZE = (std::size_t{1} << 28) - 1;
 
 // The tag: "ID3", version 3.0, no flags, the synchsafe size of the frames,
 // then TIT2, TPE1, TALB, COMM (UTF-16 with a byte order mark), APIC (front

@@ -10,8 +10,8 @@
 namespace codec::lame {
 namespace {
 
-constexpr const char* kSoname = "libmp3lame.so.0";
-constexpr std::array<std::string_view, 2> kFileNames = {"libmp3lame.so.0", "libmp3lame.so"};
+constexpr const char* SONAME = "libmp3lame.so.0";
+constexpr std::array<std::string_view, 2> FILE_NAMES = {"libmp3lame.so.0", "libmp3lame.so"};
 
 // A regular file after links: a FIFO or a device would block or fail the
 // loader, and a folder is no library.
@@ -38,7 +38,7 @@ std::optional<std::filesystem::path> find_library_beside(const std::filesystem::
     }
     const auto folder = executable.parent_path();
     for (const auto& place : {folder, folder / "../Frameworks", folder / "codecs"}) {
-        for (const auto name : kFileNames) {
+        for (const auto name : FILE_NAMES) {
             auto candidate = place / name;
             if (is_usable_file(candidate)) {
                 return candidate;
@@ -49,7 +49,7 @@ std::optional<std::filesystem::path> find_library_beside(const std::filesystem::
 }
 
 std::optional<std::filesystem::path> find_system_library() {
-    void* handle = dlopen(kSoname, RTLD_LAZY | RTLD_LOCAL);
+    void* handle = dlopen(SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         return std::nullopt;
     }

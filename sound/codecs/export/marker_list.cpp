@@ -101,7 +101,7 @@ std::optional<session::Marker> read_line(std::string_view line, std::uint32_t sa
 
 std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
     std::string_view text, std::uint32_t sample_rate) {
-    if (text.size() >= kMaxListBytes || !base::utf8::is_valid(text)) {
+    if (text.size() >= MAX_LIST_BYTES || !base::utf8::is_valid(text)) {
         return std::unexpected(ImportError{});
     }
     // Editors that save UTF-8 with a byte-order mark put it before the header.
@@ -116,7 +116,7 @@ std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
             continue;
         }
         auto marker = read_line(lines[i], sample_rate);
-        if (!marker || markers.size() == kMaxMarkers) {
+        if (!marker || markers.size() == MAX_MARKERS) {
             return std::unexpected(ImportError{});
         }
         markers.push_back(std::move(*marker));
@@ -126,7 +126,7 @@ std::expected<std::vector<session::Marker>, ImportError> read_marker_list(
 
 std::expected<std::vector<session::Marker>, ImportError> read_marker_file(
     const std::filesystem::path& path, std::uint32_t sample_rate) {
-    const auto bytes = base::fs_util::read_limited(path, kMaxListBytes - 1);
+    const auto bytes = base::fs_util::read_limited(path, MAX_LIST_BYTES - 1);
     if (!bytes) {
         return std::unexpected(ImportError{});
     }

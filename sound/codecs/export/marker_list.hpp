@@ -33,9 +33,9 @@ struct ImportError {
 };
 
 // Files of this size or larger are refused.
-constexpr std::uint64_t kMaxListBytes = 4 * 1024 * 1024;
+constexpr std::uint64_t MAX_LIST_BYTES = 4 * 1024 * 1024;
 // As many as a document holds.
-constexpr std::size_t kMaxMarkers = session::Limits::STANDARD.max_markers;
+constexpr std::size_t MAX_MARKERS = session::Limits::STANDARD.max_markers;
 
 // Reads a marker list (tab- or comma-separated lines, the first line skipped
 // as a header when it begins with "Name", after a UTF-8 byte-order mark) at

@@ -20,14 +20,14 @@ namespace {
 
 using audio::AudioError;
 
-constexpr std::array<std::uint32_t, 9> kLameRates = {8000,  11025, 12000, 16000, 22050,
+constexpr std::array<std::uint32_t, 9> LAME_RATES = {8000,  11025, 12000, 16000, 22050,
                                                      24000, 32000, 44100, 48000};
-constexpr std::size_t kBlockFrames = 8192;
-constexpr std::size_t kOutputCapacity = 17440;
-constexpr std::size_t kLameTagCapacity = 2880;
-constexpr int kQuality = 2;
-constexpr int kJointStereo = 1;
-constexpr int kMono = 3;
+constexpr std::size_t K_BLOCK_FRAMES = 8192;
+constexpr std::size_t OUTPUT_CAPACITY = 17440;
+constexpr std::size_t LAME_TAG_CAPACITY = 2880;
+constexpr int QUALITY = 2;
+constexpr int JOINT_STEREO = 1;
+constexpr int MONO = 3;
 
 // Frees the encoder state on every path.
 class Encoder {
@@ -53,8 +53,8 @@ std::expected<void, AudioError> configure(const lame::EntryPoints& entry, lame::
     entry.set_num_channels(state, mono ? 1 : 2);
     entry.set_in_samplerate(state, static_cast<int>(working.sample_rate()));
     entry.set_brate(state, static_cast<int>(std::clamp<std::uint32_t>(kbps, 32, 320)));
-    entry.set_quality(state, kQuality);
-    entry.set_mode(state, mono ? kMono : kJointStereo);
+    entry.set_quality(state, QUALITY);
+    entry.set_mode(state, mono ? MONO : JOINT_STEREO);
     if (entry.init_params(state) < 0) {
         return std::unexpected(AudioError::encoder("LAME refused the settings"));
     }
@@ -75,7 +75,7 @@ std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
     audio::FrameWindow window(working);
     std::vector<std::uint8_t> stream;
     stream.reserve(static_cast<std::size_t>(working.frames() / 4 + 8192));
-    std::array<unsigned char, kOutputCapacity> output{};
+    std::array<unsigned char, OUTPUT_CAPACITY> output{};
     auto append = [&](int length) -> std::expected<void, AudioError> {
         if (length < 0) {
             return std::unexpected(lame_error(length));
@@ -86,8 +86,8 @@ std::expected<std::vector<std::uint8_t>, AudioError> encode_stream(
     std::vector<float> left_block;
     std::vector<float> right_block;
     const auto frames = static_cast<std::size_t>(working.frames());
-    for (std::size_t start = 0; start < frames; start += kBlockFrames) {
-        const std::size_t count = std::min(kBlockFrames, frames - start);
+    for (std::size_t start = 0; start < frames; start += K_BLOCK_FRAMES) {
+        const std::size_t count = std::min(K_BLOCK_FRAMES, frames - start);
         const auto spans = window.at(start, count);
         copy_finite(spans[0], left_block);
         copy_finite(spans[right_channel], right_block);
@@ -108,7 +108,7 @@ void patch_lame_tag(const lame::EntryPoints& entry, lame::Handle state,
     if (entry.get_lametag_frame == nullptr) {
         return;
     }
-    std::array<unsigned char, kLameTagCapacity> frame{};
+    std::array<unsigned char, LAME_TAG_CAPACITY> frame{};
     const std::size_t length = entry.get_lametag_frame(state, frame.data(), frame.size());
     if (length >= 1 && length <= frame.size() && length <= stream.size()) {
         std::copy_n(frame.begin(), length, stream.begin());
@@ -117,7 +117,7 @@ void patch_lame_tag(const lame::EntryPoints& entry, lame::Handle state,
 
 // Frames of silence an empty export is encoded from: readers want two audio
 // frames after the tag frame, and LAME makes them of this much.
-constexpr std::size_t kEmptyInputFrames = 1152;
+constexpr std::size_t EMPTY_INPUT_FRAMES = 1152;
 
 // CRC-16 with the polynomial 0x8005, bits reflected, as the LAME tag's
 // checksum of the first 190 bytes of its frame.
@@ -191,7 +191,7 @@ std::expected<void, AudioError> write_all(ByteSink& sink, std::span<const std::u
 namespace lame {
 
 std::uint32_t encoding_rate(std::uint32_t rate) {
-    if (std::ranges::find(kLameRates, rate) != kLameRates.end()) {
+    if (std::ranges::find(LAME_RATES, rate) != LAME_RATES.end()) {
         return rate;
     }
     return rate % 44100 == 0 ? 44100 : 48000;
@@ -202,7 +202,7 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
                                            const ExportMeta& meta,
                                            std::span<const Chapter> chapters) {
     const auto tag = id3::tag(meta, chapters);
-    if (tag.size() > id3::max_frames_size + 10) {
+    if (tag.size() > id3::MAX_FRAMES_SIZE + 10) {
         return std::unexpected(AudioError::limit("the MP3 tags are over 256 MiB"));
     }
     const auto input = VANTRO_TRY(EncoderInput::prepare(audio, encoding_rate(audio.sample_rate())));
@@ -213,7 +213,7 @@ std::expected<void, AudioError> encode_mp3(ByteSink& sink, const Library& librar
     const audio::AudioBuffer silence = VANTRO_TRY(audio::AudioBuffer::create(
         input.audio().sample_rate(),
         audio::AudioBuffer::Channels(input.audio().channel_count(),
-                                     std::vector<float>(empty ? kEmptyInputFrames : 0, 0.0f))));
+                                     std::vector<float>(empty ? EMPTY_INPUT_FRAMES : 0, 0.0f))));
     const audio::AudioBuffer& working = empty ? silence : input.audio();
     const EntryPoints& entry = library.entry();
     Handle state = entry.init();
@@ -242,7 +242,7 @@ std::expected<void, AudioError> write_mp3(ByteSink& sink, const audio::AudioBuff
                                           std::span<const Chapter> chapters) {
     const auto file = lame::find_library();
     if (!file) {
-        return std::unexpected(AudioError::codec(std::string(mp3_library_missing)));
+        return std::unexpected(AudioError::codec(std::string(MP3_LIBRARY_MISSING)));
     }
     const auto library = VANTRO_TRY(lame::Library::load(*file));
     return lame::encode_mp3(sink, library, audio, kbps, meta, chapters);

@@ -13,7 +13,7 @@
 namespace codec {
 
 // The library's own text when the MP3 encoder is not installed.
-inline constexpr std::string_view mp3_library_missing =
+inline constexpr std::string_view MP3_LIBRARY_MISSING =
     "MP3 export needs the LAME library (libmp3lame), which was not found";
 
 // Finds and loads LAME for this one export, encodes, and unloads it.

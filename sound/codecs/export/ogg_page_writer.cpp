@@ -5,11 +5,11 @@
 namespace codec::ogg {
 namespace {
 
-constexpr std::uint8_t kContinued = 0x01;
-constexpr std::uint8_t kFirstPage = 0x02;
-constexpr std::uint8_t kLastPage = 0x04;
-constexpr std::size_t kHeaderLength = 27;
-constexpr std::size_t kCrcOffset = 22;
+constexpr std::uint8_t CONTINUED = 0x01;
+constexpr std::uint8_t FIRST_PAGE = 0x02;
+constexpr std::uint8_t LAST_PAGE = 0x04;
+constexpr std::size_t HEADER_LENGTH = 27;
+constexpr std::size_t CRC_OFFSET = 22;
 
 void put_le(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -27,7 +27,7 @@ std::expected<void, std::error_code> PageWriter::write_packet(std::span<const st
     // A packet of L bytes takes floor(L / 255) values of 255 and one of
     // L mod 255, which may be 0.
     while (true) {
-        if (lacing_.size() == kMaxLacing) {
+        if (lacing_.size() == MAX_LACING) {
             if (auto written = write_page(false); !written) {
                 return written;
             }
@@ -43,7 +43,7 @@ std::expected<void, std::error_code> PageWriter::write_packet(std::span<const st
         }
     }
     granule_ = granule;
-    if (end == PacketEnd::Normal && lacing_.size() < kMaxLacing) {
+    if (end == PacketEnd::Normal && lacing_.size() < MAX_LACING) {
         return {};
     }
     if (end == PacketEnd::Normal) {
@@ -58,15 +58,15 @@ std::expected<void, std::error_code> PageWriter::write_packet(std::span<const st
 }
 
 std::expected<void, std::error_code> PageWriter::write_page(bool last) {
-    std::uint8_t flags = continued_ ? kContinued : 0;
+    std::uint8_t flags = continued_ ? CONTINUED : 0;
     if (sequence_ == 0) {
-        flags |= kFirstPage;
+        flags |= FIRST_PAGE;
     }
     if (last) {
-        flags |= kLastPage;
+        flags |= LAST_PAGE;
     }
     page_.clear();
-    page_.reserve(kHeaderLength + lacing_.size() + data_.size());
+    page_.reserve(HEADER_LENGTH + lacing_.size() + data_.size());
     page_.insert(page_.end(), {'O', 'g', 'g', 'S', 0, flags});
     put_le(page_, granule_, 8);
     put_le(page_, serial_, 4);
@@ -77,12 +77,12 @@ std::expected<void, std::error_code> PageWriter::write_page(bool last) {
     page_.insert(page_.end(), data_.begin(), data_.end());
     const std::uint32_t crc = page_crc(page_);
     for (int i = 0; i < 4; ++i) {
-        page_[kCrcOffset + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        page_[CRC_OFFSET + i] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
     ++sequence_;
     lacing_.clear();
     data_.clear();
-    granule_ = kNoGranule;
+    granule_ = NO_GRANULE;
     return sink_.write_all(page_);
 }
 

@@ -32,8 +32,8 @@ public:
                                                       std::uint64_t granule, PacketEnd end);
 
 private:
-    static constexpr std::size_t kMaxLacing = 255;
-    static constexpr std::uint64_t kNoGranule = ~std::uint64_t{0};
+    static constexpr std::size_t MAX_LACING = 255;
+    static constexpr std::uint64_t NO_GRANULE = ~std::uint64_t{0};
 
     std::expected<void, std::error_code> write_page(bool last);
 
@@ -41,7 +41,7 @@ private:
     std::uint32_t serial_;
     std::uint32_t sequence_ = 0;
     bool continued_ = false;  // the open page starts inside a packet
-    std::uint64_t granule_ = kNoGranule;
+    std::uint64_t granule_ = NO_GRANULE;
     std::vector<std::uint8_t> lacing_;
     std::vector<std::uint8_t> data_;
     std::vector<std::uint8_t> page_;

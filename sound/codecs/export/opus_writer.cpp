@@ -20,9 +20,9 @@ namespace {
 
 using audio::AudioError;
 
-constexpr std::uint32_t kOpusRate = 48000;
-constexpr std::size_t kPacketFrames = 960;  // 20 ms
-constexpr std::size_t kPacketCapacity = 4000;
+constexpr std::uint32_t K_OPUS_RATE = 48000;
+constexpr std::size_t PACKET_FRAMES = 960;  // 20 ms
+constexpr std::size_t PACKET_CAPACITY = 4000;
 
 struct EncoderDeleter {
     void operator()(OpusEncoder* encoder) const { opus_encoder_destroy(encoder); }
@@ -44,7 +44,7 @@ struct Setup {
 
 std::expected<Setup, AudioError> create_encoder(int channels, std::uint32_t kbps) {
     int error = OPUS_OK;
-    Encoder encoder(opus_encoder_create(static_cast<opus_int32>(kOpusRate), channels,
+    Encoder encoder(opus_encoder_create(static_cast<opus_int32>(K_OPUS_RATE), channels,
                                         OPUS_APPLICATION_AUDIO, &error));
     if (error != OPUS_OK || !encoder) {
         return std::unexpected(opus_failure("opus_encoder_create", error));
@@ -73,14 +73,14 @@ std::expected<void, AudioError> write_audio_packets(ogg::PageWriter& pages, Opus
     const std::uint64_t frames = working.frames();
     const std::uint64_t total = frames + pre_skip;
     const std::uint64_t packets =
-        std::max<std::uint64_t>((total + kPacketFrames - 1) / kPacketFrames, 1);
-    std::vector<float> input(kPacketFrames * channels);
-    std::vector<std::uint8_t> output(kPacketCapacity);
+        std::max<std::uint64_t>((total + PACKET_FRAMES - 1) / PACKET_FRAMES, 1);
+    std::vector<float> input(PACKET_FRAMES * channels);
+    std::vector<std::uint8_t> output(PACKET_CAPACITY);
     audio::FrameWindow window(working);
     for (std::uint64_t j = 0; j < packets; ++j) {
-        const std::uint64_t start = j * kPacketFrames;
+        const std::uint64_t start = j * PACKET_FRAMES;
         const std::uint64_t from = std::min(start, frames);
-        const std::uint64_t to = std::min(start + kPacketFrames, frames);
+        const std::uint64_t to = std::min(start + PACKET_FRAMES, frames);
         std::ranges::fill(input, 0.0f);
         const auto spans = window.at(from, to - from);
         for (std::size_t c = 0; c < channels; ++c) {
@@ -89,7 +89,7 @@ std::expected<void, AudioError> write_audio_packets(ogg::PageWriter& pages, Opus
             }
         }
         const opus_int32 length =
-            opus_encode_float(&encoder, input.data(), static_cast<int>(kPacketFrames),
+            opus_encode_float(&encoder, input.data(), static_cast<int>(PACKET_FRAMES),
                               output.data(), static_cast<opus_int32>(output.size()));
         if (length < 0) {
             return std::unexpected(opus_failure("opus_encode_float", length));
@@ -97,7 +97,7 @@ std::expected<void, AudioError> write_audio_packets(ogg::PageWriter& pages, Opus
         const bool last = j + 1 == packets;
         const auto written =
             pages.write_packet(std::span(output.data(), static_cast<std::size_t>(length)),
-                               last ? total : start + kPacketFrames,
+                               last ? total : start + PACKET_FRAMES,
                                last ? ogg::PacketEnd::EndStream : ogg::PacketEnd::Normal);
         if (!written) {
             return std::unexpected(sink_failure(written.error()));
@@ -134,10 +134,10 @@ std::array<std::uint8_t, 19> opus_head(std::uint8_t channels, std::uint16_t pre_
 std::expected<void, AudioError> write_opus(ByteSink& sink, const audio::AudioBuffer& audio,
                                            std::uint32_t kbps, const ExportMeta& meta,
                                            std::span<const Chapter> chapters) {
-    const auto input = VANTRO_TRY(EncoderInput::prepare(audio, kOpusRate));
+    const auto input = VANTRO_TRY(EncoderInput::prepare(audio, K_OPUS_RATE));
     const audio::AudioBuffer& working = input.audio();
     auto setup = VANTRO_TRY(create_encoder(static_cast<int>(working.channel_count()), kbps));
-    ogg::PageWriter pages(sink, opus_stream_serial);
+    ogg::PageWriter pages(sink, OPUS_STREAM_SERIAL);
     const auto head = opus_head(static_cast<std::uint8_t>(working.channel_count()), setup.pre_skip,
                                 audio.sample_rate());
     if (auto written = pages.write_packet(head, 0, ogg::PacketEnd::EndPage); !written) {

@@ -13,7 +13,7 @@
 namespace codec {
 
 // Every Opus file we write is one logical stream with this serial number.
-inline constexpr std::uint32_t opus_stream_serial = 0x61756469;
+inline constexpr std::uint32_t OPUS_STREAM_SERIAL = 0x61756469;
 
 // The 19-byte identification header: version 1, the channel count, the
 // pre-skip, the rate the audio had before it was brought to 48 kHz, no gain,

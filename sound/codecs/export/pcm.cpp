@@ -50,27 +50,27 @@ constexpr BitMatrix jump_matrix(unsigned log2_steps) {
 
 // The lanes' starting points, 2^29 steps apart: a whole cycle (2^32 - 1
 // steps) spread over eight lanes.
-constexpr std::array<std::uint32_t, Dither::kLanes> lane_starts = [] {
+constexpr std::array<std::uint32_t, Dither::K_LANES> LANE_STARTS = [] {
     const BitMatrix jump = jump_matrix(29);
-    std::array<std::uint32_t, Dither::kLanes> starts{};
-    starts[0] = Dither::kSeed;
+    std::array<std::uint32_t, Dither::K_LANES> starts{};
+    starts[0] = Dither::SEED;
     for (std::size_t lane = 1; lane < starts.size(); ++lane) {
         starts[lane] = apply(jump, starts[lane - 1]);
     }
     return starts;
 }();
 
-constexpr float kUnit = 1.0f / 16777216.0f;
+constexpr float UNIT = 1.0f / 16777216.0f;
 
 // One turn: each lane draws twice and gives the difference of the draws'
 // top 24 bits as a fraction. Written lane-wise so that the lanes step
 // together.
-void draw_turn(std::array<std::uint32_t, Dither::kLanes>& lanes, float* noise) {
-    for (std::size_t lane = 0; lane < Dither::kLanes; ++lane) {
+void draw_turn(std::array<std::uint32_t, Dither::K_LANES>& lanes, float* noise) {
+    for (std::size_t lane = 0; lane < Dither::K_LANES; ++lane) {
         const std::uint32_t s1 = xorshift32(lanes[lane]);
         const std::uint32_t s2 = xorshift32(s1);
         lanes[lane] = s2;
-        noise[lane] = static_cast<float>(s1 >> 8) * kUnit - static_cast<float>(s2 >> 8) * kUnit;
+        noise[lane] = static_cast<float>(s1 >> 8) * UNIT - static_cast<float>(s2 >> 8) * UNIT;
     }
 }
 
@@ -108,7 +108,7 @@ template <typename Int>
 }  // namespace
 
 std::uint32_t dither_lane_start(std::size_t lane) {
-    return lane_starts[lane];
+    return LANE_STARTS[lane];
 }
 
 std::uint32_t xorshift32_jump(std::uint32_t state, unsigned log2_steps) {
@@ -122,16 +122,16 @@ Dither Dither::start(std::uint16_t bits, Dithering dithering) {
     return dither;
 }
 
-std::array<std::uint32_t, Dither::kLanes> Dither::fresh_lanes() {
-    return lane_starts;
+std::array<std::uint32_t, Dither::K_LANES> Dither::fresh_lanes() {
+    return LANE_STARTS;
 }
 
 void Dither::draw(std::span<float> noise) {
     std::size_t done = 0;
-    while (done < noise.size() && used < kLanes) {
+    while (done < noise.size() && used < K_LANES) {
         noise[done++] = turn[used++];
     }
-    for (; noise.size() - done >= kLanes; done += kLanes) {
+    for (; noise.size() - done >= K_LANES; done += K_LANES) {
         draw_turn(lanes, noise.data() + done);
     }
     if (done < noise.size()) {
@@ -182,7 +182,7 @@ namespace {
 // Samples quantized per block. The block's dither is drawn first, in sample
 // order (frame by frame, channels in order), and kept per channel; each
 // channel is then quantized in one loop.
-constexpr std::size_t kBlockSamples = 2048;
+constexpr std::size_t BLOCK_SAMPLES = 2048;
 
 // The block's noise in sample order, then kept per channel.
 void draw_noise(Dither& dither, std::size_t frames, std::size_t width, float* in_order,
@@ -221,7 +221,7 @@ template <std::uint32_t Bytes, bool BigEndian>
 void encode_up_to_24_bits(ChannelSpans channels, std::size_t first, std::size_t count,
                           Dither& dither, std::uint8_t* out) {
     const std::size_t width = channels.size();
-    const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
+    const std::size_t block_frames = std::max<std::size_t>(BLOCK_SAMPLES / width, 1);
     std::vector<std::int32_t> quantized(block_frames * width);
     std::vector<std::int32_t*> per_channel(width);
     for (std::size_t done = 0; done < count;) {
@@ -277,7 +277,7 @@ void quantize_frames(ChannelSpans channels, std::size_t first, std::size_t count
     }
     const auto half_range = std::int64_t{1} << (dither.bits - 1);
     const std::size_t width = std::max<std::size_t>(channels.size(), 1);
-    const std::size_t block_frames = std::max<std::size_t>(kBlockSamples / width, 1);
+    const std::size_t block_frames = std::max<std::size_t>(BLOCK_SAMPLES / width, 1);
     std::vector<float> in_order(dither.on ? block_frames * width : 0);
     std::vector<float> noise(block_frames * width, 0.0f);
     for (std::size_t done = 0; done < count;) {

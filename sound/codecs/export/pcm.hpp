@@ -23,22 +23,22 @@ using ChannelSpans = std::span<const std::span<const float>>;
 // draws never meet within a file. All channels draw in the order the samples
 // are written, so a file's bytes depend only on its samples and settings.
 struct Dither {
-    static constexpr std::uint32_t kSeed = 0x9e3779b9u;
-    static constexpr std::size_t kLanes = 8;
+    static constexpr std::uint32_t SEED = 0x9e3779b9u;
+    static constexpr std::size_t K_LANES = 8;
 
-    std::array<std::uint32_t, kLanes> lanes = fresh_lanes();  // xorshift32 states
+    std::array<std::uint32_t, K_LANES> lanes = fresh_lanes();  // xorshift32 states
     std::uint16_t bits = 16;  // 16, 24 or 32 (32 also for float, where it is unused)
     bool on = false;          // triangular dither wanted
     // Noise drawn for the current turn of the lanes; `used` of it is taken.
-    std::array<float, kLanes> turn{};
-    std::size_t used = kLanes;
+    std::array<float, K_LANES> turn{};
+    std::size_t used = K_LANES;
 
     static Dither start(PcmFormat pcm, Dithering dithering) {
         return start(bits_per_sample(pcm), dithering);
     }
     static Dither start(std::uint16_t bits, Dithering dithering);
     // The lanes' states at the start of every file.
-    static std::array<std::uint32_t, kLanes> fresh_lanes();
+    static std::array<std::uint32_t, K_LANES> fresh_lanes();
 
     // The noise of the next samples, one value each, in order: each in
     // [-1, 1) least significant bits with a triangular distribution.

@@ -8,7 +8,7 @@
 namespace codec {
 namespace {
 
-constexpr std::size_t kFlushAbove = 61439;
+constexpr std::size_t FLUSH_ABOVE = 61439;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ std::expected<void, audio::AudioError> write_samples(ByteSink& sink,
     }
     // Whole frames are added until the block holds more than kFlushAbove
     // bytes, then it is written.
-    const std::size_t block_frames = kFlushAbove / frame_bytes + 1;
+    const std::size_t block_frames = FLUSH_ABOVE / frame_bytes + 1;
     std::vector<std::uint8_t> block(block_frames * frame_bytes);
     const auto frames = static_cast<std::size_t>(audio.frames());
     audio::FrameWindow window(audio);

@@ -71,8 +71,8 @@ std::vector<std::string> comment_list(const ExportMeta& meta, std::span<const Ch
 
 std::vector<std::uint8_t> comment_header_body(std::span<const std::string> comments) {
     std::vector<std::uint8_t> body;
-    push_u32_le(body, static_cast<std::uint32_t>(comment_vendor.size()));
-    push_text(body, comment_vendor);
+    push_u32_le(body, static_cast<std::uint32_t>(COMMENT_VENDOR.size()));
+    push_text(body, COMMENT_VENDOR);
     push_u32_le(body, static_cast<std::uint32_t>(comments.size()));
     for (const auto& comment : comments) {
         push_u32_le(body, static_cast<std::uint32_t>(comment.size()));
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> opus_tags(const ExportMeta& meta, std::span<const Chap
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
-    static constexpr char kAlphabet[] =
+    static constexpr char ALPHABET[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
@@ -115,16 +115,16 @@ std::string base64(std::span<const std::uint8_t> bytes) {
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
         for (int shift = 18; shift >= 0; shift -= 6) {
-            text.push_back(kAlphabet[(group >> shift) & 63]);
+            text.push_back(ALPHABET[(group >> shift) & 63]);
         }
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         const std::uint32_t group =
             (bytes[i] << 16) | (rest == 2 ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0);
-        text.push_back(kAlphabet[(group >> 18) & 63]);
-        text.push_back(kAlphabet[(group >> 12) & 63]);
-        text.push_back(rest == 2 ? kAlphabet[(group >> 6) & 63] : '=');
+        text.push_back(ALPHABET[(group >> 18) & 63]);
+        text.push_back(ALPHABET[(group >> 12) & 63]);
+        text.push_back(rest == 2 ? ALPHABET[(group >> 6) & 63] : '=');
         text.push_back('=');
     }
     return text;

@@ -14,7 +14,7 @@
 namespace codec {
 
 // Written in front of the comments of every FLAC and Opus file.
-inline constexpr std::string_view comment_vendor = "audio-core";
+inline constexpr std::string_view COMMENT_VENDOR = "audio-core";
 
 // The comments that follow the tags: the picture as a base64 comment (only
 // when one is given; Opus files carry it so), then each chapter's start and,

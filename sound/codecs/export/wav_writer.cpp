@@ -15,16 +15,16 @@ namespace {
 using audio::AudioError;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t kMaxChunkSize = 0xFFFFFFFFu;
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+constexpr std::uint64_t MAX_CHUNK_SIZE = 0xFFFFFFFFu;
+constexpr std::uint16_t FORMAT_PCM = 1;
+constexpr std::uint16_t FORMAT_FLOAT = 3;
+constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
 // KSDATAFORMAT_SUBTYPE_PCM / _IEEE_FLOAT without their first byte, in file order.
-constexpr std::array<std::uint8_t, 15> kSubFormatTail = {
+constexpr std::array<std::uint8_t, 15> SUB_FORMAT_TAIL = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint32_t saturate_u32(std::uint64_t value) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, kMaxChunkSize));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, MAX_CHUNK_SIZE));
 }
 
 bool is_extensible(const audio::AudioBuffer& audio) {
@@ -36,7 +36,7 @@ Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
     const std::uint16_t bits = bits_per_sample(pcm);
     const bool extensible = is_extensible(audio);
     const std::uint16_t tag =
-        extensible ? kFormatExtensible : (pcm == PcmFormat::F32 ? kFormatFloat : kFormatPcm);
+        extensible ? FORMAT_EXTENSIBLE : (pcm == PcmFormat::F32 ? FORMAT_FLOAT : FORMAT_PCM);
     const auto block_align =
         static_cast<std::uint16_t>(static_cast<std::uint16_t>(bits * channels) / 8);
     Bytes data;
@@ -50,8 +50,8 @@ Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
         riff::push_u16_le(data, 22);
         riff::push_u16_le(data, bits);
         riff::push_u32_le(data, 0);  // no speaker positions
-        data.push_back(pcm == PcmFormat::F32 ? kFormatFloat : kFormatPcm);
-        data.insert(data.end(), kSubFormatTail.begin(), kSubFormatTail.end());
+        data.push_back(pcm == PcmFormat::F32 ? FORMAT_FLOAT : FORMAT_PCM);
+        data.insert(data.end(), SUB_FORMAT_TAIL.begin(), SUB_FORMAT_TAIL.end());
     } else if (pcm == PcmFormat::F32) {
         // Formats other than integer PCM carry the extension size, here 0.
         riff::push_u16_le(data, 0);
@@ -76,7 +76,7 @@ std::expected<Bytes, AudioError> head_part(const audio::AudioBuffer& audio, PcmF
         push_fact(head, audio);
     }
     for (const auto& chunk : kept) {
-        if (chunk.bytes.size() > kMaxChunkSize) {
+        if (chunk.bytes.size() > MAX_CHUNK_SIZE) {
             return std::unexpected(AudioError::invalid("a kept chunk is too large"));
         }
         riff::push_chunk(head, chunk.id, chunk.bytes);
@@ -191,7 +191,7 @@ std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuff
         tail.clear();
     }
     const std::uint64_t riff_size = 4 + head.size() + 8 + data_size + (odd ? 1 : 0) + tail.size();
-    if (riff_size > kMaxChunkSize) {
+    if (riff_size > MAX_CHUNK_SIZE) {
         return std::unexpected(
             AudioError::limit("WAV files cannot pass 4 GB; choose FLAC or a shorter range"));
     }

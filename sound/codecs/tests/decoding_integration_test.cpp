@@ -122,9 +122,9 @@ void expect_matches_reference(const DecodedAudio& decoded, const fs::path& path,
     EXPECT_LE(largest_difference(decoded, ref), tolerance);
 }
 
-const std::string tone = "synth 0.5 sine 440 sine 660 gain -3";
-const std::string source = "sox -n -r 44100 -c 2 -b 16 source.wav " + tone;
-const std::string long_source =
+const std::string TONE = "synth 0.5 sine 440 sine 660 gain -3";
+const std::string SOURCE = "sox -n -r 44100 -c 2 -b 16 source.wav " + TONE;
+const std::string LONG_SOURCE =
     "sox -n -r 44100 -c 2 -b 16 source.wav synth 15 pinknoise sine 100-8000 gain -6";
 
 struct Format {
@@ -157,49 +157,49 @@ TEST_P(DecodesLikeFfmpeg, FramesChannelsRateAndSamples) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DecodesLikeFfmpeg,
     ::testing::Values(
-        Format{"Wav8", "sox -n -r 44100 -c 2 -b 8 -e unsigned-integer f.wav " + tone, "f.wav",
+        Format{"Wav8", "sox -n -r 44100 -c 2 -b 8 -e unsigned-integer f.wav " + TONE, "f.wav",
                "pcm_u8", 8},
-        Format{"Wav16", "sox -n -r 44100 -c 2 -b 16 f.wav " + tone, "f.wav", "pcm_s16le", 16},
-        Format{"Wav24Extensible", "sox -n -r 44100 -c 2 -b 24 f.wav " + tone, "f.wav", "pcm_s24le",
+        Format{"Wav16", "sox -n -r 44100 -c 2 -b 16 f.wav " + TONE, "f.wav", "pcm_s16le", 16},
+        Format{"Wav24Extensible", "sox -n -r 44100 -c 2 -b 24 f.wav " + TONE, "f.wav", "pcm_s24le",
                24},
-        Format{"Wav32", "sox -n -r 44100 -c 2 -b 32 -e signed-integer f.wav " + tone, "f.wav",
+        Format{"Wav32", "sox -n -r 44100 -c 2 -b 32 -e signed-integer f.wav " + TONE, "f.wav",
                "pcm_s32le", 32},
-        Format{"WavFloat", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.wav " + tone, "f.wav",
+        Format{"WavFloat", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.wav " + TONE, "f.wav",
                "pcm_f32le", 32},
-        Format{"WavDouble", "sox -n -r 44100 -c 2 -b 64 -e floating-point f.wav " + tone, "f.wav",
+        Format{"WavDouble", "sox -n -r 44100 -c 2 -b 64 -e floating-point f.wav " + TONE, "f.wav",
                "pcm_float64le", 64},
-        Format{"Rf64", source + " && ffmpeg -i source.wav -rf64 always f.wav", "f.wav", "pcm_s16le",
+        Format{"Rf64", SOURCE + " && ffmpeg -i source.wav -rf64 always f.wav", "f.wav", "pcm_s16le",
                16},
         Format{"WavSixChannels",
                "ffmpeg -f lavfi -i sine=f=440:d=0.5:r=44100 -af 'pan=5.1|c0=c0|c1=0.5*c0|"
                "c2=0.1*c0|c3=0.2*c0|c4=-1*c0|c5=0.3*c0' f.wav",
                "f.wav", "pcm_s16le", 16},
-        Format{"Aiff", "sox -n -r 44100 -c 2 -b 16 f.aiff " + tone, "f.aiff", "pcm_s16be", 16},
-        Format{"AiffC", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.aifc " + tone, "f.aifc",
+        Format{"Aiff", "sox -n -r 44100 -c 2 -b 16 f.aiff " + TONE, "f.aiff", "pcm_s16be", 16},
+        Format{"AiffC", "sox -n -r 44100 -c 2 -b 32 -e floating-point f.aifc " + TONE, "f.aifc",
                "pcm_f32be", 32},
-        Format{"Flac8", "sox -n -r 44100 -c 2 -b 8 f.flac " + tone, "f.flac", "flac", 8},
-        Format{"Flac16", "sox -n -r 44100 -c 2 -b 16 f.flac " + tone, "f.flac", "flac", 16},
-        Format{"Flac24", "sox -n -r 44100 -c 2 -b 24 f.flac " + tone, "f.flac", "flac", 24},
-        Format{"Mp3", source + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
+        Format{"Flac8", "sox -n -r 44100 -c 2 -b 8 f.flac " + TONE, "f.flac", "flac", 8},
+        Format{"Flac16", "sox -n -r 44100 -c 2 -b 16 f.flac " + TONE, "f.flac", "flac", 16},
+        Format{"Flac24", "sox -n -r 44100 -c 2 -b 24 f.flac " + TONE, "f.flac", "flac", 24},
+        Format{"Mp3", SOURCE + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
                std::nullopt},
-        Format{"Vorbis", source + " && oggenc -Q source.wav -o f.ogg", "f.ogg", "vorbis",
+        Format{"Vorbis", SOURCE + " && oggenc -Q source.wav -o f.ogg", "f.ogg", "vorbis",
                std::nullopt},
         Format{"Opus",
-               "sox -n -r 48000 -c 2 -b 16 source.wav " + tone +
+               "sox -n -r 48000 -c 2 -b 16 source.wav " + TONE +
                    " && opusenc --quiet source.wav f.opus",
                "f.opus", "opus", std::nullopt, 0.002f},
-        Format{"M4aAac", source + " && ffmpeg -i source.wav -c:a aac f.m4a", "f.m4a", "aac",
+        Format{"M4aAac", SOURCE + " && ffmpeg -i source.wav -c:a aac f.m4a", "f.m4a", "aac",
                std::nullopt},
-        Format{"Adts", source + " && ffmpeg -i source.wav -c:a aac f.aac", "f.aac", "aac",
+        Format{"Adts", SOURCE + " && ffmpeg -i source.wav -c:a aac f.aac", "f.aac", "aac",
                std::nullopt},
-        Format{"M4aAlac", source + " && ffmpeg -i source.wav -c:a alac f.m4a", "f.m4a", "alac", 16},
-        Format{"Caf", source + " && ffmpeg -i source.wav f.caf", "f.caf", "pcm_s16be", 16},
-        Format{"MatroskaFlac", source + " && ffmpeg -i source.wav -c:a flac f.mka", "f.mka", "flac",
+        Format{"M4aAlac", SOURCE + " && ffmpeg -i source.wav -c:a alac f.m4a", "f.m4a", "alac", 16},
+        Format{"Caf", SOURCE + " && ffmpeg -i source.wav f.caf", "f.caf", "pcm_s16be", 16},
+        Format{"MatroskaFlac", SOURCE + " && ffmpeg -i source.wav -c:a flac f.mka", "f.mka", "flac",
                16},
         // Long enough for the pages of the stated length to be prepared
         // ahead of the decoding.
-        Format{"FlacLong", long_source + " && flac -s source.wav -o f.flac", "f.flac", "flac", 16},
-        Format{"Mp3Long", long_source + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
+        Format{"FlacLong", LONG_SOURCE + " && flac -s source.wav -o f.flac", "f.flac", "flac", 16},
+        Format{"Mp3Long", LONG_SOURCE + " && lame --silent -b 128 source.wav f.mp3", "f.mp3", "mp3",
                std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -220,7 +220,7 @@ TEST(DecodeFile, OpusOfOneSecondIsExactlyFortyEightThousandFrames) {
 TEST(DecodeFile, ReadsFlacCoverPicture) {
     Workshop workshop;
     ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=red:s=16x16 -frames:v 1 cover.png && " +
-                             source + " && flac -s --picture=cover.png -o f.flac source.wav"));
+                             SOURCE + " && flac -s --picture=cover.png -o f.flac source.wav"));
     const auto decoded = decode_file(workshop.path("f.flac"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_TRUE(decoded->picture);
@@ -231,7 +231,7 @@ TEST(DecodeFile, ReadsFlacCoverPicture) {
 TEST(DecodeFile, ReadsMp3TagsAndPicture) {
     Workshop workshop;
     ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=blue:s=16x16 -frames:v 1 cover.jpg && " +
-                             source +
+                             SOURCE +
                              " && lame --silent --id3v2-only --id3v2-latin1 --tt 'A Title' --ta "
                              "'An Artist' --tl 'An Album' "
                              "--tc 'A comment' --ti cover.jpg source.wav f.mp3"));
@@ -274,7 +274,7 @@ bool make_chapters(const Workshop& workshop, int count) {
         }
     }
     list.close();
-    return workshop.run(source +
+    return workshop.run(SOURCE +
                         " && ffmpeg -i source.wav -i chapters.txt -map 0 -map_metadata 1 "
                         "-map_chapters 1 -c:a flac f.mka");
 }
@@ -316,7 +316,7 @@ TEST(DecodeFile, FallsBackToTheSystemDecoderForMpeg4Extensions) {
 
 TEST(SystemDecoder, NamesAacAndNothingElse) {
     Workshop workshop;
-    ASSERT_TRUE(workshop.run(source + " && ffmpeg -i source.wav -c:a aac aac.m4a && "
+    ASSERT_TRUE(workshop.run(SOURCE + " && ffmpeg -i source.wav -c:a aac aac.m4a && "
                                       "ffmpeg -i source.wav -c:a alac alac.m4a"));
     const auto aac = decode_with_system_decoder(workshop.path("aac.m4a"), DecodeLimits::STANDARD);
     ASSERT_TRUE(aac) << aac.error().fmt();
@@ -612,7 +612,7 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
 
 TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
     Workshop workshop;
-    ASSERT_TRUE(workshop.run("sox -n -r 44100 -c 2 -b 16 f.aiff synth 0.2 sine 440 && " + source +
+    ASSERT_TRUE(workshop.run("sox -n -r 44100 -c 2 -b 16 f.aiff synth 0.2 sine 440 && " + SOURCE +
                              " && lame --silent -V 2 source.wav f.mp3"));
     // The AIFF's frame count and the MP3's Xing frame count, set far past
     // what the files hold.
@@ -689,7 +689,7 @@ std::vector<std::uint8_t> with_empty_stco(std::vector<std::uint8_t> file) {
 TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
     Workshop workshop;
     ASSERT_TRUE(
-        workshop.run(source +
+        workshop.run(SOURCE +
                      " && ffmpeg -i source.wav -metadata title=T -c:a pcm_s16le f.caf && "
                      "ffmpeg -i source.wav -c:a aac f.m4a && "
                      "for i in $(seq 200); do echo \"line $i of a text\"; done > notes.txt"));
@@ -756,7 +756,7 @@ TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
 TEST(DecodeFile, CutFilesEndCleanly) {
     Workshop workshop;
     ASSERT_TRUE(
-        workshop.run(source +
+        workshop.run(SOURCE +
                      " && flac -s source.wav -o f.flac && "
                      "lame --silent source.wav f.mp3 && oggenc -Q source.wav -o f.ogg && "
                      "ffmpeg -i source.wav -c:a aac f.m4a && opusenc --quiet source.wav f.opus"));

@@ -14,7 +14,7 @@ namespace {
 
 using namespace codec::testing;
 
-constexpr std::size_t kFramesStart = 42;  // "fLaC" and STREAMINFO alone
+constexpr std::size_t FRAMES_START = 42;  // "fLaC" and STREAMINFO alone
 
 Bytes flac_bytes(const audio::AudioBuffer& audio, std::uint16_t bits = 16,
                  const ExportMeta& meta = {}, std::span<const Chapter> chapters = {}) {
@@ -81,7 +81,7 @@ TEST(FlacWriter, RefusesWhatFlacCannotHold) {
 
 TEST(FlacWriter, EmptyBufferIsStreamInfoWithTheDigestOfNothing) {
     const Bytes file = flac_bytes(constant(44100, 2, 0, 0.0f));
-    ASSERT_EQ(file.size(), kFramesStart);
+    ASSERT_EQ(file.size(), FRAMES_START);
     EXPECT_EQ(text_at(file, 0, 4), "fLaC");
     EXPECT_EQ(file[4], 0x80);  // STREAMINFO is the last block
     EXPECT_EQ(be32(file, 4) & 0xFFFFFF, 34u);
@@ -108,7 +108,7 @@ TEST(FlacWriter, MetadataBlocksFollowStreamInfoWithTheLastOneMarked) {
     EXPECT_EQ(info.rate, 8000u);
     EXPECT_EQ(info.channels, 1u);
     EXPECT_EQ(info.bits, 24u);
-    std::size_t at = kFramesStart;
+    std::size_t at = FRAMES_START;
     EXPECT_EQ(file[at], 0x04);
     const std::size_t comment_length = be32(file, at) & 0xFFFFFF;
     EXPECT_EQ(text_at(file, at + 4 + 4, 10), "audio-core");
@@ -121,25 +121,25 @@ TEST(FlacWriter, MetadataBlocksFollowStreamInfoWithTheLastOneMarked) {
     meta.title.clear();
     const Bytes picture_only = flac_bytes(constant(8000, 1, 0, 0.0f), 16, meta);
     EXPECT_EQ(picture_only[4], 0x00);
-    EXPECT_EQ(picture_only[kFramesStart], 0x86);
+    EXPECT_EQ(picture_only[FRAMES_START], 0x86);
 }
 
 TEST(FlacWriter, BlocksTooLongForTheirLengthFieldAreLeftOut) {
     ExportMeta meta;
     meta.comment = std::string(16777216, 'c');
     const Bytes file = flac_bytes(constant(8000, 1, 0, 0.0f), 16, meta);
-    EXPECT_EQ(file.size(), kFramesStart);
+    EXPECT_EQ(file.size(), FRAMES_START);
     EXPECT_EQ(file[4], 0x80);
 }
 
 TEST(FlacWriter, AFullBlockHasNoSizeFieldAndAOneFrameRestHasOne) {
     const Bytes one = flac_bytes(test_signal(44100, 1, 4096));
-    EXPECT_EQ((Bytes(one.begin() + kFramesStart, one.begin() + kFramesStart + 5)),
+    EXPECT_EQ((Bytes(one.begin() + FRAMES_START, one.begin() + FRAMES_START + 5)),
               (Bytes{0xFF, 0xF8, 0xC0, 0x08, 0x00}));
     auto info = stream_info(one);
     EXPECT_EQ(info.total, 4096u);
-    EXPECT_EQ(info.min_frame, one.size() - kFramesStart);
-    EXPECT_EQ(info.max_frame, one.size() - kFramesStart);
+    EXPECT_EQ(info.min_frame, one.size() - FRAMES_START);
+    EXPECT_EQ(info.max_frame, one.size() - FRAMES_START);
 
     const Bytes two = flac_bytes(test_signal(44100, 1, 4097));
     // The second frame: header with frame number 1 and size field 0, CRC-8,
@@ -152,21 +152,21 @@ TEST(FlacWriter, AFullBlockHasNoSizeFieldAndAOneFrameRestHasOne) {
     info = stream_info(two);
     EXPECT_EQ(info.total, 4097u);
     EXPECT_EQ(info.min_frame, kLast);
-    EXPECT_EQ(info.max_frame, two.size() - kFramesStart - kLast);
+    EXPECT_EQ(info.max_frame, two.size() - FRAMES_START - kLast);
 }
 
 TEST(FlacWriter, SilenceIsConstantZeroAndStaysIndependent) {
     const Bytes file = flac_bytes(constant(48000, 2, 4096, 0.0f));
-    EXPECT_EQ((Bytes(file.begin() + kFramesStart, file.end() - 2)),
-              (Bytes{0xFF, 0xF8, 0xC0, 0x18, 0x00, file[kFramesStart + 5], 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ((Bytes(file.begin() + FRAMES_START, file.end() - 2)),
+              (Bytes{0xFF, 0xF8, 0xC0, 0x18, 0x00, file[FRAMES_START + 5], 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(FlacWriter, IdenticalVaryingChannelsAreCodedAsLeftAndSide) {
     const auto mono = test_signal(48000, 1, 4096);
     const auto left = mono.channel(0);
     const auto audio = buffer(48000, {{left.begin(), left.end()}, {left.begin(), left.end()}});
-    EXPECT_EQ(flac_bytes(audio)[kFramesStart + 3], 0x88);
-    EXPECT_EQ(flac_bytes(audio, 24)[kFramesStart + 3], 0x8C);
+    EXPECT_EQ(flac_bytes(audio)[FRAMES_START + 3], 0x88);
+    EXPECT_EQ(flac_bytes(audio, 24)[FRAMES_START + 3], 0x8C);
 }
 
 TEST(FlacWriter, FullScaleBecomesTheExtremeIntegersAndNonFiniteZero) {
@@ -184,7 +184,7 @@ TEST(FlacWriter, FullScaleBecomesTheExtremeIntegersAndNonFiniteZero) {
              Case{-INFINITY, 24, {0x00, 0x00, 0x00, 0x00}},
          }) {
         const Bytes file = flac_bytes(constant(44100, 1, 4096, value), bits);
-        EXPECT_EQ((Bytes(file.begin() + kFramesStart + 6, file.end() - 2)), subframe)
+        EXPECT_EQ((Bytes(file.begin() + FRAMES_START + 6, file.end() - 2)), subframe)
             << value << " at " << bits;
     }
 }

@@ -218,7 +218,7 @@ TEST(ReadMarkerList, AtMostTwentyThousandMarkers) {
 
 TEST(ReadMarkerList, TextsOfFourMebibytesOrMoreAreRefused) {
     std::string text = "a,1\n";
-    text.resize(markers::kMaxListBytes - 1, ' ');
+    text.resize(markers::MAX_LIST_BYTES - 1, ' ');
     EXPECT_TRUE(markers::read_marker_list(text, 1));
     text.push_back(' ');
     EXPECT_FALSE(markers::read_marker_list(text, 1));
@@ -252,7 +252,7 @@ TEST(ReadMarkerFile, ReadsWhatTheWriterWroteAndRefusesWhatCannotBeRead) {
     std::ofstream(folder / "list.txt", std::ios::binary) << write_marker_list(markers, 48000);
     EXPECT_EQ(read_marker_file(folder / "list.txt", 48000), markers);
 
-    std::ofstream(folder / "big.txt", std::ios::binary) << std::string(kMaxListBytes, '\n');
+    std::ofstream(folder / "big.txt", std::ios::binary) << std::string(MAX_LIST_BYTES, '\n');
     EXPECT_FALSE(read_marker_file(folder / "big.txt", 48000));
     EXPECT_FALSE(read_marker_file(folder / "missing.txt", 48000));
     EXPECT_FALSE(read_marker_file(folder, 48000));

@@ -25,7 +25,7 @@ Bytes png(std::size_t size) {
     return bytes;
 }
 
-const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+const Bytes GIF = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
 
 TEST(FileTags, TheLastOfEachKindWinsAndIsCut) {
     FileTags tags;
@@ -52,7 +52,7 @@ TEST(PictureChoice, KeepsTheLastFrontCoverOrTheFirstPicture) {
         std::optional<PictureFormat> expected;
         std::size_t size = 0;
     } cases[] = {
-        {"a GIF front cover is passed over", {{gif, true}}, std::nullopt},
+        {"a GIF front cover is passed over", {{GIF, true}}, std::nullopt},
         {"a later PNG front cover replaces a JPEG",
          {{jpeg(10), false}, {png(20), true}},
          PictureFormat::Png,
@@ -65,7 +65,7 @@ TEST(PictureChoice, KeepsTheLastFrontCoverOrTheFirstPicture) {
         {"a 9 MiB JPEG is passed over", {{jpeg(9 << 20), true}}, std::nullopt},
         {"8 MiB exactly is kept", {{png(8 << 20), true}}, PictureFormat::Png, 8 << 20},
         {"two bytes are too few", {{Bytes{0xFF, 0xD8}, true}}, std::nullopt},
-        {"a GIF first leaves room", {{gif, false}, {jpeg(10), false}}, PictureFormat::Jpeg, 10},
+        {"a GIF first leaves room", {{GIF, false}, {jpeg(10), false}}, PictureFormat::Jpeg, 10},
     };
     for (const auto& c : cases) {
         PictureChoice choice;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace codec::testing;
 
-constexpr std::uint64_t kNoGranule = ~std::uint64_t{0};
+constexpr std::uint64_t NO_GRANULE = ~std::uint64_t{0};
 
 std::vector<std::uint8_t> packet_of(std::size_t length, std::uint8_t fill) {
     return std::vector<std::uint8_t>(length, fill);
@@ -52,9 +52,9 @@ TEST(OggPages, ALongPacketContinuesOnPagesWithoutGranule) {
     const auto read = read_pages(sink.bytes());
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].flags, 0x02);
-    EXPECT_EQ(read[0].granule, kNoGranule);
+    EXPECT_EQ(read[0].granule, NO_GRANULE);
     EXPECT_EQ(read[1].flags, 0x01);
-    EXPECT_EQ(read[1].granule, kNoGranule);
+    EXPECT_EQ(read[1].granule, NO_GRANULE);
     EXPECT_EQ(read[2].flags, 0x01);
     EXPECT_EQ(read[2].lacing, std::vector<std::uint8_t>{3});
     EXPECT_EQ(read[2].granule, 0u);

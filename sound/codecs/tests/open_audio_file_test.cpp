@@ -14,7 +14,7 @@
 namespace codec {
 namespace {
 
-constexpr std::string_view english_chapter = "Chapter {n}";
+constexpr std::string_view ENGLISH_CHAPTER = "Chapter {n}";
 
 session::Marker marker(std::string name, std::uint64_t start, std::uint64_t length = 0,
                        std::string note = {}) {
@@ -101,7 +101,7 @@ TEST(OpenAudioFile, OurWavComesBackWithItsMarkersTagsAndKeptChunks) {
     const auto path = folder / "song.wav";
     ASSERT_TRUE(export_file(audio, ExportFormat::wav(PcmFormat::I24), meta, kept, path));
 
-    const auto opened = open_audio_file(path, english_chapter);
+    const auto opened = open_audio_file(path, ENGLISH_CHAPTER);
     ASSERT_TRUE(opened) << opened.error().fmt();
     EXPECT_EQ(opened->audio.frames(), 44100u);
     EXPECT_EQ(opened->markers, meta.markers);
@@ -129,7 +129,7 @@ TEST(OpenAudioFile, WavMarkersAreNamedSortedAndFittedToTheSound) {
     const auto path = folder / "MARKERS.WAV";
     write_file(path, bytes);
 
-    const auto opened = open_audio_file(path, english_chapter);
+    const auto opened = open_audio_file(path, ENGLISH_CHAPTER);
     ASSERT_TRUE(opened) << opened.error().fmt();
     const std::vector<session::Marker> expected = {marker("Marker 7", 100),
                                                    marker("Later", 800, 200)};
@@ -150,7 +150,7 @@ TEST(OpenAudioFile, OversizedAndBrokenChunksArePassedOver) {
     fix_riff_size(bytes);
     const auto path = folder / "odd.wav";
     write_file(path, bytes);
-    const auto opened = open_audio_file(path, english_chapter);
+    const auto opened = open_audio_file(path, ENGLISH_CHAPTER);
     ASSERT_TRUE(opened) << opened.error().fmt();
     ASSERT_EQ(opened->kept_chunks.size(), 1u);
     EXPECT_EQ(opened->kept_chunks[0].id, riff::chunk_id("bext"));
@@ -197,7 +197,7 @@ TEST(WavMetadata, MoreThanAHundredThousandChunksAreRefused) {
     auto file = base::fs_util::open_regular_file(path);
     EXPECT_EQ(wav::read_kept_chunks(file->get()).error().fmt(), "over a limit: too many chunks");
     // The opening itself goes on without them.
-    EXPECT_TRUE(open_audio_file(path, english_chapter));
+    EXPECT_TRUE(open_audio_file(path, ENGLISH_CHAPTER));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace codec {
 namespace {
 
-constexpr int frames_per_packet = 960;
+constexpr int FRAMES_PER_PACKET = 960;
 
 // Stereo 20 ms packets of a tone, made by libopus itself.
 std::vector<std::vector<std::uint8_t>> encode_tone(int packets) {
@@ -18,15 +18,15 @@ std::vector<std::vector<std::uint8_t>> encode_tone(int packets) {
     OpusEncoder* encoder = opus_encoder_create(48000, 2, OPUS_APPLICATION_AUDIO, &status);
     EXPECT_EQ(status, OPUS_OK);
     std::vector<std::vector<std::uint8_t>> encoded;
-    std::vector<float> pcm(frames_per_packet * 2);
+    std::vector<float> pcm(FRAMES_PER_PACKET * 2);
     for (int p = 0; p < packets; ++p) {
-        for (int i = 0; i < frames_per_packet; ++i) {
-            const double t = (p * frames_per_packet + i) / 48000.0;
+        for (int i = 0; i < FRAMES_PER_PACKET; ++i) {
+            const double t = (p * FRAMES_PER_PACKET + i) / 48000.0;
             pcm[2 * i] = pcm[2 * i + 1] =
                 static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * t));
         }
         std::vector<std::uint8_t> packet(4000);
-        const int bytes = opus_encode_float(encoder, pcm.data(), frames_per_packet, packet.data(),
+        const int bytes = opus_encode_float(encoder, pcm.data(), FRAMES_PER_PACKET, packet.data(),
                                             static_cast<opus_int32>(packet.size()));
         EXPECT_GT(bytes, 0);
         packet.resize(static_cast<std::size_t>(bytes));
@@ -63,11 +63,11 @@ TEST(OpusTrack, DropsThePreSkipOnce) {
     const auto packets = encode_tone(3);
     const auto whole = decode(packets, 0);
     ASSERT_TRUE(whole);
-    ASSERT_EQ(whole->frames(), 3u * frames_per_packet);
+    ASSERT_EQ(whole->frames(), 3u * FRAMES_PER_PACKET);
 
     const auto skipped = decode(packets, 312);
     ASSERT_TRUE(skipped);
-    ASSERT_EQ(skipped->frames(), 3u * frames_per_packet - 312);
+    ASSERT_EQ(skipped->frames(), 3u * FRAMES_PER_PACKET - 312);
     EXPECT_EQ(skipped->channels()[0][0], whole->channels()[0][312]);
 
     // The container trims the pre-skip itself: nothing more is dropped.
@@ -80,7 +80,7 @@ TEST(OpusTrack, AppliesTrimsAtBothEnds) {
     const auto packets = encode_tone(3);
     const auto trimmed = decode(packets, 0, {{.start = 100}, {}, {.end = 200}});
     ASSERT_TRUE(trimmed);
-    EXPECT_EQ(trimmed->frames(), 3u * frames_per_packet - 300);
+    EXPECT_EQ(trimmed->frames(), 3u * FRAMES_PER_PACKET - 300);
 
     const auto nothing_left =
         decode(packets, 0, {{.start = 2000}, {.end = 2000}, {.start = 500, .end = 500}});
@@ -93,12 +93,12 @@ TEST(OpusTrack, ReplacesADamagedPacketByTwentyMillisecondsOfSilence) {
     packets[1] = {0x03};  // a code-3 packet without its frame count
     const auto decoded = decode(packets, 0);
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->frames(), 3u * frames_per_packet);
+    ASSERT_EQ(decoded->frames(), 3u * FRAMES_PER_PACKET);
     for (const auto& channel : decoded->channels()) {
-        for (int i = frames_per_packet; i < 2 * frames_per_packet; ++i) {
+        for (int i = FRAMES_PER_PACKET; i < 2 * FRAMES_PER_PACKET; ++i) {
             EXPECT_EQ(channel[i], 0.0f);
         }
-        EXPECT_NE(channel[2 * frames_per_packet + 500], 0.0f);
+        EXPECT_NE(channel[2 * FRAMES_PER_PACKET + 500], 0.0f);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(OpusTrack, ConcealsAnEmptyPacketOverTheLongestPacket) {
     packets.insert(packets.begin() + 1, std::vector<std::uint8_t>{});
     const auto decoded = decode(packets, 0);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->frames(), 2u * frames_per_packet + 5760);
+    EXPECT_EQ(decoded->frames(), 2u * FRAMES_PER_PACKET + 5760);
 }
 
 TEST(OpusTrack, PassesOnLibopusRefusal) {

@@ -16,7 +16,7 @@ namespace {
 
 using namespace codec::testing;
 
-constexpr std::uint32_t kLookahead = 312;  // libopus at 48 kHz, application audio
+constexpr std::uint32_t LOOKAHEAD = 312;  // libopus at 48 kHz, application audio
 
 struct Written {
     std::vector<OggPage> pages;
@@ -55,7 +55,7 @@ TEST(OpusWriter, HeadIsAloneOnTheFirstPageAndTagsStartOnTheSecond) {
     EXPECT_EQ(out.pages[0].granule, 0u);
     EXPECT_EQ(out.pages[0].sequence, 0u);
     EXPECT_EQ(out.pages[0].serial, 0x61756469u);
-    const auto head = opus_head(2, kLookahead, 48000);
+    const auto head = opus_head(2, LOOKAHEAD, 48000);
     EXPECT_EQ(out.pages[0].data, Bytes(head.begin(), head.end()));
     EXPECT_EQ(out.pages[1].granule, 0u);
     EXPECT_EQ(out.packets[1], opus_tags(meta, {}));
@@ -74,10 +74,10 @@ TEST(OpusWriter, PacketsCoverTheAudioAndThePreSkipWithExactGranules) {
         std::vector<std::uint64_t> granules;  // of the audio packets
     };
     for (const auto& [frames, granules] : {
-             Case{1000, {960, 1000 + kLookahead}},
-             Case{0, {kLookahead}},
-             Case{960 * 3 - kLookahead, {960, 1920, 2880}},  // T a multiple of 960
-             Case{960 * 3 - kLookahead + 1, {960, 1920, 2880, 2881}},
+             Case{1000, {960, 1000 + LOOKAHEAD}},
+             Case{0, {LOOKAHEAD}},
+             Case{960 * 3 - LOOKAHEAD, {960, 1920, 2880}},  // T a multiple of 960
+             Case{960 * 3 - LOOKAHEAD + 1, {960, 1920, 2880, 2881}},
          }) {
         const auto out = write(sweep(48000, 1, frames));
         ASSERT_EQ(out.packets.size(), granules.size() + 2) << frames;
@@ -108,7 +108,7 @@ TEST(OpusWriter, OtherRatesAreResampledAndTheInputRateIsRecorded) {
     const auto out = write(sweep(44100, 2, 44100));
     EXPECT_EQ(le32(out.packets[0], 12), 44100u);
     // One second at 48 kHz plus the pre-skip.
-    EXPECT_EQ(out.pages.back().granule, 48000u + kLookahead);
+    EXPECT_EQ(out.pages.back().granule, 48000u + LOOKAHEAD);
 }
 
 // The packets decoded by libopus, interleaved stereo, the pre-skip dropped.

@@ -110,13 +110,13 @@ TEST(SniffPcmHeader, PassesShortHeadsAndNonWaveRiff) {
 
 TEST(SniffPcmHeader, FindsCutChunksOnlyWithinTheHead) {
     // The format chunk begins 20 bytes before the end of the head.
-    const std::uint32_t filler = sniff_head_bytes - 20 - 12 - 8;
+    const std::uint32_t filler = SNIFF_HEAD_BYTES - 20 - 12 - 8;
     Bytes cut = wave_head(2, 16, filler);
-    cut.resize(sniff_head_bytes);
+    cut.resize(SNIFF_HEAD_BYTES);
     EXPECT_EQ(outcome(sniff_pcm_header(cut, 32)), "short format chunk");
 
-    Bytes beyond = wave_head(0, 16, sniff_head_bytes);
-    beyond.resize(sniff_head_bytes);
+    Bytes beyond = wave_head(0, 16, SNIFF_HEAD_BYTES);
+    beyond.resize(SNIFF_HEAD_BYTES);
     EXPECT_TRUE(sniff_pcm_header(beyond, 32));
 
     Bytes comm = aiff_head(2, 16);

@@ -79,7 +79,7 @@ TEST(Quantize, NoDitherAtThirtyTwoBitsAndNothingIsDrawn) {
     auto dither = Dither::start(PcmFormat::I32, Dithering::Triangular);
     EXPECT_EQ(quantize(dither, 0.0f), 0);
     EXPECT_EQ(dither.lanes, Dither::start(PcmFormat::I32, Dithering::Triangular).lanes);
-    EXPECT_EQ(dither.used, Dither::kLanes);
+    EXPECT_EQ(dither.used, Dither::K_LANES);
     auto off = Dither::start(PcmFormat::I16, Dithering::Off);
     EXPECT_EQ(quantize(off, 0.0f), 0);
     EXPECT_EQ(off.lanes, Dither::start(PcmFormat::I16, Dithering::Off).lanes);
@@ -101,7 +101,7 @@ float noise_of(std::uint32_t& state) {
 }
 
 TEST(Quantize, TheFirstDitherDrawFollowsTheGenerator) {
-    std::uint32_t x = Dither::kSeed;
+    std::uint32_t x = Dither::SEED;
     const float noise = noise_of(x);
     const float sample = 0.3f / 32768.0f;
     const auto expected = static_cast<std::int32_t>(
@@ -112,32 +112,32 @@ TEST(Quantize, TheFirstDitherDrawFollowsTheGenerator) {
 }
 
 TEST(Dither, EightGeneratorsTakeTheSamplesInTurn) {
-    std::array<std::uint32_t, Dither::kLanes> lanes{};
+    std::array<std::uint32_t, Dither::K_LANES> lanes{};
     for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
         lanes[lane] = dither_lane_start(lane);
     }
-    EXPECT_EQ(lanes[0], Dither::kSeed);
+    EXPECT_EQ(lanes[0], Dither::SEED);
     auto dither = Dither::start(PcmFormat::I16, Dithering::Triangular);
     for (std::size_t i = 0; i < 100; ++i) {
-        ASSERT_EQ(dither.draw_one(), noise_of(lanes[i % Dither::kLanes])) << i;
+        ASSERT_EQ(dither.draw_one(), noise_of(lanes[i % Dither::K_LANES])) << i;
     }
 }
 
 TEST(Dither, LanesStartTwoToTheTwentyNinthStepsApart) {
     for (unsigned log2_steps : {0u, 1u, 5u, 16u}) {
-        std::uint32_t stepped = Dither::kSeed;
+        std::uint32_t stepped = Dither::SEED;
         for (std::uint32_t i = 0; i < (1u << log2_steps); ++i) {
             stepped = xorshift32(stepped);
         }
-        EXPECT_EQ(xorshift32_jump(Dither::kSeed, log2_steps), stepped) << log2_steps;
+        EXPECT_EQ(xorshift32_jump(Dither::SEED, log2_steps), stepped) << log2_steps;
     }
-    for (std::size_t lane = 1; lane < Dither::kLanes; ++lane) {
+    for (std::size_t lane = 1; lane < Dither::K_LANES; ++lane) {
         EXPECT_EQ(dither_lane_start(lane), xorshift32_jump(dither_lane_start(lane - 1), 29))
             << lane;
     }
     // Eight jumps of 2^29 steps go round the cycle of 2^32 - 1 steps and one
     // step further.
-    EXPECT_EQ(xorshift32_jump(dither_lane_start(7), 29), xorshift32(Dither::kSeed));
+    EXPECT_EQ(xorshift32_jump(dither_lane_start(7), 29), xorshift32(Dither::SEED));
 }
 
 TEST(Dither, DrawsInBlocksAsOneByOne) {
@@ -172,8 +172,8 @@ TEST(Dither, IsTriangularAndUncorrelated) {
         if (i + 1 < noise.size()) {
             next_products += double(noise[i]) * noise[i + 1];
         }
-        if (i + Dither::kLanes < noise.size()) {
-            turn_products += double(noise[i]) * noise[i + Dither::kLanes];
+        if (i + Dither::K_LANES < noise.size()) {
+            turn_products += double(noise[i]) * noise[i + Dither::K_LANES];
         }
     }
     const double n = static_cast<double>(noise.size());

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using base::testing_support::renames_in;
 using base::testing_support::trace_self;
 
-constexpr const char* child_variable = "VANTRO_SAVE_ORDER_FOLDER";
+constexpr const char* CHILD_VARIABLE = "VANTRO_SAVE_ORDER_FOLDER";
 
 // In the traced child: one atomic write and one export, each over an
 // existing file.
@@ -38,12 +38,12 @@ void save_twice(const fs::path& folder) {
 }
 
 TEST(SaveOrder, TheTemporaryIsSyncedAfterItsLastWriteAndBeforeTheRename) {
-    if (const char* folder = std::getenv(child_variable)) {
+    if (const char* folder = std::getenv(CHILD_VARIABLE)) {
         save_twice(folder);
         return;
     }
     const testing::TestFolder folder("vantro-save-order");
-    const std::string text = trace_self("SaveOrder.*", child_variable, folder.path().string(),
+    const std::string text = trace_self("SaveOrder.*", CHILD_VARIABLE, folder.path().string(),
                                         (folder / "trace").string());
     const auto renames = renames_in(text);
     ASSERT_EQ(renames.size(), 2u) << text.substr(0, 2000);

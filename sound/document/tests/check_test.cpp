@@ -16,7 +16,7 @@ using document::CheckTexts;
 using document::Refusal;
 using namespace session;
 
-const CheckTexts texts{"Höchstens {n} Effekte pro Spur.", "Zu groß."};
+const CheckTexts TEXTS{"Höchstens {n} Effekte pro Spur.", "Zu groß."};
 
 struct SingleFileCase {
     AudioShape audio;
@@ -41,7 +41,7 @@ TEST(CheckInvariants, HoldsASingleFileToItsBounds) {
     };
     for (const auto& c : cases) {
         const auto markers = markers::into_shared(std::vector<Marker>(c.markers));
-        const auto checked = check_invariants(c.audio, markers, texts);
+        const auto checked = check_invariants(c.audio, markers, TEXTS);
         const std::optional<Refusal> expected =
             c.detail ? std::optional(Refusal{"Zu groß.", *c.detail}) : std::nullopt;
         EXPECT_EQ(checked ? std::nullopt : std::optional(checked.error()), expected)
@@ -69,7 +69,7 @@ TEST(CheckInvariants, AFullRackIsAnsweredWithTheRackSentence) {
     on_master.sample_rate = 1;
 
     for (const Session* session : {&on_track, &on_bus, &on_master}) {
-        const auto checked = check_invariants(*session, texts);
+        const auto checked = check_invariants(*session, TEXTS);
         ASSERT_FALSE(checked);
         EXPECT_EQ(checked.error(), rack_full);
     }
@@ -80,7 +80,7 @@ TEST(CheckInvariants, ASessionOverALimitGivesTheBareMessageAsDetail) {
     for (int i = 0; i < 512; ++i) {
         session.add_track("More", TrackKind::Other);
     }
-    const auto checked = check_invariants(session, texts);
+    const auto checked = check_invariants(session, TEXTS);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), (Refusal{"Zu groß.", "too many tracks"}));
 }
@@ -88,7 +88,7 @@ TEST(CheckInvariants, ASessionOverALimitGivesTheBareMessageAsDetail) {
 TEST(CheckInvariants, ADamagedSessionGivesTheFullDisplayAsDetail) {
     Session session = session_with_track();
     Track::make_mut(session.tracks_mut()[0]).channels = 3;
-    const auto checked = check_invariants(session, texts);
+    const auto checked = check_invariants(session, TEXTS);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(),
               (Refusal{"Zu groß.", "damaged audio data: tracks are mono or stereo"}));
@@ -99,19 +99,19 @@ TEST(CheckInvariants, EveryDetailIsLoggedAndTheRackSentenceIsNot) {
     base::testing_support::start_capturing_log();
     Session full_rack = session_with_track();
     full_rack.master_inserts.resize(33);
-    EXPECT_FALSE(check_invariants(full_rack, texts));
+    EXPECT_FALSE(check_invariants(full_rack, TEXTS));
     EXPECT_TRUE(base::testing_support::take_captured_log().empty());
 
     const auto markers = markers::into_shared(std::vector<Marker>{});
-    EXPECT_FALSE(check_invariants(AudioShape{48000, 9, 10}, markers, texts));
-    EXPECT_TRUE(check_invariants(AudioShape{48000, 2, 10}, markers, texts));
+    EXPECT_FALSE(check_invariants(AudioShape{48000, 9, 10}, markers, TEXTS));
+    EXPECT_TRUE(check_invariants(AudioShape{48000, 2, 10}, markers, TEXTS));
     EXPECT_EQ(base::testing_support::take_captured_log(),
               (std::vector<CapturedRecord>{{base::log::Level::Info, "sound_app::document",
                                             "an edit would not open again: 9 channels"}}));
 }
 
 TEST(CheckInvariants, AValidSessionPasses) {
-    EXPECT_TRUE(check_invariants(Session::podcast_episode(48000, {}), texts));
+    EXPECT_TRUE(check_invariants(Session::podcast_episode(48000, {}), TEXTS));
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST(DocumentMalformed, UnknownMembersAreNotBuiltWhereTheyAreDropped) {
 // can be saved and read again.
 TEST(DocumentMalformed, AFormatOneSessionNeverBecomesADocumentTooDeepToRead) {
     using document::StoredForm;
-    const std::size_t limit = base::json::default_depth_limit;
+    const std::size_t limit = base::json::DEFAULT_DEPTH_LIMIT;
     struct DepthCase {
         std::size_t depth;
         bool opens;

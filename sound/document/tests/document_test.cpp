@@ -27,7 +27,7 @@ std::string read_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-constexpr std::string_view data_folder = "sound/document/tests/data/";
+constexpr std::string_view DATA_FOLDER = "sound/document/tests/data/";
 
 // A small session holding every kind of record the session form has.
 session::Session every_record() {
@@ -121,7 +121,7 @@ Document small_file_document() {
 void expect_golden(const Document& document, const std::string& file) {
     const project::Package written = document.to_json({});
     const std::string text = pretty(written);
-    EXPECT_EQ(text + "\n", read_text(std::string(data_folder) + file)) << text;
+    EXPECT_EQ(text + "\n", read_text(std::string(DATA_FOLDER) + file)) << text;
 
     project::Package stored = written;
     stored.document = parsed(text);

@@ -22,7 +22,7 @@ TEST(Effect, VariantsComeInTheirFixedOrderWithTheirTags) {
     for (std::size_t i = 0; i < variants.size(); ++i) {
         EXPECT_EQ(variants[i].effect.index(), i);
         EXPECT_EQ(variants[i].effect.tag(), tags[i]);
-        EXPECT_EQ(effect_tags[i], tags[i]);
+        EXPECT_EQ(EFFECT_TAGS[i], tags[i]);
     }
 }
 

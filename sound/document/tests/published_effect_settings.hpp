@@ -28,7 +28,7 @@ struct Variant {
 inline const std::vector<Variant>& variants() {
     using T = Type;
     using namespace session;
-    static const std::vector<Variant> table = {
+    static const std::vector<Variant> TABLE = {
         {{Gain{}}, {{"db", T::Number, 0, -96, 24}}},
         {{Invert{}}, {{"on", T::Switch, 1, 0, 1}}},
         {{RemoveDc{}}, {{"cutoff_hz", T::Number, 5, 1, 40}}},
@@ -129,7 +129,7 @@ inline const std::vector<Variant>& variants() {
         {{PitchShift{}},
          {{"semitones", T::Number, 0, -24, 24}, {"cents", T::Number, 0, -100, 100}}},
     };
-    return table;
+    return TABLE;
 }
 
 }  // namespace published_settings

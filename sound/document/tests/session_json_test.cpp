@@ -51,7 +51,7 @@ std::string with_clip(std::string_view clip) {
     return with_track(R"({"id":1,"name":"T","channels":1,"clips":[)" + std::string(clip) + "]}");
 }
 
-constexpr std::string_view default_strip =
+constexpr std::string_view DEFAULT_STRIP =
     R"({"volume_db":0.0,"pan":0.0,"pan_law":"ConstantPower","mute":false,"solo":false,)"
     R"("volume_automation":{"points":[]},"pan_automation":{"points":[]}})";
 
@@ -63,7 +63,7 @@ struct Written {
 };
 
 TEST(SessionJson, WritesEveryKeyInItsOrder) {
-    const std::string strip(default_strip);
+    const std::string strip(DEFAULT_STRIP);
     const std::string fingerprint =
         R"({"size":5,"modified_ns":-1,"hash":")" + std::string(64, 'a') + R"("})";
     const std::string upper_fingerprint =
@@ -466,7 +466,7 @@ TEST(SessionJson, EveryRequiredMemberLeftOutIsNamed) {
          round_trip<read_automation, write_automation>,
          R"({"points":[]})",
          {"points"}},
-        {"Strip", round_trip<read_strip, write_strip>, std::string(default_strip), {}},
+        {"Strip", round_trip<read_strip, write_strip>, std::string(DEFAULT_STRIP), {}},
         {"Send",
          round_trip<read_send, write_send>,
          R"({"bus":1,"level_db":0,"pre_fader":true,"automation":{"points":[]}})",

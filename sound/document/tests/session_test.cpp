@@ -11,7 +11,7 @@ namespace {
 
 using namespace session;
 
-constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t MAX_U64 = std::numeric_limits<std::uint64_t>::max();
 
 Session with_tracks(std::size_t count) {
     Session session(48000);
@@ -57,8 +57,8 @@ TEST(Session, EndFrameIsTheLatestClipEndAndSaturates) {
     session.add_clip(0, 1, "a", 100, 50);
     session.add_clip(1, 1, "b", 120, 10);
     EXPECT_EQ(Session::end_frame(session.tracks), 150u);
-    session.add_clip(1, 1, "c", max_u64, 10);
-    EXPECT_EQ(Session::end_frame(session.tracks), max_u64);
+    session.add_clip(1, 1, "c", MAX_U64, 10);
+    EXPECT_EQ(Session::end_frame(session.tracks), MAX_U64);
 }
 
 struct AddTrackCase {
@@ -180,7 +180,7 @@ TEST(Track, CrossfadeOverlapsFadesNeighboursByTheirOverlap) {
         {"contained", {{0, 1000}, {100, 100}}, {{0, 100}, {100, 0}}},
         {"touching", {{0, 100}, {100, 100}}, {{0, 0}, {0, 0}}},
         {"same start", {{0, 100}, {0, 50}, {0, 80}}, {{0, 50}, {50, 50}, {50, 0}}},
-        {"saturating end", {{10, max_u64}, {20, 5}}, {{0, 5}, {5, 0}}},
+        {"saturating end", {{10, MAX_U64}, {20, 5}}, {{0, 5}, {5, 0}}},
         {"only neighbours", {{0, 1000}, {100, 10}, {500, 10}}, {{0, 10}, {10, 0}, {0, 0}}},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,8 @@ namespace {
 
 using namespace session;
 
-constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf_f = std::numeric_limits<float>::infinity();
+constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF_F = std::numeric_limits<float>::infinity();
 
 // One track (id 1) with a clip of media 1, a send to bus 100 and a gain
 // insert; bus 101 goes into bus 100.
@@ -134,7 +134,7 @@ struct Case {
     std::optional<std::string> error;  // display text; none: it passes
 };
 
-const std::optional<std::string> passes;
+const std::optional<std::string> PASSES;
 
 std::string damaged(const char* message) {
     return std::string("damaged audio data: ") + message;
@@ -144,13 +144,13 @@ std::string limit(const char* message) {
 }
 
 const std::vector<Case>& cases() {
-    static const std::vector<Case> table = {
-        {"the base session", [](Session&) {}, passes},
-        {"an empty session", [](Session& s) { s = Session(48000); }, passes},
+    static const std::vector<Case> TABLE = {
+        {"the base session", [](Session&) {}, PASSES},
+        {"an empty session", [](Session& s) { s = Session(48000); }, PASSES},
 
         {"rate 999", [](Session& s) { s.sample_rate = 999; }, limit("sample rate 999 Hz")},
-        {"rate 1000", [](Session& s) { s.sample_rate = 1000; }, passes},
-        {"rate 768000", [](Session& s) { s.sample_rate = 768000; }, passes},
+        {"rate 1000", [](Session& s) { s.sample_rate = 1000; }, PASSES},
+        {"rate 768000", [](Session& s) { s.sample_rate = 768000; }, PASSES},
         {"rate 768001", [](Session& s) { s.sample_rate = 768001; }, limit("sample rate 768001 Hz")},
         {"rate before counts",
          [](Session& s) {
@@ -159,17 +159,17 @@ const std::vector<Case>& cases() {
          },
          limit("sample rate 0 Hz")},
 
-        {"512 tracks", [](Session& s) { set_tracks(s, 512); }, passes},
+        {"512 tracks", [](Session& s) { set_tracks(s, 512); }, PASSES},
         {"513 tracks", [](Session& s) { set_tracks(s, 513); }, limit("too many tracks")},
-        {"64 buses", [](Session& s) { set_buses(s, 64); }, passes},
+        {"64 buses", [](Session& s) { set_buses(s, 64); }, PASSES},
         {"65 buses", [](Session& s) { set_buses(s, 65); }, limit("too many buses")},
-        {"20000 media", [](Session& s) { set_media(s, 20000); }, passes},
+        {"20000 media", [](Session& s) { set_media(s, 20000); }, PASSES},
         {"20001 media", [](Session& s) { set_media(s, 20001); }, limit("too many media files")},
-        {"20000 markers", [](Session& s) { set_markers(s, 20000); }, passes},
+        {"20000 markers", [](Session& s) { set_markers(s, 20000); }, PASSES},
         {"20001 markers", [](Session& s) { set_markers(s, 20001); }, limit("too many markers")},
 
         {"two media entries share an id",
-         [](Session& s) { s.media_mut().push_back(s.media.get()[0]); }, passes},
+         [](Session& s) { s.media_mut().push_back(s.media.get()[0]); }, PASSES},
         {"two unused buses share an id",
          [](Session& s) {
              set_buses(s, 4);
@@ -185,31 +185,31 @@ const std::vector<Case>& cases() {
 
         {"a track of 0 channels", [](Session& s) { track0(s).channels = 0; },
          damaged("tracks are mono or stereo")},
-        {"a stereo track", [](Session& s) { track0(s).channels = 2; }, passes},
+        {"a stereo track", [](Session& s) { track0(s).channels = 2; }, PASSES},
         {"a track of 3 channels", [](Session& s) { track0(s).channels = 3; },
          damaged("tracks are mono or stereo")},
         {"a track name of 1000 letters", [](Session& s) { track0(s).name = chars("a", 1000); },
-         passes},
+         PASSES},
         {"a track name of 1000 two-byte letters",
-         [](Session& s) { track0(s).name = chars("é", 1000); }, passes},
+         [](Session& s) { track0(s).name = chars("é", 1000); }, PASSES},
         {"a track name of 1000 four-byte letters",
-         [](Session& s) { track0(s).name = chars("🎙", 1000); }, passes},
+         [](Session& s) { track0(s).name = chars("🎙", 1000); }, PASSES},
         {"a track name of 1001 letters", [](Session& s) { track0(s).name = chars("é", 1001); },
          limit("track name too long")},
         {"a track going to a missing bus", [](Session& s) { track0(s).output = Output::to_bus(5); },
          damaged("a track goes to a missing bus")},
         {"a track going to a bus", [](Session& s) { track0(s).output = Output::to_bus(101); },
-         passes},
+         PASSES},
 
-        {"32 effects on a track", [](Session& s) { track0(s).inserts = gains(32); }, passes},
+        {"32 effects on a track", [](Session& s) { track0(s).inserts = gains(32); }, PASSES},
         {"33 effects on a track", [](Session& s) { track0(s).inserts = gains(33); },
          limit("too many effects in one rack")},
         {"33 effects on a bus", [](Session& s) { bus(s, 1).inserts = gains(33); },
          limit("too many effects in one rack")},
-        {"32 effects on the master", [](Session& s) { s.master_inserts = gains(32); }, passes},
+        {"32 effects on the master", [](Session& s) { s.master_inserts = gains(32); }, PASSES},
         {"33 effects on the master", [](Session& s) { s.master_inserts = gains(33); },
          limit("too many effects in one rack")},
-        {"16 sends", [](Session& s) { track0(s).sends = sends_to_100(16); }, passes},
+        {"16 sends", [](Session& s) { track0(s).sends = sends_to_100(16); }, PASSES},
         {"17 sends on a track", [](Session& s) { track0(s).sends = sends_to_100(17); },
          limit("too many sends")},
         {"17 sends on a bus", [](Session& s) { bus(s, 1).sends = sends_to_100(17); },
@@ -219,35 +219,35 @@ const std::vector<Case>& cases() {
         {"a send without any buses", [](Session& s) { s.buses = into_shared<Bus>({}); },
          damaged("a send goes to a missing bus")},
 
-        {"send level 24", [](Session& s) { track0(s).sends[0].level_db = 24.0f; }, passes},
+        {"send level 24", [](Session& s) { track0(s).sends[0].level_db = 24.0f; }, PASSES},
         {"send level 24.01", [](Session& s) { track0(s).sends[0].level_db = 24.01f; },
          damaged("send level out of range")},
-        {"send level -144", [](Session& s) { track0(s).sends[0].level_db = -144.0f; }, passes},
+        {"send level -144", [](Session& s) { track0(s).sends[0].level_db = -144.0f; }, PASSES},
         {"send level -144.01", [](Session& s) { track0(s).sends[0].level_db = -144.01f; },
          damaged("send level out of range")},
-        {"send level NaN", [](Session& s) { track0(s).sends[0].level_db = nan_f; },
+        {"send level NaN", [](Session& s) { track0(s).sends[0].level_db = NAN_F; },
          damaged("send level out of range")},
         {"a send lane point at 24.01",
          [](Session& s) { track0(s).sends[0].automation = lane(3, 24.01f); },
          damaged("send level out of range")},
 
         {"a gain of 24 dB", [](Session& s) { track0(s).inserts[0].effect = Effect{Gain{24.0f}}; },
-         passes},
+         PASSES},
         {"a gain of 24.5 dB", [](Session& s) { track0(s).inserts[0].effect = Effect{Gain{24.5f}}; },
          damaged("effect setting out of range")},
         {"a master effect out of range",
          [](Session& s) { s.master_inserts = {Insert{Effect{Gain{-97.0f}}, true, {}}}; },
          damaged("effect setting out of range")},
         {"insert lane values of 1e30",
-         [](Session& s) { track0(s).inserts[0].automation[7] = lane(2, 1e30f); }, passes},
+         [](Session& s) { track0(s).inserts[0].automation[7] = lane(2, 1e30f); }, PASSES},
         {"an infinite insert lane value",
-         [](Session& s) { track0(s).inserts[0].automation[0] = lane(2, inf_f); },
+         [](Session& s) { track0(s).inserts[0].automation[0] = lane(2, INF_F); },
          damaged("effect setting out of range")},
         {"a NaN insert lane value",
-         [](Session& s) { track0(s).inserts[0].automation[0] = lane(2, nan_f); },
+         [](Session& s) { track0(s).inserts[0].automation[0] = lane(2, NAN_F); },
          damaged("effect setting out of range")},
 
-        {"volume 24", [](Session& s) { track0(s).strip.volume_db = 24.0f; }, passes},
+        {"volume 24", [](Session& s) { track0(s).strip.volume_db = 24.0f; }, PASSES},
         {"volume 24.01", [](Session& s) { track0(s).strip.volume_db = 24.01f; },
          damaged("volume or pan out of range")},
         {"volume -144.01", [](Session& s) { track0(s).strip.volume_db = -144.01f; },
@@ -257,10 +257,10 @@ const std::vector<Case>& cases() {
              track0(s).strip.pan = -1.0f;
              s.master.pan = 1.0f;
          },
-         passes},
+         PASSES},
         {"pan 1.01", [](Session& s) { track0(s).strip.pan = 1.01f; },
          damaged("volume or pan out of range")},
-        {"pan NaN on a bus", [](Session& s) { bus(s, 0).strip.pan = nan_f; },
+        {"pan NaN on a bus", [](Session& s) { bus(s, 0).strip.pan = NAN_F; },
          damaged("volume or pan out of range")},
         {"a volume lane point at -145",
          [](Session& s) { track0(s).strip.volume_automation = lane(1, -145.0f); },
@@ -269,8 +269,8 @@ const std::vector<Case>& cases() {
          [](Session& s) { s.master.pan_automation = lane(1, -1.5f); },
          damaged("volume or pan out of range")},
 
-        {"ducking 0 dB", [](Session& s) { track0(s).ducking = Ducking{0.0f}; }, passes},
-        {"ducking 60 dB", [](Session& s) { track0(s).ducking = Ducking{60.0f}; }, passes},
+        {"ducking 0 dB", [](Session& s) { track0(s).ducking = Ducking{0.0f}; }, PASSES},
+        {"ducking 60 dB", [](Session& s) { track0(s).ducking = Ducking{60.0f}; }, PASSES},
         {"ducking -0.1 dB", [](Session& s) { track0(s).ducking = Ducking{-0.1f}; },
          damaged("ducking out of range")},
         {"ducking 60.1 dB", [](Session& s) { track0(s).ducking = Ducking{60.1f}; },
@@ -282,7 +282,7 @@ const std::vector<Case>& cases() {
              set_clips(track0(s), 100000, 1);
              set_clips(Track::make_mut(s.tracks_mut()[1]), 100000, 1);
          },
-         passes},
+         PASSES},
         {"two tracks of 100001 clips, the second's unchecked",
          [](Session& s) {
              add_tracks(s, 1);
@@ -294,30 +294,30 @@ const std::vector<Case>& cases() {
          damaged("a clip uses a missing media entry")},
         {"a clip without any media", [](Session& s) { s.media = into_shared<MediaRef>({}); },
          damaged("a clip uses a missing media entry")},
-        {"stretch 0.1", [](Session& s) { clip0(s).stretch = 0.1; }, passes},
-        {"stretch 10", [](Session& s) { clip0(s).stretch = 10.0; }, passes},
+        {"stretch 0.1", [](Session& s) { clip0(s).stretch = 0.1; }, PASSES},
+        {"stretch 10", [](Session& s) { clip0(s).stretch = 10.0; }, PASSES},
         {"stretch 0.09", [](Session& s) { clip0(s).stretch = 0.09; },
          damaged("clip stretch or pitch out of range")},
         {"stretch 10.000001", [](Session& s) { clip0(s).stretch = 10.000001; },
          damaged("clip stretch or pitch out of range")},
         {"stretch NaN", [](Session& s) { clip0(s).stretch = std::nan(""); },
          damaged("clip stretch or pitch out of range")},
-        {"pitch -36", [](Session& s) { clip0(s).pitch_semitones = -36.0f; }, passes},
-        {"pitch 36", [](Session& s) { clip0(s).pitch_semitones = 36.0f; }, passes},
+        {"pitch -36", [](Session& s) { clip0(s).pitch_semitones = -36.0f; }, PASSES},
+        {"pitch 36", [](Session& s) { clip0(s).pitch_semitones = 36.0f; }, PASSES},
         {"pitch 36.5", [](Session& s) { clip0(s).pitch_semitones = 36.5f; },
          damaged("clip stretch or pitch out of range")},
-        {"clip gain -144", [](Session& s) { clip0(s).gain_db = -144.0f; }, passes},
-        {"clip gain 24", [](Session& s) { clip0(s).gain_db = 24.0f; }, passes},
+        {"clip gain -144", [](Session& s) { clip0(s).gain_db = -144.0f; }, PASSES},
+        {"clip gain 24", [](Session& s) { clip0(s).gain_db = 24.0f; }, PASSES},
         {"clip gain 24.01", [](Session& s) { clip0(s).gain_db = 24.01f; },
          damaged("clip gain out of range")},
-        {"clip gain -inf", [](Session& s) { clip0(s).gain_db = -inf_f; },
+        {"clip gain -inf", [](Session& s) { clip0(s).gain_db = -INF_F; },
          damaged("clip gain out of range")},
         {"a clip at the last frame of length 0",
          [](Session& s) {
              clip0(s).start = std::numeric_limits<std::uint64_t>::max();
              clip0(s).length = 0;
          },
-         passes},
+         PASSES},
         {"a clip at the last frame of length 1",
          [](Session& s) {
              clip0(s).start = std::numeric_limits<std::uint64_t>::max();
@@ -325,7 +325,7 @@ const std::vector<Case>& cases() {
          },
          damaged("clip out of range")},
         {"a clip name of 1000 letters", [](Session& s) { clip0(s).name = chars("ж", 1000); },
-         passes},
+         PASSES},
         {"a clip name of 1001 letters", [](Session& s) { clip0(s).name = chars("a", 1001); },
          damaged("clip out of range")},
 
@@ -336,12 +336,12 @@ const std::vector<Case>& cases() {
         {"two buses feeding each other",
          [](Session& s) { bus(s, 0).sends = {Send{101, 0.0f, false, {}}}; },
          damaged("buses feed each other in a loop")},
-        {"a bus name of any length", [](Session& s) { bus(s, 0).name = chars("a", 5000); }, passes},
+        {"a bus name of any length", [](Session& s) { bus(s, 0).name = chars("a", 5000); }, PASSES},
 
         {"loudness target -60 and -12",
-         [](Session& s) { s.loudness_target = LoudnessTarget{-60.0, -12.0}; }, passes},
+         [](Session& s) { s.loudness_target = LoudnessTarget{-60.0, -12.0}; }, PASSES},
         {"loudness target 0 and 0",
-         [](Session& s) { s.loudness_target = LoudnessTarget{0.0, 0.0}; }, passes},
+         [](Session& s) { s.loudness_target = LoudnessTarget{0.0, 0.0}; }, PASSES},
         {"loudness target -60.1",
          [](Session& s) { s.loudness_target = LoudnessTarget{-60.1, -1.0}; },
          damaged("loudness target out of range")},
@@ -352,7 +352,7 @@ const std::vector<Case>& cases() {
         {"true peak 0.1", [](Session& s) { s.loudness_target = LoudnessTarget{-16.0, 0.1}; },
          damaged("loudness target out of range")},
 
-        {"1000000 automation points in all", million_points, passes},
+        {"1000000 automation points in all", million_points, PASSES},
         {"1000001 automation points in all",
          [](Session& s) {
              million_points(s);
@@ -376,9 +376,9 @@ const std::vector<Case>& cases() {
              clip.offset = std::numeric_limits<std::uint64_t>::max();
              clip.id = 1;
          },
-         passes},
+         PASSES},
     };
-    return table;
+    return TABLE;
 }
 
 TEST(Validate, HoldsASessionToItsLimitsAndRanges) {
@@ -412,9 +412,9 @@ struct FormatCase {
 
 TEST(DecodeLimits, CheckFormatTestsChannelsThenRate) {
     const FormatCase cases[] = {
-        {48000, 1, passes},
-        {1000, 32, passes},
-        {768000, 2, passes},
+        {48000, 1, PASSES},
+        {1000, 32, PASSES},
+        {768000, 2, PASSES},
         {48000, 0, damaged("no channels")},
         {1, 0, damaged("no channels")},
         {48000, 33, limit("33 channels")},

@@ -10,30 +10,30 @@
 namespace dsp {
 namespace {
 
-constexpr float quietest_band_db = -80.0f;
+constexpr float QUIETEST_BAND_DB = -80.0f;
 
 // Whether the inputs hold frame a's levels and the prefix rows it reads.
 bool measured(const BandLevels& bands, std::uint64_t frame) {
-    return frame < bands.frames && (frame + 1) * score_bands <= bands.levels.size() &&
-           (bands.frames + 1) * score_bands <= bands.prefix.size();
+    return frame < bands.frames && (frame + 1) * SCORE_BANDS <= bands.levels.size() &&
+           (bands.frames + 1) * SCORE_BANDS <= bands.prefix.size();
 }
 
 }  // namespace
 
 float frame_score(const BandLevels& bands, std::uint64_t frame) {
-    if (frame == 0 || frame * score_frame + score_frame > bands.length || !measured(bands, frame)) {
+    if (frame == 0 || frame * SCORE_FRAME + SCORE_FRAME > bands.length || !measured(bands, frame)) {
         return 0.0f;
     }
     const std::uint64_t lo = frame - std::min(bands.half_window, frame);
     const std::uint64_t hi = std::min(frame + bands.half_window + 1, bands.frames);
     const double count = static_cast<double>(hi - lo);
-    std::array<float, score_bands> deviations{};
-    for (std::size_t b = 0; b < score_bands; ++b) {
-        const float level = bands.levels[frame * score_bands + b];
-        if (!(level >= quietest_band_db)) {
+    std::array<float, SCORE_BANDS> deviations{};
+    for (std::size_t b = 0; b < SCORE_BANDS; ++b) {
+        const float level = bands.levels[frame * SCORE_BANDS + b];
+        if (!(level >= QUIETEST_BAND_DB)) {
             continue;  // below the quietest band that counts, or not a number
         }
-        const double sum = bands.prefix[hi * score_bands + b] - bands.prefix[lo * score_bands + b];
+        const double sum = bands.prefix[hi * SCORE_BANDS + b] - bands.prefix[lo * SCORE_BANDS + b];
         deviations[b] = level - static_cast<float>(sum / count);
     }
     std::ranges::sort(deviations, [](float a, float b) {

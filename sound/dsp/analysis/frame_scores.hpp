@@ -7,8 +7,8 @@
 namespace dsp {
 
 // Frames of 512 samples measured in 48 bands.
-inline constexpr std::uint64_t score_frame = 512;
-inline constexpr std::size_t score_bands = 48;
+inline constexpr std::uint64_t SCORE_FRAME = 512;
+inline constexpr std::size_t SCORE_BANDS = 48;
 
 // What the stand-out scores are computed from.
 struct BandLevels {

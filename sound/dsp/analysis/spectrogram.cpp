@@ -20,14 +20,14 @@ std::uint8_t level_byte(float magnitude, float floor_db) {
 }  // namespace
 
 std::uint64_t spectrogram_column_count(std::uint64_t samples) {
-    return (samples + spectrogram_hop - 1) / spectrogram_hop + 1;
+    return (samples + SPECTROGRAM_HOP - 1) / SPECTROGRAM_HOP + 1;
 }
 
 ColumnRange spectrogram_tile_columns(std::uint64_t total, std::uint64_t tile) {
-    const std::uint64_t first = tile > total / spectrogram_tile_width
+    const std::uint64_t first = tile > total / SPECTROGRAM_TILE_WIDTH
                                     ? total
-                                    : std::min(tile * spectrogram_tile_width, total);
-    return {.first = first, .count = std::min(total - first, spectrogram_tile_width)};
+                                    : std::min(tile * SPECTROGRAM_TILE_WIDTH, total);
+    return {.first = first, .count = std::min(total - first, SPECTROGRAM_TILE_WIDTH)};
 }
 
 void spectrogram_columns(std::span<std::uint8_t> bytes, std::uint64_t rows,
@@ -65,13 +65,13 @@ SpectrogramTile tile_of(const Stft& stft, std::span<const float> samples,
     SpectrogramTile result{
         .channel = channel,
         .tile = tile,
-        .bytes = std::vector<std::uint8_t>(range.count * spectrogram_rows, 0),
+        .bytes = std::vector<std::uint8_t>(range.count * SPECTROGRAM_ROWS, 0),
         .first_column = range.first,
         .columns = range.count,
-        .rows = spectrogram_rows,
+        .rows = SPECTROGRAM_ROWS,
     };
-    spectrogram_columns(result.bytes, spectrogram_rows, range.first - samples_column, stft, samples,
-                        spectrogram_scale, spectrogram_floor_db);
+    spectrogram_columns(result.bytes, SPECTROGRAM_ROWS, range.first - samples_column, stft, samples,
+                        SPECTROGRAM_SCALE, SPECTROGRAM_FLOOR_DB);
     return result;
 }
 
@@ -88,11 +88,11 @@ SpectrogramTile spectrogram_tile(const Stft& stft, const audio::AudioBuffer& aud
     const ColumnRange range = spectrogram_tile_columns(columns, tile);
     // A column reaches half a frame either side of its centre; starting on
     // a column's centre keeps the window's columns those of the channel.
-    const std::uint64_t reach = spectrogram_size / 2 / spectrogram_hop;
+    const std::uint64_t reach = SPECTROGRAM_SIZE / 2 / SPECTROGRAM_HOP;
     const std::uint64_t first = range.first > reach ? range.first - reach : 0;
-    const std::uint64_t from = first * spectrogram_hop;
+    const std::uint64_t from = first * SPECTROGRAM_HOP;
     const std::uint64_t to = std::min(
-        audio.frames(), (range.first + range.count) * spectrogram_hop + spectrogram_size / 2);
+        audio.frames(), (range.first + range.count) * SPECTROGRAM_HOP + SPECTROGRAM_SIZE / 2);
     std::vector<float> window(static_cast<std::size_t>(to > from ? to - from : 0));
     audio.read(channel, from, window);
     return tile_of(stft, window, first, columns, channel, tile);

@@ -12,12 +12,12 @@ namespace dsp {
 // The spectrogram's shape: frames of 2048 samples every 512, at most 256
 // columns a tile, levels from -110 dB (byte 0) to 0 dB (byte 255) with the
 // amplitude scale 2 / (2048 / 2).
-inline constexpr std::uint64_t spectrogram_size = 2048;
-inline constexpr std::uint64_t spectrogram_hop = 512;
-inline constexpr std::uint64_t spectrogram_rows = spectrogram_size / 2 + 1;
-inline constexpr std::uint64_t spectrogram_tile_width = 256;
-inline constexpr float spectrogram_scale = 0.001953125f;
-inline constexpr float spectrogram_floor_db = -110.0f;
+inline constexpr std::uint64_t SPECTROGRAM_SIZE = 2048;
+inline constexpr std::uint64_t SPECTROGRAM_HOP = 512;
+inline constexpr std::uint64_t SPECTROGRAM_ROWS = SPECTROGRAM_SIZE / 2 + 1;
+inline constexpr std::uint64_t SPECTROGRAM_TILE_WIDTH = 256;
+inline constexpr float SPECTROGRAM_SCALE = 0.001953125f;
+inline constexpr float SPECTROGRAM_FLOOR_DB = -110.0f;
 
 // One tile of one channel's spectrogram. Bytes are column-major: byte
 // [col * rows + row] is the level of bin `row` (0 = DC, rows - 1 = Nyquist)

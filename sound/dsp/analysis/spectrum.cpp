@@ -16,7 +16,7 @@ namespace {
 
 // Frame ranges are split in halves down to this many frames; each piece sets
 // up its buffers once.
-constexpr std::uint64_t frames_per_piece = 8;
+constexpr std::uint64_t FRAMES_PER_PIECE = 8;
 
 struct Analysis {
     const RealFft& fft;
@@ -53,7 +53,7 @@ SpectrumSums sum_frames(const Analysis& analysis, std::span<const float> channel
 
 SpectrumSums sum_split(const Analysis& analysis, std::span<const float> channel,
                        std::uint64_t first, std::uint64_t last) {
-    if (last - first <= frames_per_piece) {
+    if (last - first <= FRAMES_PER_PIECE) {
         return sum_frames(analysis, channel, first, last);
     }
     const std::uint64_t middle = first + (last - first) / 2;

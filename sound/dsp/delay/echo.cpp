@@ -25,7 +25,7 @@ EchoProcessor::EchoProcessor(const session::Echo& settings, float sample_rate, s
 
 void EchoProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, std::min(channels.size(), lines_.size()), start, end);
-    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
+    const std::size_t count = std::min({channels.size(), lines_.size(), MAX_CHANNELS});
     const float delay =
         std::max(std::clamp(settings_.delay_ms, 1.0f, 2000.0f) * sample_rate_ / 1000.0f, 1.0f);
     const float mix = std::clamp(settings_.mix, 0.0f, 1.0f);
@@ -47,7 +47,7 @@ void EchoProcessor::process(ChannelList channels, std::uint64_t start, std::uint
         return;
     }
     // The delay holds over the call, so the taps are worked out once.
-    std::array<DelayLine::Tap, max_channels> taps;
+    std::array<DelayLine::Tap, MAX_CHANNELS> taps;
     for (std::size_t c = 0; c < count; ++c) {
         taps[c] = lines_[c].tap(delay);
     }

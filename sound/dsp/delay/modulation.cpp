@@ -10,7 +10,7 @@ namespace dsp {
 
 namespace {
 
-constexpr float two_pi = 6.2831855f;
+constexpr float TWO_PI = 6.2831855f;
 
 // The fractional part of phase + step. The sum stays below 2 for any step
 // the processors take, so the library floor (a call on x86-64 without
@@ -23,7 +23,7 @@ float advanced_phase(float phase, float step) {
     return next >= 1.0f && next < 2.0f ? next - 1.0f : next - std::floor(next);
 }
 
-constexpr std::uint32_t most_voices = 6;
+constexpr std::uint32_t MOST_VOICES = 6;
 
 // What one call of a modulated delay runs with.
 struct Sweep {
@@ -37,7 +37,7 @@ struct Sweep {
     float dry;
     float frames_per_ms;
     // Voice v's LFO runs v / voices of a cycle ahead.
-    std::array<float, most_voices> voice_offsets;
+    std::array<float, MOST_VOICES> voice_offsets;
 };
 
 Sweep sweep_with(std::uint32_t voices, float base_ms, float sweep_ms, float feedback, float rate_hz,
@@ -59,7 +59,7 @@ Sweep sweep_with(std::uint32_t voices, float base_ms, float sweep_ms, float feed
 }
 
 Sweep sweep_of(const session::Chorus& chorus, float sample_rate) {
-    return sweep_with(std::clamp<std::uint32_t>(chorus.voices, 1, most_voices), 20.0f,
+    return sweep_with(std::clamp<std::uint32_t>(chorus.voices, 1, MOST_VOICES), 20.0f,
                       8.0f * std::clamp(chorus.depth, 0.0f, 1.0f), 0.0f, chorus.rate_hz, chorus.mix,
                       sample_rate);
 }
@@ -73,15 +73,15 @@ Sweep sweep_of(const session::Flanger& flanger, float sample_rate) {
 // Frames of a channel taken at a time: the LFO's delays for all of them
 // first, then the frames in order through the line, so that the sine calls
 // do not stall the line's chain of writes and reads.
-constexpr std::size_t chunk_frames = 64;
+constexpr std::size_t CHUNK_FRAMES = 64;
 
 // Each voice's delay in frames for the chunk's frames, from the channel's LFO
 // phase at each frame.
 void fill_delays(std::span<const float> channel_phases, const Sweep& sweep,
-                 std::array<std::array<float, chunk_frames>, most_voices>& delays) {
+                 std::array<std::array<float, CHUNK_FRAMES>, MOST_VOICES>& delays) {
     for (std::uint32_t v = 0; v < sweep.voices; ++v) {
         for (std::size_t i = 0; i < channel_phases.size(); ++i) {
-            const float lfo = std::sin(two_pi * (channel_phases[i] + sweep.voice_offsets[v]));
+            const float lfo = std::sin(TWO_PI * (channel_phases[i] + sweep.voice_offsets[v]));
             const float delay_ms = (lfo * 0.5f + 0.5f) * sweep.sweep_ms + sweep.base_ms;
             delays[v][i] = delay_ms * sweep.frames_per_ms;
         }
@@ -93,10 +93,10 @@ void fill_delays(std::span<const float> channel_phases, const Sweep& sweep,
 float run_channel(std::span<float> samples, DelayLine& line, float& memory, float channel_offset,
                   const Sweep& sweep, float phase) {
     const float voices = static_cast<float>(sweep.voices);
-    std::array<float, chunk_frames> channel_phases;
-    std::array<std::array<float, chunk_frames>, most_voices> delays;
-    for (std::size_t at = 0; at < samples.size(); at += chunk_frames) {
-        const std::size_t frames = std::min(chunk_frames, samples.size() - at);
+    std::array<float, CHUNK_FRAMES> channel_phases;
+    std::array<std::array<float, CHUNK_FRAMES>, MOST_VOICES> delays;
+    for (std::size_t at = 0; at < samples.size(); at += CHUNK_FRAMES) {
+        const std::size_t frames = std::min(CHUNK_FRAMES, samples.size() - at);
         for (std::size_t i = 0; i < frames; ++i) {
             phase = advanced_phase(phase, sweep.step);
             channel_phases[i] = phase + channel_offset;
@@ -130,7 +130,7 @@ ModDelayProcessor::ModDelayProcessor(const Settings& settings, float sample_rate
       sample_rate_(sample_rate) {}
 
 void ModDelayProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
-    const std::size_t count = std::min({channels.size(), lines_.size(), max_channels});
+    const std::size_t count = std::min({channels.size(), lines_.size(), MAX_CHANNELS});
     limit_input(channels, count, start, end);
     const Sweep sweep =
         std::visit([this](const auto& s) { return sweep_of(s, sample_rate_); }, settings_);
@@ -165,7 +165,7 @@ PhaserProcessor::PhaserProcessor(const session::Phaser& settings, float sample_r
     : settings_(settings), sample_rate_(sample_rate) {}
 
 float PhaserProcessor::coefficient_at_phase() const {
-    const float sweep = std::sin(two_pi * phase_) * 0.5f + 0.5f;
+    const float sweep = std::sin(TWO_PI * phase_) * 0.5f + 0.5f;
     const float corner = std::min(200.0f * std::pow(10.0f, sweep), 0.45f * sample_rate_);
     const float t = std::tan(std::numbers::pi_v<float> * corner / sample_rate_);
     return (t - 1.0f) / (t + 1.0f);

@@ -30,7 +30,7 @@ public:
 
 private:
     std::vector<DelayLine> lines_;
-    std::array<float, max_channels> feedback_memories_{};
+    std::array<float, MAX_CHANNELS> feedback_memories_{};
     Settings settings_;
     float sample_rate_;
     float phase_ = 0.0f;
@@ -41,7 +41,7 @@ private:
 // each call.
 class PhaserProcessor final : public Processor {
 public:
-    static constexpr std::size_t most_stages = 12;
+    static constexpr std::size_t MOST_STAGES = 12;
 
     // `settings` must be sanitised.
     PhaserProcessor(const session::Phaser& settings, float sample_rate);
@@ -53,8 +53,8 @@ public:
 private:
     float coefficient_at_phase() const;
 
-    std::array<std::array<float, most_stages>, max_channels> stage_states_{};
-    std::array<float, max_channels> feedback_memories_{};
+    std::array<std::array<float, MOST_STAGES>, MAX_CHANNELS> stage_states_{};
+    std::array<float, MAX_CHANNELS> feedback_memories_{};
     session::Phaser settings_;
     float sample_rate_;
     float phase_ = 0.0f;

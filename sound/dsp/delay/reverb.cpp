@@ -11,15 +11,15 @@ namespace dsp {
 
 namespace {
 
-using Lines = std::array<float, ReverbProcessor::line_count>;
+using Lines = std::array<float, ReverbProcessor::LINE_COUNT>;
 
 // Room size 1 reaches 1.6 times these; lines are allocated for 1.7 times.
-constexpr Lines base_times_ms = {29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.1f};
-constexpr Lines line_times_ms = {50.49f, 63.07f, 69.87f, 74.29f, 90.61f, 101.83f, 115.09f, 124.27f};
+constexpr Lines BASE_TIMES_MS = {29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.1f};
+constexpr Lines LINE_TIMES_MS = {50.49f, 63.07f, 69.87f, 74.29f, 90.61f, 101.83f, 115.09f, 124.27f};
 
 // 1 / sqrt(8): keeps the Hadamard mix energy-preserving.
-constexpr float mix_scale = 0.3535534f;
-constexpr float input_scale = 0.35f;
+constexpr float MIX_SCALE = 0.3535534f;
+constexpr float INPUT_SCALE = 0.35f;
 
 std::size_t frames_of_ms(float milliseconds, float sample_rate) {
     return static_cast<std::size_t>(std::floor(milliseconds * sample_rate / 1000.0f));
@@ -27,12 +27,12 @@ std::size_t frames_of_ms(float milliseconds, float sample_rate) {
 
 template <std::size_t... K>
 std::array<DelayLine, sizeof...(K)> make_lines(float sample_rate, std::index_sequence<K...>) {
-    return {DelayLine(frames_of_ms(line_times_ms[K], sample_rate) + 4)...};
+    return {DelayLine(frames_of_ms(LINE_TIMES_MS[K], sample_rate) + 4)...};
 }
 
 // The natural-order 8 x 8 Hadamard matrix: H[i][k] = (-1)^popcount(i & k).
-constexpr auto hadamard_matrix = [] {
-    std::array<Lines, ReverbProcessor::line_count> matrix{};
+constexpr auto HADAMARD_MATRIX = [] {
+    std::array<Lines, ReverbProcessor::LINE_COUNT> matrix{};
     for (std::size_t i = 0; i < matrix.size(); ++i) {
         for (std::size_t k = 0; k < matrix.size(); ++k) {
             matrix[i][k] = (std::popcount(i & k) & 1) != 0 ? -1.0f : 1.0f;
@@ -47,7 +47,7 @@ Lines hadamard(const Lines& o) {
     Lines h{};
     for (std::size_t k = 0; k < o.size(); ++k) {
         for (std::size_t i = 0; i < h.size(); ++i) {
-            h[i] += hadamard_matrix[k][i] * o[k];  // the matrix is symmetric
+            h[i] += HADAMARD_MATRIX[k][i] * o[k];  // the matrix is symmetric
         }
     }
     return h;
@@ -56,7 +56,7 @@ Lines hadamard(const Lines& o) {
 }  // namespace
 
 ReverbProcessor::ReverbProcessor(const session::Reverb& settings, float sample_rate)
-    : lines_(make_lines(sample_rate, std::make_index_sequence<line_count>{})),
+    : lines_(make_lines(sample_rate, std::make_index_sequence<LINE_COUNT>{})),
       predelay_(static_cast<std::size_t>(std::floor(0.25f * sample_rate)) + 4),
       settings_(settings),
       sample_rate_(sample_rate) {
@@ -67,15 +67,15 @@ void ReverbProcessor::derive_lines() {
     const float room = std::clamp(settings_.room, 0.0f, 1.0f);
     const float scale = 1.2f * room + 0.4f;
     const float decay_frames = (4.0f * room + 0.3f) * sample_rate_;
-    for (std::size_t k = 0; k < line_count; ++k) {
-        line_delays_[k] = base_times_ms[k] * scale * sample_rate_ / 1000.0f;
+    for (std::size_t k = 0; k < LINE_COUNT; ++k) {
+        line_delays_[k] = BASE_TIMES_MS[k] * scale * sample_rate_ / 1000.0f;
         line_gains_[k] = std::pow(10.0f, -3.0f * line_delays_[k] / decay_frames);
     }
 }
 
 inline Lines ReverbProcessor::read_lines(const Taps& taps, float damping) {
     Lines outputs{};
-    for (std::size_t k = 0; k < line_count; ++k) {
+    for (std::size_t k = 0; k < LINE_COUNT; ++k) {
         const float y = lines_[k].read(taps[k]);
         damping_states_[k] = damping_states_[k] * damping + y * (1.0f - damping);
         outputs[k] = damping_states_[k] * line_gains_[k];
@@ -99,7 +99,7 @@ void ReverbProcessor::process(ChannelList channels, std::uint64_t start, std::ui
     const bool stereo = channels.size() >= 2;
     // The delays hold over the call, so their taps are worked out once.
     Taps taps;
-    for (std::size_t k = 0; k < line_count; ++k) {
+    for (std::size_t k = 0; k < LINE_COUNT; ++k) {
         taps[k] = lines_[k].tap(line_delays_[k]);
     }
     const DelayLine::Tap predelay_tap = predelay_.tap(predelay);
@@ -110,8 +110,8 @@ void ReverbProcessor::process(ChannelList channels, std::uint64_t start, std::ui
         const float delayed_input = predelay_.read(predelay_tap);
         const Lines o = read_lines(taps, damping);
         const Lines h = hadamard(o);
-        for (std::size_t k = 0; k < line_count; ++k) {
-            lines_[k].write(h[k] * mix_scale + delayed_input * input_scale);
+        for (std::size_t k = 0; k < LINE_COUNT; ++k) {
+            lines_[k].write(h[k] * MIX_SCALE + delayed_input * INPUT_SCALE);
         }
         const float left = o[0] + o[2] + o[4] + o[6];
         const float right = o[1] + o[3] + o[5] + o[7];

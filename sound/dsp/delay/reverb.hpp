@@ -13,7 +13,7 @@ namespace dsp {
 // written back to those two channels; later channels pass through.
 class ReverbProcessor final : public Processor {
 public:
-    static constexpr std::size_t line_count = 8;
+    static constexpr std::size_t LINE_COUNT = 8;
 
     // `settings` must be sanitised.
     ReverbProcessor(const session::Reverb& settings, float sample_rate);
@@ -25,16 +25,16 @@ public:
 private:
     // Line delays and gains follow the room size.
     void derive_lines();
-    using Taps = std::array<DelayLine::Tap, line_count>;
-    [[gnu::always_inline]] std::array<float, line_count> read_lines(const Taps& taps,
+    using Taps = std::array<DelayLine::Tap, LINE_COUNT>;
+    [[gnu::always_inline]] std::array<float, LINE_COUNT> read_lines(const Taps& taps,
                                                                     float damping);
 
-    std::array<DelayLine, line_count> lines_;
+    std::array<DelayLine, LINE_COUNT> lines_;
     DelayLine predelay_;
     session::Reverb settings_;
-    std::array<float, line_count> line_delays_{};
-    std::array<float, line_count> line_gains_{};
-    std::array<float, line_count> damping_states_{};
+    std::array<float, LINE_COUNT> line_delays_{};
+    std::array<float, LINE_COUNT> line_gains_{};
+    std::array<float, LINE_COUNT> damping_states_{};
     float sample_rate_;
 };
 

@@ -20,16 +20,16 @@ void apply_gain(ChannelList channels, std::size_t count, std::uint64_t frame, fl
     }
 }
 
-constexpr float rested_envelope_db = -120.0f;
+constexpr float RESTED_ENVELOPE_DB = -120.0f;
 
 // Frames whose gains are worked out in dB first and turned into factors
 // together (db_to_gains), rather than one library call each.
-constexpr std::uint64_t gain_run = 256;
+constexpr std::uint64_t GAIN_RUN = 256;
 
 }  // namespace
 
 CompressorProcessor::CompressorProcessor(const session::Compressor& settings, float sample_rate)
-    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {
+    : settings_(settings), sample_rate_(sample_rate), envelope_db_(RESTED_ENVELOPE_DB) {
     retime();
 }
 
@@ -55,9 +55,9 @@ float CompressorProcessor::gain_db(float envelope_db) const {
 void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std::uint64_t end) {
     limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
-    std::array<float, gain_run> gains;
-    for (std::uint64_t first = start; first < end; first += gain_run) {
-        const std::span<float> run(gains.data(), std::min(gain_run, end - first));
+    std::array<float, GAIN_RUN> gains;
+    for (std::uint64_t first = start; first < end; first += GAIN_RUN) {
+        const std::span<float> run(gains.data(), std::min(GAIN_RUN, end - first));
         for (std::size_t j = 0; j < run.size(); ++j) {
             run[j] = frame_peak(channels, count, first + j);
         }
@@ -76,7 +76,7 @@ void CompressorProcessor::process(ChannelList channels, std::uint64_t start, std
 }
 
 void CompressorProcessor::reset() {
-    envelope_db_ = rested_envelope_db;
+    envelope_db_ = RESTED_ENVELOPE_DB;
 }
 
 bool CompressorProcessor::set_param(std::uint64_t index, float value) {
@@ -132,7 +132,7 @@ void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::u
     const float attack = coefficient_of_seconds(0.002f, sample_rate_);
     const float release = time_coefficient(settings_.release_ms, sample_rate_);
     for (std::uint64_t frame = start; frame < end; ++frame) {
-        std::array<float, max_channels> pushed{};
+        std::array<float, MAX_CHANNELS> pushed{};
         float peak = 0.0f;
         for (std::size_t c = 0; c < count; ++c) {
             pushed[c] = channels[c][frame] * input_gain;
@@ -145,7 +145,7 @@ void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::u
         needs_[position_] = need;
         smoothed_gain_ =
             smooth_towards(smoothed_gain_, target, smoothed_gain_ > target ? attack : release);
-        const std::array<float, max_channels> delayed = delay_[position_];
+        const std::array<float, MAX_CHANNELS> delayed = delay_[position_];
         delay_[position_] = pushed;
         position_ = (position_ + 1) % lookahead_;
         const float applied = std::fmin(smoothed_gain_, old);
@@ -156,7 +156,7 @@ void LimiterProcessor::process(ChannelList channels, std::uint64_t start, std::u
 }
 
 void LimiterProcessor::reset() {
-    std::ranges::fill(delay_, std::array<float, max_channels>{});
+    std::ranges::fill(delay_, std::array<float, MAX_CHANNELS>{});
     std::ranges::fill(needs_, 1.0f);
     least_need_.fill(1.0f);
     smoothed_gain_ = 1.0f;
@@ -206,7 +206,7 @@ bool GateProcessor::set_param(std::uint64_t index, float value) {
 }
 
 DeEsserProcessor::DeEsserProcessor(const session::DeEsser& settings, float sample_rate)
-    : settings_(settings), sample_rate_(sample_rate), envelope_db_(rested_envelope_db) {
+    : settings_(settings), sample_rate_(sample_rate), envelope_db_(RESTED_ENVELOPE_DB) {
     design();
 }
 
@@ -244,9 +244,9 @@ void DeEsserProcessor::process(ChannelList channels, std::uint64_t start, std::u
     const float most = std::max(settings_.max_reduction_db, 0.0f);
     // A run of frames at a time: the side chain's peaks, their levels and
     // the high band's gains for all of the run's frames, then the bands.
-    std::array<float, gain_run> gains;
-    for (std::uint64_t first = start; first < end; first += gain_run) {
-        const std::span<float> run(gains.data(), std::min(gain_run, end - first));
+    std::array<float, GAIN_RUN> gains;
+    for (std::uint64_t first = start; first < end; first += GAIN_RUN) {
+        const std::span<float> run(gains.data(), std::min(GAIN_RUN, end - first));
         for (std::size_t j = 0; j < run.size(); ++j) {
             float peak = 0.0f;
             for (std::size_t c = 0; c < count; ++c) {
@@ -283,7 +283,7 @@ void DeEsserProcessor::reset() {
     for (Biquad& section : high_band_) {
         section.clear();
     }
-    envelope_db_ = rested_envelope_db;
+    envelope_db_ = RESTED_ENVELOPE_DB;
 }
 
 bool DeEsserProcessor::set_param(std::uint64_t index, float value) {
@@ -301,7 +301,7 @@ void LevelerProcessor::process(ChannelList channels, std::uint64_t start, std::u
     limit_input(channels, processed_channels(channels), start, end);
     const std::size_t count = processed_channels(channels);
     const float divisor =
-        static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, max_channels));
+        static_cast<float>(std::clamp<std::size_t>(channels.size(), 1, MAX_CHANNELS));
     const float response = std::clamp(settings_.response_ms, 50.0f, 5000.0f);
     const float power_coefficient = time_coefficient(0.25f * response, sample_rate_);
     const float gain_coefficient = time_coefficient(response, sample_rate_);

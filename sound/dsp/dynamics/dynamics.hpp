@@ -79,7 +79,7 @@ private:
     session::Limiter settings_;
     float sample_rate_;
     std::uint64_t lookahead_;
-    std::vector<std::array<float, max_channels>> delay_;
+    std::vector<std::array<float, MAX_CHANNELS>> delay_;
     // The gain each of the last `lookahead_` frames needed.
     std::vector<float> needs_;
     // The smallest need among those and the current frame's.

@@ -12,8 +12,8 @@ namespace dsp {
 
 namespace {
 
-constexpr std::uint64_t block_frames = 4096;
-constexpr float quiet_level = 1e-5f;
+constexpr std::uint64_t BLOCK_FRAMES = 4096;
+constexpr float QUIET_LEVEL = 1e-5f;
 
 using Samples = std::vector<std::vector<float>>;
 
@@ -24,8 +24,8 @@ std::vector<std::span<float>> spans_of(Samples& samples) {
 // Calls process over from..to in blocks of 4096 frames.
 void process_in_blocks(Processor& processor, ChannelList channels, std::uint64_t from,
                        std::uint64_t to) {
-    for (std::uint64_t t = from; t < to; t += block_frames) {
-        processor.process(channels, t, std::min(t + block_frames, to));
+    for (std::uint64_t t = from; t < to; t += BLOCK_FRAMES) {
+        processor.process(channels, t, std::min(t + BLOCK_FRAMES, to));
     }
 }
 
@@ -58,11 +58,11 @@ void add_tail(Processor& processor, std::span<const std::span<float>> channels,
     if (quiet_limit == 0) {
         return;
     }
-    Samples silent(channels.size(), std::vector<float>(block_frames));
+    Samples silent(channels.size(), std::vector<float>(BLOCK_FRAMES));
     const auto silent_spans = spans_of(silent);
     std::uint64_t quiet = 0;
     for (std::uint64_t done = 0; done < limit && quiet < quiet_limit;) {
-        const std::uint64_t block = std::min(limit - done, block_frames);
+        const std::uint64_t block = std::min(limit - done, BLOCK_FRAMES);
         for (auto& channel : silent) {
             std::fill_n(channel.begin(), block, 0.0f);
         }
@@ -74,7 +74,7 @@ void add_tail(Processor& processor, std::span<const std::span<float>> channels,
             }
             for (std::uint64_t k = 0; k < block; ++k) {
                 channels[c][end + done + k] += silent[c][k];
-                heard = heard || std::abs(silent[c][k]) > quiet_level;
+                heard = heard || std::abs(silent[c][k]) > QUIET_LEVEL;
             }
         }
         quiet = heard ? 0 : quiet + block;

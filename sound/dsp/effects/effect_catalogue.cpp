@@ -13,8 +13,8 @@ namespace {
 
 using U = ParamUnit;
 
-constexpr bool always = true;
-constexpr bool if_changed = false;
+constexpr bool ALWAYS = true;
+constexpr bool IF_CHANGED = false;
 
 constexpr TextGetter text(std::string_view english) {
     return TextGetter::translated(english);
@@ -63,19 +63,19 @@ constexpr TextGetter getter(table::Text text) {
 
 template <class R, std::size_t I, std::size_t... J>
 constexpr std::array<TextGetter, sizeof...(J)> choice_getters_of(std::index_sequence<J...>) {
-    return {getter(table::Table<R>::params[I].row->choices[J])...};
+    return {getter(table::Table<R>::PARAMS[I].row->choices[J])...};
 }
 
 template <class R, std::size_t I>
-constexpr auto choice_getters = choice_getters_of<R, I>(
-    std::make_index_sequence<table::Table<R>::params[I].row->choices.size()>{});
+constexpr auto CHOICE_GETTERS = choice_getters_of<R, I>(
+    std::make_index_sequence<table::Table<R>::PARAMS[I].row->choices.size()>{});
 
 template <class R, std::size_t I>
 constexpr ParamSpec spec_of() {
-    constexpr const table::Param<R>& param = table::Table<R>::params[I];
+    constexpr const table::Param<R>& param = table::Table<R>::PARAMS[I];
     constexpr const table::Row& row = *param.row;
     return {.control = row.control,
-            .choices = choice_getters<R, I>,
+            .choices = CHOICE_GETTERS<R, I>,
             .label = getter(row.label),
             .key = param.key,
             .decimals = row.decimals,
@@ -93,63 +93,63 @@ constexpr std::array<ParamSpec, sizeof...(I)> specs_of(std::index_sequence<I...>
 }
 
 template <class R>
-constexpr auto rows_of =
-    specs_of<R>(std::make_index_sequence<std::size(table::Table<R>::params)>{});
+constexpr auto ROWS_OF =
+    specs_of<R>(std::make_index_sequence<std::size(table::Table<R>::PARAMS)>{});
 
-constexpr ParamSpec noise_reduction_rows[] = {
-    range("reduction_db", "Reduction", 0, 40, 15, 0, 1, U::Db, always),
-    range("sensitivity", "Sensitivity", 0.5f, 4, 1.5f, 1, 1, U::None, if_changed),
-    range("smoothing", "Smoothing", 0, 1, 0.5f, 2, 1, U::None, if_changed),
+constexpr ParamSpec NOISE_REDUCTION_ROWS[] = {
+    range("reduction_db", "Reduction", 0, 40, 15, 0, 1, U::Db, ALWAYS),
+    range("sensitivity", "Sensitivity", 0.5f, 4, 1.5f, 1, 1, U::None, IF_CHANGED),
+    range("smoothing", "Smoothing", 0, 1, 0.5f, 2, 1, U::None, IF_CHANGED),
 };
 
-constexpr ParamSpec adaptive_noise_rows[] = {
-    range("reduction_db", "Reduction", 0, 40, 12, 0, 1, U::Db, always),
-    range("sensitivity", "Sensitivity", 0.5f, 4, 1.5f, 1, 1, U::None, if_changed),
-    range("smoothing", "Smoothing", 0, 1, 0.6f, 2, 1, U::None, if_changed),
+constexpr ParamSpec ADAPTIVE_NOISE_ROWS[] = {
+    range("reduction_db", "Reduction", 0, 40, 12, 0, 1, U::Db, ALWAYS),
+    range("sensitivity", "Sensitivity", 0.5f, 4, 1.5f, 1, 1, U::None, IF_CHANGED),
+    range("smoothing", "Smoothing", 0, 1, 0.6f, 2, 1, U::None, IF_CHANGED),
 };
 
-constexpr ParamSpec hiss_rows[] = {
-    range("", "Reduction", 0, 40, 12, 0, 1, U::Db, always),
-    range("", "From frequency", 1000, 12000, 4000, 0, 1, U::Hz, if_changed),
-    range("", "Sensitivity", 0.5f, 4, 2, 1, 1, U::None, if_changed),
+constexpr ParamSpec HISS_ROWS[] = {
+    range("", "Reduction", 0, 40, 12, 0, 1, U::Db, ALWAYS),
+    range("", "From frequency", 1000, 12000, 4000, 0, 1, U::Hz, IF_CHANGED),
+    range("", "Sensitivity", 0.5f, 4, 2, 1, 1, U::None, IF_CHANGED),
 };
 
-constexpr ParamSpec clicks_rows[] = {
-    range("", "Sensitivity", 1, 10, 5, 0, 1, U::None, always),
+constexpr ParamSpec CLICKS_ROWS[] = {
+    range("", "Sensitivity", 1, 10, 5, 0, 1, U::None, ALWAYS),
 };
 
-constexpr ParamSpec clipping_rows[] = {
-    range("", "Detect above", 80, 100, 97, 0, 1, U::Percent, always),
-    range("", "Lower afterwards", -12, 0, -3, 0, 1, U::Db, if_changed),
+constexpr ParamSpec CLIPPING_ROWS[] = {
+    range("", "Detect above", 80, 100, 97, 0, 1, U::Percent, ALWAYS),
+    range("", "Lower afterwards", -12, 0, -3, 0, 1, U::Db, IF_CHANGED),
 };
 
-constexpr ParamSpec match_loudness_rows[] = {
-    range("", "Loudness", -40, -5, -16, 1, 1, U::Lufs, always),
-    range("", "Peaks at most", -9, 0, -1, 1, 1, U::Db, if_changed),
+constexpr ParamSpec MATCH_LOUDNESS_ROWS[] = {
+    range("", "Loudness", -40, -5, -16, 1, 1, U::Lufs, ALWAYS),
+    range("", "Peaks at most", -9, 0, -1, 1, 1, U::Db, IF_CHANGED),
 };
 
-constexpr TextGetter normalize_choices[] = {text("Loudest point"), text("Loudness")};
+constexpr TextGetter NORMALIZE_CHOICES[] = {text("Loudest point"), text("Loudness")};
 
-constexpr ParamSpec normalize_rows[] = {
-    choice("", "Aim for", normalize_choices, 0, always),
-    range("", "Loudest point", -30, 0, -1, 1, 1, U::Db, always),
-    range("", "Loudness", -40, -5, -16, 1, 1, U::Lufs, always),
+constexpr ParamSpec NORMALIZE_ROWS[] = {
+    choice("", "Aim for", NORMALIZE_CHOICES, 0, ALWAYS),
+    range("", "Loudest point", -30, 0, -1, 1, 1, U::Db, ALWAYS),
+    range("", "Loudness", -40, -5, -16, 1, 1, U::Lufs, ALWAYS),
 };
 
-constexpr TextGetter fade_curves[] = {text("Straight"), text("Smooth"), text("Quick"), text("Slow"),
+constexpr TextGetter FADE_CURVES[] = {text("Straight"), text("Smooth"), text("Quick"), text("Slow"),
                                       text("Gentle S")};
 
 // Fade in and fade out share this one table.
-constexpr ParamSpec fade_rows[] = {
-    choice("", "Curve", fade_curves, 1, always),
+constexpr ParamSpec FADE_ROWS[] = {
+    choice("", "Curve", FADE_CURVES, 1, ALWAYS),
 };
 
-constexpr ParamSpec stretch_rows[] = {
-    range("", "New length", 25, 400, 100, 0, 1, U::Percent, always),
+constexpr ParamSpec STRETCH_ROWS[] = {
+    range("", "New length", 25, 400, 100, 0, 1, U::Percent, ALWAYS),
 };
 
-constexpr ParamSpec speed_rows[] = {
-    range("", "Speed", 25, 400, 100, 0, 1, U::Percent, always),
+constexpr ParamSpec SPEED_ROWS[] = {
+    range("", "Speed", 25, 400, 100, 0, 1, U::Percent, ALWAYS),
 };
 
 struct KindEntry {
@@ -166,72 +166,72 @@ constexpr KindEntry entry(std::string_view id, std::string_view title, std::stri
 }
 
 // In kind order.
-constexpr std::array<KindEntry, EffectKind::count> kinds = {{
+constexpr std::array<KindEntry, EffectKind::COUNT> KINDS = {{
     entry("noise_reduction", "Reduce noise", "Noise Reduction (noise print)",
-          "Takes away the noise you taught it, such as hiss or a fan.", noise_reduction_rows),
+          "Takes away the noise you taught it, such as hiss or a fan.", NOISE_REDUCTION_ROWS),
     entry("adaptive_noise", "Quick noise cleanup", "Adaptive Noise Reduction",
-          "Finds steady background noise by itself and lowers it.", adaptive_noise_rows),
+          "Finds steady background noise by itself and lowers it.", ADAPTIVE_NOISE_ROWS),
     entry("hum", "Remove hum", "Hum Removal (DeHum)",
           "Removes the electrical buzz at 50 or 60 Hz and its overtones.",
-          rows_of<session::HumRemoval>),
+          ROWS_OF<session::HumRemoval>),
     entry("hiss", "Remove hiss", "Hiss Reduction",
-          "Lowers the high hiss of tape or a cheap microphone.", hiss_rows),
+          "Lowers the high hiss of tape or a cheap microphone.", HISS_ROWS),
     entry("clicks", "Remove clicks", "DeClicker", "Takes out short clicks, pops and mouth sounds.",
-          clicks_rows),
+          CLICKS_ROWS),
     entry("clipping", "Repair clipping", "DeClipper",
-          "Rebuilds peaks that were cut flat because the recording was too loud.", clipping_rows),
+          "Rebuilds peaks that were cut flat because the recording was too loud.", CLIPPING_ROWS),
     entry("gate", "Quiet the gaps", "Noise Gate",
-          "Turns the sound down between words so room noise disappears.", rows_of<session::Gate>),
+          "Turns the sound down between words so room noise disappears.", ROWS_OF<session::Gate>),
     entry("leveler", "Level out speech", "Speech Volume Leveler",
           "Lifts quiet speakers and tames loud ones so everyone is easy to hear.",
-          rows_of<session::Leveler>),
+          ROWS_OF<session::Leveler>),
     entry("compressor", "Even out volume", "Compressor",
-          "Brings quiet and loud parts closer together.", rows_of<session::Compressor>),
+          "Brings quiet and loud parts closer together.", ROWS_OF<session::Compressor>),
     entry("limiter", "Keep below a ceiling", "Hard Limiter",
           "Stops peaks from going over a set level, without distortion.",
-          rows_of<session::Limiter>),
+          ROWS_OF<session::Limiter>),
     entry("match_loudness", "Match loudness", "Match Loudness (LUFS)",
           "Sets the overall loudness for a podcast, radio or video platform, with safe peaks.",
-          match_loudness_rows),
+          MATCH_LOUDNESS_ROWS),
     entry("normalize", "Make loudest point a level", "Normalize",
-          "Turns the whole thing up or down so its loudest point reaches a level.", normalize_rows),
+          "Turns the whole thing up or down so its loudest point reaches a level.", NORMALIZE_ROWS),
     entry("amplify", "Louder or quieter", "Amplify, Gain", "Changes the volume by a fixed amount.",
-          rows_of<session::Gain>),
-    entry("fade_in", "Fade in", "Fade In", "Starts from silence and rises smoothly.", fade_rows),
+          ROWS_OF<session::Gain>),
+    entry("fade_in", "Fade in", "Fade In", "Starts from silence and rises smoothly.", FADE_ROWS),
     entry("fade_out", "Fade out", "Fade Out", "Gets quieter smoothly until it is silent.",
-          fade_rows),
+          FADE_ROWS),
     entry("equalizer", "Equaliser", "Parametric EQ",
-          "Makes parts of the sound brighter, warmer or thinner.", rows_of<session::Equalizer>),
+          "Makes parts of the sound brighter, warmer or thinner.", ROWS_OF<session::Equalizer>),
     entry("graphic_eq", "Ten-band equaliser", "Graphic EQ (10 bands)",
-          "Ten sliders from deep bass to sparkle.", rows_of<session::GraphicEq>),
+          "Ten sliders from deep bass to sparkle.", ROWS_OF<session::GraphicEq>),
     entry("filter", "Cut lows or highs", "High-pass, Low-pass, Notch Filter",
           "Removes everything below or above a frequency, or one narrow tone.",
-          rows_of<session::Filter>),
+          ROWS_OF<session::Filter>),
     entry("de_esser", "Soften S sounds", "De-esser",
-          "Tames sharp S and SH sounds that sting the ear.", rows_of<session::DeEsser>),
+          "Tames sharp S and SH sounds that sting the ear.", ROWS_OF<session::DeEsser>),
     entry("distortion", "Distortion", "Distortion, Overdrive",
-          "Adds grit and crunch, like an overdriven amplifier.", rows_of<session::Distortion>),
+          "Adds grit and crunch, like an overdriven amplifier.", ROWS_OF<session::Distortion>),
     entry("reverb", "Room sound", "Reverb",
           "Places the sound in a room, from a small booth to a large hall.",
-          rows_of<session::Reverb>),
+          ROWS_OF<session::Reverb>),
     entry("echo", "Echo", "Delay, Echo", "Repeats the sound after a delay, fading each time.",
-          rows_of<session::Echo>),
+          ROWS_OF<session::Echo>),
     entry("chorus", "Chorus", "Chorus", "Makes one voice or instrument sound like several.",
-          rows_of<session::Chorus>),
+          ROWS_OF<session::Chorus>),
     entry("flanger", "Flanger", "Flanger", "A sweeping, jet-like swoosh.",
-          rows_of<session::Flanger>),
+          ROWS_OF<session::Flanger>),
     entry("phaser", "Phaser", "Phaser", "A soft, swirling movement in the sound.",
-          rows_of<session::Phaser>),
+          ROWS_OF<session::Phaser>),
     entry("pitch", "Change pitch", "Pitch Shift", "Higher or lower without changing the length.",
-          rows_of<session::PitchShift>),
+          ROWS_OF<session::PitchShift>),
     entry("stretch", "Change length", "Time Stretch",
-          "Longer or shorter without changing the pitch.", stretch_rows),
+          "Longer or shorter without changing the pitch.", STRETCH_ROWS),
     entry("speed", "Speed", "Varispeed", "Faster and higher, or slower and lower, like a tape.",
-          speed_rows),
+          SPEED_ROWS),
     entry("reverse", "Play backwards", "Reverse", "Turns the selection back to front."),
     entry("channel_mixer", "Left and right", "Channel Mixer",
           "Mix stereo to mono, swap sides, keep one side or change the width.",
-          rows_of<session::ChannelMixer>),
+          ROWS_OF<session::ChannelMixer>),
     entry("invert", "Flip polarity", "Invert (Phase)",
           "Turns the wave upside down; useful when two microphones cancel out."),
     entry("remove_dc", "Re-centre the wave", "Remove DC Offset",
@@ -315,38 +315,38 @@ std::string ParamSpec::display(float value) const {
 }
 
 std::optional<EffectKind> EffectKind::from_number(std::uint8_t number) {
-    if (number >= count) {
+    if (number >= COUNT) {
         return std::nullopt;
     }
     return EffectKind(static_cast<Value>(number));
 }
 
 std::optional<EffectKind> EffectKind::parse(std::string_view id) {
-    const auto found = std::ranges::find(kinds, id, &KindEntry::id);
-    if (found == kinds.end()) {
+    const auto found = std::ranges::find(KINDS, id, &KindEntry::id);
+    if (found == KINDS.end()) {
         return std::nullopt;
     }
-    return from_number(static_cast<std::uint8_t>(found - kinds.begin()));
+    return from_number(static_cast<std::uint8_t>(found - KINDS.begin()));
 }
 
 std::string_view EffectKind::id() const {
-    return kinds[value_].id;
+    return KINDS[value_].id;
 }
 
 TextGetter EffectKind::title() const {
-    return kinds[value_].title;
+    return KINDS[value_].title;
 }
 
 TextGetter EffectKind::description() const {
-    return kinds[value_].description;
+    return KINDS[value_].description;
 }
 
 TextGetter EffectKind::technical_name() const {
-    return kinds[value_].technical_name;
+    return KINDS[value_].technical_name;
 }
 
 std::span<const ParamSpec> EffectKind::param_specs() const {
-    return kinds[value_].rows;
+    return KINDS[value_].rows;
 }
 
 }  // namespace dsp

@@ -87,17 +87,17 @@ public:
         Invert,
         RemoveDc,
     };
-    static constexpr std::uint8_t count = 32;
+    static constexpr std::uint8_t COUNT = 32;
     // The kind of each session setting, in the setting's variant order:
     // exactly the kinds that can run live as an insert.
     static constexpr std::array<Value, std::variant_size_v<session::Effect::Settings>>
-        kind_of_variant = {Amplify, Invert,  RemoveDc, Equalizer,  GraphicEq,    Filter, Compressor,
+        KIND_OF_VARIANT = {Amplify, Invert,  RemoveDc, Equalizer,  GraphicEq,    Filter, Compressor,
                            Limiter, Gate,    DeEsser,  Leveler,    Hum,          Reverb, Echo,
                            Chorus,  Flanger, Phaser,   Distortion, ChannelMixer, Pitch};
     // The live kinds, one bit per kind number.
-    static constexpr std::uint32_t live_mask = [] {
+    static constexpr std::uint32_t LIVE_MASK = [] {
         std::uint32_t mask = 0;
-        for (const Value kind : kind_of_variant) {
+        for (const Value kind : KIND_OF_VARIANT) {
             mask |= std::uint32_t{1} << kind;
         }
         return mask;
@@ -122,7 +122,7 @@ public:
     std::span<const ParamSpec> param_specs() const;
     // The kind can run live as an insert of a track, a bus or the master
     // strip: exactly the kinds with a session setting.
-    constexpr bool is_live() const { return (live_mask >> value_ & 1u) != 0; }
+    constexpr bool is_live() const { return (LIVE_MASK >> value_ & 1u) != 0; }
 
     // The row defaults in row order.
     std::vector<float> default_params() const;

@@ -14,7 +14,7 @@ namespace {
 
 using Settings = session::Effect::Settings;
 
-constexpr auto& kind_of_variant = EffectKind::kind_of_variant;
+constexpr auto& kind_of_variant = EffectKind::KIND_OF_VARIANT;
 static_assert(kind_of_variant.size() == std::variant_size_v<Settings>);
 
 std::optional<session::Effect> template_setting(EffectKind kind) {
@@ -135,7 +135,7 @@ std::optional<session::Effect> EffectKind::effect_from_params(std::span<const fl
 }
 
 EffectParams EffectKind::params_from_effect(const session::Effect& effect) {
-    const EffectKind kind = kind_of_variant[effect.index()];
+    const EffectKind kind = KIND_OF_VARIANT[effect.index()];
     EffectParams params{kind, {}};
     for (const ParamSpec& row : kind.param_specs()) {
         const auto field = field_of(effect, row.key);

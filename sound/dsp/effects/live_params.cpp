@@ -18,7 +18,7 @@ constexpr std::array<Settings, sizeof...(I)> defaults_of(std::index_sequence<I..
     return {Settings(std::in_place_index<I>)...};
 }
 
-constexpr auto default_settings =
+constexpr auto DEFAULT_SETTINGS =
     defaults_of(std::make_index_sequence<std::variant_size_v<Settings>>{});
 
 // The on/off parameters, which a NaN turns off instead of leaving alone.
@@ -35,7 +35,7 @@ bool is_switch(const session::Effect& effect, std::uint64_t index) {
 }  // namespace
 
 session::Effect default_setting(std::size_t variant) {
-    return session::Effect{default_settings[variant]};
+    return session::Effect{DEFAULT_SETTINGS[variant]};
 }
 
 bool set_live_param(session::Effect& effect, std::uint64_t index, float value) {

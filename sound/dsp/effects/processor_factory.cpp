@@ -87,7 +87,7 @@ std::unique_ptr<Processor> build(const session::PitchShift& s, Build b) {
 std::unique_ptr<Processor> make_processor(const session::Effect& effect, std::uint32_t sample_rate,
                                           std::uint64_t channels) {
     const Build how{sample_rate == 0 ? 1.0f : static_cast<float>(sample_rate),
-                    static_cast<std::size_t>(std::clamp<std::uint64_t>(channels, 1, max_channels))};
+                    static_cast<std::size_t>(std::clamp<std::uint64_t>(channels, 1, MAX_CHANNELS))};
     return std::visit([how](const auto& settings) { return build(settings, how); },
                       sanitized(effect).settings);
 }

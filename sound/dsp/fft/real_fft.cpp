@@ -9,7 +9,7 @@
 namespace dsp {
 namespace {
 
-constexpr std::size_t max_size = std::size_t{1} << 24;
+constexpr std::size_t MAX_SIZE = std::size_t{1} << 24;
 
 // FFTW's planner is not thread-safe; only executing a finished plan is.
 std::mutex& planner_lock() {
@@ -23,7 +23,7 @@ fftwf_complex* as_fftw(Complex* values) {
 
 // Plans are made in estimate mode: measuring costs 0.2 to 2 s per size in
 // every run of the program, far more than it gains at the sizes we use.
-constexpr unsigned plan_flags = FFTW_ESTIMATE;
+constexpr unsigned PLAN_FLAGS = FFTW_ESTIMATE;
 
 bool aligned(const void* data) {
     return fftwf_alignment_of(static_cast<float*>(const_cast<void*>(data))) == 0;
@@ -32,7 +32,7 @@ bool aligned(const void* data) {
 }  // namespace
 
 std::expected<std::shared_ptr<const RealFft>, AudioError> RealFft::create(std::size_t size) {
-    if (size < 2 || size > max_size || !std::has_single_bit(size)) {
+    if (size < 2 || size > MAX_SIZE || !std::has_single_bit(size)) {
         return std::unexpected(
             AudioError::invalid("FFT size must be a power of two from 2 to 16777216"));
     }
@@ -40,8 +40,8 @@ std::expected<std::shared_ptr<const RealFft>, AudioError> RealFft::create(std::s
     FftVector<float> time(size);
     FftVector<Complex> bins(size / 2 + 1);
     std::lock_guard guard(planner_lock());
-    auto* forward = fftwf_plan_dft_r2c_1d(n, time.data(), as_fftw(bins.data()), plan_flags);
-    auto* inverse = fftwf_plan_dft_c2r_1d(n, as_fftw(bins.data()), time.data(), plan_flags);
+    auto* forward = fftwf_plan_dft_r2c_1d(n, time.data(), as_fftw(bins.data()), PLAN_FLAGS);
+    auto* inverse = fftwf_plan_dft_c2r_1d(n, as_fftw(bins.data()), time.data(), PLAN_FLAGS);
     if (forward == nullptr || inverse == nullptr) {
         for (auto* plan : {forward, inverse}) {
             if (plan != nullptr)

@@ -22,14 +22,14 @@ using Complex = std::complex<float>;
 template <typename T>
 struct FftAllocator {
     using value_type = T;
-    static constexpr std::align_val_t alignment{64};
+    static constexpr std::align_val_t ALIGNMENT{64};
 
     FftAllocator() = default;
     template <typename U>
     FftAllocator(const FftAllocator<U>&) noexcept {}
 
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), alignment)); }
-    void deallocate(T* memory, std::size_t) noexcept { ::operator delete(memory, alignment); }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* memory, std::size_t) noexcept { ::operator delete(memory, ALIGNMENT); }
 
     template <typename U>
     bool operator==(const FftAllocator<U>&) const noexcept {

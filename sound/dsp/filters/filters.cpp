@@ -11,12 +11,12 @@ namespace dsp {
 namespace {
 
 // The most sections any design computes (hum removal's harmonics).
-constexpr std::size_t most_sections = 20;
+constexpr std::size_t MOST_SECTIONS = 20;
 
 // Where the fixed-width sections put their alpha: sin w0 / 1.414.
-constexpr double fixed_width = 1.414;
+constexpr double FIXED_WIDTH = 1.414;
 // The graphic equaliser's bands: a fixed Q of 1.41.
-constexpr double graphic_band_width = 2.82;
+constexpr double GRAPHIC_BAND_WIDTH = 2.82;
 
 struct Angle {
     double cos;
@@ -66,7 +66,7 @@ BiquadCoefficients peaking(const Angle& w, double gain_db, double alpha) {
 BiquadCoefficients low_shelf(const Angle& w, double gain_db) {
     const double a = std::pow(10.0, gain_db / 40.0);
     const double c = w.cos;
-    const double k = 2 * std::sqrt(a) * (w.sin / fixed_width);
+    const double k = 2 * std::sqrt(a) * (w.sin / FIXED_WIDTH);
     return normalized(a * ((a + 1) - (a - 1) * c + k), 2 * a * ((a - 1) - (a + 1) * c),
                       a * ((a + 1) - (a - 1) * c - k), (a + 1) + (a - 1) * c + k,
                       -2 * ((a - 1) + (a + 1) * c), (a + 1) + (a - 1) * c - k);
@@ -75,7 +75,7 @@ BiquadCoefficients low_shelf(const Angle& w, double gain_db) {
 BiquadCoefficients high_shelf(const Angle& w, double gain_db) {
     const double a = std::pow(10.0, gain_db / 40.0);
     const double c = w.cos;
-    const double k = 2 * std::sqrt(a) * (w.sin / fixed_width);
+    const double k = 2 * std::sqrt(a) * (w.sin / FIXED_WIDTH);
     return normalized(a * ((a + 1) + (a - 1) * c + k), -2 * a * ((a - 1) + (a + 1) * c),
                       a * ((a + 1) + (a - 1) * c - k), (a + 1) - (a - 1) * c + k,
                       2 * ((a - 1) - (a + 1) * c), (a + 1) - (a - 1) * c - k);
@@ -93,7 +93,7 @@ public:
     std::span<const BiquadCoefficients> sections() const { return {sections_.data(), count_}; }
 
 private:
-    std::array<BiquadCoefficients, most_sections> sections_{};
+    std::array<BiquadCoefficients, MOST_SECTIONS> sections_{};
     std::size_t count_ = 0;
     double sample_rate_;
 };
@@ -119,7 +119,7 @@ void add_sections(Design& design, const session::Equalizer& eq) {
     design.add(high_shelf(design.at(eq.high_shelf_hz), eq.high_shelf_db));
     if (eq.low_pass) {
         const Angle w = design.at(eq.low_pass_hz);
-        design.add(low_pass(w, w.sin / fixed_width));
+        design.add(low_pass(w, w.sin / FIXED_WIDTH));
     }
 }
 
@@ -131,7 +131,7 @@ void add_sections(Design& design, const session::GraphicEq& eq) {
     for (std::size_t band = 0; band < centres.size(); ++band) {
         if (centres[band] < 0.45 * design.sample_rate()) {
             const Angle w = design.at(centres[band]);
-            design.add(peaking(w, gains[band], w.sin / graphic_band_width));
+            design.add(peaking(w, gains[band], w.sin / GRAPHIC_BAND_WIDTH));
         }
     }
 }
@@ -225,7 +225,7 @@ void Biquad::run_pair(std::span<float> first, std::span<float> second, std::size
 
 BiquadCoefficients fixed_width_high_pass(double frequency, double sample_rate) {
     const Angle w = angle_at(frequency, sample_rate);
-    return high_pass(w, w.sin / fixed_width);
+    return high_pass(w, w.sin / FIXED_WIDTH);
 }
 
 std::array<BiquadCoefficients, 4> crossover_sections(CrossoverBand band, double frequency,
@@ -252,7 +252,7 @@ void design_filter(FilterChain& chain) {
     Design design(chain.sample_rate_);
     std::visit([&design](const auto& shape) { add_sections(design, shape); }, chain.shape_);
     const auto computed = design.sections();
-    const std::size_t written = std::min(chain.sections_.size(), most_sections);
+    const std::size_t written = std::min(chain.sections_.size(), MOST_SECTIONS);
     for (std::size_t i = 0; i < written; ++i) {
         chain.sections_[i].coefficients = i < computed.size() ? computed[i] : BiquadCoefficients{};
     }

@@ -24,7 +24,7 @@ struct BiquadCoefficients {
 // One second-order section in transposed direct form II, with a state per
 // channel. New sections pass audio unchanged.
 struct Biquad {
-    std::array<std::array<double, 2>, max_channels> state{};
+    std::array<std::array<double, 2>, MAX_CHANNELS> state{};
     BiquadCoefficients coefficients;
 
     // Runs `samples` of channel `channel` through the section in place.

@@ -12,7 +12,7 @@ namespace dsp {
 namespace {
 
 // The smallest magnitude with a level of its own, in both precisions.
-constexpr float floor_magnitude = 1e-8f;
+constexpr float FLOOR_MAGNITUDE = 1e-8f;
 
 // Frames of a meter block in `analyze_loudness`: 100 ms.
 std::uint64_t analysis_block(std::uint32_t rate) {
@@ -20,16 +20,16 @@ std::uint64_t analysis_block(std::uint32_t rate) {
 }
 
 // Frames of a chunk in `measure_loudness`.
-constexpr std::uint64_t measure_chunk = 48000;
+constexpr std::uint64_t MEASURE_CHUNK = 48000;
 
 // Windows of this many blocks: the meter takes blocks alike whatever the
 // calls they come in, and a window keeps the pool busy with one call.
-constexpr std::uint64_t blocks_per_window = 64;
+constexpr std::uint64_t BLOCKS_PER_WINDOW = 64;
 
 // Feeds every frame of every channel in blocks of `block` frames.
 std::expected<void, AudioError> feed(LoudnessMeter& meter, const AudioBuffer& buffer,
                                      std::uint64_t block) {
-    const std::uint64_t window_frames = block * blocks_per_window;
+    const std::uint64_t window_frames = block * BLOCKS_PER_WINDOW;
     audio::FrameWindow window(buffer);
     for (std::uint64_t first = 0; first < buffer.frames(); first += window_frames) {
         VANTRO_TRY(meter.add_frames(window.at(first, window_frames), block));
@@ -47,7 +47,7 @@ void add_sums(ChannelSums& sums, std::span<const float> samples) {
         sums.sum_of_squares += wide * wide;
         const float magnitude = std::abs(sample);
         sums.peak = std::max(sums.peak, magnitude);
-        sums.clipped += magnitude >= clip_level ? 1 : 0;
+        sums.clipped += magnitude >= CLIP_LEVEL ? 1 : 0;
     }
 }
 
@@ -102,11 +102,11 @@ LoudnessStats combine(const std::vector<ChannelSums>& sums, std::uint64_t frames
 }  // namespace
 
 float level_db(float magnitude) {
-    return magnitude <= floor_magnitude ? -160.0f : 20.0f * std::log10(magnitude);
+    return magnitude <= FLOOR_MAGNITUDE ? -160.0f : 20.0f * std::log10(magnitude);
 }
 
 float level_db(double magnitude) {
-    return magnitude <= static_cast<double>(floor_magnitude)
+    return magnitude <= static_cast<double>(FLOOR_MAGNITUDE)
                ? -160.0f
                : 20.0f * std::log10(static_cast<float>(magnitude));
 }
@@ -151,7 +151,7 @@ std::expected<LoudnessMeter, AudioError> measure_loudness(const AudioBuffer& buf
     if (!meter) {
         return meter;
     }
-    VANTRO_TRY(feed(*meter, buffer, measure_chunk));
+    VANTRO_TRY(feed(*meter, buffer, MEASURE_CHUNK));
     return meter;
 }
 

@@ -37,7 +37,7 @@ struct LoudnessStats {
 };
 
 // A magnitude counts as clipped from this level on.
-inline constexpr float clip_level = 0.999f;
+inline constexpr float CLIP_LEVEL = 0.999f;
 
 // 20·log10(v) in single precision, exactly -160 at or below 1e-8.
 float level_db(float magnitude);

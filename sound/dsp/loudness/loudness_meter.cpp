@@ -25,9 +25,9 @@ using MeterState = std::unique_ptr<ebur128_state, StateDeleter>;
 // The most channels and the range of rates the meter's loudness takes; the
 // per-channel peak meters are held to them too, so that every reading has
 // the same limits.
-constexpr std::size_t most_channels = 64;
-constexpr std::uint32_t least_rate = 16;
-constexpr std::uint32_t most_rate = 2822400;
+constexpr std::size_t MOST_CHANNELS = 64;
+constexpr std::uint32_t LEAST_RATE = 16;
+constexpr std::uint32_t MOST_RATE = 2822400;
 
 // The one table of the layouts by channel count, positions as in the header.
 std::vector<Speaker> layout_table(std::size_t channels) {
@@ -181,7 +181,7 @@ std::expected<LoudnessMeter, AudioError> LoudnessMeter::create(std::size_t chann
             fmt::format("the loudness meter cannot measure {} channel{} at {} Hz", channels,
                         channels == 1 ? "" : "s", sample_rate)));
     };
-    if (channels > most_channels || sample_rate < least_rate || sample_rate > most_rate) {
+    if (channels > MOST_CHANNELS || sample_rate < LEAST_RATE || sample_rate > MOST_RATE) {
         return refused();
     }
     auto state = std::make_unique<State>();

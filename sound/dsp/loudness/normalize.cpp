@@ -16,17 +16,17 @@ namespace {
 
 // How far above the ceiling a round may leave the peak before the limiter
 // runs again; the final trim removes the rest.
-constexpr double peak_tolerance_db = 0.05;
-constexpr int limiter_rounds = 3;
-constexpr double most_make_up_db = 1.0;
+constexpr double PEAK_TOLERANCE_DB = 0.05;
+constexpr int LIMITER_ROUNDS = 3;
+constexpr double MOST_MAKE_UP_DB = 1.0;
 // What each round lowers the limiter's ceiling by, on top of the overshoot.
-constexpr float ceiling_margin_db = 0.1f;
-constexpr float limiter_release_ms = 80.0f;
+constexpr float CEILING_MARGIN_DB = 0.1f;
+constexpr float LIMITER_RELEASE_MS = 80.0f;
 // How close to the target the true-peak limiter's rounds go, the least each
 // must gain to go on, and the most of them.
-constexpr double close_enough_lu = 0.1;
-constexpr double least_progress_lu = 0.05;
-constexpr int closing_rounds = 8;
+constexpr double CLOSE_ENOUGH_LU = 0.1;
+constexpr double LEAST_PROGRESS_LU = 0.05;
+constexpr int CLOSING_ROUNDS = 8;
 
 void scale(AudioBuffer& buffer, float factor) {
     for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
@@ -72,21 +72,21 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
     }
     const auto ceiling = static_cast<float>(ceiling_dbtp);
     float limiter_ceiling = ceiling;
-    for (int round = 0; round < limiter_rounds; ++round) {
+    for (int round = 0; round < LIMITER_ROUNDS; ++round) {
         const auto peak = VANTRO_TRY(true_peak_db(buffer));
-        if (static_cast<double>(peak) <= ceiling_dbtp + peak_tolerance_db) {
+        if (static_cast<double>(peak) <= ceiling_dbtp + PEAK_TOLERANCE_DB) {
             break;
         }
         const session::Effect limiter{session::Limiter{
-            .ceiling_db = limiter_ceiling, .input_db = 0.0f, .release_ms = limiter_release_ms}};
+            .ceiling_db = limiter_ceiling, .input_db = 0.0f, .release_ms = LIMITER_RELEASE_MS}};
         apply_effect(buffer, limiter, 0, buffer.frames());
         const auto limited_peak = VANTRO_TRY(true_peak_db(buffer));
-        const float overshoot = std::max(limited_peak - ceiling, 0.0f) + ceiling_margin_db;
+        const float overshoot = std::max(limited_peak - ceiling, 0.0f) + CEILING_MARGIN_DB;
         const auto loudness = VANTRO_TRY(integrated_loudness(buffer));
         if (loudness) {
             const double shortfall = target_lufs - *loudness;
             if (static_cast<float>(shortfall) > 0.0f) {
-                scale(buffer, db_to_gain(static_cast<float>(std::min(shortfall, most_make_up_db))));
+                scale(buffer, db_to_gain(static_cast<float>(std::min(shortfall, MOST_MAKE_UP_DB))));
             }
         }
         limiter_ceiling -= overshoot;
@@ -96,8 +96,8 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
     // The rounds above may end short of the target; the true-peak limiter
     // takes the rest, for as long as each round brings the loudness closer.
     bool held_by_ceiling = false;
-    for (int round = 0; loudness && target_lufs - *loudness > close_enough_lu; ++round) {
-        if (round == closing_rounds) {
+    for (int round = 0; loudness && target_lufs - *loudness > CLOSE_ENOUGH_LU; ++round) {
+        if (round == CLOSING_ROUNDS) {
             held_by_ceiling = true;
             break;
         }
@@ -106,7 +106,7 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
         limit_true_peaks(buffer, ceiling);
         VANTRO_TRY(trim_to_ceiling(buffer, ceiling));
         const auto reached = VANTRO_TRY(integrated_loudness(buffer));
-        if (!reached || *reached - *loudness < least_progress_lu) {
+        if (!reached || *reached - *loudness < LEAST_PROGRESS_LU) {
             // Limiting now takes away what the gain adds: the ceiling allows
             // no more.
             buffer = before;

@@ -12,8 +12,8 @@ namespace dsp {
 
 namespace {
 
-constexpr float attack_ms = 1.0f;
-constexpr float release_ms = 50.0f;
+constexpr float ATTACK_MS = 1.0f;
+constexpr float RELEASE_MS = 50.0f;
 
 // The smallest value of `values` within `reach` entries on either side of
 // each entry (a monotone queue, one pass).
@@ -77,12 +77,12 @@ void limit_true_peaks(AudioBuffer& buffer, float ceiling_db) {
     std::ranges::transform(peaks, needed.begin(),
                            [&](float peak) { return peak > ceiling ? ceiling / peak : 1.0f; });
     const float rate = static_cast<float>(buffer.sample_rate());
-    const auto reach = static_cast<std::size_t>(std::max(1.0f, rate * attack_ms * 0.001f));
+    const auto reach = static_cast<std::size_t>(std::max(1.0f, rate * ATTACK_MS * 0.001f));
     // Every frame within reach of a peak takes at most the peak's gain, and
     // the mean over the same reach never exceeds any gain it covers: the
     // curve stays under what each peak needs.
     std::vector<float> gains = nearby_mean(nearby_minimum(needed, reach), reach);
-    const float recovery = 1.0f - time_coefficient(release_ms, rate);
+    const float recovery = 1.0f - time_coefficient(RELEASE_MS, rate);
     float held = 1.0f;
     for (float& gain : gains) {
         held = std::min(gain, held + (1.0f - held) * recovery);

@@ -12,14 +12,14 @@ namespace {
 
 // Clicks are searched with a threshold refreshed every `refresh` positions
 // from the mean over `reach` samples on each side.
-constexpr std::uint64_t refresh = 2048;
-constexpr std::uint64_t reach = 1024;
-constexpr float least_threshold = 0.02f;
+constexpr std::uint64_t REFRESH = 2048;
+constexpr std::uint64_t REACH = 1024;
+constexpr float LEAST_THRESHOLD = 0.02f;
 // A click region spans fewer samples than this; longer ones are sound.
-constexpr std::uint64_t longest_click = 193;
+constexpr std::uint64_t LONGEST_CLICK = 193;
 // Clipped runs are bridged at most this long; a longer one continues as a
 // run of its own.
-constexpr std::uint64_t longest_run = 2049;
+constexpr std::uint64_t LONGEST_RUN = 2049;
 
 // Runs `repair` on every channel as one job of the pool and adds the counts.
 template <typename Repair>
@@ -43,13 +43,13 @@ std::vector<float> second_differences(std::span<const float> x) {
 // are not finite count as 0, so one bad sample cannot make every position a
 // click.
 float click_threshold(std::span<const float> d, std::uint64_t i, float k) {
-    const std::uint64_t lo = i > reach ? i - reach : 0;
-    const std::uint64_t hi = std::min<std::uint64_t>(i + reach, d.size());
+    const std::uint64_t lo = i > REACH ? i - REACH : 0;
+    const std::uint64_t hi = std::min<std::uint64_t>(i + REACH, d.size());
     float sum = 0.0f;
     for (std::uint64_t j = lo; j < hi; ++j) {
         sum += std::isfinite(d[j]) ? d[j] : 0.0f;
     }
-    return std::fmax(k * (sum / static_cast<float>(hi - lo)), least_threshold);
+    return std::fmax(k * (sum / static_cast<float>(hi - lo)), LEAST_THRESHOLD);
 }
 
 std::uint64_t remove_channel_clicks(std::span<float> x, float k) {
@@ -62,7 +62,7 @@ std::uint64_t remove_channel_clicks(std::span<float> x, float k) {
     float threshold = 0.0f;
     std::uint64_t i = 2;
     while (i < n) {
-        if (i % refresh == 2) {
+        if (i % REFRESH == 2) {
             threshold = click_threshold(d, i, k);
         }
         if (!(d[i] > threshold)) {
@@ -71,11 +71,11 @@ std::uint64_t remove_channel_clicks(std::span<float> x, float k) {
         }
         const std::uint64_t a = std::max<std::uint64_t>(i - 2, 2);
         std::uint64_t e = i;
-        while (e + 1 < n && e - a < longest_click - 1 && d[e + 1] > threshold * 0.5f) {
+        while (e + 1 < n && e - a < LONGEST_CLICK - 1 && d[e + 1] > threshold * 0.5f) {
             ++e;
         }
         const std::uint64_t b = std::min(e + 2, n - 1);
-        if (b - a >= longest_click) {
+        if (b - a >= LONGEST_CLICK) {
             // Too long for a click: the whole loud run is sound, not only
             // its first part, so its rest must not be taken for a click.
             while (e + 1 < n && d[e + 1] > threshold * 0.5f) {
@@ -109,7 +109,7 @@ std::uint64_t repair_channel_clipping(std::span<float> x, float threshold) {
             continue;
         }
         std::uint64_t r = f;
-        while (r + 3 < n && r - f + 1 < longest_run && clipped(r + 1)) {
+        while (r + 3 < n && r - f + 1 < LONGEST_RUN && clipped(r + 1)) {
             ++r;
         }
         if (r + 3 >= n) {

@@ -54,7 +54,7 @@ Shaping shaping_of(const NoiseReductionParams& params, float cutoff_hz, std::uin
         .smoothing = std::min(0.98f, std::max(0.0f, smoothing)),
         .sensitivity = std::isnan(params.sensitivity) ? defaults.sensitivity : params.sensitivity,
         .first_reduced_bin =
-            saturated_index(cutoff / static_cast<float>(rate) * static_cast<float>(noise_fft_size)),
+            saturated_index(cutoff / static_cast<float>(rate) * static_cast<float>(NOISE_FFT_SIZE)),
     };
 }
 
@@ -163,8 +163,8 @@ NoiseProvider tracked_noise(std::uint32_t sample_rate) {
 
 NoiseFloorTracker::NoiseFloorTracker(std::uint32_t sample_rate)
     : rise_(rise_per_frame(sample_rate)),
-      floor_(noise_bins, std::numeric_limits<float>::max()),
-      smoothed_(noise_bins, 0.0f) {}
+      floor_(NOISE_BINS, std::numeric_limits<float>::max()),
+      smoothed_(NOISE_BINS, 0.0f) {}
 
 float NoiseFloorTracker::rise_per_frame(std::uint32_t sample_rate) {
     const float rate = static_cast<float>(std::max<std::uint32_t>(sample_rate, 1));
@@ -186,7 +186,7 @@ Result reduce_noise(AudioBuffer& buffer, const NoiseReductionParams& params, flo
     if (buffer.channel_count() == 0) {
         return {};
     }
-    const auto stft = VANTRO_TRY(Stft::create(noise_fft_size, noise_hop));
+    const auto stft = VANTRO_TRY(Stft::create(NOISE_FFT_SIZE, NOISE_HOP));
     const Shaping shaping = shaping_of(params, cutoff_hz, buffer.sample_rate());
     const auto channels = writable_channels(buffer);
     base::par::for_each(0, channels.size(), [&](std::size_t c) {
@@ -202,16 +202,16 @@ Result adaptive_noise_reduction(AudioBuffer& buffer, const NoiseReductionParams&
 
 std::expected<NoiseProfile, AudioError> learn_noise_profile(const AudioBuffer& noise) {
     const std::uint64_t length = noise.frames();
-    if (noise.channel_count() == 0 || length < noise_fft_size) {
+    if (noise.channel_count() == 0 || length < NOISE_FFT_SIZE) {
         return std::unexpected(AudioError::invalid("too short to learn noise from"));
     }
-    const auto stft = VANTRO_TRY(Stft::create(noise_fft_size, noise_hop));
-    std::vector<double> sums(noise_bins, 0.0);
-    std::vector<float> magnitudes(noise_bins);
+    const auto stft = VANTRO_TRY(Stft::create(NOISE_FFT_SIZE, NOISE_HOP));
+    std::vector<double> sums(NOISE_BINS, 0.0);
+    std::vector<float> magnitudes(NOISE_BINS);
     std::uint64_t counted = 0;
     auto buffers = stft.make_buffers();
     for (const auto& channel : noise.channels()) {
-        for (std::uint64_t frame = 1; (frame + 1) * noise_hop <= length; ++frame) {
+        for (std::uint64_t frame = 1; (frame + 1) * NOISE_HOP <= length; ++frame) {
             if (!stft.analyse(channel, frame, buffers)) {
                 continue;
             }
@@ -219,7 +219,7 @@ std::expected<NoiseProfile, AudioError> learn_noise_profile(const AudioBuffer& n
             if (!all_finite(magnitudes)) {
                 continue;
             }
-            for (std::size_t b = 0; b < noise_bins; ++b) {
+            for (std::size_t b = 0; b < NOISE_BINS; ++b) {
                 sums[b] += magnitudes[b];
             }
             ++counted;
@@ -229,13 +229,13 @@ std::expected<NoiseProfile, AudioError> learn_noise_profile(const AudioBuffer& n
         return std::unexpected(AudioError::invalid("too short to learn noise from"));
     }
     NoiseProfile profile{
-        .magnitudes = std::vector<float>(noise_bins),
-        .fft_size = noise_fft_size,
+        .magnitudes = std::vector<float>(NOISE_BINS),
+        .fft_size = NOISE_FFT_SIZE,
         .sample_rate = noise.sample_rate(),
         .seconds = static_cast<float>(static_cast<double>(length) /
                                       static_cast<double>(std::max(noise.sample_rate(), 1u))),
     };
-    for (std::size_t b = 0; b < noise_bins; ++b) {
+    for (std::size_t b = 0; b < NOISE_BINS; ++b) {
         profile.magnitudes[b] = static_cast<float>(sums[b] / static_cast<double>(counted));
     }
     return profile;

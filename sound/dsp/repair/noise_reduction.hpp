@@ -14,21 +14,21 @@ using audio::AudioBuffer;
 using audio::AudioError;
 
 // Every noise reduction and noise print works on this transform shape.
-inline constexpr std::uint64_t noise_fft_size = 2048;
-inline constexpr std::uint64_t noise_hop = 512;
-inline constexpr std::size_t noise_bins = noise_fft_size / 2 + 1;
+inline constexpr std::uint64_t NOISE_FFT_SIZE = 2048;
+inline constexpr std::uint64_t NOISE_HOP = 512;
+inline constexpr std::size_t NOISE_BINS = NOISE_FFT_SIZE / 2 + 1;
 
 // A learned noise print: the mean magnitude of every bin over the frames of
 // a noise-only selection and all its channels.
 struct NoiseProfile {
     std::vector<float> magnitudes;
-    std::uint64_t fft_size = noise_fft_size;
+    std::uint64_t fft_size = NOISE_FFT_SIZE;
     std::uint32_t sample_rate = 0;
     float seconds = 0.0f;
 
     // Whether the reduction can use it. The rate is not compared: a print
     // taken at another rate is applied bin for bin.
-    bool fits() const { return fft_size == noise_fft_size && magnitudes.size() == noise_bins; }
+    bool fits() const { return fft_size == NOISE_FFT_SIZE && magnitudes.size() == NOISE_BINS; }
 };
 
 struct NoiseReductionParams {

@@ -15,18 +15,18 @@ namespace {
 
 using Result = std::expected<void, AudioError>;
 
-constexpr std::uint64_t edit_size = 2048;
-constexpr std::uint64_t edit_hop = 256;
-constexpr std::uint64_t last_bin = edit_size / 2;
+constexpr std::uint64_t EDIT_SIZE = 2048;
+constexpr std::uint64_t EDIT_HOP = 256;
+constexpr std::uint64_t LAST_BIN = EDIT_SIZE / 2;
 // Only this much audio on each side of the region is transformed.
-constexpr std::uint64_t margin = 4096;
+constexpr std::uint64_t MARGIN = 4096;
 
 std::uint64_t saturated_bin(float value) {
     if (!(value > 0.0f)) {
         return 0;
     }
-    if (value >= static_cast<float>(last_bin)) {
-        return last_bin;
+    if (value >= static_cast<float>(LAST_BIN)) {
+        return LAST_BIN;
     }
     return static_cast<std::uint64_t>(value);
 }
@@ -58,15 +58,15 @@ Layout layout_of(const Region& region, std::uint64_t length, std::uint32_t rate,
                  float amount_db) {
     const std::uint64_t start = region.start;
     const std::uint64_t end = std::min(region.end, length);
-    const std::uint64_t span_start = start < margin ? 0 : start - margin;
-    const std::uint64_t span_end = std::min(end + margin, length);
+    const std::uint64_t span_start = start < MARGIN ? 0 : start - MARGIN;
+    const std::uint64_t span_end = std::min(end + MARGIN, length);
     const float bin_width = static_cast<float>(rate) * 0.00048828125f;
     const float low = std::fmax(region.low_hz, 0.0f);
     return {
         .span_start = span_start,
         .span_length = span_end - span_start,
-        .first_frame = (start - span_start) / edit_hop,
-        .last_frame = (end - span_start + edit_hop - 1) / edit_hop,
+        .first_frame = (start - span_start) / EDIT_HOP,
+        .last_frame = (end - span_start + EDIT_HOP - 1) / EDIT_HOP,
         .low_bin = saturated_bin(std::floor(low / bin_width)),
         .high_bin = saturated_bin(std::ceil(std::fmax(region.high_hz, region.low_hz) / bin_width)),
         .bin_width = bin_width,
@@ -108,10 +108,10 @@ public:
         }
         std::vector<float> rebuilt(x.size());
         synthesis.finish(x, rebuilt);
-        const std::uint64_t reach = edit_size / 2;
-        const std::uint64_t first = layout_.first_frame * edit_hop;
+        const std::uint64_t reach = EDIT_SIZE / 2;
+        const std::uint64_t first = layout_.first_frame * EDIT_HOP;
         const std::uint64_t from = first > reach ? first - reach : 0;
-        const std::uint64_t to = std::min(layout_.last_frame * edit_hop + reach, x.size());
+        const std::uint64_t to = std::min(layout_.last_frame * EDIT_HOP + reach, x.size());
         for (std::uint64_t i = from; i < to; ++i) {
             x[i] = rebuilt[i];
         }
@@ -132,7 +132,7 @@ private:
     }
 
     float weight(std::uint64_t k, std::uint64_t bin) const {
-        return coverage(shape_, layout_.span_start + k * edit_hop,
+        return coverage(shape_, layout_.span_start + k * EDIT_HOP,
                         static_cast<float>(bin) * layout_.bin_width);
     }
 
@@ -200,7 +200,7 @@ Result edit_region(AudioBuffer& buffer, const Region& region, const RegionShape&
     if (buffer.channel_count() == 0 || region.start >= region.end || region.start >= length) {
         return std::unexpected(AudioError::invalid("empty region"));
     }
-    const auto stft = VANTRO_TRY(Stft::create(edit_size, edit_hop));
+    const auto stft = VANTRO_TRY(Stft::create(EDIT_SIZE, EDIT_HOP));
     const Layout layout = layout_of(region, length, buffer.sample_rate(), op, amount_db);
     std::vector<std::span<float>> channels;
     for (std::size_t c = 0; c < buffer.channel_count(); ++c) {

@@ -31,11 +31,11 @@ Result passed_on(std::expected<void, AudioError> result) {
 }
 
 // The accepted ranges, as factors of the length or the rate.
-constexpr double least_stretch = 0.1;
-constexpr double most_stretch = 10.0;
-constexpr double least_speed = 0.05;
-constexpr double most_speed = 20.0;
-constexpr float most_semitones = 36.0f;
+constexpr double LEAST_STRETCH = 0.1;
+constexpr double MOST_STRETCH = 10.0;
+constexpr double LEAST_SPEED = 0.05;
+constexpr double MOST_SPEED = 20.0;
+constexpr float MOST_SEMITONES = 36.0f;
 
 bool within(double value, double least, double most) {
     return value >= least && value <= most;  // false for a value that is not a number
@@ -133,7 +133,7 @@ std::uint64_t saturated_frames(double frames) {
 
 Result stretch(AudioBuffer& buffer, const step::Stretch& step) {
     const double factor = static_cast<double>(step.percent) / 100.0;
-    if (!within(factor, least_stretch, most_stretch)) {
+    if (!within(factor, LEAST_STRETCH, MOST_STRETCH)) {
         return std::unexpected(AudioError::invalid("stretch out of range"));
     }
     if (buffer.channel_count() == 0) {
@@ -145,7 +145,7 @@ Result stretch(AudioBuffer& buffer, const step::Stretch& step) {
 }
 
 Result pitch(AudioBuffer& buffer, const step::Pitch& step) {
-    if (!(std::abs(step.semitones) <= most_semitones)) {
+    if (!(std::abs(step.semitones) <= MOST_SEMITONES)) {
         return std::unexpected(AudioError::invalid("pitch out of range"));
     }
     if (buffer.channel_count() == 0) {
@@ -156,7 +156,7 @@ Result pitch(AudioBuffer& buffer, const step::Pitch& step) {
 
 Result speed(AudioBuffer& buffer, const step::Speed& step) {
     const double factor = static_cast<double>(step.percent) / 100.0;
-    if (!within(factor, least_speed, most_speed)) {
+    if (!within(factor, LEAST_SPEED, MOST_SPEED)) {
         return std::unexpected(AudioError::invalid("speed out of range"));
     }
     if (buffer.channel_count() == 0) {

@@ -12,17 +12,17 @@
 namespace dsp::stretch {
 namespace {
 
-constexpr float tiny = 1e-15f;
+constexpr float TINY = 1e-15f;
 // How far each side of a peak the bin map keeps the peak's own offset: the
 // analysis window's main lobe reaches about 2.1 bins of the block each side,
 // at most 2.8 bands of any transform size the engine picks. Were the offset
 // to bend inside the lobe, the lobe's bands would each move the tone by a
 // different amount and the tone would come out off its frequency (worst
 // downwards, where neighbouring peaks crowd closer in the output).
-constexpr float peak_flat_bands = 3.0f;
+constexpr float PEAK_FLAT_BANDS = 3.0f;
 // Phase differences at least this large are taken in single precision;
 // smaller ones, from quiet bands, in double precision before they vanish.
-constexpr float smallest_size = 1e-30f;
+constexpr float SMALLEST_SIZE = 1e-30f;
 
 // Linear interpolation at a tap of a band field.
 [[gnu::always_inline]] inline float read_at(const float* bands, const BandTap& tap) {
@@ -55,7 +55,7 @@ struct TapLanes {
     const IVec k = truncated + (safe < to_float(truncated));
     TapLanes taps{k, position - to_float(k)};
     if (!all(in_range)) {
-        for (std::size_t j = 0; j < lanes; ++j) {
+        for (std::size_t j = 0; j < LANES; ++j) {
             if (in_range[j] == 0) {
                 const BandTap tap = tap_at(position[j], bands);
                 taps.low[j] = tap.low;
@@ -81,14 +81,14 @@ struct MapLanes {
 
 // Lane j: band `first` + j of row rows[j], and the band after it.
 [[gnu::always_inline]] inline ComplexPairs gather_at(const Complex* base,
-                                                     const std::size_t (&rows)[lanes],
+                                                     const std::size_t (&rows)[LANES],
                                                      std::int32_t first) {
     return gather_pairs(base + rows[0] + first, base + rows[1] + first + 1,
                         base + rows[2] + first + 2, base + rows[3] + first + 3);
 }
 
 [[gnu::always_inline]] inline ComplexLanes read_lanes(const Complex* base,
-                                                      const std::size_t (&rows)[lanes],
+                                                      const std::size_t (&rows)[LANES],
                                                       const TapLanes& taps) {
     const ComplexPairs at =
         gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
@@ -113,7 +113,7 @@ struct MapLanes {
                                                       const BinMapEntry* map, const MapTaps& taps,
                                                       std::int32_t b) {
     const std::size_t at = channel * rows.stride;
-    const std::size_t row[lanes] = {at, at, at, at};
+    const std::size_t row[LANES] = {at, at, at, at};
     const TapLanes tap{load(taps.low + b), load(taps.fraction + b)};
     const Vec energy = larger(map_lanes(map + b).gradients, splat(0.0f)) *
                        read_lanes(rows.input_energies + at, tap);
@@ -123,7 +123,7 @@ struct MapLanes {
         before = before * ComplexLanes{load(taps.turn_re + b), load(taps.turn_im + b)};
     }
     float* predicted_energies = rows.predicted_energies + at + b;
-    const Vec limit = larger(energy, load(predicted_energies)) + splat(tiny);
+    const Vec limit = larger(energy, load(predicted_energies)) + splat(TINY);
     Complex* outputs = rows.outputs + at + b;
     const ComplexLanes turned = load_lanes(outputs) * (in * conj(before));
     store_lanes(outputs, {turned.re / limit, turned.im / limit});
@@ -145,8 +145,8 @@ struct MapLanes {
         lead = select(louder, splat(static_cast<std::int32_t>(c)), lead);
     }
     std::memcpy(terms.leads + b, &lead, sizeof lead);
-    std::size_t row[lanes];
-    for (std::size_t j = 0; j < lanes; ++j) {
+    std::size_t row[LANES];
+    for (std::size_t j = 0; j < LANES; ++j) {
         row[j] = static_cast<std::size_t>(lead[j]) * rows.stride;
     }
 
@@ -213,7 +213,7 @@ template <typename T>
     const float width = q.output_bin - p.output_bin;
     const float input_width = q.input_bin - p.input_bin;
     const float flat =
-        std::max(0.0f, std::min(peak_flat_bands, 0.25f * std::min(width, input_width)));
+        std::max(0.0f, std::min(PEAK_FLAT_BANDS, 0.25f * std::min(width, input_width)));
     return {p.output_bin + flat, width - 2.0f * flat, offset,
             (q.input_bin - q.output_bin) - offset};
 }
@@ -296,7 +296,7 @@ void map_bins(const SpectralPeak* peaks, std::size_t count, std::int32_t bands, 
 
         map_edge(peaks[0], 0, low, map);
         std::int32_t b = low;
-        for (; b + static_cast<std::int32_t>(lanes) <= high; b += lanes) {
+        for (; b + static_cast<std::int32_t>(LANES) <= high; b += LANES) {
             const auto [start, width, offset, change] =
                 transpose(load(segments + 4 * owners[b]), load(segments + 4 * owners[b + 1]),
                           load(segments + 4 * owners[b + 2]), load(segments + 4 * owners[b + 3]));
@@ -329,7 +329,7 @@ BandTap tap_at(float position, std::int32_t bands) {
 void tap_map(const BinMapEntry* map, std::int32_t bands, const MapTaps& taps) {
     return on_wide_vectors([&]() __attribute__((always_inline)) {
         std::int32_t b = 0;
-        for (; b + static_cast<std::int32_t>(lanes) <= bands; b += lanes) {
+        for (; b + static_cast<std::int32_t>(LANES) <= bands; b += LANES) {
             const TapLanes tap = taps_at(map_lanes(map + b).input_bins, bands);
             store(taps.low + b, tap.low);
             store(taps.fraction + b, tap.fraction);
@@ -360,7 +360,7 @@ void predict_time_plain(const BandRows& rows, std::size_t channel, const BinMapE
         if (taps.turn_re != nullptr) {
             before = before * Complex{taps.turn_re[b], taps.turn_im[b]};
         }
-        outputs[b] = outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + tiny);
+        outputs[b] = outputs[b] * (in * conj(before)) / (std::max(energy, previous_energy) + TINY);
         predicted_energies[b] = energy;
         predicted_inputs[b] = in;
     }
@@ -370,7 +370,7 @@ void predict_time(const BandRows& rows, std::size_t channel, const BinMapEntry* 
                   const MapTaps& taps, std::int32_t from, std::int32_t to) {
     return on_wide_vectors([&]() __attribute__((always_inline)) {
         std::int32_t b = from;
-        for (; b + static_cast<std::int32_t>(lanes) <= to; b += lanes) {
+        for (; b + static_cast<std::int32_t>(LANES) <= to; b += LANES) {
             predict_time_lanes(rows, channel, map, taps, b);
         }
         predict_time_plain(rows, channel, map, taps, b, to);
@@ -427,7 +427,7 @@ void twist(const BandRows& rows, const BinMapEntry* map, const Distances& distan
         }
         twist_plain(rows, map, distances, terms, from, start);
         std::int32_t b = start;
-        for (; b + static_cast<std::int32_t>(lanes) <= end; b += lanes) {
+        for (; b + static_cast<std::int32_t>(LANES) <= end; b += LANES) {
             twist_lanes(rows, map, distances, terms, b);
         }
         twist_plain(rows, map, distances, terms, b, to);
@@ -478,9 +478,9 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
                 }
             }
             float n = norm(sum);
-            if (n <= tiny) {
+            if (n <= TINY) {
                 sum = p;
-                n = norm(p) + tiny;
+                n = norm(p) + TINY;
             }
             const float lead_energy = energies[lead * stride + b];
             const Complex lead_output = sum * std::sqrt(lead_energy / n);
@@ -500,7 +500,7 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
                 const Complex difference = other_input * conj(p);
                 const float size = norm(difference);
                 const float scale_below = lead_energy * size;
-                if (size > smallest_size && scale_below > smallest_size) {
+                if (size > SMALLEST_SIZE && scale_below > SMALLEST_SIZE) {
                     outputs[other] =
                         lead_output * difference * std::sqrt(energies[other] / scale_below);
                 } else if (const auto turn = unit_difference(other_input, p);
@@ -508,7 +508,7 @@ void chain(const BandRows& rows, std::int32_t long_step, const FrequencyTerms& t
                     outputs[other] = lead_output * *turn * std::sqrt(energies[other] / lead_energy);
                 } else {
                     outputs[other] =
-                        other_input * std::sqrt(energies[other] / (norm(other_input) + tiny));
+                        other_input * std::sqrt(energies[other] / (norm(other_input) + TINY));
                 }
             }
         }

@@ -10,7 +10,7 @@
 namespace dsp::stretch {
 namespace {
 
-constexpr double two_pi = 6.283185307179586476925286766559;
+constexpr double TWO_PI = 6.283185307179586476925286766559;
 
 // The angle is rounded to single precision before its cosine and sine are
 // taken, so every table holds the same values whatever built it.
@@ -185,7 +185,7 @@ void Pow2Fft::resize(std::size_t n) {
     twiddle_re_.resize(count);
     twiddle_im_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const Complex w = unit(-two_pi * static_cast<double>(k) / static_cast<double>(n));
+        const Complex w = unit(-TWO_PI * static_cast<double>(k) / static_cast<double>(n));
         twiddle_re_[k] = w.re;
         twiddle_im_[k] = w.im;
     }
@@ -193,14 +193,14 @@ void Pow2Fft::resize(std::size_t n) {
     work_im_.assign(n, 0.0f);
 
     // For the top pass, per group of four butterflies: their w1s, w2s, w3s.
-    const bool grouped = (n / 4) % lanes == 0;
+    const bool grouped = (n / 4) % LANES == 0;
     last_twiddle_re_.assign(grouped ? count : 0, 0.0f);
     last_twiddle_im_.assign(grouped ? count : 0, 0.0f);
     for (std::size_t i = 0; grouped && i < n / 4; ++i) {
-        const std::size_t group = i / lanes * 3 * lanes + i % lanes;
+        const std::size_t group = i / LANES * 3 * LANES + i % LANES;
         for (std::size_t q = 1; q < 4; ++q) {
-            last_twiddle_re_[group + (q - 1) * lanes] = twiddle_re_[q * i];
-            last_twiddle_im_[group + (q - 1) * lanes] = twiddle_im_[q * i];
+            last_twiddle_re_[group + (q - 1) * LANES] = twiddle_re_[q * i];
+            last_twiddle_im_[group + (q - 1) * LANES] = twiddle_im_[q * i];
         }
     }
 }
@@ -225,7 +225,7 @@ void Pow2Fft::pass(std::size_t n, std::size_t stride, const float* src_re, const
         std::copy_n(src_im, stride, dst_im);
     } else if (n == 2) {
         std::size_t j = 0;
-        for (; j + lanes <= stride; j += lanes) {
+        for (; j + LANES <= stride; j += LANES) {
             butterfly2<Vec>(src_re, src_im, dst_re, dst_im, stride, j);
         }
         for (; j < stride; ++j) {
@@ -244,7 +244,7 @@ void Pow2Fft::radix4(std::size_t n, std::size_t stride, const float* __restrict 
                      const float* __restrict src_im, float* __restrict dst_re,
                      float* __restrict dst_im) const {
     const std::size_t quarter = n / 4;
-    if (stride == 1 && quarter % lanes == 0) {
+    if (stride == 1 && quarter % LANES == 0) {
         last_radix4<Inverse>(src_re, src_im, dst_re, dst_im);
         return;
     }
@@ -258,7 +258,7 @@ void Pow2Fft::radix4(std::size_t n, std::size_t stride, const float* __restrict 
         const Column column{src_re + 4 * i * stride, src_im + 4 * i * stride, stride,
                             dst_re + i * stride,     dst_im + i * stride,     quarter * stride};
         std::size_t j = 0;
-        for (; j + lanes <= stride; j += lanes) {
+        for (; j + LANES <= stride; j += LANES) {
             column_butterfly4<Inverse, Vec>(column, j, wr, wi);
         }
         for (; j < stride; ++j) {
@@ -275,13 +275,13 @@ void Pow2Fft::last_radix4(const float* __restrict src_re, const float* __restric
                           float* __restrict dst_re, float* __restrict dst_im) const {
     const std::size_t quarter = size_ / 4;
     const float sign = Inverse ? -1.0f : 1.0f;
-    for (std::size_t i = 0; i < quarter; i += lanes) {
+    for (std::size_t i = 0; i < quarter; i += LANES) {
         const Lanes4<Vec> x{transpose_rows(src_re + 4 * i), transpose_rows(src_im + 4 * i)};
         const float* wr = last_twiddle_re_.data() + 3 * i;
         const float* wi = last_twiddle_im_.data() + 3 * i;
         const Lanes4<Vec> y = butterfly4<Inverse, Vec>(
-            x, {load(wr), load(wr + lanes), load(wr + 2 * lanes)},
-            {sign * load(wi), sign * load(wi + lanes), sign * load(wi + 2 * lanes)});
+            x, {load(wr), load(wr + LANES), load(wr + 2 * LANES)},
+            {sign * load(wi), sign * load(wi + LANES), sign * load(wi + 2 * LANES)});
         store_quad(dst_re + i, quarter, y.re);
         store_quad(dst_im + i, quarter, y.im);
     }
@@ -307,7 +307,7 @@ void SplitFft::resize(std::size_t size) {
     for (std::uint64_t s = 1; s < outer_; ++s) {
         for (std::uint64_t d = 0; d < inner_; ++d) {
             const Complex w =
-                unit(-two_pi * static_cast<double>(d * s) / static_cast<double>(size));
+                unit(-TWO_PI * static_cast<double>(d * s) / static_cast<double>(size));
             outer_twiddle_re_[d + (s - 1) * inner_] = w.re;
             outer_twiddle_im_[d + (s - 1) * inner_] = w.im;
         }
@@ -379,7 +379,7 @@ void SplitFft::deinterleave(const float* __restrict in, float* __restrict out) c
     if (outer_ == 3) {
         float* out1 = out + inner_;
         float* out2 = out + 2 * inner_;
-        for (; i + lanes <= inner_; i += lanes) {
+        for (; i + LANES <= inner_; i += LANES) {
             const Vec a = load(in + 3 * i), b = load(in + 3 * i + 4), c = load(in + 3 * i + 8);
             store(out + i, shuffle<0, 1, 2, 5>(shuffle<0, 3, 6, 0>(a, b), c));
             store(out1 + i, shuffle<0, 1, 2, 6>(shuffle<1, 4, 7, 0>(a, b), c));
@@ -399,7 +399,7 @@ void SplitFft::apply_twiddles(float* __restrict out_re, float* __restrict out_im
     const Twiddled twiddled{out_re + inner_, out_im + inner_, outer_twiddle_re_.data(),
                             outer_twiddle_im_.data()};
     std::size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
+    for (; j + LANES <= count; j += LANES) {
         twiddle<Inverse, Vec>(twiddled, j);
     }
     for (; j < count; ++j) {
@@ -412,7 +412,7 @@ void SplitFft::final_dfts(float* __restrict out_re, float* __restrict out_im) co
     const std::size_t n = inner_;
     std::size_t i = 0;
     if (outer_ == 3) {
-        for (; i + lanes <= n; i += lanes) {
+        for (; i + LANES <= n; i += LANES) {
             dft3<Inverse, Vec>(out_re, out_im, n, i);
         }
         for (; i < n; ++i) {
@@ -420,7 +420,7 @@ void SplitFft::final_dfts(float* __restrict out_re, float* __restrict out_im) co
         }
         return;
     }
-    for (; i + lanes <= n; i += lanes) {
+    for (; i + LANES <= n; i += LANES) {
         dft5<Inverse, Vec>(out_re, out_im, n, i);
     }
     for (; i < n; ++i) {
@@ -441,14 +441,14 @@ void HalfBinRealFft::resize(std::size_t n) {
     post_re_.resize(n / 4 + 1);
     post_im_.resize(n / 4 + 1);
     for (std::size_t i = 0; i < post_re_.size(); ++i) {
-        const Complex w = unit(-two_pi * (static_cast<double>(i) + 0.5) / size - two_pi / 4.0);
+        const Complex w = unit(-TWO_PI * (static_cast<double>(i) + 0.5) / size - TWO_PI / 4.0);
         post_re_[i] = w.re;
         post_im_[i] = w.im;
     }
     pre_re_.resize(half);
     pre_im_.resize(half);
     for (std::size_t j = 0; j < half; ++j) {
-        const Complex w = unit(-two_pi * static_cast<double>(j) / size);
+        const Complex w = unit(-TWO_PI * static_cast<double>(j) / size);
         pre_re_[j] = w.re;
         pre_im_[j] = w.im;
     }
@@ -460,7 +460,7 @@ namespace {
 // Bins i.. of the half-bin spectrum and their mirrors n - 1 - i.. pair up;
 // four pairs at a time while the two groups cannot meet.
 bool apart(std::size_t i, std::size_t half) {
-    return 2 * i + 2 * lanes - 1 < half;
+    return 2 * i + 2 * LANES - 1 < half;
 }
 
 Vec reversed(Vec v) {
@@ -519,7 +519,7 @@ void HalfBinRealFft::fold_inverse(const Complex* bins, std::size_t i) {
 void HalfBinRealFft::forward(const float* samples, Complex* bins) {
     const std::size_t half = size_ / 2;
     std::size_t j = 0;
-    for (; j + lanes <= half; j += lanes) {
+    for (; j + LANES <= half; j += LANES) {
         const Vec low = load(samples + 2 * j);
         const Vec high = load(samples + 2 * j + 4);
         const ComplexOf<Vec> x{shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
@@ -536,8 +536,8 @@ void HalfBinRealFft::forward(const float* samples, Complex* bins) {
     }
     complex_fft_.forward(time_re_.data(), time_im_.data(), freq_re_.data(), freq_im_.data());
     std::size_t i = 0;
-    for (; apart(i, half); i += lanes) {
-        const std::size_t mirror = half - lanes - i;
+    for (; apart(i, half); i += LANES) {
+        const std::size_t mirror = half - LANES - i;
         const auto [low, high] =
             fold_forward_at<Vec>({load(freq_re_.data() + i), load(freq_im_.data() + i)},
                                  reversed(ComplexOf<Vec>{load(freq_re_.data() + mirror),
@@ -554,8 +554,8 @@ void HalfBinRealFft::forward(const float* samples, Complex* bins) {
 void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     const std::size_t half = size_ / 2;
     std::size_t i = 0;
-    for (; apart(i, half); i += lanes) {
-        const std::size_t mirror = half - lanes - i;
+    for (; apart(i, half); i += LANES) {
+        const std::size_t mirror = half - LANES - i;
         const auto [low, high] =
             fold_inverse_at<Vec>(load_lanes(bins + i), reversed(load_lanes(bins + mirror)),
                                  {load(post_re_.data() + i), load(post_im_.data() + i)});
@@ -569,7 +569,7 @@ void HalfBinRealFft::inverse(const Complex* bins, float* samples) {
     }
     complex_fft_.inverse(freq_re_.data(), freq_im_.data(), time_re_.data(), time_im_.data());
     std::size_t j = 0;
-    for (; j + lanes <= half; j += lanes) {
+    for (; j + LANES <= half; j += LANES) {
         const ComplexOf<Vec> z =
             ComplexOf<Vec>{load(time_re_.data() + j), load(time_im_.data() + j)} *
             conj(ComplexOf<Vec>{load(pre_re_.data() + j), load(pre_im_.data() + j)});

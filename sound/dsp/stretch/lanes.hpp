@@ -20,7 +20,7 @@ namespace dsp::stretch {
 
 using Vec = float __attribute__((vector_size(16)));
 using IVec = std::int32_t __attribute__((vector_size(16)));
-constexpr std::size_t lanes = 4;
+constexpr std::size_t LANES = 4;
 
 inline Vec load(const float* p) {
     Vec v;

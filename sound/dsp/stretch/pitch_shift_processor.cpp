@@ -11,8 +11,8 @@ PitchShiftProcessor::PitchShiftProcessor(const session::PitchShift& settings, fl
     : settings_(settings),
       channels_(channels),
       engine_(stretch::stretch_create(static_cast<std::int32_t>(channels), sample_rate)),
-      input_(channels * chunk_frames),
-      output_(channels * chunk_frames) {
+      input_(channels * CHUNK_FRAMES),
+      output_(channels * CHUNK_FRAMES) {
     retune();
 }
 
@@ -52,9 +52,9 @@ void PitchShiftProcessor::process(ChannelList channels, std::uint64_t start, std
     if (!engine_ || channels.size() < channels_) {
         return;
     }
-    for (std::uint64_t at = start; at < end; at += chunk_frames) {
+    for (std::uint64_t at = start; at < end; at += CHUNK_FRAMES) {
         process_chunk(channels, at,
-                      static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, end - at)));
+                      static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK_FRAMES, end - at)));
     }
 }
 

@@ -14,7 +14,7 @@ namespace dsp {
 class PitchShiftProcessor final : public Processor {
 public:
     // Frames handed to the engine per step.
-    static constexpr std::size_t chunk_frames = 1024;
+    static constexpr std::size_t CHUNK_FRAMES = 1024;
 
     // `settings` must be sanitised; the engine runs `channels` (1..8)
     // channels and leaves a list with fewer untouched.

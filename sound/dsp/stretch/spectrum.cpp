@@ -14,8 +14,8 @@
 namespace dsp::stretch {
 namespace {
 
-constexpr float two_pi = 6.2831855f;
-constexpr std::uint64_t frequency_parts = 8;
+constexpr float TWO_PI = 6.2831855f;
+constexpr std::uint64_t FREQUENCY_PARTS = 8;
 
 // e^(i angle) for an angle of 0 to 2 by the Taylor series of its cosine and
 // sine, within 2e-6: a fraction of a band's rotation, taken for every band
@@ -84,7 +84,7 @@ void Stretcher::process_spectrum() {
     for (std::size_t c = 0; c < channels; ++c) {
         predict_time(c);
     }
-    for (std::uint64_t part = 0; part < frequency_parts; ++part) {
+    for (std::uint64_t part = 0; part < FREQUENCY_PARTS; ++part) {
         predict_frequency(part);
     }
     if (new_spectrum_) {
@@ -97,8 +97,8 @@ void Stretcher::process_spectrum() {
 void Stretcher::build_rotations() {
     const auto size = static_cast<float>(stft_.fft_size());
     const auto interval = static_cast<float>(interval_);
-    const float start = (0.5f / size) * interval * two_pi;
-    const float delta = (1.5f / size - 0.5f / size) * interval * two_pi;
+    const float start = (0.5f / size) * interval * TWO_PI;
+    const float delta = (1.5f / size - 0.5f / size) * interval * TWO_PI;
     Complex turn{std::cos(start), std::sin(start)};
     const Complex step{std::cos(delta), std::sin(delta)};
     rotation_delta_ = delta;
@@ -118,7 +118,7 @@ void Stretcher::rotate(std::size_t channel) {
     Complex* outputs = outputs_.data() + bands_at(channel);
     const auto bands = static_cast<std::size_t>(bands_);
     std::size_t b = 0;
-    for (; b + lanes <= bands; b += lanes) {
+    for (; b + LANES <= bands; b += LANES) {
         const ComplexLanes turn{load(rotation_re_.data() + b), load(rotation_im_.data() + b)};
         store_lanes(outputs + b, load_lanes(outputs + b) * turn);
     }
@@ -225,10 +225,10 @@ void Stretcher::find_peaks() {
         peaks_.push_back({run.weighted / run.energy, 0.0f});
     }
     if (interval_apart_) {
-        for (std::size_t i = 0; i < peaks_.size(); i += lanes) {
-            const std::size_t count = std::min(lanes, peaks_.size() - i);
+        for (std::size_t i = 0; i < peaks_.size(); i += LANES) {
+            const std::size_t count = std::min(LANES, peaks_.size() - i);
             // Lanes past the last peak stand outside the bands.
-            float means[lanes] = {-1.0f, -1.0f, -1.0f, -1.0f};
+            float means[LANES] = {-1.0f, -1.0f, -1.0f, -1.0f};
             for (std::size_t j = 0; j < count; ++j) {
                 means[j] = peaks_[i + j].input_bin;
             }
@@ -260,9 +260,9 @@ Vec Stretcher::peak_bands(Vec mean) const {
     const IVec in_range = (mean >= splat(0.0f)) & (mean < splat(static_cast<float>(bands_)));
     const IVec nearest = truncate(select(in_range, mean, splat(0.0f)) + splat(0.5f));
     const IVec band = select(nearest < splat(bands_ - 1), nearest, splat(bands_ - 1));
-    std::size_t at[lanes];
+    std::size_t at[LANES];
     ComplexLanes turn;
-    for (std::size_t j = 0; j < lanes; ++j) {
+    for (std::size_t j = 0; j < LANES; ++j) {
         at[j] = static_cast<std::size_t>(band[j]);
         turn.re[j] = rotation_re_[at[j]];
         turn.im[j] = rotation_im_[at[j]];
@@ -343,8 +343,8 @@ void Stretcher::predict_time(std::size_t channel) {
 // replaced bands below is gathered first, so the chain itself stays short.
 void Stretcher::predict_frequency(std::uint64_t part) {
     const auto bands = static_cast<std::uint64_t>(bands_);
-    const auto from = static_cast<std::int32_t>(part * bands / frequency_parts);
-    const auto to = static_cast<std::int32_t>((part + 1) * bands / frequency_parts);
+    const auto from = static_cast<std::int32_t>(part * bands / FREQUENCY_PARTS);
+    const auto to = static_cast<std::int32_t>((part + 1) * bands / FREQUENCY_PARTS);
     const float smoothing_bins =
         static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
     Distances distances{static_cast<std::int32_t>(std::round(smoothing_bins)),

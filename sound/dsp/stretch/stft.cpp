@@ -84,7 +84,7 @@ template <typename Op>
                                                const float* __restrict x, std::size_t count,
                                                Op op) {
     std::size_t k = 0;
-    for (; k + lanes <= count; k += lanes) {
+    for (; k + LANES <= count; k += LANES) {
         store(out + k, op(load(out + k), load(w + k), load(x + k)));
     }
     for (; k < count; ++k) {
@@ -233,9 +233,9 @@ void Stft::take_output(float* frames, std::size_t count) {
                           float* ring = output_ring_.data() + c * block_ + at;
                           float* out = frames + j * channels + c;
                           std::size_t k = 0;
-                          for (; k + lanes <= run; k += lanes) {
+                          for (; k + LANES <= run; k += LANES) {
                               const Vec v = load(ring + k) / load(sums + k);
-                              for (std::size_t l = 0; l < lanes; ++l) {
+                              for (std::size_t l = 0; l < LANES; ++l) {
                                   out[(k + l) * channels] = v[l];
                               }
                           }
@@ -275,7 +275,7 @@ void Stft::add_window_weights() {
                       float* sums = window_sum_.data() + at;
                       const float* weights = window_weights_.data() + i;
                       std::size_t k = 0;
-                      for (; k + lanes <= count; k += lanes) {
+                      for (; k + LANES <= count; k += LANES) {
                           store(sums + k, load(sums + k) + load(weights + k));
                       }
                       for (; k < count; ++k) {

@@ -14,8 +14,8 @@ struct Handle {
 
 namespace {
 
-constexpr double block_seconds = 0.12;
-constexpr double interval_seconds = 0.03;
+constexpr double BLOCK_SECONDS = 0.12;
+constexpr double INTERVAL_SECONDS = 0.03;
 
 std::int32_t seconds_of(float sample_rate, double seconds) {
     return static_cast<std::int32_t>(static_cast<double>(sample_rate) * seconds);
@@ -23,7 +23,7 @@ std::int32_t seconds_of(float sample_rate, double seconds) {
 
 // Blocks must lie at least one frame apart; NaN fails too.
 bool has_interval(float sample_rate) {
-    return static_cast<double>(sample_rate) * interval_seconds >= 1.0;
+    return static_cast<double>(sample_rate) * INTERVAL_SECONDS >= 1.0;
 }
 
 }  // namespace
@@ -38,8 +38,8 @@ Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t s
         return nullptr;
     }
     auto* handle = new Handle{Stretcher(seed), channels};
-    handle->engine.configure(channels, seconds_of(sample_rate, block_seconds),
-                             seconds_of(sample_rate, interval_seconds));
+    handle->engine.configure(channels, seconds_of(sample_rate, BLOCK_SECONDS),
+                             seconds_of(sample_rate, INTERVAL_SECONDS));
     return handle;
 }
 

@@ -13,16 +13,16 @@
 namespace dsp {
 namespace {
 
-constexpr std::uint64_t engine_frame_limit = std::uint64_t{1} << 31;
+constexpr std::uint64_t ENGINE_FRAME_LIMIT = std::uint64_t{1} << 31;
 
 // The longest stretch one engine makes. Beyond twice the length its blocks
 // take input less than half an interval apart and the phases it chains
 // across bands no longer fit a steady tone, so longer stretches are made
 // of equal stages no longer than this, each of which keeps tones clean.
-constexpr double longest_stage = 1.35;
+constexpr double LONGEST_STAGE = 1.35;
 
 // The engine's block, which its fades in and out last.
-constexpr double block_seconds = 0.12;
+constexpr double BLOCK_SECONDS = 0.12;
 
 stretch::UniqueHandle make_engine(std::int32_t channels, float rate,
                                   std::optional<std::uint32_t> seed) {
@@ -39,7 +39,7 @@ std::vector<std::uint64_t> stage_lengths(std::uint64_t frames, std::uint64_t tar
     if (ratio <= 2.0) {
         return {target_frames};
     }
-    const auto stages = static_cast<int>(std::ceil(std::log(ratio) / std::log(longest_stage)));
+    const auto stages = static_cast<int>(std::ceil(std::log(ratio) / std::log(LONGEST_STAGE)));
     std::vector<std::uint64_t> lengths;
     for (int stage = 1; stage < stages; ++stage) {
         const double length =
@@ -147,7 +147,7 @@ Edges continue_edges(std::vector<float>& samples, std::size_t channels, std::uin
     if (start_lag == 0 || finish_lag == 0) {
         return {frames, target_frames, 0};
     }
-    const auto lead = static_cast<std::uint64_t>(2.0 * block_seconds * rate);
+    const auto lead = static_cast<std::uint64_t>(2.0 * BLOCK_SECONDS * rate);
     std::vector<float> padded;
     padded.reserve(channels * (frames + 2 * lead));
     const auto frame = [&](std::uint64_t at) {
@@ -179,7 +179,7 @@ std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
     if (channels == 0) {
         return AudioBuffer::create(buffer.sample_rate(), {});
     }
-    if (buffer.frames() >= engine_frame_limit || target_frames >= engine_frame_limit) {
+    if (buffer.frames() >= ENGINE_FRAME_LIMIT || target_frames >= ENGINE_FRAME_LIMIT) {
         return std::unexpected(AudioError::limit("audio too long to stretch"));
     }
     if (buffer.frames() == 0) {

@@ -8,8 +8,8 @@
 namespace dsp::stretch {
 namespace {
 
-constexpr float silence_threshold = 1e-15f;
-constexpr float start_weight = 0.1f;
+constexpr float SILENCE_THRESHOLD = 1e-15f;
+constexpr float START_WEIGHT = 0.1f;
 
 std::int32_t rounded_offset(float value) {
     const float rounded = std::round(value);
@@ -32,7 +32,7 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     stft_.configure(count, count, static_cast<std::size_t>(block),
                     static_cast<std::size_t>(interval) + 1);
     stft_.set_interval(static_cast<std::size_t>(interval));
-    stft_.reset(start_weight);
+    stft_.reset(START_WEIGHT);
 
     bands_ = static_cast<std::int32_t>(stft_.fft_size() / 2);
     const auto bands = static_cast<std::size_t>(bands_);
@@ -148,11 +148,11 @@ bool Stretcher::is_silent(const InputView& input) const {
             const float x = input.sample(f, c);
             squares += x * x;
         }
-        if (squares >= silence_threshold) {
+        if (squares >= SILENCE_THRESHOLD) {
             return false;
         }
     }
-    return squares < silence_threshold;
+    return squares < SILENCE_THRESHOLD;
 }
 
 // Long silence passes straight through; the first bypass of a run forgets
@@ -266,7 +266,7 @@ void Stretcher::seek_input(const InputView& input, std::int32_t length, double r
         stft_.write_input(static_cast<std::size_t>(c), 0, scratch_);
     }
     stft_.advance_input(n);
-    if (squares >= silence_threshold) {
+    if (squares >= SILENCE_THRESHOLD) {
         silence_count_ = 0;
         silence_first_ = true;
     }
@@ -296,13 +296,13 @@ void Stretcher::finish_tail(float* output, std::int32_t frames) {
             output[(n - 1 - j) * channels + c] -= tail[j];
         }
     }
-    stft_.reset(start_weight);
+    stft_.reset(START_WEIGHT);
     std::ranges::fill(previous_inputs_, Complex{});
     std::ranges::fill(outputs_, Complex{});
 }
 
 void Stretcher::reset() {
-    stft_.reset(start_weight);
+    stft_.reset(START_WEIGHT);
     previous_input_offset_ = -1;
     zero_band_states();
     silence_count_ = 0;

@@ -17,7 +17,7 @@
 namespace dsp {
 namespace {
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 // One stretch of a 1 kHz sine at a level (dBFS, peak) in every channel.
 struct Segment {
@@ -31,14 +31,14 @@ AudioBuffer sox_sines(const std::vector<Segment>& segments, std::size_t channels
     std::string command = "(";
     for (const Segment& segment : segments) {
         command += fmt::format("sox -r {} -c {} -n -t f32 - synth {} sine 1000 gain {} {} && ",
-                               rate, channels, segment.seconds, segment.dbfs,
+                               RATE, channels, segment.seconds, segment.dbfs,
                                remix.empty() ? "" : "remix " + remix);
     }
     command += "true)";
     const std::string bytes = base::testing_support::command_output(command);
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return *AudioBuffer::from_interleaved(rate, channels, samples);
+    return *AudioBuffer::from_interleaved(RATE, channels, samples);
 }
 
 struct IntegratedCase {
@@ -100,14 +100,14 @@ TEST(EbuLoudness, Tech3342LoudnessRangeWithinOneLu) {
 // A 12 kHz sine at -6 dBFS: four samples a cycle, so away from 0° phase no
 // sample lands on the crest and only oversampling finds it.
 AudioBuffer sine_at_phase(double degrees) {
-    std::vector<float> samples(rate * 2);
+    std::vector<float> samples(RATE * 2);
     const double phase = degrees * std::numbers::pi / 180.0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<float>(
             0.5 *
-            std::sin(2.0 * std::numbers::pi * 12000.0 * static_cast<double>(i) / rate + phase));
+            std::sin(2.0 * std::numbers::pi * 12000.0 * static_cast<double>(i) / RATE + phase));
     }
-    return *AudioBuffer::create(rate, {samples, samples});
+    return *AudioBuffer::create(RATE, {samples, samples});
 }
 
 TEST(EbuLoudness, TruePeakOfTwelveKilohertzAtEveryPhase) {

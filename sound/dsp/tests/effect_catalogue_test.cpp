@@ -19,7 +19,7 @@ EffectKind kind(std::uint8_t number) {
 }
 
 TEST(EffectCatalogue, IdentifiersParseBackToTheirKinds) {
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         EXPECT_EQ(EffectKind::parse(kind(n).id()), kind(n)) << kind(n).id();
     }
     EXPECT_EQ(EffectKind::parse("de_esser"), EffectKind::DeEsser);
@@ -33,8 +33,8 @@ TEST(EffectCatalogue, IdentifiersParseBackToTheirKinds) {
 TEST(EffectCatalogue, LiveKindsAreTheTwentyWithASessionSetting) {
     EXPECT_TRUE(EffectKind(EffectKind::Hum).is_live());
     EXPECT_FALSE(EffectKind(EffectKind::Hiss).is_live());
-    EXPECT_EQ(std::popcount(EffectKind::live_mask), 20);
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    EXPECT_EQ(std::popcount(EffectKind::LIVE_MASK), 20);
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         EXPECT_EQ(kind(n).is_live(), kind(n).effect_from_params({}).has_value()) << kind(n).id();
     }
 }
@@ -63,7 +63,7 @@ TEST(EffectCatalogue, OfflineOnlyKindsHaveNoKeysAndLiveKindsOnlyKeys) {
             EXPECT_TRUE(row.key.empty()) << k.id();
         }
     }
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         if (!kind(n).is_live()) {
             continue;
         }
@@ -75,7 +75,7 @@ TEST(EffectCatalogue, OfflineOnlyKindsHaveNoKeysAndLiveKindsOnlyKeys) {
 
 // Each live kind's rows name the fields of its session setting, in order.
 TEST(EffectCatalogue, LiveRowsFollowTheSessionFields) {
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         const auto effect = kind(n).effect_from_params({});
         if (!effect || kind(n).param_specs().empty()) {
             continue;
@@ -92,7 +92,7 @@ TEST(EffectCatalogue, LiveRowsFollowTheSessionFields) {
 // the session setting's range, so normalised values pass the setting
 // unchanged.
 TEST(EffectCatalogue, RangesNestInTheSessionRanges) {
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         const auto effect = kind(n).effect_from_params({});
         const auto rows = kind(n).param_specs();
         for (std::size_t i = 0; i < rows.size(); ++i) {

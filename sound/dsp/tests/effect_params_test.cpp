@@ -134,7 +134,7 @@ TEST(EffectParams, FromEffectLimitsToTheCatalogue) {
 // Defaults survive the trip to a session setting and back for every live
 // kind.
 TEST(EffectParams, DefaultsRoundTripThroughTheSessionSetting) {
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         const EffectKind k = kind(n);
         const auto setting = k.effect_from_params(k.default_params());
         if (!k.is_live()) {

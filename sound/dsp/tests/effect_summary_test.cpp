@@ -42,7 +42,7 @@ struct Row {
 };
 
 // Every kind in catalogue order.
-const Row rows[] = {
+const Row ROWS[] = {
     {"noise_reduction", "Reduction 15 dB", "Reduction 40 dB, Sensitivity 4.0, Smoothing 1.00"},
     {"adaptive_noise", "Reduction 12 dB", "Reduction 40 dB, Sensitivity 4.0, Smoothing 1.00"},
     {"hum", "Mains 50 Hz", "Mains 60 Hz, Overtones 10, Width 100"},
@@ -85,10 +85,10 @@ const Row rows[] = {
 };
 
 TEST(EffectSummary, EveryKindAtItsDefaultsAndWithEveryRowChanged) {
-    ASSERT_EQ(std::size(rows), EffectKind::count);
-    for (std::uint8_t n = 0; n < EffectKind::count; ++n) {
+    ASSERT_EQ(std::size(ROWS), EffectKind::COUNT);
+    for (std::uint8_t n = 0; n < EffectKind::COUNT; ++n) {
         const EffectKind kind = *EffectKind::from_number(n);
-        const Row& row = rows[n];
+        const Row& row = ROWS[n];
         ASSERT_EQ(kind.id(), row.id);
         EXPECT_EQ(kind.summary(kind.default_params()), row.at_defaults) << row.id;
         EXPECT_EQ(kind.summary(changed(kind)), row.changed) << row.id;

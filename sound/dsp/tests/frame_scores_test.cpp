@@ -12,21 +12,21 @@ struct Levels {
     std::vector<float> levels;
     std::vector<double> prefix;
 
-    Levels(std::uint64_t frames, float level) : levels(frames * score_bands, level) { sum(); }
+    Levels(std::uint64_t frames, float level) : levels(frames * SCORE_BANDS, level) { sum(); }
 
     void sum() {
-        const std::uint64_t frames = levels.size() / score_bands;
-        prefix.assign((frames + 1) * score_bands, 0.0);
+        const std::uint64_t frames = levels.size() / SCORE_BANDS;
+        prefix.assign((frames + 1) * SCORE_BANDS, 0.0);
         for (std::uint64_t a = 0; a < frames; ++a) {
-            for (std::size_t b = 0; b < score_bands; ++b) {
-                prefix[(a + 1) * score_bands + b] =
-                    prefix[a * score_bands + b] + levels[a * score_bands + b];
+            for (std::size_t b = 0; b < SCORE_BANDS; ++b) {
+                prefix[(a + 1) * SCORE_BANDS + b] =
+                    prefix[a * SCORE_BANDS + b] + levels[a * SCORE_BANDS + b];
             }
         }
     }
 
     BandLevels bands(std::uint64_t half_window, std::uint64_t length) const {
-        const std::uint64_t frames = levels.size() / score_bands;
+        const std::uint64_t frames = levels.size() / SCORE_BANDS;
         return {.levels = levels,
                 .prefix = prefix,
                 .half_window = half_window,
@@ -39,12 +39,12 @@ TEST(FrameScores, AFrameStandsOutByItsFourLoudestBands) {
     Levels input(100, -40.0f);
     // Frame 50: four bands 20 dB up, one 30 dB up, the rest as before.
     for (const std::size_t b : {3, 7, 11, 40}) {
-        input.levels[50 * score_bands + b] = -20.0f;
+        input.levels[50 * SCORE_BANDS + b] = -20.0f;
     }
-    input.levels[50 * score_bands + 9] = -10.0f;
+    input.levels[50 * SCORE_BANDS + 9] = -10.0f;
     input.sum();
     // h = 2: the mean covers frames 48 to 52, the frame itself included.
-    const auto bands = input.bands(2, 100 * score_frame);
+    const auto bands = input.bands(2, 100 * SCORE_FRAME);
     const float thirty = 30.0f - 30.0f / 5.0f;
     const float twenty = 20.0f - 20.0f / 5.0f;
     EXPECT_FLOAT_EQ(frame_score(bands, 50), (thirty + twenty + twenty + twenty) * 0.25f);
@@ -59,14 +59,14 @@ TEST(FrameScores, AFrameStandsOutByItsFourLoudestBands) {
 
 TEST(FrameScores, EdgesAndQuietFramesScoreZero) {
     Levels input(10, -30.0f);
-    for (std::size_t b = 0; b < score_bands; ++b) {
+    for (std::size_t b = 0; b < SCORE_BANDS; ++b) {
         input.levels[b] = 0.0f;                      // frame 0, loud
-        input.levels[9 * score_bands + b] = 0.0f;    // the last frame, loud
-        input.levels[5 * score_bands + b] = -90.0f;  // quiet
+        input.levels[9 * SCORE_BANDS + b] = 0.0f;    // the last frame, loud
+        input.levels[5 * SCORE_BANDS + b] = -90.0f;  // quiet
     }
     input.sum();
     // The audio ends inside the last frame.
-    const auto bands = input.bands(2, 9 * score_frame + 100);
+    const auto bands = input.bands(2, 9 * SCORE_FRAME + 100);
     EXPECT_EQ(frame_score(bands, 0), 0.0f);
     EXPECT_EQ(frame_score(bands, 9), 0.0f);
     EXPECT_EQ(frame_score(bands, 5), 0.0f);

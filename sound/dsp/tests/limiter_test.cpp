@@ -28,13 +28,13 @@ public:
           needs_(lookahead_, 1.0f) {}
 
     void process(Samples& channels, std::uint64_t start, std::uint64_t end) {
-        const std::size_t count = std::min<std::size_t>(channels.size(), max_channels);
+        const std::size_t count = std::min<std::size_t>(channels.size(), MAX_CHANNELS);
         const float ceiling = db_to_gain(std::min(settings_.ceiling_db, 0.0f));
         const float input_gain = db_to_gain(settings_.input_db);
         const float attack = std::exp(-1.0f / (0.002f * sample_rate_));
         const float release = time_coefficient(settings_.release_ms, sample_rate_);
         for (std::uint64_t frame = start; frame < end; ++frame) {
-            std::array<float, max_channels> pushed{};
+            std::array<float, MAX_CHANNELS> pushed{};
             float peak = 0.0f;
             for (std::size_t c = 0; c < count; ++c) {
                 pushed[c] = channels[c][frame] * input_gain;
@@ -59,7 +59,7 @@ public:
     }
 
     void reset() {
-        std::ranges::fill(delay_, std::array<float, max_channels>{});
+        std::ranges::fill(delay_, std::array<float, MAX_CHANNELS>{});
         std::ranges::fill(needs_, 1.0f);
         smoothed_ = 1.0f;
     }
@@ -70,7 +70,7 @@ private:
     session::Limiter settings_;
     float sample_rate_;
     std::uint64_t lookahead_;
-    std::vector<std::array<float, max_channels>> delay_;
+    std::vector<std::array<float, MAX_CHANNELS>> delay_;
     std::vector<float> needs_;
     std::uint64_t position_ = 0;
     float smoothed_ = 1.0f;

@@ -13,18 +13,18 @@
 namespace dsp {
 namespace {
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 // `seconds` of a 1 kHz sine of peak level `db` dBFS in both channels,
 // interleaved, continuing from frame `from`.
 std::vector<float> sine(double db, double seconds, std::uint64_t from = 0) {
     const double amplitude = std::pow(10.0, db / 20.0);
-    const auto frames = static_cast<std::uint64_t>(seconds * rate);
+    const auto frames = static_cast<std::uint64_t>(seconds * RATE);
     std::vector<float> samples;
     samples.reserve(frames * 2);
     for (std::uint64_t i = from; i < from + frames; ++i) {
         const auto value = static_cast<float>(
-            amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate));
+            amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / RATE));
         samples.push_back(value);
         samples.push_back(value);
     }
@@ -32,24 +32,24 @@ std::vector<float> sine(double db, double seconds, std::uint64_t from = 0) {
 }
 
 TEST(LiveLoudness, EachValueWaitsForItsWindow) {
-    LiveLoudness meter = LiveLoudness::create(rate).value();
+    LiveLoudness meter = LiveLoudness::create(RATE).value();
     EXPECT_FALSE(meter.momentary());
     EXPECT_FALSE(meter.short_term());
     EXPECT_FALSE(meter.integrated());
     meter.add_interleaved(sine(-20, 0.3));
     EXPECT_FALSE(meter.momentary());
-    meter.add_interleaved(sine(-20, 0.2, rate * 3 / 10));
+    meter.add_interleaved(sine(-20, 0.2, RATE * 3 / 10));
     ASSERT_TRUE(meter.momentary());
     EXPECT_FALSE(meter.short_term());
     EXPECT_TRUE(meter.integrated());
-    meter.add_interleaved(sine(-20, 2.5, rate / 2));
+    meter.add_interleaved(sine(-20, 2.5, RATE / 2));
     ASSERT_TRUE(meter.short_term());
 }
 
 TEST(LiveLoudness, AStereoSineReadsAtItsLevel) {
     for (const double db : {-12.0, -23.0, -40.0}) {
         SCOPED_TRACE(db);
-        LiveLoudness meter = LiveLoudness::create(rate).value();
+        LiveLoudness meter = LiveLoudness::create(RATE).value();
         meter.add_interleaved(sine(db, 4.0));
         EXPECT_NEAR(*meter.momentary(), db, 0.1);
         EXPECT_NEAR(*meter.short_term(), db, 0.1);
@@ -58,8 +58,8 @@ TEST(LiveLoudness, AStereoSineReadsAtItsLevel) {
 }
 
 TEST(LiveLoudness, SilenceAndDamagedSamplesGiveNoValue) {
-    LiveLoudness meter = LiveLoudness::create(rate).value();
-    std::vector<float> silence(rate * 4 * 2, 0.0f);
+    LiveLoudness meter = LiveLoudness::create(RATE).value();
+    std::vector<float> silence(RATE * 4 * 2, 0.0f);
     silence[10] = std::numeric_limits<float>::quiet_NaN();
     silence[11] = std::numeric_limits<float>::infinity();
     meter.add_interleaved(silence);
@@ -72,7 +72,7 @@ TEST(LiveLoudness, SilenceAndDamagedSamplesGiveNoValue) {
 }
 
 TEST(LiveLoudness, AnOddTrailingValueIsIgnored) {
-    LiveLoudness meter = LiveLoudness::create(rate).value();
+    LiveLoudness meter = LiveLoudness::create(RATE).value();
     std::vector<float> samples = sine(-20, 1.0);
     samples.push_back(1.0f);
     meter.add_interleaved(samples);

@@ -18,14 +18,14 @@ namespace {
 
 using namespace dsp::testing;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
-AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = rate) {
+AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = RATE) {
     return *AudioBuffer::create(sample_rate, std::move(channels));
 }
 
 TEST(AnalyzeLoudness, BufferWithoutChannelsGivesTheLevelsOfSilence) {
-    const auto stats = analyze_loudness(AudioBuffer::silent(rate, 0, 0));
+    const auto stats = analyze_loudness(AudioBuffer::silent(RATE, 0, 0));
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->peak_db, -160.0f);
     EXPECT_EQ(stats->true_peak_dbtp, -160.0f);
@@ -36,7 +36,7 @@ TEST(AnalyzeLoudness, BufferWithoutChannelsGivesTheLevelsOfSilence) {
 }
 
 TEST(AnalyzeLoudness, OnlyMeasureAndTruePeakRefuseABufferWithoutChannels) {
-    const AudioBuffer empty = AudioBuffer::silent(rate, 0, 0);
+    const AudioBuffer empty = AudioBuffer::silent(RATE, 0, 0);
     const auto meter = measure_loudness(empty, MeterCaps::integrated_only());
     ASSERT_FALSE(meter.has_value());
     EXPECT_EQ(meter.error(), AudioError::invalid("no channels"));
@@ -46,7 +46,7 @@ TEST(AnalyzeLoudness, OnlyMeasureAndTruePeakRefuseABufferWithoutChannels) {
 }
 
 TEST(AnalyzeLoudness, DigitalSilenceHasNoLoudness) {
-    const auto stats = analyze_loudness(AudioBuffer::silent(rate, 2, rate * 5));
+    const auto stats = analyze_loudness(AudioBuffer::silent(RATE, 2, RATE * 5));
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->peak_db, -160.0f);
     EXPECT_EQ(stats->true_peak_dbtp, -160.0f);
@@ -63,7 +63,7 @@ TEST(AnalyzeLoudness, ClippingCountsFromNineNineNineOn) {
     for (const auto [magnitude, clipped_percent] :
          {Case{0.999f, 100.0f}, Case{0.9989f, 0.0f}, Case{1.0f, 100.0f}}) {
         SCOPED_TRACE(magnitude);
-        std::vector<float> square(rate);
+        std::vector<float> square(RATE);
         for (std::size_t i = 0; i < square.size(); ++i) {
             square[i] = (i / 24) % 2 == 0 ? magnitude : -magnitude;
         }
@@ -75,14 +75,14 @@ TEST(AnalyzeLoudness, ClippingCountsFromNineNineNineOn) {
 }
 
 TEST(AnalyzeLoudness, ConstantGivesItsOffsetAndLevel) {
-    const auto stats = analyze_loudness(buffer_of({constant(0.25f, rate)}));
+    const auto stats = analyze_loudness(buffer_of({constant(0.25f, RATE)}));
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(stats->dc_offset, std::vector<float>{0.25f});
     EXPECT_NEAR(stats->rms_db, -12.04f, 0.01f);
 }
 
 TEST(AnalyzeLoudness, SilentSecondChannelHalvesTheMeanSquare) {
-    const auto tone = sine(1000.0, 0.5f, rate * 2);
+    const auto tone = sine(1000.0, 0.5f, RATE * 2);
     const auto stats = analyze_loudness(buffer_of({tone, constant(0.0f, tone.size())}));
     const auto mono = analyze_loudness(buffer_of({tone}));
     ASSERT_TRUE(stats.has_value() && mono.has_value());
@@ -95,9 +95,9 @@ TEST(AnalyzeLoudness, ANotANumberSampleSpoilsNoFigure) {
     auto voice = synth_voice(5.0, 140.0f, 1);
     ASSERT_TRUE(voice.has_value());
     AudioBuffer clean = *voice;
-    clean.channel_mut(0)[rate] = 0.0f;
+    clean.channel_mut(0)[RATE] = 0.0f;
     AudioBuffer spoiled = clean;
-    spoiled.channel_mut(0)[rate] = std::numeric_limits<float>::quiet_NaN();
+    spoiled.channel_mut(0)[RATE] = std::numeric_limits<float>::quiet_NaN();
 
     const auto expected = analyze_loudness(clean);
     const auto stats = analyze_loudness(spoiled);
@@ -115,7 +115,7 @@ TEST(AnalyzeLoudness, TruePeakNeverReadsBelowTheSamplePeak) {
     // A lone sample: the oversampling filter spreads it and reads it lower.
     for (const float height : {0.5f, 0.9f}) {
         SCOPED_TRACE(height);
-        const AudioBuffer click = buffer_of({impulse(rate / 2, height, rate)});
+        const AudioBuffer click = buffer_of({impulse(RATE / 2, height, RATE)});
         const auto stats = analyze_loudness(click);
         ASSERT_TRUE(stats.has_value());
         EXPECT_GE(stats->true_peak_dbtp, stats->peak_db);
@@ -208,8 +208,8 @@ TEST(AnalyzeLoudness, RateTheMeterCannotWorkAtIsAnError) {
 // The same tone on one channel of a wider buffer, against the tone on the
 // left channel alone.
 std::optional<double> loudness_on_channel(std::size_t channels, std::size_t channel) {
-    Samples samples(channels, constant(0.0f, rate * 3));
-    samples[channel] = sine(1000.0, 0.25f, rate * 3);
+    Samples samples(channels, constant(0.0f, RATE * 3));
+    samples[channel] = sine(1000.0, 0.25f, RATE * 3);
     return *integrated_loudness(buffer_of(samples));
 }
 
@@ -250,8 +250,8 @@ TEST(LoudnessMeter, RefusesWhatItCannotMeasure) {
         MeterCaps caps;
     };
     for (const auto& [channels, sample_rate, caps] : {
-             Case{65, rate, MeterCaps::all()},
-             Case{65, rate, MeterCaps::true_peak_only()},
+             Case{65, RATE, MeterCaps::all()},
+             Case{65, RATE, MeterCaps::true_peak_only()},
              Case{2, 15, MeterCaps::integrated_only()},
              Case{2, 15, MeterCaps::true_peak_only()},
              Case{2, 2822401, MeterCaps::all()},
@@ -265,7 +265,7 @@ TEST(LoudnessMeter, RefusesWhatItCannotMeasure) {
 }
 
 TEST(LoudnessMeter, RefusesSlicesOfDifferentLengths) {
-    auto meter = LoudnessMeter::create(2, rate, MeterCaps::all());
+    auto meter = LoudnessMeter::create(2, RATE, MeterCaps::all());
     ASSERT_TRUE(meter.has_value());
     const std::vector<float> longer(100), shorter(99);
     const std::vector<std::span<const float>> slices{longer, shorter};

@@ -24,16 +24,16 @@ namespace {
 
 using namespace dsp::testing;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 // Bright material: noise over the whole band with struck chords, and
 // loud clicks over quiet noise.
 AudioBuffer bright_music(double seconds) {
-    const auto frames = static_cast<std::size_t>(seconds * rate);
+    const auto frames = static_cast<std::size_t>(seconds * RATE);
     Samples channels = {noise(frames, 11, 0.2f), noise(frames, 12, 0.2f)};
     const double chord[] = {220.0, 277.18, 329.63, 440.0, 1760.0};
     for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / rate;
+        const double t = static_cast<double>(i) / RATE;
         const double strike = std::exp(-std::fmod(t, 0.5) * 6.0);
         double tone = 0.0;
         for (const double hz : chord) {
@@ -42,17 +42,17 @@ AudioBuffer bright_music(double seconds) {
         channels[0][i] += static_cast<float>(0.1 * tone * strike);
         channels[1][i] += static_cast<float>(0.08 * tone * strike);
     }
-    return *AudioBuffer::create(rate, std::move(channels));
+    return *AudioBuffer::create(RATE, std::move(channels));
 }
 
 AudioBuffer clicks_over_noise(double seconds) {
-    const auto frames = static_cast<std::size_t>(seconds * rate);
+    const auto frames = static_cast<std::size_t>(seconds * RATE);
     Samples channels = {noise(frames, 13, 0.02f)};
-    for (std::size_t i = rate / 8; i < frames; i += rate / 4) {
+    for (std::size_t i = RATE / 8; i < frames; i += RATE / 4) {
         channels[0][i] = 0.9f;
         channels[0][i + 1] = -0.9f;
     }
-    return *AudioBuffer::create(rate, std::move(channels));
+    return *AudioBuffer::create(RATE, std::move(channels));
 }
 
 // The true peak ffmpeg's ebur128 filter reads, in dBTP.
@@ -68,7 +68,7 @@ double ffmpeg_true_peak(const AudioBuffer& buffer) {
     const std::string output = base::testing_support::command_output(fmt::format(
         "ffmpeg -hide_banner -nostats -f f32le -ar {} -ac {} -i '{}' -af ebur128=peak=true "
         "-f null - 2>&1",
-        rate, buffer.channel_count(), path.string()));
+        RATE, buffer.channel_count(), path.string()));
     std::filesystem::remove(path);
     const std::regex peak_line(R"(Peak:\s+(-?[0-9.]+|-inf) dBFS)");
     double peak = 1e9;

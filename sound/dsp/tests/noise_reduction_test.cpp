@@ -15,15 +15,15 @@ namespace {
 
 using namespace dsp::testing;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
-AudioBuffer mono(std::vector<float> samples, std::uint32_t sample_rate = rate) {
+AudioBuffer mono(std::vector<float> samples, std::uint32_t sample_rate = RATE) {
     return *AudioBuffer::create(sample_rate, {std::move(samples)});
 }
 
 std::span<const float> part(const AudioBuffer& buffer, double from_s, double to_s) {
-    const auto from = static_cast<std::size_t>(from_s * rate);
-    const auto to = static_cast<std::size_t>(to_s * rate);
+    const auto from = static_cast<std::size_t>(from_s * RATE);
+    const auto to = static_cast<std::size_t>(to_s * RATE);
     return buffer.channel(0).subspan(from, to - from);
 }
 
@@ -50,16 +50,16 @@ double largest_difference(std::span<const float> a, std::span<const float> b) {
 TEST(NoiseReduction, LowersNoiseByTheReductionAndKeepsTheTone) {
     // One second of noise to learn from, one of noise alone to measure, two
     // with a tone over the noise.
-    const std::uint64_t frames = 4 * rate;
+    const std::uint64_t frames = 4 * RATE;
     std::vector<float> clean(frames, 0.0f);
-    const auto tone = sine(1000.0, 0.5f, 2 * rate);
-    std::ranges::copy(tone, clean.begin() + 2 * rate);
+    const auto tone = sine(1000.0, 0.5f, 2 * RATE);
+    std::ranges::copy(tone, clean.begin() + 2 * RATE);
     std::vector<float> noisy = noise(frames, 7, 0.02f);
     for (std::size_t i = 0; i < frames; ++i) {
         noisy[i] += clean[i];
     }
     AudioBuffer buffer = mono(noisy);
-    const auto profile = learn_noise_profile(buffer.slice(0, rate));
+    const auto profile = learn_noise_profile(buffer.slice(0, RATE));
     ASSERT_TRUE(profile.has_value());
     ASSERT_TRUE(profile->fits());
     EXPECT_FLOAT_EQ(profile->seconds, 1.0f);
@@ -150,21 +150,21 @@ TEST(NoiseReduction, BinsBelowTheCutoffKeepTheirLevel) {
 }
 
 TEST(NoiseReduction, ANotANumberSampleStaysWhereItIs) {
-    std::vector<float> input = noise(4 * rate, 11, 0.05f);
-    input[rate] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> input = noise(4 * RATE, 11, 0.05f);
+    input[RATE] = std::numeric_limits<float>::quiet_NaN();
     AudioBuffer buffer = mono(input);
     ASSERT_TRUE(adaptive_noise_reduction(buffer, {}, 0.0f).has_value());
     const auto output = buffer.channel(0);
-    EXPECT_TRUE(std::isnan(output[rate]));
+    EXPECT_TRUE(std::isnan(output[RATE]));
     for (std::size_t i = 0; i < output.size(); ++i) {
-        if (i != rate) {
+        if (i != RATE) {
             ASSERT_TRUE(std::isfinite(output[i])) << i;
         }
     }
 }
 
 TEST(NoiseReduction, APrintHoldingNotANumberGivesTheFloorThere) {
-    std::vector<float> print(noise_bins, 0.0f);
+    std::vector<float> print(NOISE_BINS, 0.0f);
     print[100] = std::numeric_limits<float>::quiet_NaN();
     AudioBuffer buffer = mono(noise(20000, 4));
     ASSERT_TRUE(reduce_noise(buffer, {}, 0.0f, fixed_noise(print)).has_value());
@@ -180,32 +180,32 @@ TEST(NoiseReduction, ShortAndEmptyBuffersPass) {
 }
 
 TEST(NoiseFloorTracker, StartsLowClimbsAtThreeDecibelsASecondAndFallsAtOnce) {
-    NoiseFloorTracker tracker(rate);
-    const std::vector<float> steady(noise_bins, 1.0f);
+    NoiseFloorTracker tracker(RATE);
+    const std::vector<float> steady(NOISE_BINS, 1.0f);
     EXPECT_FLOAT_EQ(tracker.next(steady)[0], 0.3f);
     // One second of frames after the first: 3 dB up.
-    const int frames_a_second = static_cast<int>(rate / noise_hop);
+    const int frames_a_second = static_cast<int>(RATE / NOISE_HOP);
     float floor = 0.0f;
     for (int i = 0; i < frames_a_second; ++i) {
         floor = tracker.next(steady)[5];
     }
-    EXPECT_NEAR(floor, 0.3f * std::pow(10.0f, 0.15f * frames_a_second / (rate / 512.0f)), 1e-4f);
+    EXPECT_NEAR(floor, 0.3f * std::pow(10.0f, 0.15f * frames_a_second / (RATE / 512.0f)), 1e-4f);
     for (int i = 0; i < 5 * frames_a_second; ++i) {
         floor = tracker.next(steady)[5];
     }
     EXPECT_NEAR(floor, 1.0f, 1e-4f);
-    const std::vector<float> quiet(noise_bins, 0.1f);
+    const std::vector<float> quiet(NOISE_BINS, 0.1f);
     for (int i = 0; i < 40; ++i) {
         floor = tracker.next(quiet)[5];
     }
     EXPECT_NEAR(floor, 0.1f, 1e-4f);
-    const std::vector<float> silence(noise_bins, 0.0f);
-    NoiseFloorTracker silent(rate);
+    const std::vector<float> silence(NOISE_BINS, 0.0f);
+    NoiseFloorTracker silent(RATE);
     EXPECT_FLOAT_EQ(silent.next(silence)[0], 9.99999972e-10f);
 }
 
 TEST(NoiseReduction, QuickCleanupLowersSteadyNoiseOnceTheFloorHasSettled) {
-    AudioBuffer buffer = mono(noise(8 * rate, 13, 0.02f));
+    AudioBuffer buffer = mono(noise(8 * RATE, 13, 0.02f));
     const AudioBuffer before = buffer;
     ASSERT_TRUE(apply_step(buffer, step::QuickNoiseCleanup{}).has_value());
     // The floor follows the dips of the smoothed magnitude, below its mean,
@@ -226,13 +226,13 @@ TEST(ReduceNoiseStep, NeedsAFittingProfile) {
                 NoiseProfile{.magnitudes = std::vector<float>(1024, 0.1f)}),
             "the noise profile does not fit");
     refused(std::make_shared<const NoiseProfile>(
-                NoiseProfile{.magnitudes = std::vector<float>(noise_bins, 0.1f), .fft_size = 4096}),
+                NoiseProfile{.magnitudes = std::vector<float>(NOISE_BINS, 0.1f), .fft_size = 4096}),
             "the noise profile does not fit");
 
     // A print learned at another rate is applied as it is.
     AudioBuffer buffer = input;
     const auto other_rate = std::make_shared<const NoiseProfile>(
-        NoiseProfile{.magnitudes = std::vector<float>(noise_bins, 0.1f), .sample_rate = 44100});
+        NoiseProfile{.magnitudes = std::vector<float>(NOISE_BINS, 0.1f), .sample_rate = 44100});
     EXPECT_TRUE(apply_step(buffer, step::ReduceNoise{}, other_rate).has_value());
 }
 
@@ -244,7 +244,7 @@ TEST(LearnNoiseProfile, RefusesLessThanOneTransform) {
     const auto profile = learn_noise_profile(mono(noise(2048, 1), 44100));
     ASSERT_TRUE(profile.has_value());
     EXPECT_EQ(profile->sample_rate, 44100u);
-    EXPECT_EQ(profile->magnitudes.size(), noise_bins);
+    EXPECT_EQ(profile->magnitudes.size(), NOISE_BINS);
 }
 
 }  // namespace

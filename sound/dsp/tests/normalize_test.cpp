@@ -15,7 +15,7 @@ namespace {
 
 using namespace dsp::testing;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 AudioBuffer speech_like(double seconds = 20.0) {
     return *synth_voice(seconds, 140.0f, 7);
@@ -24,13 +24,13 @@ AudioBuffer speech_like(double seconds = 20.0) {
 // Stereo chords struck twice a second over a kick and noise hits: sharp
 // attacks well above the average level, as in produced music.
 AudioBuffer music_like(double seconds = 20.0) {
-    const auto frames = static_cast<std::size_t>(seconds * rate);
+    const auto frames = static_cast<std::size_t>(seconds * RATE);
     Samples channels(2, std::vector<float>(frames, 0.0f));
     std::mt19937 random(3);
     std::uniform_real_distribution<float> hiss(-1.0f, 1.0f);
     const double chord[] = {220.0, 277.18, 329.63, 440.0};
     for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / rate;
+        const double t = static_cast<double>(i) / RATE;
         const double beat = std::fmod(t, 0.5);
         const double strike = std::exp(-beat * 4.0);
         double tone = 0.0;
@@ -46,7 +46,7 @@ AudioBuffer music_like(double seconds = 20.0) {
         channels[0][i] = static_cast<float>(mix);
         channels[1][i] = static_cast<float>(0.9 * mix + 0.05 * tone * strike);
     }
-    return *AudioBuffer::create(rate, std::move(channels));
+    return *AudioBuffer::create(RATE, std::move(channels));
 }
 
 // Pink noise at `level` (peak of the white noise it is filtered from) with
@@ -54,7 +54,7 @@ AudioBuffer music_like(double seconds = 20.0) {
 // spikes hold the peak far above the level, so matching needs deep limiting.
 AudioBuffer pink_with_spikes(std::size_t channels, double seconds = 10.0, float level = 0.05f,
                              float spike = 0.9f) {
-    const auto frames = static_cast<std::size_t>(seconds * rate);
+    const auto frames = static_cast<std::size_t>(seconds * RATE);
     Samples samples(channels);
     for (std::size_t c = 0; c < channels; ++c) {
         const std::vector<float> white = noise(frames, static_cast<std::uint32_t>(50 + c), 1.0f);
@@ -67,12 +67,12 @@ AudioBuffer pink_with_spikes(std::size_t channels, double seconds = 10.0, float 
             b1 = 0.96300f * b1 + white[i] * 0.2965164f;
             b2 = 0.57000f * b2 + white[i] * 1.0526913f;
             samples[c][i] = level * 0.25f * (b0 + b1 + b2 + white[i] * 0.1848f);
-            if (i % (rate / 4) == rate / 8) {
+            if (i % (RATE / 4) == RATE / 8) {
                 samples[c][i] = spike;
             }
         }
     }
-    return *AudioBuffer::create(rate, std::move(samples));
+    return *AudioBuffer::create(RATE, std::move(samples));
 }
 
 double loudness_of(const AudioBuffer& buffer) {
@@ -94,8 +94,8 @@ TEST(NormalizeLoudness, UnmeasurableAudioIsLeftAsItIs) {
         AudioBuffer buffer;
     };
     const std::vector<Case> cases = {
-        {"silence", AudioBuffer::silent(rate, 2, rate * 3)},
-        {"300 ms", *AudioBuffer::create(rate, {sine(1000.0, 0.5f, rate * 3 / 10)})},
+        {"silence", AudioBuffer::silent(RATE, 2, RATE * 3)},
+        {"300 ms", *AudioBuffer::create(RATE, {sine(1000.0, 0.5f, RATE * 3 / 10)})},
     };
     for (const auto& [name, original] : cases) {
         SCOPED_TRACE(name);
@@ -117,7 +117,7 @@ TEST(NormalizeLoudness, GainOfMinus150DecibelsSilences) {
     const double before = loudness_of(buffer);
     const auto gain = normalize_loudness(buffer, before - 150.0);
     ASSERT_TRUE(gain.has_value() && gain->has_value());
-    EXPECT_EQ(buffer, AudioBuffer::silent(rate, 1, buffer.frames()));
+    EXPECT_EQ(buffer, AudioBuffer::silent(RATE, 1, buffer.frames()));
 }
 
 TEST(NormalizeLoudness, TargetsThatAreNotNumbersAreRefused) {
@@ -140,7 +140,7 @@ struct Target {
 };
 
 // The named targets of the editor, the export and the assistants.
-constexpr Target named_targets[] = {
+constexpr Target NAMED_TARGETS[] = {
     {"streaming", -14, -1},    {"podcast", -16, -1},   {"broadcast", -23, -1},
     {"broadcast_us", -24, -2}, {"audiobook", -19, -3},
 };
@@ -152,7 +152,7 @@ TEST(MatchLoudness, ReachesEveryNamedTargetUnderItsCeiling) {
     };
     const std::vector<Signal> signals = {{"speech", speech_like()}, {"music", music_like()}};
     for (const auto& [signal, original] : signals) {
-        for (const auto& [name, lufs, ceiling] : named_targets) {
+        for (const auto& [name, lufs, ceiling] : NAMED_TARGETS) {
             SCOPED_TRACE(::testing::Message() << signal << " to " << name);
             AudioBuffer buffer = original;
             const auto reached = match_loudness(buffer, lufs, ceiling);

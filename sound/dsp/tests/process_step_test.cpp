@@ -16,10 +16,10 @@ namespace {
 using namespace dsp::testing;
 using session::FadeShape;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = rate) {
+AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = RATE) {
     return *AudioBuffer::create(sample_rate, std::move(channels));
 }
 
@@ -43,9 +43,9 @@ TEST(ApplyStep, NormalizePeakHoldsTheTargetAtFullScale) {
 }
 
 TEST(ApplyStep, NormalizePeakLeavesSilenceAlone) {
-    AudioBuffer buffer = AudioBuffer::silent(rate, 2, 100);
+    AudioBuffer buffer = AudioBuffer::silent(RATE, 2, 100);
     ASSERT_TRUE(apply_step(buffer, step::NormalizePeak{-1.0f}).has_value());
-    EXPECT_EQ(buffer, AudioBuffer::silent(rate, 2, 100));
+    EXPECT_EQ(buffer, AudioBuffer::silent(RATE, 2, 100));
 }
 
 TEST(ApplyStep, FadesSpanTheWholeBufferFromHalfAFrameIn) {
@@ -95,7 +95,7 @@ TEST(ApplyStep, RangesAreCheckedBeforeAnythingChanges) {
         {step::Speed{2000.1f}, "speed out of range"},
         {step::Speed{nan}, "speed out of range"},
     };
-    const AudioBuffer original = buffer_of({sine(440.0, 0.5f, rate)});
+    const AudioBuffer original = buffer_of({sine(440.0, 0.5f, RATE)});
     for (const auto& [step, error] : cases) {
         SCOPED_TRACE(error);
         AudioBuffer buffer = original;
@@ -117,22 +117,22 @@ TEST(ApplyStep, StretchAsksTheEngineForTheNewLength) {
         AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, 60000)});
         ASSERT_TRUE(apply_step(buffer, step::Stretch{percent}).has_value());
         EXPECT_EQ(buffer.frames(), frames);
-        EXPECT_EQ(buffer.sample_rate(), rate);
+        EXPECT_EQ(buffer.sample_rate(), RATE);
     }
 }
 
 TEST(ApplyStep, PitchKeepsTheLength) {
-    AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, rate)});
+    AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, RATE)});
     ASSERT_TRUE(apply_step(buffer, step::Pitch{12.0f}).has_value());
-    EXPECT_EQ(buffer.frames(), rate);
-    EXPECT_NEAR(frequency(buffer.channel(0).subspan(rate / 4, rate / 2)), 880.0, 5.0);
+    EXPECT_EQ(buffer.frames(), RATE);
+    EXPECT_NEAR(frequency(buffer.channel(0).subspan(RATE / 4, RATE / 2)), 880.0, 5.0);
 }
 
 TEST(ApplyStep, SpeedPlaysLikeTape) {
-    AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, rate)});
+    AudioBuffer buffer = buffer_of({sine(440.0, 0.5f, RATE)});
     ASSERT_TRUE(apply_step(buffer, step::Speed{200.0f}).has_value());
-    EXPECT_EQ(buffer.sample_rate(), rate);
-    EXPECT_EQ(buffer.frames(), rate / 2);
+    EXPECT_EQ(buffer.sample_rate(), RATE);
+    EXPECT_EQ(buffer.frames(), RATE / 2);
     EXPECT_NEAR(frequency(buffer.channel(0)), 880.0, 1.0);
 }
 
@@ -150,9 +150,9 @@ TEST(ApplyStep, LoudnessStepsReportAudioTheyCannotMeasure) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"silence", AudioBuffer::silent(rate, 2, rate * 3), "too quiet to measure"},
-        {"300 ms", buffer_of({sine(1000.0, 0.5f, rate * 3 / 10)}), "too quiet to measure"},
-        {"no channels", AudioBuffer::silent(rate, 0, 0), "no channels"},
+        {"silence", AudioBuffer::silent(RATE, 2, RATE * 3), "too quiet to measure"},
+        {"300 ms", buffer_of({sine(1000.0, 0.5f, RATE * 3 / 10)}), "too quiet to measure"},
+        {"no channels", AudioBuffer::silent(RATE, 0, 0), "no channels"},
     };
     for (const auto& [name, original, error] : cases) {
         for (const ProcessStep& step :
@@ -221,12 +221,12 @@ TEST(ApplyStep, BufferWithoutChannelsPassesTheOtherSteps) {
         step::RepairClipping{},
     };
     const auto profile = std::make_shared<const NoiseProfile>(
-        NoiseProfile{.magnitudes = std::vector<float>(noise_bins, 0.01f)});
+        NoiseProfile{.magnitudes = std::vector<float>(NOISE_BINS, 0.01f)});
     for (const ProcessStep& step : steps) {
         SCOPED_TRACE(step.index());
-        AudioBuffer buffer = AudioBuffer::silent(rate, 0, 0);
+        AudioBuffer buffer = AudioBuffer::silent(RATE, 0, 0);
         ASSERT_TRUE(apply_step(buffer, step, profile).has_value());
-        EXPECT_EQ(buffer, AudioBuffer::silent(rate, 0, 0));
+        EXPECT_EQ(buffer, AudioBuffer::silent(RATE, 0, 0));
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 using namespace dsp::testing;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float INF = std::numeric_limits<float>::infinity();
 
 std::vector<session::Effect> every_setting() {
     std::vector<session::Effect> settings;
@@ -43,7 +43,7 @@ TEST(Processor, ProcessResetAndSetParamAllocateNothing) {
         const base::testing::AllocationCounter counter;
         processor->process(spans, 0, 1024);
         for (std::uint64_t index = 0; index <= effect.param_count(); ++index) {
-            for (const float value : {0.3f, nan, inf, -inf, 1e9f}) {
+            for (const float value : {0.3f, nan, INF, -INF, 1e9f}) {
                 processor->set_param(index, value);
             }
         }
@@ -88,7 +88,7 @@ TEST(Processor, NanLeavesANumberAndOutOfRangeIsLimited) {
               processed(compressor, input));
     EXPECT_EQ(processed(compressor, input, [](Processor& p) { p.set_param(1, 500.0f); }),
               processed(session::Effect{session::Compressor{.ratio = 50.0f}}, input));
-    EXPECT_EQ(processed(compressor, input, [](Processor& p) { p.set_param(0, -inf); }),
+    EXPECT_EQ(processed(compressor, input, [](Processor& p) { p.set_param(0, -INF); }),
               processed(session::Effect{session::Compressor{.threshold_db = -80.0f, .ratio = 8.0f}},
                         input));
     // A switch given NaN turns off.
@@ -112,7 +112,7 @@ TEST(Processor, FactorySanitisesSettings) {
          session::Effect{session::Chorus{.voices = 1, .mix = 1.0f}}},
         {"chorus of nine voices", session::Effect{session::Chorus{.voices = 9, .mix = 1.0f}},
          session::Effect{session::Chorus{.voices = 6, .mix = 1.0f}}},
-        {"infinite echo delay", session::Effect{session::Echo{.delay_ms = inf, .mix = 1.0f}},
+        {"infinite echo delay", session::Effect{session::Echo{.delay_ms = INF, .mix = 1.0f}},
          session::Effect{session::Echo{.delay_ms = 350.0f, .mix = 1.0f}}},
         {"reverb room past 1", session::Effect{session::Reverb{.room = 7.0f}},
          session::Effect{session::Reverb{.room = 1.0f}}},
@@ -341,10 +341,10 @@ TEST(Processor, GainsOfManyLevelsAtOnceMatchOneByOne) {
 // ratios that fall between float values, and the edges.
 TEST(Processor, LevelsOfManyPeaksAtOnceMatchOneByOne) {
     std::vector<float> peaks;
-    for (double p = 1e-9; p <= loudest_input; p *= 1.0001237) {
+    for (double p = 1e-9; p <= LOUDEST_INPUT; p *= 1.0001237) {
         peaks.push_back(static_cast<float>(p));
     }
-    for (const float edge : {0.0f, 1e-8f, std::nextafter(1e-8f, 1.0f), 1.0f, loudest_input}) {
+    for (const float edge : {0.0f, 1e-8f, std::nextafter(1e-8f, 1.0f), 1.0f, LOUDEST_INPUT}) {
         peaks.push_back(edge);
     }
     std::vector<float> levels = peaks;
@@ -383,13 +383,13 @@ TEST(Processor, InvertTwiceGivesTheInputBack) {
     Samples samples = {noise(1000, 23), noise(1000, 24)};
     samples[1][0] = 0.0f;
     samples[1][1] = nan;
-    samples[1][2] = -inf;
+    samples[1][2] = -INF;
     const Samples input = samples;
     const auto processor = make_processor(invert, 48000, 2);
     const auto spans = spans_of(samples);
     processor->process(spans, 0, 1000);
     EXPECT_TRUE(std::signbit(samples[1][0]));
-    EXPECT_EQ(samples[1][2], inf);
+    EXPECT_EQ(samples[1][2], INF);
     processor->process(spans, 0, 1000);
     EXPECT_EQ(std::memcmp(samples[1].data(), input[1].data(), 1000 * sizeof(float)), 0);
     EXPECT_EQ(samples[0], input[0]);
@@ -405,7 +405,7 @@ TEST(Processor, NoBurstOfHugeOrNonFiniteSamplesPoisonsTheState) {
     constexpr std::uint64_t burst_at = 4800;
     constexpr std::uint64_t burst_frames = 64;
     constexpr std::uint64_t frames = 3 * 48000;
-    for (const float value : {nan, inf, -inf, 1e30f}) {
+    for (const float value : {nan, INF, -INF, 1e30f}) {
         for (const session::Effect& effect : settings) {
             const auto processor = make_processor(effect, 48000, 2);
             Samples samples = {sine(440, 0.5f, frames), sine(660, 0.5f, frames)};
@@ -455,7 +455,7 @@ TEST(Processor, OneHugeSampleFadesWithinTheDecay) {
     };
     for (const session::Effect& effect : settings) {
         const Samples clean = run(effect, 0.0f);
-        for (const float value : {inf, -inf, nan, 1e30f, -1e30f}) {
+        for (const float value : {INF, -INF, nan, 1e30f, -1e30f}) {
             const Samples marked = run(effect, value);
             for (std::size_t c = 0; c < 2; ++c) {
                 const auto later = std::span<const float>(marked[c]).last(rate);

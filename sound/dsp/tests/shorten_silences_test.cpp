@@ -16,8 +16,8 @@ namespace {
 
 using namespace dsp::testing;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t ms = rate / 1000;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t MS = RATE / 1000;
 
 // Quiet and loud stretches one after another, in milliseconds; the loud
 // ones are noise at about -6 dBFS, the quiet ones a hiss at about -66 dBFS.
@@ -27,24 +27,24 @@ AudioBuffer pattern(const std::vector<std::pair<bool, std::uint64_t>>& stretches
     std::uint32_t seed = 1;
     for (const auto& [loud, length] : stretches) {
         for (auto& channel : samples) {
-            const auto part = noise(length * ms, seed++, loud ? 0.5f : 0.0005f);
+            const auto part = noise(length * MS, seed++, loud ? 0.5f : 0.0005f);
             channel.insert(channel.end(), part.begin(), part.end());
         }
     }
-    return *AudioBuffer::create(rate, std::move(samples));
+    return *AudioBuffer::create(RATE, std::move(samples));
 }
 
-constexpr bool loud = true;
-constexpr bool quiet = false;
+constexpr bool LOUD = true;
+constexpr bool QUIET = false;
 
 // The cuts made as written down first: from the last run to the first,
 // each removed from the working channels in place.
 AudioBuffer shortened_in_place(const AudioBuffer& buffer, const step::ShortenSilences& settings) {
     const float level = db_to_gain(settings.threshold_db);
     const float min_ms = std::fmax(std::fmax(settings.min_ms, settings.keep_ms), 1.0f);
-    const auto min_frames = static_cast<std::uint64_t>(min_ms * rate / 1000.0f);
+    const auto min_frames = static_cast<std::uint64_t>(min_ms * RATE / 1000.0f);
     const auto kept =
-        static_cast<std::uint64_t>(rate * std::fmax(settings.keep_ms, 0.0f) / 1000.0f);
+        static_cast<std::uint64_t>(RATE * std::fmax(settings.keep_ms, 0.0f) / 1000.0f);
     const std::uint64_t head = kept / 2;
     const std::uint64_t tail = kept - head;
     auto runs = quiet_runs(buffer, level, min_frames);
@@ -55,7 +55,7 @@ AudioBuffer shortened_in_place(const AudioBuffer& buffer, const step::ShortenSil
         if (cut_from >= cut_to) {
             continue;
         }
-        const std::uint64_t x = std::min({head, run->end - cut_to, std::uint64_t{rate / 200}});
+        const std::uint64_t x = std::min({head, run->end - cut_to, std::uint64_t{RATE / 200}});
         for (auto& y : channels) {
             for (std::uint64_t i = 0; i < x; ++i) {
                 const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(x);
@@ -70,42 +70,42 @@ AudioBuffer shortened_in_place(const AudioBuffer& buffer, const step::ShortenSil
                     y.begin() + static_cast<std::ptrdiff_t>(cut_to));
         }
     }
-    return *AudioBuffer::create(rate, std::move(channels));
+    return *AudioBuffer::create(RATE, std::move(channels));
 }
 
 TEST(ShortenSilences, LongPausesShrinkToWhatIsKept) {
     const AudioBuffer original = pattern(
-        {{quiet, 1000}, {loud, 500}, {quiet, 2000}, {loud, 500}, {quiet, 300}, {loud, 500}});
+        {{QUIET, 1000}, {LOUD, 500}, {QUIET, 2000}, {LOUD, 500}, {QUIET, 300}, {LOUD, 500}});
     const step::ShortenSilences settings{
         .threshold_db = -40.0f, .min_ms = 500.0f, .keep_ms = 200.0f};
-    EXPECT_EQ(quiet_runs(original, db_to_gain(-40.0f), 500 * ms),
-              (std::vector<QuietRun>{{0, 1000 * ms}, {1500 * ms, 3500 * ms}}));
+    EXPECT_EQ(quiet_runs(original, db_to_gain(-40.0f), 500 * MS),
+              (std::vector<QuietRun>{{0, 1000 * MS}, {1500 * MS, 3500 * MS}}));
 
     AudioBuffer buffer = original;
     ASSERT_TRUE(apply_step(buffer, settings).has_value());
     // The quiet start and the 2 s pause keep 100 ms at each end; the 300 ms
     // pause stays.
-    EXPECT_EQ(buffer.frames(), (200 + 500 + 200 + 500 + 300 + 500) * ms);
+    EXPECT_EQ(buffer.frames(), (200 + 500 + 200 + 500 + 300 + 500) * MS);
     EXPECT_EQ(buffer, shortened_in_place(original, settings));
     // Before the 2 s pause's 5 ms crossfade, the audio is untouched.
-    const std::uint64_t fade_end = (200 + 500 + 100) * ms;
-    const std::uint64_t fade_start = fade_end - 5 * ms;
+    const std::uint64_t fade_end = (200 + 500 + 100) * MS;
+    const std::uint64_t fade_start = fade_end - 5 * MS;
     for (std::size_t c = 0; c < 2; ++c) {
         EXPECT_EQ(buffer.channel(c)[fade_start - 1],
-                  original.channel(c)[(1000 + 500 + 100) * ms - 5 * ms - 1]);
+                  original.channel(c)[(1000 + 500 + 100) * MS - 5 * MS - 1]);
         EXPECT_NE(buffer.channel(c)[fade_start],
-                  original.channel(c)[(1000 + 500 + 100) * ms - 5 * ms]);
-        EXPECT_EQ(buffer.channel(c)[fade_end], original.channel(c)[(1000 + 500 + 2000 - 100) * ms]);
+                  original.channel(c)[(1000 + 500 + 100) * MS - 5 * MS]);
+        EXPECT_EQ(buffer.channel(c)[fade_end], original.channel(c)[(1000 + 500 + 2000 - 100) * MS]);
     }
 }
 
 TEST(ShortenSilences, KeepingNothingCutsPausesOutWithoutACrossfade) {
-    const AudioBuffer original = pattern({{loud, 300}, {quiet, 700}, {loud, 400}, {quiet, 600}});
+    const AudioBuffer original = pattern({{LOUD, 300}, {QUIET, 700}, {LOUD, 400}, {QUIET, 600}});
     AudioBuffer buffer = original;
     ASSERT_TRUE(apply_step(buffer, step::ShortenSilences{.keep_ms = 0.0f}).has_value());
-    AudioBuffer expected = original.slice(0, 300 * ms);
+    AudioBuffer expected = original.slice(0, 300 * MS);
     ASSERT_TRUE(
-        expected.splice(300 * ms, 300 * ms, original.slice(1000 * ms, 1400 * ms)).has_value());
+        expected.splice(300 * MS, 300 * MS, original.slice(1000 * MS, 1400 * MS)).has_value());
     EXPECT_EQ(buffer, expected);
 }
 
@@ -130,17 +130,17 @@ TEST(ShortenSilences, OnePassGivesWhatCuttingRunByRunGives) {
 
 TEST(ShortenSilences, ThresholdThatIsNotANumberCutsOnlyDigitalSilence) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    AudioBuffer hiss = pattern({{loud, 200}, {quiet, 1000}, {loud, 200}});
+    AudioBuffer hiss = pattern({{LOUD, 200}, {QUIET, 1000}, {LOUD, 200}});
     const AudioBuffer original_hiss = hiss;
     ASSERT_TRUE(apply_step(hiss, step::ShortenSilences{.threshold_db = nan}).has_value());
     EXPECT_EQ(hiss, original_hiss);
 
-    AudioBuffer silence = pattern({{loud, 200}, {quiet, 1000}, {loud, 200}});
+    AudioBuffer silence = pattern({{LOUD, 200}, {QUIET, 1000}, {LOUD, 200}});
     for (std::size_t c = 0; c < 2; ++c) {
-        std::ranges::fill(silence.channel_mut(c).subspan(200 * ms, 1000 * ms), 0.0f);
+        std::ranges::fill(silence.channel_mut(c).subspan(200 * MS, 1000 * MS), 0.0f);
     }
     ASSERT_TRUE(apply_step(silence, step::ShortenSilences{.threshold_db = nan}).has_value());
-    EXPECT_EQ(silence.frames(), (200 + 200 + 200) * ms);
+    EXPECT_EQ(silence.frames(), (200 + 200 + 200) * MS);
 }
 
 }  // namespace

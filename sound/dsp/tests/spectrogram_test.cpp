@@ -12,7 +12,7 @@ namespace {
 using namespace dsp::testing;
 
 Stft spectrogram_stft() {
-    return *Stft::create(spectrogram_size, spectrogram_hop);
+    return *Stft::create(SPECTROGRAM_SIZE, SPECTROGRAM_HOP);
 }
 
 TEST(Spectrogram, TileGeometry) {

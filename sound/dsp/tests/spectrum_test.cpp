@@ -12,12 +12,12 @@ namespace {
 
 using namespace dsp::testing;
 
-const AudioError bad_size = AudioError::invalid("FFT size must be a power of two from 64 to 65536");
+const AudioError BAD_SIZE = AudioError::invalid("FFT size must be a power of two from 64 to 65536");
 
 TEST(Spectrum, SizesArePowersOfTwoFrom64To65536) {
     const std::vector<std::vector<float>> channels{noise(1000, 1)};
     for (const std::uint64_t size : {0ull, 32ull, 1000ull, 131072ull, 4095ull}) {
-        EXPECT_EQ(analyze_spectrum(channels, size).error(), bad_size) << size;
+        EXPECT_EQ(analyze_spectrum(channels, size).error(), BAD_SIZE) << size;
     }
     for (const std::uint64_t size : {64ull, 4096ull, 65536ull}) {
         const auto levels = analyze_spectrum(channels, size);

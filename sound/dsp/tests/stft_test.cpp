@@ -9,7 +9,7 @@
 namespace dsp {
 namespace {
 
-const AudioError bad_shape =
+const AudioError BAD_SHAPE =
     AudioError::invalid("STFT size must be a power of two from 64 to 32768, hop at most half");
 
 std::vector<float> noise(std::size_t size, unsigned seed) {
@@ -55,10 +55,10 @@ TEST(Stft, AcceptsPowersOfTwoWithHopsUpToHalf) {
     const Shape refused[] = {{63, 1}, {96, 8},   {65536, 1},   {0, 1},
                              {32, 1}, {2048, 0}, {2048, 1025}, {64, 33}};
     for (const auto& shape : refused) {
-        EXPECT_EQ(Stft::create(shape.size, shape.hop).error(), bad_shape)
+        EXPECT_EQ(Stft::create(shape.size, shape.hop).error(), BAD_SHAPE)
             << shape.size << "/" << shape.hop;
     }
-    EXPECT_EQ(bad_shape.fmt(),
+    EXPECT_EQ(BAD_SHAPE.fmt(),
               "invalid request: STFT size must be a power of two from 64 to 32768, hop at most "
               "half");
 }

@@ -94,15 +94,15 @@ struct Fixture {
 };
 
 // A band count that is no multiple of four, so both loops meet the edges.
-constexpr std::int32_t bands = 71;
+constexpr std::int32_t BANDS = 71;
 
 TEST(StretchBandKernels, MapTapsInLanesEqualThePlainTaps) {
-    Fixture f(bands, 1, 1);
-    std::vector<std::int32_t> low(bands);
-    std::vector<float> fraction(bands);
-    tap_map(f.map.data(), bands, {low.data(), fraction.data()});
-    for (std::int32_t b = 0; b < bands; ++b) {
-        const BandTap tap = tap_at(f.map[b].input_bin, bands);
+    Fixture f(BANDS, 1, 1);
+    std::vector<std::int32_t> low(BANDS);
+    std::vector<float> fraction(BANDS);
+    tap_map(f.map.data(), BANDS, {low.data(), fraction.data()});
+    for (std::int32_t b = 0; b < BANDS; ++b) {
+        const BandTap tap = tap_at(f.map[b].input_bin, BANDS);
         EXPECT_EQ(low[b], tap.low) << b;
         EXPECT_TRUE(same(fraction[b], tap.fraction)) << b;
     }
@@ -110,15 +110,15 @@ TEST(StretchBandKernels, MapTapsInLanesEqualThePlainTaps) {
 
 TEST(StretchBandKernels, TimePredictionInLanesEqualsThePlainLoop) {
     for (const std::size_t channels : {1u, 3u}) {
-        Fixture plain(bands, channels, 2);
-        Fixture laned(bands, channels, 2);
-        std::vector<std::int32_t> low(bands);
-        std::vector<float> fraction(bands);
+        Fixture plain(BANDS, channels, 2);
+        Fixture laned(BANDS, channels, 2);
+        std::vector<std::int32_t> low(BANDS);
+        std::vector<float> fraction(BANDS);
         const MapTaps taps{low.data(), fraction.data()};
-        tap_map(plain.map.data(), bands, taps);
+        tap_map(plain.map.data(), BANDS, taps);
         for (std::size_t c = 0; c < channels; ++c) {
-            predict_time_plain(plain.rows(), c, plain.map.data(), taps, 0, bands);
-            predict_time(laned.rows(), c, laned.map.data(), taps, 0, bands);
+            predict_time_plain(plain.rows(), c, plain.map.data(), taps, 0, BANDS);
+            predict_time(laned.rows(), c, laned.map.data(), taps, 0, BANDS);
         }
         for (std::size_t i = 0; i < plain.outputs.size(); ++i) {
             ASSERT_TRUE(same(plain.outputs[i], laned.outputs[i])) << channels << " " << i;
@@ -132,12 +132,12 @@ TEST(StretchBandKernels, TimePredictionInLanesEqualsThePlainLoop) {
 TEST(StretchBandKernels, FrequencyTermsInLanesEqualThePlainLoop) {
     for (const std::size_t channels : {1u, 2u, 5u}) {
         for (const bool jittered : {false, true}) {
-            Fixture f(bands, channels, 3);
+            Fixture f(BANDS, channels, 3);
             const Distances distances{5, 1.25f, jittered ? f.down_draws.data() : nullptr,
                                       jittered ? f.up_draws.data() : nullptr};
             struct Terms {
-                std::vector<std::uint32_t> leads = std::vector<std::uint32_t>(bands, 99);
-                std::vector<Complex> down = std::vector<Complex>(bands, {nan, 1.0f});
+                std::vector<std::uint32_t> leads = std::vector<std::uint32_t>(BANDS, 99);
+                std::vector<Complex> down = std::vector<Complex>(BANDS, {nan, 1.0f});
                 std::vector<Complex> long_down = down, up = down, long_up = down;
                 FrequencyTerms view() {
                     return {leads.data(), down.data(), long_down.data(), up.data(), long_up.data()};
@@ -146,13 +146,13 @@ TEST(StretchBandKernels, FrequencyTermsInLanesEqualThePlainLoop) {
             // Parts of the band range as the engine's steps take them, and
             // the whole range at once.
             for (const auto& [from, to] :
-                 {std::pair{0, 9}, std::pair{9, 40}, std::pair{40, bands}}) {
+                 {std::pair{0, 9}, std::pair{9, 40}, std::pair{40, BANDS}}) {
                 twist_plain(f.rows(), f.map.data(), distances, plain.view(), from, to);
                 twist(f.rows(), f.map.data(), distances, laned.view(), from, to);
             }
             Terms whole;
-            twist(f.rows(), f.map.data(), distances, whole.view(), 0, bands);
-            for (std::int32_t b = 0; b < bands; ++b) {
+            twist(f.rows(), f.map.data(), distances, whole.view(), 0, BANDS);
+            for (std::int32_t b = 0; b < BANDS; ++b) {
                 for (const Terms* t : {&laned, &whole}) {
                     ASSERT_EQ(plain.leads[b], t->leads[b]) << channels << " " << b;
                     ASSERT_TRUE(same(plain.down[b], t->down[b])) << channels << " " << b;
@@ -175,7 +175,7 @@ std::vector<SpectralPeak> moved_peaks(float factor, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> gap(2.0f, 9.0f);
     std::vector<SpectralPeak> peaks;
-    for (float at = 0.3f; at < static_cast<float>(bands) - 1.0f; at += gap(random)) {
+    for (float at = 0.3f; at < static_cast<float>(BANDS) - 1.0f; at += gap(random)) {
         peaks.push_back({at, factor * (at + 0.5f) - 0.5f});
     }
     return peaks;
@@ -186,10 +186,10 @@ TEST(StretchBandKernels, EachPeakKeepsItsOffsetOverItsLobe) {
     for (const float factor : {0.5f, 0.75f, 1.5f, 2.0f}) {
         const std::vector<SpectralPeak> peaks = {{10.3f, factor * 10.8f - 0.5f},
                                                  {30.8f, factor * 31.3f - 0.5f}};
-        std::vector<BinMapEntry> map(bands);
-        std::vector<std::int32_t> owners(bands);
+        std::vector<BinMapEntry> map(BANDS);
+        std::vector<std::int32_t> owners(BANDS);
         std::vector<float> segments(4 * peaks.size());
-        map_bins(peaks.data(), peaks.size(), bands, map.data(), owners.data(), segments.data());
+        map_bins(peaks.data(), peaks.size(), BANDS, map.data(), owners.data(), segments.data());
         for (const SpectralPeak& peak : peaks) {
             const auto nearest = static_cast<std::int32_t>(std::lround(peak.output_bin));
             for (std::int32_t b = nearest - 2; b <= nearest + 2; ++b) {
@@ -199,7 +199,7 @@ TEST(StretchBandKernels, EachPeakKeepsItsOffsetOverItsLobe) {
                 EXPECT_EQ(map[b].gradient, 1.0f) << factor << " " << b;
             }
         }
-        for (std::int32_t b = 1; b < bands; ++b) {
+        for (std::int32_t b = 1; b < BANDS; ++b) {
             EXPECT_GE(map[b].input_bin, map[b - 1].input_bin) << factor << " " << b;
         }
     }
@@ -219,13 +219,13 @@ TEST(StretchBandKernels, BinMapInLanesEqualsThePlainLoop) {
     broken.back().output_bin = nan;
     cases.push_back(broken);
     for (const std::vector<SpectralPeak>& peaks : cases) {
-        std::vector<BinMapEntry> plain(bands, {-7.0f, -7.0f});
+        std::vector<BinMapEntry> plain(BANDS, {-7.0f, -7.0f});
         std::vector<BinMapEntry> laned = plain;
-        std::vector<std::int32_t> owners(bands);
+        std::vector<std::int32_t> owners(BANDS);
         std::vector<float> segments(4 * peaks.size());
-        map_bins_plain(peaks.data(), peaks.size(), bands, plain.data());
-        map_bins(peaks.data(), peaks.size(), bands, laned.data(), owners.data(), segments.data());
-        for (std::int32_t b = 0; b < bands; ++b) {
+        map_bins_plain(peaks.data(), peaks.size(), BANDS, plain.data());
+        map_bins(peaks.data(), peaks.size(), BANDS, laned.data(), owners.data(), segments.data());
+        for (std::int32_t b = 0; b < BANDS; ++b) {
             ASSERT_TRUE(same(plain[b].input_bin, laned[b].input_bin)) << peaks.size() << " " << b;
             ASSERT_TRUE(same(plain[b].gradient, laned[b].gradient)) << peaks.size() << " " << b;
         }

@@ -14,7 +14,7 @@ namespace dsp::testing {
 
 // Frames of one measuring window: 50 ms at 48 kHz, a whole number of cycles
 // of the tones measured.
-inline constexpr std::uint64_t quality_window = 2400;
+inline constexpr std::uint64_t QUALITY_WINDOW = 2400;
 
 // Least-squares amplitudes of the sines and cosines at `hz` (plus a constant)
 // over one window; returns each tone's amplitude and the power left over.
@@ -113,9 +113,9 @@ inline ToneQuality tone_quality(std::span<const float> samples, std::span<const 
     double signal = 0.0;
     std::vector<double> lowest(hz.size(), 1e300);
     std::vector<double> highest(hz.size(), 0.0);
-    for (std::uint64_t start = margin; start + quality_window + margin <= samples.size();
-         start += quality_window) {
-        const ToneFit fit = fit_tones(samples.subspan(start, quality_window), hz, sample_rate);
+    for (std::uint64_t start = margin; start + QUALITY_WINDOW + margin <= samples.size();
+         start += QUALITY_WINDOW) {
+        const ToneFit fit = fit_tones(samples.subspan(start, QUALITY_WINDOW), hz, sample_rate);
         residual += fit.residual_power;
         signal += fit.signal_power;
         for (std::size_t k = 0; k < hz.size(); ++k) {

@@ -18,7 +18,7 @@ using testing::add_media;
 using testing::clip_of;
 using testing::track_with;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 // A processor that counts resets, writes a chosen value over its input,
 // and notes the floating-point mode it runs under.
@@ -45,21 +45,21 @@ public:
 // One stereo track playing `audio` from frame 0; audio of one channel goes
 // to both.
 std::unique_ptr<Graph> graph_playing(std::shared_ptr<audio::AudioBuffer> audio) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::MediaCache cache;
     const std::uint64_t frames = audio->frames();
     add_media(session, cache, 1, std::move(audio));
     session::Track track = track_with(1);
     track.clips = session::clips::into_shared({clip_of(1, 0, frames)});
     session.tracks = session::into_shared(std::vector<session::Track>{track});
-    auto graph = render::prepare(session, cache, rate, 1024);
+    auto graph = render::prepare(session, cache, RATE, 1024);
     EXPECT_TRUE(graph);
     return std::move(*graph);
 }
 
 std::shared_ptr<audio::AudioBuffer> audio_of(std::vector<std::vector<float>> channels) {
     return std::make_shared<audio::AudioBuffer>(
-        audio::AudioBuffer::create(rate, std::move(channels)).value());
+        audio::AudioBuffer::create(RATE, std::move(channels)).value());
 }
 
 // Sample f is f × 1e-6: where the output came from can be read off it.
@@ -82,7 +82,7 @@ ProbeProcessor* probe_in(Graph& graph) {
 }
 
 struct Rig {
-    EngineParts parts = Engine::create(rate, 1024);
+    EngineParts parts = Engine::create(RATE, 1024);
     Engine& engine = parts.engine;
     Controller& controller = parts.controller;
 
@@ -138,13 +138,13 @@ TEST(EngineProcess, OutputIsClampedAndChunkedByTheBlock) {
 }
 
 TEST(EngineProcess, AGraphOfASmallerBlockIsRenderedInPieces) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::MediaCache cache;
     add_media(session, cache, 1, ramp(4096));
     session::Track track = track_with(1);
     track.clips = session::clips::into_shared({clip_of(1, 0, 4096)});
     session.tracks = session::into_shared(std::vector<session::Track>{track});
-    auto graph = render::prepare(session, cache, rate, 256);
+    auto graph = render::prepare(session, cache, RATE, 256);
     ASSERT_TRUE(graph);
     Rig rig;
     rig.install(std::move(*graph));
@@ -156,7 +156,7 @@ TEST(EngineProcess, AGraphOfASmallerBlockIsRenderedInPieces) {
 }
 
 TEST(EngineProcess, LoopWrapsWithinAChunk) {
-    auto parts = Engine::create(rate, 512);
+    auto parts = Engine::create(RATE, 512);
     ASSERT_TRUE(parts.controller.swap_graph(graph_playing(ramp(4000))));
     ASSERT_TRUE(
         parts.controller.send(command::LoopSpan{1000, 2000, true, true}, Criticality::Normal));
@@ -288,7 +288,7 @@ TEST(EngineProcess, ClicksAreHeardButNotTapped) {
     rig.send(command::Metronome{true, {.bpm = 120.0f, .volume = 0.5f, .beats_per_bar = 4}});
     rig.send(command::Play{});
     const auto out = rig.process(1024);
-    const double t = 10.0 / rate;
+    const double t = 10.0 / RATE;
     const float expected =
         static_cast<float>(std::sin(11058.406140636072 * t) * std::exp(t / -0.006)) * 0.5f;
     EXPECT_FLOAT_EQ(out[20], expected);

@@ -21,9 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t rate = 48000;
-constexpr float tone_hz = 1000.0f;
-constexpr float amplitude = 0.5f;
+constexpr std::uint32_t RATE = 48000;
+constexpr float TONE_HZ = 1000.0f;
+constexpr float AMPLITUDE = 0.5f;
 
 // A 1 kHz sine on every channel.
 struct Tone {
@@ -31,8 +31,8 @@ struct Tone {
     void operator()(std::span<float> samples, std::uint64_t channels) {
         for (std::size_t i = 0; i < samples.size(); i += channels) {
             const float value =
-                amplitude * std::sin(2.0f * std::numbers::pi_v<float> * tone_hz *
-                                     static_cast<float>(frame % rate) / static_cast<float>(rate));
+                AMPLITUDE * std::sin(2.0f * std::numbers::pi_v<float> * TONE_HZ *
+                                     static_cast<float>(frame % RATE) / static_cast<float>(RATE));
             for (std::uint64_t c = 0; c < channels; ++c) {
                 samples[i + c] = value;
             }
@@ -49,7 +49,7 @@ struct Playing {
 Playing play_tone(host::Host& host, const std::string& sink) {
     auto device = choose_device(host, "pulse:" + sink, Direction::Output).value();
     auto status = std::make_shared<StreamStatus>();
-    const host::StreamConfig config{2, rate, std::nullopt, host::SampleFormat::F32};
+    const host::StreamConfig config{2, RATE, std::nullopt, host::SampleFormat::F32};
     auto stream = device->build_output_stream(
         config, OutputFeed(Tone{}, status, host::SampleFormat::F32, 2),
         [status](const host::HostError& error) { on_stream_error(*status, error); });
@@ -60,7 +60,7 @@ Playing play_tone(host::Host& host, const std::string& sink) {
 
 // Goertzel power of `hz` relative to the whole signal's power.
 double tone_share(std::span<const float> samples, double hz) {
-    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * hz / rate);
+    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * hz / RATE);
     double s1 = 0.0;
     double s2 = 0.0;
     double total = 0.0;
@@ -77,7 +77,7 @@ double tone_share(std::span<const float> samples, double hz) {
 // Records about a second from the sink's monitor and gives its last quarter
 // second, when the tone has surely reached the sink.
 std::vector<float> record_monitor(host::Host& host, const std::string& sink) {
-    auto [ring_in, ring_out] = engine::make_ring<float>(rate * 4);
+    auto [ring_in, ring_out] = engine::make_ring<float>(RATE * 4);
     auto take = std::make_shared<engine::TakeState>();
     take->active = true;
     DeviceRequest request{.device_id = "pulse:" + sink + ".monitor"};
@@ -90,16 +90,16 @@ std::vector<float> record_monitor(host::Host& host, const std::string& sink) {
     std::vector<float> recorded;
     std::vector<float> block(4096);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (recorded.size() < rate && std::chrono::steady_clock::now() < deadline) {
+    while (recorded.size() < RATE && std::chrono::steady_clock::now() < deadline) {
         const std::size_t got = ring_out.pop_some(block);
         recorded.insert(recorded.end(), block.begin(), block.begin() + static_cast<long>(got));
         std::this_thread::sleep_for(10ms);
     }
-    if (recorded.size() < rate / 2) {
+    if (recorded.size() < RATE / 2) {
         ADD_FAILURE() << "the monitor delivered too little";
         return {};
     }
-    return std::vector<float>(recorded.end() - rate / 4, recorded.end());
+    return std::vector<float>(recorded.end() - RATE / 4, recorded.end());
 }
 
 float peak_of(std::span<const float> samples) {
@@ -115,14 +115,14 @@ TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
     auto host = host::make_pulse_host();
     auto output = open_output(*host, {.device_id = "pulse:vantro_engine_sink"});
     ASSERT_TRUE(output) << output.error().fmt();
-    EXPECT_EQ(output->sample_rate, rate);
+    EXPECT_EQ(output->sample_rate, RATE);
 
-    std::vector<float> tone(rate * 10);
+    std::vector<float> tone(RATE * 10);
     Tone generator;
     generator(tone, 1);
-    auto buffer = std::make_shared<const AudioBuffer>(AudioBuffer::create(rate, {tone}).value());
+    auto buffer = std::make_shared<const AudioBuffer>(AudioBuffer::create(RATE, {tone}).value());
     const auto wrapped = render::session_from_audio(buffer);
-    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, rate);
+    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, RATE);
     ASSERT_TRUE(graph) << graph.error().fmt();
     ASSERT_TRUE(output->controller.swap_graph(std::move(*graph)));
     ASSERT_TRUE(output->controller.send(engine::command::Play{}, engine::Criticality::Normal));
@@ -130,8 +130,8 @@ TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
     const auto steady = record_monitor(*host, "vantro_engine_sink");
     ASSERT_FALSE(steady.empty());
     // A mono track through the constant-power pan law at the centre.
-    EXPECT_NEAR(peak_of(steady), amplitude * std::sqrt(0.5f), 0.03f);
-    EXPECT_GT(tone_share(steady, tone_hz), 0.9);
+    EXPECT_NEAR(peak_of(steady), AMPLITUDE * std::sqrt(0.5f), 0.03f);
+    EXPECT_GT(tone_share(steady, TONE_HZ), 0.9);
     EXPECT_GT(output->controller.shared()->position.load(), 0u);
 }
 
@@ -143,8 +143,8 @@ TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
     const auto steady = record_monitor(*host, "vantro_tone_sink");
     ASSERT_FALSE(steady.empty());
     const float peak = peak_of(steady);
-    EXPECT_NEAR(peak, amplitude, 0.02f);
-    EXPECT_GT(tone_share(steady, tone_hz), 0.9);
+    EXPECT_NEAR(peak, AMPLITUDE, 0.02f);
+    EXPECT_GT(tone_share(steady, TONE_HZ), 0.9);
     EXPECT_LT(tone_share(steady, 1500.0), 0.01);
     EXPECT_FALSE(playing.status->device_lost.load());
 }

@@ -15,7 +15,7 @@ using testing::add_media;
 using testing::clip_of;
 using testing::track_with;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 std::shared_ptr<audio::AudioBuffer> constant(std::size_t channels, std::uint64_t frames,
                                              std::vector<float> values) {
@@ -24,7 +24,7 @@ std::shared_ptr<audio::AudioBuffer> constant(std::size_t channels, std::uint64_t
         data.emplace_back(frames, values[c]);
     }
     return std::make_shared<audio::AudioBuffer>(
-        audio::AudioBuffer::create(rate, std::move(data)).value());
+        audio::AudioBuffer::create(RATE, std::move(data)).value());
 }
 
 struct Mix {
@@ -45,7 +45,7 @@ Mix render(Graph& graph, std::uint64_t frames, std::uint64_t block = 1024) {
 // A session of one track per clip, every track a pass-through at 0 dB
 // (stereo tracks pan by balance, centred: gain 1).
 struct Rig {
-    session::Session session{rate};
+    session::Session session{RATE};
     session::MediaCache cache;
     std::vector<session::Track> tracks;
 
@@ -62,7 +62,7 @@ struct Rig {
     }
     std::unique_ptr<Graph> graph(std::uint64_t block = 1024) {
         session.tracks = session::into_shared(tracks);
-        auto graph = render::prepare(session, cache, rate, block);
+        auto graph = render::prepare(session, cache, RATE, block);
         EXPECT_TRUE(graph) << graph.error().fmt();
         return graph ? std::move(*graph) : nullptr;
     }
@@ -126,7 +126,7 @@ TEST(GraphRender, AudioOfSeveralPiecesPlaysAsTheSameSamplesInOne) {
     for (const auto [audio_channels, track_channels] :
          {std::pair{1u, 2u}, std::pair{2u, 1u}, std::pair{2u, 2u}}) {
         SCOPED_TRACE(audio_channels * 10 + track_channels);
-        const auto whole = testing::sine(rate, audio_channels, 300000, 997.0f);
+        const auto whole = testing::sine(RATE, audio_channels, 300000, 997.0f);
         // A short copied run between two shared ones: three pieces.
         auto pieces = std::make_shared<audio::AudioBuffer>(
             whole->spliced(100000, 100500, whole->slice(100000, 100500)).value());
@@ -193,7 +193,7 @@ TEST(GraphRender, LatencyCompensationKeepsTracksAligned) {
     data[0][100] = 1.0f;
     rig.add_track(2, clip_of(2, 0, 16000),
                   std::make_shared<audio::AudioBuffer>(
-                      audio::AudioBuffer::create(rate, std::move(data)).value()));
+                      audio::AudioBuffer::create(RATE, std::move(data)).value()));
     auto graph = rig.graph();
     ASSERT_GT(graph->latency, 0u);
     ASSERT_LT(graph->latency, 15000u);
@@ -210,25 +210,25 @@ std::shared_ptr<audio::AudioBuffer> impulses(std::uint64_t frames, std::uint64_t
     data[0][at] = left;
     data[1][at] = right;
     return std::make_shared<audio::AudioBuffer>(
-        audio::AudioBuffer::create(rate, std::move(data)).value());
+        audio::AudioBuffer::create(RATE, std::move(data)).value());
 }
 
 // Stereo tracks behind none, one and two look-ahead limiters: each lacks a
 // different share of the graph's latency, and every channel of every track
 // must come out at the same frame.
 struct UnequalLatencies {
-    static constexpr std::uint64_t frames = 4096;
-    static constexpr std::uint64_t impulse_at = 100;
+    static constexpr std::uint64_t FRAMES = 4096;
+    static constexpr std::uint64_t IMPULSE_AT = 100;
     // A different size per track and channel, so that the sum at one frame
     // proves each arrived there.
-    static constexpr float sizes[3][2] = {{0.01f, 0.02f}, {0.04f, 0.08f}, {0.16f, 0.32f}};
+    static constexpr float SIZES[3][2] = {{0.01f, 0.02f}, {0.04f, 0.08f}, {0.16f, 0.32f}};
     Rig rig;
 
     UnequalLatencies() {
         for (std::uint64_t t = 0; t < 3; ++t) {
             session::Track& track =
-                rig.add_track(2, clip_of(t + 1, 0, frames),
-                              impulses(frames, impulse_at, sizes[t][0], sizes[t][1]));
+                rig.add_track(2, clip_of(t + 1, 0, FRAMES),
+                              impulses(FRAMES, IMPULSE_AT, SIZES[t][0], SIZES[t][1]));
             for (std::uint64_t n = 0; n < t; ++n) {
                 session::Insert limiter;
                 limiter.effect.settings = session::Limiter{};
@@ -237,7 +237,7 @@ struct UnequalLatencies {
         }
     }
     static float sum(std::size_t channel) {
-        return sizes[0][channel] + sizes[1][channel] + sizes[2][channel];
+        return SIZES[0][channel] + SIZES[1][channel] + SIZES[2][channel];
     }
 };
 
@@ -259,10 +259,10 @@ TEST(GraphRender, TracksOfUnequalLatencyStayAlignedOnEveryChannel) {
     UnequalLatencies session;
     auto graph = session.rig.graph();
     ASSERT_NE(graph, nullptr);
-    const std::uint64_t one = dsp::LimiterProcessor::lookahead_for(static_cast<float>(rate));
+    const std::uint64_t one = dsp::LimiterProcessor::lookahead_for(static_cast<float>(RATE));
     ASSERT_EQ(graph->latency, 2 * one);
-    const Mix mix = render(*graph, UnequalLatencies::frames);
-    const std::uint64_t at = UnequalLatencies::impulse_at + graph->latency;
+    const Mix mix = render(*graph, UnequalLatencies::FRAMES);
+    const std::uint64_t at = UnequalLatencies::IMPULSE_AT + graph->latency;
     expect_only_at(mix.left, at, UnequalLatencies::sum(0), "left");
     expect_only_at(mix.right, at, UnequalLatencies::sum(1), "right");
 }
@@ -276,32 +276,32 @@ TEST(GraphRender, AMixdownOfTracksOfUnequalLatencyIsAlignedAtTheirOwnTime) {
     ASSERT_EQ(mix->channel_count(), 2u);
     // The mixdown takes the graph's latency off: the impulses are where the
     // clips hold them.
-    expect_only_at(mix->channel(0), UnequalLatencies::impulse_at, UnequalLatencies::sum(0), "left");
-    expect_only_at(mix->channel(1), UnequalLatencies::impulse_at, UnequalLatencies::sum(1),
+    expect_only_at(mix->channel(0), UnequalLatencies::IMPULSE_AT, UnequalLatencies::sum(0), "left");
+    expect_only_at(mix->channel(1), UnequalLatencies::IMPULSE_AT, UnequalLatencies::sum(1),
                    "right");
 }
 
 TEST(GraphRender, DialogueDucksMusicTowardsTheDuckingGain) {
     Rig rig;
-    session::Track& dialogue = rig.add_track(2, clip_of(1, 0, rate), constant(1, rate, {0.01f}));
+    session::Track& dialogue = rig.add_track(2, clip_of(1, 0, RATE), constant(1, RATE, {0.01f}));
     dialogue.kind = session::TrackKind::Dialogue;
     session::Track& music =
-        rig.add_track(2, clip_of(2, 0, 3 * rate), constant(1, 3 * rate, {1.0f}));
+        rig.add_track(2, clip_of(2, 0, 3 * RATE), constant(1, 3 * RATE, {1.0f}));
     music.kind = session::TrackKind::Music;
     music.ducking = session::Ducking{.amount_db = 12.0f};
     auto graph = rig.graph();
-    const Mix mix = render(*graph, 3 * rate);
+    const Mix mix = render(*graph, 3 * RATE);
     const float duck_gain = std::pow(10.0f, -12.0f / 20.0f);
     // 50 ms attack: after 0.5 s fully ducked (plus the dialogue itself).
-    EXPECT_NEAR(mix.left[rate / 2], duck_gain + 0.01f, 1e-3f);
+    EXPECT_NEAR(mix.left[RATE / 2], duck_gain + 0.01f, 1e-3f);
     // One attack time constant in: 1 - 1/e of the way down.
     const float after_tau = 1.0f + (1.0f - std::exp(-1.0f)) * (duck_gain - 1.0f);
-    EXPECT_NEAR(mix.left[rate / 20], after_tau + 0.01f, 2e-3f);
+    EXPECT_NEAR(mix.left[RATE / 20], after_tau + 0.01f, 2e-3f);
     // The follower takes 0.4 × ln(0.01 / 0.0056) ≈ 0.23 s to fall below the
     // threshold once the dialogue stops; the music is still held down there
     // and back up long after with the 600 ms release.
-    EXPECT_LT(mix.left[rate + rate / 5], duck_gain + 0.01f);
-    EXPECT_GT(mix.left[3 * rate - 1], 0.95f);
+    EXPECT_LT(mix.left[RATE + RATE / 5], duck_gain + 0.01f);
+    EXPECT_GT(mix.left[3 * RATE - 1], 0.95f);
 }
 
 TEST(GraphRender, MetersHoldPeaksUntilTakenAndTheLastBlocksRms) {

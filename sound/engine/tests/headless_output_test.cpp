@@ -22,7 +22,7 @@ TEST(HeadlessOutput, PlaysTheTimeThatPassedWithinItsBounds) {
         {"100 ms", 100ms, 4800},
         {"a tenth of a frame", 2us, 1},
         {"the clock went back", -1s, 1},
-        {"a long stall", 10s, HeadlessOutput::kLargestPump},
+        {"a long stall", 10s, HeadlessOutput::LARGEST_PUMP},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.label);
@@ -39,7 +39,7 @@ TEST(HeadlessOutput, RecordsSilenceEndToEndWithoutADevice) {
     const fs::path folder = record::silent_take_folder() / "headless";
     fs::create_directories(folder);
     const Clock::time_point start = Clock::now();
-    HeadlessOutput output(record::kSilentTakeRate, start);
+    HeadlessOutput output(record::SILENT_TAKE_RATE, start);
     auto take = record::start_silent_take(output.controller(), folder / "take.wav", start);
     ASSERT_TRUE(take) << take.error().fmt();
     ASSERT_TRUE(output.controller().send(engine::command::Play{}, engine::Criticality::Normal));

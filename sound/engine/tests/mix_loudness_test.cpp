@@ -15,23 +15,23 @@ using engine::testing::add_media;
 using engine::testing::clip_of;
 using engine::testing::track_with;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 bool keep_going(float) {
     return true;
 }
 
 TEST(MixWithLoudness, MatchesATargetOrGivesTheRawMixWithItsTail) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::GuardedMediaCache guarded;
-    add_media(session, guarded.cache, 1, engine::testing::sine(rate, 2, 10 * rate, 997.0f));
+    add_media(session, guarded.cache, 1, engine::testing::sine(RATE, 2, 10 * RATE, 997.0f));
     session::Track track = track_with(1);
-    track.clips = session::clips::into_shared({clip_of(1, 0, 10 * rate)});
+    track.clips = session::clips::into_shared({clip_of(1, 0, 10 * RATE)});
     session.tracks = session::into_shared(std::vector<session::Track>{track});
 
     const auto raw = mix_with_loudness(session, guarded, std::nullopt, keep_going);
     ASSERT_TRUE(raw) << raw.error().fmt();
-    EXPECT_EQ(raw->frames(), 11u * rate);
+    EXPECT_EQ(raw->frames(), 11u * RATE);
     const auto target = session::LoudnessTarget{.lufs = -16.0, .true_peak_db = -1.0};
     const auto matched = mix_with_loudness(session, guarded, target, keep_going);
     ASSERT_TRUE(matched) << matched.error().fmt();
@@ -43,7 +43,7 @@ TEST(MixWithLoudness, MatchesATargetOrGivesTheRawMixWithItsTail) {
 }
 
 TEST(MixWithLoudness, ASilentMixCannotReachATarget) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::GuardedMediaCache guarded;
     const auto target = session::LoudnessTarget{.lufs = -16.0, .true_peak_db = -1.0};
     const auto silent = mix_with_loudness(session, guarded, target, keep_going);

@@ -18,8 +18,8 @@ using engine::testing::track_with;
 using session::AutoPoint;
 using session::Curve;
 
-constexpr std::uint32_t rate = 48000;
-constexpr double pi = std::numbers::pi;
+constexpr std::uint32_t RATE = 48000;
+constexpr double PI = std::numbers::pi;
 
 bool keep_going(float) {
     return true;
@@ -50,20 +50,20 @@ session::Automation points(std::vector<AutoPoint> list) {
 // before and after the fader, automation on volume, pan, a send level and
 // an insert parameter.
 struct SumSession {
-    static constexpr std::uint64_t end = 18000;
-    session::Session session{rate};
+    static constexpr std::uint64_t END = 18000;
+    session::Session session{RATE};
     session::MediaCache cache;
-    std::shared_ptr<audio::AudioBuffer> mono = engine::testing::sine(rate, 1, 20000, 440.0f);
+    std::shared_ptr<audio::AudioBuffer> mono = engine::testing::sine(RATE, 1, 20000, 440.0f);
     std::shared_ptr<audio::AudioBuffer> stereo;
 
     SumSession() {
-        stereo = engine::testing::sine(rate, 2, 20000, 660.0f);
+        stereo = engine::testing::sine(RATE, 2, 20000, 660.0f);
         auto channels = stereo->channels();
         for (float& x : channels[1]) {
             x *= -0.5f;
         }
         stereo = std::make_shared<audio::AudioBuffer>(
-            audio::AudioBuffer::create(rate, std::move(channels)).value());
+            audio::AudioBuffer::create(RATE, std::move(channels)).value());
         add_media(session, cache, 1, mono);
         add_media(session, cache, 2, stereo);
 
@@ -92,9 +92,9 @@ struct SumSession {
             {.bus = 10, .level_db = -10.0f, .pre_fader = false, .automation = {}});
 
         session::Track music = track_with(2);
-        music.clips = session::clips::into_shared({clip_of(2, 0, end)});
+        music.clips = session::clips::into_shared({clip_of(2, 0, END)});
         music.strip.pan_automation =
-            points({{0, -1.0f, Curve::Linear}, {end, 1.0f, Curve::Linear}});
+            points({{0, -1.0f, Curve::Linear}, {END, 1.0f, Curve::Linear}});
         session::Insert invert;
         invert.effect.settings = session::Invert{.on = false};
         invert.automation[0] =
@@ -104,7 +104,7 @@ struct SumSession {
             {.bus = 20,
              .level_db = 0.0f,
              .pre_fader = true,
-             .automation = points({{0, -20.0f, Curve::Linear}, {end, 0.0f, Curve::Linear}})});
+             .automation = points({{0, -20.0f, Curve::Linear}, {END, 0.0f, Curve::Linear}})});
         music.output = session::Output::to_bus(10);
         session.tracks = session::into_shared(std::vector<session::Track>{voice, music});
     }
@@ -124,8 +124,8 @@ struct SumSession {
             const double x = gain_of(-3.0) * mono->channel(0)[f - 1000 + 200];
             const double g = gain_of(linear(fd, 2000, -12.0, 12000, 0.0));
             const double p = (0.3 + 1.0) / 2.0;
-            const double l = std::sqrt(std::cos(p * pi / 2) * (1 - p)) * x * g;
-            const double r = std::sqrt(std::sin(p * pi / 2) * p) * x * g;
+            const double l = std::sqrt(std::cos(p * PI / 2) * (1 - p)) * x * g;
+            const double r = std::sqrt(std::sin(p * PI / 2) * p) * x * g;
             master_l += l;
             master_r += r;
             bus_a_l += l * gain_of(-10.0);
@@ -134,15 +134,15 @@ struct SumSession {
         // Music: inverted where the lane was 1 at the 32-frame control
         // point; pre-fader send to B with automated level; balance pan
         // automated from -1 to 1; into A.
-        if (f < end) {
+        if (f < END) {
             const std::uint64_t control = f / 32 * 32;
             const double sign = control >= 5000 && control < 9000 ? -1.0 : 1.0;
             const double xl = sign * stereo->channel(0)[f];
             const double xr = sign * stereo->channel(1)[f];
-            const double send = gain_of(linear(fd, 0, -20.0, end, 0.0));
+            const double send = gain_of(linear(fd, 0, -20.0, END, 0.0));
             bus_b_l += xl * send;
             bus_b_r += xr * send;
-            const double pan = linear(fd, 0, -1.0, end, 1.0);
+            const double pan = linear(fd, 0, -1.0, END, 1.0);
             bus_a_l += xl * std::min(1.0 - pan, 1.0);
             bus_a_r += xr * std::min(1.0 + pan, 1.0);
         }
@@ -160,10 +160,10 @@ TEST(Mixdown, EqualsTheSumOfItsParts) {
     const auto mix = mixdown(sum.session, sum.cache, {}, keep_going);
     ASSERT_TRUE(mix) << mix.error().fmt();
     ASSERT_EQ(mix->channel_count(), 2u);
-    ASSERT_EQ(mix->frames(), SumSession::end);
+    ASSERT_EQ(mix->frames(), SumSession::END);
     double largest = 0.0;
     double loudest = 0.0;
-    for (std::uint64_t f = 0; f < SumSession::end; ++f) {
+    for (std::uint64_t f = 0; f < SumSession::END; ++f) {
         const auto [l, r] = sum.expected(f);
         largest =
             std::max({largest, std::abs(mix->channel(0)[f] - l), std::abs(mix->channel(1)[f] - r)});
@@ -181,16 +181,16 @@ TEST(Mixdown, LengthsFromRangeTailAndRate) {
         std::uint64_t frames;
     };
     const Case cases[] = {
-        {"whole", {}, SumSession::end},
+        {"whole", {}, SumSession::END},
         {"range", {.range = session::Span{100, 1100}, .rate = {}, .tail_seconds = 0.0}, 1000},
         {"backwards range: only the tail",
          {.range = session::Span{5000, 100}, .rate = {}, .tail_seconds = 0.5},
-         rate / 2},
+         RATE / 2},
         {"tail limited to 60 s",
          {.range = session::Span{0, 0}, .rate = {}, .tail_seconds = 90.0},
-         60 * rate},
-        {"negative tail", {.range = {}, .rate = {}, .tail_seconds = -3.0}, SumSession::end},
-        {"NaN tail", {.range = {}, .rate = {}, .tail_seconds = std::nan("")}, SumSession::end},
+         60 * RATE},
+        {"negative tail", {.range = {}, .rate = {}, .tail_seconds = -3.0}, SumSession::END},
+        {"NaN tail", {.range = {}, .rate = {}, .tail_seconds = std::nan("")}, SumSession::END},
     };
     for (const auto& c : cases) {
         const auto mix = mixdown(sum.session, sum.cache, c.options, keep_going);
@@ -208,7 +208,7 @@ TEST(Mixdown, LengthsFromRangeTailAndRate) {
 }
 
 TEST(Mixdown, AnEmptySessionGivesNoFramesAndNoProgress) {
-    session::Session empty(rate);
+    session::Session empty(RATE);
     session::MediaCache cache;
     int calls = 0;
     const auto mix = mixdown(empty, cache, {}, [&](float) { return ++calls > 0; });
@@ -219,13 +219,13 @@ TEST(Mixdown, AnEmptySessionGivesNoFramesAndNoProgress) {
 }
 
 TEST(Mixdown, LatencyIsRemovedSoTheMixLinesUpWithTheTimeline) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::MediaCache cache;
     std::vector<float> impulse(8000, 0.0f);
     impulse[3000] = 1.0f;
     add_media(
         session, cache, 1,
-        std::make_shared<audio::AudioBuffer>(audio::AudioBuffer::create(rate, {impulse}).value()));
+        std::make_shared<audio::AudioBuffer>(audio::AudioBuffer::create(RATE, {impulse}).value()));
     session::Track dry = track_with(1);
     dry.clips = session::clips::into_shared({clip_of(1, 0, 8000)});
     session::Track shifted = track_with(2);
@@ -241,14 +241,14 @@ TEST(Mixdown, LatencyIsRemovedSoTheMixLinesUpWithTheTimeline) {
 }
 
 TEST(Mixdown, SamplesThatAreNotFiniteBecomeSilence) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::MediaCache cache;
     std::vector<float> samples(1000, 0.25f);
     samples[10] = std::numeric_limits<float>::quiet_NaN();
     samples[20] = std::numeric_limits<float>::infinity();
     add_media(
         session, cache, 1,
-        std::make_shared<audio::AudioBuffer>(audio::AudioBuffer::create(rate, {samples}).value()));
+        std::make_shared<audio::AudioBuffer>(audio::AudioBuffer::create(RATE, {samples}).value()));
     session::Track track = track_with(1);
     track.clips = session::clips::into_shared({clip_of(1, 0, 1000)});
     session.tracks = session::into_shared(std::vector<session::Track>{track});
@@ -260,7 +260,7 @@ TEST(Mixdown, SamplesThatAreNotFiniteBecomeSilence) {
 }
 
 TEST(Mixdown, RefusesTooMuchAudioBeforePreparing) {
-    session::Session session(rate);
+    session::Session session(RATE);
     session::MediaCache cache;
     const auto too_long = mixdown(
         session, cache, {.range = session::Span{0, 750'000'001}, .rate = {}, .tail_seconds = 0.0},

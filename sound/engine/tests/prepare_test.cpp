@@ -13,7 +13,7 @@ namespace {
 using engine::testing::sine;
 using engine::testing::track_with;
 
-constexpr std::uint32_t rate = 8000;
+constexpr std::uint32_t RATE = 8000;
 
 session::Clip clip_of(std::uint64_t id, std::uint64_t start, std::uint64_t length) {
     session::Clip clip;
@@ -26,11 +26,11 @@ session::Clip clip_of(std::uint64_t id, std::uint64_t start, std::uint64_t lengt
 
 // One track of the clips over media 1, which the cache holds.
 struct ClipSession {
-    session::Session session{rate};
+    session::Session session{RATE};
     session::MediaCache cache;
 
-    explicit ClipSession(std::vector<session::Clip> clips, std::uint32_t media_rate = rate,
-                         std::uint64_t media_frames = rate) {
+    explicit ClipSession(std::vector<session::Clip> clips, std::uint32_t media_rate = RATE,
+                         std::uint64_t media_frames = RATE) {
         session::Track track = track_with(1);
         track.clips = session::clips::into_shared(std::move(clips));
         session.tracks = session::into_shared(std::vector<session::Track>{std::move(track)});
@@ -39,7 +39,7 @@ struct ClipSession {
         session.media = session::into_shared(std::vector<session::MediaRef>{media});
         cache.insert(1, sine(media_rate, 2, media_frames));
     }
-    auto prepare(std::uint32_t at = rate) { return render::prepare(session, cache, at, 1024); }
+    auto prepare(std::uint32_t at = RATE) { return render::prepare(session, cache, at, 1024); }
 };
 
 TEST(Prepare, AnEmptySessionGivesAGraphWithOnlyTheMasterMeter) {
@@ -81,7 +81,7 @@ TEST(Prepare, StretchAndPitchRanges) {
         if (c.error.empty()) {
             ASSERT_TRUE(graph) << c.stretch << " " << c.pitch << ": " << graph.error().fmt();
             const auto& audio = *(*graph)->tracks[0].clips[0].audio;
-            EXPECT_EQ(audio.frames(), static_cast<std::uint64_t>(std::llround(c.stretch * rate)))
+            EXPECT_EQ(audio.frames(), static_cast<std::uint64_t>(std::llround(c.stretch * RATE)))
                 << c.stretch;
         } else {
             ASSERT_FALSE(graph) << c.stretch << " " << c.pitch;
@@ -103,7 +103,7 @@ TEST(Prepare, AShortStretchedClipIsPaddedProcessedAndCut) {
         auto clip = clip_of(1, 0, 100);
         clip.stretch = c.stretch;
         clip.pitch_semitones = c.pitch;
-        ClipSession fixture({clip}, rate, c.media_frames);
+        ClipSession fixture({clip}, RATE, c.media_frames);
         const auto graph = fixture.prepare();
         ASSERT_TRUE(graph) << c.media_frames << ": " << graph.error().fmt();
         const auto& audio = *(*graph)->tracks[0].clips[0].audio;

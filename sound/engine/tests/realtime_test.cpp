@@ -19,7 +19,7 @@ using session::Curve;
 using testing::add_media;
 using testing::clip_of;
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 // Commands hold owned payloads, so a list of them cannot be copied from an
 // initializer list.
@@ -42,8 +42,8 @@ std::vector<session::Effect> every_effect() {
 
 session::Automation lane(float from, float to, Curve curve) {
     session::Automation automation;
-    automation.points = {AutoPoint{0, from, curve}, AutoPoint{rate / 2, to, Curve::Linear},
-                         AutoPoint{rate, from, Curve::Hold}};
+    automation.points = {AutoPoint{0, from, curve}, AutoPoint{RATE / 2, to, Curve::Linear},
+                         AutoPoint{RATE, from, Curve::Hold}};
     return automation;
 }
 
@@ -68,12 +68,12 @@ session::Strip automated_strip() {
 // insert (one disabled) on tracks, buses and the master, and volume and
 // pan automation on every strip.
 struct FullSession {
-    session::Session session{rate};
+    session::Session session{RATE};
     session::MediaCache cache;
 
     FullSession() {
-        add_media(session, cache, 1, testing::sine(rate, 1, 2 * rate, 220.0f));
-        add_media(session, cache, 2, testing::sine(rate, 2, 2 * rate, 330.0f));
+        add_media(session, cache, 1, testing::sine(RATE, 1, 2 * RATE, 220.0f));
+        add_media(session, cache, 2, testing::sine(RATE, 2, 2 * RATE, 330.0f));
         session::Bus first;
         first.id = 100;
         first.name = "first";
@@ -105,11 +105,11 @@ struct FullSession {
             track.channels = channels[k];
             track.strip = automated_strip();
             track.strip.pan_law = static_cast<session::PanLaw>(k % 4);
-            session::Clip a = clip_of(1 + k % 2, 1000 * k, rate);
+            session::Clip a = clip_of(1 + k % 2, 1000 * k, RATE);
             a.id = 10 * k + 1;
             a.fade_in = {4000, static_cast<session::FadeShape>(k)};
             a.fade_out = {4000, static_cast<session::FadeShape>((k + 1) % 5)};
-            session::Clip b = clip_of(2 - k % 2, rate / 2 + 1000 * k, rate, 500);
+            session::Clip b = clip_of(2 - k % 2, RATE / 2 + 1000 * k, RATE, 500);
             b.id = 10 * k + 2;
             track.clips = session::clips::into_shared({a, b});
             track.sends.push_back({.bus = 100,
@@ -133,7 +133,7 @@ struct FullSession {
     }
 
     std::unique_ptr<Graph> graph() {
-        auto graph = render::prepare(session, cache, rate, 1024);
+        auto graph = render::prepare(session, cache, RATE, 1024);
         EXPECT_TRUE(graph) << graph.error().fmt();
         return graph ? std::move(*graph) : nullptr;
     }
@@ -141,7 +141,7 @@ struct FullSession {
 
 TEST(Realtime, TheCallbackAllocatesAndFreesNothing) {
     FullSession full;
-    auto parts = Engine::create(rate, 1024);
+    auto parts = Engine::create(RATE, 1024);
     Engine& engine = parts.engine;
     Controller& controller = parts.controller;
     auto first = full.graph();

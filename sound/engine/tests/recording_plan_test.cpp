@@ -86,7 +86,7 @@ TEST(SilentTake, RecordsTheSilenceOfTheTimeThatPassedWhileTheGateWasOpen) {
     const fs::path path = folder / "take.wav";
     fs::remove(path);
 
-    auto parts = engine::Engine::create(kSilentTakeRate, 1024);
+    auto parts = engine::Engine::create(SILENT_TAKE_RATE, 1024);
     const auto start = SilentCapture::Clock::now();
     auto take = start_silent_take(parts.controller, path, start);
     ASSERT_TRUE(take) << take.error().fmt();
@@ -103,7 +103,7 @@ TEST(SilentTake, RecordsTheSilenceOfTheTimeThatPassedWhileTheGateWasOpen) {
     EXPECT_EQ(finished->start_frame, 0u);
     EXPECT_EQ(finished->frames, 24000u);
     EXPECT_EQ(finished->channels, 1u);
-    EXPECT_EQ(finished->sample_rate, kSilentTakeRate);
+    EXPECT_EQ(finished->sample_rate, SILENT_TAKE_RATE);
     const auto bytes = file_bytes(path);
     ASSERT_EQ(bytes.size(), 44u + 4 * 24000);
     EXPECT_EQ(std::count(bytes.begin() + 44, bytes.end(), 0), 4 * 24000);

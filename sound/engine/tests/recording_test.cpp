@@ -29,12 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t period = 1024;
-constexpr std::uint64_t punch_start = 3 * rate;
-constexpr std::uint64_t punch_end = 5 * rate;
-constexpr std::uint64_t play_start = punch_start - 2 * rate;  // the pre-roll
-constexpr float noise_amplitude = 0.3f;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t PERIOD = 1024;
+constexpr std::uint64_t PUNCH_START = 3 * RATE;
+constexpr std::uint64_t PUNCH_END = 5 * RATE;
+constexpr std::uint64_t PLAY_START = PUNCH_START - 2 * RATE;  // the pre-roll
+constexpr float NOISE_AMPLITUDE = 0.3f;
 
 // Noise, so that a stretch of it is found at one place only.
 std::vector<float> noise(std::size_t frames) {
@@ -42,7 +42,7 @@ std::vector<float> noise(std::size_t frames) {
     std::uint32_t state = 0x12345678u;
     for (float& value : values) {
         state = state * 1664525u + 1013904223u;
-        value = noise_amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        value = NOISE_AMPLITUDE * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
     }
     return values;
 }
@@ -55,7 +55,7 @@ struct Observer {
 };
 
 Observer observe(audio::host::Host& host, const std::string& source) {
-    auto [producer, consumer] = engine::make_ring<float>(rate * 2 * 20);
+    auto [producer, consumer] = engine::make_ring<float>(RATE * 2 * 20);
     auto take = std::make_shared<engine::TakeState>();
     take->active = true;
     const audio::DeviceRequest request{.device_id = source};
@@ -71,7 +71,7 @@ Observer observe(audio::host::Host& host, const std::string& source) {
 
 // The RMS of each 10 ms stretch of interleaved stereo.
 std::vector<float> window_levels(std::span<const float> samples) {
-    constexpr std::size_t window = 2 * rate / 100;
+    constexpr std::size_t window = 2 * RATE / 100;
     std::vector<float> levels;
     for (std::size_t at = 0; at + window <= samples.size(); at += window) {
         double sum = 0.0;
@@ -84,10 +84,10 @@ std::vector<float> window_levels(std::span<const float> samples) {
 }
 
 // The noise through the centre pan: RMS amplitude / sqrt(3) × sqrt(1/2).
-constexpr float noise_level = noise_amplitude * 0.40824829f;
+constexpr float NOISE_LEVEL = NOISE_AMPLITUDE * 0.40824829f;
 
 bool is_noise(float level) {
-    return std::abs(level - noise_level) < 0.3f * noise_level;
+    return std::abs(level - NOISE_LEVEL) < 0.3f * NOISE_LEVEL;
 }
 
 // Where the session starts: the first 100 ms of noise level throughout (a
@@ -135,15 +135,15 @@ void record_a_punch(const fs::path& folder, PunchRun& run) {
     audio::host::testing::SoundServer server("vantro_punch_sink");
     auto host = audio::host::make_pulse_host();
     auto output = audio::open_output(
-        *host, {.device_id = "pulse:vantro_punch_sink", .buffer_frames = period});
+        *host, {.device_id = "pulse:vantro_punch_sink", .buffer_frames = PERIOD});
     ASSERT_TRUE(output) << output.error().fmt();
-    ASSERT_EQ(output->sample_rate, rate);
+    ASSERT_EQ(output->sample_rate, RATE);
     engine::Controller& controller = output->controller;
 
     auto buffer = std::make_shared<const audio::AudioBuffer>(
-        audio::AudioBuffer::create(rate, {noise(rate * 10)}).value());
+        audio::AudioBuffer::create(RATE, {noise(RATE * 10)}).value());
     const auto wrapped = render::session_from_audio(buffer);
-    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, rate);
+    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, RATE);
     ASSERT_TRUE(graph) << graph.error().fmt();
     ASSERT_TRUE(controller.swap_graph(std::move(*graph)));
 
@@ -164,20 +164,20 @@ void record_a_punch(const fs::path& folder, PunchRun& run) {
     using engine::Criticality;
     const engine::ClickConfig click{.bpm = 120.0f, .volume = 0.5f, .beats_per_bar = 4};
     ASSERT_TRUE(controller.send(
-        engine::command::PunchSpan{{.start = punch_start, .end = punch_end, .present = true}},
+        engine::command::PunchSpan{{.start = PUNCH_START, .end = PUNCH_END, .present = true}},
         Criticality::Normal));
-    ASSERT_TRUE(controller.send(engine::command::Seek{play_start}, Criticality::Normal));
+    ASSERT_TRUE(controller.send(engine::command::Seek{PLAY_START}, Criticality::Normal));
     ASSERT_TRUE(controller.send(
-        engine::command::CountIn{click, count_in_frames(1, click.bpm, click.beats_per_bar, rate)},
+        engine::command::CountIn{click, count_in_frames(1, click.bpm, click.beats_per_bar, RATE)},
         Criticality::Normal));
     ASSERT_TRUE(controller.send(engine::command::Play{}, Criticality::Normal));
 
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (controller.shared()->position.load() < punch_end + rate / 2 &&
+    while (controller.shared()->position.load() < PUNCH_END + RATE / 2 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_GE(controller.shared()->position.load(), punch_end + rate / 2);
+    ASSERT_GE(controller.shared()->position.load(), PUNCH_END + RATE / 2);
     auto finished = finish_device_take(controller, std::move(*take));
     ASSERT_TRUE(controller.send(engine::command::Stop{}, Criticality::Normal));
     observer.stream.stream.reset();
@@ -213,14 +213,14 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
     // The take starts at the punch-in and lasts the punch span, to within a
     // device period of the input.
     ASSERT_TRUE(finished.start_frame);
-    EXPECT_LE(*finished.start_frame - punch_start, period);
+    EXPECT_LE(*finished.start_frame - PUNCH_START, PERIOD);
     EXPECT_EQ(finished.path, path);
     EXPECT_EQ(finished.channels, 2u);
     EXPECT_EQ(finished.overrun_frames, 0u);
     EXPECT_EQ(finished.completion, Completion::Complete);
     const auto frames = static_cast<std::int64_t>(finished.frames);
-    EXPECT_LE(std::abs(frames - static_cast<std::int64_t>(punch_end - punch_start)),
-              static_cast<std::int64_t>(2 * period))
+    EXPECT_LE(std::abs(frames - static_cast<std::int64_t>(PUNCH_END - PUNCH_START)),
+              static_cast<std::int64_t>(2 * PERIOD))
         << frames;
 
     const std::vector<float>& heard = run.heard;

@@ -15,7 +15,7 @@ namespace audio::host {
 
 namespace {
 
-constexpr std::string_view application_name = "Vantro";
+constexpr std::string_view APPLICATION_NAME = "Vantro";
 
 struct EndpointFacts {
     std::string name;  // the sink or source name: the endpoint id
@@ -92,7 +92,7 @@ public:
         if (loop_ == nullptr) {
             return std::unexpected(HostError{ErrorKind::ResourceLimit, {}});
         }
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), application_name.data());
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), APPLICATION_NAME.data());
         if (context_ == nullptr) {
             return std::unexpected(HostError{ErrorKind::ResourceLimit, {}});
         }
@@ -381,7 +381,7 @@ class Connection {
 public:
     Connection() : loop_(pa_mainloop_new()) {
         if (loop_ != nullptr) {
-            context_ = pa_context_new(pa_mainloop_get_api(loop_), application_name.data());
+            context_ = pa_context_new(pa_mainloop_get_api(loop_), APPLICATION_NAME.data());
         }
     }
     ~Connection() {

@@ -15,7 +15,7 @@ using host::FakeHost;
 using host::HostError;
 using host::SampleFormat;
 
-constexpr std::string_view system_choice = "As the system chooses";
+constexpr std::string_view SYSTEM_CHOICE = "As the system chooses";
 
 ConfigRange range(SampleFormat format, std::uint16_t channels, std::uint32_t min_rate = 8000,
                   std::uint32_t max_rate = 192000) {
@@ -47,9 +47,9 @@ TEST(DeviceList, KeepsTheDirectionAndSkipsWhatCannotBeRead) {
     host.devices_present = {speaker("analog", "Speakers"), microphone("mic", "Microphone"),
                             nameless, no_id, no_configs};
 
-    const auto outputs = list_devices(host, Direction::Output, system_choice);
+    const auto outputs = list_devices(host, Direction::Output, SYSTEM_CHOICE);
     ASSERT_EQ(outputs.size(), 3u);
-    EXPECT_EQ(outputs[0].label, system_choice);
+    EXPECT_EQ(outputs[0].label, SYSTEM_CHOICE);
     EXPECT_FALSE(outputs[0].id);
     EXPECT_EQ(outputs[1].label, "Speakers");
     EXPECT_EQ(outputs[1].id, "pulse:analog");
@@ -59,7 +59,7 @@ TEST(DeviceList, KeepsTheDirectionAndSkipsWhatCannotBeRead) {
     auto monitor = microphone("analog.monitor", "Monitor of Speakers");
     monitor.monitor = true;
     host.devices_present.push_back(monitor);
-    const auto inputs = list_devices(host, Direction::Input, system_choice);
+    const auto inputs = list_devices(host, Direction::Input, SYSTEM_CHOICE);
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[1].id, "pulse:mic");
     // Left out of lists, a monitor is still found by its id.
@@ -70,14 +70,14 @@ TEST(DeviceList, KeepsTheDirectionAndSkipsWhatCannotBeRead) {
 
 TEST(DeviceList, NoDevicesOrAFailedEnumerationLeaveTheSystemChoiceOnly) {
     FakeHost empty;
-    EXPECT_EQ(list_devices(empty, Direction::Output, system_choice).size(), 1u);
+    EXPECT_EQ(list_devices(empty, Direction::Output, SYSTEM_CHOICE).size(), 1u);
     EXPECT_EQ(choose_device(empty, std::nullopt, Direction::Output).error().fmt(),
               "no audio device");
 
     FakeHost failing;
     failing.devices_present = {speaker("analog", "Speakers")};
     failing.enumeration_error = HostError{ErrorKind::HostUnavailable, {}};
-    EXPECT_EQ(list_devices(failing, Direction::Output, system_choice).size(), 1u);
+    EXPECT_EQ(list_devices(failing, Direction::Output, SYSTEM_CHOICE).size(), 1u);
 }
 
 TEST(DeviceIdHash, IsFnv1a64OfTheIdText) {

@@ -21,8 +21,8 @@ using base::testing_support::renames_in;
 using base::testing_support::trace_self;
 using project::testing::blocks_document;
 
-constexpr const char* child_variable = "VANTRO_JOURNAL_CRASH_ROOT";
-constexpr std::uint32_t document_id = 7;
+constexpr const char* CHILD_VARIABLE = "VANTRO_JOURNAL_CRASH_ROOT";
+constexpr std::uint32_t DOCUMENT_ID = 7;
 
 // Before: three blocks. After: two of them changed, so the write puts two
 // chunk files and the state file in place, then deletes two old chunks.
@@ -34,7 +34,7 @@ document::Document after() {
 }
 
 void write(const fs::path& root, const document::Document& doc) {
-    auto folder = journal::open_in(root, document_id);
+    auto folder = journal::open_in(root, DOCUMENT_ID);
     ASSERT_TRUE(folder.has_value());
     auto written = journal::write_state(*folder, doc.to_json(project::Manifest{}));
     ASSERT_TRUE(written) << written.error().text();
@@ -44,7 +44,7 @@ void write(const fs::path& root, const document::Document& doc) {
 struct CrashRig {
     project::testing::TempFolder scratch{"journal-crash"};
     fs::path root = scratch / "session";
-    fs::path state_folder = root / journal::state_folder_name(document_id);
+    fs::path state_folder = root / journal::state_folder_name(DOCUMENT_ID);
 
     // The journal holds `before()`; then a child writes `after()` under
     // strace, with `strace_options`.
@@ -55,13 +55,13 @@ struct CrashRig {
         // The child runs this test alone: another one would write again.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string self = fmt::format("{}.{}", test->test_suite_name(), test->name());
-        return trace_self(self, child_variable, root.string(), (scratch / "trace").string(),
+        return trace_self(self, CHILD_VARIABLE, root.string(), (scratch / "trace").string(),
                           strace_options);
     }
 };
 
 TEST(JournalCrash, EveryRenameOfAJournalWriteFollowsItsFlush) {
-    if (const char* given = std::getenv(child_variable)) {
+    if (const char* given = std::getenv(CHILD_VARIABLE)) {
         write(given, after());
         return;
     }
@@ -75,7 +75,7 @@ TEST(JournalCrash, EveryRenameOfAJournalWriteFollowsItsFlush) {
 }
 
 TEST(JournalCrash, AWriteKilledAtAnyRenameLeavesTheStateBeforeOrAfter) {
-    if (const char* given = std::getenv(child_variable)) {
+    if (const char* given = std::getenv(CHILD_VARIABLE)) {
         write(given, after());
         return;
     }

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The gain of −6.0206 dB.
-constexpr float half_db = -6.0206f;
+constexpr float HALF_DB = -6.0206f;
 
 session::Effect gain(float db) {
     return session::Effect{session::Gain{.db = db}};
@@ -68,7 +68,7 @@ TEST_F(TrackEffectsWhilePlaying, AParameterDragIsHeardFromTheGraphThatPlays) {
     fixture.update([&](Editor& editor, EditorContext& cx) {
         for (int step = 1; step <= 5; ++step) {
             set_track_effect_params_live(editor, cx, id, 0,
-                                         gain(half_db * static_cast<float>(step) / 5.0f));
+                                         gain(HALF_DB * static_cast<float>(step) / 5.0f));
         }
     });
     settle();
@@ -87,7 +87,7 @@ TEST_F(TrackEffectsWhilePlaying, AMasterFaderDragIsHeardFromTheGraphThatPlays) {
     const std::size_t steps = document().history.steps().size();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         for (int step = 1; step <= 5; ++step) {
-            set_master_volume(editor, cx, half_db * static_cast<float>(step) / 5.0f);
+            set_master_volume(editor, cx, HALF_DB * static_cast<float>(step) / 5.0f);
         }
     });
     settle();
@@ -95,7 +95,7 @@ TEST_F(TrackEffectsWhilePlaying, AMasterFaderDragIsHeardFromTheGraphThatPlays) {
     EXPECT_NEAR(master_level() / before, 0.5f, 0.005f);
     EXPECT_EQ(graph(), playing) << "no new graph was prepared";
     EXPECT_EQ(document().history.steps().size(), steps + 1);
-    EXPECT_FLOAT_EQ(document().history.session()->master.volume_db, half_db);
+    EXPECT_FLOAT_EQ(document().history.session()->master.volume_db, HALF_DB);
 }
 
 TEST_F(TrackEffectsWhilePlaying, AddingAndRemovingAnEffectBringANewGraph) {
@@ -103,7 +103,7 @@ TEST_F(TrackEffectsWhilePlaying, AddingAndRemovingAnEffectBringANewGraph) {
     const std::uint64_t id = track_id();
     std::shared_ptr<engine::Meters> playing = graph();
     fixture.update([&](Editor& editor, EditorContext& cx) {
-        (void)add_track_effect(editor, cx, id, gain(half_db));
+        (void)add_track_effect(editor, cx, id, gain(HALF_DB));
     });
     settle();
     EXPECT_EQ(effects(), 2u);

@@ -85,7 +85,7 @@ struct EndedTake {
     std::uint32_t document_id = 0;
     std::filesystem::path path;
     float peak = 0.0f;
-    std::uint32_t engine_rate = kHeadlessRate;  // the rate of the take's start frame
+    std::uint32_t engine_rate = HEADLESS_RATE;  // the rate of the take's start frame
     std::expected<engine::FinishedTake, AudioError> result;
     // What ended the take, told after the take's own notices so that they
     // cannot hide it (the device that went away).

@@ -26,8 +26,8 @@ std::expected<Player, AudioError> Player::open_device(audio::host::Host& host,
 }
 
 Player Player::open_headless(Instant now) {
-    return Player(Output(std::make_unique<audio::HeadlessOutput>(kHeadlessRate, now)),
-                  kHeadlessRate);
+    return Player(Output(std::make_unique<audio::HeadlessOutput>(HEADLESS_RATE, now)),
+                  HEADLESS_RATE);
 }
 
 bool Player::is_headless() const {

@@ -22,7 +22,7 @@ using audio::AudioError;
 using Instant = std::chrono::steady_clock::time_point;
 
 // The rate of the engine without a device.
-inline constexpr std::uint32_t kHeadlessRate = 48000;
+inline constexpr std::uint32_t HEADLESS_RATE = 48000;
 
 struct FrameSpan {
     std::uint64_t start = 0;
@@ -117,7 +117,7 @@ public:
     std::uint64_t last_start = 0;
     PendingCountIn count_in;
     std::uint32_t count_in_bars = 0;
-    std::uint32_t device_rate = kHeadlessRate;
+    std::uint32_t device_rate = HEADLESS_RATE;
 
 private:
     using Output = std::variant<audio::OutputStream, std::unique_ptr<audio::HeadlessOutput>>;

@@ -111,7 +111,7 @@ void play_scratch_graph(Player& player, const PlaybackPreferences& preferences, 
 struct TakePlan {
     TakeTarget target = NewFileTake{};
     std::uint32_t document_id = 0;
-    std::uint32_t document_rate = kHeadlessRate;
+    std::uint32_t document_rate = HEADLESS_RATE;
     std::uint64_t play_start = 0;
     std::optional<fs::path> document_folder;
 };
@@ -434,7 +434,7 @@ void start_recording(Editor& editor, EditorContext& cx) {
     const bool monitor_mismatch =
         device != nullptr && device->monitor == record::MonitorUse::RatesDiffer;
     const std::uint32_t input_rate =
-        device != nullptr ? device->input.sample_rate : record::kSilentTakeRate;
+        device != nullptr ? device->input.sample_rate : record::SILENT_TAKE_RATE;
     playback->recording.emplace(RecordingState{.target = plan->target,
                                                .document_id = plan->document_id,
                                                .capture = std::move(*capture),

@@ -110,8 +110,8 @@ const Case CASES[] = {
 };
 
 document::SharedAudio shared_audio() {
-    static const document::SharedAudio audio = steady_audio(1, 64);
-    return audio;
+    static const document::SharedAudio AUDIO = steady_audio(1, 64);
+    return AUDIO;
 }
 
 document::Document state(std::uint64_t value, std::uint64_t size) {

@@ -69,7 +69,7 @@ TEST_F(BatchSheetRenders, EmptyAndFilled) {
     for (const auto& [state, list] :
          {std::pair{"empty", std::vector<std::filesystem::path>{}}, std::pair{"filled", files}}) {
         ui::testing::ViewWindow window = open(list);
-        for (const RenderVariant& variant : ui::testing::render_variants) {
+        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             shoot(window, state, variant);
         }
     }

@@ -26,7 +26,7 @@ protected:
 
 TEST(ConvertRates, LabelsAreBuiltFromTheNumber) {
     std::vector<std::string> labels;
-    for (const std::uint32_t rate : convert_rates) {
+    for (const std::uint32_t rate : CONVERT_RATES) {
         labels.push_back(rate_label(rate));
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"8 kHz", "11.0 kHz", "16 kHz", "22.1 kHz", "32 kHz",

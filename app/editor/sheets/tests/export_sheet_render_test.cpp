@@ -49,23 +49,23 @@ protected:
     Renders renders{"editor_sheets"};
 };
 
-const ExportStart session_start{
+const ExportStart SESSION_START{
     .is_session = true, .loudness = 1, .tags = {"Morning Show, Episode 3", "Ana", "", ""}};
 
 TEST_F(ExportSheetRenders, SessionWithMp3) {
-    shoot_all("session", session_start, true, ui::testing::render_variants);
+    shoot_all("session", SESSION_START, true, ui::testing::RENDER_VARIANTS);
 }
 
 TEST_F(ExportSheetRenders, FileWithoutTheMp3Library) {
     shoot_all("file-no-mp3",
               ExportStart{.is_session = false, .loudness = 255, .tags = {"Interview", "", "", ""}},
-              false, ui::testing::render_variants);
+              false, ui::testing::RENDER_VARIANTS);
 }
 
 TEST_F(ExportSheetRenders, SessionInGerman) {
     i18n::language::store(1);
     const RenderVariant german[] = {{ui::testing::Theme::Light, 1}};
-    shoot_all("session-german", session_start, true, german);
+    shoot_all("session-german", SESSION_START, true, german);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(SheetRenders, NameSheet) {
         open_name_sheet(c.purpose, c.start, window.window(), harness.app(),
                         [](fw::Window&, fw::App&, const NameSheetResult&) {});
         harness.app().run_until_parked();
-        for (const RenderVariant& variant : ui::testing::render_variants) {
+        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             shoot(window, "name-sheet", c.state, variant);
         }
     }
@@ -86,7 +86,7 @@ TEST_F(SheetRenders, NewFileSheet) {
     open_new_file_sheet(Preferences{}, window.window(), harness.app(),
                         [](fw::Window&, fw::App&, const NewFileValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::render_variants) {
+    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         shoot(window, "new-file-sheet", "defaults", variant);
     }
 }
@@ -105,7 +105,7 @@ TEST_F(SheetRenders, ClipTimeSheet) {
     open_clip_time_sheet({.clip = 1, .stretch = 1.5, .pitch_semitones = -3.5}, window.window(),
                          harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::render_variants) {
+    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         shoot(window, "clip-time-sheet", "stretched", variant);
     }
 }
@@ -124,11 +124,11 @@ TEST_F(SheetRenders, NewSessionSheet) {
     open_new_session_sheet(Preferences{}, window.window(), harness.app(),
                            [](fw::Window&, fw::App&, const NewSessionValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::render_variants) {
+    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         shoot(window, "new-session-sheet", "template", variant);
     }
     window.click(window.find("podcast-template").point(0.5, 0.5));
-    for (const RenderVariant& variant : ui::testing::render_variants) {
+    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         shoot(window, "new-session-sheet", "plain", variant);
     }
 }
@@ -151,7 +151,7 @@ TEST_F(SheetRenders, GenerateSheet) {
     const char* kinds[] = {"tone", "noise", "silence", "phone"};
     for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
         window.click(window.find({"generate-kind", kind}).point(0.5, 0.5));
-        for (const RenderVariant& variant : ui::testing::render_variants) {
+        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             shoot(window, "generate-sheet", kinds[kind], variant);
         }
     }
@@ -171,7 +171,7 @@ TEST_F(SheetRenders, ConvertSheet) {
     open_convert_sheet({.rate = 44100, .channels = 2}, window.window(), harness.app(),
                        [](fw::Window&, fw::App&, const ConvertValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::render_variants) {
+    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         shoot(window, "convert-sheet", "stereo-44k", variant);
     }
 }
@@ -232,7 +232,7 @@ TEST_F(SheetRenders, InfoSheet) {
                         preview_hooks(), window.window(), harness.app(),
                         [](fw::Window&, fw::App&, const InfoSheetValues&) {});
         harness.app().run_until_parked();
-        for (const RenderVariant& variant : ui::testing::render_variants) {
+        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             shoot(window, "info-sheet", c.state, variant);
         }
     }

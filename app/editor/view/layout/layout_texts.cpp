@@ -21,12 +21,12 @@ struct Make {
     }
 };
 
-constexpr auto layout_records = i18n::text_rows::records<LayoutTexts, Make>();
+constexpr auto LAYOUT_RECORDS = i18n::text_rows::records<LayoutTexts, Make>();
 
 }  // namespace
 
 const LayoutTexts& LayoutTexts::of(i18n::Language language) {
-    return layout_records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+    return LAYOUT_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 const LayoutTexts& LayoutTexts::current() {

@@ -31,7 +31,7 @@ struct ZoomButton {
     const char* action;
 };
 
-constexpr ZoomButton zoom_buttons[] = {
+constexpr ZoomButton ZOOM_BUTTONS[] = {
     {"zoom-out", "icons/zoom-out.svg", &LayoutTexts::zoom_out, "sound::ZoomOut"},
     {"zoom-in", "icons/zoom-in.svg", &LayoutTexts::zoom_in, "sound::ZoomIn"},
     {"zoom-selection", "icons/scan-search.svg", &LayoutTexts::zoom_selection,
@@ -41,7 +41,7 @@ constexpr ZoomButton zoom_buttons[] = {
 
 fw::AnyElement zoom_row(App& app) {
     fw::Div row = fw::div().flex().flex_row().items_center().gap(2);
-    for (const ZoomButton& zoom : zoom_buttons) {
+    for (const ZoomButton& zoom : ZOOM_BUTTONS) {
         ui::widgets::IconButton button =
             ui::widgets::icon_button(zoom.id, zoom.icon)
                 .tooltip(std::string(LayoutTexts::current().*zoom.tooltip));
@@ -140,7 +140,7 @@ std::span<const float> recorded_peaks(const Editor&) {
 fw::AnyElement overlay_element(const Editor& editor, App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::span<const float> peaks = recorded_peaks(editor);
-    const std::size_t kept = std::min(peaks.size(), overlay_peaks_kept);
+    const std::size_t kept = std::min(peaks.size(), OVERLAY_PEAKS_KEPT);
     auto overlay = std::make_shared<const RecordingOverlay>(RecordingOverlay{
         .peaks = std::vector<float>(peaks.end() - static_cast<std::ptrdiff_t>(kept), peaks.end()),
         .background = ui::palette::canvas_background(palette.dark),

@@ -43,7 +43,7 @@ struct RecordingOverlay {
     fw::Hsla recording;
 };
 
-inline constexpr std::size_t overlay_peaks_kept = 4096;
+inline constexpr std::size_t OVERLAY_PEAKS_KEPT = 4096;
 
 // The bars of the overlay in `bounds`: one per 4 px, the newest at the
 // right end of the run, from -60 dB (a 2 px stub) to 0 dB (0.8 of the

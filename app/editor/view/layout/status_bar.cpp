@@ -13,8 +13,8 @@ namespace sound_app::editor::view {
 
 namespace {
 
-constexpr const char* mono_family = "Cascadia Mono";
-constexpr float hint_hides_below = 80;
+constexpr const char* MONO_FAMILY = "Cascadia Mono";
+constexpr float HINT_HIDES_BELOW = 80;
 
 fw::Div grow() {
     return fw::div().flex_1().min_w(0);
@@ -22,7 +22,7 @@ fw::Div grow() {
 
 fw::AnyElement file_hint(std::string_view text) {
     return fw::into_any_element(grow().flex().flex_row().child(
-        ui::fit::fit_label("status-hint", std::string(text)).hide_below(hint_hides_below)));
+        ui::fit::fit_label("status-hint", std::string(text)).hide_below(HINT_HIDES_BELOW)));
 }
 
 void add_selection(fw::Div& bar, const OpenDocument& document,
@@ -38,7 +38,7 @@ void add_selection(fw::Div& bar, const OpenDocument& document,
         } else {
             bar = std::move(bar)
                       .child(ui::fit::fit_label("status-hint", std::string(texts.session_hint))
-                                 .hide_below(hint_hides_below))
+                                 .hide_below(HINT_HIDES_BELOW))
                       .child(grow());
         }
         return;
@@ -130,7 +130,7 @@ fw::AnyElement mono_value_label(const ui::palette::Palette& palette, std::string
                                     .child(fw::div()
                                                .flex_shrink_0()
                                                .whitespace_nowrap()
-                                               .font_family(mono_family)
+                                               .font_family(MONO_FAMILY)
                                                .text_color(palette.text)
                                                .child(std::move(value))));
 }

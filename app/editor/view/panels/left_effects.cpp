@@ -135,7 +135,7 @@ fw::AnyElement left_effects_page(const Editor& editor, fw::Window& window, fw::A
     }
     for (std::size_t g = 0; g < EFFECT_GROUPS.size(); ++g) {
         const std::uint8_t end =
-            g + 1 < EFFECT_GROUPS.size() ? EFFECT_GROUPS[g + 1].first : dsp::EffectKind::count;
+            g + 1 < EFFECT_GROUPS.size() ? EFFECT_GROUPS[g + 1].first : dsp::EffectKind::COUNT;
         fw::Div group = fw::div().id(fw::ElementId("fx-group", g)).flex().flex_col();
         bool any = false;
         for (std::uint8_t number = EFFECT_GROUPS[g].first; number < end; ++number) {

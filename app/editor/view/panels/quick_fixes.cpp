@@ -107,7 +107,7 @@ bool quick_fix_on(const session::Track& track, std::size_t fix) {
         return track.ducking.has_value();
     }
     return std::ranges::any_of(track.inserts, [&](const session::Insert& insert) {
-        return insert.enabled && dsp::EffectKind::kind_of_variant[insert.effect.index()] == *effect;
+        return insert.enabled && dsp::EffectKind::KIND_OF_VARIANT[insert.effect.index()] == *effect;
     });
 }
 

@@ -13,8 +13,8 @@ namespace sound_app::editor::view::peaks {
 
 namespace {
 
-constexpr float full_scale = 32767.0f;
-constexpr std::uint64_t blocks_per_level = 16;
+constexpr float FULL_SCALE = 32767.0f;
+constexpr std::uint64_t BLOCKS_PER_LEVEL = 16;
 
 // The least and greatest sample of `samples`, eight at a time, then one by
 // one; a sample that is not a number changes neither.
@@ -58,7 +58,7 @@ Extremes scan(const audio::AudioBuffer& audio, std::size_t channel, std::uint64_
 
 std::int16_t quantised(float sample) {
     return static_cast<std::int16_t>(
-        std::clamp(std::round(sample * full_scale), -32768.0f, 32767.0f));
+        std::clamp(std::round(sample * FULL_SCALE), -32768.0f, 32767.0f));
 }
 
 std::vector<Block> finest_blocks(const audio::AudioBuffer& audio, std::size_t channel,
@@ -76,11 +76,11 @@ std::vector<Block> finest_blocks(const audio::AudioBuffer& audio, std::size_t ch
 }
 
 std::vector<Block> combined(const std::vector<Block>& finer) {
-    std::vector<Block> blocks((finer.size() + blocks_per_level - 1) / blocks_per_level);
+    std::vector<Block> blocks((finer.size() + BLOCKS_PER_LEVEL - 1) / BLOCKS_PER_LEVEL);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const auto first = finer.begin() + static_cast<std::ptrdiff_t>(b * blocks_per_level);
+        const auto first = finer.begin() + static_cast<std::ptrdiff_t>(b * BLOCKS_PER_LEVEL);
         const auto last = finer.begin() + static_cast<std::ptrdiff_t>(
-                                              std::min(finer.size(), (b + 1) * blocks_per_level));
+                                              std::min(finer.size(), (b + 1) * BLOCKS_PER_LEVEL));
         Block block{32767, -32768};
         for (auto it = first; it != last; ++it) {
             block.min = std::min(block.min, it->min);
@@ -125,10 +125,10 @@ std::optional<Column> from_cache(const Cache& cache, std::size_t channel, std::u
         low = std::min(low, blocks[b].min);
         high = std::max(high, blocks[b].max);
     }
-    return Column{true, low / full_scale, high / full_scale};
+    return Column{true, low / FULL_SCALE, high / FULL_SCALE};
 }
 
-constexpr double cache_from_step = 256.0;
+constexpr double CACHE_FROM_STEP = 256.0;
 
 Column column_at(const audio::AudioBuffer& audio, const Cache* cache, std::size_t channel,
                  double first_frame, double step) {
@@ -146,7 +146,7 @@ Column column_at(const audio::AudioBuffer& audio, const Cache* cache, std::size_
         audio.read(channel, first, std::span<float>(&sample, 1));
         return {true, sample, sample};
     }
-    if (step >= cache_from_step && cache != nullptr) {
+    if (step >= CACHE_FROM_STEP && cache != nullptr) {
         if (const std::optional<Column> column = from_cache(*cache, channel, first, end)) {
             return *column;
         }
@@ -186,9 +186,9 @@ Block block_of(float min, float max) {
 }
 
 Cache build_cache(const audio::AudioBuffer& audio) {
-    Level finest{cache_block_sizes[0], std::vector<std::vector<Block>>(audio.channel_count())};
+    Level finest{CACHE_BLOCK_SIZES[0], std::vector<std::vector<Block>>(audio.channel_count())};
     base::par::for_each(0, audio.channel_count(), [&](std::size_t channel) {
-        finest.channels[channel] = finest_blocks(audio, channel, cache_block_sizes[0]);
+        finest.channels[channel] = finest_blocks(audio, channel, CACHE_BLOCK_SIZES[0]);
     });
     return with_coarser_levels(std::move(finest));
 }
@@ -196,8 +196,8 @@ Cache build_cache(const audio::AudioBuffer& audio) {
 Cache with_coarser_levels(Level finest) {
     Cache cache;
     cache.push_back(std::move(finest));
-    for (std::size_t level = 1; level < std::size(cache_block_sizes); ++level) {
-        Level coarser{cache_block_sizes[level], {}};
+    for (std::size_t level = 1; level < std::size(CACHE_BLOCK_SIZES); ++level) {
+        Level coarser{CACHE_BLOCK_SIZES[level], {}};
         for (const std::vector<Block>& blocks : cache.back().channels) {
             coarser.channels.push_back(combined(blocks));
         }

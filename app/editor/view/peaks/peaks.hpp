@@ -35,7 +35,7 @@ using Cache = std::vector<Level>;
 
 // The block sizes of the cache `build_cache` makes: each level combines 16
 // blocks of the one below.
-inline constexpr std::uint64_t cache_block_sizes[] = {256, 4096, 65536};
+inline constexpr std::uint64_t CACHE_BLOCK_SIZES[] = {256, 4096, 65536};
 
 // The three levels of `audio`, channels side by side on the pool; a sample
 // that is not a number is passed over, a block of nothing else reads as

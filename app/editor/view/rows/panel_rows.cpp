@@ -7,8 +7,8 @@ namespace sound_app::editor::view {
 
 namespace {
 
-constexpr ui::text_style::Preset small{12, 16, 400};
-constexpr ui::text_style::Preset small_bold{12, 16, 600};
+constexpr ui::text_style::Preset SMALL{12, 16, 400};
+constexpr ui::text_style::Preset SMALL_BOLD{12, 16, 600};
 
 }  // namespace
 
@@ -35,7 +35,7 @@ fw::Div caption(std::string text, fw::Window&, fw::App& app) {
                                      .whitespace_normal()
                                      .text_color(ui::palette::current(app).text_muted)
                                      .child(std::move(text)),
-                                 small);
+                                 SMALL);
 }
 
 fw::Div section_heading(std::string text, fw::Window&, fw::App& app) {
@@ -45,7 +45,7 @@ fw::Div section_heading(std::string text, fw::Window&, fw::App& app) {
                                      .px(8)
                                      .text_color(ui::palette::current(app).text_muted)
                                      .child(std::move(text)),
-                                 small_bold);
+                                 SMALL_BOLD);
 }
 
 }  // namespace sound_app::editor::view

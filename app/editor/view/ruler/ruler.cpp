@@ -12,10 +12,10 @@ namespace sound_app::editor::view::ruler {
 
 namespace {
 
-constexpr double steps[] = {0.001, 0.005, 0.01, 0.05, 0.1, 0.25, 0.5, 1,   2,
+constexpr double STEPS[] = {0.001, 0.005, 0.01, 0.05, 0.1, 0.25, 0.5, 1,   2,
                             5,     10,    15,   30,   60,  120,  300, 600, 1800};
-constexpr double widest_step = 3600;
-constexpr double least_tick_distance = 90;
+constexpr double WIDEST_STEP = 3600;
+constexpr double LEAST_TICK_DISTANCE = 90;
 
 // round(fraction × scale) of the part of `seconds` after its whole
 // seconds, taken modulo `scale`.
@@ -28,12 +28,12 @@ long long part_of_second(double seconds, double scale) {
 }  // namespace
 
 double pick_step(double pixels_per_second) {
-    for (const double step : steps) {
-        if (pixels_per_second * step >= least_tick_distance) {
+    for (const double step : STEPS) {
+        if (pixels_per_second * step >= LEAST_TICK_DISTANCE) {
             return step;
         }
     }
-    return widest_step;
+    return WIDEST_STEP;
 }
 
 double pixels_per_second(std::uint32_t sample_rate, double frames_per_pixel) {
@@ -61,7 +61,7 @@ namespace sound_app::editor {
 namespace {
 
 enum Named : std::uint32_t { Blue = 0, Violet = 1, Pink = 2, Amber = 4, Teal = 6, Slate = 7 };
-constexpr Named dialogue_turns[] = {Blue, Pink, Violet};
+constexpr Named DIALOGUE_TURNS[] = {Blue, Pink, Violet};
 
 }  // namespace
 
@@ -86,7 +86,7 @@ fw::Hsla track_colour(const session::SharedList<session::Track>& tracks, std::ui
         }
         before += track->kind == session::TrackKind::Dialogue ? 1 : 0;
     }
-    return ui::palette::named_colour(dialogue_turns[before % std::size(dialogue_turns)]);
+    return ui::palette::named_colour(DIALOGUE_TURNS[before % std::size(DIALOGUE_TURNS)]);
 }
 
 }  // namespace sound_app::editor

@@ -16,7 +16,7 @@ struct Stop {
     float position;
     Rgb colour;
 };
-constexpr std::array<Stop, 6> stops{{{0.0f, {8, 10, 28}},
+constexpr std::array<Stop, 6> STOPS{{{0.0f, {8, 10, 28}},
                                      {0.25f, {40, 30, 110}},
                                      {0.5f, {150, 40, 130}},
                                      {0.7f, {230, 90, 70}},
@@ -68,7 +68,7 @@ bool is_pending(const State& state, TileMap::Key key) {
 // Hops in a column block: their bytes are gathered column by column (reads
 // near each other in one hop) into a block small enough to stay in the
 // first-level cache, then written out row by row.
-constexpr std::uint32_t block_columns = 16;
+constexpr std::uint32_t BLOCK_COLUMNS = 16;
 
 // Columns first..last (exclusive) of an image w pixels wide and h high,
 // those whose hop is stored; the others are left as they are.
@@ -92,9 +92,9 @@ void fill_columns(const State& state, const View& view, std::uint32_t w, std::ui
     }
     const std::array<std::uint32_t, 256>& colours = colour_table();
     const std::vector<std::uint16_t> bins = row_bins(h, view.sample_rate);
-    std::vector<std::uint8_t> block(std::size_t{block_columns} * h);
-    for (std::uint32_t x0 = first; x0 < last; x0 += block_columns) {
-        const std::uint32_t n = std::min(block_columns, last - x0);
+    std::vector<std::uint8_t> block(std::size_t{BLOCK_COLUMNS} * h);
+    for (std::uint32_t x0 = first; x0 < last; x0 += BLOCK_COLUMNS) {
+        const std::uint32_t n = std::min(BLOCK_COLUMNS, last - x0);
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint8_t* column = columns[x0 + k];
             if (column == nullptr) {
@@ -143,8 +143,8 @@ std::optional<std::int64_t> whole_columns_moved(const State& state, const ImageK
 
 Rgb colour_of(float v) {
     const std::size_t k = v <= 0.25f ? 1 : v <= 0.5f ? 2 : v <= 0.7f ? 3 : v <= 0.87f ? 4 : 5;
-    const Stop& a = stops[k - 1];
-    const Stop& b = stops[k];
+    const Stop& a = STOPS[k - 1];
+    const Stop& b = STOPS[k];
     const float q =
         std::clamp((v - a.position) / std::max(b.position - a.position, 0.000001f), 0.0f, 1.0f);
     return {mixed(a.colour.r, b.colour.r, q), mixed(a.colour.g, b.colour.g, q),
@@ -152,14 +152,14 @@ Rgb colour_of(float v) {
 }
 
 const std::array<std::uint32_t, 256>& colour_table() {
-    static const std::array<std::uint32_t, 256> table = [] {
+    static const std::array<std::uint32_t, 256> TABLE = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::size_t i = 0; i < t.size(); ++i) {
             t[i] = packed(colour_of(static_cast<float>(i) / 255.0f));
         }
         return t;
     }();
-    return table;
+    return TABLE;
 }
 
 std::vector<std::uint16_t> row_bins(std::uint32_t height, std::uint32_t sample_rate) {

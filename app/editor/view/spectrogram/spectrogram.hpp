@@ -22,9 +22,9 @@ class App;
 
 namespace sound_app::editor::view::spectrogram {
 
-inline constexpr std::uint64_t HOP = dsp::spectrogram_hop;
-inline constexpr std::uint64_t HOPS_PER_TILE = dsp::spectrogram_tile_width;
-inline constexpr std::uint64_t BINS = dsp::spectrogram_rows;
+inline constexpr std::uint64_t HOP = dsp::SPECTROGRAM_HOP;
+inline constexpr std::uint64_t HOPS_PER_TILE = dsp::SPECTROGRAM_TILE_WIDTH;
+inline constexpr std::uint64_t BINS = dsp::SPECTROGRAM_ROWS;
 // New tiles asked for in one frame.
 inline constexpr std::size_t MOST_REQUESTS = 8;
 // The bytes of one full tile, and the tile map's budget: 512 tiles, two

@@ -12,7 +12,7 @@ namespace automation {
 namespace {
 
 dsp::EffectKind kind_of(const session::Effect& effect) {
-    return dsp::EffectKind::kind_of_variant[effect.index()];
+    return dsp::EffectKind::KIND_OF_VARIANT[effect.index()];
 }
 
 // Where `key` stands among the parameters of the effect's variant.
@@ -99,12 +99,12 @@ struct Make {
     }
 };
 
-constexpr auto timeline_records = i18n::text_rows::records<TimelineTexts, Make>();
+constexpr auto TIMELINE_RECORDS = i18n::text_rows::records<TimelineTexts, Make>();
 
 }  // namespace
 
 const TimelineTexts& TimelineTexts::of(i18n::Language language) {
-    return timeline_records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+    return TIMELINE_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 const TimelineTexts& TimelineTexts::current() {

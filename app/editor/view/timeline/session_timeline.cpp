@@ -31,7 +31,7 @@ constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
 constexpr std::uint64_t FADE_OWNER = std::uint64_t{1} << 62;
 constexpr float FADE_HEIGHT = 81;
 
-const fw::Hsla white = fw::hsla(0, 0, 1, 1);
+const fw::Hsla WHITE = fw::hsla(0, 0, 1, 1);
 
 std::uint64_t saturating_end(const session::Clip& clip) {
     return clip.length > std::numeric_limits<std::uint64_t>::max() - clip.start
@@ -389,8 +389,8 @@ TimelineColours timeline_colours(fw::App& app) {
 }
 
 std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
-    static const ExpandedLanes none;
-    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : none;
+    static const ExpandedLanes NONE;
+    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : NONE;
     const Frames at{in.scroll, in.zoom};
     std::vector<std::uint64_t> media;
     float y = RULER_HEIGHT - in.lane_scroll;
@@ -466,8 +466,8 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width};
     const TimelineColours& c = in.colours;
     const session::Session& session = *in.session;
-    static const ExpandedLanes none;
-    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : none;
+    static const ExpandedLanes NONE;
+    const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : NONE;
     paint.quad(0, 0, in.width, in.height, c.canvas);
     float y = RULER_HEIGHT - in.lane_scroll;
     for (const auto& shared : *session.tracks) {
@@ -522,8 +522,8 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
 
 namespace {
 
-constexpr ui::text_style::Preset small{12, 16, 400};
-constexpr ui::text_style::Preset small_strong{12, 16, 600};
+constexpr ui::text_style::Preset SMALL{12, 16, 400};
+constexpr ui::text_style::Preset SMALL_STRONG{12, 16, 600};
 
 template <class Event, class Slot>
 auto forwarding(const fw::WeakEntity<Editor>& editor, Slot slot) {
@@ -549,20 +549,20 @@ fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& p
                        .text_color(label.kind == TimelineLabel::Kind::Clip ? palette.text
                                                                            : palette.warning);
             return fw::into_any_element(
-                ui::text_style::apply(std::move(text).child(std::move(label.text)), small_strong));
+                ui::text_style::apply(std::move(text).child(std::move(label.text)), SMALL_STRONG));
         case TimelineLabel::Kind::Recording:
             return fw::into_any_element(ui::text_style::apply(
                 std::move(text).text_color(palette.text).child(std::move(label.text)),
-                small_strong));
+                SMALL_STRONG));
         case TimelineLabel::Kind::Automation:
             return fw::into_any_element(ui::text_style::apply(
                 std::move(text).text_color(palette.text_muted).child(std::move(label.text)),
-                small));
+                SMALL));
         case TimelineLabel::Kind::Tick:
             break;
     }
     return fw::into_any_element(ui::text_style::apply(
-        std::move(text).text_color(palette.text_subtle).child(std::move(label.text)), small));
+        std::move(text).text_color(palette.text_subtle).child(std::move(label.text)), SMALL));
 }
 
 fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<Editor>& editor) {
@@ -577,7 +577,7 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
             .px(6)
             .rounded(6)
             .bg(marker_colour())
-            .text_color(white)
+            .text_color(WHITE)
             .cursor_pointer()
             .on_mouse_down(
                 fw::MouseButton::Left,
@@ -592,7 +592,7 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
                     });
                 })
             .child(fw::div().max_w(160).whitespace_nowrap().truncate().child(flag.name)),
-        small_strong));
+        SMALL_STRONG));
 }
 
 fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& palette) {
@@ -617,7 +617,7 @@ fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& p
             .text_color(palette.text_muted)
             .child(fw::svg("icons/plus.svg").size(16).text_color(palette.text_muted))
             .child(std::string(any_clip ? texts.drop_more : texts.drop_empty)),
-        small));
+        SMALL));
 }
 
 // The fitted flag, the lane width, the held vertical scroll and the pruned
@@ -711,9 +711,9 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     store.released.clear();
 
     fw::TextStyle label_style = fw::text_style(window);
-    label_style.size = small.size;
-    label_style.line_height = {.value = small.line_height, .relative = false};
-    label_style.weight = small.weight;
+    label_style.size = SMALL.size;
+    label_style.line_height = {.value = SMALL.line_height, .relative = false};
+    label_style.weight = SMALL.weight;
     TimelineInput input{.width = width,
                         .height = height,
                         .session = &session,
@@ -794,7 +794,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                                                              .bg(palette.primary)
                                                              .text_color(palette.on_primary)
                                                              .child(std::move(picture.chip->text)),
-                                                         small));
+                                                         SMALL));
     }
     const HeaderInput headers{.session = &session,
                               .selected_track = document.selection.track,

@@ -30,10 +30,10 @@ namespace menu = ui::components::menu;
 constexpr float COLUMN_WIDTH = 232;
 constexpr float LOUD = 0.95f;
 
-const fw::Hsla mute_on = fw::hsla(0.125f, 1.0f, 0.4392157f, 1);
-const fw::Hsla solo_on = fw::hsla(0.40458015f, 0.65829146f, 0.39019608f, 1);
-const fw::Hsla automation_on = fw::hsla(0.71753246f, 0.89534885f, 0.6627451f, 1);
-const fw::Hsla letter_on = fw::hsla(0, 0, 0.10196079f, 1);
+const fw::Hsla MUTE_ON = fw::hsla(0.125f, 1.0f, 0.4392157f, 1);
+const fw::Hsla SOLO_ON = fw::hsla(0.40458015f, 0.65829146f, 0.39019608f, 1);
+const fw::Hsla AUTOMATION_ON = fw::hsla(0.71753246f, 0.89534885f, 0.6627451f, 1);
+const fw::Hsla LETTER_ON = fw::hsla(0, 0, 0.10196079f, 1);
 
 // Runs `run` on the handlers and the editor, once the editor is alive.
 template <class Run>
@@ -58,7 +58,7 @@ fw::Div toggle_button(std::size_t index, const ui::palette::Palette& palette, st
                                      .justify_center()
                                      .cursor_pointer()
                                      .bg(on ? colour : palette.fill)
-                                     .text_color(on ? letter_on : palette.text_muted)
+                                     .text_color(on ? LETTER_ON : palette.text_muted)
                                      .child(std::move(letter)),
                                  {12, 16, 700});
 }
@@ -184,7 +184,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
     namespace tooltip = ui::components::tooltip;
 
     fw::Div mute =
-        toggle_button(i, palette, "M", track.strip.mute, mute_on, "mute")
+        toggle_button(i, palette, "M", track.strip.mute, MUTE_ON, "mute")
             .tooltip([](fw::Window&, fw::App& a) {
                 const TimelineTexts& t = TimelineTexts::current();
                 return tooltip::Tip::build(
@@ -198,7 +198,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                 });
             });
     fw::Div solo =
-        toggle_button(i, palette, "S", track.strip.solo, solo_on, "solo")
+        toggle_button(i, palette, "S", track.strip.solo, SOLO_ON, "solo")
             .tooltip([](fw::Window&, fw::App& a) {
                 const TimelineTexts& t = TimelineTexts::current();
                 return tooltip::Tip::build(
@@ -251,7 +251,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
             fw::pack::popover(
                 fw::ElementId("automation-menu", i),
                 menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
-                    return toggle_button(i, ui::palette::current(a), "A", on, automation_on,
+                    return toggle_button(i, ui::palette::current(a), "A", on, AUTOMATION_ON,
                                          "automation")
                         .tooltip([](fw::Window&, fw::App& app2) {
                             const TimelineTexts& t = TimelineTexts::current();
@@ -335,7 +335,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                                            .bottom(0)
                                            .h(fw::Length::fraction(f))
                                            .rounded(4)
-                                           .bg(f > LOUD ? palette.danger : solo_on));
+                                           .bg(f > LOUD ? palette.danger : SOLO_ON));
     }
     fw::Div header =
         fw::div()

@@ -43,12 +43,12 @@ struct ToolRow {
 };
 
 #define TEXT(field) [](const ToolTexts& t) { return t.field; }
-constexpr Text repair_label = [](const ToolTexts&) {
+constexpr Text REPAIR_LABEL = [](const ToolTexts&) {
     return i18n::AppTexts::current().fix_recording;
 };
 
 // Every tool of both strips, once; the strips list them by id.
-constexpr std::array tools = {
+constexpr std::array TOOLS = {
     ToolRow{"spectrum", TEXT(spectrum_label), "icons/chart-column.svg", TEXT(spectrum_title),
             TEXT(spectrum_text), "shift-d", TEXT(spectrum_also), Command::Action,
             "sound::ToggleSpectrum", 0},
@@ -73,7 +73,7 @@ constexpr std::array tools = {
             "", nullptr, Command::Fix, "", static_cast<std::uint8_t>(SpectralFix::Remove)},
     ToolRow{"spectral-keep", TEXT(keep), "icons/crop.svg", TEXT(keep), TEXT(keep_text), "", nullptr,
             Command::Fix, "", static_cast<std::uint8_t>(SpectralFix::KeepOnly)},
-    ToolRow{"fix-recording", repair_label, "icons/wrench.svg", repair_label, TEXT(fix_text), "",
+    ToolRow{"fix-recording", REPAIR_LABEL, "icons/wrench.svg", REPAIR_LABEL, TEXT(fix_text), "",
             TEXT(fix_also), Command::Action, "sound::FixRecording", 0},
     ToolRow{"add-track", TEXT(track), "icons/plus.svg", TEXT(add_track), TEXT(add_track_text), "",
             nullptr, Command::Action, "sound::AddTrack", 0},
@@ -94,7 +94,7 @@ constexpr std::array tools = {
 #undef TEXT
 
 const ToolRow& row_of(std::string_view id) {
-    return *std::ranges::find(tools, id, &ToolRow::id);
+    return *std::ranges::find(TOOLS, id, &ToolRow::id);
 }
 
 void run(const ToolRow& row, const SharedToolCommands& commands, fw::Window& window, fw::App& app) {

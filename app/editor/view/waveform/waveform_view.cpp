@@ -25,14 +25,14 @@ namespace {
 
 using namespace waveform;
 
-constexpr float least_wave_area = 40;
-constexpr float wave_share = 0.42f;
-constexpr float tick_labels_top = 50;
-constexpr std::size_t most_ticks = 400;
-constexpr float flag_reach = 120;
-constexpr float overview_rows = 28;
+constexpr float LEAST_WAVE_AREA = 40;
+constexpr float WAVE_SHARE = 0.42f;
+constexpr float TICK_LABELS_TOP = 50;
+constexpr std::size_t MOST_TICKS = 400;
+constexpr float FLAG_REACH = 120;
+constexpr float OVERVIEW_ROWS = 28;
 
-const fw::Hsla white = fw::hsla(0, 0, 1, 1);
+const fw::Hsla WHITE = fw::hsla(0, 0, 1, 1);
 
 // x of frame f.
 struct Frames {
@@ -125,7 +125,7 @@ void add_overview(const WaveformInput& in, Tiles& tiles, WaveformPicture& pictur
                   const fw::Bounds& canvas) {
     const std::uint64_t frames = in.audio->frames();
     const std::uint64_t device_columns = overview_columns(in);
-    const std::uint32_t device_rows = std::max<std::uint32_t>(device(overview_rows, in.scale), 2);
+    const std::uint32_t device_rows = std::max<std::uint32_t>(device(OVERVIEW_ROWS, in.scale), 2);
     const double u = static_cast<double>(frames) / std::max(in.width, 1.0f);
     const double per_column = overview_per_column(in);
     const std::uint32_t colour = packed(in.colours.muted_text);
@@ -217,9 +217,9 @@ void add_selection(const WaveformInput& in, const WaveRows& rows, const Frames& 
         const float top = y_of(sel.band->high);
         const float bottom = y_of(sel.band->low);
         picture.quads.push_back(
-            {{{x0, top}, {sw, std::max(bottom - top, 0.0f)}}, white.opacity(0.25f)});
-        picture.quads.push_back({{{x0, top}, {sw, 1}}, white});
-        picture.quads.push_back({{{x0, bottom}, {sw, 1}}, white});
+            {{{x0, top}, {sw, std::max(bottom - top, 0.0f)}}, WHITE.opacity(0.25f)});
+        picture.quads.push_back({{{x0, top}, {sw, 1}}, WHITE});
+        picture.quads.push_back({{{x0, bottom}, {sw, 1}}, WHITE});
         return;
     }
     if (!sel.region) {
@@ -232,14 +232,14 @@ void add_selection(const WaveformInput& in, const WaveRows& rows, const Frames& 
     if (sel.region->stroke) {
         const float radius = sel.region->margins().height;
         picture.paths.push_back(
-            StrokeItem{std::move(points), white.opacity(0.35f), std::max(2 * radius * hs, 2.0f)});
+            StrokeItem{std::move(points), WHITE.opacity(0.35f), std::max(2 * radius * hs, 2.0f)});
         return;
     }
-    picture.paths.push_back(PolygonItem{points, white.opacity(0.25f)});
+    picture.paths.push_back(PolygonItem{points, WHITE.opacity(0.25f)});
     if (!points.empty()) {
         points.push_back(points.front());
     }
-    picture.paths.push_back(StrokeItem{std::move(points), white, 1});
+    picture.paths.push_back(StrokeItem{std::move(points), WHITE, 1});
 }
 
 void add_ruler(const WaveformInput& in, const Frames& at, std::optional<float> playhead_x,
@@ -250,7 +250,7 @@ void add_ruler(const WaveformInput& in, const Frames& at, std::optional<float> p
     const auto k0 = static_cast<std::uint64_t>(std::max(std::floor(in.scroll / rate / step), 0.0));
     const double end = std::ceil((in.width * in.zoom + in.scroll) / rate / step);
     const std::uint64_t k1 =
-        std::min(end < 0 ? 0 : static_cast<std::uint64_t>(end), k0 + most_ticks);
+        std::min(end < 0 ? 0 : static_cast<std::uint64_t>(end), k0 + MOST_TICKS);
     for (std::uint64_t k = k0; k <= k1; ++k) {
         const double t = static_cast<double>(k) * step;
         const float x = at.x(t * rate);
@@ -298,7 +298,7 @@ fw::Hsla marker_colour() {
 }
 
 peaks::Cache summary_levels(const WaveformPeaks& made) {
-    peaks::Level finest{peaks::cache_block_sizes[0], {}};
+    peaks::Level finest{peaks::CACHE_BLOCK_SIZES[0], {}};
     for (const std::vector<PeakPair>& channel : made.channels) {
         std::vector<peaks::Block> blocks;
         blocks.reserve(channel.size());
@@ -316,14 +316,14 @@ std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
 }
 
 WaveRows wave_rows(float height, std::size_t channels, bool spectrum) {
-    const float below = std::max(height - RULER_BOTTOM, least_wave_area);
+    const float below = std::max(height - RULER_BOTTOM, LEAST_WAVE_AREA);
     WaveRows rows;
     float waves = below;
     rows.wave_bottom = height;
     if (spectrum) {
-        waves = wave_share * below;
+        waves = WAVE_SHARE * below;
         rows.spectrum_top = RULER_BOTTOM + waves;
-        rows.spectrum_height = (1 - wave_share) * below;
+        rows.spectrum_height = (1 - WAVE_SHARE) * below;
         rows.wave_bottom = *rows.spectrum_top;
     }
     rows.channel_height = waves / static_cast<float>(std::max<std::size_t>(channels, 1));
@@ -389,7 +389,7 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
             picture.quads.push_back(
                 {{{x, 40}, {1, std::max(in.height - 40, 0.0f)}}, marker.opacity(0.7f)});
         }
-        if (x >= -flag_reach && x < in.width) {
+        if (x >= -FLAG_REACH && x < in.width) {
             picture.flags.push_back({i, x, m.name});
         }
     }
@@ -437,9 +437,9 @@ struct Make {
     }
 };
 
-constexpr auto wave_records = i18n::text_rows::records<WaveTexts, Make>();
+constexpr auto WAVE_RECORDS = i18n::text_rows::records<WaveTexts, Make>();
 
-constexpr ui::text_style::Preset small{12, 16, 400};
+constexpr ui::text_style::Preset SMALL{12, 16, 400};
 
 // The document's peaks in the columns' form when they were made of its
 // current audio; converted once per peaks.
@@ -499,7 +499,7 @@ fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>&
             .px(6)
             .rounded(6)
             .bg(marker_colour())
-            .text_color(white)
+            .text_color(WHITE)
             .cursor_pointer()
             .tooltip([](fw::Window&, fw::App& a) {
                 return ui::components::tooltip::Tip::build(
@@ -524,7 +524,7 @@ fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>&
 }  // namespace
 
 const WaveTexts& WaveTexts::of(i18n::Language language) {
-    return wave_records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+    return WAVE_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 const WaveTexts& WaveTexts::current() {
@@ -559,9 +559,9 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     const OpenDocument& doc = *editor.active_document();
 
     fw::TextStyle label_style = fw::text_style(window);
-    label_style.size = small.size;
-    label_style.line_height = {.value = small.line_height, .relative = false};
-    label_style.weight = small.weight;
+    label_style.size = SMALL.size;
+    label_style.line_height = {.value = SMALL.line_height, .relative = false};
+    label_style.weight = SMALL.weight;
     WaveformInput input{.width = width,
                         .height = height,
                         .audio = &audio,
@@ -623,11 +623,11 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
         wave = std::move(wave).child(ui::text_style::apply(fw::div()
                                                                .absolute()
                                                                .left(label.left)
-                                                               .top(tick_labels_top)
+                                                               .top(TICK_LABELS_TOP)
                                                                .whitespace_nowrap()
                                                                .text_color(palette.text_subtle)
                                                                .child(std::move(label.text)),
-                                                           small));
+                                                           SMALL));
     }
     for (const MarkerFlag& flag : picture.flags) {
         wave = std::move(wave).child(marker_flag(flag, handle));
@@ -645,7 +645,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                                                             .bg(palette.primary)
                                                             .text_color(palette.on_primary)
                                                             .child(std::move(picture.chip->text)),
-                                                        small));
+                                                        SMALL));
     }
     if (picture.empty) {
         const WaveTexts& texts = WaveTexts::current();

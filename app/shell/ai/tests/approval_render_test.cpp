@@ -26,7 +26,7 @@ protected:
             open(harness.app(), fw::AnyWindowHandle(window.id()), preview, "Claude", offer_session);
         ASSERT_TRUE(opened);
         harness.app().run_until_parked();
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

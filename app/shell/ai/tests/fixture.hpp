@@ -76,8 +76,8 @@ inline CallOutcome eventually(fw::testing::TestApp& app, Dispatched dispatched) 
 
 inline CallOutcome call(fw::App& app, std::string_view tool, base::json::Value args) {
     const Tool* row = find_tool(tool);
-    static const Tool unknown{"no_such_tool", "", "", ToolKind::Read, &records::NO_ARGS};
-    return now(dispatch(ToolCall{std::move(args), "Claude", row != nullptr ? row : &unknown}, app));
+    static const Tool UNKNOWN{"no_such_tool", "", "", ToolKind::Read, &records::NO_ARGS};
+    return now(dispatch(ToolCall{std::move(args), "Claude", row != nullptr ? row : &UNKNOWN}, app));
 }
 
 // An outcome as JSON, for golden files and messages.

@@ -33,7 +33,7 @@ protected:
     }
 
     void shoot(ViewWindow& window, std::string_view state) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             const auto shot = renders.shoot(harness, window, "setup-page", state, variant);
             const fw::Bounds page = window.find("settings-page").bounds();

@@ -43,7 +43,7 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -177,7 +177,7 @@ TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {
             t.start({coach_step(*catalogue()[5].show_me)}, w, tcx);
         });
     });
-    for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+    for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         SCOPED_TRACE(variant.name());
         harness.set_theme(variant.theme);
         window.set_scale_factor(variant.scale);

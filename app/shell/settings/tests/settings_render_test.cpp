@@ -30,7 +30,7 @@ protected:
     // Draws the window in every variant and checks the page list, the
     // title and that no text runs past the page's column.
     void shoot_page(ViewWindow& window, std::string_view state) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             const Shot shot = renders.shoot(harness, window, "settings", state, variant);
             const fw::Hsla sidebar = fw::pack::theme_color(app(), "sidebar.background");
@@ -86,7 +86,7 @@ TEST_F(SettingsRenders, AboutDialog) {
         return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
     });
     shell::open_about_dialog(window.window(), app());
-    for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+    for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         SCOPED_TRACE(variant.name());
         const Shot shot = renders.shoot(harness, window, "about-dialog", "open", variant);
         const fw::Bounds logo = window.find({"about-dialog", "about-logo"}).bounds();

@@ -112,7 +112,7 @@ protected:
             window.click(window.find({"start-search"}).point(0.5, 0.5));
             window.type_text(std::string(query));
         }
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness_.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

@@ -17,7 +17,7 @@ namespace {
 using fw::App;
 using fw::Window;
 
-constexpr std::string_view log_target = "ui::logo";
+constexpr std::string_view LOG_TARGET = "ui::logo";
 constexpr std::size_t CHANNELS = 4;
 constexpr std::size_t ALPHA = 3;
 
@@ -111,13 +111,13 @@ bool opaque_at(const MasterRaster& master, double x, double y) {
 std::optional<fw::Image> make_image(std::uint32_t n, LogoCache& cache, fw::SvgRenderer* renderer,
                                     App& app) {
     if (renderer == nullptr) {
-        base::log::warn(log_target, "brand logo: {}", "logo.svg: no SVG reader in this program");
+        base::log::warn(LOG_TARGET, "brand logo: {}", "logo.svg: no SVG reader in this program");
         return std::nullopt;
     }
     if (!cache.tree) {
         std::expected<ParsedLogo, std::string> parsed = parse_logo(source_of(app), *renderer);
         if (!parsed) {
-            base::log::warn(log_target, "brand logo: {}", parsed.error());
+            base::log::warn(LOG_TARGET, "brand logo: {}", parsed.error());
             return std::nullopt;  // loaded again for the next new size
         }
         cache.tree = std::move(*parsed);
@@ -136,7 +136,7 @@ std::optional<fw::Image> make_image(std::uint32_t n, LogoCache& cache, fw::SvgRe
         bitmap = render_icon(*cache.tree, n, *renderer);
     }
     if (!bitmap) {
-        base::log::warn(log_target, "brand logo at {} px: {}", n, bitmap.error());
+        base::log::warn(LOG_TARGET, "brand logo at {} px: {}", n, bitmap.error());
         return std::nullopt;
     }
     return straight_image(*bitmap);

@@ -51,7 +51,7 @@ TEST(PanelTabsRenders, AllTabsOverflowAndTheMorePopover) {
                       20);
         }
     };
-    for (const auto& variant : ui::testing::render_variants) {
+    for (const auto& variant : ui::testing::RENDER_VARIANTS) {
         SCOPED_TRACE(variant.name());
         width = 360;
         check(renders.shoot(harness, window, "panel-tabs", "all", variant), window, false);

@@ -47,7 +47,7 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -162,7 +162,7 @@ TEST_F(TitleBarRenders, TheMenuStripsPopupsOpen) {
         const bool compact = mode == MenuMode::Compact;
         const fw::ElementId button =
             compact ? fw::ElementId("app-menu") : fw::ElementId("app-menu", 1);
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

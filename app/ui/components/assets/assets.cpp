@@ -7,7 +7,7 @@ namespace assets {
 namespace {
 
 std::span<const std::pair<std::string_view, std::string_view>> icons() {
-    return {detail::own_icons, detail::own_icon_count};
+    return {detail::OWN_ICONS, detail::OWN_ICON_COUNT};
 }
 
 }  // namespace

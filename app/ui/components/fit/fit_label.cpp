@@ -6,7 +6,7 @@
 namespace ui::fit {
 namespace {
 
-constexpr float tolerance = 0.5f;
+constexpr float TOLERANCE = 0.5f;
 
 using SharedFlags = std::shared_ptr<FitFlags>;
 
@@ -23,7 +23,7 @@ SharedFlags fit_state(const fw::ElementId& id, fw::Window& window) {
 
 FitFlags decide_fit(float width, float available, std::optional<float> hide_below) {
     FitFlags flags;
-    flags.overflowing = width > available + tolerance;
+    flags.overflowing = width > available + TOLERANCE;
     flags.hidden = flags.overflowing && hide_below && available < *hide_below;
     return flags;
 }

@@ -28,33 +28,33 @@ struct MakeUi {
         return texts;
     }
 };
-constexpr auto ui_records = text_rows::records<UiTexts, MakeUi>();
+constexpr auto UI_RECORDS = text_rows::records<UiTexts, MakeUi>();
 
 template <std::size_t L>
 struct MakeShell {
     static constexpr ShellTexts make() {
         ShellTexts texts{};
-        texts.ui = &ui_records[L];
+        texts.ui = &UI_RECORDS[L];
 #define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/shell_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto shell_records = text_rows::records<ShellTexts, MakeShell>();
+constexpr auto SHELL_RECORDS = text_rows::records<ShellTexts, MakeShell>();
 
 template <std::size_t L>
 struct MakeApp {
     static constexpr AppTexts make() {
         AppTexts texts{};
-        texts.shell = &shell_records[L];
+        texts.shell = &SHELL_RECORDS[L];
 #define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/app_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto app_records = text_rows::records<AppTexts, MakeApp>();
+constexpr auto APP_RECORDS = text_rows::records<AppTexts, MakeApp>();
 
 template <std::size_t L>
 struct MakeComponent {
@@ -66,15 +66,15 @@ struct MakeComponent {
         return texts;
     }
 };
-constexpr auto component_records = text_rows::records<ComponentTexts, MakeComponent>();
+constexpr auto COMPONENT_RECORDS = text_rows::records<ComponentTexts, MakeComponent>();
 
 // The effect table: one list of texts per language, in table order.
-constexpr std::size_t effect_count = 0
+constexpr std::size_t EFFECT_COUNT = 0
 #define I18N_EFFECT(...) +1
 #include "app/ui/components/i18n/effect_texts.def"
 #undef I18N_EFFECT
     ;
-using EffectList = std::array<std::string_view, effect_count>;
+using EffectList = std::array<std::string_view, EFFECT_COUNT>;
 
 template <std::size_t L>
 struct MakeEffects {
@@ -86,20 +86,20 @@ struct MakeEffects {
         };
     }
 };
-constexpr auto effect_records = text_rows::records<EffectList, MakeEffects>();
+constexpr auto EFFECT_RECORDS = text_rows::records<EffectList, MakeEffects>();
 
 // Table positions ordered by the English wording, for the lookup by it.
-constexpr auto effect_order = [] {
-    std::array<std::uint16_t, effect_count> order{};
-    for (std::size_t i = 0; i < effect_count; ++i) {
+constexpr auto EFFECT_ORDER = [] {
+    std::array<std::uint16_t, EFFECT_COUNT> order{};
+    for (std::size_t i = 0; i < EFFECT_COUNT; ++i) {
         order[i] = static_cast<std::uint16_t>(i);
     }
-    std::ranges::sort(order, {}, [](std::uint16_t i) { return effect_records[0][i]; });
+    std::ranges::sort(order, {}, [](std::uint16_t i) { return EFFECT_RECORDS[0][i]; });
     return order;
 }();
-static_assert(std::ranges::adjacent_find(effect_order, {},
-                                         [](std::uint16_t i) { return effect_records[0][i]; }) ==
-                  effect_order.end(),
+static_assert(std::ranges::adjacent_find(EFFECT_ORDER, {},
+                                         [](std::uint16_t i) { return EFFECT_RECORDS[0][i]; }) ==
+                  EFFECT_ORDER.end(),
               "an effect text appears twice");
 
 std::size_t index_of(Language language) {
@@ -144,8 +144,8 @@ std::vector<NamedText> named(const ComponentTexts& texts) {
 
 std::vector<NamedText> effect_texts(Language language) {
     std::vector<NamedText> texts;
-    for (std::size_t i = 0; i < effect_count; ++i) {
-        texts.push_back({effect_records[0][i], effect_records[index_of(language)][i]});
+    for (std::size_t i = 0; i < EFFECT_COUNT; ++i) {
+        texts.push_back({EFFECT_RECORDS[0][i], EFFECT_RECORDS[index_of(language)][i]});
     }
     return texts;
 }
@@ -155,7 +155,7 @@ std::vector<NamedText> family_texts(Language language) {
     return named(Record::of(language));
 }
 
-constexpr Family all_families[] = {
+constexpr Family ALL_FAMILIES[] = {
     {"AppTexts", family_texts<AppTexts>}, {"ShellTexts", family_texts<ShellTexts>},
     {"UiTexts", family_texts<UiTexts>},   {"ComponentTexts", family_texts<ComponentTexts>},
     {"effect texts", effect_texts},
@@ -164,32 +164,32 @@ constexpr Family all_families[] = {
 }  // namespace
 
 const UiTexts& UiTexts::of(Language language) {
-    return ui_records[index_of(language)];
+    return UI_RECORDS[index_of(language)];
 }
 const UiTexts& UiTexts::current() {
     return of(language::current());
 }
 const ShellTexts& ShellTexts::of(Language language) {
-    return shell_records[index_of(language)];
+    return SHELL_RECORDS[index_of(language)];
 }
 const ShellTexts& ShellTexts::current() {
     return of(language::current());
 }
 const AppTexts& AppTexts::of(Language language) {
-    return app_records[index_of(language)];
+    return APP_RECORDS[index_of(language)];
 }
 const AppTexts& AppTexts::current() {
     return of(language::current());
 }
 const ComponentTexts& ComponentTexts::of(Language language) {
-    return component_records[index_of(language)];
+    return COMPONENT_RECORDS[index_of(language)];
 }
 const ComponentTexts& ComponentTexts::current() {
     return of(language::current());
 }
 
 std::span<const Family> families() {
-    return all_families;
+    return ALL_FAMILIES;
 }
 
 std::vector<std::string> placeholder_faults(std::string_view family,
@@ -212,7 +212,7 @@ std::vector<std::string> placeholder_faults(std::string_view family,
 
 std::vector<std::string> placeholder_faults() {
     std::vector<std::string> faults;
-    for (const Family& family : all_families) {
+    for (const Family& family : ALL_FAMILIES) {
         const std::vector<NamedText> english = family.texts(Language::English);
         for (std::size_t l = 1; l < LANGUAGE_COUNT; ++l) {
             const auto language = static_cast<Language>(l);
@@ -227,15 +227,15 @@ std::vector<std::string> placeholder_faults() {
 
 std::string_view translate_effect_text(std::string_view english) {
     const auto found = std::ranges::lower_bound(
-        effect_order, english, {}, [](std::uint16_t i) { return effect_records[0][i]; });
-    if (found == effect_order.end() || effect_records[0][*found] != english) {
+        EFFECT_ORDER, english, {}, [](std::uint16_t i) { return EFFECT_RECORDS[0][i]; });
+    if (found == EFFECT_ORDER.end() || EFFECT_RECORDS[0][*found] != english) {
         return english;
     }
-    return effect_records[index_of(language::current())][*found];
+    return EFFECT_RECORDS[index_of(language::current())][*found];
 }
 
 std::span<const std::string_view> effect_texts_english() {
-    return effect_records[0];
+    return EFFECT_RECORDS[0];
 }
 
 document::CheckTexts check_texts() {

@@ -15,11 +15,11 @@ namespace {
 
 enum Modifier : unsigned { Ctrl = 1, Alt = 2, Shift = 4, Win = 8 };
 
-constexpr std::pair<std::string_view, Modifier> modifier_names[] = {
+constexpr std::pair<std::string_view, Modifier> MODIFIER_NAMES[] = {
     {"ctrl", Ctrl}, {"secondary", Ctrl}, {"alt", Alt}, {"shift", Shift}, {"cmd", Win}};
-constexpr std::pair<Modifier, std::string_view> modifier_labels[] = {
+constexpr std::pair<Modifier, std::string_view> MODIFIER_LABELS[] = {
     {Ctrl, "Ctrl"}, {Alt, "Alt"}, {Shift, "Shift"}, {Win, "Win"}};
-constexpr std::pair<std::string_view, std::string_view> key_labels[] = {
+constexpr std::pair<std::string_view, std::string_view> KEY_LABELS[] = {
     {"up", "↑"},        {"down", "↓"},
     {"left", "←"},      {"right", "→"},
     {"tab", "Tab"},     {"enter", "Enter"},
@@ -38,8 +38,8 @@ std::string upper_cased(std::string_view key) {
 
 std::string key_label(std::string_view key) {
     const auto found =
-        std::ranges::find(key_labels, key, &std::pair<std::string_view, std::string_view>::first);
-    return found == std::end(key_labels) ? upper_cased(key) : std::string(found->second);
+        std::ranges::find(KEY_LABELS, key, &std::pair<std::string_view, std::string_view>::first);
+    return found == std::end(KEY_LABELS) ? upper_cased(key) : std::string(found->second);
 }
 
 unsigned modifiers_of(std::string_view part) {
@@ -47,7 +47,7 @@ unsigned modifiers_of(std::string_view part) {
     while (!part.empty()) {
         const std::size_t hyphen = part.find('-');
         const std::string_view piece = part.substr(0, hyphen);
-        for (const auto& [name, modifier] : modifier_names) {
+        for (const auto& [name, modifier] : MODIFIER_NAMES) {
             if (piece == name) {
                 set |= modifier;
             }
@@ -73,7 +73,7 @@ std::string format_keystroke(std::string_view binding) {
     }
     const unsigned set = modifiers_of(modifier_part);
     std::string label;
-    for (const auto& [modifier, name] : modifier_labels) {
+    for (const auto& [modifier, name] : MODIFIER_LABELS) {
         if ((set & modifier) != 0) {
             label.append(name).append("+");
         }

@@ -24,9 +24,9 @@ namespace ui::components::tooltip {
 
 namespace {
 
-constexpr float shortcut_room = 60;
-constexpr float card_padding = 22;
-constexpr float widest_card = 300;
+constexpr float SHORTCUT_ROOM = 60;
+constexpr float CARD_PADDING = 22;
+constexpr float WIDEST_CARD = 300;
 
 std::string also_called_text(const std::string& name) {
     return text::fill(i18n::ComponentTexts::current().also_called, {{"name", name}});
@@ -43,7 +43,7 @@ std::vector<fw::BoxShadow> card_shadows(bool dark) {
 
 float Tip::width(fw::Window& window) const {
     float widest =
-        ui::fit::measure_label(label, 13, 600, 0, window) + (shortcut ? shortcut_room : 0);
+        ui::fit::measure_label(label, 13, 600, 0, window) + (shortcut ? SHORTCUT_ROOM : 0);
     if (description) {
         widest = std::max(widest, ui::fit::measure_label(*description, 12, 400, 0, window));
     }
@@ -51,7 +51,7 @@ float Tip::width(fw::Window& window) const {
         widest = std::max(
             widest, ui::fit::measure_label(also_called_text(*also_called), 12, 400, 0, window));
     }
-    return std::min(widest + card_padding, widest_card);
+    return std::min(widest + CARD_PADDING, WIDEST_CARD);
 }
 
 fw::Entity<Tip> Tip::build(Tip tip, fw::App& app) {

@@ -15,7 +15,7 @@ namespace {
 using fw::App;
 using fw::Window;
 
-constexpr float tolerance = 0.5f;
+constexpr float TOLERANCE = 0.5f;
 
 using SharedMeasure = std::shared_ptr<Measure>;
 
@@ -30,7 +30,7 @@ SharedMeasure measure_state(const fw::ElementId& id, Window& window) {
 }
 
 bool differs(const std::optional<float>& known, float now) {
-    return !known || std::abs(*known - now) > tolerance;
+    return !known || std::abs(*known - now) > TOLERANCE;
 }
 
 // Reports a wrapper's width after layout; a change draws again.
@@ -75,7 +75,7 @@ float required_width(const Measure& measure, const std::vector<bool>& hidden, fl
         sum += gap * static_cast<float>(count - 1);
     }
     if (std::ranges::find(hidden, true) != hidden.end()) {
-        sum += gap + more_width;
+        sum += gap + MORE_WIDTH;
     }
     return sum;
 }
@@ -86,7 +86,7 @@ Fit fit_items(const Measure& measure, const std::vector<bool>& eligible, float g
     if (!measure.available) {
         return fit;
     }
-    const float room = *measure.available + tolerance;
+    const float room = *measure.available + TOLERANCE;
     const std::size_t n = eligible.size();
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = order == TakeOutOrder::FirstFirst ? k : n - 1 - k;
@@ -170,7 +170,7 @@ fw::AnyElement OverflowRow::render(Window& window, App& app) && {
                         .when(!align_start_, [](fw::Div d) { return std::move(d).justify_end(); })
                         .when(!end_x_,
                               [any_hidden](fw::Div d) {
-                                  return std::move(d).min_w(any_hidden ? more_width : 0);
+                                  return std::move(d).min_w(any_hidden ? MORE_WIDTH : 0);
                               })
                         .child(std::move(space))
                         .children(std::move(hidden_wrappers))

@@ -16,7 +16,7 @@
 namespace ui::components::overflow {
 
 // The More button's width, added with a gap when anything is taken out.
-inline constexpr float more_width = 28;
+inline constexpr float MORE_WIDTH = 28;
 
 struct OverflowItem {
     fw::AnyElement element;

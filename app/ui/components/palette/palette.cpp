@@ -11,7 +11,7 @@ namespace {
 
 using Pair = std::pair<std::string_view, std::string_view>;
 
-constexpr Pair brand_dark[] = {
+constexpr Pair BRAND_DARK[] = {
     {"primary.active.background", "#c42d31"},
     {"primary.background", "#cf3236"},
     {"primary.foreground", "#ffffff"},
@@ -19,7 +19,7 @@ constexpr Pair brand_dark[] = {
     {"ring", "#e0474b99"},
     {"selection.background", "#cf32364d"},
 };
-constexpr Pair brand_light[] = {
+constexpr Pair BRAND_LIGHT[] = {
     {"primary.active.background", "#ad080c"},
     {"primary.background", "#d70a0f"},
     {"primary.foreground", "#ffffff"},
@@ -27,12 +27,12 @@ constexpr Pair brand_light[] = {
     {"ring", "#d70a0f80"},
     {"selection.background", "#d70a0f29"},
 };
-constexpr Pair grey_light[] = {
+constexpr Pair GREY_LIGHT[] = {
     {"overlay", "#0000005c"},        {"title_bar.background", "#f4f4f5"},
     {"title_bar.border", "#d9d9dc"}, {"sidebar.background", "#f4f4f5"},
     {"sidebar.border", "#d9d9dc"},   {"sidebar.accent.background", "#e4e4e7"},
 };
-constexpr Pair grey_dark[] = {
+constexpr Pair GREY_DARK[] = {
     {"overlay", "#0000007a"},
     {"background", "#1e1e20"},
     {"border", "#3a3a3d"},
@@ -56,11 +56,11 @@ constexpr Pair grey_dark[] = {
     {"button.danger.active.background", "#d13b40"},
 };
 
-constexpr std::uint32_t named_colours[] = {0x3b82f6, 0x8b5cf6, 0xe94b9b, 0xf2711c,
+constexpr std::uint32_t NAMED_COLOURS[] = {0x3b82f6, 0x8b5cf6, 0xe94b9b, 0xf2711c,
                                            0xe0a800, 0x22a55a, 0x13a8a0, 0x6b7a90};
 
-constexpr float readable = 4.5f;
-constexpr float ring_readable = 3.0f;
+constexpr float READABLE = 4.5f;
+constexpr float RING_READABLE = 3.0f;
 
 // "#rrggbb" or "#rrggbbaa" as HSLA; none for anything else.
 std::optional<Hsla> parse_text(std::string_view text) {
@@ -122,7 +122,7 @@ Hsla text_on(Hsla primary) {
     const Hsla white = fw::white();
     const Hsla near_black = fw::hsla(240.0f / 360.0f, 0.0556f, 0.0706f, 1);
     const float on_white = contrast_ratio(white, primary);
-    if (on_white >= readable) {
+    if (on_white >= READABLE) {
         return white;
     }
     return contrast_ratio(near_black, primary) > on_white ? near_black : white;
@@ -135,7 +135,7 @@ Hsla focus_ring(Hsla primary_text, const Palette& palette) {
     const Hsla surfaces[] = {palette.surface, palette.background, palette.surface_raised};
     while (true) {
         const bool shows = std::ranges::all_of(surfaces, [&](Hsla surface) {
-            return contrast_ratio(composite(ring, surface), surface) >= ring_readable;
+            return contrast_ratio(composite(ring, surface), surface) >= RING_READABLE;
         });
         if (shows || ring.a >= 1) {
             return ring;
@@ -147,16 +147,16 @@ Hsla focus_ring(Hsla primary_text, const Palette& palette) {
 }  // namespace
 
 BrandColours brand_colours_dark() {
-    return brand_dark;
+    return BRAND_DARK;
 }
 BrandColours brand_colours_light() {
-    return brand_light;
+    return BRAND_LIGHT;
 }
 ColourList grey_colours_dark() {
-    return grey_dark;
+    return GREY_DARK;
 }
 ColourList grey_colours_light() {
-    return grey_light;
+    return GREY_LIGHT;
 }
 
 std::optional<Hsla> parse_hex_colour(BrandColours colours, std::string_view key) {
@@ -172,7 +172,7 @@ float contrast_ratio(Hsla foreground, Hsla background) {
 
 Hsla ensure_contrast(Hsla foreground, Hsla background) {
     const float step = luminance(background) > 0.18f ? -0.01f : 0.01f;
-    for (int i = 0; i < 100 && contrast_ratio(foreground, background) < readable; ++i) {
+    for (int i = 0; i < 100 && contrast_ratio(foreground, background) < READABLE; ++i) {
         foreground = with_lightness(foreground, foreground.l + step);
     }
     return foreground;
@@ -208,13 +208,13 @@ Palette build_from(BrandColours brand, bool dark) {
 }
 
 const Palette& dark() {
-    static const Palette palette = build_from(brand_colours_dark(), true);
-    return palette;
+    static const Palette PALETTE = build_from(brand_colours_dark(), true);
+    return PALETTE;
 }
 
 const Palette& light() {
-    static const Palette palette = build_from(brand_colours_light(), false);
-    return palette;
+    static const Palette PALETTE = build_from(brand_colours_light(), false);
+    return PALETTE;
 }
 
 const Palette& current(fw::App& app) {
@@ -227,7 +227,7 @@ Hsla canvas_background(bool dark) {
 }
 
 Hsla named_colour(std::uint32_t index) {
-    return fw::rgb(named_colours[index % std::size(named_colours)]);
+    return fw::rgb(NAMED_COLOURS[index % std::size(NAMED_COLOURS)]);
 }
 
 }  // namespace ui::palette

@@ -15,9 +15,9 @@ using fw::App;
 using fw::Div;
 using fw::Window;
 
-constexpr double epsilon = std::numeric_limits<double>::epsilon();
-constexpr float thumb_size = 16;
-constexpr const char* mono_family = "Cascadia Mono";
+constexpr double EPSILON = std::numeric_limits<double>::epsilon();
+constexpr float THUMB_SIZE = 16;
+constexpr const char* MONO_FAMILY = "Cascadia Mono";
 
 // The one path by which a drag, a key, a reset or a typed entry changes
 // the value: the rule as drawn, then the caller's callback.
@@ -118,7 +118,7 @@ Div value_label(const ui::palette::Palette& palette, const std::string& display,
             .items_center()
             .justify_end()
             .rounded(4)
-            .font_family(mono_family)
+            .font_family(MONO_FAMILY)
             .text_color(palette.text_muted)
             .whitespace_nowrap()
             .role(fw::Role::Button)
@@ -244,7 +244,7 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
     const TrackGeometry g = TrackGeometry::of(value_, min_, max_, default_value_);
     const std::string written = format_value(value_, decimals_);
     const std::string display = unit_ ? written + " " + *unit_ : written;
-    const bool reset_shown = std::abs(value_ - default_value_) > epsilon;
+    const bool reset_shown = std::abs(value_ - default_value_) > EPSILON;
     const ApplyValue apply{on_change_, {min_, max_, step_, value_}};
     const bool takes_input = apply.rule.takes_input();
 
@@ -310,10 +310,10 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
                    .w(fw::relative(g.fill_length))
                    .rounded(4)
                    .bg(palette.text_muted);
-    Div thumb = bar(1, thumb_size)
+    Div thumb = bar(1, THUMB_SIZE)
                     .left(fw::relative(g.value_fraction))
-                    .ml(-thumb_size / 2)
-                    .w(thumb_size)
+                    .ml(-THUMB_SIZE / 2)
+                    .w(THUMB_SIZE)
                     .rounded_full()
                     .bg(palette.thumb)
                     .shadow({{palette.thumb_shadow, {0, 0}, 0, 1}, {palette.shadow, {0, 1}, 3, 0}});

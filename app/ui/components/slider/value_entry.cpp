@@ -12,11 +12,11 @@
 namespace ui::components::slider {
 namespace {
 
-constexpr double epsilon = std::numeric_limits<double>::epsilon();
-constexpr std::size_t longest_entry = 64;  // bytes of UTF-8, unit included
+constexpr double EPSILON = std::numeric_limits<double>::epsilon();
+constexpr std::size_t LONGEST_ENTRY = 64;  // bytes of UTF-8, unit included
 // Digits past the 1074th of a double's exact value are zeros: no wider text.
-constexpr unsigned widest_decimals = 1100;
-constexpr char32_t times_sign = U'\u00D7';
+constexpr unsigned WIDEST_DECIMALS = 1100;
+constexpr char32_t TIMES_SIGN = U'\u00D7';
 
 bool is_space(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
@@ -77,7 +77,7 @@ std::u32string shortest_text(double value) {
 }  // namespace
 
 std::string format_value(double value, unsigned decimals) {
-    decimals = std::min(decimals, widest_decimals);
+    decimals = std::min(decimals, WIDEST_DECIMALS);
     std::string text(330 + decimals, '\0');
     const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
                                             std::chars_format::fixed, static_cast<int>(decimals));
@@ -103,7 +103,7 @@ std::optional<double> parse_value(std::string_view typed, double current,
     std::u32string prepared(text);
     std::replace(prepared.begin(), prepared.end(), U',', U'.');
     const std::size_t bytes = utf8_length(prepared);
-    if (bytes == 0 || bytes > longest_entry) {
+    if (bytes == 0 || bytes > LONGEST_ENTRY) {
         return std::nullopt;
     }
     if (unit) {
@@ -164,7 +164,7 @@ std::optional<double> ExprParser::product() {
                 return std::nullopt;
             }
             total = *total / *right;
-        } else if (take(U'*') || take(U'x') || take(times_sign)) {
+        } else if (take(U'*') || take(U'x') || take(TIMES_SIGN)) {
             const std::optional<double> right = factor();
             total = right ? std::optional(*total * *right) : std::nullopt;
         } else {
@@ -175,7 +175,7 @@ std::optional<double> ExprParser::product() {
 }
 
 std::optional<double> ExprParser::factor() {
-    if (depth_ == max_depth) {
+    if (depth_ == MAX_DEPTH) {
         return std::nullopt;
     }
     ++depth_;
@@ -236,7 +236,7 @@ std::optional<double> ValueRule::apply(double candidate) const {
         return std::nullopt;
     }
     candidate = std::min(std::max(candidate, min), max);
-    if (std::abs(candidate - value) > epsilon) {
+    if (std::abs(candidate - value) > EPSILON) {
         return candidate;
     }
     return std::nullopt;

@@ -28,7 +28,7 @@ std::optional<double> parse_value(std::string_view text, double current,
 class ExprParser {
 public:
     // Deeper factors than this refuse the entry.
-    static constexpr int max_depth = 16;
+    static constexpr int MAX_DEPTH = 16;
 
     ExprParser(std::u32string_view chars, double current) : chars_(chars), current_(current) {}
 

@@ -20,8 +20,8 @@ Measure measured(std::vector<std::optional<float>> widths, std::optional<float> 
 TEST(RequiredWidth, SumsShownItemsWithGapsAndTheMoreButton) {
     const Measure m = measured({50, 30, std::nullopt}, 200);
     EXPECT_FLOAT_EQ(required_width(m, {false, false, false}, 10), 50 + 30 + 0 + 20);
-    EXPECT_FLOAT_EQ(required_width(m, {true, false, false}, 10), 30 + 10 + 10 + more_width);
-    EXPECT_FLOAT_EQ(required_width(m, {true, true, true}, 10), 10 + more_width);
+    EXPECT_FLOAT_EQ(required_width(m, {true, false, false}, 10), 30 + 10 + 10 + MORE_WIDTH);
+    EXPECT_FLOAT_EQ(required_width(m, {true, true, true}, 10), 10 + MORE_WIDTH);
     EXPECT_FLOAT_EQ(required_width(measured({}, 0), {}, 10), 0);
     // Only indices below both lengths count.
     EXPECT_FLOAT_EQ(required_width(measured({50, 30}, 0), {false}, 10), 50);

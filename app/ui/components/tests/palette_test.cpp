@@ -32,7 +32,7 @@ struct Golden {
 
 // Every colour of both palettes as built from the brand lists, computed
 // entries included.
-const Golden golden[] = {
+const Golden GOLDEN[] = {
     {"primary", &Palette::primary, "#cf3236", "#d70a0f"},
     {"primary_hover", &Palette::primary_hover, "#d93a3e", "#c2090d"},
     {"primary_active", &Palette::primary_active, "#c42d31", "#ad080c"},
@@ -77,10 +77,10 @@ const Golden golden[] = {
     {"surface_alt", &Palette::surface_alt, "#2c2c30", "#e6e6ea"},
     {"shadow_soft", &Palette::shadow_soft, "#00000040", "#0000000d"},
 };
-static_assert(std::size(golden) == 43);
+static_assert(std::size(GOLDEN) == 43);
 
 TEST(Palette, EveryColourMatchesTheGoldenTableInBothModes) {
-    for (const Golden& g : golden) {
+    for (const Golden& g : GOLDEN) {
         EXPECT_EQ(hex_of(dark().*g.member), g.dark) << g.field << " (dark)";
         EXPECT_EQ(hex_of(light().*g.member), g.light) << g.field << " (light)";
     }

@@ -84,7 +84,7 @@ std::string_view record(std::string_view english) {
 
 TEST_F(TextsTest, EffectTableHoldsExactlyTheCataloguesTexts) {
     dsp::set_translate(record);
-    for (std::uint8_t n = 0; n < dsp::EffectKind::count; ++n) {
+    for (std::uint8_t n = 0; n < dsp::EffectKind::COUNT; ++n) {
         const dsp::EffectKind kind = *dsp::EffectKind::from_number(n);
         EXPECT_FALSE(kind.title()().empty());
         kind.description()();

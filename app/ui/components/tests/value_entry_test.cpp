@@ -15,7 +15,7 @@ namespace ui::components::slider {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 struct Written {
     double value;
@@ -53,7 +53,7 @@ TEST(FormatValue, RoundsTiesToEvenAndDropsTrailingZeros) {
 TEST(FormatValue, HugeDecimalCountsAndNonFiniteValuesStayShort) {
     EXPECT_EQ(format_value(0.25, 4'000'000'000U), "0.25");
     EXPECT_EQ(format_value(5e-324, 2000).size(), 2 + 1074);  // the exact value, every digit
-    EXPECT_EQ(format_value(inf, 2), "inf");
+    EXPECT_EQ(format_value(INF, 2), "inf");
     EXPECT_FALSE(format_value(nan, 2).empty());
 }
 
@@ -132,7 +132,7 @@ TEST(ParseValue, TheRulesExamples) {
         {"five", 0, {}, refused},
         // relative entries with a current value that cannot be written
         {"*2", nan, {}, refused},
-        {"*2", inf, {}, refused},
+        {"*2", INF, {}, refused},
         // a result that is not finite
         {"9999999999999999999999999999999*9999999999999999999999999999999", 0, {}, 1e62},
         {"*10", 1e308, {}, refused},
@@ -235,10 +235,10 @@ TEST(ApplyValue, SnapsFromMinClampsAndReportsOnlyRealChanges) {
         {{5, 3, 1, 4}, 7, nothing},
         {{0, 10, 1, nan}, 7, nothing},
         {{nan, 10, 1, 5}, 7, nothing},
-        {{0, inf, 1, 5}, 7, nothing},
+        {{0, INF, 1, 5}, 7, nothing},
         {{0, 10, 1, 5}, nan, nothing},
-        {{0, 10, inf, 5}, 7, nothing},
-        {{0, 10, 1, 5}, inf, nothing},
+        {{0, 10, INF, 5}, 7, nothing},
+        {{0, 10, 1, 5}, INF, nothing},
     };
     for (const Applied& c : cases) {
         EXPECT_EQ(c.rule.apply(c.candidate), c.result)

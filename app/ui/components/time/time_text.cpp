@@ -34,7 +34,7 @@ struct Make {
     }
 };
 
-constexpr auto time_records = i18n::text_rows::records<TimeTexts, Make>();
+constexpr auto TIME_RECORDS = i18n::text_rows::records<TimeTexts, Make>();
 
 }  // namespace
 
@@ -77,7 +77,7 @@ std::string khz(std::uint32_t rate) {
 }
 
 const TimeTexts& TimeTexts::of(i18n::Language language) {
-    return time_records[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
+    return TIME_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 const TimeTexts& TimeTexts::current() {

@@ -10,19 +10,19 @@
 namespace audio {
 namespace {
 
-constexpr std::string_view system_choice = "As the system chooses";
+constexpr std::string_view SYSTEM_CHOICE = "As the system chooses";
 
 TEST(PulseHost, ListsTheNullSinkAndLeavesItsMonitorOutOfTheInputs) {
     host::testing::SoundServer server("vantro_test_sink");
     auto host = host::make_pulse_host();
 
-    const auto outputs = list_devices(*host, Direction::Output, system_choice);
+    const auto outputs = list_devices(*host, Direction::Output, SYSTEM_CHOICE);
     const auto sink = std::ranges::find(
         outputs, std::optional<std::string>("pulse:vantro_test_sink"), &DeviceEntry::id);
     ASSERT_NE(sink, outputs.end());
     EXPECT_FALSE(sink->label.empty());
 
-    const auto inputs = list_devices(*host, Direction::Input, system_choice);
+    const auto inputs = list_devices(*host, Direction::Input, SYSTEM_CHOICE);
     for (const auto& entry : inputs) {
         EXPECT_EQ(entry.id.value_or("").find(".monitor"), std::string::npos) << *entry.id;
     }
@@ -45,7 +45,7 @@ TEST(PulseHost, TheStoredChoiceFindsTheSameDeviceAcrossAServerRestart) {
 
     server.stop();
     EXPECT_FALSE(find_device_by_hash(*host, stored, Direction::Output));
-    EXPECT_EQ(list_devices(*host, Direction::Output, system_choice).size(), 1u);
+    EXPECT_EQ(list_devices(*host, Direction::Output, SYSTEM_CHOICE).size(), 1u);
     EXPECT_EQ(choose_device(*host, std::nullopt, Direction::Output).error().fmt(),
               "no audio device");
 

@@ -27,36 +27,36 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::PlayFixture;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::uint64_t punch_in = 3 * rate;
-constexpr std::uint64_t punch_out = 4 * rate;
-constexpr float noise_amplitude = 0.3f;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::uint64_t PUNCH_IN = 3 * RATE;
+constexpr std::uint64_t PUNCH_OUT = 4 * RATE;
+constexpr float NOISE_AMPLITUDE = 0.3f;
 // Uniform noise's RMS (amplitude ÷ √3) through the centre pan (× √½).
-constexpr float noise_level = noise_amplitude * 0.40824829f;
+constexpr float NOISE_LEVEL = NOISE_AMPLITUDE * 0.40824829f;
 
 std::vector<float> noise(std::size_t frames) {
     std::vector<float> values(frames);
     std::uint32_t state = 0x2468ace1u;
     for (float& value : values) {
         state = state * 1664525u + 1013904223u;
-        value = noise_amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        value = NOISE_AMPLITUDE * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
     }
     return values;
 }
 
 // A session of one dialogue track holding ten seconds of noise from 0.
 OpenDocument noise_session() {
-    session::Session session(rate);
+    session::Session session(RATE);
     session.add_track("voice", session::TrackKind::Dialogue);
     session::MediaRef media{.id = session.draw_id(),
                             .path = "/noise.wav",
                             .relative = std::nullopt,
                             .fingerprint = {},
-                            .sample_rate = rate,
+                            .sample_rate = RATE,
                             .channels = 1,
-                            .frames = 10 * rate};
+                            .frames = 10 * RATE};
     const std::uint64_t id = session.intern_media(media);
-    session.add_clip(0, id, "noise", 0, 10 * rate);
+    session.add_clip(0, id, "noise", 0, 10 * RATE);
     return OpenDocument(document::Document(std::move(session)), std::nullopt, "session",
                         OpenDocument::standard_size_of());
 }
@@ -91,9 +91,9 @@ TEST(DevicePlay, APunchInTakeThroughTheEditorLandsAtThePunchAndHoldsOnlyTheSessi
         auto& cache = *document.caches.render_state;
         const std::lock_guard lock(cache.lock);
         cache.cache.put(media, std::make_shared<const audio::AudioBuffer>(
-                                   audio::AudioBuffer::create(rate, {noise(10 * rate)}).value()));
+                                   audio::AudioBuffer::create(RATE, {noise(10 * RATE)}).value()));
         editor.recording.punch = true;
-        editor.select(cx, Selection{.start = punch_in, .end = punch_out});
+        editor.select(cx, Selection{.start = PUNCH_IN, .end = PUNCH_OUT});
         start_recording(editor, cx);
     });
     fixture.app.run_until_parked();
@@ -103,7 +103,7 @@ TEST(DevicePlay, APunchInTakeThroughTheEditorLandsAtThePunchAndHoldsOnlyTheSessi
     EXPECT_EQ(path.parent_path(), fixture.playback->take_folder());
 
     ASSERT_TRUE(run_until(
-        fixture, [&] { return fixture.read().player.playhead > punch_out + rate / 2; }, 20s));
+        fixture, [&] { return fixture.read().player.playhead > PUNCH_OUT + RATE / 2; }, 20s));
     fixture.update([](Editor& editor, EditorContext& cx) { play_pause(editor, cx); });
     fixture.app.run_until_parked();
     EXPECT_FALSE(fixture.playback->recording);
@@ -113,10 +113,10 @@ TEST(DevicePlay, APunchInTakeThroughTheEditorLandsAtThePunchAndHoldsOnlyTheSessi
     // The punch span was cleared of the noise clip and the take put there.
     ASSERT_EQ(track.clips->size(), 3u);
     const session::Clip& take = *(*track.clips)[1];
-    EXPECT_EQ((*track.clips)[0]->end(), punch_in);
+    EXPECT_EQ((*track.clips)[0]->end(), PUNCH_IN);
     EXPECT_EQ(take.name, path.filename().string());
-    EXPECT_LE(take.start - punch_in, 1024u) << take.start;
-    EXPECT_NEAR(static_cast<double>(take.length), static_cast<double>(punch_out - punch_in), 2048);
+    EXPECT_LE(take.start - PUNCH_IN, 1024u) << take.start;
+    EXPECT_NEAR(static_cast<double>(take.length), static_cast<double>(PUNCH_OUT - PUNCH_IN), 2048);
     EXPECT_EQ((*track.clips)[2]->start, take.end());
 
     // The take is the session's noise from the monitor, no count-in click.
@@ -125,14 +125,14 @@ TEST(DevicePlay, APunchInTakeThroughTheEditorLandsAtThePunchAndHoldsOnlyTheSessi
     EXPECT_EQ(decoded->buffer.channel_count(), 2u);
     EXPECT_EQ(decoded->frames(), take.length);
     const std::span<const float> left = decoded->buffer.channel(0);
-    constexpr std::size_t window = rate / 100;
+    constexpr std::size_t window = RATE / 100;
     for (std::size_t at = 0; at + window <= left.size(); at += window) {
         double sum = 0.0;
         for (std::size_t i = at; i < at + window; ++i) {
             sum += static_cast<double>(left[i]) * left[i];
         }
         const float level = static_cast<float>(std::sqrt(sum / window));
-        ASSERT_NEAR(level, noise_level, 0.3f * noise_level) << "10 ms window at " << at;
+        ASSERT_NEAR(level, NOISE_LEVEL, 0.3f * NOISE_LEVEL) << "10 ms window at " << at;
     }
     fs::remove(path);
 }
@@ -147,7 +147,7 @@ TEST(DevicePlay, UnloadingTheSinkStopsThePlayerFinishesTheTakeAndTellsTheUser) {
     ASSERT_TRUE(fixture.playback->recording) << (fixture.log->empty() ? "" : fixture.log->back());
     const fs::path path = fixture.playback->recording->path;
     ASSERT_TRUE(run_until(
-        fixture, [&] { return fixture.playback->player->shared().position.load() > rate / 2; },
+        fixture, [&] { return fixture.playback->player->shared().position.load() > RATE / 2; },
         10s));
 
     ASSERT_EQ(std::system("pactl unload-module module-null-sink >/dev/null 2>&1"), 0);
@@ -168,7 +168,7 @@ TEST(DevicePlay, UnloadingTheSinkStopsThePlayerFinishesTheTakeAndTellsTheUser) {
     const OpenDocument* document = fixture.read().active_document();
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->path, path);
-    EXPECT_GT(document->history.length_frames(), rate / 4);
+    EXPECT_GT(document->history.length_frames(), RATE / 4);
     fs::remove(path);
 }
 

@@ -25,10 +25,10 @@ using testing::file_document;
 using testing::PlayFixture;
 using testing::session_document;
 
-constexpr std::uint64_t rate = 48000;
+constexpr std::uint64_t RATE = 48000;
 // The tick's period: how far the playhead may trail the engine.
-constexpr std::uint64_t tick_frames = rate * 40 / 1000;
-constexpr std::uint64_t block = 1024;
+constexpr std::uint64_t TICK_FRAMES = RATE * 40 / 1000;
+constexpr std::uint64_t BLOCK = 1024;
 
 class HeadlessPlay : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(HeadlessPlay, PlaysFromTheUiThreadForTheTimeThatPassesAndStopsAtTheEnd) {
-    fixture.open(file_document(editor::testing::steady_audio(1, 2 * rate, 0.1f)));
+    fixture.open(file_document(editor::testing::steady_audio(1, 2 * RATE, 0.1f)));
     press(play_pause);
     ASSERT_TRUE(fixture.playback->player);
     EXPECT_TRUE(player().is_headless());
@@ -56,7 +56,7 @@ TEST_F(HeadlessPlay, PlaysFromTheUiThreadForTheTimeThatPassesAndStopsAtTheEnd) {
     EXPECT_FALSE(player().stamp->preview);
 
     fixture.app.advance_clock(500ms);
-    EXPECT_NEAR(static_cast<double>(playhead()), 0.5 * rate, tick_frames);
+    EXPECT_NEAR(static_cast<double>(playhead()), 0.5 * RATE, TICK_FRAMES);
 
     // Pausing keeps the playhead where the engine was; nothing moves on.
     press(play_pause);
@@ -69,12 +69,12 @@ TEST_F(HeadlessPlay, PlaysFromTheUiThreadForTheTimeThatPassesAndStopsAtTheEnd) {
     press(play_pause);
     fixture.app.advance_clock(2s);
     EXPECT_FALSE(player().playing());
-    EXPECT_EQ(playhead(), 2 * rate);
+    EXPECT_EQ(playhead(), 2 * RATE);
 
     // From the end, playing starts over at the beginning.
     press(play_pause);
     fixture.app.advance_clock(200ms);
-    EXPECT_LT(playhead(), rate / 4);
+    EXPECT_LT(playhead(), RATE / 4);
 }
 
 TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
@@ -89,8 +89,8 @@ TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
     // Document frame 44100 is engine frame 48000; the pump after the seek
     // renders a block at most.
     const std::uint64_t engine_position = player().shared().position.load();
-    EXPECT_GE(engine_position, rate);
-    EXPECT_LE(engine_position, rate + block);
+    EXPECT_GE(engine_position, RATE);
+    EXPECT_LE(engine_position, RATE + BLOCK);
     fixture.app.advance_clock(1s);
     EXPECT_NEAR(static_cast<double>(playhead()), 2.0 * file_rate, file_rate * 40 / 1000 + 1);
 
@@ -105,7 +105,7 @@ TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
 }
 
 TEST_F(HeadlessPlay, AnEditWhilePlayingSwapsInANewGraphThatGoesOnWhereItWas) {
-    fixture.open(file_document(editor::testing::steady_audio(1, 10 * rate, 0.1f)));
+    fixture.open(file_document(editor::testing::steady_audio(1, 10 * RATE, 0.1f)));
     press(play_pause);
     fixture.app.advance_clock(1s);
     const std::uint64_t before = player().stamp->changes;
@@ -113,7 +113,7 @@ TEST_F(HeadlessPlay, AnEditWhilePlayingSwapsInANewGraphThatGoesOnWhereItWas) {
         OpenDocument& document = *editor.active_document();
         ASSERT_TRUE(document.commit("Louder",
                                     document::Document(document::File{
-                                        editor::testing::steady_audio(1, 10 * rate, 0.2f), {}}),
+                                        editor::testing::steady_audio(1, 10 * RATE, 0.2f), {}}),
                                     document.selection, fixture.app.now()));
         editor.refresh_after_edit(cx);
     });
@@ -121,14 +121,14 @@ TEST_F(HeadlessPlay, AnEditWhilePlayingSwapsInANewGraphThatGoesOnWhereItWas) {
     ASSERT_TRUE(player().stamp);
     EXPECT_NE(player().stamp->changes, before);
     EXPECT_TRUE(player().playing());
-    EXPECT_NEAR(static_cast<double>(player().position()), 1.0 * rate, 2 * tick_frames);
+    EXPECT_NEAR(static_cast<double>(player().position()), 1.0 * RATE, 2 * TICK_FRAMES);
 }
 
 TEST_F(HeadlessPlay, APunchTakeOnASessionRecordsSilenceIntoTheProcessFolderAndLandsAtThePunch) {
     fixture.open(session_document({session::TrackKind::Music, session::TrackKind::Dialogue}));
     fixture.update([&](Editor& editor, EditorContext& cx) {
         editor.recording.punch = true;
-        editor.select(cx, Selection{.start = 3 * rate, .end = 4 * rate});
+        editor.select(cx, Selection{.start = 3 * RATE, .end = 4 * RATE});
     });
     press(start_recording);
     ASSERT_TRUE(fixture.playback->recording);
@@ -152,8 +152,8 @@ TEST_F(HeadlessPlay, APunchTakeOnASessionRecordsSilenceIntoTheProcessFolderAndLa
     const session::Track& dialogue = *(*session.tracks)[1];
     ASSERT_EQ(dialogue.clips->size(), 1u);
     const session::Clip& clip = *(*dialogue.clips)[0];
-    EXPECT_LE(clip.start - 3 * rate, block) << clip.start;
-    EXPECT_NEAR(static_cast<double>(clip.length), rate, 2 * block);
+    EXPECT_LE(clip.start - 3 * RATE, BLOCK) << clip.start;
+    EXPECT_NEAR(static_cast<double>(clip.length), RATE, 2 * BLOCK);
     EXPECT_EQ(clip.name, path.filename().string());
     EXPECT_EQ(document.selection.clips, std::vector<std::uint64_t>{clip.id});
     EXPECT_TRUE((*session.tracks)[0]->clips->empty());
@@ -176,7 +176,7 @@ TEST_F(HeadlessPlay, APunchTakeOnASessionRecordsSilenceIntoTheProcessFolderAndLa
 
 TEST_F(HeadlessPlay, SwitchingDocumentsFinishesTheTakeIntoItsSessionAndReleasingReopens) {
     fixture.open(session_document({session::TrackKind::Dialogue}));
-    fixture.open(file_document(editor::testing::steady_audio(1, rate, 0.1f)));
+    fixture.open(file_document(editor::testing::steady_audio(1, RATE, 0.1f)));
     fixture.update([](Editor& editor, EditorContext& cx) {
         editor.activate_document(cx, 0);
         start_recording(editor, cx);
@@ -196,8 +196,8 @@ TEST_F(HeadlessPlay, SwitchingDocumentsFinishesTheTakeIntoItsSessionAndReleasing
     const session::Session& session = *fixture.read().documents[0].history.session();
     const session::Track& track = *(*session.tracks)[0];
     ASSERT_EQ(track.clips->size(), 1u);
-    EXPECT_LE((*track.clips)[0]->start, block);
-    EXPECT_NEAR(static_cast<double>((*track.clips)[0]->length), rate, 2 * block);
+    EXPECT_LE((*track.clips)[0]->start, BLOCK);
+    EXPECT_NEAR(static_cast<double>((*track.clips)[0]->length), RATE, 2 * BLOCK);
 
     fixture.update([](Editor& editor, EditorContext& cx) { release_player(editor, cx); });
     EXPECT_FALSE(fixture.playback->player);
@@ -220,7 +220,7 @@ TEST_F(HeadlessPlay, ANewFileTakeWithoutADocumentOpensAsADocumentOfSilence) {
     EXPECT_EQ(document->path, path);
     EXPECT_EQ(document->display_name, path.stem().string());
     EXPECT_EQ(document->history.sample_rate(), 48000u);
-    EXPECT_NEAR(static_cast<double>(document->history.length_frames()), rate, 2 * block);
+    EXPECT_NEAR(static_cast<double>(document->history.length_frames()), RATE, 2 * BLOCK);
     EXPECT_TRUE(fixture.logged(std::string("toast ") + std::string(texts::QUIET_INPUT)));
     fs::remove(path);
 }
@@ -257,10 +257,10 @@ TEST_F(HeadlessPlay, TheEndOfATakeTellsWhatWentWrongAndKeepsTheFile) {
     const fs::path path = "/kept/Recording 2026-12-19 14.05.09.wav";
     const engine::FinishedTake dropped{.start_frame = 0,
                                        .path = path,
-                                       .frames = rate,
+                                       .frames = RATE,
                                        .channels = 1,
-                                       .overrun_frames = rate / 2,
-                                       .sample_rate = rate};
+                                       .overrun_frames = RATE / 2,
+                                       .sample_rate = RATE};
     engine::FinishedTake cut = dropped;
     cut.overrun_frames = 0;
     cut.completion = record::Completion::AfterError;
@@ -291,9 +291,9 @@ TEST_F(HeadlessPlay, TheEndOfATakeTellsWhatWentWrongAndKeepsTheFile) {
 }
 
 TEST_F(HeadlessPlay, AnEffectPreviewLoopsAProcessedCopyAndLeavesTheDocumentAlone) {
-    fixture.open(file_document(editor::testing::steady_audio(1, 60 * rate, 0.1f)));
+    fixture.open(file_document(editor::testing::steady_audio(1, 60 * RATE, 0.1f)));
     fixture.update([&](Editor& editor, EditorContext& cx) {
-        editor.select(cx, Selection{.start = rate, .end = 50 * rate});
+        editor.select(cx, Selection{.start = RATE, .end = 50 * RATE});
         preview_effects(editor, cx, {dsp::step::Reverse{}});
     });
     fixture.app.run_until_parked();
@@ -304,7 +304,7 @@ TEST_F(HeadlessPlay, AnEffectPreviewLoopsAProcessedCopyAndLeavesTheDocumentAlone
     // A 49 s selection previews its first 20 s, in a loop.
     fixture.app.advance_clock(25s);
     EXPECT_TRUE(player().playing());
-    EXPECT_LT(player().position(), 20 * rate);
+    EXPECT_LT(player().position(), 20 * RATE);
     EXPECT_EQ(playhead(), playhead_before);
 
     fixture.update([&](Editor& editor, EditorContext& cx) { stop_preview(editor, cx); });
@@ -329,10 +329,10 @@ TEST_F(HeadlessPlay, AnEffectPreviewLoopsAProcessedCopyAndLeavesTheDocumentAlone
 // The learned profile goes with the chain: a noise reduction previews
 // instead of failing for want of one.
 TEST_F(HeadlessPlay, APreviewOfTheNoiseReductionUsesTheLearnedProfile) {
-    fixture.open(file_document(editor::testing::steady_audio(1, 4 * rate, 0.1f)));
+    fixture.open(file_document(editor::testing::steady_audio(1, 4 * RATE, 0.1f)));
     fixture.update([&](Editor& editor, EditorContext& cx) {
         auto profile = dsp::learn_noise_profile(
-            editor.active_document()->history.audio_file()->audio->buffer().slice(0, rate));
+            editor.active_document()->history.audio_file()->audio->buffer().slice(0, RATE));
         ASSERT_TRUE(profile.has_value());
         editor.active_document()->jobs.noise_profile =
             std::make_shared<const dsp::NoiseProfile>(std::move(*profile));

@@ -21,16 +21,16 @@ using testing::one_clip_session;
 using testing::PlayFixture;
 using testing::put_steady_media;
 
-constexpr std::uint64_t rate = 48000;
-constexpr std::uint64_t block = 1024;
+constexpr std::uint64_t RATE = 48000;
+constexpr std::uint64_t BLOCK = 1024;
 // The gain of −6.0206 dB.
-constexpr float half_db = -6.0206f;
+constexpr float HALF_DB = -6.0206f;
 
 class LiveEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SOUND_NO_AUDIO", "", 1);
-        fixture.open(one_clip_session(10 * rate));
+        fixture.open(one_clip_session(10 * RATE));
         fixture.update([](Editor& editor, EditorContext&) {
             put_steady_media(*editor.active_document(), 0.5f);
         });
@@ -71,7 +71,7 @@ TEST_F(LiveEngine, AVolumeSliderWhilePlayingChangesWhatIsHeardInTheGraphThatPlay
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         for (int step = 1; step <= 5; ++step) {
-            editor.set_track_volume(cx, id, half_db * static_cast<float>(step) / 5.0f);
+            editor.set_track_volume(cx, id, HALF_DB * static_cast<float>(step) / 5.0f);
         }
     });
     fixture.app.run_until_parked();
@@ -83,7 +83,7 @@ TEST_F(LiveEngine, AVolumeSliderWhilePlayingChangesWhatIsHeardInTheGraphThatPlay
     EXPECT_EQ(player().stamp->changes, document().generation);
     EXPECT_EQ(fixture.playback->graphs_preparing, 0u);
     EXPECT_TRUE(player().playing());
-    EXPECT_NEAR(static_cast<double>(player().position()), 0.4 * rate, 2.0 * block);
+    EXPECT_NEAR(static_cast<double>(player().position()), 0.4 * RATE, 2.0 * BLOCK);
     EXPECT_EQ(document().history.current_step().label.text(), editor::texts::VOLUME);
 }
 
@@ -175,7 +175,7 @@ TEST_P(MissedLiveVolume, SendsNothingToTheGraphThatPlays) {
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         c.before_the_change(editor, cx, *fixture.playback);
-        editor.set_track_volume(cx, id, half_db);
+        editor.set_track_volume(cx, id, HALF_DB);
     });
     fixture.app.run_until_parked();
     fixture.app.advance_clock(200ms);
@@ -202,7 +202,7 @@ TEST_F(LiveEngine, AVolumeChangedWhileTheFirstGraphIsPreparedIsPlayedByTheOneAft
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         play_pause(editor, cx);
-        editor.set_track_volume(cx, id, half_db);
+        editor.set_track_volume(cx, id, HALF_DB);
     });
     fixture.app.run_until_parked();
     fixture.app.advance_clock(200ms);
@@ -218,7 +218,7 @@ TEST_F(LiveEngine, AVolumeChangeWhileStoppedIsHeardAtTheNextPlay) {
     press(play_pause);
     const std::uint64_t id = track_id();
     fixture.update(
-        [&](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, id, half_db); });
+        [&](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, id, HALF_DB); });
     ASSERT_TRUE(player().stamp) << "the paused graph took the volume";
     EXPECT_EQ(player().stamp->changes, document().generation);
     press(play_pause);
@@ -240,16 +240,16 @@ TEST_F(LiveEngine, SeekingWhileStoppedPositionsTheEngineAndPlayStartsThere) {
         editor.end_gesture(cx);
     });
     fixture.app.advance_clock(40ms);
-    EXPECT_EQ(fixture.read().player.playhead, 3 * rate);
+    EXPECT_EQ(fixture.read().player.playhead, 3 * RATE);
     EXPECT_FALSE(player().playing());
-    EXPECT_EQ(player().shared().position.load(), 3 * rate);
+    EXPECT_EQ(player().shared().position.load(), 3 * RATE);
     EXPECT_GT(master_level(), 0.0f) << "a located engine plays a short snippet";
 
     // Stepping by the keys moves the playhead alone.
     fixture.update([](Editor& editor, EditorContext& cx) { move_playhead_by(editor, cx, 1.0); });
     fixture.app.advance_clock(40ms);
-    EXPECT_EQ(fixture.read().player.playhead, 4 * rate);
-    EXPECT_EQ(player().shared().position.load(), 3 * rate);
+    EXPECT_EQ(fixture.read().player.playhead, 4 * RATE);
+    EXPECT_EQ(player().shared().position.load(), 3 * RATE);
 
     // Past the session's end the playhead stops at the end.
     fixture.update([](Editor& editor, EditorContext& cx) {
@@ -258,24 +258,24 @@ TEST_F(LiveEngine, SeekingWhileStoppedPositionsTheEngineAndPlayStartsThere) {
         editor.end_gesture(cx);
     });
     fixture.app.advance_clock(40ms);
-    EXPECT_EQ(fixture.read().player.playhead, 10 * rate);
-    EXPECT_EQ(player().shared().position.load(), 10 * rate);
+    EXPECT_EQ(fixture.read().player.playhead, 10 * RATE);
+    EXPECT_EQ(player().shared().position.load(), 10 * RATE);
 
     fixture.update(
-        [](Editor& editor, EditorContext& cx) { editor.set_playhead(cx, 2 * rate, Locate::Yes); });
+        [](Editor& editor, EditorContext& cx) { editor.set_playhead(cx, 2 * RATE, Locate::Yes); });
     press(play_pause);
     fixture.app.advance_clock(100ms);
     ASSERT_TRUE(player().playing());
-    EXPECT_GE(player().position(), 2 * rate);
-    EXPECT_LE(player().position(), 2 * rate + rate / 10 + 2 * block);
+    EXPECT_GE(player().position(), 2 * RATE);
+    EXPECT_LE(player().position(), 2 * RATE + RATE / 10 + 2 * BLOCK);
 }
 
 TEST_F(LiveEngine, SeekingWhilePlayingMovesTheEngineAtOnce) {
     play_a_while();
     fixture.update(
-        [](Editor& editor, EditorContext& cx) { editor.set_playhead(cx, 6 * rate, Locate::No); });
-    EXPECT_GE(player().shared().position.load(), 6 * rate);
-    EXPECT_LE(player().shared().position.load(), 6 * rate + 2 * block);
+        [](Editor& editor, EditorContext& cx) { editor.set_playhead(cx, 6 * RATE, Locate::No); });
+    EXPECT_GE(player().shared().position.load(), 6 * RATE);
+    EXPECT_LE(player().shared().position.load(), 6 * RATE + 2 * BLOCK);
     EXPECT_TRUE(player().playing());
 }
 

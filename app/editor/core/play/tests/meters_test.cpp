@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using testing::file_document;
 using testing::PlayFixture;
 
-const Instant start{};
+const Instant START{};
 
 TEST(MeterBallistics, AfterPlaybackTheOutputHalvesEachTickUntilItIsGone) {
     MeterRecord meters;
@@ -70,7 +70,7 @@ TEST(MeterBallistics, APeakIsHeldOneAndAHalfSecondsUnlessAHigherOneComes) {
         SCOPED_TRACE(step.at.count());
         meters.output_left = step.left;
         meters.output_right = step.right;
-        hold_peak(meters, start + step.at);
+        hold_peak(meters, START + step.at);
         EXPECT_EQ(meters.held_peak, step.held);
     }
 }
@@ -79,32 +79,32 @@ TEST(MeterBallistics, ATakesLevelHistoryHasOneValuePerTickFromWhenCaptureBegan) 
     MeterRecord meters;
     TakeLevels levels;
     // Before capture (a count-in) only the pair is shown.
-    note_input(meters, levels, 0.3f, 0.1f, false, start);
+    note_input(meters, levels, 0.3f, 0.1f, false, START);
     EXPECT_EQ(meters.input_left, 0.3f);
     EXPECT_EQ(meters.input_right, 0.1f);
     EXPECT_TRUE(meters.record_peaks.empty());
-    note_input(meters, levels, 0.2f, 0.4f, true, start + 1s);
+    note_input(meters, levels, 0.2f, 0.4f, true, START + 1s);
     EXPECT_EQ(meters.record_peaks, std::vector<float>{0.4f});
     // A late tick fills the values it missed with its level.
-    note_input(meters, levels, 0.1f, 0.0f, true, start + 1s + 120ms);
+    note_input(meters, levels, 0.1f, 0.0f, true, START + 1s + 120ms);
     EXPECT_EQ(meters.record_peaks, (std::vector<float>{0.4f, 0.1f, 0.1f, 0.1f}));
     // Two reads within one value's time keep the larger.
-    note_input(meters, levels, 0.05f, 0.6f, true, start + 1s + 130ms);
+    note_input(meters, levels, 0.05f, 0.6f, true, START + 1s + 130ms);
     EXPECT_EQ(meters.record_peaks.back(), 0.6f);
     // The history ends at twelve hours.
-    note_input(meters, levels, 0.5f, 0.5f, true, start + 1s + 13h);
+    note_input(meters, levels, 0.5f, 0.5f, true, START + 1s + 13h);
     EXPECT_EQ(meters.record_peaks.size(), LEVEL_HISTORY_MOST);
 }
 
 // A stereo file of a 1 kHz sine at `db` dBFS in both channels.
 OpenDocument sine_file(double db, double seconds) {
     const double amplitude = std::pow(10.0, db / 20.0);
-    std::vector<float> wave(static_cast<std::size_t>(seconds * kHeadlessRate));
+    std::vector<float> wave(static_cast<std::size_t>(seconds * HEADLESS_RATE));
     for (std::size_t i = 0; i < wave.size(); ++i) {
         wave[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 *
-                                                          static_cast<double>(i) / kHeadlessRate));
+                                                          static_cast<double>(i) / HEADLESS_RATE));
     }
-    return file_document(*document::AudioData::create(kHeadlessRate, {wave, wave}));
+    return file_document(*document::AudioData::create(HEADLESS_RATE, {wave, wave}));
 }
 
 class HeadlessMeters : public ::testing::Test {

@@ -101,13 +101,13 @@ inline OpenDocument session_document(std::vector<session::TrackKind> kinds,
 
 // A session at 48000 Hz of one track with one clip from 0 of `frames`.
 inline OpenDocument one_clip_session(std::uint64_t frames) {
-    session::Session session(kHeadlessRate);
+    session::Session session(HEADLESS_RATE);
     session.add_track("steady", session::TrackKind::Other);
     const std::uint64_t media = session.intern_media({.id = session.draw_id(),
                                                       .path = "/steady.wav",
                                                       .relative = std::nullopt,
                                                       .fingerprint = {},
-                                                      .sample_rate = kHeadlessRate,
+                                                      .sample_rate = HEADLESS_RATE,
                                                       .channels = 1,
                                                       .frames = frames});
     session.add_clip(0, media, "steady", 0, frames);
@@ -123,7 +123,7 @@ inline void put_steady_media(OpenDocument& document, float level) {
     for (const auto& media : *document.history.session()->media) {
         cache.cache.put(media->id,
                         std::make_shared<const audio::AudioBuffer>(
-                            audio::AudioBuffer::create(kHeadlessRate,
+                            audio::AudioBuffer::create(HEADLESS_RATE,
                                                        {std::vector<float>(media->frames, level)})
                                 .value()));
     }

@@ -64,7 +64,7 @@ protected:
         commands.add_track_effect = [this](Editor&, EditorContext&, std::uint64_t,
                                            session::Effect effect) {
             calls.push_back("add " +
-                            std::to_string(dsp::EffectKind::kind_of_variant[effect.index()]));
+                            std::to_string(dsp::EffectKind::KIND_OF_VARIANT[effect.index()]));
         };
         commands.match_file_loudness = [this](Editor&, EditorContext&, std::size_t target) {
             calls.push_back("match file " + std::to_string(target));

@@ -28,7 +28,7 @@ protected:
     // Every variant of the window's state; each shows ink in `inked`.
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
                    const fw::ElementId& inked, const char* panel = "right-panel") {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

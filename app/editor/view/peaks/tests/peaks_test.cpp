@@ -14,7 +14,7 @@ namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-constexpr std::size_t long_enough = 200000;  // for pieces that are not joined
+constexpr std::size_t LONG_ENOUGH = 200000;  // for pieces that are not joined
 
 // Samples that are whole multiples of 1/32767 on the left, so the cache
 // holds them exactly, in a buffer of several pieces.
@@ -73,7 +73,7 @@ Column plain(const std::vector<float>& samples, double first, double end) {
 }
 
 TEST(Columns, TheSamplesScanMatchesAPlainScanAtEveryZoom) {
-    const audio::AudioBuffer audio = pieced_audio(long_enough);
+    const audio::AudioBuffer audio = pieced_audio(LONG_ENOUGH);
     const std::vector<float>& left = audio.channels()[0];
     struct Case {
         double start;
@@ -89,8 +89,8 @@ TEST(Columns, TheSamplesScanMatchesAPlainScanAtEveryZoom) {
         {17, 300, 70},
         {0, 1000, 25},
         {123.4, 5000, 5},
-        {long_enough - 10, 7, 3},
-        {long_enough / 3 - 50, 3.7, 40},
+        {LONG_ENOUGH - 10, 7, 3},
+        {LONG_ENOUGH / 3 - 50, 3.7, 40},
         {-1e9, 1e8, 12},
     };
     for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(Columns, TheSamplesScanMatchesAPlainScanAtEveryZoom) {
 }
 
 TEST(Columns, TheCacheGivesTheSameColumnsAsTheSamplesOnItsBlocks) {
-    const audio::AudioBuffer audio = pieced_audio(long_enough);
+    const audio::AudioBuffer audio = pieced_audio(LONG_ENOUGH);
     const Cache cache = build_cache(audio);
     // Columns on the blocks of the level they read; others read the whole
     // blocks they touch.
@@ -120,8 +120,8 @@ TEST(Columns, TheCacheGivesTheSameColumnsAsTheSamplesOnItsBlocks) {
 // holds k + 1 (over 32767).
 Cache marked_cache(std::uint64_t frames) {
     Cache cache;
-    for (std::size_t k = 0; k < std::size(cache_block_sizes); ++k) {
-        const std::uint64_t m = cache_block_sizes[k];
+    for (std::size_t k = 0; k < std::size(CACHE_BLOCK_SIZES); ++k) {
+        const std::uint64_t m = CACHE_BLOCK_SIZES[k];
         const auto value = static_cast<std::int16_t>(k + 1);
         cache.push_back({m, {std::vector<Block>((frames + m - 1) / m, Block{value, value})}});
     }
@@ -176,17 +176,17 @@ TEST(Columns, EdgesAndSamplesThatAreNotNumbers) {
 }
 
 TEST(BuildCache, LevelsOf256And4096And65536FramesPerBlock) {
-    const audio::AudioBuffer audio = pieced_audio(long_enough);
+    const audio::AudioBuffer audio = pieced_audio(LONG_ENOUGH);
     const Cache cache = build_cache(audio);
     ASSERT_EQ(cache.size(), 3u);
     const std::size_t counts[] = {782, 49, 4};
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(cache[k].block_size, cache_block_sizes[k]);
+        EXPECT_EQ(cache[k].block_size, CACHE_BLOCK_SIZES[k]);
         ASSERT_EQ(cache[k].channels.size(), 2u);
         ASSERT_EQ(cache[k].channels[1].size(), counts[k]);
         for (std::size_t b = 0; b < counts[k]; ++b) {
-            const double first = static_cast<double>(b * cache_block_sizes[k]);
-            const Column want = plain(audio.channels()[1], first, first + cache_block_sizes[k]);
+            const double first = static_cast<double>(b * CACHE_BLOCK_SIZES[k]);
+            const Column want = plain(audio.channels()[1], first, first + CACHE_BLOCK_SIZES[k]);
             const Block block = cache[k].channels[1][b];
             EXPECT_EQ(block.min, static_cast<std::int16_t>(std::round(want.min * 32767))) << k;
             EXPECT_EQ(block.max, static_cast<std::int16_t>(std::round(want.max * 32767))) << k;
@@ -207,35 +207,35 @@ std::vector<std::uint32_t> painted_rows(const Tile& tile, std::uint32_t x,
     return rows;
 }
 
-constexpr std::uint32_t green = 0xff5aa522;  // #22A55A opaque, packed R | G << 8 | B << 16
-constexpr std::array<std::uint8_t, 4> green_bytes = {0x5a, 0xa5, 0x22, 0xff};
+constexpr std::uint32_t GREEN = 0xff5aa522;  // #22A55A opaque, packed R | G << 8 | B << 16
+constexpr std::array<std::uint8_t, 4> GREEN_BYTES = {0x5a, 0xa5, 0x22, 0xff};
 
 TEST(RenderTile, BarsOverTheCentreLine) {
     const Column set[] = {{true, 0.5f, 0.5f}, {true, -1, 1},         {},
                           {true, 0, 0},       {true, -0.25f, 0.75f}, {true, -3, 3}};
     const std::uint32_t centre = 0x80ffffff;  // white at alpha 128
-    const Tile tile = render_tile(set, 28, green, centre, 1);
+    const Tile tile = render_tile(set, 28, GREEN, centre, 1);
     ASSERT_EQ(tile.width, 6u);
     ASSERT_EQ(tile.height, 28u);
     ASSERT_EQ(tile.bytes.size(), 6u * 28 * 4);
     const std::array<std::uint8_t, 4> half_white = {0x80, 0x80, 0x80, 0x80};
     // half 14, scale 13: 0.5 gives top floor(7.5) = 7 and bottom ceil(7.5) = 8.
-    EXPECT_EQ(painted_rows(tile, 0, green_bytes), (std::vector<std::uint32_t>{7, 8}));
+    EXPECT_EQ(painted_rows(tile, 0, GREEN_BYTES), (std::vector<std::uint32_t>{7, 8}));
     EXPECT_EQ(painted_rows(tile, 0, half_white), std::vector<std::uint32_t>{14});
     std::vector<std::uint32_t> full;
     for (std::uint32_t y = 1; y <= 27; ++y) {
         full.push_back(y);
     }
-    EXPECT_EQ(painted_rows(tile, 1, green_bytes), full);
-    EXPECT_EQ(painted_rows(tile, 2, green_bytes), std::vector<std::uint32_t>{});
+    EXPECT_EQ(painted_rows(tile, 1, GREEN_BYTES), full);
+    EXPECT_EQ(painted_rows(tile, 2, GREEN_BYTES), std::vector<std::uint32_t>{});
     EXPECT_EQ(painted_rows(tile, 2, half_white), std::vector<std::uint32_t>{14});
-    EXPECT_EQ(painted_rows(tile, 3, green_bytes), std::vector<std::uint32_t>{14});
+    EXPECT_EQ(painted_rows(tile, 3, GREEN_BYTES), std::vector<std::uint32_t>{14});
     std::vector<std::uint32_t> part;  // top floor(14 - 9.75) = 4, bottom ceil(14 + 3.25) = 18
     for (std::uint32_t y = 4; y <= 18; ++y) {
         part.push_back(y);
     }
-    EXPECT_EQ(painted_rows(tile, 4, green_bytes), part);
-    EXPECT_EQ(painted_rows(tile, 5, green_bytes), full);  // held to full scale
+    EXPECT_EQ(painted_rows(tile, 4, GREEN_BYTES), part);
+    EXPECT_EQ(painted_rows(tile, 5, GREEN_BYTES), full);  // held to full scale
     // Everything else is transparent.
     std::size_t clear = 0;
     for (std::size_t i = 0; i < tile.bytes.size(); i += 4) {
@@ -246,23 +246,23 @@ TEST(RenderTile, BarsOverTheCentreLine) {
 
 TEST(RenderTile, GainSizesAndColours) {
     const Column quiet[] = {{true, -0.25f, 0.25f}};
-    EXPECT_EQ(painted_rows(render_tile(quiet, 28, green, 0, 4), 0, green_bytes).size(), 27u);
+    EXPECT_EQ(painted_rows(render_tile(quiet, 28, GREEN, 0, 4), 0, GREEN_BYTES).size(), 27u);
     // A silent column with an odd row count paints the centre row and the
     // one below it.
     const Column silent[] = {{true, 0, 0}};
-    EXPECT_EQ(painted_rows(render_tile(silent, 9, green, 0, 1), 0, green_bytes),
+    EXPECT_EQ(painted_rows(render_tile(silent, 9, GREEN, 0, 1), 0, GREEN_BYTES),
               (std::vector<std::uint32_t>{4, 5}));
     // Rows 0 and 1 make two rows; with one row the centre is row 0.
-    const Tile tiny = render_tile({}, 1, green, 0xff0000ff, 1);
+    const Tile tiny = render_tile({}, 1, GREEN, 0xff0000ff, 1);
     EXPECT_EQ(tiny.width, 1u);
     EXPECT_EQ(tiny.height, 2u);
     EXPECT_EQ(painted_rows(tiny, 0, {0, 0, 0xff, 0xff}), std::vector<std::uint32_t>{0});
-    EXPECT_EQ(render_tile(silent, 0, green, 0, 1).height, 2u);
+    EXPECT_EQ(render_tile(silent, 0, GREEN, 0, 1).height, 2u);
     // Alpha 128 halves the colour bytes, rounding down.
     const Tile faded = render_tile(silent, 2, 0x805aa522, 0, 1);
     EXPECT_EQ(painted_rows(faded, 0, {0x2d, 0x52, 0x11, 0x80}), std::vector<std::uint32_t>{1});
     // A gain that is not a number draws the column as silence.
-    EXPECT_EQ(painted_rows(render_tile(quiet, 9, green, 0, nan), 0, green_bytes),
+    EXPECT_EQ(painted_rows(render_tile(quiet, 9, GREEN, 0, nan), 0, GREEN_BYTES),
               (std::vector<std::uint32_t>{4, 5}));
 }
 

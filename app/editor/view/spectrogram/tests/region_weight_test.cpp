@@ -12,7 +12,7 @@
 namespace sound_app::editor::view::spectrogram {
 namespace {
 
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t RATE = 48000;
 
 std::shared_ptr<const PointList> area(std::vector<RegionPoint> points,
                                       std::optional<StrokeMargins> stroke = std::nullopt) {
@@ -20,7 +20,7 @@ std::shared_ptr<const PointList> area(std::vector<RegionPoint> points,
 }
 
 float hz_at(double height) {
-    return static_cast<float>(SpectrumAxis(rate).frequency_at(height));
+    return static_cast<float>(SpectrumAxis(RATE).frequency_at(height));
 }
 
 struct Query {
@@ -31,7 +31,7 @@ struct Query {
 
 void expect_weights(const std::shared_ptr<const PointList>& region,
                     std::initializer_list<Query> queries) {
-    const dsp::RegionShape weight = region_shape(region, rate);
+    const dsp::RegionShape weight = region_shape(region, RATE);
     for (const Query& q : queries) {
         SCOPED_TRACE(testing::Message() << "frame " << q.frame << ", height " << q.height);
         EXPECT_NEAR(weight(q.frame, hz_at(q.height)), q.weight, 1e-3);
@@ -39,7 +39,7 @@ void expect_weights(const std::shared_ptr<const PointList>& region,
 }
 
 TEST(RegionWeight, AxisPositions) {
-    const SpectrumAxis axis(rate);
+    const SpectrumAxis axis(RATE);
     EXPECT_NEAR(axis.height_of(24000), 0.0, 1e-9);
     EXPECT_NEAR(axis.height_of(40), 1.0, 1e-9);
     EXPECT_NEAR(axis.height_of(0), 1.58, 0.01);  // taken as 1 Hz, not held to the axis
@@ -51,8 +51,8 @@ TEST(RegionWeight, AxisPositions) {
 TEST(RegionWeight, TheImageRowsLieOnTheAxisAreasAreDrawnOn) {
     // Row j of an image h rows high shows the frequency at height (j + 0.5) / h.
     constexpr std::uint32_t h = 350;
-    const std::vector<std::uint16_t> bins = row_bins(h, rate);
-    const SpectrumAxis axis(rate);
+    const std::vector<std::uint16_t> bins = row_bins(h, RATE);
+    const SpectrumAxis axis(RATE);
     for (const std::uint32_t j : {0u, 100u, 175u, 300u}) {
         const double hz = axis.frequency_at((j + 0.5) / h);
         EXPECT_EQ(bins[j], std::lround(hz / 24000 * 1024)) << "row " << j;
@@ -96,7 +96,7 @@ TEST(RegionWeight, Stroke) {
 }
 
 TEST(RegionWeight, WithoutAnAreaTheBoxAppliesFully) {
-    const dsp::RegionShape weight = region_shape(nullptr, rate);
+    const dsp::RegionShape weight = region_shape(nullptr, RATE);
     EXPECT_EQ(weight(123, 1000), 1.0f);
 }
 

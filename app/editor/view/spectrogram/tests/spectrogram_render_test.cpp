@@ -22,29 +22,29 @@ using ui::testing::Renders;
 using ui::testing::Shot;
 using ui::testing::ViewWindow;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::size_t seconds = 8;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::size_t SECONDS = 8;
 
 document::SharedAudio made_of(const std::function<double(double)>& wave) {
-    std::vector<float> samples(rate * seconds);
+    std::vector<float> samples(RATE * SECONDS);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<float>(wave(static_cast<double>(i) / rate));
+        samples[i] = static_cast<float>(wave(static_cast<double>(i) / RATE));
     }
-    return *document::AudioData::create(rate, {std::move(samples)});
+    return *document::AudioData::create(RATE, {std::move(samples)});
 }
 
 // From 60 Hz to 20 kHz, exponentially: a straight rising line on the axis.
 document::SharedAudio chirp() {
-    const double k = std::log(20000.0 / 60.0) / seconds;
+    const double k = std::log(20000.0 / 60.0) / SECONDS;
     return made_of(
         [k](double t) { return 0.5 * std::sin(2 * M_PI * 60.0 * (std::exp(k * t) - 1) / k); });
 }
 
-constexpr std::array<double, 3> chord_notes{220.0, 277.18, 329.63};
+constexpr std::array<double, 3> CHORD_NOTES{220.0, 277.18, 329.63};
 document::SharedAudio chord() {
     return made_of([](double t) {
         double v = 0;
-        for (const double f : chord_notes) {
+        for (const double f : CHORD_NOTES) {
             v += 0.2 * std::sin(2 * M_PI * f * t) + 0.05 * std::sin(2 * M_PI * 2 * f * t);
         }
         return v;
@@ -73,12 +73,12 @@ protected:
             PointList outline;
             for (int i = 0; i < 24; ++i) {
                 const double angle = i * 2 * M_PI / 24;
-                outline.push_capped(static_cast<std::uint64_t>(rate * (5 + 0.8 * std::cos(angle))),
+                outline.push_capped(static_cast<std::uint64_t>(RATE * (5 + 0.8 * std::cos(angle))),
                                     static_cast<float>(0.45 + 0.25 * std::sin(angle)));
             }
             document.selection.region = std::make_shared<const PointList>(std::move(outline));
-            document.selection.start = rate * 4;
-            document.selection.end = rate * 6;
+            document.selection.start = RATE * 4;
+            document.selection.end = RATE * 6;
             cx.notify();
         });
         this->audio = audio;
@@ -103,7 +103,7 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -123,10 +123,10 @@ protected:
     float y_of(double hz) const {
         const WaveRows rows = wave_rows(420, 1, true);
         const double h = std::floor(rows.spectrum_height - 1);
-        return *rows.spectrum_top + 1 + static_cast<float>(SpectrumAxis(rate).height_of(hz) * h);
+        return *rows.spectrum_top + 1 + static_cast<float>(SpectrumAxis(RATE).height_of(hz) * h);
     }
     float x_of(double second) {
-        return static_cast<float>(second * rate /
+        return static_cast<float>(second * RATE /
                                   f.read().active_document()->view.frames_per_pixel);
     }
     // How bright the spectrum is at a point: its red channel.
@@ -141,7 +141,7 @@ protected:
 TEST_F(SpectrogramRenders, Chirp) {
     open(chirp());
     ViewWindow w = window();
-    const double k = std::log(20000.0 / 60.0) / seconds;
+    const double k = std::log(20000.0 / 60.0) / SECONDS;
     shoot_all(w, "chirp", [&](const Shot& shot) {
         for (const double t : {1.0, 3.0, 7.0}) {
             const double hz = 60.0 * std::exp(k * t);
@@ -157,7 +157,7 @@ TEST_F(SpectrogramRenders, Chord) {
     open(chord());
     ViewWindow w = window();
     shoot_all(w, "chord", [&](const Shot& shot) {
-        for (const double hz : chord_notes) {
+        for (const double hz : CHORD_NOTES) {
             EXPECT_GT(red(shot, {x_of(1.5), y_of(hz)}), 0.8f) << hz;
         }
         EXPECT_LT(red(shot, {x_of(1.5), y_of(5000)}), 0.3f);
@@ -171,7 +171,7 @@ TEST_F(SpectrogramRenders, Silence) {
     shoot_all(w, "silence", [&](const Shot& shot) {
         EXPECT_TRUE(shot.shows({x_of(1), y_of(1000)}, ground, ground, 6));
         // Inside the drawn outline: white at a quarter over the spectrum.
-        EXPECT_TRUE(shot.shows({x_of(5), y_of(SpectrumAxis(rate).frequency_at(0.45))},
+        EXPECT_TRUE(shot.shows({x_of(5), y_of(SpectrumAxis(RATE).frequency_at(0.45))},
                                fw::hsla(0, 0, 1, 0.25f), ground, 24));
     });
 }

@@ -62,7 +62,7 @@ TEST(ToolStripRenders, EachStripState) {
                                             .text_color(palette.text_muted)
                                             .child(fw::text(strip.summary)));
         });
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(c.name) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

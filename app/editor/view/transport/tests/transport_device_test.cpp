@@ -27,19 +27,19 @@ namespace {
 using namespace std::chrono_literals;
 using play::testing::PlayFixture;
 
-constexpr std::uint32_t rate = 48000;
-constexpr double tone_db = -12.0;
+constexpr std::uint32_t RATE = 48000;
+constexpr double TONE_DB = -12.0;
 
 // A stereo file of `seconds` of a 1 kHz sine at `tone_db` dBFS in both
 // channels.
 OpenDocument tone_file(double seconds) {
-    const double amplitude = std::pow(10.0, tone_db / 20.0);
-    std::vector<float> wave(static_cast<std::size_t>(seconds * rate));
+    const double amplitude = std::pow(10.0, TONE_DB / 20.0);
+    std::vector<float> wave(static_cast<std::size_t>(seconds * RATE));
     for (std::size_t i = 0; i < wave.size(); ++i) {
         wave[i] = static_cast<float>(
-            amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate));
+            amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / RATE));
     }
-    return play::testing::file_document(*document::AudioData::create(rate, {wave, wave}));
+    return play::testing::file_document(*document::AudioData::create(RATE, {wave, wave}));
 }
 
 // Lets real time pass in ticks until `done` or the deadline.
@@ -104,8 +104,8 @@ TEST(TransportDevice, PlayShowsTheTonesLevelAndStopLetsItFall) {
         fixture, window,
         [&] {
             const MeterRecord& meters = fixture.read().meters;
-            const bool near = std::abs(db(meters.output_left) - tone_db) <= 0.5 &&
-                              std::abs(db(meters.output_right) - tone_db) <= 0.5;
+            const bool near = std::abs(db(meters.output_left) - TONE_DB) <= 0.5 &&
+                              std::abs(db(meters.output_right) - TONE_DB) <= 0.5;
             settled = near ? settled + 1 : 0;
             return settled >= 25;
         },
@@ -115,7 +115,7 @@ TEST(TransportDevice, PlayShowsTheTonesLevelAndStopLetsItFall) {
     // The bar draws it: the left fill takes the tone's share of its track.
     const auto track = window.find("level-left").children()[0];
     const float share = track.children()[0].bounds().size.width / track.bounds().size.width;
-    EXPECT_NEAR(share, meter_position(static_cast<float>(std::pow(10.0, tone_db / 20.0))), 0.01f);
+    EXPECT_NEAR(share, meter_position(static_cast<float>(std::pow(10.0, TONE_DB / 20.0))), 0.01f);
 
     window.click(window.find("stop").point(0.5f, 0.5f));
     fixture.app.run_until_parked();

@@ -65,7 +65,7 @@ TEST(TransportRenders, EachTransportState) {
                 state, [](fw::App&) -> std::optional<TransportState> { return std::nullopt; }, w,
                 a);
         });
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(c.name) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

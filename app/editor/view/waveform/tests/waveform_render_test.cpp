@@ -59,7 +59,7 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::render_variants) {
+        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
