@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto extensions = codec::open_extensions();
     const std::string_view extension = extensions[data[0] % extensions.size()];
     const std::span<const std::uint8_t> bytes(data + 1, size - 1);
-    if (!codec::sniff_pcm_header(bytes.first(std::min(bytes.size(), codec::sniff_head_bytes)),
+    if (!codec::sniff_pcm_header(bytes.first(std::min(bytes.size(), codec::SNIFF_HEAD_BYTES)),
                                  limits.max_channels)) {
         return 0;
     }
