@@ -13,6 +13,7 @@
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/window/effect_sheet_wiring.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace shell::window {
@@ -77,10 +78,7 @@ void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
                 commands::apply_rack(e, cx);
                 break;
             case RackRun::SaveFavourite:
-                if (const auto* document = e.active_document()) {
-                    (void)commands::save_favourite(e, cx, commands::default_favourite_name(e),
-                                                   document->rack);
-                }
+                name_rack_favourite(e, cx);
                 break;
         }
     };
@@ -145,6 +143,13 @@ void install_panel_commands(fw::App& app) {
         commands::set_room_send(e, cx, track, level_db);
     };
     install_file_rack(panel);
+    panel.open_rack_item = [](std::size_t item, fw::Window& window, fw::App& a) {
+        open_rack_item_sheet(window.handle(), a, item);
+    };
+    panel.open_track_effect = [](std::uint64_t track, std::size_t insert, fw::Window& window,
+                                 fw::App& a) {
+        open_track_effect_sheet(window.handle(), a, track, insert);
+    };
 }
 
 }  // namespace shell::window
