@@ -507,7 +507,10 @@ fw::AnyElement EffectSheet::render(fw::Window& window, fw::Context<EffectSheet>&
         default:
             break;
     }
-    return fw::into_any_element(std::move(content).child(rows(window, cx)).child(footer(cx)));
+    if (!start_.kind.param_specs().empty()) {
+        content = std::move(content).child(rows(window, cx));
+    }
+    return fw::into_any_element(std::move(content).child(footer(cx)));
 }
 
 void open_effect_sheet(EffectSheetStart start, fw::WeakEntity<Editor> editor, fw::Window& window,
