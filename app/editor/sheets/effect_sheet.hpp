@@ -76,10 +76,8 @@ public:
     void reset(fw::Context<EffectSheet>& cx);
     // Starts or stops the preview of the values as they are now.
     void toggle_preview(fw::Context<EffectSheet>& cx);
+    // Shows the rows simple mode hides, for the rest of this opening.
     void show_every_row(fw::Context<EffectSheet>& cx);
-
-    const std::vector<float>& params() const { return start_.params; }
-    bool previewing() const { return previewing_; }
 
 private:
     // The kind and values as the commands take them: normalised, on.
