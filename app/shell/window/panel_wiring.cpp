@@ -104,9 +104,15 @@ void install_panel_commands(fw::App& app) {
         commands::delete_favourite(e, index);
     };
     panel.master_volume = commands::set_master_volume;
+    // The new effect's sheet opens over the main window, as after the
+    // effect command.
     panel.add_track_effect = [](Editor& e, EditorContext& cx, std::uint64_t track,
                                 session::Effect effect) {
-        (void)commands::add_track_effect(e, cx, track, std::move(effect));
+        const auto index = commands::add_track_effect(e, cx, track, std::move(effect));
+        const auto window = main_window_handle(cx.app());
+        if (index && window) {
+            open_track_effect_sheet(*window, cx.app(), track, *index);
+        }
     };
     panel.remove_track_effect = commands::remove_track_effect;
     panel.edit_track_rack = [](Editor& e, EditorContext& cx, std::uint64_t track,

@@ -219,6 +219,21 @@ TEST(EffectSheetWindow, ASessionsTrackEffectOpensItsSheetAndTakesChangesLive) {
     EXPECT_TRUE(track().inserts.empty());
 }
 
+TEST(EffectSheetWindow, AnEffectAddedFromATracksMenuOpensItsSheet) {
+    EffectWindow f;
+    f.w.fx.update([&](Editor& e, EditorContext& cx) {
+        sound_app::editor::commands::create_session(e, cx, 48000, 1);
+        auto& doc = *e.active_document();
+        doc.selection.track = (*doc.history.session()->tracks)[0]->id;
+    });
+    f.show_effects_tab();
+    f.click({"add-effect-button"});
+    f.click({"amplify"});
+    ASSERT_EQ(f.sheets(), 1u);
+    EXPECT_EQ(f.window.find("sheet-title").text(), "Louder or quieter");
+    EXPECT_TRUE(f.window.try_find({"effect-remove"}));
+}
+
 TEST(EffectSheetWindow, SaveAsFavouriteAsksTheNameFirst) {
     EffectWindow f;
     f.w.fx.update([](Editor& e, EditorContext&) {
