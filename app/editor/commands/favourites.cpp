@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/editor/commands/document_texts.hpp"
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/texts.hpp"
 #include "app/editor/core/favourites.hpp"
@@ -127,6 +128,16 @@ void apply_favourite_to_track(Editor& editor, EditorContext& cx, std::size_t ind
     if (left_out > 0) {
         show_toast(*editor.services.toasts,
                    text::fill(texts.favourite_items_left_out, {{"n", std::to_string(left_out)}}));
+    }
+}
+
+void save_rack_favourite(Editor& editor, EditorContext& cx, std::string name) {
+    const OpenDocument* document = editor.active_document();
+    std::vector<RackItem> rack = document == nullptr ? std::vector<RackItem>{} : document->rack;
+    if (save_favourite(editor, cx, std::move(name), std::move(rack))) {
+        show_toast(*editor.services.toasts,
+                   text::fill(DocumentCommandTexts::current().saved_as_favourite,
+                              {{"name", editor.favourites.back().name}}));
     }
 }
 

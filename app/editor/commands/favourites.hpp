@@ -27,4 +27,8 @@ void delete_favourite(Editor& editor, std::size_t index);
 // out and counted in a toast.
 void apply_favourite_to_track(Editor& editor, EditorContext& cx, std::size_t index);
 
+// The name sheet's favourite: the active file's rack saved under `name`,
+// told in a toast.
+void save_rack_favourite(Editor& editor, EditorContext& cx, std::string name);
+
 }  // namespace sound_app::editor::commands

@@ -168,4 +168,12 @@ void click_favourite(Editor& editor, EditorContext& cx, std::size_t index) {
     show_effects_page(editor, cx);
 }
 
+void preview_effect_from_sheet(Editor& editor, EditorContext& cx, const RackItem& item) {
+    play::preview_effects(editor, cx, effects::chain_from_params(std::span(&item, 1)));
+}
+
+void stop_effect_preview(Editor& editor, EditorContext& cx) {
+    play::stop_preview(editor, cx);
+}
+
 }  // namespace sound_app::editor::commands

@@ -58,4 +58,9 @@ void switch_rack_item(Editor& editor, EditorContext& cx, std::size_t index, Swit
 // its live items go on the selected track.
 void click_favourite(Editor& editor, EditorContext& cx, std::size_t index);
 
+// The effect sheet's Preview: the active file played through the one
+// item, over and over; and its Stop preview.
+void preview_effect_from_sheet(Editor& editor, EditorContext& cx, const RackItem& item);
+void stop_effect_preview(Editor& editor, EditorContext& cx);
+
 }  // namespace sound_app::editor::commands

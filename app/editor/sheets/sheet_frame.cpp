@@ -70,6 +70,9 @@ fw::AnyElement frame(std::vector<fw::AnyElement> buttons) {
                                     .id("sheet-footer")
                                     .flex()
                                     .flex_row()
+                                    // Long labels go on to a second line
+                                    // instead of out of the card.
+                                    .flex_wrap()
                                     .items_center()
                                     .justify_end()
                                     .gap(8)

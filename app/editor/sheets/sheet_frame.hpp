@@ -38,7 +38,7 @@ fw::AnyElement description(fw::App& app, std::string text);
 fw::AnyElement field_label(fw::App& app, std::string text);
 
 // The footer row: the buttons in order, packed against the right edge,
-// 8 px apart.
+// 8 px apart, wrapping on to more lines when they do not fit.
 fw::AnyElement frame(std::vector<fw::AnyElement> buttons);
 // "sheet-cancel": closes the topmost sheet and does nothing else.
 fw::AnyElement cancel_button();

@@ -26,6 +26,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/start/thumbnail.hpp"
+#include "app/shell/window/effect_sheet_wiring.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/speech/transcription_editor.hpp"
 
@@ -258,11 +259,22 @@ struct Sheets final : commands::SheetOpener {
                 });
         });
     }
-    // A session takes the effect on its selected track at once; the
-    // effect's sheet is not built yet, so a file's choice stops here.
+    // A file opens the kind's sheet; a session takes the effect on its
+    // selected track at once and opens the sheet of the effect put there.
     void effect(Editor& editor, EditorContext& cx, std::uint8_t kind) override {
-        if (const auto chosen = dsp::EffectKind::from_number(kind)) {
-            (void)commands::open_effect(editor, cx, *chosen);
+        const auto chosen = dsp::EffectKind::from_number(kind);
+        if (!chosen) {
+            return;
+        }
+        const commands::EffectSheetTarget target = commands::open_effect(editor, cx, *chosen);
+        const auto window = main_window_handle(cx.app());
+        if (!window) {
+            return;
+        }
+        if (const auto* file = std::get_if<commands::FileEffectSheet>(&target)) {
+            open_file_effect_sheet(*window, cx.app(), file->kind, std::nullopt);
+        } else if (const auto* track = std::get_if<commands::TrackEffectSheet>(&target)) {
+            open_track_effect_sheet(*window, cx.app(), track->track_id, track->index);
         }
     }
 };

@@ -13,6 +13,7 @@
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/window/effect_sheet_wiring.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace shell::window {
@@ -77,10 +78,7 @@ void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
                 commands::apply_rack(e, cx);
                 break;
             case RackRun::SaveFavourite:
-                if (const auto* document = e.active_document()) {
-                    (void)commands::save_favourite(e, cx, commands::default_favourite_name(e),
-                                                   document->rack);
-                }
+                name_rack_favourite(e, cx);
                 break;
         }
     };
@@ -106,9 +104,15 @@ void install_panel_commands(fw::App& app) {
         commands::delete_favourite(e, index);
     };
     panel.master_volume = commands::set_master_volume;
+    // The new effect's sheet opens over the main window, as after the
+    // effect command.
     panel.add_track_effect = [](Editor& e, EditorContext& cx, std::uint64_t track,
                                 session::Effect effect) {
-        (void)commands::add_track_effect(e, cx, track, std::move(effect));
+        const auto index = commands::add_track_effect(e, cx, track, std::move(effect));
+        const auto window = main_window_handle(cx.app());
+        if (index && window) {
+            open_track_effect_sheet(*window, cx.app(), track, *index);
+        }
     };
     panel.remove_track_effect = commands::remove_track_effect;
     panel.edit_track_rack = [](Editor& e, EditorContext& cx, std::uint64_t track,
@@ -145,6 +149,13 @@ void install_panel_commands(fw::App& app) {
         commands::set_room_send(e, cx, track, level_db);
     };
     install_file_rack(panel);
+    panel.open_rack_item = [](std::size_t item, fw::Window& window, fw::App& a) {
+        open_rack_item_sheet(window.handle(), a, item);
+    };
+    panel.open_track_effect = [](std::uint64_t track, std::size_t insert, fw::Window& window,
+                                 fw::App& a) {
+        open_track_effect_sheet(window.handle(), a, track, insert);
+    };
 }
 
 }  // namespace shell::window

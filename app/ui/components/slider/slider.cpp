@@ -142,38 +142,42 @@ Div value_label(const ui::palette::Palette& palette, const std::string& display,
         });
 }
 
+// Enter applies the entry and Escape drops it; either way the focus goes
+// back to the slider's track, so the keys that follow (Escape closing a
+// sheet, Tab) still reach the view around it.
 Div entry_box(const ui::palette::Palette& palette, const fw::Entity<State>& state,
               fw::Entity<fw::pack::TextInputState> input, ApplyValue apply,
-              std::optional<std::string> unit) {
-    Div box =
-        fw::div()
-            .w(64)
-            .h(24)
-            .flex_shrink_0()
-            .px(6)
-            .flex()
-            .items_center()
-            .overflow_hidden()
-            .rounded(4)
-            .border(1)
-            .border_color(palette.primary)
-            .bg(palette.surface_raised)
-            .capture_key_down([state, apply, unit](const fw::KeyDownEvent& e, Window& w, App& a) {
-                const std::string& key = e.keystroke.key;
-                if (key == "enter") {
-                    fw::stop_propagation(w);
-                    commit_entry(state, apply, unit, w, a);
-                } else if (key == "escape") {
-                    fw::stop_propagation(w);
-                } else {
-                    return;
-                }
-                state.update(a, [](State& s, fw::Context<State>& cx) {
-                    s.editing.reset();
-                    cx.notify();
-                });
-            })
-            .child(fw::pack::text_input("entry", std::move(input)).frameless());
+              std::optional<std::string> unit, fw::FocusHandle track_focus) {
+    Div box = fw::div()
+                  .w(64)
+                  .h(24)
+                  .flex_shrink_0()
+                  .px(6)
+                  .flex()
+                  .items_center()
+                  .overflow_hidden()
+                  .rounded(4)
+                  .border(1)
+                  .border_color(palette.primary)
+                  .bg(palette.surface_raised)
+                  .capture_key_down([state, apply, unit, track_focus](const fw::KeyDownEvent& e,
+                                                                      Window& w, App& a) {
+                      const std::string& key = e.keystroke.key;
+                      if (key == "enter") {
+                          fw::stop_propagation(w);
+                          commit_entry(state, apply, unit, w, a);
+                      } else if (key == "escape") {
+                          fw::stop_propagation(w);
+                      } else {
+                          return;
+                      }
+                      state.update(a, [](State& s, fw::Context<State>& cx) {
+                          s.editing.reset();
+                          cx.notify();
+                      });
+                      fw::focus(w, track_focus);
+                  })
+                  .child(fw::pack::text_input("entry", std::move(input)).frameless());
     return ui::text_style::apply(std::move(box), {12, 16, 400});
 }
 
@@ -267,7 +271,7 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
         header = std::move(header).child(reset_button(palette, group, apply, default_value_));
     }
     if (editing) {
-        header = std::move(header).child(entry_box(palette, state, *editing, apply, unit_));
+        header = std::move(header).child(entry_box(palette, state, *editing, apply, unit_, focus));
     } else {
         header =
             std::move(header).child(value_label(palette, display, state, written, takes_input));

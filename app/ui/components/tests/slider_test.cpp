@@ -164,6 +164,10 @@ TEST_F(SliderTest, TypingASumAndEnterCommitsIt) {
     EXPECT_EQ(value(), 16);
     EXPECT_FALSE(window.try_find({"gain", "entry"}).has_value());
     EXPECT_EQ(window.find({"gain", "value"}).text(), "16 %");
+    // The keys that follow go to the slider, not to nowhere.
+    EXPECT_TRUE(window.find({"gain", "track"}).focused());
+    window.key("right");
+    EXPECT_EQ(value(), 17);
 }
 
 TEST_F(SliderTest, EscapeClosesTheEntryAndKeepsTheValue) {
@@ -175,6 +179,7 @@ TEST_F(SliderTest, EscapeClosesTheEntryAndKeepsTheValue) {
     EXPECT_EQ(value(), 50);
     EXPECT_TRUE(changes().empty());
     EXPECT_FALSE(window.try_find({"gain", "entry"}).has_value());
+    EXPECT_TRUE(window.find({"gain", "track"}).focused());
 }
 
 TEST_F(SliderTest, LeavingTheEntryCommitsItAndRefusedTextChangesNothing) {

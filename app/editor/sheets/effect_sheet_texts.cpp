@@ -1,0 +1,41 @@
+#include "app/editor/sheets/effect_sheet_texts.hpp"
+
+#include "app/i18n/text_rows.hpp"
+
+namespace sound_app::editor::sheets {
+
+namespace {
+
+template <std::size_t L>
+struct Make {
+    static constexpr EffectSheetTexts make() {
+        EffectSheetTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
+#include "app/editor/sheets/effect_sheet_texts.def"
+#undef I18N_TEXT
+        return texts;
+    }
+};
+
+constexpr auto records = i18n::text_rows::records<EffectSheetTexts, Make>();
+
+}  // namespace
+
+const EffectSheetTexts& EffectSheetTexts::of(i18n::Language language) {
+    return records[static_cast<std::size_t>(language)];
+}
+
+const EffectSheetTexts& EffectSheetTexts::current() {
+    return of(i18n::language::current());
+}
+
+std::vector<i18n::NamedText> EffectSheetTexts::named(i18n::Language language) {
+    const EffectSheetTexts& texts = of(language);
+    return {
+#define I18N_TEXT(field, ...) {#field, texts.field},
+#include "app/editor/sheets/effect_sheet_texts.def"
+#undef I18N_TEXT
+    };
+}
+
+}  // namespace sound_app::editor::sheets

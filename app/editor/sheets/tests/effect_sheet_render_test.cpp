@@ -1,0 +1,133 @@
+// The effect sheet drawn by the Qt back end, offscreen, for a few kinds,
+// light and dark at scale 1 and 2 and in German at scale 1, kept under
+// build/.../renders/editor_sheets/ for people to look at; the texts are
+// checked for ink and the equaliser's curve for its colour where the
+// filter's gain puts it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/editor/sheets/effect_sheet.hpp"
+#include "app/i18n/language.hpp"
+#include "app/ui/components/i18n/families.hpp"
+#include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/renders.hpp"
+#include "framework/pack/theme.hpp"
+
+namespace sound_app::editor::sheets {
+namespace {
+
+using dsp::EffectKind;
+using ui::testing::Renders;
+using ui::testing::RenderVariant;
+using ui::testing::ViewHarness;
+
+struct Case {
+    const char* state;
+    EffectSheetStart start;
+};
+
+EffectSheetStart start(EffectKind kind, EffectTarget target, bool show_all,
+                       std::vector<float> params = {}) {
+    return {.kind = kind,
+            .target = target,
+            .params = params.empty() ? kind.default_params() : std::move(params),
+            .noise_seconds = std::nullopt,
+            .has_selection = false,
+            .show_all = show_all};
+}
+
+std::vector<Case> cases() {
+    std::vector<float> shaped = EffectKind(EffectKind::Equalizer).default_params();
+    shaped[3] = 12.0f;  // bass
+    shaped[8] = -9.0f;  // middle
+    Case amplify{"amplify", start(EffectKind::Amplify, FileTarget{}, true, {4.5f})};
+    amplify.start.has_selection = true;
+    Case noise{"noise-learned", start(EffectKind::NoiseReduction, FileTarget{}, true)};
+    noise.start.noise_seconds = 3.0f;
+    return {
+        amplify,
+        {"loudness-simple", start(EffectKind::MatchLoudness, FileTarget{0}, false)},
+        {"equaliser-simple", start(EffectKind::Equalizer, FileTarget{}, false, shaped)},
+        noise,
+        {"track-chorus", start(EffectKind::Chorus, TrackTarget{.track_id = 1, .slot = 0}, true)},
+    };
+}
+
+class EffectSheetRenders : public ::testing::Test {
+protected:
+    EffectSheetRenders() { Renders::use_qt_services(harness); }
+    ~EffectSheetRenders() override {
+        i18n::language::store(0);
+        dsp::set_translate(nullptr);
+    }
+
+    ui::testing::ViewWindow open(const EffectSheetStart& start) {
+        ui::testing::ViewWindow window = harness.open({720, 900}, [](fw::Window&, fw::App& a) {
+            return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
+        });
+        open_effect_sheet(start, {}, window.window(), harness.app());
+        harness.app().run_until_parked();
+        return window;
+    }
+
+    ui::testing::Shot shoot(ui::testing::ViewWindow& window, std::string_view state,
+                            const RenderVariant& variant) {
+        SCOPED_TRACE(std::string(state) + "-" + variant.name());
+        harness.set_theme(variant.theme);
+        window.set_scale_factor(variant.scale);
+        window.draw();
+        ui::testing::Shot shot = renders.shoot(harness, window, "effect-sheet", state, variant);
+        const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
+        for (const char* id : {"sheet-title", "effect-also-called", "effect-reset"}) {
+            EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
+        }
+        return shot;
+    }
+
+    ViewHarness harness;
+    Renders renders{"editor_sheets"};
+};
+
+TEST_F(EffectSheetRenders, KindsAndTargets) {
+    for (const Case& c : cases()) {
+        ui::testing::ViewWindow window = open(c.start);
+        for (const RenderVariant& variant : ui::testing::render_variants) {
+            shoot(window, c.state, variant);
+        }
+    }
+}
+
+// The stroke crosses the left end at the bass shelf's +12 dB and the
+// middle band's dip at 1.5 kHz.
+TEST_F(EffectSheetRenders, TheCurveIsPaintedAtTheFiltersGain) {
+    const Case equaliser = cases()[2];
+    ui::testing::ViewWindow window = open(equaliser.start);
+    for (const RenderVariant& variant : ui::testing::render_variants) {
+        const ui::testing::Shot shot = shoot(window, "equaliser-curve", variant);
+        const fw::Bounds box = window.find("effect-curve").bounds();
+        const std::vector<fw::Point> points = response_curve(equaliser.start.params, box);
+        ASSERT_FALSE(points.empty());
+        const fw::Hsla line = ui::palette::current(harness.app()).primary;
+        const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
+        const auto column = [&](double hz) {
+            return static_cast<std::size_t>(std::log(hz / 20.0) / std::log(1000.0) *
+                                            static_cast<double>(points.size()));
+        };
+        for (const std::size_t j : {std::size_t{2}, column(1500.0), column(8000.0)}) {
+            EXPECT_TRUE(shot.shows(points[j], line, card, 60)) << j;
+        }
+    }
+}
+
+TEST_F(EffectSheetRenders, GermanTexts) {
+    i18n::language::store(1);
+    dsp::set_translate(i18n::translate_effect_text);
+    for (const Case& c : cases()) {
+        ui::testing::ViewWindow window = open(c.start);
+        shoot(window, std::string(c.state) + "-german", {ui::testing::Theme::Light, 1});
+    }
+}
+
+}  // namespace
+}  // namespace sound_app::editor::sheets
