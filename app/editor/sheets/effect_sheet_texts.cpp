@@ -17,12 +17,12 @@ struct Make {
     }
 };
 
-constexpr auto records = i18n::text_rows::records<EffectSheetTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<EffectSheetTexts, Make>();
 
 }  // namespace
 
 const EffectSheetTexts& EffectSheetTexts::of(i18n::Language language) {
-    return records[static_cast<std::size_t>(language)];
+    return RECORDS[static_cast<std::size_t>(language)];
 }
 
 const EffectSheetTexts& EffectSheetTexts::current() {

@@ -92,7 +92,7 @@ protected:
 TEST_F(EffectSheetRenders, KindsAndTargets) {
     for (const Case& c : cases()) {
         ui::testing::ViewWindow window = open(c.start);
-        for (const RenderVariant& variant : ui::testing::render_variants) {
+        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
             shoot(window, c.state, variant);
         }
     }
@@ -103,7 +103,7 @@ TEST_F(EffectSheetRenders, KindsAndTargets) {
 TEST_F(EffectSheetRenders, TheCurveIsPaintedAtTheFiltersGain) {
     const Case equaliser = cases()[2];
     ui::testing::ViewWindow window = open(equaliser.start);
-    for (const RenderVariant& variant : ui::testing::render_variants) {
+    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
         const ui::testing::Shot shot = shoot(window, "equaliser-curve", variant);
         const fw::Bounds box = window.find("effect-curve").bounds();
         const std::vector<fw::Point> points = response_curve(equaliser.start.params, box);
