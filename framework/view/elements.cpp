@@ -274,8 +274,11 @@ void Div::prepaint(Window& window, App& app) {
     } else if (hit && style_.rare_looks->cursor) {
         frame.add_cursor_hitbox(bounds_, record_);
     }
-    if (style_.clips()) {
-        frame.push_prepaint_mask(bounds_);
+    // Nor does anything inside: its children prepaint under an empty mask,
+    // so a hidden item kept only to be measured takes no press meant for
+    // what is shown over it.
+    if (style_.clips() || !hit) {
+        frame.push_prepaint_mask(hit ? bounds_ : Bounds{bounds_.origin, {}});
     }
     const ScrollHandle* scroll = scroll_in_force();
     if (scroll != nullptr) {
@@ -286,7 +289,7 @@ void Div::prepaint(Window& window, App& app) {
     if (scroll != nullptr) {
         frame.pop_offset();
     }
-    if (style_.clips()) {
+    if (style_.clips() || !hit) {
         frame.pop_prepaint_mask();
     }
     if (interactivity_ && hit) {

@@ -103,6 +103,27 @@ TEST(MouseDispatch, AnOccludingElementBlocksInputAndHoverBeneathIt) {
     EXPECT_EQ(win.find("under").style().background, rgb(0xff0000));
 }
 
+// A row that keeps an item laid out but hidden (to measure it) under a
+// shown one: a press on the shown one reaches only it.
+TEST(MouseDispatch, NothingInsideAnInvisibleElementIsHit) {
+    TestApp app;
+    std::vector<std::string> clicks;
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
+        auto button = [&](const char* id) {
+            return div().id(id).size(100).on_click(
+                [&clicks, id](const ClickEvent&, Window&, App&) { clicks.emplace_back(id); });
+        };
+        return div()
+            .relative()
+            .size_full()
+            .child(button("shown"))
+            .child(
+                div().absolute().top(0).left(0).invisible().child(div().child(button("measured"))));
+    });
+    win.click(win.find("shown").point(0.5, 0.5));
+    EXPECT_EQ(clicks, std::vector<std::string>{"shown"});
+}
+
 TEST(Clicks, NeedDownAndUpOnOneElementAndCountWithinTimeAndDistance) {
     TestApp app;
     std::vector<std::string> clicks;
