@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "app/editor/commands/document_texts.hpp"
+#include "app/editor/commands/favourites.hpp"
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/core/edit_jobs.hpp"
+#include "app/i18n/text.hpp"
 #include "base/files.hpp"
 
 namespace sound_app::editor::commands {
@@ -219,6 +221,16 @@ void apply_name(Editor& editor, EditorContext& cx, RenameTarget target, std::uin
                                (void)rename_marker(file.markers, value, name);
                                return selection;
                            });
+}
+
+void save_rack_favourite(Editor& editor, EditorContext& cx, const std::string& name) {
+    const OpenDocument* document = editor.active_document();
+    std::vector<RackItem> rack = document != nullptr ? document->rack : std::vector<RackItem>{};
+    if (save_favourite(editor, cx, name, std::move(rack))) {
+        show_toast(*editor.services.toasts,
+                   text::fill(DocumentCommandTexts::current().saved_as_favourite,
+                              {{"name", editor.favourites.back().name}}));
+    }
 }
 
 std::optional<std::string> current_name(const Editor& editor, RenameTarget target,

@@ -60,6 +60,10 @@ void apply_info_sheet(Editor& editor, EditorContext& cx, const InfoValues& value
 // "Rename"; an id or index not found adds none.
 void apply_name(Editor& editor, EditorContext& cx, RenameTarget target, std::uint64_t value,
                 const std::string& name);
+// The name sheet's new favourite: a copy of the active document's rack
+// (an empty one, which is refused, with nothing open) saved under `name`,
+// then "Saved as a favourite: {name}".
+void save_rack_favourite(Editor& editor, EditorContext& cx, const std::string& name);
 // The name the sheet starts with: the track's or marker's present name;
 // none when there is no such track or marker.
 std::optional<std::string> current_name(const Editor& editor, RenameTarget target,

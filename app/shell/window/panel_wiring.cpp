@@ -13,6 +13,7 @@
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/shell/actions.hpp"
+#include "app/shell/window/shell_services.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace shell::window {
@@ -53,8 +54,30 @@ void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::
                             });
 }
 
+// "Save as favourite": the name sheet in the main window, offering the
+// next default name, once the click's update has ended.
+void name_rack_favourite(Editor& e, EditorContext& cx) {
+    cx.app().defer([start = commands::default_favourite_name(e)](fw::App& a) mutable {
+        const auto* main = a.try_global<MainWindow>();
+        if (main == nullptr) {
+            return;
+        }
+        (void)main->handle.update(a, [&](fw::Window& window, fw::App& inner) {
+            sheets::open_name_sheet(
+                sheets::NameSheetPurpose::favourite(), std::move(start), window, inner,
+                [](fw::Window&, fw::App& app, const sheets::NameSheetResult& done) {
+                    if (auto editor = sound_app::editor::EditorGlobal::get(app)) {
+                        editor->update(app, [&](Editor& named, EditorContext& ncx) {
+                            commands::save_rack_favourite(named, ncx, done.name);
+                        });
+                    }
+                });
+        });
+    });
+}
+
 // A single file's rack: its rows, the preview, Apply and the favourite made
-// of it (under the name a new favourite is offered), a favourite loaded.
+// of it (named in the name sheet), a favourite loaded.
 void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
     using sound_app::editor::view::RackEdit;
     using sound_app::editor::view::RackRun;
@@ -77,10 +100,7 @@ void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
                 commands::apply_rack(e, cx);
                 break;
             case RackRun::SaveFavourite:
-                if (const auto* document = e.active_document()) {
-                    (void)commands::save_favourite(e, cx, commands::default_favourite_name(e),
-                                                   document->rack);
-                }
+                name_rack_favourite(e, cx);
                 break;
         }
     };
