@@ -440,7 +440,9 @@ SharedToolCommands editor_tool_commands() {
         const auto* row = std::ranges::find_if(tools, [fix](const ToolRow& r) {
             return r.command == Command::Fix && r.argument == static_cast<std::uint8_t>(fix);
         });
-        (*runners->spectral_fix)(fix, std::string(row->label(ToolTexts::current())), app);
+        if (row != tools.end()) {
+            (*runners->spectral_fix)(fix, std::string(row->label(ToolTexts::current())), app);
+        }
     };
     commands->jump_to_history_step = [](FixStep chosen, fw::Window&, fw::App& app) {
         const auto editor = EditorGlobal::get(app);
