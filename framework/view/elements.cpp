@@ -274,11 +274,14 @@ void Div::prepaint(Window& window, App& app) {
     } else if (hit && style_.rare_looks->cursor) {
         frame.add_cursor_hitbox(bounds_, record_);
     }
-    // Nor does anything inside: its children prepaint under an empty mask,
-    // so a hidden item kept only to be measured takes no press meant for
-    // what is shown over it.
-    if (style_.clips() || !hit) {
-        frame.push_prepaint_mask(hit ? bounds_ : Bounds{bounds_.origin, {}});
+    // Nor does anything inside, which cannot take the focus either: a
+    // hidden item kept only to be measured takes no press or Tab meant for
+    // what is shown.
+    if (!hit) {
+        frame.begin_hidden();
+    }
+    if (style_.clips()) {
+        frame.push_prepaint_mask(bounds_);
     }
     const ScrollHandle* scroll = scroll_in_force();
     if (scroll != nullptr) {
@@ -289,8 +292,11 @@ void Div::prepaint(Window& window, App& app) {
     if (scroll != nullptr) {
         frame.pop_offset();
     }
-    if (style_.clips() || !hit) {
+    if (style_.clips()) {
         frame.pop_prepaint_mask();
+    }
+    if (!hit) {
+        frame.end_hidden();
     }
     if (interactivity_ && hit) {
         frame.end_interactive(*interactivity_);

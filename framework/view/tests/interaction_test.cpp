@@ -401,6 +401,30 @@ TEST(Focus, TabOrderFollowsTheTreeWrapsAndSkipsNonStops) {
     EXPECT_FALSE(win.focused());
 }
 
+TEST(Focus, AnInvisibleElementsFieldsAreNoTabStopsAndLoseTheFocus) {
+    TestApp app;
+    Fields f;
+    auto win = testing::open_element_window(app, {400, 100}, [&](Window&, App&) {
+        return div()
+            .relative()
+            .flex()
+            .child(div().id("a").size(50).track_focus(f.first))
+            .child(div().absolute().top(0).left(0).invisible().child(
+                div().id("measured").size(50).track_focus(f.second)))
+            .child(div().id("b").size(50).track_focus(f.third));
+    });
+    std::vector<FocusId> order;
+    for (int i = 0; i < 3; ++i) {
+        win.key("tab");
+        order.push_back(win.focused()->id());
+    }
+    EXPECT_EQ(order, (std::vector<FocusId>{f.first.id(), f.third.id(), f.first.id()}));
+    fw::focus(win.window(), f.second);
+    win.window().refresh();
+    win.draw();
+    EXPECT_FALSE(win.focused()) << "a hidden field keeps no focus";
+}
+
 TEST(Focus, FocusVisibleShowsOnlyAfterKeyboardInput) {
     TestApp app;
     FocusHandle handle = FocusHandle::create();
