@@ -108,6 +108,7 @@ void WindowFrame::begin_frame_interaction() {
     node_stack_ = {0};
     root_node_ = 0;
     focusable_.clear();
+    hidden_depth_ = 0;
     mouse_entries_.clear();
     window_listeners_.clear();
     has_active_styles_ = false;
@@ -133,11 +134,11 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
         if (record == 0) {
             root_node_ = it.dispatch_node;
         }
-        if (it.focus) {
+        if (it.focus && hidden_depth_ == 0) {
             focusable_[it.focus->id()] = it.dispatch_node;
         }
     }
-    if (it.wants_hitbox(has_cursor)) {
+    if (hidden_depth_ == 0 && it.wants_hitbox(has_cursor)) {
         Bounds clipped =
             prepaint_masks_.empty() ? bounds : bounds.intersect(prepaint_masks_.back());
         Hitbox hitbox{clipped, it.occludes, record, node_stack_.back(), &it, {}};
@@ -190,6 +191,9 @@ void WindowFrame::end_interactive(Interactivity& it) {
 }
 
 void WindowFrame::add_cursor_hitbox(const Bounds& bounds, std::uint32_t record) {
+    if (hidden_depth_ > 0) {
+        return;
+    }
     Bounds clipped = prepaint_masks_.empty() ? bounds : bounds.intersect(prepaint_masks_.back());
     hitboxes_.push_back({clipped, false, record, node_stack_.back(), nullptr, {}});
 }
@@ -712,7 +716,9 @@ void WindowFrame::move_focus(TabDirection direction) {
     };
     std::vector<std::uint32_t> stops;
     for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
-        if (nodes_[n].element->focus && is_tab_stop(*nodes_[n].element) && inside_trap(n)) {
+        const auto& focus = nodes_[n].element->focus;
+        if (focus && is_tab_stop(*nodes_[n].element) && node_of(focus->id()) == n &&
+            inside_trap(n)) {
             stops.push_back(n);
         }
     }

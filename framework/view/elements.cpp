@@ -274,6 +274,12 @@ void Div::prepaint(Window& window, App& app) {
     } else if (hit && style_.rare_looks->cursor) {
         frame.add_cursor_hitbox(bounds_, record_);
     }
+    // Nor does anything inside, which cannot take the focus either: a
+    // hidden item kept only to be measured takes no press or Tab meant for
+    // what is shown.
+    if (!hit) {
+        frame.begin_hidden();
+    }
     if (style_.clips()) {
         frame.push_prepaint_mask(bounds_);
     }
@@ -288,6 +294,9 @@ void Div::prepaint(Window& window, App& app) {
     }
     if (style_.clips()) {
         frame.pop_prepaint_mask();
+    }
+    if (!hit) {
+        frame.end_hidden();
     }
     if (interactivity_ && hit) {
         frame.end_interactive(*interactivity_);

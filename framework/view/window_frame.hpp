@@ -208,6 +208,10 @@ public:
     void end_interactive(Interactivity& it);
     // A hitbox for an element without interactivity that sets a cursor.
     void add_cursor_hitbox(const Bounds& bounds, std::uint32_t record);
+    // What prepaints between these lies inside an invisible element: it
+    // gets no hitbox and cannot take the focus.
+    void begin_hidden() { ++hidden_depth_; }
+    void end_hidden() { --hidden_depth_; }
     void push_prepaint_mask(const Bounds& bounds);
     void pop_prepaint_mask() { prepaint_masks_.pop_back(); }
     std::optional<Bounds> prepaint_mask() const {
@@ -420,6 +424,7 @@ private:
     // The root view's root element's node: where dispatch starts without a focus.
     std::uint32_t root_node_ = 0;
     std::unordered_map<FocusId, std::uint32_t> focusable_;
+    std::uint32_t hidden_depth_ = 0;
     std::vector<MouseEntry> mouse_entries_;
     std::vector<Fn<void(const InputEvent&, DispatchPhase, Window&, App&)>> window_listeners_;
     bool has_active_styles_ = false;

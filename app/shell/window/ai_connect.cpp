@@ -3,7 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "app/shell/actions.hpp"
 #include "app/shell/ai/session.hpp"
+#include "app/shell/settings/pages.hpp"
+#include "app/shell/settings/window.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
 
@@ -60,6 +63,10 @@ void install_ai_connect(fw::App& app) {
     auto mirror = app.new_entity<AiStatusMirror>(
         [&](fw::Context<AiStatusMirror>& cx) { return AiStatusMirror(session, cx); });
     app.set_global(AiConnectLink{std::move(mirror)});
+    // The menu's "AI Connect Settings…", the page the title bar's chip opens.
+    app.on_action<shell::AiConnectSettings>([](const shell::AiConnectSettings&, fw::App& a) {
+        ::settings::open_page(::settings::Page::ai_connect(), a);
+    });
 }
 
 }  // namespace shell::window

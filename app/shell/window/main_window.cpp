@@ -215,8 +215,10 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     editor::commands::install_timeline_handlers(app);
     install_timeline_rename(app);
     install_sheet_openers(app);
+    install_repair_runners(app);
     keep_unsaved_at_quit(app);
     install_practice(app);
+    install_guide_checklist(app);
     install_panel_commands(app);
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {

@@ -55,7 +55,7 @@ void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::
 }
 
 // A single file's rack: its rows, the preview, Apply and the favourite made
-// of it (under the name a new favourite is offered), a favourite loaded.
+// of it (named in the name sheet), a favourite loaded.
 void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
     using sound_app::editor::view::RackEdit;
     using sound_app::editor::view::RackRun;

@@ -5,6 +5,7 @@
 #include "app/editor/commands/sample_documents.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/path_prompt.hpp"
+#include "app/editor/view/layout/main_layout.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/learn/active_guide.hpp"
@@ -259,6 +260,16 @@ void StartScreenView::take_focus() {
 std::unique_ptr<sound_app::editor::ChildView> make_start_screen(fw::App& app) {
     return std::make_unique<StartScreenView>(
         app, home::view::StartScreen::create(app, std::make_shared<WindowStartHost>()));
+}
+
+void install_guide_checklist(fw::App& app) {
+    app.set_global(sound_app::editor::view::GuideChecklistSource{
+        .describe = [](const ::learn::ActiveGuide& guide,
+                       fw::App&) -> std::optional<sound_app::editor::view::GuideChecklist> {
+            return sound_app::editor::view::GuideChecklist{
+                .title = guide.title, .steps = ::learn::checklist_items(guide)};
+        },
+        .close = [](fw::App& a) { ::learn::end_active_guide(a); }});
 }
 
 }  // namespace shell::window

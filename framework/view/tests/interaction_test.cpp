@@ -103,6 +103,27 @@ TEST(MouseDispatch, AnOccludingElementBlocksInputAndHoverBeneathIt) {
     EXPECT_EQ(win.find("under").style().background, rgb(0xff0000));
 }
 
+// A row that keeps an item laid out but hidden (to measure it) under a
+// shown one: a press on the shown one reaches only it.
+TEST(MouseDispatch, NothingInsideAnInvisibleElementIsHit) {
+    TestApp app;
+    std::vector<std::string> clicks;
+    auto win = testing::open_element_window(app, {200, 200}, [&](Window&, App&) {
+        auto button = [&](const char* id) {
+            return div().id(id).size(100).on_click(
+                [&clicks, id](const ClickEvent&, Window&, App&) { clicks.emplace_back(id); });
+        };
+        return div()
+            .relative()
+            .size_full()
+            .child(button("shown"))
+            .child(
+                div().absolute().top(0).left(0).invisible().child(div().child(button("measured"))));
+    });
+    win.click(win.find("shown").point(0.5, 0.5));
+    EXPECT_EQ(clicks, std::vector<std::string>{"shown"});
+}
+
 TEST(Clicks, NeedDownAndUpOnOneElementAndCountWithinTimeAndDistance) {
     TestApp app;
     std::vector<std::string> clicks;
@@ -378,6 +399,30 @@ TEST(Focus, TabOrderFollowsTheTreeWrapsAndSkipsNonStops) {
     show_third = false;  // a focused element left unrendered loses the focus
     win.window().refresh();
     EXPECT_FALSE(win.focused());
+}
+
+TEST(Focus, AnInvisibleElementsFieldsAreNoTabStopsAndLoseTheFocus) {
+    TestApp app;
+    Fields f;
+    auto win = testing::open_element_window(app, {400, 100}, [&](Window&, App&) {
+        return div()
+            .relative()
+            .flex()
+            .child(div().id("a").size(50).track_focus(f.first))
+            .child(div().absolute().top(0).left(0).invisible().child(
+                div().id("measured").size(50).track_focus(f.second)))
+            .child(div().id("b").size(50).track_focus(f.third));
+    });
+    std::vector<FocusId> order;
+    for (int i = 0; i < 3; ++i) {
+        win.key("tab");
+        order.push_back(win.focused()->id());
+    }
+    EXPECT_EQ(order, (std::vector<FocusId>{f.first.id(), f.third.id(), f.first.id()}));
+    fw::focus(win.window(), f.second);
+    win.window().refresh();
+    win.draw();
+    EXPECT_FALSE(win.focused()) << "a hidden field keeps no focus";
 }
 
 TEST(Focus, FocusVisibleShowsOnlyAfterKeyboardInput) {

@@ -427,6 +427,23 @@ SharedToolCommands editor_tool_commands() {
             (*opener->open)(window, app);
         }
     };
+    commands->find_noise = [](fw::Window&, fw::App& app) {
+        if (const auto* runners = app.try_global<RepairRunners>(); runners && runners->find_noise) {
+            (*runners->find_noise)(app);
+        }
+    };
+    commands->spectral_fix = [](SpectralFix fix, fw::Window&, fw::App& app) {
+        const auto* runners = app.try_global<RepairRunners>();
+        if (runners == nullptr || !runners->spectral_fix) {
+            return;
+        }
+        const auto* row = std::ranges::find_if(TOOLS, [fix](const ToolRow& r) {
+            return r.command == Command::Fix && r.argument == static_cast<std::uint8_t>(fix);
+        });
+        if (row != TOOLS.end()) {
+            (*runners->spectral_fix)(fix, std::string(row->label(ToolTexts::current())), app);
+        }
+    };
     commands->jump_to_history_step = [](FixStep chosen, fw::Window&, fw::App& app) {
         const auto editor = EditorGlobal::get(app);
         if (!editor) {

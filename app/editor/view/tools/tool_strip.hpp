@@ -84,9 +84,18 @@ struct ClipTimeOpener {
     std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> open;
 };
 
+// So do the repair commands of "Find a noise" and the four spectral fixes
+// (run with the button's label, which names the undo step): the main
+// window installs them here, and without them those buttons do nothing.
+struct RepairRunners {
+    std::shared_ptr<fw::Fn<void(fw::App&)>> find_noise;
+    std::shared_ptr<fw::Fn<void(SpectralFix, std::string label, fw::App&)>> spectral_fix;
+};
+
 // The commands that the editor core can run by itself, over the editor the
 // main window registered: the spectral tool, the channel switches and the
-// before/after comparison. The rest stay for the caller to fill in.
+// before/after comparison; the clip time and repair buttons through the
+// globals above.
 SharedToolCommands editor_tool_commands();
 
 // The items in display order, each button with its entry for the tool

@@ -10,6 +10,7 @@
 #include "app/shell/actions.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/menus.hpp"
+#include "app/shell/settings/window.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "base/tests/scratch_folder.hpp"
@@ -71,6 +72,17 @@ TEST(AiConnect, TheMenusActionTurnsItOnAndOff) {
     f.app().dispatch_action(shell::ToggleAiConnect{});
     f.app().run_until_parked();
     EXPECT_FALSE(f.status().on);
+}
+
+TEST(AiConnect, TheMenusSettingsItemOpensTheSettingsWindowOnItsPage) {
+    AiConnectFixture f;
+    f.window.dispatch(shell::AiConnectSettings{});
+    f.app().run_until_parked();
+    const auto* settings = f.app().try_global<::settings::SettingsWindow>();
+    ASSERT_NE(settings, nullptr) << "the settings window is open";
+    const auto view = settings->view.upgrade(f.app());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->read(f.app()).page(), ::settings::Page::ai_connect());
 }
 
 }  // namespace

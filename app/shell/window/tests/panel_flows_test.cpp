@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/core/favourites.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/shell/window/panel_wiring.hpp"
+#include "app/shell/window/shell_services.hpp"
 
 namespace shell::window {
 namespace {
@@ -208,6 +210,50 @@ TEST_F(MarkerPanel, AFileRackIsAppliedFromItsButtonAndKeptForTheNextRun) {
     EXPECT_EQ(document.history.current_step().label.text(), "Effect rack");
     EXPECT_NEAR(document.history.audio_file()->audio->buffer().channels()[0][100], 0.2f, 1e-3f);
     EXPECT_EQ(document.rack.size(), 1u);
+}
+
+TEST_F(MarkerPanel, TheRackIsSavedAsAFavouriteUnderTheNameTypedInTheNameSheet) {
+    fixture.update([](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        OpenDocument(editor::testing::file_with_markers(
+                                         editor::testing::steady_audio(1, 48000, 0.1f), {}, 0),
+                                     std::nullopt, "take", OpenDocument::standard_size_of()),
+                        OpenDocument::NO_TASK);
+        e.active_document()->rack = {
+            editor::RackItem{.fx = dsp::EffectKind::Amplify, .values = {6.0206f}, .on = true}};
+        e.panels.right_tab = RightTab::Effects;
+        cx.notify();
+    });
+    ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    fixture.app.set_global(MainWindow{fw::AnyWindowHandle(window.handle())});
+    const auto users = [&] {
+        return std::ranges::count_if(fixture.read().favourites,
+                                     [](const editor::Favourite& f) { return !f.preset_id; });
+    };
+    ASSERT_EQ(users(), 0);
+
+    window.click(window.find("rack-favourite").point(0.5f, 0.5f));
+    window.draw();
+    ASSERT_TRUE(window.try_find({"name-input"})) << "the name sheet is open";
+    EXPECT_EQ(ui::testing::access_node(window, {"name-input"}).a11y.value_text, "My favourite 1");
+    EXPECT_EQ(users(), 0) << "nothing is saved before Done";
+    window.key("ctrl-a");
+    window.type_text("Warm voice");
+    window.click(window.find("sheet-ok").point(0.5f, 0.5f));
+    fixture.app.run_until_parked();
+
+    ASSERT_EQ(users(), 1);
+    const editor::Favourite& saved = fixture.read().favourites.back();
+    EXPECT_EQ(saved.name, "Warm voice");
+    ASSERT_EQ(saved.items.size(), 1u);
+    EXPECT_EQ(saved.items[0].fx, dsp::EffectKind::Amplify);
+    const auto written = editor::favourites::load(*shell::data_dir());
+    EXPECT_TRUE(std::ranges::any_of(written, [](const editor::Favourite& f) {
+        return f.name == "Warm voice";
+    })) << "the list is written back";
+    EXPECT_NE(std::ranges::find(*fixture.log, "toast Saved as a favourite: Warm voice"),
+              fixture.log->end())
+        << ::testing::PrintToString(*fixture.log);
 }
 
 }  // namespace

@@ -63,6 +63,27 @@ TEST(StartTasks, MusicUnderSpeechKeepsTheVoiceAndMusicTracksOfTheEpisode) {
     EXPECT_EQ(t.followed(), "sound-music-under-speech");
 }
 
+TEST(StartTasks, TheTasksGuideShowsAsTheEditorsChecklistUntilItsClose) {
+    StartTasks t;
+    install_guide_checklist(t.fx.app);
+    auto window = t.open();
+    t.start(1);
+    window.draw();
+    const auto first_step = [&] { return window.find({"guide", fw::ElementId("step", 0)}).text(); };
+    EXPECT_NE(window.find("guide").text().find(::learn::active_guide(t.fx.app)->title),
+              std::string::npos);
+    EXPECT_TRUE(first_step().starts_with("1")) << first_step();
+
+    editor::Editor::notify_guide(t.fx.app, "record");  // as the editor reports a take
+    window.draw();
+    EXPECT_FALSE(first_step().starts_with("1")) << "done: a check mark, no number";
+
+    window.click(window.find({"guide", "close"}).point(0.5f, 0.5f));
+    window.draw();
+    EXPECT_EQ(t.followed(), "");
+    EXPECT_FALSE(window.try_find({"guide"}));
+}
+
 TEST(StartTasks, WithoutGuidesTheToneFileIsStillMade) {
     StartTasks t;
     t.show_guides(false);
