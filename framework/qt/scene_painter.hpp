@@ -85,6 +85,7 @@ public:
                texts_cache_.bytes();
     }
     const ImageCache& path_cache() const { return paths_; }
+    const ImageCache& text_cache() const { return texts_cache_; }
     const PaintStats& stats() const { return stats_; }
 
 private:
