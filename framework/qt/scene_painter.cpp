@@ -230,17 +230,30 @@ void hash_into(Hasher& h, const GlyphRun& r, Point by = {}) {
     h.add(r.color);
 }
 
+// Bounds whose edges outside `within` by more than `reach` are moved onto
+// that margin: such an edge puts no paint inside it.
+Bounds clamped_to(const Bounds& b, const Bounds& within, float reach) {
+    const Bounds near = within.dilated(reach);
+    auto clamp_x = [&](float x) { return std::clamp(x, near.left(), near.right()); };
+    auto clamp_y = [&](float y) { return std::clamp(y, near.top(), near.bottom()); };
+    const float l = clamp_x(b.left());
+    const float t = clamp_y(b.top());
+    return {{l, t}, {clamp_x(b.right()) - l, clamp_y(b.bottom()) - t}};
+}
+
 // What shows of a primitive, moved by `by`; with `within`, only what shows
-// inside it (a plain box and a square clip by their part inside it).
+// inside it (a square box with solid borders and a square clip by their
+// edges near it; dashes start at a box's corner).
 void hash_shown(Hasher& h, const Primitive& p, const Scene& scene, Point by = {},
                 const Bounds* within = nullptr) {
     h.add(p.kind.index());
     const Quad* quad = std::get_if<Quad>(&p.kind);
     if (within != nullptr && quad != nullptr && !quad->radii.any() &&
-        std::max({quad->border_widths.top, quad->border_widths.right, quad->border_widths.bottom,
-                  quad->border_widths.left}) <= 0) {
+        quad->border_style == BorderStyle::Solid) {
+        const Edges<float>& w = quad->border_widths;
         Quad inside = *quad;
-        inside.bounds = quad->bounds.intersect(*within);
+        inside.bounds =
+            clamped_to(quad->bounds, *within, std::max({w.top, w.right, w.bottom, w.left}) + 1);
         hash_into(h, inside, by);
     } else {
         std::visit([&](const auto& kind) { hash_into(h, kind, by); }, p.kind);
@@ -249,7 +262,7 @@ void hash_shown(Hasher& h, const Primitive& p, const Scene& scene, Point by = {}
     for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
         const ContentMask& mask = scene.masks[m];
         if (within != nullptr && !mask.radii.any()) {
-            h.add(mask.own.intersect(*within).translated(by));
+            h.add(clamped_to(mask.own, *within, 1).translated(by));
         } else {
             h.add(mask.own.translated(by)).add(mask.radii);
         }
@@ -848,6 +861,7 @@ private:
         }
         if (kept != nullptr) {
             blit(place.at, *kept);
+            ++owner_->stats_.texts_copied;
         } else {
             paint_run(painter_, run, {run.origin.x, run.origin.y});
         }

@@ -49,6 +49,7 @@ struct PaintStats {
     std::uint64_t covered = 0;       // skipped under an opaque box
     std::uint64_t paths_direct = 0;  // large paths filled straight onto the target
     std::uint64_t paths_cached = 0;  // large paths drawn into a kept image
+    std::uint64_t texts_copied = 0;  // text runs copied from their kept images
 };
 
 // Replays a window's scenes with QPainter, frame after frame. It keeps what

@@ -408,50 +408,64 @@ TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
     const Image first = stripes(600, 120, 40);
     const Image second = stripes(600, 120, 200);
     // A lane, a translucent rounded clip body, its tile and label, in a
-    // clip that stays while the content moves by `dy`.
+    // clip that stays while the content moves by `dy` over a bordered
+    // column that stays too.
     auto scene_of = [&](float dy, const Image& tile, float label_dx) {
         Scene scene;
         scene.clear({320, 160});
-        scene.primitives.push_back({Quad::filled({{0, 0}, {320, 160}}, hex("#F4F5F7")), 0, 0});
+        Quad column = Quad::filled({{0, 0}, {320, 160}}, hex("#F4F5F7"));
+        column.border_widths = {1, 1, 1, 1};
+        column.border_color = hex("#D0D7DE");
+        scene.primitives.push_back({column, 0, 0});
         scene.masks.push_back({{{0, 20}, {320, 140}}, {{0, 20}, {320, 140}}, {}, 0});
         const auto clip = static_cast<std::uint32_t>(scene.masks.size() - 1);
         scene.primitives.push_back(
-            {Quad::filled({{0, 30 + dy}, {320, 100}}, hex("#FFFFFF")), clip, 0});
+            {Quad::filled({{0, 30 + dy}, {320, 100}}, hex("#FFFFFF")), 0, clip});
         scene.primitives.push_back({Quad::filled({{20.5f, 40 + dy}, {260, 80}},
                                                  hex("#2563EB").opacity(0.18f), Corners::all(8)),
-                                    clip, 0});
-        scene.primitives.push_back({ImagePrimitive{{{20, 60 + dy}, {240, 40}}, {}, tile}, clip, 0});
+                                    0, clip});
+        scene.primitives.push_back({ImagePrimitive{{{20, 60 + dy}, {240, 40}}, {}, tile}, 0, clip});
         scene.primitives.push_back(
-            {label(texts, "Interview take 3  -3.0 dB", {28.25f + label_dx, 76.5f + dy}), clip, 0});
-        scene.primitives.push_back({label(texts, "00:12.500", {200.0f, 52.5f + dy}), clip, 0});
+            {label(texts, "Interview take 3  -3.0 dB", {28.25f + label_dx, 76.5f + dy}), 0, clip});
+        scene.primitives.push_back({label(texts, "00:12.500", {200.0f, 52.5f + dy}), 0, clip});
         return scene;
     };
+    // Each frame's runs copied from kept images: a run is kept from its
+    // second frame on over the same pixels.
     struct Case {
         const char* change;
         std::vector<Scene> frames;
+        std::vector<std::uint64_t> copied;
     };
     const Case cases[] = {
-        {"all stays", {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0)}},
+        {"all stays",
+         {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0)},
+         {0, 2, 2}},
         {"all scrolls by whole pixels",
          {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(7, first, 0),
-          scene_of(14, first, 0), scene_of(21, first, 0)}},
+          scene_of(14, first, 0), scene_of(21, first, 0)},
+         {0, 2, 2, 2, 2}},
         {"the tile below changes",
          {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0),
-          scene_of(0, second, 0), scene_of(0, second, 0)}},
+          scene_of(0, second, 0), scene_of(0, second, 0)},
+         {0, 2, 2, 0, 2}},
         {"the label moves over the tile",
          {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0),
-          scene_of(0, first, 3), scene_of(0, first, 3)}},
+          scene_of(0, first, 3), scene_of(0, first, 3)},
+         {0, 2, 2, 1, 2}},
     };
     for (const Case& c : cases) {
         for (qreal scale : {1.0, 2.0}) {
             qt::ScenePainter kept(&texts);
             for (std::size_t i = 0; i < c.frames.size(); ++i) {
+                const std::uint64_t copied = kept.stats().texts_copied;
                 const QImage shown = paint_once(kept, c.frames[i], scale);
                 qt::ScenePainter fresh(&texts);
                 EXPECT_EQ(shown, paint_once(fresh, c.frames[i], scale))
                     << c.change << ", frame " << i << " at scale " << scale;
+                EXPECT_EQ(kept.stats().texts_copied - copied, c.copied[i])
+                    << c.change << ", frame " << i << " at scale " << scale;
             }
-            EXPECT_GT(kept.text_cache().size(), 0u) << c.change;
         }
     }
 }
