@@ -913,11 +913,14 @@ private:
         if (target == nullptr || !target->rect().contains(device)) {
             return {};
         }
-        QImage before = target->copy(device).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Drawn in the target's own format, so that the glyphs blend as
+        // there.
+        QImage before = target->copy(device);
         before.setDevicePixelRatio(1);
         QImage image = before.copy();
         draw_run_into(image, run, place);
-        QImage kept = glyph_pixels(before, image);
+        QImage kept = glyph_pixels(before.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                   image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         for (int y = 0; y < kept.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
             if (std::any_of(line, line + kept.width(),
