@@ -897,9 +897,9 @@ private:
         QImage image(place.size, QImage::Format_ARGB32_Premultiplied);
         const QColor behind = qt_color(backdrop);
         image.fill(behind);
-        QImage before = image.copy();
         draw_run_into(image, run, place);
-        return glyph_pixels(before, image);
+        const QRgb plain = behind.rgba();
+        return glyph_pixels(std::move(image), [plain](int, int) { return plain; });
     }
 
     // The run over a copy of the target's pixels there, which is what the
@@ -919,8 +919,11 @@ private:
         before.setDevicePixelRatio(1);
         QImage image = before.copy();
         draw_run_into(image, run, place);
-        QImage kept = glyph_pixels(before.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                                   image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        const QImage old = before.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage kept = glyph_pixels(
+            image.convertToFormat(QImage::Format_ARGB32_Premultiplied), [&old](int x, int y) {
+                return reinterpret_cast<const QRgb*>(old.constScanLine(y))[x];
+            });
         for (int y = 0; y < kept.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
             if (std::any_of(line, line + kept.width(),
@@ -941,13 +944,14 @@ private:
                   {run.origin.x - place.area.left(), run.origin.y - place.area.top()});
     }
 
-    // The pixels the glyphs changed, the others transparent.
-    static QImage glyph_pixels(const QImage& before, QImage after) {
+    // The pixels the glyphs changed from what `before(x, y)` gives, the
+    // others transparent.
+    template <class Before>
+    static QImage glyph_pixels(QImage after, Before before) {
         for (int y = 0; y < after.height(); ++y) {
-            const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
             auto* line = reinterpret_cast<QRgb*>(after.scanLine(y));
             for (int x = 0; x < after.width(); ++x) {
-                if (line[x] == old[x]) {
+                if (line[x] == before(x, y)) {
                     line[x] = 0;
                 }
             }
