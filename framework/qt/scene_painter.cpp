@@ -874,6 +874,9 @@ private:
         if (ImageCache::Entry* kept = owner_->texts_cache_.find(key, owner_->frame_)) {
             return &kept->image;
         }
+        if (owner_->texts_refused_.contains(key)) {
+            return nullptr;
+        }
         auto [seen, first] = owner_->texts_seen_.try_emplace(key, owner_->frame_);
         if (first || seen->second == owner_->frame_) {
             seen->second = owner_->frame_;
@@ -882,6 +885,7 @@ private:
         owner_->texts_seen_.erase(seen);
         QImage image = make();
         if (image.isNull()) {
+            owner_->texts_refused_.insert(key);
             return nullptr;
         }
         image.setDevicePixelRatio(scale_);
@@ -1393,6 +1397,7 @@ void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& r
         for (auto* seen : {&paths_seen_, &texts_seen_}) {
             std::erase_if(*seen, [this](const auto& entry) { return entry.second + 2 < frame_; });
         }
+        texts_refused_.clear();
     }
     if (texts_ != nullptr) {
         texts_->end_frame();

@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/view/scene.hpp"
@@ -113,6 +114,9 @@ private:
     // Text runs as images, kept from their second frame on, as paths are.
     ImageCache texts_cache_{32u << 20};
     std::unordered_map<std::uint64_t, std::uint64_t> texts_seen_;
+    // Runs whose image could not be kept (glyphs over pixels that are not
+    // opaque), not tried again until the next sweep.
+    std::unordered_set<std::uint64_t> texts_refused_;
     PaintStats stats_;
     // The footprints of the scene damage() saw, for paint() to cull by.
     bool footprints_ready_ = false;

@@ -430,6 +430,16 @@ TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
         scene.primitives.push_back({label(texts, "00:12.500", {200.0f, 52.5f + dy}), 0, clip});
         return scene;
     };
+    // The label over a translucent box on the cleared window: its glyphs
+    // land on pixels that are not opaque, and it is drawn anew each frame.
+    auto bare_scene = [&] {
+        Scene scene;
+        scene.clear({320, 160});
+        scene.primitives.push_back(
+            {Quad::filled({{20, 40}, {260, 80}}, hex("#2563EB").opacity(0.18f)), 0, 0});
+        scene.primitives.push_back({label(texts, "Interview take 3", {28.25f, 76.5f}), 0, 0});
+        return scene;
+    };
     // Each frame's runs copied from kept images: a run is kept from its
     // second frame on over the same pixels.
     struct Case {
@@ -453,6 +463,7 @@ TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
          {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0),
           scene_of(0, first, 3), scene_of(0, first, 3)},
          {0, 2, 2, 1, 2}},
+        {"the pixels below are not opaque", {bare_scene(), bare_scene(), bare_scene()}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         for (qreal scale : {1.0, 2.0}) {
