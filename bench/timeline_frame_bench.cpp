@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "app/editor/commands/timeline_pointer.hpp"
-#include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
@@ -83,16 +82,10 @@ void open_session(Editor& e, EditorContext& cx, std::size_t tracks) {
     for (std::uint64_t k = 0; k < 40; ++k) {
         voice.strip.volume_automation.set_point(k * 60000, static_cast<float>(k % 7) * -3.0f);
     }
-    const std::vector<std::uint64_t> media = made.media_ids;
+    // With the peak summaries, as the background job brings them: the
+    // tiles at 400 frames per pixel are made from them.
     editor::testing::open_timeline_session(e, cx, std::move(made), 48000);
     editor::OpenDocument& document = *e.active_document();
-    // The peak summaries, as the background job brings them: the tiles
-    // at 400 frames per pixel are made from them.
-    const session::SharedBuffer audio = *document.caches.render_state->cache.find(media[0]);
-    const auto peaks = editor::jobs::media_peaks({{media[0], audio}});
-    for (std::uint64_t id : media) {
-        document.caches.media_peaks[id] = peaks[0].second;
-    }
     document.view.expanded_lanes[(*document.history.session()->tracks)[0]->id] = {};
     document.view.fitted = true;
     document.view.frames_per_pixel = 400;

@@ -206,35 +206,72 @@ private:
     std::uint64_t h_ = 0xcbf29ce484222325ULL;
 };
 
-void hash_into(Hasher& h, const Quad& q) {
-    h.add(q.bounds).add(q.radii).add(q.background.has_value()).add(q.border_widths);
+// Each kind's fingerprint; `by` moves it, so that what looks the same
+// relative to a place hashes the same wherever it lies.
+void hash_into(Hasher& h, const Quad& q, Point by = {}) {
+    h.add(q.bounds.translated(by)).add(q.radii).add(q.background.has_value()).add(q.border_widths);
     h.add(q.background.value_or(Hsla{})).add(q.border_color).add(q.border_style);
 }
-void hash_into(Hasher& h, const Shadow& s) {
-    h.add(s.box).add(s.radii).add(s.shadow);
+void hash_into(Hasher& h, const Shadow& s, Point by = {}) {
+    h.add(s.box.translated(by)).add(s.radii).add(s.shadow);
 }
-void hash_into(Hasher& h, const PathPrimitive& p) {
+// A path is hashed where it lies: its points are too many to move.
+void hash_into(Hasher& h, const PathPrimitive& p, Point = {}) {
     h.add_all(p.path.verbs()).add_all(p.path.points()).add(p.color).add(p.mode).add(p.stroke_width);
 }
-void hash_into(Hasher& h, const ImagePrimitive& p) {
-    h.add(p.bounds).add(p.radii).add(p.image.serial()).add(p.opacity);
+void hash_into(Hasher& h, const ImagePrimitive& p, Point by = {}) {
+    h.add(p.bounds.translated(by)).add(p.radii).add(p.image.serial()).add(p.opacity);
 }
-void hash_into(Hasher& h, const MaskPrimitive& p) {
-    h.add(p.bounds).add(p.mask.serial()).add(p.color);
+void hash_into(Hasher& h, const MaskPrimitive& p, Point by = {}) {
+    h.add(p.bounds.translated(by)).add(p.mask.serial()).add(p.color);
 }
-void hash_into(Hasher& h, const GlyphRun& r) {
-    h.add(r.origin).add(r.text).add(r.font.family.hash()).add(r.font.weight).add(r.size);
+void hash_into(Hasher& h, const GlyphRun& r, Point by = {}) {
+    h.add(r.origin + by).add(r.text).add(r.font.family.hash()).add(r.font.weight).add(r.size);
     h.add(r.color);
+}
+
+// Bounds whose edges outside `within` by more than `reach` are moved onto
+// that margin: such an edge puts no paint inside it.
+Bounds clamped_to(const Bounds& b, const Bounds& within, float reach) {
+    const Bounds near = within.dilated(reach);
+    auto clamp_x = [&](float x) { return std::clamp(x, near.left(), near.right()); };
+    auto clamp_y = [&](float y) { return std::clamp(y, near.top(), near.bottom()); };
+    const float l = clamp_x(b.left());
+    const float t = clamp_y(b.top());
+    return {{l, t}, {clamp_x(b.right()) - l, clamp_y(b.bottom()) - t}};
+}
+
+// What shows of a primitive, moved by `by`; with `within`, only what shows
+// inside it (a square box with solid borders and a square clip by their
+// edges near it; dashes start at a box's corner).
+void hash_shown(Hasher& h, const Primitive& p, const Scene& scene, Point by = {},
+                const Bounds* within = nullptr) {
+    h.add(p.kind.index());
+    const Quad* quad = std::get_if<Quad>(&p.kind);
+    if (within != nullptr && quad != nullptr && !quad->radii.any() &&
+        quad->border_style == BorderStyle::Solid) {
+        const Edges<float>& w = quad->border_widths;
+        Quad inside = *quad;
+        inside.bounds =
+            clamped_to(quad->bounds, *within, std::max({w.top, w.right, w.bottom, w.left}) + 1);
+        hash_into(h, inside, by);
+    } else {
+        std::visit([&](const auto& kind) { hash_into(h, kind, by); }, p.kind);
+    }
+    // The clip belongs to what shows.
+    for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
+        const ContentMask& mask = scene.masks[m];
+        if (within != nullptr && !mask.radii.any()) {
+            h.add(clamped_to(mask.own, *within, 1).translated(by));
+        } else {
+            h.add(mask.own.translated(by)).add(mask.radii);
+        }
+    }
 }
 
 std::uint64_t content_key(const Primitive& p, const Scene& scene) {
     Hasher h;
-    h.add(p.kind.index());
-    std::visit([&h](const auto& kind) { hash_into(h, kind); }, p.kind);
-    // The clip belongs to what shows.
-    for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
-        h.add(scene.masks[m].own).add(scene.masks[m].radii);
-    }
+    hash_shown(h, p, scene);
     return h.value();
 }
 
@@ -763,21 +800,25 @@ private:
         painter_.drawImage(qt_rect(p.bounds), image);
     }
 
-    void draw(const GlyphRun& run) {
-        if (owner_->texts_ == nullptr) {
-            painter_.setPen(qt_color(run.color));
-            painter_.setFont(qt_font(run.font, run.size));
-            painter_.drawText(QPointF(run.origin.x, run.origin.y),
-                              QString::fromStdString(run.text));
-            painter_.setPen(Qt::NoPen);
-            return;
-        }
-        // A run that stays over an opaque box is drawn once, with that box's
-        // colour behind it, into an image at its sub-pixel place, and then
-        // copied wherever whole pixels move it: blending glyphs one by one
-        // is what text costs. Over an opaque backdrop the glyphs blend as
-        // they do on the target, so the copy looks as the text drawn anew.
-        // The image holds the font's ascent and descent with a margin.
+    // Whether a large plain box painted only where later boxes leave it
+    // (it may be missing under the rectangle this time and not the next)
+    // paints all of the rectangle; other primitives paint what they reach.
+    bool painted_under(std::size_t primitive, const QRect& rect) const {
+        const auto shown = partly_covered_.find(primitive);
+        return shown == partly_covered_.end() || (QRegion(rect) - shown->second).isEmpty();
+    }
+
+    // Where a run's image goes: the font's ascent and descent with a margin,
+    // from a whole device pixel.
+    struct RunPlace {
+        Bounds area;       // in the scene's coordinates
+        QPointF fraction;  // of a device pixel, where the area starts
+        QSize size;        // device pixels
+        QPointF at;        // the image's top left, on a whole device pixel
+        QRect rect() const { return QRectF(at, QSizeF(size) / scale).toAlignedRect(); }
+        qreal scale;
+    };
+    RunPlace place_of(const GlyphRun& run) const {
         const float ascent = owner_->texts_->glyph_runs(run.text, run.font, run.size).ascent;
         const Bounds area{{run.origin.x - 2, run.origin.y - ascent - 2},
                           {run.width + 4, ascent + 0.35f * run.size + 4}};
@@ -787,54 +828,177 @@ private:
         const QPointF fraction = device - QPointF(corner);
         const QSize size(static_cast<int>(std::ceil(area.width() * scale_ + fraction.x())) + 1,
                          static_cast<int>(std::ceil(area.height() * scale_ + fraction.y())) + 1);
-        const QPointF at(corner.x() / scale_, corner.y() / scale_);
-        const std::optional<Hsla> backdrop =
-            backdrop_of(QRectF(at, QSizeF(size) / scale_).toAlignedRect());
-        if (!backdrop) {
-            paint_run(painter_, run, {run.origin.x, run.origin.y});
+        return {area, fraction, size, QPointF(corner.x() / scale_, corner.y() / scale_), scale_};
+    }
+
+    void draw(const GlyphRun& run) {
+        if (owner_->texts_ == nullptr) {
+            painter_.setPen(qt_color(run.color));
+            painter_.setFont(qt_font(run.font, run.size));
+            painter_.drawText(QPointF(run.origin.x, run.origin.y),
+                              QString::fromStdString(run.text));
+            painter_.setPen(Qt::NoPen);
             return;
         }
+        // A run that stays where it is over what lies below it is drawn
+        // once into an image at its sub-pixel place, and then copied
+        // wherever whole pixels move it: blending glyphs one by one is what
+        // text costs. The glyphs are blended over the very pixels they land
+        // on (an opaque box's colour, or a copy of the target), so the copy
+        // looks as the text drawn anew.
+        const RunPlace place = place_of(run);
         Hasher h;
         h.add(run.text).add(run.font.family.hash()).add(run.font.weight).add(run.size);
-        h.add(run.color).add(run.width).add(*backdrop).add(fraction.x()).add(fraction.y());
+        h.add(run.color).add(run.width).add(place.fraction.x()).add(place.fraction.y());
         h.add(scale_);
-        const std::uint64_t key = h.value();
+        const QImage* kept = nullptr;
+        if (const std::optional<Hsla> backdrop = backdrop_of(place.rect())) {
+            h.add(*backdrop);
+            kept = kept_run(h.value(), [&] { return run_over_colour(run, place, *backdrop); });
+        } else if (std::optional<std::uint64_t> below = below_key(place)) {
+            h.add(std::uint8_t{1}).add(*below);
+            kept = kept_run(h.value(), [&] { return run_over_target(run, place); });
+        }
+        if (kept != nullptr) {
+            blit(place.at, *kept);
+            ++owner_->stats_.texts_copied;
+        } else {
+            paint_run(painter_, run, {run.origin.x, run.origin.y});
+        }
+    }
+
+    // The run's kept image; from the run's second frame on, `make` makes it
+    // (a null image when it cannot be kept). None: draw the run itself.
+    template <class Make>
+    const QImage* kept_run(std::uint64_t key, Make make) {
         if (ImageCache::Entry* kept = owner_->texts_cache_.find(key, owner_->frame_)) {
-            blit(at, kept->image);
-            return;
+            return &kept->image;
+        }
+        if (owner_->texts_refused_.contains(key)) {
+            return nullptr;
         }
         auto [seen, first] = owner_->texts_seen_.try_emplace(key, owner_->frame_);
         if (first || seen->second == owner_->frame_) {
             seen->second = owner_->frame_;
-            paint_run(painter_, run, {run.origin.x, run.origin.y});
-            return;
+            return nullptr;
         }
         owner_->texts_seen_.erase(seen);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        const QColor behind = qt_color(*backdrop);
-        image.fill(behind);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.translate(fraction);
-            painter.scale(scale_, scale_);
-            paint_run(painter, run, {run.origin.x - area.left(), run.origin.y - area.top()});
+        QImage image = make();
+        if (image.isNull()) {
+            owner_->texts_refused_.insert(key);
+            return nullptr;
         }
-        // Only the glyphs' pixels are kept: the rest leaves what neighbours
-        // painted there (the line above reaching down) as it is.
+        image.setDevicePixelRatio(scale_);
+        ImageCache::Entry* entry =
+            owner_->texts_cache_.insert(key, std::move(image), {}, owner_->frame_);
+        return entry != nullptr ? &entry->image : nullptr;
+    }
+
+    // The run over an opaque colour, only its glyphs' pixels kept: the rest
+    // leaves what neighbours painted there (the line above reaching down)
+    // as it is.
+    QImage run_over_colour(const GlyphRun& run, const RunPlace& place, Hsla backdrop) const {
+        QImage image(place.size, QImage::Format_ARGB32_Premultiplied);
+        const QColor behind = qt_color(backdrop);
+        image.fill(behind);
+        draw_run_into(image, run, place);
         const QRgb plain = behind.rgba();
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (line[x] == plain) {
+        return glyph_pixels(std::move(image), [plain](int, int) { return plain; });
+    }
+
+    // The run over a copy of the target's pixels there, which is what the
+    // key of the primitives below stands for; its glyphs' pixels kept when
+    // they are opaque.
+    QImage run_over_target(const GlyphRun& run, const RunPlace& place) const {
+        const auto* target = dynamic_cast<const QImage*>(painter_.device());
+        const QRect device(QPoint(static_cast<int>(std::lround(place.at.x() * scale_)),
+                                  static_cast<int>(std::lround(place.at.y() * scale_))),
+                           place.size);
+        if (target == nullptr || !target->rect().contains(device)) {
+            return {};
+        }
+        // Drawn in the target's own format, so that the glyphs blend as
+        // there.
+        QImage before = target->copy(device);
+        before.setDevicePixelRatio(1);
+        QImage image = before.copy();
+        draw_run_into(image, run, place);
+        const QImage old = before.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage kept = glyph_pixels(
+            image.convertToFormat(QImage::Format_ARGB32_Premultiplied), [&old](int x, int y) {
+                return reinterpret_cast<const QRgb*>(old.constScanLine(y))[x];
+            });
+        for (int y = 0; y < kept.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+            if (std::any_of(line, line + kept.width(),
+                            [](QRgb c) { return c != 0 && qAlpha(c) != 255; })) {
+                return {};  // copied over other pixels, it would not blend as drawn
+            }
+        }
+        return kept;
+    }
+
+    void draw_run_into(QImage& image, const GlyphRun& run, const RunPlace& place) const {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(place.fraction);
+        painter.scale(scale_, scale_);
+        paint_run(painter, run,
+                  {run.origin.x - place.area.left(), run.origin.y - place.area.top()});
+    }
+
+    // The pixels the glyphs changed from what `before(x, y)` gives, the
+    // others transparent.
+    template <class Before>
+    static QImage glyph_pixels(QImage after, Before before) {
+        for (int y = 0; y < after.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(after.scanLine(y));
+            for (int x = 0; x < after.width(); ++x) {
+                if (line[x] == before(x, y)) {
                     line[x] = 0;
                 }
             }
         }
-        image.setDevicePixelRatio(scale_);
-        owner_->texts_cache_.insert(key, image, {}, owner_->frame_);
-        blit(at, image);
+        return after;
+    }
+
+    // A key of what the primitives painted before the current one put under
+    // the run's place, relative to that place, so that it holds wherever
+    // whole device pixels move them all; none when it cannot be told (a
+    // path below, which is hashed where it lies, the place outside the
+    // pass, or too much below).
+    std::optional<std::uint64_t> below_key(const RunPlace& place) {
+        const QRect rect = place.rect();
+        if (!region_bounds_.contains(rect)) {
+            return std::nullopt;  // the target outside the pass is last frame's
+        }
+        const Point by{static_cast<float>(-place.at.x()), static_cast<float>(-place.at.y())};
+        const QRectF logical(place.at, QSizeF(place.size) / scale_);
+        const Bounds within{
+            {static_cast<float>(logical.left()), static_cast<float>(logical.top())},
+            {static_cast<float>(logical.width()), static_cast<float>(logical.height())}};
+        Hasher h;
+        enum class Base : std::uint8_t { Cleared, Box, Unknown } base = Base::Cleared;
+        const bool looked = each_below(rect, [&](std::size_t j) {
+            const Primitive& below = scene_.primitives[j];
+            if (!painted_under(j, rect) || std::holds_alternative<PathPrimitive>(below.kind)) {
+                base = Base::Unknown;
+                return false;
+            }
+            hash_shown(h, below, scene_, by, &within);
+            if (shows_background_over(below, rect)) {
+                base = Base::Box;  // nothing under it shows
+                return false;
+            }
+            return true;
+        });
+        // Down to the pass's cleared pixels, unless an opaque box stood for
+        // them.
+        if (!looked || base == Base::Unknown || (base == Base::Cleared && pass_covered_)) {
+            return std::nullopt;
+        }
+        return h.value();
     }
 
     // Whether an opaque box shows its background alone over all of the
@@ -873,23 +1037,91 @@ private:
 
     // The colour under the rectangle when what was painted last there is an
     // opaque box whose background holds all of it; none otherwise.
-    std::optional<Hsla> backdrop_of(const QRect& rect) const {
-        // A list's rows lie between its box and its last line's text.
-        constexpr std::size_t looked_at = 2048;
-        for (std::size_t j = current_, steps = 0; j-- > 0 && steps < looked_at; ++steps) {
+    std::optional<Hsla> backdrop_of(const QRect& rect) {
+        std::optional<Hsla> backdrop;
+        each_below(rect, [&](std::size_t j) {
             // Text keeps to its glyphs' pixels (those of a run kept as an
             // image too): the box below a neighbouring line still shows.
-            if (!areas_[j].intersects(rect) || covered_[j] ||
-                std::holds_alternative<GlyphRun>(scene_.primitives[j].kind)) {
+            const Primitive& below = scene_.primitives[j];
+            if (std::holds_alternative<GlyphRun>(below.kind)) {
+                return true;
+            }
+            if (shows_background_over(below, rect)) {
+                backdrop = std::get<Quad>(below.kind).background;
+            }
+            return false;
+        });
+        return backdrop;
+    }
+
+    // Calls `visit` with the primitives painted in this pass before the
+    // current one whose areas meet the rectangle, the latest first, until
+    // it returns false; false when it stopped for looking at too many.
+    template <class Visit>
+    bool each_below(const QRect& rect, Visit visit) {
+        // A list's rows lie between its box and its last line's text.
+        constexpr std::size_t looked_at = 2048;
+        index_bands();
+        const int first = std::max(band_of(rect.top()), 0);
+        const int last = std::min(band_of(rect.bottom()), static_cast<int>(bands_.size()) - 1);
+        if (first > last) {
+            return true;
+        }
+        // The bands' lists are in paint order: walked down together from
+        // the current primitive, each primitive once.
+        std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>>& heads = heads_;
+        heads.clear();
+        for (int b = first; b <= last; ++b) {
+            const std::vector<std::uint32_t>& band = bands_[static_cast<std::size_t>(b)];
+            heads.emplace_back(band.data(), std::lower_bound(band.data(), band.data() + band.size(),
+                                                             static_cast<std::uint32_t>(current_)));
+        }
+        for (std::size_t steps = 0;; ++steps) {
+            std::optional<std::uint32_t> next;
+            for (const auto& [begin, end] : heads) {
+                if (end != begin && (!next || end[-1] > *next)) {
+                    next = end[-1];
+                }
+            }
+            if (!next) {
+                return true;
+            }
+            if (steps == looked_at) {
+                return false;
+            }
+            for (auto& [begin, end] : heads) {
+                if (end != begin && end[-1] == *next) {
+                    --end;
+                }
+            }
+            if (areas_[*next].intersects(rect) && !covered_[*next] && !visit(*next)) {
+                return true;
+            }
+        }
+    }
+
+    static constexpr int band_height = 64;
+    int band_of(int y) const {
+        return static_cast<int>(
+            std::floor(static_cast<double>(y - region_bounds_.top()) / band_height));
+    }
+    // The primitives that reach into each band of the pass, in paint order,
+    // made when text first asks what lies below it.
+    void index_bands() {
+        if (banded_) {
+            return;
+        }
+        banded_ = true;
+        bands_.assign(static_cast<std::size_t>(band_of(region_bounds_.bottom()) + 1), {});
+        for (std::size_t i = 0; i < areas_.size(); ++i) {
+            const QRect shown = areas_[i].intersected(region_bounds_);
+            if (shown.isEmpty()) {
                 continue;
             }
-            const Primitive& below = scene_.primitives[j];
-            if (shows_background_over(below, rect)) {
-                return std::get<Quad>(below.kind).background;
+            for (int b = band_of(shown.top()); b <= band_of(shown.bottom()); ++b) {
+                bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
             }
-            return std::nullopt;
         }
-        return std::nullopt;
     }
 
     void paint_run(QPainter& painter, const GlyphRun& run, Point origin) const {
@@ -923,6 +1155,11 @@ private:
     std::unordered_map<std::size_t, QRegion> partly_covered_;
     bool pass_covered_ = false;
     std::uint32_t mask_ = 0;
+    // What lies in each band of the pass (index_bands), and the walk's
+    // cursors.
+    std::vector<std::vector<std::uint32_t>> bands_;
+    std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>> heads_;
+    bool banded_ = false;
 };
 
 namespace {
@@ -1160,6 +1397,7 @@ void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& r
         for (auto* seen : {&paths_seen_, &texts_seen_}) {
             std::erase_if(*seen, [this](const auto& entry) { return entry.second + 2 < frame_; });
         }
+        texts_refused_.clear();
     }
     if (texts_ != nullptr) {
         texts_->end_frame();

@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/view/scene.hpp"
@@ -49,6 +50,7 @@ struct PaintStats {
     std::uint64_t covered = 0;       // skipped under an opaque box
     std::uint64_t paths_direct = 0;  // large paths filled straight onto the target
     std::uint64_t paths_cached = 0;  // large paths drawn into a kept image
+    std::uint64_t texts_copied = 0;  // text runs copied from their kept images
 };
 
 // Replays a window's scenes with QPainter, frame after frame. It keeps what
@@ -85,6 +87,7 @@ public:
                texts_cache_.bytes();
     }
     const ImageCache& path_cache() const { return paths_; }
+    const ImageCache& text_cache() const { return texts_cache_; }
     const PaintStats& stats() const { return stats_; }
 
 private:
@@ -111,6 +114,9 @@ private:
     // Text runs as images, kept from their second frame on, as paths are.
     ImageCache texts_cache_{32u << 20};
     std::unordered_map<std::uint64_t, std::uint64_t> texts_seen_;
+    // Runs whose image could not be kept (glyphs over pixels that are not
+    // opaque), not tried again until the next sweep.
+    std::unordered_set<std::uint64_t> texts_refused_;
     PaintStats stats_;
     // The footprints of the scene damage() saw, for paint() to cull by.
     bool footprints_ready_ = false;

@@ -374,5 +374,139 @@ TEST_F(ScenePainter, TextKeptAsImagesLooksAsTextDrawnAnewAndMovesByWholePixels) 
     }
 }
 
+// Stripes of colour that change every pixel, premultiplied BGRA: what a
+// waveform tile under a clip's label looks like to the painter.
+Image stripes(std::uint32_t width, std::uint32_t height, std::uint8_t shade) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const auto x = static_cast<std::uint8_t>((i / 4) % width * 37);
+        bytes[i] = x;
+        bytes[i + 1] = shade;
+        bytes[i + 2] = static_cast<std::uint8_t>(255 - x);
+        bytes[i + 3] = 255;
+    }
+    return Image::from_pixels(width, height, PixelFormat::Bgra8Premultiplied, std::move(bytes));
+}
+
+GlyphRun label(qt::QtTextSystem& texts, std::string text, Point origin) {
+    GlyphRun run;
+    run.text = std::move(text);
+    run.font = Font{FontFamily("Inter"), 600};
+    run.size = 12;
+    run.color = hex("#1F2328");
+    run.origin = origin;
+    TextStyle style;
+    style.family = run.font.family;
+    style.size = run.size;
+    style.weight = run.font.weight;
+    run.width = texts.line_width(run.text, style);
+    return run;
+}
+
+TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
+    qt::QtTextSystem texts;
+    const Image first = stripes(600, 120, 40);
+    const Image second = stripes(600, 120, 200);
+    // A lane, a translucent rounded clip body, its tile and label, in a
+    // clip that stays while the content moves by `dy` over a bordered
+    // column that stays too.
+    auto scene_of = [&](float dy, const Image& tile, float label_dx) {
+        Scene scene;
+        scene.clear({320, 160});
+        Quad column = Quad::filled({{0, 0}, {320, 160}}, hex("#F4F5F7"));
+        column.border_widths = {1, 1, 1, 1};
+        column.border_color = hex("#D0D7DE");
+        scene.primitives.push_back({column, 0, 0});
+        scene.masks.push_back({{{0, 20}, {320, 140}}, {{0, 20}, {320, 140}}, {}, 0});
+        const auto clip = static_cast<std::uint32_t>(scene.masks.size() - 1);
+        scene.primitives.push_back(
+            {Quad::filled({{0, 30 + dy}, {320, 100}}, hex("#FFFFFF")), 0, clip});
+        scene.primitives.push_back({Quad::filled({{20.5f, 40 + dy}, {260, 80}},
+                                                 hex("#2563EB").opacity(0.18f), Corners::all(8)),
+                                    0, clip});
+        scene.primitives.push_back({ImagePrimitive{{{20, 60 + dy}, {240, 40}}, {}, tile}, 0, clip});
+        scene.primitives.push_back(
+            {label(texts, "Interview take 3  -3.0 dB", {28.25f + label_dx, 76.5f + dy}), 0, clip});
+        scene.primitives.push_back({label(texts, "00:12.500", {200.0f, 52.5f + dy}), 0, clip});
+        return scene;
+    };
+    // The label over a translucent box on the cleared window: its glyphs
+    // land on pixels that are not opaque, and it is drawn anew each frame.
+    auto bare_scene = [&] {
+        Scene scene;
+        scene.clear({320, 160});
+        scene.primitives.push_back(
+            {Quad::filled({{20, 40}, {260, 80}}, hex("#2563EB").opacity(0.18f)), 0, 0});
+        scene.primitives.push_back({label(texts, "Interview take 3", {28.25f, 76.5f}), 0, 0});
+        return scene;
+    };
+    // Each frame's runs copied from kept images: a run is kept from its
+    // second frame on over the same pixels.
+    struct Case {
+        const char* change;
+        std::vector<Scene> frames;
+        std::vector<std::uint64_t> copied;
+    };
+    const Case cases[] = {
+        {"all stays",
+         {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0)},
+         {0, 2, 2}},
+        {"all scrolls by whole pixels",
+         {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(7, first, 0),
+          scene_of(14, first, 0), scene_of(21, first, 0)},
+         {0, 2, 2, 2, 2}},
+        {"the tile below changes",
+         {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0),
+          scene_of(0, second, 0), scene_of(0, second, 0)},
+         {0, 2, 2, 0, 2}},
+        {"the label moves over the tile",
+         {scene_of(0, first, 0), scene_of(0, first, 0), scene_of(0, first, 0),
+          scene_of(0, first, 3), scene_of(0, first, 3)},
+         {0, 2, 2, 1, 2}},
+        {"the pixels below are not opaque", {bare_scene(), bare_scene(), bare_scene()}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (qreal scale : {1.0, 2.0}) {
+            qt::ScenePainter kept(&texts);
+            for (std::size_t i = 0; i < c.frames.size(); ++i) {
+                const std::uint64_t copied = kept.stats().texts_copied;
+                const QImage shown = paint_once(kept, c.frames[i], scale);
+                qt::ScenePainter fresh(&texts);
+                EXPECT_EQ(shown, paint_once(fresh, c.frames[i], scale))
+                    << c.change << ", frame " << i << " at scale " << scale;
+                EXPECT_EQ(kept.stats().texts_copied - copied, c.copied[i])
+                    << c.change << ", frame " << i << " at scale " << scale;
+            }
+        }
+    }
+}
+
+TEST_F(ScenePainter, KeptTextStaysInItsBudgetWhateverTheLabels) {
+    qt::QtTextSystem texts;
+    qt::ScenePainter painter(&texts);
+    const Image tile = stripes(400, 800, 90);
+    // Each page's labels shown for three frames, then never again: a long
+    // session scrolled through, or labels made to differ on purpose. The
+    // pages that the last 60 frames showed hold more than the budget.
+    std::size_t most = 0;
+    for (int page = 0; page < 60; ++page) {
+        Scene scene;
+        scene.clear({400, 800});
+        scene.primitives.push_back({ImagePrimitive{{{0, 0}, {400, 800}}, {}, tile}, 0, 0});
+        for (int line = 0; line < 48; ++line) {
+            const std::string text =
+                "Clip " + std::to_string(page * 100 + line) + " of a long session";
+            scene.primitives.push_back(
+                {label(texts, text, {10, 14.0f + 16 * static_cast<float>(line)}), 0, 0});
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            paint_once(painter, scene, 2);
+            most = std::max(most, painter.text_cache().bytes());
+        }
+    }
+    EXPECT_LE(most, painter.text_cache().budget());
+    EXPECT_GT(most, painter.text_cache().budget() / 2);
+}
+
 }  // namespace
 }  // namespace fw

@@ -166,12 +166,24 @@ struct Painter {
                               .colour = packed_colour,
                               .gain = gain};
             std::optional<fw::Image> image = cache.find(key);
+            if (!image && q >= 256 && media.summary == nullptr) {
+                // Long columns wait for the summary rather than scanning
+                // samples on this thread; meanwhile the clip keeps the
+                // image it had, if the cache still holds it.
+                if (media.held_serial) {
+                    TileKey held = key;
+                    held.audio_serial = *media.held_serial;
+                    image = cache.find(held);
+                }
+                if (!image) {
+                    continue;
+                }
+            }
             if (!image) {
                 const double start =
                     static_cast<double>(k) * TILE_WIDTH * q + static_cast<double>(clip.offset);
-                const peaks::Cache* summary = q >= 256 ? media.summary : nullptr;
-                const auto found =
-                    peaks::columns(*media.audio, summary, 0, start, per_column, columns);
+                const auto found = peaks::columns(*media.audio, q >= 256 ? media.summary : nullptr,
+                                                  0, start, per_column, columns);
                 peaks::Tile tile = peaks::render_tile(found, rows, packed_colour, 0, gain);
                 image = fw::Image::from_pixels(tile.width, tile.height,
                                                fw::PixelFormat::Bgra8Premultiplied,
@@ -651,6 +663,14 @@ std::optional<LiveTake> live_take(const Editor& editor, std::uint32_t document_i
     return LiveTake{take->track_id, take->start, editor.meters.record_peaks};
 }
 
+// A document's media among the owners of the views' converted peaks and
+// last sources.
+std::uint64_t media_owner(const OpenDocument& document, std::uint64_t media) {
+    constexpr std::uint64_t MEDIA_BITS = 40;
+    return MEDIA_OWNER | std::uint64_t{document.id} << MEDIA_BITS |
+           (media & ((std::uint64_t{1} << MEDIA_BITS) - 1));
+}
+
 // The media's peaks in the columns' form, converted once per peaks and
 // kept with the views' other converted peaks; none while they are made.
 const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& document,
@@ -659,10 +679,7 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
     if (made == document.caches.media_peaks.end() || !made->second) {
         return nullptr;
     }
-    constexpr std::uint64_t MEDIA_BITS = 40;
-    const std::uint64_t owner = MEDIA_OWNER | std::uint64_t{document.id} << MEDIA_BITS |
-                                (media & ((std::uint64_t{1} << MEDIA_BITS) - 1));
-    TileCacheGlobal::OwnedPeaks& owned = store.peaks[owner];
+    TileCacheGlobal::OwnedPeaks& owned = store.peaks[media_owner(document, media)];
     if (owned.made_from != made->second.get()) {
         owned = {made->second.get(), summary_levels(*made->second)};
     }
@@ -744,12 +761,22 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {
-                input.media[media->id] = {found->get(), media_summary(store, document, media->id),
-                                          media->sample_rate};
+                const auto last = store.last_complete.find(media_owner(document, media->id));
+                input.media[media->id] = {
+                    found->get(), media_summary(store, document, media->id), media->sample_rate,
+                    last != store.last_complete.end() ? std::optional(last->second.audio_serial)
+                                                      : std::nullopt};
             }
         }
         input.take = live_take(editor, document.id);
         picture = timeline_picture(input, store.cache);
+        // Drawn with its summary: what a clip of the media keeps showing
+        // once its audio changes, until the new summary is made.
+        for (const auto& [id, media] : input.media) {
+            if (media.summary != nullptr) {
+                store.last_complete[media_owner(document, id)] = {media.audio->serial(), 0, 0};
+            }
+        }
     }
 
     const fw::WeakEntity<Editor> handle = entity.downgrade();

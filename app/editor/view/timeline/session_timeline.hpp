@@ -58,11 +58,13 @@ struct LiveTake {
 };
 
 // The decoded audio and the peak summary of one media entry, and its
-// sample rate (0: the session's).
+// sample rate (0: the session's); the audio whose tiles were last drawn
+// with its summary, which clips show while the summary is made.
 struct MediaView {
     const audio::AudioBuffer* audio = nullptr;
     const peaks::Cache* summary = nullptr;
     std::uint32_t sample_rate = 0;
+    std::optional<std::uint64_t> held_serial;
 };
 
 // What one frame of the timeline shows.

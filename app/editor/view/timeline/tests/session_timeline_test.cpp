@@ -130,7 +130,7 @@ TEST(TimelinePicture, TilesAreMadeOnceAndReused) {
     const session::SharedBuffer audio = editor::testing::speech_like_buffer(96000);
     TimelineInput input = input_of(made.session, 200);
     for (std::uint64_t id : made.media_ids) {
-        input.media[id] = {audio.get(), nullptr};
+        input.media[id] = {audio.get(), nullptr, 0, std::nullopt};
     }
     TileCache cache;
     const TimelinePicture first = timeline_picture(input, cache);
@@ -139,6 +139,53 @@ TEST(TimelinePicture, TilesAreMadeOnceAndReused) {
     const TimelinePicture second = timeline_picture(input, cache);
     EXPECT_EQ(second.tiles_drawn, first.tiles_drawn);
     EXPECT_EQ(cache.size(), stored) << "a warm frame makes no tile";
+}
+
+std::vector<std::uint64_t> image_serials(const TimelinePicture& picture) {
+    std::vector<std::uint64_t> serials;
+    for (const CanvasItem& item : picture.items) {
+        if (const auto* image = std::get_if<ImageItem>(&item)) {
+            serials.push_back(image->image.serial());
+        }
+    }
+    return serials;
+}
+
+// Long columns come from the media's summary. While a new audio's summary
+// is made, its clips keep the images they had (none when they never had
+// one) and nothing is scanned; short columns are made from the samples.
+TEST(TimelinePicture, AClipWhoseSummaryIsNotReadyKeepsItsLastImage) {
+    editor::testing::TimelineSession made = editor::testing::timeline_session(2, 3);
+    const session::SharedBuffer before = editor::testing::speech_like_buffer(96000);
+    const session::SharedBuffer after = editor::testing::speech_like_buffer(96000);
+    const peaks::Cache summary = peaks::build_cache(*before);
+    auto with_media = [&](double zoom, const audio::AudioBuffer& audio, const peaks::Cache* levels,
+                          std::optional<std::uint64_t> held) {
+        TimelineInput input = input_of(made.session, zoom);
+        for (std::uint64_t id : made.media_ids) {
+            input.media[id] = {&audio, levels, 0, held};
+        }
+        return input;
+    };
+    TileCache cache;
+    const TimelinePicture drawn = timeline_picture(with_media(400, *before, &summary, {}), cache);
+    ASSERT_GT(drawn.tiles_drawn, 0u);
+    const std::size_t stored = cache.size();
+
+    const TimelinePicture held =
+        timeline_picture(with_media(400, *after, nullptr, before->serial()), cache);
+    EXPECT_EQ(held.tiles_drawn, drawn.tiles_drawn);
+    EXPECT_EQ(image_serials(held), image_serials(drawn)) << "the same images";
+    EXPECT_EQ(cache.size(), stored) << "no tile made from samples";
+
+    const TimelinePicture never = timeline_picture(with_media(400, *after, nullptr, {}), cache);
+    EXPECT_EQ(never.tiles_drawn, 0u);
+    EXPECT_EQ(cache.size(), stored);
+
+    const TimelinePicture short_columns =
+        timeline_picture(with_media(200, *after, nullptr, {}), cache);
+    EXPECT_GT(short_columns.tiles_drawn, 0u);
+    EXPECT_GT(cache.size(), stored);
 }
 
 TEST(TimelineViewState, FitsScrollsAndTimes) {

@@ -1,7 +1,8 @@
 #pragma once
 // Sessions for the timeline's tests and benchmark: tracks of evenly spaced
 // clips, each on its own media entry whose decoded audio (a speech-like
-// tone) is put in the document's media cache as the loading job would.
+// tone) and peak summary are put in the document's caches as the loading
+// and peaks jobs would.
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/editor.hpp"
 #include "sound/document/session.hpp"
 
@@ -64,7 +66,8 @@ inline TimelineSession timeline_session(std::size_t tracks, std::size_t clips,
     return made;
 }
 
-// Opens the session and hands every media entry the same decoded audio.
+// Opens the session and hands every media entry the same decoded audio and
+// its summary.
 inline void open_timeline_session(Editor& editor, EditorContext& cx, TimelineSession made,
                                   std::uint64_t media_frames = 96000) {
     const std::vector<std::uint64_t> ids = made.media_ids;
@@ -74,9 +77,17 @@ inline void open_timeline_session(Editor& editor, EditorContext& cx, TimelineSes
                          OpenDocument::NO_TASK);
     OpenDocument& document = *editor.active_document();
     const session::SharedBuffer audio = speech_like_buffer(media_frames);
-    std::lock_guard lock(document.caches.render_state->lock);
-    for (std::uint64_t id : ids) {
-        document.caches.render_state->cache.put(id, audio);
+    {
+        std::lock_guard lock(document.caches.render_state->lock);
+        for (std::uint64_t id : ids) {
+            document.caches.render_state->cache.put(id, audio);
+        }
+    }
+    if (!ids.empty()) {
+        const auto peaks = jobs::media_peaks({{ids[0], audio}});
+        for (std::uint64_t id : ids) {
+            document.caches.media_peaks[id] = peaks[0].second;
+        }
     }
 }
 
