@@ -1100,10 +1100,10 @@ private:
         }
     }
 
-    static constexpr int band_height = 64;
+    static constexpr int BAND_HEIGHT = 64;
     int band_of(int y) const {
         return static_cast<int>(
-            std::floor(static_cast<double>(y - region_bounds_.top()) / band_height));
+            std::floor(static_cast<double>(y - region_bounds_.top()) / BAND_HEIGHT));
     }
     // The primitives that reach into each band of the pass, in paint order,
     // made when text first asks what lies below it.
