@@ -41,11 +41,6 @@ using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
 namespace spectrogram = sound_app::editor::view::spectrogram;
 
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
 constexpr std::uint32_t rate = 48000;
 constexpr std::uint64_t minute = 60ull * rate;
 
@@ -142,19 +137,14 @@ int main(int argc, char** argv) {
         e.edit_preferences.spectrum = false;
     });
 
-    auto opened = fw::open_window(
-        qt.app, {.title = "editor-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
+    const auto shown = bench::open_shown(
+        qt, {.title = "editor-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
             return app.new_entity<Root>([&](fw::Context<Root>&) { return Root{entity}; });
         });
-    if (!opened) {
-        std::fprintf(stderr, "editor-frame: no window\n");
+    if (!shown) {
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "editor-frame: the window never showed\n");
-        return 1;
-    }
+    fw::qt::QtWindow* window = shown->window;
     auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
     auto change_editor = [&](auto body) {
@@ -163,10 +153,7 @@ int main(int argc, char** argv) {
             cx.notify();
         });
     };
-    auto warm = [&] {
-        window->repaint_all();
-        (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
-    };
+    auto warm = [&] { bench::repaint_everything(qt.app, *shown); };
     // Show a minute from the fitted hour, then settle.
     change_editor([](Editor& e) {
         e.active_document()->view.frames_per_pixel = 1500;
@@ -255,6 +242,7 @@ int main(int argc, char** argv) {
         }));
     }
     std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms spectrum-scroll %.3f ms\n",
-                median(warms), median(moves), median(zooms), median(edits), median(scrolls));
+                bench::median(warms), bench::median(moves), bench::median(zooms),
+                bench::median(edits), bench::median(scrolls));
     return 0;
 }

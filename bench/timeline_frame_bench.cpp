@@ -40,11 +40,6 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
 
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
 editor::EditorServices fake_services() {
     namespace fakes = editor::testing;
     auto log = std::make_shared<fakes::Log>();
@@ -143,25 +138,17 @@ int main(int argc, char** argv) {
     fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
     entity.update(qt.app, [](Editor& e, EditorContext& cx) { open_session(e, cx, 16); });
 
-    auto opened = fw::open_window(
-        qt.app, {.title = "timeline-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
+    const auto shown = bench::open_shown(
+        qt, {.title = "timeline-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
             return app.new_entity<Root>([&](fw::Context<Root>&) { return Root{entity}; });
         });
-    if (!opened) {
-        std::fprintf(stderr, "timeline-frame: no window\n");
+    if (!shown) {
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "timeline-frame: the window never showed\n");
-        return 1;
-    }
+    fw::qt::QtWindow* window = shown->window;
     auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
-    auto warm = [&] {
-        window->repaint_all();
-        (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
-    };
+    auto warm = [&] { bench::repaint_everything(qt.app, *shown); };
     for (int i = 0; i < 10; ++i) {
         timed(warm);
     }
@@ -214,7 +201,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "timeline-frame: the scrolled frame shows no waveforms\n");
         return 1;
     }
-    std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", median(warms), median(drags),
-                median(scrolls));
+    std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", bench::median(warms),
+                bench::median(drags), bench::median(scrolls));
     return 0;
 }

@@ -60,11 +60,6 @@ struct Pressed {
     bool painted = false;
 };
 
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
 OpenDocument one_hour_stereo() {
     audio::AudioBuffer::Channels channels(2, std::vector<float>(FRAMES));
     for (std::size_t c = 0; c < channels.size(); ++c) {
@@ -107,9 +102,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ui-latency: the main window has no editor\n");
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(main_window->handle.id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "ui-latency: the window never showed\n");
+    fw::qt::QtWindow* window = bench::shown_window(qt, main_window->handle.id(), "ui-latency");
+    if (window == nullptr) {
         return 1;
     }
     (void)editor->update(qt.app, [](Editor& e, EditorContext& cx) {
@@ -176,7 +170,7 @@ int main(int argc, char** argv) {
         // asked for and found nothing to paint.
         std::fprintf(stderr, "ui-latency: zoom painted no new frame\n");
     }
-    std::printf("cut %.2f ms, undo %.2f ms, zoom %.2f ms\n", median(cuts), median(undos),
-                median(zooms));
+    std::printf("cut %.2f ms, undo %.2f ms, zoom %.2f ms\n", bench::median(cuts),
+                bench::median(undos), bench::median(zooms));
     return 0;
 }
