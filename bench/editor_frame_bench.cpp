@@ -68,28 +68,6 @@ audio::AudioBuffer one_hour() {
     return audio;
 }
 
-editor::EditorServices fake_services() {
-    namespace fakes = editor::testing;
-    auto log = std::make_shared<fakes::Log>();
-    editor::EditorServices services;
-    services.clock = nullptr;
-    services.playback = std::make_unique<fakes::FakePlayback>(log);
-    services.prompter = std::make_unique<fakes::ScriptedPrompter>(log);
-    services.saver = std::make_unique<fakes::FakeSaver>(log);
-    services.journal = std::make_unique<fakes::FakeJournal>(log);
-    services.toasts = std::make_unique<fakes::FakeToasts>(log);
-    services.shell = std::make_unique<fakes::FakeShell>(log);
-    services.feeds =
-        std::make_unique<fakes::FakeFeeds>(std::make_shared<fakes::FakeFeeds::Callbacks>());
-    services.cache_jobs = std::make_unique<fakes::FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<editor::ChildView> {
-        return std::make_unique<fakes::FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
-    services.tick = [](Editor&, EditorContext&) {};
-    return services;
-}
-
 double e_scroll(const fw::Entity<Editor>& entity, fw::App& app) {
     return entity.read(app).active_document()->view.scroll;
 }
@@ -120,9 +98,8 @@ int main(int argc, char** argv) {
     fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
     ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
 
-    editor::EditorServices services = fake_services();
-    services.clock = std::make_unique<editor::AppClock>(qt.app);
-    fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
+    fw::Entity<Editor> entity = Editor::create(
+        qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));
     const document::SharedAudio audio =
         document::AudioData::of(std::make_shared<const audio::AudioBuffer>(one_hour()));
     entity.update(qt.app, [&](Editor& e, EditorContext& cx) {

@@ -40,27 +40,6 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
 
-editor::EditorServices fake_services() {
-    namespace fakes = editor::testing;
-    auto log = std::make_shared<fakes::Log>();
-    editor::EditorServices services;
-    services.playback = std::make_unique<fakes::FakePlayback>(log);
-    services.prompter = std::make_unique<fakes::ScriptedPrompter>(log);
-    services.saver = std::make_unique<fakes::FakeSaver>(log);
-    services.journal = std::make_unique<fakes::FakeJournal>(log);
-    services.toasts = std::make_unique<fakes::FakeToasts>(log);
-    services.shell = std::make_unique<fakes::FakeShell>(log);
-    services.feeds =
-        std::make_unique<fakes::FakeFeeds>(std::make_shared<fakes::FakeFeeds::Callbacks>());
-    services.cache_jobs = std::make_unique<fakes::FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<editor::ChildView> {
-        return std::make_unique<fakes::FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
-    services.tick = [](Editor&, EditorContext&) {};
-    return services;
-}
-
 struct Root {
     fw::Entity<Editor> editor;
     fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx) {
@@ -133,9 +112,8 @@ int main(int argc, char** argv) {
     ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
     editor::commands::install_timeline_handlers(qt.app);
 
-    editor::EditorServices services = fake_services();
-    services.clock = std::make_unique<editor::AppClock>(qt.app);
-    fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
+    fw::Entity<Editor> entity = Editor::create(
+        qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));
     entity.update(qt.app, [](Editor& e, EditorContext& cx) { open_session(e, cx, 16); });
 
     const auto shown = bench::open_shown(
