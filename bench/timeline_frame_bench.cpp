@@ -104,11 +104,9 @@ int main(int argc, char** argv) {
     fw::qt::QtApp qt;
     static assets::Assets assets;
     fw::qt::use_qt_window_services(qt.platform, &assets);
-    auto themes = ui::theme::program_themes();
-    if (!themes) {
+    if (!ui::theme::install_program_themes(qt.app)) {
         return 1;
     }
-    fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
     ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
     editor::commands::install_timeline_handlers(qt.app);
 

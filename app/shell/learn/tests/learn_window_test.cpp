@@ -134,8 +134,9 @@ struct Session {
         static assets::Assets assets;
         fw::qt::use_qt_window_services(qt.platform, &assets);
         fw::App& app = qt.app;
-        auto themes = ui::theme::program_themes();
-        fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+        if (auto installed = ui::theme::install_program_themes(app); !installed) {
+            ADD_FAILURE() << installed.error();
+        }
         ui::appearance::set_appearance(ui::appearance::Appearance::Light, app);
         editor = Editor::create(app, fake::fake_services(app, log));
         app.set_global(EditorGlobal{editor->downgrade()});

@@ -137,9 +137,7 @@ protected:
         qt.emplace();
         fw::App& app = qt->app;
         fw::qt::use_qt_window_services(qt->platform, &assets);
-        auto themes = ui::theme::program_themes();
-        ASSERT_TRUE(themes.has_value());
-        fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+        ASSERT_TRUE(ui::theme::install_program_themes(app).has_value());
         ChangeEffects effects;
         effects.set_language = [](std::uint8_t language) {
             i18n::language::store(language == FOLLOW_SYSTEM

@@ -118,9 +118,8 @@ constexpr std::uint32_t CANCEL = 11;
 class WindowChromeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto themes = ui::theme::program_themes();
-        ASSERT_TRUE(themes.has_value()) << themes.error();
-        fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
+        const auto installed = ui::theme::install_program_themes(qt.app);
+        ASSERT_TRUE(installed.has_value()) << installed.error();
         ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
         fw::qt::use_qt_window_services(qt.platform, &assets);
         auto opened = fw::pack::open_window(
