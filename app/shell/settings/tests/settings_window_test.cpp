@@ -32,6 +32,7 @@
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
@@ -121,12 +122,6 @@ struct OtherView {
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
-        data = fs::temp_directory_path() / ("vantro-settings-window-" + std::to_string(::getpid()));
-        fs::remove_all(data);
-        fs::create_directories(data);
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        i18n::language::store(0);
         bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")));
         ASSERT_TRUE(bus->isConnected()) << "the test runs on a session bus of its own";
@@ -176,7 +171,6 @@ protected:
         bus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         i18n::language::store(0);
-        fs::remove_all(data);
     }
 
     void click(std::initializer_list<fw::ElementId> tail) {
@@ -191,7 +185,7 @@ protected:
 
     audio::host::testing::SoundServer sound{"vantro-settings-sink"};
     std::unique_ptr<audio::host::Host> host = audio::host::make_pulse_host();
-    fs::path data;
+    ui::testing::DataHome data;
     std::unique_ptr<QDBusConnection> bus;
     FakePortal portal;
     ::assets::Assets assets;
@@ -261,7 +255,7 @@ TEST_F(SettingsWindowTest, AiConnectSocketAppearsAndGoes) {
 }
 
 TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
-    const fs::path served = data / "served";
+    const fs::path served = data.path() / "served";
     const fs::path file = served / "speech-base" / "1" / "model.bin";
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << std::string(64 * 1024, 'w');
