@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
+#include "framework/testing/real_window.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace ui::chrome {
@@ -46,16 +48,8 @@ struct ChromeView {
 };
 
 // Runs Qt's event loop until `done` or three seconds have passed.
-template <class F>
-bool run_until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+bool run_until(const std::function<bool()>& done) {
+    return fw::testing::run_until(done, 3s);
 }
 
 // What the root window is asked to do with its children's moves and
