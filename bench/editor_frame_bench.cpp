@@ -41,11 +41,6 @@ using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
 namespace spectrogram = sound_app::editor::view::spectrogram;
 
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
 constexpr std::uint32_t RATE = 48000;
 constexpr std::uint64_t MINUTE = 60ull * RATE;
 
@@ -73,28 +68,6 @@ audio::AudioBuffer one_hour() {
     return audio;
 }
 
-editor::EditorServices fake_services() {
-    namespace fakes = editor::testing;
-    auto log = std::make_shared<fakes::Log>();
-    editor::EditorServices services;
-    services.clock = nullptr;
-    services.playback = std::make_unique<fakes::FakePlayback>(log);
-    services.prompter = std::make_unique<fakes::ScriptedPrompter>(log);
-    services.saver = std::make_unique<fakes::FakeSaver>(log);
-    services.journal = std::make_unique<fakes::FakeJournal>(log);
-    services.toasts = std::make_unique<fakes::FakeToasts>(log);
-    services.shell = std::make_unique<fakes::FakeShell>(log);
-    services.feeds =
-        std::make_unique<fakes::FakeFeeds>(std::make_shared<fakes::FakeFeeds::Callbacks>());
-    services.cache_jobs = std::make_unique<fakes::FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<editor::ChildView> {
-        return std::make_unique<fakes::FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
-    services.tick = [](Editor&, EditorContext&) {};
-    return services;
-}
-
 double e_scroll(const fw::Entity<Editor>& entity, fw::App& app) {
     return entity.read(app).active_document()->view.scroll;
 }
@@ -118,16 +91,13 @@ int main(int argc, char** argv) {
     fw::qt::QtApp qt;
     static assets::Assets assets;
     fw::qt::use_qt_window_services(qt.platform, &assets);
-    auto themes = ui::theme::program_themes();
-    if (!themes) {
+    if (!ui::theme::install_program_themes(qt.app)) {
         return 1;
     }
-    fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
     ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
 
-    editor::EditorServices services = fake_services();
-    services.clock = std::make_unique<editor::AppClock>(qt.app);
-    fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
+    fw::Entity<Editor> entity = Editor::create(
+        qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));
     const document::SharedAudio audio =
         document::AudioData::of(std::make_shared<const audio::AudioBuffer>(one_hour()));
     entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
@@ -142,19 +112,14 @@ int main(int argc, char** argv) {
         e.edit_preferences.spectrum = false;
     });
 
-    auto opened = fw::open_window(
-        qt.app, {.title = "editor-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
+    const auto shown = bench::open_shown(
+        qt, {.title = "editor-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
             return app.new_entity<Root>([&](fw::Context<Root>&) { return Root{entity}; });
         });
-    if (!opened) {
-        std::fprintf(stderr, "editor-frame: no window\n");
+    if (!shown) {
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "editor-frame: the window never showed\n");
-        return 1;
-    }
+    fw::qt::QtWindow* window = shown->window;
     auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
     auto change_editor = [&](auto body) {
@@ -163,10 +128,7 @@ int main(int argc, char** argv) {
             cx.notify();
         });
     };
-    auto warm = [&] {
-        window->repaint_all();
-        (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
-    };
+    auto warm = [&] { bench::repaint_everything(qt.app, *shown); };
     // Show a minute from the fitted hour, then settle.
     change_editor([](Editor& e) {
         e.active_document()->view.frames_per_pixel = 1500;
@@ -255,6 +217,7 @@ int main(int argc, char** argv) {
         }));
     }
     std::printf("warm %.3f ms playhead %.3f ms zoom %.3f ms edit %.3f ms spectrum-scroll %.3f ms\n",
-                median(warms), median(moves), median(zooms), median(edits), median(scrolls));
+                bench::median(warms), bench::median(moves), bench::median(zooms),
+                bench::median(edits), bench::median(scrolls));
     return 0;
 }

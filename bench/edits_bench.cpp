@@ -13,14 +13,15 @@
 
 #include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
+#include "bench/hour_document.hpp"
 
 namespace {
 
 using namespace sound_app::editor;
 using Watch = std::chrono::steady_clock;
 
-constexpr std::uint32_t RATE = 48000;
-constexpr std::uint64_t FRAMES = std::uint64_t{RATE} * 3600;
+constexpr std::uint32_t RATE = bench::HOUR_RATE;
+constexpr std::uint64_t FRAMES = bench::HOUR_FRAMES;
 constexpr std::uint64_t PIECE = std::uint64_t{RATE} * 10;
 constexpr std::size_t TRACKS = 8;
 constexpr std::size_t CLIPS_PER_TRACK = 25;
@@ -28,19 +29,6 @@ constexpr int DRAG_STEPS = 100;
 
 double ms_since(Watch::time_point start) {
     return std::chrono::duration<double, std::milli>(Watch::now() - start).count();
-}
-
-OpenDocument one_hour_stereo() {
-    audio::AudioBuffer::Channels channels(2, std::vector<float>(FRAMES));
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        for (std::size_t i = 0; i < FRAMES; ++i) {
-            channels[c][i] = static_cast<float>((i + c * 7) % 1000) * 1e-3f;
-        }
-    }
-    auto audio = *document::AudioData::create(RATE, std::move(channels));
-    return OpenDocument(document::Document(document::File{
-                            audio, session::into_shared(std::vector<session::Marker>{})}),
-                        std::nullopt, "hour", OpenDocument::standard_size_of());
 }
 
 OpenDocument two_hundred_clips() {
@@ -78,7 +66,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::stoi(argv[1]) : 3;
     testing::EditorFixture fx;
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.push_document(cx, one_hour_stereo(), OpenDocument::NO_TASK);
+        editor.push_document(cx, bench::one_hour_stereo(), OpenDocument::NO_TASK);
         editor.push_document(cx, two_hundred_clips(), OpenDocument::NO_TASK);
         editor.canvas = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1280.0f, .height = 800.0f};
     });

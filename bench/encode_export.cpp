@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "bench/loudness_raw.hpp"
 #include "sound/codecs/export/export_file.hpp"
 
 namespace {
@@ -41,11 +41,7 @@ int main(int argc, char** argv) {
     }
     const auto rate = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
     const auto channels = static_cast<std::size_t>(std::strtoul(argv[4], nullptr, 10));
-    std::ifstream in(argv[5], std::ios::binary | std::ios::ate);
-    std::vector<float> samples(static_cast<std::size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    const std::vector<float> samples = read_raw_floats(argv[5]);
     const auto audio = audio::AudioBuffer::from_interleaved(rate, channels, samples);
     if (!audio) {
         std::fprintf(stderr, "encode_export: %s\n", audio.error().fmt().c_str());

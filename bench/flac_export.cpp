@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
+#include "bench/loudness_raw.hpp"
 #include "sound/codecs/export/export_file.hpp"
 
 int main(int argc, char** argv) {
@@ -19,11 +19,7 @@ int main(int argc, char** argv) {
     const auto rate = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
     const auto channels = static_cast<std::size_t>(std::strtoul(argv[2], nullptr, 10));
     const auto bits = static_cast<std::uint16_t>(std::strtoul(argv[3], nullptr, 10));
-    std::ifstream in(argv[4], std::ios::binary | std::ios::ate);
-    std::vector<float> samples(static_cast<std::size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    const std::vector<float> samples = read_raw_floats(argv[4]);
     const auto audio = audio::AudioBuffer::from_interleaved(rate, channels, samples);
     if (!audio) {
         std::fprintf(stderr, "flac_export: %s\n", audio.error().fmt().c_str());

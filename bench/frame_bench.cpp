@@ -36,11 +36,6 @@ namespace {
 
 using namespace fw;
 
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
 double resident_mb() {
     long pages = 0;
     long resident = 0;
@@ -431,26 +426,17 @@ int main(int argc, char** argv) {
     pack::PackAssets assets;
     qt::use_qt_window_services(qt.platform, &assets);
     std::optional<Editor> parts;
-    auto opened =
-        open_window(qt.app, {.title = "frame", .size = {1920, 1080}}, [&](Window&, App& app) {
+    const auto shown =
+        bench::open_shown(qt, {.title = "frame", .size = {1920, 1080}}, [&](Window&, App& app) {
             parts = Editor::create(app);
             return app.new_entity<Editor>([&](Context<Editor>&) { return *parts; });
         });
-    if (!opened) {
-        std::fprintf(stderr, "frame: no window: %s\n",
-                     std::string(opened.error().message()).c_str());
+    if (!shown) {
         return 1;
     }
-    qt::QtWindow* window = qt.platform.window(opened->id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "frame: the window never showed\n");
-        return 1;
-    }
+    qt::QtWindow* window = shown->window;
     auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
-    auto full = [&] {
-        window->repaint_all();
-        (void)opened->update(qt.app, [](Editor&, Window& w, Context<Editor>&) { w.refresh(); });
-    };
+    auto full = [&] { bench::repaint_everything(qt.app, *shown); };
     auto move_playhead = [&] {
         parts->playhead.update(qt.app, [](Playhead& p, Context<Playhead>& cx) {
             p.x = p.x > 1200 ? 300 : p.x + 3;
@@ -490,7 +476,7 @@ int main(int argc, char** argv) {
     std::printf(
         "elements %zu full %.3f ms playhead %.3f ms scroll %.3f ms rss %.1f %.1f MB cached %.1f "
         "MB\n",
-        frame->records().size(), median(fulls), median(moves), median(scrolls), rss_before,
-        rss_after, static_cast<double>(window->painter().cached_bytes()) / 1048576.0);
+        frame->records().size(), bench::median(fulls), bench::median(moves), bench::median(scrolls),
+        rss_before, rss_after, static_cast<double>(window->painter().cached_bytes()) / 1048576.0);
     return 0;
 }

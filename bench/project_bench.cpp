@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
+#include "bench/loudness_raw.hpp"
 #include "sound/project/reader.hpp"
 #include "sound/project/writer.hpp"
 
@@ -27,11 +27,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto rate = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-    std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
-    std::vector<float> samples(static_cast<std::size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    std::vector<float> samples = read_raw_floats(argv[2]);
     auto buffer = audio::AudioBuffer::from_interleaved(rate, 2, samples);
     if (!buffer) {
         std::fprintf(stderr, "project_bench: %s\n", buffer.error().fmt().c_str());

@@ -1,14 +1,22 @@
 #pragma once
 // What the benchmarks that time frames through the real Qt back end share:
-// the process's processor time, waiting for a window's first frame and
-// asking for one frame as the platform would.
+// the process's processor time, opening a window and waiting for its first
+// frame, asking for one frame as the platform would, and the median.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
+#include "framework/view/elements.hpp"
 
 namespace bench {
 
@@ -27,6 +35,54 @@ inline bool wait_until_shown(fw::qt::QtWindow& window) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return window.frames_presented() != 0;
+}
+
+// The Qt window of `id` once it has shown its first frame; null, said on
+// standard error under `name`, when it never showed.
+inline fw::qt::QtWindow* shown_window(fw::qt::QtApp& qt, fw::WindowId id, std::string_view name) {
+    fw::qt::QtWindow* window = qt.platform.window(id);
+    if (window == nullptr || !wait_until_shown(*window)) {
+        std::fprintf(stderr, "%.*s: the window never showed\n", static_cast<int>(name.size()),
+                     name.data());
+        return nullptr;
+    }
+    return window;
+}
+
+// A benchmark's window, open and shown.
+struct ShownWindow {
+    fw::AnyWindowHandle handle;
+    fw::qt::QtWindow* window = nullptr;
+};
+
+// Opens a window of `options` over the root view `build` makes (as for
+// fw::open_window) and waits for its first frame; none, said on standard
+// error under the window's title, when it did not open or never showed.
+template <class Build>
+std::optional<ShownWindow> open_shown(fw::qt::QtApp& qt, fw::WindowOptions options, Build&& build) {
+    const std::string name = options.title;
+    auto opened = fw::open_window(qt.app, std::move(options), std::forward<Build>(build));
+    if (!opened) {
+        std::fprintf(stderr, "%s: no window: %s\n", name.c_str(),
+                     std::string(opened.error().message()).c_str());
+        return std::nullopt;
+    }
+    fw::qt::QtWindow* window = shown_window(qt, opened->id(), name);
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    return ShownWindow{fw::AnyWindowHandle(opened->id()), window};
+}
+
+// Every pixel painted again and every view rendered anew at the next frame.
+inline void repaint_everything(fw::App& app, const ShownWindow& shown) {
+    shown.window->repaint_all();
+    (void)shown.handle.update(app, [](fw::Window& window, fw::App&) { window.refresh(); });
+}
+
+inline double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 // One frame as the platform draws it: the update request that Qt sends once

@@ -104,8 +104,7 @@ int main(int argc, char** argv) {
     auto log = std::make_shared<testing::Log>();
     auto timing = std::make_shared<Timing>();
     play::PlaybackPreferences preferences;
-    EditorServices services;
-    services.clock = std::make_unique<AppClock>(app);
+    EditorServices services = testing::fake_services(app, log);
     auto engine = std::make_unique<play::EnginePlayback>(
         play::PlaybackConfig{.host = nullptr,
                              .preferences = [&] { return preferences; },
@@ -113,18 +112,6 @@ int main(int argc, char** argv) {
         *services.clock);
     play::EnginePlayback* playback = engine.get();
     services.playback = std::move(engine);
-    services.prompter = std::make_unique<testing::ScriptedPrompter>(log);
-    services.saver = std::make_unique<testing::FakeSaver>(log);
-    services.journal = std::make_unique<testing::FakeJournal>(log);
-    services.toasts = std::make_unique<testing::FakeToasts>(log);
-    services.shell = std::make_unique<testing::FakeShell>(log);
-    services.feeds =
-        std::make_unique<testing::FakeFeeds>(std::make_shared<testing::FakeFeeds::Callbacks>());
-    services.cache_jobs = std::make_unique<testing::FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<ChildView> {
-        return std::make_unique<testing::FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
     services.tick = [timing](Editor& editor, EditorContext& cx) {
         const std::uint64_t before = allocations.load();
         counting = true;

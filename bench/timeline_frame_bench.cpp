@@ -39,32 +39,6 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 namespace editor = sound_app::editor;
 
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
-editor::EditorServices fake_services() {
-    namespace fakes = editor::testing;
-    auto log = std::make_shared<fakes::Log>();
-    editor::EditorServices services;
-    services.playback = std::make_unique<fakes::FakePlayback>(log);
-    services.prompter = std::make_unique<fakes::ScriptedPrompter>(log);
-    services.saver = std::make_unique<fakes::FakeSaver>(log);
-    services.journal = std::make_unique<fakes::FakeJournal>(log);
-    services.toasts = std::make_unique<fakes::FakeToasts>(log);
-    services.shell = std::make_unique<fakes::FakeShell>(log);
-    services.feeds =
-        std::make_unique<fakes::FakeFeeds>(std::make_shared<fakes::FakeFeeds::Callbacks>());
-    services.cache_jobs = std::make_unique<fakes::FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<editor::ChildView> {
-        return std::make_unique<fakes::FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
-    services.tick = [](Editor&, EditorContext&) {};
-    return services;
-}
-
 struct Root {
     fw::Entity<Editor> editor;
     fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx) {
@@ -123,38 +97,27 @@ int main(int argc, char** argv) {
     fw::qt::QtApp qt;
     static assets::Assets assets;
     fw::qt::use_qt_window_services(qt.platform, &assets);
-    auto themes = ui::theme::program_themes();
-    if (!themes) {
+    if (!ui::theme::install_program_themes(qt.app)) {
         return 1;
     }
-    fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
     ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
     editor::commands::install_timeline_handlers(qt.app);
 
-    editor::EditorServices services = fake_services();
-    services.clock = std::make_unique<editor::AppClock>(qt.app);
-    fw::Entity<Editor> entity = Editor::create(qt.app, std::move(services));
+    fw::Entity<Editor> entity = Editor::create(
+        qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));
     entity.update(qt.app, [](Editor& e, EditorContext& cx) { open_session(e, cx, 16); });
 
-    auto opened = fw::open_window(
-        qt.app, {.title = "timeline-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
+    const auto shown = bench::open_shown(
+        qt, {.title = "timeline-frame", .size = {1920, 1080}}, [&](fw::Window&, fw::App& app) {
             return app.new_entity<Root>([&](fw::Context<Root>&) { return Root{entity}; });
         });
-    if (!opened) {
-        std::fprintf(stderr, "timeline-frame: no window\n");
+    if (!shown) {
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(opened->id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "timeline-frame: the window never showed\n");
-        return 1;
-    }
+    fw::qt::QtWindow* window = shown->window;
     auto present = [&] { bench::present(*window); };
     auto timed = [&](auto change) { return bench::frame_ms(*window, change); };
-    auto warm = [&] {
-        window->repaint_all();
-        (void)opened->update(qt.app, [](Root&, fw::Window& w, fw::Context<Root>&) { w.refresh(); });
-    };
+    auto warm = [&] { bench::repaint_everything(qt.app, *shown); };
     for (int i = 0; i < 10; ++i) {
         timed(warm);
     }
@@ -207,7 +170,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "timeline-frame: the scrolled frame shows no waveforms\n");
         return 1;
     }
-    std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", median(warms), median(drags),
-                median(scrolls));
+    std::printf("warm %.3f ms drag %.3f ms 64-track %.3f ms\n", bench::median(warms),
+                bench::median(drags), bench::median(scrolls));
     return 0;
 }

@@ -34,6 +34,7 @@
 #include "app/shell/window/run.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/ui/components/assets/assets.hpp"
+#include "bench/hour_document.hpp"
 #include "bench/qt_frames.hpp"
 #include "framework/core/channel.hpp"
 #include "framework/qt/qt_platform.hpp"
@@ -44,8 +45,8 @@ namespace {
 using namespace sound_app::editor;
 using Watch = std::chrono::steady_clock;
 
-constexpr std::uint32_t RATE = 48000;
-constexpr std::uint64_t FRAMES = std::uint64_t{RATE} * 3600;
+constexpr std::uint32_t RATE = bench::HOUR_RATE;
+constexpr std::uint64_t FRAMES = bench::HOUR_FRAMES;
 constexpr std::uint64_t PIECE = std::uint64_t{RATE} * 10;
 
 // X key codes (evdev + 8) and the Control mask of Xvfb's US keyboard.
@@ -59,24 +60,6 @@ struct Pressed {
     // The press led to a frame that reached the backing store.
     bool painted = false;
 };
-
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
-
-OpenDocument one_hour_stereo() {
-    audio::AudioBuffer::Channels channels(2, std::vector<float>(FRAMES));
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        for (std::size_t i = 0; i < FRAMES; ++i) {
-            channels[c][i] = static_cast<float>((i + c * 7) % 1000) * 1e-3f;
-        }
-    }
-    auto audio = *document::AudioData::create(RATE, std::move(channels));
-    return OpenDocument(document::Document(document::File{
-                            audio, session::into_shared(std::vector<session::Marker>{})}),
-                        std::nullopt, "hour", OpenDocument::standard_size_of());
-}
 
 }  // namespace
 
@@ -107,13 +90,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ui-latency: the main window has no editor\n");
         return 1;
     }
-    fw::qt::QtWindow* window = qt.platform.window(main_window->handle.id());
-    if (!bench::wait_until_shown(*window)) {
-        std::fprintf(stderr, "ui-latency: the window never showed\n");
+    fw::qt::QtWindow* window = bench::shown_window(qt, main_window->handle.id(), "ui-latency");
+    if (window == nullptr) {
         return 1;
     }
     (void)editor->update(qt.app, [](Editor& e, EditorContext& cx) {
-        e.push_document(cx, one_hour_stereo(), OpenDocument::NO_TASK);
+        e.push_document(cx, bench::one_hour_stereo(), OpenDocument::NO_TASK);
     });
     for (int i = 0; i < 50; ++i) {  // the document's first frames, its focus
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -176,7 +158,7 @@ int main(int argc, char** argv) {
         // asked for and found nothing to paint.
         std::fprintf(stderr, "ui-latency: zoom painted no new frame\n");
     }
-    std::printf("cut %.2f ms, undo %.2f ms, zoom %.2f ms\n", median(cuts), median(undos),
-                median(zooms));
+    std::printf("cut %.2f ms, undo %.2f ms, zoom %.2f ms\n", bench::median(cuts),
+                bench::median(undos), bench::median(zooms));
     return 0;
 }

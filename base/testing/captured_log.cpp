@@ -46,4 +46,13 @@ std::vector<CapturedRecord> take_captured_log() {
     return capturing_logger().take();
 }
 
+std::vector<std::string> CapturedLog::lines() const {
+    std::vector<std::string> lines;
+    for (const CapturedRecord& record : take_captured_log()) {
+        lines.push_back(std::string(base::log::level_name(record.level)) + " " + record.target +
+                        " " + record.message);
+    }
+    return lines;
+}
+
 }  // namespace base::testing_support

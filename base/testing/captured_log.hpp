@@ -25,4 +25,11 @@ void start_capturing_log();
 // counts too.
 std::vector<CapturedRecord> take_captured_log();
 
+// Captures from its making; `lines` gives the records since then, or since
+// its last call, as "LEVEL target message".
+struct CapturedLog {
+    CapturedLog() { start_capturing_log(); }
+    std::vector<std::string> lines() const;
+};
+
 }  // namespace base::testing_support

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,16 +259,9 @@ void make_target(Kind kind, const ScratchFolder& scratch, const Path& path) {
         case Kind::Fifo:
             ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
             return;
-        case Kind::Socket: {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            ASSERT_LT(path.native().size(), sizeof address.sun_path);
-            std::strcpy(address.sun_path, path.c_str());
-            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            ::close(fd);
+        case Kind::Socket:
+            testing_support::make_socket_file(path);
             return;
-        }
         case Kind::Device:
             std::filesystem::create_symlink("/dev/null", path);
             return;

@@ -2,9 +2,12 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -61,6 +64,23 @@ inline std::vector<std::byte> patterned_bytes(std::size_t length) {
         bytes[i] = static_cast<std::byte>(i % 251);
     }
     return bytes;
+}
+
+// A Unix socket bound at `path` (and closed again: the file stays), a kind
+// of file no reader or writer may take for a regular one.
+inline void make_socket_file(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) {
+        ::close(fd);
+        FAIL() << "too long for a socket: " << path;
+    }
+    std::strcpy(address.sun_path, path.c_str());
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << path;
 }
 
 }  // namespace base::testing_support

@@ -17,6 +17,7 @@
 #include "app/assistant/link.hpp"
 #include "app/assistant/tests/deadlines.hpp"
 #include "app/assistant/tests/fake_clock.hpp"
+#include "app/assistant/tests/raw_frames.hpp"
 #include "platform/local_socket.hpp"
 
 namespace ai {
@@ -29,19 +30,8 @@ using namespace std::chrono_literals;
 const std::string SECRET(64, 'a');
 const std::string LONG_TOOL(65, 't');
 
-std::string frame_of(std::string_view body) {
-    std::string frame;
-    const auto length = static_cast<std::uint32_t>(body.size());
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        frame.push_back(static_cast<char>((length >> shift) & 0xff));
-    }
-    return frame.append(body);
-}
-
-void send_raw(int socket, std::string_view bytes) {
-    ASSERT_EQ(::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-}
+using testing::frame_of;
+using testing::send_raw;
 
 ClientMessage hello(std::string secret = SECRET, std::uint32_t version = PROTOCOL_VERSION,
                     std::string client = "Claude") {

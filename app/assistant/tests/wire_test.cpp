@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/assistant/tests/deadlines.hpp"
+#include "app/assistant/tests/raw_frames.hpp"
 #include "platform/local_socket.hpp"
 
 namespace ai {
@@ -32,19 +33,8 @@ Pair connected_pair() {
     return {std::move(pair->first), std::move(pair->second)};
 }
 
-std::string frame_of(std::string_view body) {
-    std::string frame;
-    const auto length = static_cast<std::uint32_t>(body.size());
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        frame.push_back(static_cast<char>((length >> shift) & 0xff));
-    }
-    return frame.append(body);
-}
-
-void send_raw(int socket, std::string_view bytes) {
-    ASSERT_EQ(::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-}
+using testing::frame_of;
+using testing::send_raw;
 
 // What is waiting on the socket, without blocking.
 std::string pending_bytes(int socket) {

@@ -7,6 +7,8 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/texts.hpp"
+#include "app/editor/view/panels/quick_fixes.hpp"
+#include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
@@ -44,60 +46,57 @@ void edit_track_inserts(Editor& editor, EditorContext& cx, std::uint64_t track_i
         });
 }
 
-// What a fix puts on the track, and where its kind stands among the fixes.
-struct FixPreset {
-    std::string_view CommandTexts::* label;
-    std::string_view CommandTexts::* description;
-    std::optional<session::Effect> effect;  // none for ducking
-};
+static_assert(view::QUICK_FIXES.size() == static_cast<std::size_t>(TrackFix::LowerMusic) + 1);
+static_assert(view::DUCKING_FIX == static_cast<std::size_t>(TrackFix::LowerMusic));
 
-FixPreset fix_preset(TrackFix fix) {
+const view::QuickFix& fix_row(TrackFix fix) {
+    return view::QUICK_FIXES[static_cast<std::size_t>(fix)];
+}
+
+// What a fix puts on the track: an effect of the kind its row names, or
+// none for ducking.
+std::optional<session::Effect> fix_preset(TrackFix fix) {
     switch (fix) {
         case TrackFix::ReduceNoise:
-            return {&CommandTexts::fix_reduce_noise, &CommandTexts::fix_reduce_noise_about,
-                    session::Effect{session::Gate{.threshold_db = -50.0f,
-                                                  .attack_ms = 2.0f,
-                                                  .release_ms = 200.0f,
-                                                  .reduction_db = -14.0f}}};
+            return session::Effect{session::Gate{.threshold_db = -50.0f,
+                                                 .attack_ms = 2.0f,
+                                                 .release_ms = 200.0f,
+                                                 .reduction_db = -14.0f}};
         case TrackFix::RemoveHum:
-            return {&CommandTexts::fix_remove_hum, &CommandTexts::fix_remove_hum_about,
-                    session::Effect{
-                        session::HumRemoval{.mains_hz = 50.0f, .harmonics = 6, .q = 30.0f}}};
+            return session::Effect{
+                session::HumRemoval{.mains_hz = 50.0f, .harmonics = 6, .q = 30.0f}};
         case TrackFix::EvenOutVolume:
-            return {&CommandTexts::fix_even_volume, &CommandTexts::fix_even_volume_about,
-                    session::Effect{session::Compressor{.threshold_db = -24.0f,
-                                                        .ratio = 3.0f,
-                                                        .attack_ms = 10.0f,
-                                                        .release_ms = 150.0f,
-                                                        .knee_db = 6.0f,
-                                                        .makeup_db = 4.0f}}};
+            return session::Effect{session::Compressor{.threshold_db = -24.0f,
+                                                       .ratio = 3.0f,
+                                                       .attack_ms = 10.0f,
+                                                       .release_ms = 150.0f,
+                                                       .knee_db = 6.0f,
+                                                       .makeup_db = 4.0f}};
         case TrackFix::SoftenEss:
-            return {&CommandTexts::fix_soften_s, &CommandTexts::fix_soften_s_about,
-                    session::Effect{session::DeEsser{
-                        .freq_hz = 6000.0f, .threshold_db = -30.0f, .max_reduction_db = 10.0f}}};
+            return session::Effect{session::DeEsser{
+                .freq_hz = 6000.0f, .threshold_db = -30.0f, .max_reduction_db = 10.0f}};
         case TrackFix::ClearerVoice:
-            return {&CommandTexts::fix_clearer_voice, &CommandTexts::fix_clearer_voice_about,
-                    session::Effect{session::Equalizer{.high_pass = true,
-                                                       .high_pass_hz = 80.0f,
-                                                       .low_shelf_hz = 120.0f,
-                                                       .low_shelf_db = 0.0f,
-                                                       .band1_hz = 250.0f,
-                                                       .band1_db = -2.0f,
-                                                       .band1_q = 1.0f,
-                                                       .band2_hz = 1500.0f,
-                                                       .band2_db = 0.0f,
-                                                       .band2_q = 1.0f,
-                                                       .band3_hz = 4000.0f,
-                                                       .band3_db = 3.0f,
-                                                       .band3_q = 1.0f,
-                                                       .high_shelf_hz = 8000.0f,
-                                                       .high_shelf_db = 0.0f,
-                                                       .low_pass = false,
-                                                       .low_pass_hz = 16000.0f}}};
+            return session::Effect{session::Equalizer{.high_pass = true,
+                                                      .high_pass_hz = 80.0f,
+                                                      .low_shelf_hz = 120.0f,
+                                                      .low_shelf_db = 0.0f,
+                                                      .band1_hz = 250.0f,
+                                                      .band1_db = -2.0f,
+                                                      .band1_q = 1.0f,
+                                                      .band2_hz = 1500.0f,
+                                                      .band2_db = 0.0f,
+                                                      .band2_q = 1.0f,
+                                                      .band3_hz = 4000.0f,
+                                                      .band3_db = 3.0f,
+                                                      .band3_q = 1.0f,
+                                                      .high_shelf_hz = 8000.0f,
+                                                      .high_shelf_db = 0.0f,
+                                                      .low_pass = false,
+                                                      .low_pass_hz = 16000.0f}};
         case TrackFix::LowerMusic:
             break;
     }
-    return {&CommandTexts::fix_lower_music, &CommandTexts::fix_lower_music_about, std::nullopt};
+    return std::nullopt;
 }
 
 // The order the fixes' kinds run in on a track; hand-added kinds follow.
@@ -263,36 +262,43 @@ void set_master_volume(Editor& editor, EditorContext& cx, float volume_db) {
         });
 }
 
+std::optional<TrackFix> track_fix_of_row(std::size_t row) {
+    if (row >= view::QUICK_FIXES.size()) {
+        return std::nullopt;
+    }
+    return static_cast<TrackFix>(row);
+}
+
 std::string_view track_fix_label(TrackFix fix) {
-    return CommandTexts::current().*fix_preset(fix).label;
+    return i18n::PanelTexts::current().*fix_row(fix).name;
 }
 
 std::string_view track_fix_description(TrackFix fix) {
-    return CommandTexts::current().*fix_preset(fix).description;
+    return i18n::PanelTexts::current().*fix_row(fix).description;
 }
 
 bool track_fix_is_on(const session::Track& track, TrackFix fix) {
-    const FixPreset preset = fix_preset(fix);
-    if (!preset.effect) {
+    const std::optional<session::Effect> preset = fix_preset(fix);
+    if (!preset) {
         return track.ducking.has_value();
     }
     return std::ranges::any_of(track.inserts, [&](const session::Insert& insert) {
-        return insert.effect.index() == preset.effect->index();
+        return insert.effect.index() == preset->index();
     });
 }
 
 void switch_track_fix(Editor& editor, EditorContext& cx, std::uint64_t track_id, TrackFix fix,
                       Switched state) {
-    const FixPreset preset = fix_preset(fix);
+    const std::optional<session::Effect> preset = fix_preset(fix);
     (void)edit_active_session(
-        editor, cx, CommandTexts::current().*preset.label,
+        editor, cx, track_fix_label(fix),
         [&](session::Session& session, const Selection& selection) -> EditOutcome {
             session::Track* track = find_track(session, track_id);
             if (track == nullptr) {
                 return std::unexpected(did_not_work());
             }
-            if (preset.effect) {
-                put_fix_on(*track, *preset.effect, state);
+            if (preset) {
+                put_fix_on(*track, *preset, state);
             } else if (state == Switched::On) {
                 track->ducking = session::Ducking{.amount_db = DUCKING_ON_DB};
             } else {

@@ -5,7 +5,6 @@
 // a parameter drag only changes values, which the playing graph takes at
 // once as commands.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -51,7 +50,9 @@ void set_track_effect_params_live(Editor& editor, EditorContext& cx, std::uint64
 // value as a command instead of being built again.
 void set_master_volume(Editor& editor, EditorContext& cx, float volume_db);
 
-// The six quick fixes of a track's fixes panel, in their panel order.
+// The six quick fixes of a track's fixes panel. Each one's value is its row
+// in the panel's table `view::QUICK_FIXES`, which holds its texts and the
+// kind of effect it puts on.
 enum class TrackFix : std::uint8_t {
     ReduceNoise = 0,
     RemoveHum = 1,
@@ -60,9 +61,8 @@ enum class TrackFix : std::uint8_t {
     ClearerVoice = 4,
     LowerMusic = 5,
 };
-inline constexpr std::array<TrackFix, 6> TRACK_FIXES = {
-    TrackFix::ReduceNoise, TrackFix::RemoveHum,    TrackFix::EvenOutVolume,
-    TrackFix::SoftenEss,   TrackFix::ClearerVoice, TrackFix::LowerMusic};
+// The fix of a row of that table; none past its end.
+std::optional<TrackFix> track_fix_of_row(std::size_t row);
 // The fix's label (also its undo step) and its line of description, in the
 // current language.
 std::string_view track_fix_label(TrackFix fix);

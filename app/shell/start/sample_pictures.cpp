@@ -106,7 +106,26 @@ std::vector<std::uint8_t> draw(const PictureRow& row) {
     return pixels;
 }
 
-std::vector<std::byte> encode_jpeg(const std::vector<std::uint8_t>& rgb) {
+using Pictures = std::map<std::string_view, std::vector<std::byte>>;
+
+const Pictures& pictures() {
+    static const Pictures made = [] {
+        Pictures all;
+        for (const PictureRow& row : PICTURES) {
+            all.emplace(row.id, encode_jpeg(WIDTH, HEIGHT, draw(row), 88));
+        }
+        return all;
+    }();
+    return made;
+}
+
+}  // namespace
+
+std::vector<std::byte> encode_jpeg(std::uint32_t width, std::uint32_t height,
+                                   std::span<const std::uint8_t> rgb, int quality) {
+    if (width == 0 || height == 0 || rgb.size() / 3 / width < height) {
+        return {};
+    }
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -114,16 +133,16 @@ std::vector<std::byte> encode_jpeg(const std::vector<std::uint8_t>& rgb) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = WIDTH;
-    info.image_height = HEIGHT;
+    info.image_width = width;
+    info.image_height = height;
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 88, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         // libjpeg reads the rows without changing them.
-        auto* line = const_cast<unsigned char*>(&rgb[std::size_t{info.next_scanline} * WIDTH * 3]);
+        auto* line = const_cast<unsigned char*>(&rgb[std::size_t{info.next_scanline} * width * 3]);
         jpeg_write_scanlines(&info, &line, 1);
     }
     jpeg_finish_compress(&info);
@@ -133,21 +152,6 @@ std::vector<std::byte> encode_jpeg(const std::vector<std::uint8_t>& rgb) {
     std::free(buffer);
     return bytes;
 }
-
-using Pictures = std::map<std::string_view, std::vector<std::byte>>;
-
-const Pictures& pictures() {
-    static const Pictures MADE = [] {
-        Pictures all;
-        for (const PictureRow& row : PICTURES) {
-            all.emplace(row.id, encode_jpeg(draw(row)));
-        }
-        return all;
-    }();
-    return MADE;
-}
-
-}  // namespace
 
 std::span<const std::byte> sample_picture(std::string_view id) {
     const Pictures& all = pictures();

@@ -138,8 +138,8 @@ void install_panel_commands(fw::App& app) {
     };
     panel.quick_fix = [](Editor& e, EditorContext& cx, std::uint64_t track, std::size_t fix,
                          bool on) {
-        if (fix < commands::TRACK_FIXES.size()) {
-            commands::switch_track_fix(e, cx, track, commands::TRACK_FIXES[fix], switched(on));
+        if (const auto row = commands::track_fix_of_row(fix)) {
+            commands::switch_track_fix(e, cx, track, *row, switched(on));
         }
     };
     panel.duck_amount = [](Editor& e, EditorContext& cx, std::uint64_t track, float amount_db) {

@@ -32,11 +32,9 @@ std::uint8_t language_index(std::uint8_t stored) {
 }
 
 void install_themes(fw::App& app) {
-    auto themes = ui::theme::program_themes();
-    if (!themes) {
-        FW_FATAL("the program's themes: " + themes.error());
+    if (auto installed = ui::theme::install_program_themes(app); !installed) {
+        FW_FATAL("the program's themes: " + installed.error());
     }
-    fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
 }
 
 void install_listeners(fw::App& app) {

@@ -1,9 +1,6 @@
 // Downloads from a loopback HTTP server started by the test
 // (tests/model_server.py), whose first path segment picks its behaviour.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -12,12 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "app/speech/manifest.hpp"
 #include "app/speech/model_files.hpp"
 #include "app/speech/net_agent.hpp"
+#include "app/speech/tests/model_server.hpp"
 
 namespace {
 
@@ -64,40 +63,17 @@ protected:
         models_ = root_ / "models";
         log_ = root_ / "requests.log";
         fs::create_directories(served_);
-        start_server();
+        server_.emplace(served_, log_);
+        ASSERT_GT(server_->port(), 0) << "the model server did not start";
     }
 
     void TearDown() override {
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
+        server_.reset();
         fs::remove_all(root_);
     }
 
-    void start_server() {
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        server_ = ::fork();
-        if (server_ == 0) {
-            ::dup2(out[1], 1);
-            ::execlp("python3", "python3", MODEL_SERVER_SCRIPT, served_.c_str(), log_.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        ::close(out[0]);
-        ASSERT_FALSE(line.empty()) << "the model server did not start";
-        port_ = std::stoi(line);
-    }
-
     std::string base(std::string_view mode) const {
-        return fmt::format("http://127.0.0.1:{}/{}", port_, mode);
+        return fmt::format("http://127.0.0.1:{}/{}", server_->port(), mode);
     }
 
     // A served file and its list entry.
@@ -130,8 +106,7 @@ protected:
     fs::path served_;
     fs::path models_;
     fs::path log_;
-    pid_t server_ = -1;
-    int port_ = 0;
+    std::optional<speech_testing::ModelServer> server_;
     ml::http::Agent agent_{"zelm-sound/1.2.1 models", ml::http::LoopbackHttp::Allowed};
     ml::ModelList list_;
 };

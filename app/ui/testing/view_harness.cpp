@@ -21,11 +21,9 @@ ViewHarness::ViewHarness(TestApp& app) : app_(app) {
 }
 
 void ViewHarness::install_look() {
-    auto themes = ui::theme::program_themes();
-    if (!themes) {
-        FW_FATAL("the program's themes: " + themes.error());
+    if (auto installed = ui::theme::install_program_themes(app_); !installed) {
+        FW_FATAL("the program's themes: " + installed.error());
     }
-    fw::pack::Theme::set_themes(app_, std::move(themes->first), std::move(themes->second));
     set_theme(Theme::Light);
 }
 

@@ -10,6 +10,7 @@
 #include "app/updates/checker.hpp"
 #include "app/updates/signed_info.hpp"
 #include "app/updates/tests/update_fixture.hpp"
+#include "base/testing/tool_output.hpp"
 
 namespace update {
 namespace {
@@ -37,25 +38,17 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-std::string run_output(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    EXPECT_EQ(pipe != nullptr ? pclose(pipe) : -1, 0) << command;
-    return output;
-}
+using base::testing_support::command_output;
 
 TEST(OpensslSigner, ItsEd25519SignatureVerifies) {
     TempFolder temp;
     std::string manifest = testing::ManifestSpec{}.json();
     std::ofstream(temp.path() / "message", std::ios::binary) << signing_context() << manifest;
-    run_output(temp.cd() + "openssl genpkey -algorithm ed25519 -out key.pem 2>&1");
-    run_output(temp.cd() + "openssl pkey -in key.pem -pubout -outform DER -out public.der 2>&1");
-    run_output(temp.cd() +
-               "openssl pkeyutl -sign -rawin -inkey key.pem -in message -out signature 2>&1");
+    command_output(temp.cd() + "openssl genpkey -algorithm ed25519 -out key.pem 2>&1");
+    command_output(temp.cd() +
+                   "openssl pkey -in key.pem -pubout -outform DER -out public.der 2>&1");
+    command_output(temp.cd() +
+                   "openssl pkeyutl -sign -rawin -inkey key.pem -in message -out signature 2>&1");
     std::string der = read_file(temp.path() / "public.der");
     std::string signature = read_file(temp.path() / "signature");
     ASSERT_EQ(der.size(), 44u);  // the SubjectPublicKeyInfo prefix, then the 32-byte key
@@ -87,9 +80,9 @@ TEST(Stamp, PythonReadsWhatWeWrite) {
     };
     write_stamp(services);
     fs::path stamp = temp.path() / "data" / STAMP_FILE;
-    EXPECT_EQ(run_output("python3 -c 'import json, sys; "
-                         "print(json.load(open(sys.argv[1]))[\"last_check\"])' '" +
-                         stamp.string() + "'"),
+    EXPECT_EQ(command_output("python3 -c 'import json, sys; "
+                             "print(json.load(open(sys.argv[1]))[\"last_check\"])' '" +
+                             stamp.string() + "'"),
               "1767225600\n");
     EXPECT_EQ(read_stamp(services), 1'767'225'600u);
 }

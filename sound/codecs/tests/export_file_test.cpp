@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <iterator>
 #include <optional>
 
+#include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/export/marker_list.hpp"
 #include "sound/codecs/export/sample_stream.hpp"
 #include "sound/codecs/tests/test_support.hpp"
@@ -121,18 +120,9 @@ TEST_F(ExportFile, RefusesTargetsThatAreNotRegularFilesAfterLinks) {
         std::function<void(const fs::path&)> make;
     };
     const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); };
-    const auto socket = [](const fs::path& path) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(path.native().size(), sizeof address.sun_path);
-        std::strcpy(address.sun_path, path.c_str());
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
-    };
     const Case cases[] = {
         {"a FIFO", fifo},
-        {"a socket", socket},
+        {"a socket", base::testing_support::make_socket_file},
         {"a link to a FIFO",
          [&](const fs::path& path) {
              fifo(path.parent_path() / "pipe");

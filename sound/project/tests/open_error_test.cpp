@@ -5,27 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "base/log.hpp"
 #include "base/testing/captured_log.hpp"
 
 namespace project {
 namespace {
 
-// The records logged while it lives, as "LEVEL target message".
-struct CapturedLog {
-    CapturedLog() { base::testing_support::start_capturing_log(); }
-
-    std::vector<std::string> lines() const {
-        std::vector<std::string> lines;
-        for (const auto& record : base::testing_support::take_captured_log()) {
-            lines.push_back(fmt::format("{} {} {}", base::log::level_name(record.level),
-                                        record.target, record.message));
-        }
-        return lines;
-    }
-};
+using base::testing_support::CapturedLog;
 
 TEST(OpenError, FromProjectErrors) {
     struct Case {

@@ -403,19 +403,7 @@ TEST(ReadLimits, EntryCountIsTestedBeforeAnyEntryIsRead) {
     EXPECT_EQ(error_of(zip), "over a limit: 200001 entries");
 }
 
-// The records logged while it lives, as "LEVEL target message".
-struct CapturedLog {
-    CapturedLog() { base::testing_support::start_capturing_log(); }
-
-    std::vector<std::string> lines() const {
-        std::vector<std::string> lines;
-        for (const auto& record : base::testing_support::take_captured_log()) {
-            lines.push_back(fmt::format("{} {} {}", base::log::level_name(record.level),
-                                        record.target, record.message));
-        }
-        return lines;
-    }
-};
+using base::testing_support::CapturedLog;
 
 TEST(ReadPackage, ErrorsBecomeOpenErrorsWithTheirLogLines) {
     const auto folder = std::filesystem::temp_directory_path() / "vantro-read-package";

@@ -14,6 +14,7 @@
 
 #include "app/editor/commands/export.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
+#include "base/testing/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/export/lame_search.hpp"
@@ -26,17 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    return out;
-}
+using base::testing_support::command_output;
 
 std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
@@ -44,14 +35,15 @@ std::string quoted(const fs::path& path) {
 
 double probed_seconds(const fs::path& path) {
     return std::stod(
-        output_of("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(path))
+        command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(path))
             .append("0"));
 }
 
 // ffmpeg's own EBU R128 meter.
 double ffmpeg_loudness(const fs::path& path) {
-    const std::string line = output_of("ffmpeg -hide_banner -nostats -i " + quoted(path) +
-                                       " -af ebur128 -f null - 2>&1 | grep -E '^ +I:' | tail -1");
+    const std::string line =
+        command_output("ffmpeg -hide_banner -nostats -i " + quoted(path) +
+                       " -af ebur128 -f null - 2>&1 | grep -E '^ +I:' | tail -1");
     const std::size_t colon = line.find(':');
     return colon == std::string::npos ? 0.0 : std::stod(line.substr(colon + 1));
 }
@@ -162,10 +154,11 @@ TEST(ExportSession, EachFormatReadsBackAtTheLoudnessTarget) {
         ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
         EXPECT_EQ(*fx.outcomes[0], std::vector<fs::path>{main});
         EXPECT_TRUE(fx.logged("toast Exported: " + main.filename().string())) << fx.log->back();
-        EXPECT_EQ(output_of("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name "
-                            "-of csv=p=0 " +
-                            quoted(main)),
-                  std::string(c.codec) + "\n");
+        EXPECT_EQ(
+            command_output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name "
+                           "-of csv=p=0 " +
+                           quoted(main)),
+            std::string(c.codec) + "\n");
         // The mix runs to the longest clip's end and one second beyond.
         EXPECT_NEAR(probed_seconds(main), 4.0, 0.06);
         EXPECT_NEAR(ffmpeg_loudness(main), target.lufs, 0.1);
@@ -217,8 +210,8 @@ TEST(ExportSession, StemsAndTheMarkerListBesideTheMix) {
         ASSERT_TRUE(loudness.has_value() && loudness->has_value());
         EXPECT_LT(**loudness, -17.0);
     }
-    EXPECT_EQ(output_of("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
-                        quoted(expected[2])),
+    EXPECT_EQ(command_output("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
+                             quoted(expected[2])),
               "\n");
 }
 
@@ -232,8 +225,8 @@ TEST(ExportFile, AFileToFlacKeepsItsTagsAndMeetsTheTarget) {
     fx.run_export(choice, fx.file("out.flac"));
     EXPECT_TRUE(fx.logged("toast Exported: out.flac")) << fx.log->back();
     EXPECT_EQ(std::system(("flac -s -t " + quoted(fx.file("out.flac"))).c_str()), 0);
-    EXPECT_EQ(output_of("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
-                        quoted(fx.file("out.flac"))),
+    EXPECT_EQ(command_output("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
+                             quoted(fx.file("out.flac"))),
               "Pilot\n");
     EXPECT_NEAR(ffmpeg_loudness(fx.file("out.flac")), -16.0, 0.1);
 }

@@ -3,10 +3,6 @@
 // downloads it from a loopback server, and the transcription then resumes
 // and adds its markers as one undo step.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -19,6 +15,7 @@
 #include "app/services/app_info.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
+#include "app/speech/tests/model_server.hpp"
 #include "app/speech/tests/tiny_model.hpp"
 #include "app/speech/transcription_editor.hpp"
 #include "base/tests/scratch_folder.hpp"
@@ -33,48 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using base::testing_support::ScratchFolder;
 
-// The speech tests' model server, serving `root` on the loopback address.
-class ModelServer {
-public:
-    explicit ModelServer(const fs::path& root) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Goes with the test, however it ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(out[1], 1);
-            const std::string log = (root / "requests.log").string();
-            ::execlp("python3", "python3", MODEL_SERVER_SCRIPT, root.c_str(), log.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        ::close(out[0]);
-        port_ = line.empty() ? 0 : std::stoi(line);
-    }
-    ~ModelServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ModelServer(const ModelServer&) = delete;
-    ModelServer& operator=(const ModelServer&) = delete;
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 struct BlankView {
     fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
 };
@@ -84,7 +39,7 @@ struct BlankView {
 // address, holding the tiny model.
 struct SpeechSetup {
     ScratchFolder folder;
-    std::unique_ptr<ModelServer> server;
+    std::unique_ptr<speech_testing::ModelServer> server;
     fs::path served_model = folder / "served" / "speech-small" / "1" / "model.bin";
     ::ml::ModelList served_list;
 
@@ -94,7 +49,8 @@ struct SpeechSetup {
         fs::create_directories(served_model.parent_path());
         speech_testing::write_file(
             served_model, speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
-        server = std::make_unique<ModelServer>(folder / "served");
+        server = std::make_unique<speech_testing::ModelServer>(folder / "served",
+                                                               folder / "served" / "requests.log");
         const auto sha = ::ml::sha256_of_file(served_model);
         const fs::path manifest = folder / "models.toml";
         std::ofstream(manifest) << fmt::format(

@@ -227,6 +227,28 @@ private:
     std::string name_;
 };
 
+// Every service faked, logging into `log`, on the clock of `app`, with a
+// tick that does nothing: for an editor that needs none of them real, or
+// only the one it replaces.
+inline EditorServices fake_services(fw::App& app, const std::shared_ptr<Log>& log) {
+    EditorServices services;
+    services.clock = std::make_unique<AppClock>(app);
+    services.playback = std::make_unique<FakePlayback>(log);
+    services.prompter = std::make_unique<ScriptedPrompter>(log);
+    services.saver = std::make_unique<FakeSaver>(log);
+    services.journal = std::make_unique<FakeJournal>(log);
+    services.toasts = std::make_unique<FakeToasts>(log);
+    services.shell = std::make_unique<FakeShell>(log);
+    services.feeds = std::make_unique<FakeFeeds>(std::make_shared<FakeFeeds::Callbacks>());
+    services.cache_jobs = std::make_unique<FakeCacheJobs>(log);
+    auto view = [log](fw::App&) -> std::unique_ptr<ChildView> {
+        return std::make_unique<FakeView>(log, "view");
+    };
+    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
+    services.tick = [](Editor&, EditorContext&) {};
+    return services;
+}
+
 // An editor on a test app with every service faked.
 struct EditorFixture {
     explicit EditorFixture(fw::testing::BackgroundMode mode = fw::testing::BackgroundMode::Inline)

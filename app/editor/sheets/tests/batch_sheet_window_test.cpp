@@ -18,6 +18,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
+#include "framework/testing/real_window.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace sound_app::editor::sheets {
@@ -25,17 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F>
-bool run_until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using fw::testing::run_until;
 
 void xdotool(const std::vector<std::string>& words) {
     QStringList arguments;
@@ -59,9 +50,8 @@ struct Page {
 class BatchSheetWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto themes = ui::theme::program_themes();
-        ASSERT_TRUE(themes.has_value()) << themes.error();
-        fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
+        const auto installed = ui::theme::install_program_themes(qt.app);
+        ASSERT_TRUE(installed.has_value()) << installed.error();
         ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
         fw::qt::use_qt_window_services(qt.platform, &assets);
         auto opened = fw::pack::open_window(

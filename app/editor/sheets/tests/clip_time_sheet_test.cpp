@@ -21,15 +21,6 @@ protected:
         settle();
     }
 
-    void enter(const char* control, const std::string& typed) {
-        click({control, "value"});
-        window.key("ctrl-a");
-        window.key("backspace");
-        window.type_text(typed);
-        window.key("enter");
-        window.draw();
-    }
-
     std::string shown(const char* control) { return window.find({control, "value"}).text(); }
 
     std::vector<ClipTimeValues> handed;

@@ -62,13 +62,6 @@ protected:
         }
         return std::nullopt;
     }
-    // Types over the text of the focused input.
-    void replace_text(std::string text) {
-        window.key("ctrl-a");
-        window.key("backspace");
-        window.type_text(std::move(text));
-        window.draw();
-    }
 
     bool mp3_found = false;
     std::vector<ExportValues> handed;

@@ -21,15 +21,6 @@ protected:
         settle();
     }
 
-    void enter(const char* control, const std::string& typed) {
-        click({control, "value"});
-        window.key("ctrl-a");
-        window.key("backspace");
-        window.type_text(typed);
-        window.key("enter");
-        window.draw();
-    }
-
     bool shows(const char* id) { return window.try_find({id}).has_value(); }
 
     std::vector<GenerateValues> handed;

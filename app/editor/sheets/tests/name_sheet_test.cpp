@@ -29,13 +29,6 @@ protected:
         settle();
     }
 
-    void replace_text(std::string text) {
-        window.key("ctrl-a");
-        window.key("backspace");
-        window.type_text(std::move(text));
-        window.draw();
-    }
-
     std::string input_text() {
         return ui::testing::access_node(window, {"name-input"}).a11y.value_text;
     }

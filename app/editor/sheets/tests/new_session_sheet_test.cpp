@@ -23,15 +23,6 @@ protected:
         settle();
     }
 
-    void enter_tracks(const std::string& typed) {
-        click({"session-tracks", "value"});
-        window.key("ctrl-a");
-        window.key("backspace");
-        window.type_text(typed);
-        window.key("enter");
-        window.draw();
-    }
-
     std::vector<NewSessionValues> handed;
     std::size_t sheets_when_handed = 99;
 };
@@ -46,7 +37,7 @@ TEST_F(NewSessionSheetTest, TheTemplateHidesTheTrackSliderThatKeepsItsValue) {
     click({"podcast-template"});
     ASSERT_TRUE(window.try_find({"session-tracks"}));
     EXPECT_EQ(window.find({"session-tracks", "value"}).text(), "4");
-    enter_tracks("9");
+    enter("session-tracks", "9");
     click({"podcast-template"});
     EXPECT_FALSE(window.try_find({"session-tracks"}));
     click({"podcast-template"});
@@ -70,7 +61,7 @@ TEST_F(NewSessionSheetTest, TypedTrackCountsEndWithinOneToSixteen) {
         handed.clear();
         open();
         click({"podcast-template"});
-        enter_tracks(c.typed);
+        enter("session-tracks", c.typed);
         click({"sheet-ok"});
         ASSERT_EQ(handed.size(), 1u) << c.typed;
         EXPECT_EQ(handed[0].tracks, c.tracks) << c.typed;
@@ -89,7 +80,7 @@ TEST_F(NewSessionSheetTest, TrackCountRoundsHalvesAwayFromZero) {
 TEST_F(NewSessionSheetTest, EachOpeningStartsAgainAndCancelHandsNothing) {
     open();
     click({"podcast-template"});
-    enter_tracks("12");
+    enter("session-tracks", "12");
     click({"session-rate", 0});
     click({"sheet-cancel"});
     EXPECT_TRUE(handed.empty());

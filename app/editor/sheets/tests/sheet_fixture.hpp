@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "app/ui/testing/view_harness.hpp"
 
 namespace sound_app::editor::sheets::testing {
@@ -37,6 +40,25 @@ protected:
     }
 
     bool focus_back() { return window.focused() == base_focus; }
+
+    // Types `typed` over the value entry of the slider `control` and
+    // commits it with Enter.
+    void enter(const char* control, const std::string& typed) {
+        click({control, "value"});
+        window.key("ctrl-a");
+        window.key("backspace");
+        window.type_text(typed);
+        window.key("enter");
+        window.draw();
+    }
+
+    // Types over the text of the focused input.
+    void replace_text(std::string text) {
+        window.key("ctrl-a");
+        window.key("backspace");
+        window.type_text(std::move(text));
+        window.draw();
+    }
 
     ui::testing::ViewHarness harness;
     fw::FocusHandle base_focus = fw::FocusHandle::create();

@@ -15,7 +15,9 @@
 namespace sound_app::editor::view {
 
 // A quick fix: its texts and the effect that is it on a track; the last
-// one, the ducking, has no effect.
+// one, the ducking, has no effect. `QUICK_FIXES` is the one table of the
+// six: `commands::TrackFix` names its rows, and the commands take the
+// fixes' labels from it.
 struct QuickFix {
     std::string_view i18n::PanelTexts::* name;
     std::string_view i18n::PanelTexts::* description;

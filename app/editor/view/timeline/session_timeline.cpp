@@ -358,7 +358,7 @@ struct Painter {
     }
 
     void ruler() {
-        const TimelineColours& c = in.colours;
+        const CanvasColours& c = in.colours;
         quad(0, 0, in.width, RULER_HEIGHT, c.bar);
         quad(0, 43, in.width, 1, c.border);
         const std::uint32_t rate = std::max<std::uint32_t>(in.session->sample_rate, 1);
@@ -384,21 +384,6 @@ struct Painter {
 };
 
 }  // namespace
-
-TimelineColours timeline_colours(fw::App& app) {
-    const ui::palette::Palette& p = ui::palette::current(app);
-    return {.canvas = ui::palette::canvas_background(p.dark),
-            .bar = p.surface_sunken,
-            .border = p.border,
-            .strong_border = p.border_strong,
-            .primary = p.primary,
-            .selected_row = p.primary_tint,
-            .selection = p.primary,
-            .lane_inset = p.fill,
-            .muted_text = p.text_subtle,
-            .recording = p.danger,
-            .fade_shade = p.scrim};
-}
 
 std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
     static const ExpandedLanes NONE;
@@ -476,7 +461,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
     Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width};
-    const TimelineColours& c = in.colours;
+    const CanvasColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes NONE;
     const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : NONE;
@@ -743,7 +728,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .missing_media = document.caches.failed_media,
                         .media = {},
                         .take = std::nullopt,
-                        .colours = timeline_colours(app),
+                        .colours = canvas_colours(app),
                         .scale = window.scale_factor(),
                         .text_width = [&](std::string_view text) {
                             return fw::text_system(window).line_width(text, label_style);

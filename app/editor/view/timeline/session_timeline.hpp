@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/editor/core/editor.hpp"
+#include "app/editor/view/canvas/canvas_colours.hpp"
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
 #include "framework/view/elements.hpp"
@@ -34,21 +35,6 @@ inline constexpr float EXTRA_SCROLL = 64;
 inline constexpr float UNMEASURED_WIDTH = 900;
 inline constexpr float UNMEASURED_HEIGHT = 500;
 }  // namespace session_view
-
-struct TimelineColours {
-    fw::Hsla canvas;
-    fw::Hsla bar;
-    fw::Hsla border;
-    fw::Hsla strong_border;
-    fw::Hsla primary;
-    fw::Hsla selected_row;
-    fw::Hsla selection;
-    fw::Hsla lane_inset;
-    fw::Hsla muted_text;
-    fw::Hsla recording;
-    fw::Hsla fade_shade;
-};
-TimelineColours timeline_colours(fw::App& app);
 
 // A take being recorded onto a track of the session.
 struct LiveTake {
@@ -82,7 +68,7 @@ struct TimelineInput {
     // The media of the clips in view (the others are not looked at).
     std::map<std::uint64_t, MediaView> media;
     std::optional<LiveTake> take;
-    TimelineColours colours;
+    CanvasColours colours;
     // Device pixels per pixel: tiles are rasterised at the device's
     // resolution.
     float scale = 1;

@@ -271,19 +271,6 @@ void add_ruler(const WaveformInput& in, const Frames& at, std::optional<float> p
 
 }  // namespace
 
-WaveformColours waveform_colours(fw::App& app) {
-    const ui::palette::Palette& p = ui::palette::current(app);
-    return {.canvas = ui::palette::canvas_background(p.dark),
-            .bar = p.surface_sunken,
-            .border = p.border,
-            .strong_border = p.border_strong,
-            .primary = p.primary,
-            .selected_row = p.primary_tint,
-            .selection = p.primary,
-            .secondary_text = p.text_muted,
-            .muted_text = p.text_subtle};
-}
-
 std::uint32_t packed(fw::Hsla colour) {
     const fw::Rgba rgba = colour.to_rgba();
     const auto byte = [](float v) -> std::uint32_t {
@@ -340,7 +327,7 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
     const float w = std::max(in.width, 0.0f);
     const float h = std::max(in.height, 0.0f);
     const fw::Bounds canvas{{0, 0}, {w, h}};
-    const WaveformColours& c = in.colours;
+    const CanvasColours& c = in.colours;
     picture.quads = {{{{0, 0}, {w, h}}, c.canvas},
                      {{{0, 0}, {w, OVERVIEW_BOTTOM}}, c.bar},
                      {{{0, OVERVIEW_BOTTOM}, {w, 32}}, c.bar},
@@ -574,7 +561,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                         .peaks = current_peaks(doc, audio, store),
                         .owner = doc.id,
                         .generation = doc.generation,
-                        .colours = waveform_colours(app),
+                        .colours = canvas_colours(app),
                         .scale = window.scale_factor(),
                         .text_width =
                             [&](std::string_view text) {

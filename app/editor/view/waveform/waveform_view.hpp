@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/editor/core/editor.hpp"
+#include "app/editor/view/canvas/canvas_colours.hpp"
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/editor/view/peaks/peaks.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
@@ -30,20 +31,6 @@ inline constexpr float UNMEASURED_WIDTH = 800;
 inline constexpr float UNMEASURED_HEIGHT = 400;
 }  // namespace waveform
 
-// The colours the view draws with.
-struct WaveformColours {
-    fw::Hsla canvas;
-    fw::Hsla bar;
-    fw::Hsla border;
-    fw::Hsla strong_border;
-    fw::Hsla primary;
-    fw::Hsla selected_row;
-    fw::Hsla selection;
-    fw::Hsla secondary_text;
-    fw::Hsla muted_text;
-};
-
-WaveformColours waveform_colours(fw::App& app);
 // A colour packed R | G << 8 | B << 16 | A << 24 for `peaks::render_tile`.
 std::uint32_t packed(fw::Hsla colour);
 // Hue 24°, saturation 0.89, lightness 0.53.
@@ -64,7 +51,7 @@ struct WaveformInput {
     const peaks::Cache* peaks = nullptr;
     std::uint64_t owner = 0;
     std::uint64_t generation = 0;
-    WaveformColours colours;
+    CanvasColours colours;
     // Device pixels per pixel: tiles are rasterised at the device's
     // resolution and placed on whole device pixels, so they are copied,
     // never filtered.

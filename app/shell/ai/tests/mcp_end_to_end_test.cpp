@@ -14,6 +14,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/ai/tests/fixture.hpp"
+#include "app/shell/ai/tests/session_window.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "base/tests/scratch_folder.hpp"
 
@@ -51,34 +52,10 @@ std::future<Json> run_client(const std::string& tool, const Json& args) {
     });
 }
 
-struct EndToEnd {
-    EndToEnd() {
-        setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+struct EndToEnd : testing::SessionWindow {
+    EndToEnd() : SessionWindow(30s) {
         setenv(CHILD_MARK, "1", 1);
-        shell::set_app(shell::APP_INFO);
-        fx.open(testing::two_track_session(), "episode");
-        const fw::WindowId id = window.id();
-        session = install_session(fx.app, SessionHost{.main_window = [id](fw::App&) {
-                                      return std::optional(fw::AnyWindowHandle(id));
-                                  }});
         Session::set_on(true, fx.app);
-    }
-    ~EndToEnd() { Session::set_on(false, fx.app); }
-
-    template <class F>
-    bool run_until(F done, std::chrono::seconds patience = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            fx.app.run_until_parked();
-            window.draw();
-            if (done()) {
-                return true;
-            }
-            (void)fx.app.test_platform().wait_for_wake(fx.app,
-                                                       std::chrono::steady_clock::now() + 20ms);
-        }
-        return false;
     }
 
     Json seen(std::future<Json>& client) {
@@ -88,15 +65,6 @@ struct EndToEnd {
         }
         return client.get();
     }
-
-    bool dialog_open() { return shows_open_dialog(fx.app, window.id()); }
-
-    base::testing_support::ScratchFolder scratch;
-    testing::EditorWithDocuments fx;
-    ui::testing::ViewHarness harness{fx.app};
-    ui::testing::ViewWindow window =
-        harness.open({900, 700}, [](fw::Window&, fw::App&) { return fw::div().size_full(); });
-    std::optional<fw::Entity<Session>> session;
 };
 
 std::string text_of(const Json& seen) {

@@ -12,6 +12,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/ai/tests/fixture.hpp"
+#include "app/shell/ai/tests/session_window.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "base/testing/captured_log.hpp"
@@ -66,34 +67,8 @@ private:
     std::uint64_t next_id_ = 0;
 };
 
-struct SessionFixture {
-    SessionFixture() {
-        setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        fx.open(testing::two_track_session(), "episode");
-        const fw::WindowId id = window.id();
-        session = install_session(fx.app, SessionHost{.main_window = [id](fw::App&) {
-                                      return std::optional(fw::AnyWindowHandle(id));
-                                  }});
-    }
-    ~SessionFixture() { Session::set_on(false, fx.app); }
-
-    // Runs the app until `done` holds, waiting for the socket's threads.
-    template <class F>
-    bool run_until(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (std::chrono::steady_clock::now() < deadline) {
-            fx.app.run_until_parked();
-            window.draw();
-            if (done()) {
-                return true;
-            }
-            (void)fx.app.test_platform().wait_for_wake(fx.app,
-                                                       std::chrono::steady_clock::now() + 20ms);
-        }
-        return false;
-    }
+struct SessionFixture : testing::SessionWindow {
+    SessionFixture() : SessionWindow(PATIENCE) {}
 
     ToolResult answer(std::future<ToolResult>& pending) {
         const bool ready =
@@ -105,8 +80,6 @@ struct SessionFixture {
         return pending.get();
     }
 
-    bool dialog_open() { return shows_open_dialog(fx.app, window.id()); }
-
     void click(std::string_view id) {
         window.draw();
         window.click(window.find(fw::ElementId(std::string(id))).point(0.5f, 0.5f));
@@ -115,13 +88,6 @@ struct SessionFixture {
 
     const Session& state() { return session->read(fx.app); }
     std::size_t steps() { return fx.active().history.steps().size(); }
-
-    base::testing_support::ScratchFolder scratch;
-    testing::EditorWithDocuments fx;
-    ui::testing::ViewHarness harness{fx.app};
-    ui::testing::ViewWindow window =
-        harness.open({900, 700}, [](fw::Window&, fw::App&) { return fw::div().size_full(); });
-    std::optional<fw::Entity<Session>> session;
 };
 
 // Whether a record since the last look holds exactly `message`.

@@ -134,27 +134,11 @@ struct Session {
         static assets::Assets assets;
         fw::qt::use_qt_window_services(qt.platform, &assets);
         fw::App& app = qt.app;
-        auto themes = ui::theme::program_themes();
-        fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+        if (auto installed = ui::theme::install_program_themes(app); !installed) {
+            ADD_FAILURE() << installed.error();
+        }
         ui::appearance::set_appearance(ui::appearance::Appearance::Light, app);
-        sound_app::editor::EditorServices services;
-        services.clock = std::make_unique<sound_app::editor::AppClock>(app);
-        services.playback = std::make_unique<fake::FakePlayback>(log);
-        services.prompter = std::make_unique<fake::ScriptedPrompter>(log);
-        services.saver = std::make_unique<fake::FakeSaver>(log);
-        services.journal = std::make_unique<fake::FakeJournal>(log);
-        services.toasts = std::make_unique<fake::FakeToasts>(log);
-        services.shell = std::make_unique<fake::FakeShell>(log);
-        services.feeds =
-            std::make_unique<fake::FakeFeeds>(std::make_shared<fake::FakeFeeds::Callbacks>());
-        services.cache_jobs = std::make_unique<fake::FakeCacheJobs>(log);
-        const auto stand_in = [log =
-                                   log](fw::App&) -> std::unique_ptr<sound_app::editor::ChildView> {
-            return std::make_unique<fake::FakeView>(log, "view");
-        };
-        services.views = {.start_screen = stand_in, .tour = stand_in, .learn_panel = stand_in};
-        services.tick = [](Editor&, EditorContext&) {};
-        editor = Editor::create(app, std::move(services));
+        editor = Editor::create(app, fake::fake_services(app, log));
         app.set_global(EditorGlobal{editor->downgrade()});
         panel = LearnPanel::create(app, Presentation::Compact);
         tour = Tour::create(app);

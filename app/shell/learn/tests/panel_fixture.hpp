@@ -2,7 +2,6 @@
 // A learn panel in a harness window over a fresh data folder.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "app/i18n/language.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/learn/panel.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace learn::testing {
@@ -22,28 +22,15 @@ using shell::learn::Presentation;
 using ui::testing::ViewHarness;
 using ui::testing::ViewWindow;
 
-// XDG_DATA_HOME in a folder of its own, removed at the end.
-class DataFolder {
+// A data folder of the test's own, and the learned guides written there.
+class DataFolder : public ui::testing::DataHome {
 public:
-    DataFolder() {
-        shell::set_app(shell::APP_INFO);
-        std::filesystem::remove_all(home_);
-        ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
-        i18n::language::store(0);
-    }
-    ~DataFolder() { std::filesystem::remove_all(home_); }
-    const std::filesystem::path& home() const { return home_; }
-
     std::string learned_file() const {
-        std::ifstream in(home_ / shell::app().id / "learned.json");
+        std::ifstream in(path() / shell::app().id / "learned.json");
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-
-private:
-    std::filesystem::path home_ =
-        std::filesystem::temp_directory_path() / ("learn-panel-" + std::to_string(::getpid()));
 };
 
 // The texts of an element and everything inside it, joined.

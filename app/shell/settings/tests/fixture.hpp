@@ -23,6 +23,7 @@
 #include "app/shell/settings/window.hpp"
 #include "app/speech/manager.hpp"
 #include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace settings::testing {
@@ -81,12 +82,6 @@ struct FakeDevices {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
-        data_ = fs::temp_directory_path() / ("vantro-settings-" + std::to_string(::getpid()));
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-        i18n::language::store(0);
         // The harness's services come with its first window.
         (void)harness.open({10, 10}, [](fw::Window&, fw::App&) { return fw::div(); });
         ChangeEffects effects;
@@ -116,10 +111,7 @@ protected:
         hooks.guided = true;
         install_app_hooks(app(), std::move(hooks));
     }
-    void TearDown() override {
-        i18n::language::store(0);
-        fs::remove_all(data_);
-    }
+    void TearDown() override { i18n::language::store(0); }
 
     fw::testing::TestApp& app() { return harness.app(); }
 
@@ -129,7 +121,7 @@ protected:
         models.list = &model_list;
         models.offered = std::move(offered);
     }
-    fs::path models_folder() const { return data_ / "zz.zelm.models"; }
+    fs::path models_folder() const { return data_.path() / "zz.zelm.models"; }
     // Writes a model file of `size` bytes where the models folder keeps it.
     void write_model_file(const ::ml::Model& model, std::size_t size) {
         const fs::path path = model.file_path(models_folder(), model.file.front());
@@ -166,7 +158,7 @@ protected:
     bool has_recent = false;
     int clears = 0;
     ::ml::ModelList model_list;
-    fs::path data_;
+    ui::testing::DataHome data_;
 };
 
 }  // namespace settings::testing

@@ -5,8 +5,6 @@
 // Connect's socket appears and goes with its switch. Clicks go through Qt's
 // own event path.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -30,9 +28,11 @@
 #include "app/shell/settings/window.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
+#include "app/speech/tests/model_server.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
@@ -122,12 +122,6 @@ struct OtherView {
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
-        data = fs::temp_directory_path() / ("vantro-settings-window-" + std::to_string(::getpid()));
-        fs::remove_all(data);
-        fs::create_directories(data);
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        i18n::language::store(0);
         bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")));
         ASSERT_TRUE(bus->isConnected()) << "the test runs on a session bus of its own";
@@ -138,9 +132,7 @@ protected:
         qt.emplace();
         fw::App& app = qt->app;
         fw::qt::use_qt_window_services(qt->platform, &assets);
-        auto themes = ui::theme::program_themes();
-        ASSERT_TRUE(themes.has_value());
-        fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+        ASSERT_TRUE(ui::theme::install_program_themes(app).has_value());
         ChangeEffects effects;
         effects.set_language = [](std::uint8_t language) {
             i18n::language::store(language == FOLLOW_SYSTEM
@@ -179,7 +171,6 @@ protected:
         bus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         i18n::language::store(0);
-        fs::remove_all(data);
     }
 
     void click(std::initializer_list<fw::ElementId> tail) {
@@ -194,7 +185,7 @@ protected:
 
     audio::host::testing::SoundServer sound{"vantro-settings-sink"};
     std::unique_ptr<audio::host::Host> host = audio::host::make_pulse_host();
-    fs::path data;
+    ui::testing::DataHome data;
     std::unique_ptr<QDBusConnection> bus;
     FakePortal portal;
     ::assets::Assets assets;
@@ -263,53 +254,12 @@ TEST_F(SettingsWindowTest, AiConnectSocketAppearsAndGoes) {
         [&] { return real().text_in("settings-body").find("Off") != std::string::npos; }));
 }
 
-// The model server of the speech tests, serving `root` on the loopback
-// address; stopped with the test.
-class ModelServer {
-public:
-    explicit ModelServer(const fs::path& root) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            const std::string log = (root / "requests.log").string();
-            ::execlp("python3", "python3", MODEL_SERVER_SCRIPT, root.c_str(), log.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        ::close(out[0]);
-        port_ = line.empty() ? 0 : std::stoi(line);
-    }
-    ~ModelServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ModelServer(const ModelServer&) = delete;
-    ModelServer& operator=(const ModelServer&) = delete;
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
-    const fs::path served = data / "served";
+    const fs::path served = data.path() / "served";
     const fs::path file = served / "speech-base" / "1" / "model.bin";
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << std::string(64 * 1024, 'w');
-    ModelServer server(served);
+    speech_testing::ModelServer server(served, served / "requests.log");
     ASSERT_GT(server.port(), 0) << "the model server did not start";
     ::ml::ModelList list;
     list.base_url = "http://127.0.0.1:" + std::to_string(server.port()) + "/slow";

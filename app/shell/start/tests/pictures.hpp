@@ -1,19 +1,17 @@
 #pragma once
-// Pictures for the tests, encoded by libpng and libjpeg themselves, and PNG
-// headers crafted to state sizes no test would want to hold.
+// Pictures for the tests, encoded by libpng and by the program's own JPEG
+// writer, and PNG headers crafted to state sizes no test would want to hold.
 
-#include <cstdio>
-
-#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "app/shell/start/sample_pictures.hpp"
 
 namespace shell::home::testing {
 
@@ -47,34 +45,11 @@ inline std::vector<std::byte> png_of(std::uint32_t width, std::uint32_t height,
 // A JPEG of one colour.
 inline std::vector<std::byte> jpeg_of(std::uint32_t width, std::uint32_t height,
                                       std::array<std::uint8_t, 3> rgb) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(std::size_t{width} * 3);
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        row[i] = rgb[i % 3];
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = rgb[i % 3];
     }
-    while (info.next_scanline < height) {
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::byte> out(reinterpret_cast<std::byte*>(buffer),
-                               reinterpret_cast<std::byte*>(buffer) + size);
-    std::free(buffer);
-    return out;
+    return encode_jpeg(width, height, pixels, 90);
 }
 
 inline void put_u32(std::vector<std::byte>& out, std::uint32_t value) {

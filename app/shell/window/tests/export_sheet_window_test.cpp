@@ -9,6 +9,7 @@
 #include "app/shell/actions.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
+#include "base/testing/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace shell::window {
@@ -16,17 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    return out;
-}
+using base::testing_support::command_output;
 
 struct ExportWindow {
     ExportWindow() {
@@ -70,8 +61,8 @@ TEST(ExportSheetWindow, TheCommandOpensTheSheetAndItsValuesReachTheExport) {
     f.settle();
     const fs::path written = f.scratch.path() / "pilot.flac";
     ASSERT_TRUE(fs::is_regular_file(written));
-    EXPECT_EQ(output_of("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" +
-                        written.string() + "'"),
+    EXPECT_EQ(command_output("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" +
+                             written.string() + "'"),
               "Pilot\n");
 }
 

@@ -83,7 +83,7 @@ protected:
         return meters.rms(meters.size() - 1).first;
     }
 
-    view::DataFolder folder;
+    ui::testing::DataHome folder;
     play::testing::PlayFixture fixture;
     ui::testing::ViewHarness harness{fixture.app};
 };
@@ -140,7 +140,7 @@ TEST_F(PlayingSessionPanel, AMixerFaderDragIsALiveChangeThatBuildsNoGraph) {
 
 class MarkerPanel : public ::testing::Test {
 protected:
-    view::DataFolder folder;
+    ui::testing::DataHome folder;
     editor::testing::EditorFixture fixture;
     ui::testing::ViewHarness harness{fixture.app};
 };

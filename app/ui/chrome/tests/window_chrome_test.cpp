@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
+#include "framework/testing/real_window.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace ui::chrome {
@@ -46,16 +48,8 @@ struct ChromeView {
 };
 
 // Runs Qt's event loop until `done` or three seconds have passed.
-template <class F>
-bool run_until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+bool run_until(const std::function<bool()>& done) {
+    return fw::testing::run_until(done, 3s);
 }
 
 // What the root window is asked to do with its children's moves and
@@ -118,9 +112,8 @@ constexpr std::uint32_t CANCEL = 11;
 class WindowChromeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto themes = ui::theme::program_themes();
-        ASSERT_TRUE(themes.has_value()) << themes.error();
-        fw::pack::Theme::set_themes(qt.app, std::move(themes->first), std::move(themes->second));
+        const auto installed = ui::theme::install_program_themes(qt.app);
+        ASSERT_TRUE(installed.has_value()) << installed.error();
         ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
         fw::qt::use_qt_window_services(qt.platform, &assets);
         auto opened = fw::pack::open_window(

@@ -273,4 +273,13 @@ program_themes() {
     return std::pair{std::move(*light), std::move(*dark)};
 }
 
+std::expected<void, std::string> install_program_themes(fw::App& app) {
+    auto themes = program_themes();
+    if (!themes) {
+        return std::unexpected(std::move(themes.error()));
+    }
+    fw::pack::Theme::set_themes(app, std::move(themes->first), std::move(themes->second));
+    return {};
+}
+
 }  // namespace ui::theme

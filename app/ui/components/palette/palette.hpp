@@ -77,5 +77,8 @@ std::vector<fw::pack::ThemeOverride> extend_overrides(ui::palette::ColourList pa
 // brand lists merged in; installed by start-up.
 std::expected<std::pair<fw::pack::ThemeConfig, fw::pack::ThemeConfig>, std::string>
 program_themes();
+// Sets those themes on `app`, as start-up does; the reason when they do
+// not build.
+std::expected<void, std::string> install_program_themes(fw::App& app);
 
 }  // namespace ui::theme

@@ -22,8 +22,7 @@ using editor::testing::Log;
 
 struct PlayFixture {
     explicit PlayFixture(std::shared_ptr<audio::host::Host> host = nullptr) {
-        EditorServices services;
-        services.clock = std::make_unique<AppClock>(app);
+        EditorServices services = editor::testing::fake_services(app, log);
         auto engine = std::make_unique<EnginePlayback>(
             PlaybackConfig{.host = std::move(host),
                            .preferences = [this] { return preferences; },
@@ -31,18 +30,6 @@ struct PlayFixture {
             *services.clock);
         playback = engine.get();
         services.playback = std::move(engine);
-        services.prompter = std::make_unique<editor::testing::ScriptedPrompter>(log);
-        services.saver = std::make_unique<editor::testing::FakeSaver>(log);
-        services.journal = std::make_unique<editor::testing::FakeJournal>(log);
-        services.toasts = std::make_unique<editor::testing::FakeToasts>(log);
-        services.shell = std::make_unique<editor::testing::FakeShell>(log);
-        services.feeds = std::make_unique<editor::testing::FakeFeeds>(
-            std::make_shared<editor::testing::FakeFeeds::Callbacks>());
-        services.cache_jobs = std::make_unique<editor::testing::FakeCacheJobs>(log);
-        auto view = [log = log](fw::App&) -> std::unique_ptr<ChildView> {
-            return std::make_unique<editor::testing::FakeView>(log, "view");
-        };
-        services.views = {.start_screen = view, .tour = view, .learn_panel = view};
         services.tick = [](Editor& editor, EditorContext& cx) { play::tick(editor, cx); };
         editor.emplace(Editor::create(app, std::move(services)));
     }

@@ -2,8 +2,6 @@
 // The right-hand panel over the real editor core (its services faked), in a
 // data folder of the test's own.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +14,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/ui/components/palette/appearance.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace sound_app::editor::view {
@@ -23,23 +22,6 @@ namespace sound_app::editor::view {
 using settings::Mode;
 using ui::testing::ViewHarness;
 using ui::testing::ViewWindow;
-
-// A data folder of the test's own, so that preferences written by a choice
-// land there.
-class DataFolder {
-public:
-    DataFolder() {
-        shell::set_app(shell::APP_INFO);
-        std::filesystem::remove_all(home_);
-        ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
-        i18n::language::store(0);
-    }
-    ~DataFolder() { std::filesystem::remove_all(home_); }
-
-private:
-    std::filesystem::path home_ =
-        std::filesystem::temp_directory_path() / ("panels-" + std::to_string(::getpid()));
-};
 
 // A single file of `frames` frames of a steady level, or a session of
 // three tracks.
@@ -91,7 +73,8 @@ protected:
         return labels;
     }
 
-    DataFolder folder;
+    // Preferences written by a choice land there.
+    ui::testing::DataHome folder;
     testing::EditorFixture core;
     ViewHarness harness{core.app};
 };

@@ -25,7 +25,7 @@ audio::AudioBuffer sine(std::size_t channels, std::size_t frames) {
     return *audio::AudioBuffer::create(48000, std::move(data));
 }
 
-WaveformColours colours() {
+CanvasColours colours() {
     return {.canvas = fw::rgb(0x111111),
             .bar = fw::rgb(0x222222),
             .border = fw::rgb(0x333333),
@@ -34,7 +34,10 @@ WaveformColours colours() {
             .selected_row = fw::rgb(0x000088),
             .selection = fw::rgb(0x0088ff),
             .secondary_text = fw::rgb(0x999999),
-            .muted_text = fw::rgb(0x777777)};
+            .lane_inset = fw::rgb(0x555555),
+            .muted_text = fw::rgb(0x777777),
+            .recording = fw::rgb(0xff0000),
+            .fade_shade = fw::rgb(0x000000)};
 }
 
 WaveformInput input_for(const audio::AudioBuffer& audio) {
@@ -79,7 +82,7 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     in.scroll = 1000;  // P = 10 px: tiles 0 to 4
     const WaveformPicture picture = waveform_picture(in, store);
     ASSERT_GE(picture.quads.size(), 6u);
-    const WaveformColours c = colours();
+    const CanvasColours c = colours();
     const QuadItem strips[] = {{{{0, 0}, {1000, 400}}, c.canvas},
                                {{{0, 0}, {1000, 36}}, c.bar},
                                {{{0, 36}, {1000, 32}}, c.bar},
