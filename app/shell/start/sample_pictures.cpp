@@ -109,14 +109,14 @@ std::vector<std::uint8_t> draw(const PictureRow& row) {
 using Pictures = std::map<std::string_view, std::vector<std::byte>>;
 
 const Pictures& pictures() {
-    static const Pictures made = [] {
+    static const Pictures MADE = [] {
         Pictures all;
         for (const PictureRow& row : PICTURES) {
             all.emplace(row.id, encode_jpeg(WIDTH, HEIGHT, draw(row), 88));
         }
         return all;
     }();
-    return made;
+    return MADE;
 }
 
 }  // namespace
