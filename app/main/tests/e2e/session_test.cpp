@@ -523,6 +523,8 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
     run_tool("/usr/bin/pactl", {"load-module", "module-null-sink", "sink_name=vantro_e2e_voice",
                                 "rate=48000", "channels=1"});
     run_tool("/usr/bin/pactl", {"set-default-source", "vantro_e2e_voice.monitor"});
+    // Played at a short latency, so the monitor gives the tone as evenly as
+    // a microphone would, not in pieces of most of a second.
     vantro_testing::Process speaker(
         "/usr/bin/paplay", {"--device=vantro_e2e_voice", "--latency-msec=20", voice.string()}, {});
     // Takes go to the Music folder, here the test's own.
