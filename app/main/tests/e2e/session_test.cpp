@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 
 #include "app/main/tests/start_fixture.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
+#include "sound/project/reader.hpp"
 
 namespace {
 
@@ -112,21 +115,55 @@ struct Point {
     int y = 0;
 };
 
-// The middles of the shown nodes of the editor named `name` on the
-// accessibility bus, in the tree's order.
-std::vector<Point> accessible(const std::string& name) {
+struct Node {
+    Point middle;
+    std::string name;
+};
+
+enum class Match : std::uint8_t { Exact, Pattern };
+
+// The shown nodes of the editor on the accessibility bus named `name`, or
+// whose names the regular expression `name` matches, in the tree's order.
+std::vector<Node> accessible_nodes(const std::string& name, Match match) {
+    std::vector<std::string> arguments{FIND_ATSPI, "vantro", name};
+    if (match == Match::Pattern) {
+        arguments.push_back("--pattern");
+    }
     // Debian's interpreter: python3-pyatspi installs for it only.
-    vantro_testing::Process finder("/usr/bin/python3", {FIND_ATSPI, "vantro", name}, {});
+    vantro_testing::Process finder("/usr/bin/python3", arguments, {});
     const auto end = finder.finish(30s);
     EXPECT_EQ(end.exit_code, 0) << end.err;
-    std::vector<Point> found;
+    std::vector<Node> found;
     for (const auto& line : lines_of(end.out)) {
-        int x = 0, y = 0, width = 0, height = 0;
-        if (std::sscanf(line.c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4) {
-            found.push_back({x + width / 2, y + height / 2});
+        int x = 0, y = 0, width = 0, height = 0, used = 0;
+        if (std::sscanf(line.c_str(), "%d %d %d %d %n", &x, &y, &width, &height, &used) == 4) {
+            found.push_back({{x + width / 2, y + height / 2}, line.substr(used)});
         }
     }
     return found;
+}
+
+// The middles of the shown nodes named `name`.
+std::vector<Point> accessible(const std::string& name) {
+    std::vector<Point> found;
+    for (const Node& node : accessible_nodes(name, Match::Exact)) {
+        found.push_back(node.middle);
+    }
+    return found;
+}
+
+// The playhead as the transport's clock shows it ("0:02.7"), in seconds;
+// the largest time shown where the timeline shows it too.
+double clock_seconds() {
+    double seconds = -1;
+    for (const Node& node : accessible_nodes(R"(\d+:\d\d\.\d)", Match::Pattern)) {
+        int minutes = 0;
+        double rest = 0;
+        if (std::sscanf(node.name.c_str(), "%d:%lf", &minutes, &rest) == 2) {
+            seconds = std::max(seconds, minutes * 60 + rest);
+        }
+    }
+    return seconds;
 }
 
 void click(Point at, int count = 1) {
@@ -361,6 +398,9 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     EXPECT_TRUE(saved_with_length(window, after_cut, 0.001)) << seconds_of(tone_);
     shoot("06-redone");
 
+    // The effect applied from its sheet comes here, between the redo and the
+    // marker, once the effect sheet is built.
+
     // A marker added at the playhead and renamed from the Markers page;
     // saved, the file carries its new name.
     const auto tab = accessible("Markers");
@@ -446,6 +486,174 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
         [&] { return std::fabs(seconds_of(restored) - (after_cut - 10)) <= 2 * seconds_a_pixel; },
         20s))
         << seconds_of(restored);
+}
+
+// The files `folder` holds.
+std::vector<fs::path> files_in(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        found.push_back(entry.path());
+    }
+    return found;
+}
+
+// Whether the accessible nodes named `first` and `second` share a row of
+// the screen: a track's header and a clip on its lane.
+bool side_by_side(const std::string& first, const std::string& second) {
+    for (const Point a : accessible(first)) {
+        for (const Point b : accessible(second)) {
+            if (std::abs(a.y - b.y) < 20 && b.x > a.x) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
+    // The microphone: a second null sink, fed a 1000 Hz tone, whose monitor
+    // is the system's default input.
+    constexpr int VOICE_HZ = 1000;
+    constexpr double VOICE_LEVEL = 0.5;
+    const fs::path voice = work_.path() / "voice.wav";
+    run_tool("/usr/bin/sox",
+             {"-n", "-r", std::to_string(RATE), "-c", "1", voice.string(), "synth", "60", "sine",
+              std::to_string(VOICE_HZ), "vol", std::to_string(VOICE_LEVEL)});
+    run_tool("/usr/bin/pactl", {"load-module", "module-null-sink", "sink_name=vantro_e2e_voice",
+                                "rate=48000", "channels=1"});
+    run_tool("/usr/bin/pactl", {"set-default-source", "vantro_e2e_voice.monitor"});
+    // Played at a short latency, so the monitor gives the tone as evenly as
+    // a microphone would, not in pieces of most of a second.
+    vantro_testing::Process speaker(
+        "/usr/bin/paplay", {"--device=vantro_e2e_voice", "--latency-msec=20", voice.string()}, {});
+    // Takes go to the Music folder, here the test's own.
+    const fs::path music = work_.path() / "Music";
+    fs::create_directories(music);
+    fs::create_directories(runtime() / "config");
+    std::ofstream(runtime() / "config/user-dirs.dirs")
+        << "XDG_MUSIC_DIR=\"" << music.string() << "\"\n";
+
+    // The file opened, then its multitrack view: a session holding it.
+    auto program = editor({tone_.string()});
+    ASSERT_EQ(wait_for_windows("tone", 1).size(), 1u);
+    const auto multitrack = accessible("Multitrack");
+    ASSERT_FALSE(multitrack.empty());
+    click(multitrack.front());
+    const auto sessions = wait_for_windows("Untitled session.zsound", 1);
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::string window = sessions[0];
+    shoot("30-multitrack");
+
+    // A track added from the timeline's bar; the new one is selected.
+    const auto add_track = accessible("Track");
+    ASSERT_FALSE(add_track.empty());
+    click(add_track.front());
+    ASSERT_FALSE(accessible("Track 3").empty()) << "no new track";
+    click(accessible("Track 3").front());
+    shoot("31-track-added");
+
+    // Three seconds recorded onto it from the default input.
+    keys(window, {"ctrl+r"});
+    const fs::path takes = music / "Vantro Recordings";
+    ASSERT_TRUE(wait_until([&] { return files_in(takes).size() == 1; }, 20s)) << "no take file";
+    // Stopped once the program's clock has run three seconds.
+    EXPECT_TRUE(wait_until([&] { return clock_seconds() >= 1.5; }, 20s));
+    shoot("32-recording");
+    EXPECT_TRUE(wait_until([&] { return clock_seconds() >= 3.0; }, 20s));
+    keys(window, {"ctrl+r"});
+    const fs::path take = files_in(takes).front();
+    const std::string take_name = take.filename().string();
+    ASSERT_TRUE(wait_until([&] { return side_by_side("Track 3", take_name); }, 20s))
+        << "the take is not on the new track";
+    shoot("33-recorded");
+    const double stopped_at = clock_seconds();
+    const double take_seconds = seconds_of(take);
+    EXPECT_NEAR(take_seconds, 3.0, 0.8) << take;
+    const fs::path raw = work_.path() / "take.f32";
+    run_tool("/usr/bin/sox", {take.string(), "-t", "f32", "-c", "2", raw.string()});
+    const Tone heard = tone_of(floats_in(raw));
+    EXPECT_NEAR(heard.hertz, VOICE_HZ, 5) << "the take's tone";
+    EXPECT_NEAR(heard.level, VOICE_LEVEL / std::sqrt(2.0), 0.05) << "the take's level";
+
+    // Saved as a project file: a ZIP archive that unzip and Python read,
+    // and that our reader opens as the session with its take.
+    keys(window, {"ctrl+shift+s"});
+    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    const fs::path project = work_.path() / "show.zsound";
+    xdotool({"type", "--delay", "20", project.string()});
+    xdotool({"key", "Return"});
+    ASSERT_EQ(wait_for_windows("show", 1).size(), 1u) << "the session was not saved";
+    shoot("34-saved");
+    const std::string listed = run_tool("/usr/bin/unzip", {"-l", project.string()});
+    for (const char* entry : {"mimetype", "manifest.json", "document.json"}) {
+        EXPECT_TRUE(listed.contains(entry)) << listed;
+    }
+    const std::string tracks = run_tool(
+        "/usr/bin/python3",
+        {"-c",
+         "import json, sys, zipfile\n"
+         "archive = zipfile.ZipFile(sys.argv[1])\n"
+         "assert archive.testzip() is None\n"
+         "session = json.loads(archive.read('document.json'))['session']\n"
+         "paths = {m['id']: m['path'] for m in session['media']}\n"
+         "for track in session['tracks']:\n"
+         "    print(track['name'], *[paths[c['media']] for c in track['clips']], sep='|')\n",
+         project.string()});
+    EXPECT_TRUE(tracks.contains("Track 3|" + fs::canonical(take).string() + "\n")) << tracks;
+    const auto opened = project::read_package(project);
+    ASSERT_TRUE(opened) << opened.error().debug_text();
+    const auto* session = std::get_if<session::Session>(&opened->document.content);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->tracks->size(), 3u);
+    // The take's clip is all of the file and ends where the clock stopped.
+    const auto added = std::ranges::find(*session->tracks, "Track 3",
+                                         [](const auto& track) { return track->name; });
+    ASSERT_NE(added, session->tracks->end());
+    ASSERT_EQ((*added)->clips->size(), 1u);
+    const session::Clip& clip = *(*added)->clips->front();
+    EXPECT_NEAR(clip.length, take_seconds * RATE, 1);
+    EXPECT_NEAR((clip.start + clip.length) / double(RATE), stopped_at, 0.2);
+
+    // An unsaved marker, then the program's own quit; its question answered
+    // by a click on "Save".
+    keys(window, {"m", "ctrl+q"});
+    const auto save = accessible("Save");
+    ASSERT_FALSE(save.empty()) << "no question about the unsaved marker";
+    shoot("35-quit-question");
+    click(save.back());
+    const auto ended = program->finish(30s);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+    const auto resaved = project::read_package(project);
+    ASSERT_TRUE(resaved) << resaved.error().debug_text();
+    EXPECT_EQ(std::get<session::Session>(resaved->document.content).markers->size(), 1u)
+        << "the marker was not saved at the quit";
+
+    // Started again: the welcome passed over, the session opened from the
+    // start screen's recent files holds the new track with the take on it.
+    auto next = editor({});
+    ASSERT_EQ(wait_for_windows("Vantro", 1).size(), 1u);
+    const auto skip = accessible("Skip");
+    ASSERT_FALSE(skip.empty()) << "no welcome";
+    click(skip.front());
+    const auto recent = accessible("show.zsound");
+    ASSERT_FALSE(recent.empty()) << "the session is not among the recent files";
+    shoot("36-recent-files");
+    click(recent.front());
+    const auto reopened = wait_for_windows("show", 1);
+    ASSERT_EQ(reopened.size(), 1u);
+    // The whole two minutes in view leave the take too narrow for its
+    // name: zoomed in until the name shows.
+    EXPECT_TRUE(wait_until(
+        [&] {
+            keys(reopened[0], {"ctrl+equal"});
+            return side_by_side("Track 3", take_name);
+        },
+        30s))
+        << "the reopened session lacks the take on its track";
+    shoot("37-reopened");
+    keys(reopened[0], {"ctrl+q"});
+    EXPECT_EQ(next->finish(30s).exit_code, 0);
 }
 
 // The assistant's client: the official MCP client SDK against `vantro

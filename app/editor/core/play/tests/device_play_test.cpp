@@ -1,6 +1,7 @@
 // The editor's playback and recording through a PulseAudio daemon of the
 // test's own with a null sink: a punch-in take recorded from the sink's
-// monitor while the session plays to the sink, and the sink unloaded while
+// monitor while the session plays to the sink, a take of a tone played
+// into the sink that holds all the time it ran, and the sink unloaded while
 // a take runs. Real time passes while the test app's clock drives the
 // editor's tick.
 
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ranges>
+#include <span>
 #include <thread>
 
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
+#include "base/testing/process.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/host/devices.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
@@ -135,6 +138,56 @@ TEST(DevicePlay, APunchInTakeThroughTheEditorLandsAtThePunchAndHoldsOnlyTheSessi
         ASSERT_NEAR(level, NOISE_LEVEL, 0.3f * NOISE_LEVEL) << "10 ms window at " << at;
     }
     fs::remove(path);
+}
+
+// The rate of rising zero crossings of `samples`, in Hz.
+double frequency_of(std::span<const float> samples) {
+    int rising = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        rising += samples[i - 1] < 0 && samples[i] >= 0 ? 1 : 0;
+    }
+    return samples.size() < 2 ? 0.0 : rising * static_cast<double>(rate) / samples.size();
+}
+
+TEST(DevicePlay, ASessionTakeHoldsEveryMomentItRanUpToTheStop) {
+    audio::host::testing::SoundServer server("vantro_editor_take_sink");
+    PlayFixture fixture(pulse_host());
+    const fs::path tone = fixture.take_folder / "tone.wav";
+    fs::create_directories(fixture.take_folder);
+    vantro_testing::Process sox("/usr/bin/sox",
+                                {"-n", "-r", "48000", "-c", "1", tone.string(), "synth", "30",
+                                 "sine", "1000", "vol", "0.5"},
+                                {});
+    ASSERT_EQ(sox.finish(20s).exit_code, 0);
+    // What the sink's monitor gives is the tone, the silent session added.
+    vantro_testing::Process player("/usr/bin/paplay",
+                                   {"--device=vantro_editor_take_sink", tone.string()}, {});
+    fixture.preferences.input_device =
+        audio::device_id_hash("pulse:vantro_editor_take_sink.monitor");
+    fixture.open(testing::session_document({session::TrackKind::Dialogue}));
+    fixture.update([](Editor& editor, EditorContext& cx) { start_recording(editor, cx); });
+    fixture.app.run_until_parked();
+    ASSERT_TRUE(fixture.playback->recording) << (fixture.log->empty() ? "" : fixture.log->back());
+    const fs::path path = fixture.playback->recording->path;
+
+    // Stopped a second and a half in: the take holds the time up to the
+    // stop, not a whole number of the pieces the server hands over.
+    constexpr std::uint64_t ran = rate * 3 / 2;
+    ASSERT_TRUE(run_until(fixture, [&] { return fixture.read().player.playhead >= ran; }, 20s));
+    const std::uint64_t stopped_at = fixture.read().player.playhead;
+    fixture.update([](Editor& editor, EditorContext& cx) { play_pause(editor, cx); });
+    fixture.app.run_until_parked();
+    ASSERT_FALSE(fixture.playback->recording);
+
+    const session::Track& track =
+        *(*fixture.read().active_document()->history.session()->tracks)[0];
+    ASSERT_EQ(track.clips->size(), 1u) << (fixture.log->empty() ? "" : fixture.log->back());
+    const session::Clip& take = *(*track.clips)[0];
+    EXPECT_NEAR(static_cast<double>(take.length), static_cast<double>(stopped_at), rate / 20.0);
+    const auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    EXPECT_EQ(decoded->frames(), take.length);
+    EXPECT_NEAR(frequency_of(decoded->buffer.channel(0)), 1000.0, 5.0);
 }
 
 TEST(DevicePlay, UnloadingTheSinkStopsThePlayerFinishesTheTakeAndTellsTheUser) {
