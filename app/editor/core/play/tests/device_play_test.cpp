@@ -146,7 +146,7 @@ double frequency_of(std::span<const float> samples) {
     for (std::size_t i = 1; i < samples.size(); ++i) {
         rising += samples[i - 1] < 0 && samples[i] >= 0 ? 1 : 0;
     }
-    return samples.size() < 2 ? 0.0 : rising * static_cast<double>(rate) / samples.size();
+    return samples.size() < 2 ? 0.0 : rising * static_cast<double>(RATE) / samples.size();
 }
 
 TEST(DevicePlay, ASessionTakeHoldsEveryMomentItRanUpToTheStop) {
@@ -172,7 +172,7 @@ TEST(DevicePlay, ASessionTakeHoldsEveryMomentItRanUpToTheStop) {
 
     // Stopped a second and a half in: the take holds the time up to the
     // stop, not a whole number of the pieces the server hands over.
-    constexpr std::uint64_t ran = rate * 3 / 2;
+    constexpr std::uint64_t ran = RATE * 3 / 2;
     ASSERT_TRUE(run_until(fixture, [&] { return fixture.read().player.playhead >= ran; }, 20s));
     const std::uint64_t stopped_at = fixture.read().player.playhead;
     fixture.update([](Editor& editor, EditorContext& cx) { play_pause(editor, cx); });
@@ -183,7 +183,7 @@ TEST(DevicePlay, ASessionTakeHoldsEveryMomentItRanUpToTheStop) {
         *(*fixture.read().active_document()->history.session()->tracks)[0];
     ASSERT_EQ(track.clips->size(), 1u) << (fixture.log->empty() ? "" : fixture.log->back());
     const session::Clip& take = *(*track.clips)[0];
-    EXPECT_NEAR(static_cast<double>(take.length), static_cast<double>(stopped_at), rate / 20.0);
+    EXPECT_NEAR(static_cast<double>(take.length), static_cast<double>(stopped_at), RATE / 20.0);
     const auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     EXPECT_EQ(decoded->frames(), take.length);
