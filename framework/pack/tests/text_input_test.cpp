@@ -18,7 +18,7 @@ using testing::TestApp;
 
 // 13 px text in the fixed-width test font: 6.5 px per character, after the
 // input's 8 px padding and 1 px border.
-constexpr float char_width = 6.5f;
+constexpr float GLYPH_WIDTH = 6.5f;
 constexpr float TEXT_LEFT = 9;
 
 struct Field {
@@ -28,7 +28,7 @@ struct Field {
 
     Point at_char(std::size_t n) {
         testing::ElementRef input = win.find("field");
-        return {input.bounds().left() + TEXT_LEFT + char_width * static_cast<float>(n),
+        return {input.bounds().left() + TEXT_LEFT + GLYPH_WIDTH * static_cast<float>(n),
                 input.bounds().top() + input.bounds().height() / 2};
     }
     // Inside the field, right of any short text.
@@ -286,9 +286,9 @@ TEST(TextInput, CaretAndSelectionComeFromTheShapedText) {
     ASSERT_GE(quads.size(), 3u);
     const Quad& selection = quads[quads.size() - 2];
     const Quad& caret = quads.back();
-    EXPECT_FLOAT_EQ(selection.bounds.left(), field.left() + TEXT_LEFT + 2 * char_width);
-    EXPECT_FLOAT_EQ(selection.bounds.width(), char_width);
-    EXPECT_FLOAT_EQ(caret.bounds.left(), field.left() + TEXT_LEFT + 3 * char_width);
+    EXPECT_FLOAT_EQ(selection.bounds.left(), field.left() + TEXT_LEFT + 2 * GLYPH_WIDTH);
+    EXPECT_FLOAT_EQ(selection.bounds.width(), GLYPH_WIDTH);
+    EXPECT_FLOAT_EQ(caret.bounds.left(), field.left() + TEXT_LEFT + 3 * GLYPH_WIDTH);
     std::vector<GlyphRun> runs = f.win.scene().text_in({"field"});
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text, "hello");

@@ -13,7 +13,7 @@ namespace dsp::stretch {
 namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float POSITIVE_INFINITY = std::numeric_limits<float>::infinity();
 
 // The same bits, or both not a number.
 bool same(float a, float b) {
@@ -63,7 +63,7 @@ struct Fixture {
         map[3].input_bin = -1.0f;
         map[7].input_bin = static_cast<float>(bands) - 1.0f;
         map[9].input_bin = 1e9f;
-        map[10].input_bin = -infinity;
+        map[10].input_bin = -POSITIVE_INFINITY;
         map[13].input_bin = nan;
         std::uniform_real_distribution<float> draw(1.5f, 2.5f);
         for (std::int32_t b = 0; b < bands; ++b) {
