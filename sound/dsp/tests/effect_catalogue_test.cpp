@@ -12,7 +12,7 @@
 namespace dsp {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 EffectKind kind(std::uint8_t number) {
     return *EffectKind::from_number(number);
@@ -185,12 +185,12 @@ TEST(EffectCatalogue, RowNormalisation) {
     const float inf = std::numeric_limits<float>::infinity();
     const NormalizeCase cases[] = {
         {EffectKind::Filter, 0, 2.5f, 3.0f},  // halves away from zero
-        {EffectKind::Filter, 0, -1.0f, 0.0f},    {EffectKind::Filter, 0, 7.0f, 3.0f},
-        {EffectKind::Filter, 0, 1.49f, 1.0f},    {EffectKind::Filter, 0, nan, 1.0f},
-        {EffectKind::Filter, 3, 0.49f, 0.0f},    {EffectKind::Filter, 3, 0.5f, 1.0f},
-        {EffectKind::Filter, 3, inf, 0.0f},      {EffectKind::Compressor, 0, 1000.0f, 0.0f},
-        {EffectKind::Compressor, 1, nan, 3.0f},  {EffectKind::Compressor, 1, -inf, 3.0f},
-        {EffectKind::Compressor, 1, 0.5f, 1.0f}, {EffectKind::Chorus, 2, 2.5f, 2.5f},
+        {EffectKind::Filter, 0, -1.0f, 0.0f},         {EffectKind::Filter, 0, 7.0f, 3.0f},
+        {EffectKind::Filter, 0, 1.49f, 1.0f},         {EffectKind::Filter, 0, QUIET_NAN, 1.0f},
+        {EffectKind::Filter, 3, 0.49f, 0.0f},         {EffectKind::Filter, 3, 0.5f, 1.0f},
+        {EffectKind::Filter, 3, inf, 0.0f},           {EffectKind::Compressor, 0, 1000.0f, 0.0f},
+        {EffectKind::Compressor, 1, QUIET_NAN, 3.0f}, {EffectKind::Compressor, 1, -inf, 3.0f},
+        {EffectKind::Compressor, 1, 0.5f, 1.0f},      {EffectKind::Chorus, 2, 2.5f, 2.5f},
     };
     for (const NormalizeCase& c : cases) {
         EXPECT_EQ(c.kind.param_specs()[c.row].normalize(c.value), c.normalized)

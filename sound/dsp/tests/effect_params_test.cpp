@@ -10,14 +10,14 @@
 namespace dsp {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 EffectKind kind(std::uint8_t number) {
     return *EffectKind::from_number(number);
 }
 
 TEST(EffectParams, NormaliseBringsTheListToTheRows) {
-    EffectParams compressor{EffectKind::Compressor, {1000.0f, nan}};
+    EffectParams compressor{EffectKind::Compressor, {1000.0f, QUIET_NAN}};
     EffectKind::normalize_params(compressor);
     EXPECT_EQ(compressor.values, (std::vector<float>{0, 3, 10, 150, 6, 0}));
 
@@ -34,7 +34,7 @@ TEST(EffectParams, ValueOfAMissingRowIsItsDefault) {
     const EffectParams gate{EffectKind::Gate, {-200.0f}};
     EXPECT_EQ(gate.value(0), -80.0f);
     EXPECT_EQ(gate.value(3), -40.0f);
-    EXPECT_EQ(EffectParams({EffectKind::Echo, {nan}}).value(0), 350.0f);
+    EXPECT_EQ(EffectParams({EffectKind::Echo, {QUIET_NAN}}).value(0), 350.0f);
 }
 
 TEST(EffectParams, DefaultsInRowOrder) {
@@ -112,7 +112,7 @@ TEST(EffectParams, FromParamsStartsFromTheTemplate) {
     EXPECT_EQ(std::get<session::Chorus>(chorus->settings).voices, 3u);
 
     const auto filter = EffectKind(EffectKind::Filter)
-                            .effect_from_params(std::vector<float>{3.0f, 1000.0f, nan, 0.7f});
+                            .effect_from_params(std::vector<float>{3.0f, 1000.0f, QUIET_NAN, 0.7f});
     EXPECT_EQ(
         *filter,
         (session::Effect{session::Filter{

@@ -17,7 +17,7 @@ using namespace dsp::testing;
 using session::FadeShape;
 
 constexpr std::uint32_t RATE = 48000;
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 AudioBuffer buffer_of(Samples channels, std::uint32_t sample_rate = RATE) {
     return *AudioBuffer::create(sample_rate, std::move(channels));
@@ -33,9 +33,9 @@ TEST(ApplyStep, NormalizePeakHoldsTheTargetAtFullScale) {
         float peak;
     };
     for (const auto [peak_db, peak] : {Case{3.0f, 1.0f}, Case{-6.0f, std::pow(10.0f, -0.3f)},
-                                       Case{nan, 1.0f}, Case{-200.0f, 0.0f}}) {
+                                       Case{QUIET_NAN, 1.0f}, Case{-200.0f, 0.0f}}) {
         SCOPED_TRACE(peak_db);
-        AudioBuffer buffer = buffer_of({{0.25f, -0.5f, nan}, {0.1f, 0.0f, 0.2f}});
+        AudioBuffer buffer = buffer_of({{0.25f, -0.5f, QUIET_NAN}, {0.1f, 0.0f, 0.2f}});
         ASSERT_TRUE(apply_step(buffer, step::NormalizePeak{peak_db}).has_value());
         EXPECT_EQ(std::abs(buffer.channel(0)[1]), peak);
         EXPECT_FLOAT_EQ(buffer.channel(0)[0], peak / 2.0f);
@@ -87,13 +87,13 @@ TEST(ApplyStep, RangesAreCheckedBeforeAnythingChanges) {
     const std::vector<Case> cases = {
         {step::Stretch{9.99f}, "stretch out of range"},
         {step::Stretch{1000.1f}, "stretch out of range"},
-        {step::Stretch{nan}, "stretch out of range"},
+        {step::Stretch{QUIET_NAN}, "stretch out of range"},
         {step::Pitch{36.01f}, "pitch out of range"},
         {step::Pitch{-37.0f}, "pitch out of range"},
-        {step::Pitch{nan}, "pitch out of range"},
+        {step::Pitch{QUIET_NAN}, "pitch out of range"},
         {step::Speed{4.99f}, "speed out of range"},
         {step::Speed{2000.1f}, "speed out of range"},
-        {step::Speed{nan}, "speed out of range"},
+        {step::Speed{QUIET_NAN}, "speed out of range"},
     };
     const AudioBuffer original = buffer_of({sine(440.0, 0.5f, RATE)});
     for (const auto& [step, error] : cases) {

@@ -20,7 +20,7 @@ namespace {
 
 using namespace dsp::testing;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
 std::vector<session::Effect> every_setting() {
@@ -43,7 +43,7 @@ TEST(Processor, ProcessResetAndSetParamAllocateNothing) {
         const base::testing::AllocationCounter counter;
         processor->process(spans, 0, 1024);
         for (std::uint64_t index = 0; index <= effect.param_count(); ++index) {
-            for (const float value : {0.3f, nan, INF, -INF, 1e9f}) {
+            for (const float value : {0.3f, QUIET_NAN, INF, -INF, 1e9f}) {
                 processor->set_param(index, value);
             }
         }
@@ -60,7 +60,7 @@ TEST(Processor, SetParamKnowsExactlyTheSettingsIndexes) {
     for (const session::Effect& effect : every_setting()) {
         const auto processor = make_processor(effect, 48000, 2);
         for (std::uint64_t index = 0; index < effect.param_count(); ++index) {
-            EXPECT_TRUE(processor->set_param(index, nan)) << effect.tag() << " " << index;
+            EXPECT_TRUE(processor->set_param(index, QUIET_NAN)) << effect.tag() << " " << index;
         }
         EXPECT_FALSE(processor->set_param(effect.param_count(), 0.0f)) << effect.tag();
         EXPECT_FALSE(processor->set_param(1000, 0.0f)) << effect.tag();
@@ -84,8 +84,9 @@ Samples processed(const session::Effect& effect, const Samples& input) {
 TEST(Processor, NanLeavesANumberAndOutOfRangeIsLimited) {
     const Samples input = stereo_noise(9600);
     const session::Effect compressor{session::Compressor{.ratio = 8.0f}};
-    EXPECT_EQ(processed(compressor, input, [](Processor& p) { EXPECT_TRUE(p.set_param(1, nan)); }),
-              processed(compressor, input));
+    EXPECT_EQ(
+        processed(compressor, input, [](Processor& p) { EXPECT_TRUE(p.set_param(1, QUIET_NAN)); }),
+        processed(compressor, input));
     EXPECT_EQ(processed(compressor, input, [](Processor& p) { p.set_param(1, 500.0f); }),
               processed(session::Effect{session::Compressor{.ratio = 50.0f}}, input));
     EXPECT_EQ(processed(compressor, input, [](Processor& p) { p.set_param(0, -INF); }),
@@ -93,7 +94,7 @@ TEST(Processor, NanLeavesANumberAndOutOfRangeIsLimited) {
                         input));
     // A switch given NaN turns off.
     const session::Effect invert{session::Invert{.on = true}};
-    EXPECT_EQ(processed(invert, input, [](Processor& p) { p.set_param(0, nan); }), input);
+    EXPECT_EQ(processed(invert, input, [](Processor& p) { p.set_param(0, QUIET_NAN); }), input);
 }
 
 struct SanitiseCase {
@@ -106,7 +107,7 @@ struct SanitiseCase {
 TEST(Processor, FactorySanitisesSettings) {
     const SanitiseCase cases[] = {
         {"threshold NaN, ratio 200",
-         session::Effect{session::Compressor{.threshold_db = nan, .ratio = 200.0f}},
+         session::Effect{session::Compressor{.threshold_db = QUIET_NAN, .ratio = 200.0f}},
          session::Effect{session::Compressor{.threshold_db = -20.0f, .ratio = 50.0f}}},
         {"chorus without voices", session::Effect{session::Chorus{.voices = 0, .mix = 1.0f}},
          session::Effect{session::Chorus{.voices = 1, .mix = 1.0f}}},
@@ -382,7 +383,7 @@ TEST(Processor, InvertTwiceGivesTheInputBack) {
     const session::Effect invert{session::Invert{.on = true}};
     Samples samples = {noise(1000, 23), noise(1000, 24)};
     samples[1][0] = 0.0f;
-    samples[1][1] = nan;
+    samples[1][1] = QUIET_NAN;
     samples[1][2] = -INF;
     const Samples input = samples;
     const auto processor = make_processor(invert, 48000, 2);
@@ -405,7 +406,7 @@ TEST(Processor, NoBurstOfHugeOrNonFiniteSamplesPoisonsTheState) {
     constexpr std::uint64_t burst_at = 4800;
     constexpr std::uint64_t burst_frames = 64;
     constexpr std::uint64_t frames = 3 * 48000;
-    for (const float value : {nan, INF, -INF, 1e30f}) {
+    for (const float value : {QUIET_NAN, INF, -INF, 1e30f}) {
         for (const session::Effect& effect : settings) {
             const auto processor = make_processor(effect, 48000, 2);
             Samples samples = {sine(440, 0.5f, frames), sine(660, 0.5f, frames)};
@@ -455,7 +456,7 @@ TEST(Processor, OneHugeSampleFadesWithinTheDecay) {
     };
     for (const session::Effect& effect : settings) {
         const Samples clean = run(effect, 0.0f);
-        for (const float value : {INF, -INF, nan, 1e30f, -1e30f}) {
+        for (const float value : {INF, -INF, QUIET_NAN, 1e30f, -1e30f}) {
             const Samples marked = run(effect, value);
             for (std::size_t c = 0; c < 2; ++c) {
                 const auto later = std::span<const float>(marked[c]).last(rate);

@@ -12,7 +12,7 @@
 namespace dsp::stretch {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 constexpr float POSITIVE_INFINITY = std::numeric_limits<float>::infinity();
 
 // The same bits, or both not a number.
@@ -64,7 +64,7 @@ struct Fixture {
         map[7].input_bin = static_cast<float>(bands) - 1.0f;
         map[9].input_bin = 1e9f;
         map[10].input_bin = -POSITIVE_INFINITY;
-        map[13].input_bin = nan;
+        map[13].input_bin = QUIET_NAN;
         std::uniform_real_distribution<float> draw(1.5f, 2.5f);
         for (std::int32_t b = 0; b < bands; ++b) {
             down_draws.push_back(draw(random));
@@ -137,7 +137,7 @@ TEST(StretchBandKernels, FrequencyTermsInLanesEqualThePlainLoop) {
                                       jittered ? f.up_draws.data() : nullptr};
             struct Terms {
                 std::vector<std::uint32_t> leads = std::vector<std::uint32_t>(BANDS, 99);
-                std::vector<Complex> down = std::vector<Complex>(BANDS, {nan, 1.0f});
+                std::vector<Complex> down = std::vector<Complex>(BANDS, {QUIET_NAN, 1.0f});
                 std::vector<Complex> long_down = down, up = down, long_up = down;
                 FrequencyTerms view() {
                     return {leads.data(), down.data(), long_down.data(), up.data(), long_up.data()};
@@ -213,10 +213,10 @@ TEST(StretchBandKernels, BinMapInLanesEqualsThePlainLoop) {
     cases.push_back({{30.0f, 40.2f}});
     // Out of order where an output band is not a number: the plain loop.
     std::vector<SpectralPeak> broken = moved_peaks(1.19f, 5);
-    broken[3].output_bin = nan;
+    broken[3].output_bin = QUIET_NAN;
     cases.push_back(broken);
     broken = moved_peaks(1.19f, 6);
-    broken.back().output_bin = nan;
+    broken.back().output_bin = QUIET_NAN;
     cases.push_back(broken);
     for (const std::vector<SpectralPeak>& peaks : cases) {
         std::vector<BinMapEntry> plain(BANDS, {-7.0f, -7.0f});

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 struct Rig {
     EngineParts parts = Engine::create(48000, 1024);
@@ -33,7 +33,7 @@ TEST(EngineCommands, StripValuesAreLimitedAndNonFiniteOnesIgnored) {
         float volume;
         float expected;
     };
-    const Case cases[] = {{-6.0f, -6.0f}, {40.0f, 24.0f}, {-200.0f, -144.0f}, {nan, -144.0f}};
+    const Case cases[] = {{-6.0f, -6.0f}, {40.0f, 24.0f}, {-200.0f, -144.0f}, {QUIET_NAN, -144.0f}};
     Rig rig;
     for (const auto& c : cases) {
         rig.run(command::TrackVolume{0, c.volume});
@@ -41,7 +41,7 @@ TEST(EngineCommands, StripValuesAreLimitedAndNonFiniteOnesIgnored) {
     }
     rig.run(command::TrackPan{1, -3.0f});
     EXPECT_EQ(rig.strip(1).pan, -1.0f);
-    rig.run(command::TrackPan{1, nan});
+    rig.run(command::TrackPan{1, QUIET_NAN});
     EXPECT_EQ(rig.strip(1).pan, -1.0f);
     rig.run(command::MasterVolume{99.0f});
     EXPECT_EQ(rig.engine.graph()->master.volume_db, 24.0f);
@@ -98,7 +98,8 @@ TEST(EngineCommands, MonitorAndClickSettingsAreLimited) {
         float gain;
         float expected;
     };
-    for (const auto& [gain, expected] : {Case{10.0f, 4.0f}, Case{nan, 0.0f}, Case{-1.0f, 0.0f}}) {
+    for (const auto& [gain, expected] :
+         {Case{10.0f, 4.0f}, Case{QUIET_NAN, 0.0f}, Case{-1.0f, 0.0f}}) {
         rig.run(command::InputMonitor{gain, nullptr});
         EXPECT_EQ(rig.engine.monitor_gain(), expected) << gain;
     }
@@ -108,7 +109,7 @@ TEST(EngineCommands, MonitorAndClickSettingsAreLimited) {
     };
     const Click clicks[] = {
         {{0.0f, 0.5f, 0}, {20.0f, 0.5f, 1}},
-        {{nan, nan, 4}, {120.0f, 0.0f, 4}},
+        {{QUIET_NAN, QUIET_NAN, 4}, {120.0f, 0.0f, 4}},
         {{400.0f, 2.0f, 40}, {300.0f, 1.0f, 16}},
     };
     for (const auto& c : clicks) {

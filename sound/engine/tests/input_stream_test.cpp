@@ -11,7 +11,7 @@
 namespace audio {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 struct Take {
     engine::RingConsumer<float> ring;
@@ -84,7 +84,7 @@ TEST(Capture, RoutesDeviceChannelsIntoTheTakeAndTheMonitor) {
 
 TEST(Capture, MetersSkipNanAndAMonoTakeLeavesTheRightPeak) {
     auto stereo = make_take(1, 2);
-    stereo.capture.push(std::vector<float>{0.25f, -0.5f, nan});
+    stereo.capture.push(std::vector<float>{0.25f, -0.5f, QUIET_NAN});
     EXPECT_EQ(stereo.peak_left(), 0.5f);
     EXPECT_EQ(stereo.peak_right(), 0.5f);  // one channel counted twice
 
@@ -94,7 +94,7 @@ TEST(Capture, MetersSkipNanAndAMonoTakeLeavesTheRightPeak) {
     EXPECT_EQ(mono.peak_right(), 0.0f);
 
     auto silent = make_take(2, 2);
-    silent.capture.push(std::vector<float>{nan, nan, nan, nan});
+    silent.capture.push(std::vector<float>{QUIET_NAN, QUIET_NAN, QUIET_NAN, QUIET_NAN});
     EXPECT_EQ(silent.peak_left(), 0.0f);
 }
 

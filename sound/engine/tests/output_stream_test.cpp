@@ -10,7 +10,7 @@
 namespace audio {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(OutputConversion, IntegerSamplesOfTheDevice) {
     struct Case {
@@ -19,14 +19,10 @@ TEST(OutputConversion, IntegerSamplesOfTheDevice) {
         std::int32_t i32;
     };
     const Case cases[] = {
-        {1.0f, 32767, 2147483647},
-        {-1.0f, -32767, -2147483647 - 1},
-        {0.5f, 16383, 1073741824},
-        {-0.5f, -16383, -1073741824},
-        {1.5f, 32767, 2147483647},
-        {-7.0f, -32767, -2147483647 - 1},
-        {nan, 0, 0},
-        {0.0f, 0, 0},
+        {1.0f, 32767, 2147483647}, {-1.0f, -32767, -2147483647 - 1},
+        {0.5f, 16383, 1073741824}, {-0.5f, -16383, -1073741824},
+        {1.5f, 32767, 2147483647}, {-7.0f, -32767, -2147483647 - 1},
+        {QUIET_NAN, 0, 0},         {0.0f, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(to_i16(c.x), c.i16) << c.x;

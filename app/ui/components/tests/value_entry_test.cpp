@@ -14,7 +14,7 @@
 namespace ui::components::slider {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 struct Written {
@@ -54,7 +54,7 @@ TEST(FormatValue, HugeDecimalCountsAndNonFiniteValuesStayShort) {
     EXPECT_EQ(format_value(0.25, 4'000'000'000U), "0.25");
     EXPECT_EQ(format_value(5e-324, 2000).size(), 2 + 1074);  // the exact value, every digit
     EXPECT_EQ(format_value(INF, 2), "inf");
-    EXPECT_FALSE(format_value(nan, 2).empty());
+    EXPECT_FALSE(format_value(QUIET_NAN, 2).empty());
 }
 
 struct Typed {
@@ -131,7 +131,7 @@ TEST(ParseValue, TheRulesExamples) {
         {"   ", 0, {}, refused},
         {"five", 0, {}, refused},
         // relative entries with a current value that cannot be written
-        {"*2", nan, {}, refused},
+        {"*2", QUIET_NAN, {}, refused},
         {"*2", INF, {}, refused},
         // a result that is not finite
         {"9999999999999999999999999999999*9999999999999999999999999999999", 0, {}, 1e62},
@@ -233,10 +233,10 @@ TEST(ApplyValue, SnapsFromMinClampsAndReportsOnlyRealChanges) {
         {{3, 3, 1, 3}, 7, nothing},
         {{3, 3, 1, 5}, 7, nothing},
         {{5, 3, 1, 4}, 7, nothing},
-        {{0, 10, 1, nan}, 7, nothing},
-        {{nan, 10, 1, 5}, 7, nothing},
+        {{0, 10, 1, QUIET_NAN}, 7, nothing},
+        {{QUIET_NAN, 10, 1, 5}, 7, nothing},
         {{0, INF, 1, 5}, 7, nothing},
-        {{0, 10, 1, 5}, nan, nothing},
+        {{0, 10, 1, 5}, QUIET_NAN, nothing},
         {{0, 10, INF, 5}, 7, nothing},
         {{0, 10, 1, 5}, INF, nothing},
     };

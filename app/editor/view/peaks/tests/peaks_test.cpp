@@ -12,7 +12,7 @@
 namespace sound_app::editor::view::peaks {
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::size_t LONG_ENOUGH = 200000;  // for pieces that are not joined
 
@@ -159,7 +159,8 @@ TEST(Columns, ACacheWithoutTheChannelOrLevelsFallsBackToTheSamples) {
 
 TEST(Columns, EdgesAndSamplesThatAreNotNumbers) {
     const audio::AudioBuffer audio =
-        *audio::AudioBuffer::create(48000, {{0.5f, nan, -0.25f, nan, nan, nan, nan, nan, nan, 1}});
+        *audio::AudioBuffer::create(48000, {{0.5f, QUIET_NAN, -0.25f, QUIET_NAN, QUIET_NAN,
+                                             QUIET_NAN, QUIET_NAN, QUIET_NAN, QUIET_NAN, 1}});
     // Before frame 0 but reaching past it: present, from frame 0.
     EXPECT_EQ(columns(audio, nullptr, 0, -1.5, 2, 1)[0], (Column{true, 0.5f, 0.5f}));
     EXPECT_EQ(columns(audio, nullptr, 0, -2, 2, 1)[0], Column{});  // ends at 0
@@ -171,7 +172,7 @@ TEST(Columns, EdgesAndSamplesThatAreNotNumbers) {
     EXPECT_GT(only_nan.min, only_nan.max);
     // A channel past the last reads the last; NaN positions are absent.
     EXPECT_EQ(columns(audio, nullptr, 7, 9, 1, 1)[0], (Column{true, 1, 1}));
-    EXPECT_EQ(columns(audio, nullptr, 0, nan, 1, 1)[0], Column{});
+    EXPECT_EQ(columns(audio, nullptr, 0, QUIET_NAN, 1, 1)[0], Column{});
     EXPECT_EQ(columns(audio::AudioBuffer(), nullptr, 0, 0, 1, 2), std::vector<Column>(2));
 }
 
@@ -262,7 +263,7 @@ TEST(RenderTile, GainSizesAndColours) {
     const Tile faded = render_tile(silent, 2, 0x805aa522, 0, 1);
     EXPECT_EQ(painted_rows(faded, 0, {0x2d, 0x52, 0x11, 0x80}), std::vector<std::uint32_t>{1});
     // A gain that is not a number draws the column as silence.
-    EXPECT_EQ(painted_rows(render_tile(quiet, 9, GREEN, 0, nan), 0, GREEN_BYTES),
+    EXPECT_EQ(painted_rows(render_tile(quiet, 9, GREEN, 0, QUIET_NAN), 0, GREEN_BYTES),
               (std::vector<std::uint32_t>{4, 5}));
 }
 
