@@ -395,6 +395,12 @@ TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
 
     auto choose = [&](std::size_t index) {
         window.click(window.find({"welcome-language"}).point(0.5, 0.5));
+        // The menu opens under its field, not at the window's corner.
+        const fw::Bounds field = window.find({"welcome-language"}).bounds();
+        const fw::Bounds menu = window.find({"popup"}).bounds();
+        EXPECT_GE(menu.top(), field.bottom());
+        EXPECT_LE(menu.top(), field.bottom() + 8);
+        EXPECT_NEAR(menu.left(), field.left(), 8);
         window.click(window.find({"menu", fw::ElementId("menu-item", index)}).point(0.5, 0.5));
     };
     choose(2);
