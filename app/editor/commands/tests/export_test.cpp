@@ -171,10 +171,7 @@ TEST(ExportSession, EachFormatReadsBackAtTheLoudnessTarget) {
         EXPECT_NEAR(ffmpeg_loudness(main), target.lufs, 0.1);
         auto decoded = codec::decode_file(main, session::DecodeLimits::STANDARD);
         ASSERT_TRUE(decoded.has_value()) << decoded.error().fmt();
-        // The M4A writer carries no tags yet.
-        if (preset->format.kind != codec::ExportKind::Aac) {
-            EXPECT_EQ(decoded->title, "Episode 3");
-        }
+        EXPECT_EQ(decoded->title, "Episode 3");
         const auto measured = dsp::integrated_loudness(decoded->buffer);
         ASSERT_TRUE(measured.has_value() && measured->has_value());
         EXPECT_NEAR(**measured, target.lufs, 0.1);
