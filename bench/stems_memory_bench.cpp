@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the export failed: %s\n", written.error().c_str());
         return 1;
     }
-    std::printf("files %zu\nloaded %llu\npeak %llu\n", written->size(),
+    std::printf("files %zu\nloaded %llu\npeak %llu\n", written->paths.size(),
                 static_cast<unsigned long long>(loaded),
                 static_cast<unsigned long long>(bench::high_water_bytes()));
     return 0;

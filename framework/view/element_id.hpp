@@ -42,4 +42,8 @@ struct ElementPathHash {
     std::size_t operator()(const ElementPath& path) const;
 };
 
+struct ElementIdHash {
+    std::size_t operator()(const ElementId& id) const { return id.hash(); }
+};
+
 }  // namespace fw

@@ -78,25 +78,64 @@ std::optional<Bounds> WindowFrame::last_bounds(const ElementPath& below) {
     path.insert(path.end(), below.begin(), below.end());
     std::optional<Bounds> last;
     if (auto known = watched_bounds_.find(path); known != watched_bounds_.end()) {
-        last = known->second;
+        last = known->second.laid;
     }
-    asked_bounds_.emplace(std::move(path), last);
+    const std::size_t asked_at = id_stack_.size();
+    auto [asked, added] = asked_bounds_.try_emplace(
+        std::move(path), AskedBounds{.asked_at = asked_at, .given = last, .laid = std::nullopt});
+    if (added && !asked->first.empty()) {
+        asked_by_last_id_[asked->first.back()].push_back(&*asked);
+    }
     return last;
+}
+
+namespace {
+
+// Whether `laid` is `asked` with more ids between its first `asked_at` ids
+// and the rest.
+bool laid_under(const ElementPath& laid, const ElementPath& asked, std::size_t asked_at) {
+    if (asked_at >= asked.size() || laid.size() <= asked.size()) {
+        return false;
+    }
+    const auto below = static_cast<std::ptrdiff_t>(asked.size() - asked_at);
+    return std::equal(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(asked_at),
+                      laid.begin()) &&
+           std::equal(asked.end() - below, asked.end(), laid.end() - below);
+}
+
+}  // namespace
+
+// The element being recorded, at the id path in force, for the asks it
+// answers: exactly at the path asked, or the first under more ids.
+void WindowFrame::note_laid_bounds(Bounds bounds) {
+    auto asks = asked_by_last_id_.find(id_stack_.back());
+    if (asks == asked_by_last_id_.end()) {
+        return;
+    }
+    for (BoundsMap::value_type* entry : asks->second) {
+        auto& [asked, ask] = *entry;
+        if (ask.laid_exactly) {
+            continue;
+        }
+        if (id_stack_ == asked) {
+            ask.laid = bounds;
+            ask.laid_exactly = true;
+        } else if (!ask.laid && laid_under(id_stack_, asked, ask.asked_at)) {
+            ask.laid = bounds;
+        }
+    }
 }
 
 // Keeps the bounds asked for this frame for the next; one that moved draws
 // again.
 void WindowFrame::finish_watched_bounds() {
     bool moved = false;
-    for (auto& [path, given] : asked_bounds_) {
-        auto laid = laid_bounds_.find(path);
-        std::optional<Bounds> now = laid != laid_bounds_.end() ? laid->second : std::nullopt;
-        moved = moved || now != given;
-        given = now;
+    for (const auto& [path, ask] : asked_bounds_) {
+        moved = moved || ask.laid != ask.given;
     }
     watched_bounds_ = std::move(asked_bounds_);
     asked_bounds_.clear();
-    laid_bounds_.clear();
+    asked_by_last_id_.clear();
     if (moved) {
         window_.refresh();
     }
@@ -228,8 +267,8 @@ std::uint32_t WindowFrame::begin_record(ElementRecord record) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
     }
 #endif
-    if (!asked_bounds_.empty() && record.id != nullptr && asked_bounds_.contains(id_stack_)) {
-        laid_bounds_[id_stack_] = record.bounds;
+    if (!asked_bounds_.empty() && record.id != nullptr) {
+        note_laid_bounds(record.bounds);
     }
     record.parent = record_parents_.empty() ? ElementRecord::NONE : record_parents_.back();
     records_.push_back(record);

@@ -389,12 +389,22 @@ private:
     float last_scale_ = 0;
     std::size_t views_rendered_ = 0;
     std::size_t views_reused_ = 0;
-    // The bounds of the elements views asked for: as the last frame laid
-    // them out, and as this frame asks for them and lays them out.
-    using BoundsMap = std::unordered_map<ElementPath, std::optional<Bounds>, ElementPathHash>;
+    // The bounds of the elements views asked for, by the path asked (the
+    // asking id path and the ids below it): as the last frame laid them out,
+    // and as this frame asks for them and lays them out.
+    struct AskedBounds {
+        std::size_t asked_at = 0;  // the length of the asking id path
+        std::optional<Bounds> given;
+        std::optional<Bounds> laid;
+        bool laid_exactly = false;  // at the path asked, not under more ids
+    };
+    using BoundsMap = std::unordered_map<ElementPath, AskedBounds, ElementPathHash>;
     BoundsMap watched_bounds_;
     BoundsMap asked_bounds_;
-    BoundsMap laid_bounds_;
+    // This frame's asks by the last id of their path, for the records.
+    std::unordered_map<ElementId, std::vector<BoundsMap::value_type*>, ElementIdHash>
+        asked_by_last_id_;
+    void note_laid_bounds(Bounds bounds);
     void finish_watched_bounds();
 
     StateMap states_;
@@ -609,6 +619,10 @@ Canvas& canvas_of(Window& window);
 // in the last frame; none before it was drawn. When this frame lays it out
 // elsewhere the window draws again, so a view placing something by it (a
 // popup by its trigger, a marker by a label) catches up within a frame.
+// An element not at `path` itself but under parents with ids of their own
+// that the caller had not entered yet (a component rendered at once, then
+// placed inside them) is found too: the first laid out whose id path is the
+// current one, more ids, then `path`.
 std::optional<Bounds> last_bounds(Window& window, const ElementPath& path);
 inline std::optional<Bounds> last_bounds(Window& window, const ElementId& id) {
     return last_bounds(window, ElementPath{id});

@@ -90,19 +90,21 @@ MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, f
     };
 }
 
-std::expected<audio::AudioBuffer, AudioError> mix_with_loudness(
+std::expected<MatchedMix, AudioError> mix_with_loudness(
     const session::Session& session, session::GuardedMediaCache& cache,
     const std::optional<session::LoudnessTarget>& target, const MixdownProgress& progress) {
-    auto mix = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
-        return mixdown(
-            session, media,
-            {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = SESSION_TAIL_SECONDS},
-            progress);
-    }));
+    MatchedMix mix{
+        .audio = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
+            return mixdown(
+                session, media,
+                {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = session_tail_seconds},
+                progress);
+        })),
+        .reached = std::nullopt};
     if (target) {
-        const auto matched =
-            VANTRO_TRY(dsp::match_loudness(mix, target->lufs, target->true_peak_db));
-        if (!matched) {
+        mix.reached =
+            VANTRO_TRY(dsp::match_loudness_closely(mix.audio, target->lufs, target->true_peak_db));
+        if (!mix.reached) {
             return std::unexpected(AudioError::invalid("too quiet to measure"));
         }
     }

@@ -12,6 +12,7 @@
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/document/media_cache.hpp"
 #include "sound/document/session.hpp"
+#include "sound/dsp/loudness/normalize.hpp"
 
 namespace render {
 
@@ -37,11 +38,18 @@ std::expected<audio::AudioBuffer, audio::AudioError> mixdown(const session::Sess
 // as a fraction of the whole job.
 MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, float item_count);
 
+// A session's mix and, when it was matched to a target, what the matching
+// reached.
+struct MatchedMix {
+    audio::AudioBuffer audio;
+    std::optional<dsp::LoudnessMatch> reached;
+};
+
 // The whole session at its own rate with one second of tail, rendered on a
 // copy of the cache's handles (`GuardedMediaCache::with_copy`), matched to `target` when one is
 // given. A mix without a measurable loudness fails with "too quiet to measure" rather than come
 // back unmatched.
-std::expected<audio::AudioBuffer, audio::AudioError> mix_with_loudness(
+std::expected<MatchedMix, audio::AudioError> mix_with_loudness(
     const session::Session& session, session::GuardedMediaCache& cache,
     const std::optional<session::LoudnessTarget>& target, const MixdownProgress& progress);
 

@@ -25,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using WrittenPaths = std::expected<std::vector<fs::path>, std::string>;
+
 // Exports show no progress of their own and cannot be cancelled.
 bool keep_going(float) {
     return true;
@@ -45,9 +47,10 @@ std::uint64_t session_end(const session::Session& session) {
     return length;
 }
 
-std::expected<audio::AudioBuffer, std::string> matched(audio::AudioBuffer audio,
-                                                       const session::LoudnessTarget& target) {
-    auto reached = dsp::match_loudness(audio, target.lufs, target.true_peak_db);
+// Matches the audio in place; gives what the matching reached.
+std::expected<dsp::LoudnessMatch, std::string> match(audio::AudioBuffer& audio,
+                                                     const session::LoudnessTarget& target) {
+    auto reached = dsp::match_loudness_closely(audio, target.lufs, target.true_peak_db);
     if (!reached) {
         return std::unexpected(reached.error().fmt());
     }
@@ -55,21 +58,21 @@ std::expected<audio::AudioBuffer, std::string> matched(audio::AudioBuffer audio,
         // Nothing was matched: never report it as done.
         return std::unexpected(audio::AudioError::invalid("too quiet to measure").fmt());
     }
-    return audio;
+    return **reached;
 }
 
 // Each track alone, unmuted and unsoloed, from 0 to the session's end with
 // no tail; one stem is rendered, written and let go before the next, on a
 // copy of the media cache's handles, so the lock is held only to copy them
 // and to merge back what the renders added.
-ExportOutcome write_stems(const fs::path& path, const ExportWork& work,
-                          const session::Session& session) {
+WrittenPaths write_stems(const fs::path& path, const ExportWork& work,
+                         const session::Session& session) {
     const std::uint64_t length = session_end(session);
     codec::ExportRequest request = work.request;
     request.markers.clear();
     request.markers_file = false;
     request.chapters = false;
-    return work.render_state->with_copy([&](session::MediaCache& cache) -> ExportOutcome {
+    return work.render_state->with_copy([&](session::MediaCache& cache) -> WrittenPaths {
         std::vector<fs::path> written;
         std::size_t number = 0;
         for (const auto& track : *session.tracks) {
@@ -104,6 +107,20 @@ bool is_lossy(codec::ExportKind kind) {
            kind == codec::ExportKind::Aac;
 }
 
+// The integrated loudness of a written file, decoded; none when it cannot
+// be measured.
+std::expected<std::optional<double>, std::string> file_loudness(const fs::path& path) {
+    auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
+    if (!decoded) {
+        return std::unexpected(decoded.error().fmt());
+    }
+    auto measured = dsp::integrated_loudness(decoded->buffer);
+    if (!measured) {
+        return std::nullopt;
+    }
+    return *measured;
+}
+
 // A lossy encoder moves the loudness by a few tenths of a LU (LAME lowers
 // even a plain tone by 0.2). The written file is decoded and measured; when
 // it misses the target by more than 0.05 LU, the audio is matched once more
@@ -111,15 +128,11 @@ bool is_lossy(codec::ExportKind kind) {
 // gets meets the target they chose.
 std::expected<void, std::string> correct_coding_loss(const audio::AudioBuffer& matched_audio,
                                                      const ExportWork& work, const fs::path& path) {
-    auto decoded = codec::decode_file(path, session::DecodeLimits::STANDARD);
-    if (!decoded) {
-        return std::unexpected(decoded.error().fmt());
-    }
-    auto measured = dsp::integrated_loudness(decoded->buffer);
-    if (!measured || !*measured) {
+    const std::optional<double> measured = VANTRO_TRY(file_loudness(path));
+    if (!measured) {
         return {};
     }
-    const double miss = work.loudness->lufs - **measured;
+    const double miss = work.loudness->lufs - *measured;
     if (std::abs(miss) <= 0.05) {
         return {};
     }
@@ -138,35 +151,50 @@ std::expected<void, std::string> correct_coding_loss(const audio::AudioBuffer& m
     return {};
 }
 
+// What is told of a match the ceiling held short: the loudness the file
+// has (a lossy file's as decoded, since its encoder moves it a little).
+std::expected<std::string, std::string> short_of_target_notice(const dsp::LoudnessMatch& reached,
+                                                               const ExportWork& work,
+                                                               const fs::path& path) {
+    double lufs = reached.lufs;
+    if (is_lossy(work.request.format.kind)) {
+        lufs = VANTRO_TRY(file_loudness(path)).value_or(lufs);
+    }
+    return dsp::ceiling_notice(lufs, work.loudness->true_peak_db);
+}
+
 // The main file: a single file's audio (matched when asked) or the
 // session's mix with one second of tail.
 ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
     audio::AudioBuffer audio;
+    std::optional<dsp::LoudnessMatch> reached;
     if (const auto* session = std::get_if<session::Session>(&work.source)) {
         auto mix =
             render::mix_with_loudness(*session, *work.render_state, work.loudness, keep_going);
         if (!mix) {
             return std::unexpected(mix.error().fmt());
         }
-        audio = std::move(*mix);
+        audio = std::move(mix->audio);
+        reached = mix->reached;
     } else {
         audio = std::get<document::SharedAudio>(work.source)->buffer();
         if (work.loudness) {
-            auto loud = matched(std::move(audio), *work.loudness);
-            if (!loud) {
-                return std::unexpected(loud.error());
-            }
-            audio = std::move(*loud);
+            reached = VANTRO_TRY(match(audio, *work.loudness));
         }
     }
     auto written = codec::export_document(audio, work.request, path);
     if (!written) {
         return std::unexpected(written.error().fmt());
     }
-    if (work.loudness && is_lossy(work.request.format.kind)) {
+    Exported exported{.paths = std::move(*written)};
+    if (reached && reached->held_by_ceiling) {
+        // The ceiling, not the encoder, keeps the file under the target:
+        // matching again cannot bring it closer.
+        exported.notice = VANTRO_TRY(short_of_target_notice(*reached, work, path));
+    } else if (work.loudness && is_lossy(work.request.format.kind)) {
         VANTRO_TRY(correct_coding_loss(audio, work, path));
     }
-    return std::move(*written);
+    return exported;
 }
 
 // The extension of a file name: after its last ".", none for a name
@@ -294,7 +322,7 @@ ExportOutcome run_export_job(const fs::path& path, const ExportWork& work) {
     if (!stems) {
         return std::unexpected(stems.error());
     }
-    written->insert(written->end(), stems->begin(), stems->end());
+    written->paths.insert(written->paths.end(), stems->begin(), stems->end());
     return written;
 }
 
@@ -338,8 +366,13 @@ void export_active(Editor& editor, EditorContext& cx, ExportChoice choice, Expor
             (void)weak.update(app, [&](Editor& e, EditorContext& inner) {
                 set_busy_label(e, id, std::nullopt);
                 if (outcome) {
+                    const std::string name = file_name_or_untitled(path);
                     show_toast(*e.services.toasts,
-                               texts::fill(texts::EXPORTED, "{name}", file_name_or_untitled(path)));
+                               outcome->notice.empty()
+                                   ? texts::fill(texts::EXPORTED, "{name}", name)
+                                   : texts::fill(texts::fill(texts::EXPORTED_SHORT_OF_TARGET,
+                                                             "{notice}", outcome->notice),
+                                                 "{name}", name));
                     const OpenDocument* active = e.active_document();
                     if (active != nullptr && active->id == id) {
                         Editor::notify_guide(inner.app(), "export");

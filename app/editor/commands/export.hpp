@@ -35,15 +35,23 @@ std::optional<session::LoudnessTarget> loudness_of_code(std::uint8_t code);
 // The code whose target is exactly `target`; NO_LOUDNESS_TARGET otherwise.
 std::uint8_t code_of_loudness(const std::optional<session::LoudnessTarget>& target);
 
-// The paths written, in the order written, or the reason the export failed.
-using ExportOutcome = std::expected<std::vector<std::filesystem::path>, std::string>;
+// What an export wrote: the paths, in the order written, and, when the
+// true-peak ceiling held the loudness short of the target, the sentence that
+// tells how loud the file is.
+struct Exported {
+    std::vector<std::filesystem::path> paths;
+    std::string notice{};
+};
+// What was written, or the reason the export failed.
+using ExportOutcome = std::expected<Exported, std::string>;
 // Runs once on the UI thread when the export has ended; it is dropped
 // unrun when the user cancels the save prompt or nothing is open.
 using ExportDone = fw::Fn<void(const ExportOutcome&, fw::App&)>;
 
 // Asks for the target with the save prompt (the document's name with the
 // format's extension, in its file's folder, else the Documents folder), then
-// writes in the background: "Exported: {name}" or the sticky
+// writes in the background: "Exported: {name}" (followed by the notice when
+// the ceiling held the loudness short) or the sticky
 // "Export failed: {reason}". Nothing without an active document.
 void export_active(Editor& editor, EditorContext& cx, ExportChoice choice, ExportDone done = {});
 

@@ -368,7 +368,7 @@ std::expected<audio::AudioBuffer, std::string> jobs::mixdown(
     if (!mixed) {
         return std::unexpected(mixed.error().fmt());
     }
-    return std::move(*mixed);
+    return std::move(mixed->audio);
 }
 
 // ---- The editor's side

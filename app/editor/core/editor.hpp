@@ -342,13 +342,6 @@ public:
     // The volume reaches a playing graph as a command, before the refresh
     // would ask for a new graph.
     void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db);
-    bool set_track_pan(EditorContext& cx, std::string_view label, CoalesceKey key,
-                       std::uint64_t track_id, float pan);
-    // Gives whether a step was added; the flag's new value goes to `now_on`.
-    bool toggle_track_mute(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                           bool& now_on);
-    bool toggle_track_solo(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                           bool& now_on);
     void add_track(EditorContext& cx);
     void place_take(EditorContext& cx, std::string_view label, const Take& take);
     void move_clip(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
@@ -440,8 +433,6 @@ private:
     // Runs `change` on a copy of the active session and commits it as part
     // of the continuous run `key`.
     using ContinuousChange = std::function<void(session::Session&)>;
-    bool toggle_strip_flag(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                           bool session::Strip::* flag, bool& now_on);
     void continuous_session_edit(EditorContext& cx, CoalesceKey key, std::string_view label,
                                  const ContinuousChange& change);
     void drag_session(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture);

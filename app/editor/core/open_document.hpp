@@ -63,6 +63,9 @@ struct DocumentCaches {
     std::optional<FilePeaks> peaks;
     bool peaks_pending = false;
     bool media_loading = false;
+    // The media records the last check started looked at, so that its
+    // report can tell the records relinked since it started.
+    session::SharedList<session::MediaRef> checked_media;
     // Media that could not be loaded; not tried again.
     std::vector<std::uint64_t> failed_media;
     // The short noises the last search found, with the generation it

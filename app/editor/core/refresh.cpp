@@ -30,6 +30,25 @@ bool is_failed(const OpenDocument& document, std::uint64_t media) {
            document.caches.failed_media.end();
 }
 
+const session::MediaRef* find_media(const session::SharedList<session::MediaRef>& list,
+                                    std::uint64_t id) {
+    const auto found =
+        std::ranges::find_if(*list, [&](const auto& media) { return media->id == id; });
+    return found == list->end() ? nullptr : &found->get();
+}
+
+// Whether the record the last check looked at is no longer the document's:
+// a relink (or an undo of one) changed it while the check ran.
+bool changed_since_check(const OpenDocument& document, std::uint64_t id) {
+    const session::MediaRef* checked = find_media(document.caches.checked_media, id);
+    if (checked == nullptr) {
+        return false;
+    }
+    const session::Session* session = document.history.session();
+    const session::MediaRef* now = session == nullptr ? nullptr : find_media(session->media, id);
+    return now == nullptr || !(*now == *checked);
+}
+
 }  // namespace
 
 void Editor::select(EditorContext& cx, Selection selection) {
@@ -79,6 +98,7 @@ void Editor::load_session_media(EditorContext&) {
         }
     }
     document->caches.media_loading = true;
+    document->caches.checked_media = session.media;
     std::optional<std::filesystem::path> folder;
     if (document->path) {
         folder = document->path->parent_path();
@@ -158,9 +178,17 @@ void Editor::report_missing_files(EditorContext& cx, std::uint32_t id,
     document->caches.media_loading = false;
     const bool first_report = document->caches.failed_media.empty();
     missing.insert(missing.end(), failed.begin(), failed.end());
+    // What the check said of records changed since it started is stale: the
+    // next check looks at them again.
+    const bool stale = std::erase_if(missing, [&](std::uint64_t media) {
+                           return changed_since_check(*document, media);
+                       }) > 0;
     document->caches.failed_media = std::move(missing);
     if (first_report && !document->caches.failed_media.empty()) {
         show_sticky_toast(*services.toasts, std::string(texts::MEDIA_MISSING));
+    }
+    if (stale) {
+        load_session_media(cx);
     }
     schedule_peaks(cx);
     services.playback->refresh_playback_graph(active_document());

@@ -105,63 +105,6 @@ void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float v
         });
 }
 
-bool Editor::set_track_pan(EditorContext& cx, std::string_view label, CoalesceKey key,
-                           std::uint64_t track_id, float pan) {
-    OpenDocument* document = active_document();
-    if (document == nullptr || !document->history.is_session()) {
-        return false;
-    }
-    document::Document state = document->history.current_state();
-    if (auto* track = track_mut(std::get<session::Session>(state.content), track_id)) {
-        track->strip.pan = pan;
-    }
-    return commit_continuous(cx, key, label, std::move(state));
-}
-
-namespace {
-
-// Flips one strip flag of the track through the copy-on-write chain.
-std::optional<bool> flip(document::Document& state, std::uint64_t track_id,
-                         bool session::Strip::* flag) {
-    auto* session = std::get_if<session::Session>(&state.content);
-    if (session == nullptr) {
-        return std::nullopt;
-    }
-    session::Track* track = track_mut(*session, track_id);
-    if (track == nullptr) {
-        return std::nullopt;
-    }
-    bool& value = track->strip.*flag;
-    value = !value;
-    return value;
-}
-
-}  // namespace
-
-bool Editor::toggle_strip_flag(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                               bool session::Strip::* flag, bool& now_on) {
-    OpenDocument* document = active_document();
-    if (document == nullptr) {
-        return false;
-    }
-    document::Document state = document->history.current_state();
-    if (const auto flipped = flip(state, track_id, flag)) {
-        now_on = *flipped;
-    }
-    const auto added = commit_edit(cx, label, std::move(state), document->selection);
-    return added && *added;
-}
-
-bool Editor::toggle_track_mute(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                               bool& now_on) {
-    return toggle_strip_flag(cx, label, track_id, &session::Strip::mute, now_on);
-}
-
-bool Editor::toggle_track_solo(EditorContext& cx, std::string_view label, std::uint64_t track_id,
-                               bool& now_on) {
-    return toggle_strip_flag(cx, label, track_id, &session::Strip::solo, now_on);
-}
-
 void Editor::add_track(EditorContext& cx) {
     (void)session_step(
         cx, texts::ADD_TRACK,

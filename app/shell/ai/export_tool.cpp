@@ -23,7 +23,11 @@ ToolResult export_answer(const commands::ExportOutcome& outcome) {
         return std::unexpected(
             ToolError{ToolErrorCode::Failed, std::string(answer::EXPORT_FAILED) + outcome.error()});
     }
-    return ToolOutput{.text = "Exported " + std::to_string(outcome->size()) + " file(s)."};
+    std::string text = "Exported " + std::to_string(outcome->paths.size()) + " file(s).";
+    if (!outcome->notice.empty()) {
+        text += " " + outcome->notice + ".";
+    }
+    return ToolOutput{.text = std::move(text)};
 }
 
 ApplyAction export_edit(EditTarget target, commands::ExportChoice choice) {

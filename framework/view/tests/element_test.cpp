@@ -563,5 +563,44 @@ TEST(LastBounds, AViewReadsWhereItsElementWasLaidOutAndCatchesUpWhenItMoves) {
     EXPECT_EQ(win.find("marker").bounds(), (Bounds{{160, 30}, {40, 2}}));
 }
 
+// What a component rendered inside an id'd parent gets for `below`.
+struct BoundsAsker {
+    ElementPath below;
+    std::optional<Bounds>* seen;
+    AnyElement render(Window& window, App&) && {
+        *seen = last_bounds(window, below);
+        return into_any_element(div());
+    }
+};
+
+// A component rendered at once (a dropdown built by a view's own code) asks
+// for its trigger before the view places it inside parents with ids: the
+// trigger is still found there, the element at the very path asked comes
+// first, and nothing outside the asking path answers.
+TEST(LastBounds, FindsTheElementUnderParentsWithIdsEnteredAfterTheAsk) {
+    testing::TestApp app;
+    std::optional<Bounds> field;
+    std::optional<Bounds> label;
+    std::optional<Bounds> outside;
+    auto win = testing::open_element_window(app, {300, 200}, [&](Window& w, App&) {
+        field = last_bounds(w, ElementId("field"));
+        label = last_bounds(w, ElementId("label"));
+        return div()
+            .flex_col()
+            .size_full()
+            .child(div().id("sheet").p(10).child(
+                div().id("row").pl(20).child(div().id("field").w(50).h(10))))
+            .child(div().id("list").child(div().id("label").w(10).h(10)))  // laid out first
+            .child(div().id("label").w(30).h(10))
+            .child(div().id("left").child(BoundsAsker{{"x"}, &outside}))
+            .child(div().id("right").child(div().id("x").w(5).h(5)));
+    });
+    win.draw();  // the frame the first one's bounds ask for
+    EXPECT_EQ(field, (Bounds{{30, 10}, {50, 10}}));
+    EXPECT_EQ(field, win.find("field").bounds());
+    EXPECT_EQ(label, (Bounds{{0, 40}, {30, 10}}));
+    EXPECT_EQ(outside, std::nullopt);
+}
+
 }  // namespace
 }  // namespace fw

@@ -14,10 +14,13 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -132,6 +135,7 @@ struct Session {
     std::unique_ptr<AVCodecContext, CodecDeleter> codec;
     AVStream* stream = nullptr;
     std::unique_ptr<AVFrame, FrameDeleter> frame;
+    AVStream* cover = nullptr;  // with a cover picture
 };
 
 std::expected<void, AudioError> open_encoder(Session& session, int channels, int rate,
@@ -158,7 +162,48 @@ std::expected<void, AudioError> open_encoder(Session& session, int channels, int
     return {};
 }
 
-std::expected<void, AudioError> open_muxer(Session& session, SinkOutput& output) {
+// The set tags as the muxer's metadata, which it writes as the item list's
+// ©nam, ©ART, ©alb and ©cmt atoms.
+std::expected<void, AudioError> set_tags(AVFormatContext& format, const ExportMeta& meta) {
+    const std::pair<const char*, const std::string*> tags[] = {
+        {"title", &meta.title},
+        {"artist", &meta.artist},
+        {"album", &meta.album},
+        {"comment", &meta.comment},
+    };
+    for (const auto& [key, value] : tags) {
+        if (value->empty()) {
+            continue;
+        }
+        if (const int set = av_dict_set(&format.metadata, key, value->c_str(), 0); set < 0) {
+            return std::unexpected(ffmpeg_failure("write the tags", set));
+        }
+    }
+    return {};
+}
+
+// A stream of its own marked as an attached picture: the muxer keeps its one
+// packet for the item list's "covr" atom instead of a track.
+std::expected<AVStream*, AudioError> add_cover_stream(AVFormatContext& format,
+                                                      const Picture& picture) {
+    AVStream* cover = avformat_new_stream(&format, nullptr);
+    if (cover == nullptr) {
+        return std::unexpected(ffmpeg_failure("add the cover picture", AVERROR(ENOMEM)));
+    }
+    cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    cover->codecpar->codec_id =
+        picture.format == PictureFormat::Png ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
+    // The muxer refuses a picture stream without a size, though the "covr"
+    // atom holds only the encoded bytes: any size does.
+    cover->codecpar->width = 1;
+    cover->codecpar->height = 1;
+    cover->time_base = AVRational{1, 1};
+    return cover;
+}
+
+std::expected<void, AudioError> open_muxer(Session& session, SinkOutput& output,
+                                           const ExportMeta& meta) {
     AVFormatContext* format = nullptr;
     if (const int made = avformat_alloc_output_context2(&format, nullptr, "ipod", nullptr);
         made < 0) {
@@ -187,6 +232,10 @@ std::expected<void, AudioError> open_muxer(Session& session, SinkOutput& output)
         copied < 0) {
         return std::unexpected(ffmpeg_failure("describe the sound", copied));
     }
+    VANTRO_TRY(set_tags(*format, meta));
+    if (meta.picture) {
+        session.cover = VANTRO_TRY(add_cover_stream(*format, *meta.picture));
+    }
     // The edit list states the audio's length in the movie's time scale; at
     // the sample rate it is exact, at the default of 1000 it is cut to whole
     // milliseconds.
@@ -205,6 +254,28 @@ AudioError write_failure(const SinkOutput& output, std::string_view step, int co
         return AudioError::file(output.failure());
     }
     return ffmpeg_failure(step, code);
+}
+
+// The picture's bytes as the cover stream's one packet.
+std::expected<void, AudioError> write_cover(Session& session, const SinkOutput& output,
+                                            const Picture& picture) {
+    const std::vector<std::byte>& bytes = *picture.bytes;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return std::unexpected(AudioError::invalid("the cover picture is too large"));
+    }
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0) {
+        return std::unexpected(ffmpeg_failure("add the cover picture", AVERROR(ENOMEM)));
+    }
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+    packet->stream_index = session.cover->index;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->pts = 0;
+    packet->dts = 0;
+    if (const int written = av_write_frame(session.format.get(), packet.get()); written < 0) {
+        return std::unexpected(write_failure(output, "add the cover picture", written));
+    }
+    return {};
 }
 
 // Hands the encoder's packets to the muxer one behind, so that the last one
@@ -341,7 +412,7 @@ std::int16_t pcm16(float sample) {
 }
 
 std::expected<void, AudioError> write_m4a(ByteSink& sink, const audio::AudioBuffer& audio,
-                                          std::uint32_t kbps) {
+                                          std::uint32_t kbps, const ExportMeta& meta) {
     // FFmpeg's notes go to standard error; failures come back as values.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -358,8 +429,11 @@ std::expected<void, AudioError> write_m4a(ByteSink& sink, const audio::AudioBuff
         !opened) {
         return opened;
     }
-    if (auto opened = open_muxer(session, output); !opened) {
+    if (auto opened = open_muxer(session, output, meta); !opened) {
         return opened;
+    }
+    if (meta.picture) {
+        VANTRO_TRY(write_cover(session, output, *meta.picture));
     }
     if (auto encoded = encode_frames(session, output, working); !encoded) {
         return encoded;

@@ -8,6 +8,7 @@
 #include "sound/buffer/audio_error.hpp"
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/codecs/export/byte_sink.hpp"
+#include "sound/codecs/export/export_meta.hpp"
 
 // AAC-LC in an M4A file, through FFmpeg's own AAC encoder and its iPod (M4A)
 // muxer.
@@ -24,8 +25,10 @@ std::int16_t pcm16(float sample);
 // file onto the sink, which must take `ByteSink::overwrite` (the muxer fills
 // in sizes at the end). The encoder's priming samples are covered by the
 // file's edit list and the last packet's duration ends where the audio ends,
-// so decoders give back exactly the input's length.
+// so decoders give back exactly the input's length. The tags that are set
+// and the cover picture go into the file's iTunes item list; M4A files get
+// no chapters.
 std::expected<void, audio::AudioError> write_m4a(ByteSink& sink, const audio::AudioBuffer& audio,
-                                                 std::uint32_t kbps);
+                                                 std::uint32_t kbps, const ExportMeta& meta);
 
 }  // namespace codec::aac

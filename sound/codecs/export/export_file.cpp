@@ -176,7 +176,7 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
     }
     return write_replacing(path, [&](ByteSink& sink) {
         if (format.kind == ExportKind::Aac) {
-            return aac::write_m4a(sink, audio, format.kbps);
+            return aac::write_m4a(sink, audio, format.kbps, meta);
         }
         if (format.kind == ExportKind::Wav) {
             return wav::write_wav(sink, audio, format.pcm, meta, kept);

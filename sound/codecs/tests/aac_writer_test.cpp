@@ -39,7 +39,7 @@ TEST(AacWriter, SamplesBecome16BitsAsAPcmInputHoldsThem) {
 
 TEST(AacWriter, TheFileStartsWithTheM4aBrandAndEndsWithItsSizesFilledIn) {
     MemorySink sink;
-    const auto written = write_m4a(sink, test_signal(44100, 2, 10000), 256);
+    const auto written = write_m4a(sink, test_signal(44100, 2, 10000), 256, {});
     ASSERT_TRUE(written) << written.error().fmt();
     const Bytes& bytes = sink.bytes();
     EXPECT_EQ(text_at(bytes, 4, 8), "ftypM4A ");
@@ -59,7 +59,7 @@ TEST(AacWriter, TheFileStartsWithTheM4aBrandAndEndsWithItsSizesFilledIn) {
 
 TEST(AacWriter, ABufferWithoutChannelsIsRefusedBeforeAnyByte) {
     MemorySink sink;
-    const auto written = write_m4a(sink, buffer(44100, {}), 256);
+    const auto written = write_m4a(sink, buffer(44100, {}), 256, {});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().fmt(), "invalid request: no channels to write");
     EXPECT_TRUE(sink.bytes().empty());
@@ -67,7 +67,7 @@ TEST(AacWriter, ABufferWithoutChannelsIsRefusedBeforeAnyByte) {
 
 TEST(AacWriter, ASinkFailureIsAFileError) {
     FailingSink sink(5000);
-    const auto written = write_m4a(sink, test_signal(48000, 2, 480000), 256);
+    const auto written = write_m4a(sink, test_signal(48000, 2, 480000), 256, {});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), audio::AudioError::Kind::File);
     EXPECT_EQ(written.error().io_error(), std::errc::no_space_on_device);

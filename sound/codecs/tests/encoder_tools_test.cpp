@@ -341,6 +341,36 @@ TEST_F(EncoderTools, AacFilesAreLcInM4aAtTheChosenBitRate) {
     EXPECT_EQ(find_preset("aac256")->format, ExportFormat::aac(256));
 }
 
+TEST_F(EncoderTools, AacFilesCarryOurTagsAndCoverAndOurDecoderReadsThemBack) {
+    const auto input = sweep(48000, 2, 48000);
+    auto meta = tagged_meta(48000);
+    meta.picture = png_picture(3000);
+    const auto path = exported(input, ExportFormat::aac(256), meta, "t.m4a");
+    const auto info = probe(path);
+    const auto& tags = info["format"]["tags"];
+    EXPECT_EQ(tags["title"], "Tïtle");
+    EXPECT_EQ(tags["artist"], "Artist");
+    EXPECT_EQ(tags["album"], "Album");
+    EXPECT_EQ(tags["comment"], "A comment");
+    EXPECT_TRUE(info["chapters"].empty());  // M4A files get none
+    ASSERT_EQ(info["streams"].size(), 2u);  // the cover
+    EXPECT_EQ(info["streams"][1]["codec_name"], "png");
+    EXPECT_EQ(info["streams"][1]["disposition"]["attached_pic"], 1);
+    const auto ours = decode_file(path, session::DecodeLimits::STANDARD);
+    ASSERT_TRUE(ours) << ours.error().fmt();
+    EXPECT_EQ(ours->title, "Tïtle");
+    EXPECT_EQ(ours->artist, "Artist");
+    EXPECT_EQ(ours->album, "Album");
+    ASSERT_TRUE(ours->picture.has_value());
+    EXPECT_EQ(*ours->picture->bytes, *meta.picture->bytes);
+    EXPECT_EQ(ours->frames(), input.frames());
+
+    // Without tags the item list holds none of ours.
+    const auto bare = probe(exported(input, ExportFormat::aac(256), {}, "u.m4a"));
+    EXPECT_FALSE(bare["format"]["tags"].contains("title"));
+    EXPECT_EQ(bare["streams"].size(), 1u);
+}
+
 TEST_F(EncoderTools, AacSignalsItsDelaySoThatTheDecodedAudioLinesUpAndHasTheInputsLength) {
     const auto input = sweep(48000, 2, 48000 + 321);
     const auto path = exported(input, ExportFormat::aac(256), {}, "h.m4a");

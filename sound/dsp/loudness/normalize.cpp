@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "sound/dsp/effects/apply_effect.hpp"
 #include "sound/dsp/loudness/loudness.hpp"
 #include "sound/dsp/loudness/true_peak_limiter.hpp"
@@ -119,6 +121,11 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
         return std::nullopt;
     }
     return LoudnessMatch{.lufs = *loudness, .held_by_ceiling = held_by_ceiling};
+}
+
+std::string ceiling_notice(double reached_lufs, double ceiling_dbtp) {
+    return fmt::format("Reached {:.1f} LUFS: the {:.1f} dBTP ceiling allows no louder",
+                       reached_lufs, ceiling_dbtp);
 }
 
 std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <optional>
+#include <string>
 
 #include "sound/buffer/sample_buffer.hpp"
 
@@ -24,6 +25,11 @@ struct LoudnessMatch {
     double lufs = 0.0;
     bool held_by_ceiling = false;
 };
+
+// What is told when the ceiling held a match short of its target: the
+// loudness reached and why ("Reached -15.2 LUFS: the -1.0 dBTP ceiling allows
+// no louder").
+std::string ceiling_notice(double reached_lufs, double ceiling_dbtp);
 
 // Normalises, then keeps the true peak at or under `ceiling_dbtp`: up to
 // three rounds of the limiter, each followed by up to 1 dB of make-up gain

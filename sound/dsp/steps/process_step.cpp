@@ -194,9 +194,7 @@ Result match_loudness_step(AudioBuffer& buffer, const step::MatchLoudness& step)
     if (!(*matched)->held_by_ceiling) {
         return {};
     }
-    return StepOutcome{.notice = fmt::format("Reached {:.1f} LUFS: the {:.1f} dBTP ceiling allows "
-                                             "no louder",
-                                             (*matched)->lufs, step.true_peak_db)};
+    return StepOutcome{.notice = ceiling_notice((*matched)->lufs, step.true_peak_db)};
 }
 
 Result reduce_noise_step(AudioBuffer& buffer, const step::ReduceNoise& step,

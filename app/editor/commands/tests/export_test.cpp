@@ -152,7 +152,8 @@ TEST(ExportSession, EachFormatReadsBackAtTheLoudnessTarget) {
         const fs::path main = fx.file("mix." + std::string(preset->format.extension()));
         ASSERT_EQ(fx.outcomes.size(), 1u);
         ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
-        EXPECT_EQ(*fx.outcomes[0], std::vector<fs::path>{main});
+        EXPECT_EQ(fx.outcomes[0]->paths, std::vector<fs::path>{main});
+        EXPECT_EQ(fx.outcomes[0]->notice, "");
         EXPECT_TRUE(fx.logged("toast Exported: " + main.filename().string())) << fx.log->back();
         EXPECT_EQ(
             command_output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name "
@@ -164,10 +165,7 @@ TEST(ExportSession, EachFormatReadsBackAtTheLoudnessTarget) {
         EXPECT_NEAR(ffmpeg_loudness(main), target.lufs, 0.1);
         auto decoded = codec::decode_file(main, session::DecodeLimits::STANDARD);
         ASSERT_TRUE(decoded.has_value()) << decoded.error().fmt();
-        // The M4A writer carries no tags yet.
-        if (preset->format.kind != codec::ExportKind::Aac) {
-            EXPECT_EQ(decoded->title, "Episode 3");
-        }
+        EXPECT_EQ(decoded->title, "Episode 3");
         const auto measured = dsp::integrated_loudness(decoded->buffer);
         ASSERT_TRUE(measured.has_value() && measured->has_value());
         EXPECT_NEAR(**measured, target.lufs, 0.1);
@@ -189,7 +187,7 @@ TEST(ExportSession, StemsAndTheMarkerListBesideTheMix) {
                                          fx.file("Show 3 Voice_Lead_ take 2.wav")};
     ASSERT_EQ(fx.outcomes.size(), 1u);
     ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
-    EXPECT_EQ(*fx.outcomes[0], expected);
+    EXPECT_EQ(fx.outcomes[0]->paths, expected);
     std::ifstream list(fx.file("Show.txt"));
     std::stringstream text;
     text << list.rdbuf();
@@ -229,6 +227,38 @@ TEST(ExportFile, AFileToFlacKeepsItsTagsAndMeetsTheTarget) {
                              quoted(fx.file("out.flac"))),
               "Pilot\n");
     EXPECT_NEAR(ffmpeg_loudness(fx.file("out.flac")), -16.0, 0.1);
+}
+
+// A loud tone cannot reach -5 LUFS under a -9 dBTP ceiling: the export says
+// how loud the file is, and ffmpeg's meter agrees; the lossy file's figure
+// is its own, as decoded.
+TEST(ExportFile, ALoudFileTheCeilingHoldsShortIsToldHowLoudItIs) {
+    const struct {
+        const char* preset;
+        const char* name;
+    } cases[] = {{"wav24", "loud.wav"}, {"mp3192", "loud.mp3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        Fixture fx;
+        fx.open_file("tone.wav", "3 sine 997 gain -1");
+        const auto preset = codec::find_preset(c.preset);
+        ASSERT_TRUE(preset.has_value());
+        ExportChoice choice;
+        choice.format = preset->format;
+        choice.loudness = session::LoudnessTarget{-5.0, -9.0};
+        fx.run_export(choice, fx.file(c.name));
+        ASSERT_EQ(fx.outcomes.size(), 1u);
+        ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
+        const std::string& notice = fx.outcomes[0]->notice;
+        ASSERT_TRUE(notice.starts_with("Reached -")) << notice;
+        ASSERT_TRUE(notice.ends_with(" LUFS: the -9.0 dBTP ceiling allows no louder")) << notice;
+        const double told = std::stod(notice.substr(std::string_view("Reached ").size()));
+        const double measured = ffmpeg_loudness(fx.file(c.name));
+        EXPECT_LT(measured, -5.5);
+        EXPECT_NEAR(told, measured, 0.15);
+        EXPECT_TRUE(fx.logged("toast Exported: " + std::string(c.name) + ". " + notice))
+            << fx.log->back();
+    }
 }
 
 TEST(ExportFile, ThePromptSuggestsTheNameAndTheChosenNameGetsTheExtension) {

@@ -1,12 +1,15 @@
-// A track's effects changed while its session plays through the real
-// engine (without a device): a parameter drag reaches the graph that plays,
-// adding or removing an effect brings a new graph.
+// A track's effects and strip changed while its session plays through the
+// real engine (without a device): a parameter drag, the pan and the mute and
+// solo switches reach the graph that plays, adding or removing an effect
+// brings a new graph.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/commands/texts.hpp"
 #include "app/editor/commands/track_effects.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
@@ -48,10 +51,12 @@ protected:
     std::uint64_t track_id() { return (*document().history.session()->tracks)[0]->id; }
     std::size_t effects() { return (*document().history.session()->tracks)[0]->inserts.size(); }
     std::shared_ptr<engine::Meters> graph() { return player().controller().meters(); }
-    float master_level() {
+    // The master's left and right levels over the last block rendered.
+    std::pair<float, float> master_levels() {
         const engine::Meters& meters = *player().controller().meters();
-        return meters.rms(meters.size() - 1).first;
+        return meters.rms(meters.size() - 1);
     }
+    float master_level() { return master_levels().first; }
     void settle() {
         fixture.app.run_until_parked();
         fixture.app.advance_clock(200ms);
@@ -131,6 +136,50 @@ TEST_F(TrackEffectsWhilePlaying, AFullTrackRefusesOneMore) {
     EXPECT_TRUE(
         fixture.logged("toast A track holds at most 32 effects. Remove one to add another."));
 }
+
+// The strip's controls, each heard from the graph that plays.
+struct StripCase {
+    const char* name;
+    void (*command)(Editor&, EditorContext&, std::uint64_t track);
+    // The master's levels afterwards, as parts of those before.
+    float left;
+    float right;
+};
+
+const StripCase STRIP_CASES[] = {
+    {"pan_hard_left",
+     [](Editor& e, EditorContext& cx, std::uint64_t t) { set_track_pan(e, cx, t, -100.0); }, 1.0f,
+     0.0f},
+    {"mute", [](Editor& e, EditorContext& cx, std::uint64_t t) { toggle_track_mute(e, cx, t); },
+     0.0f, 0.0f},
+    {"solo_of_the_only_track",
+     [](Editor& e, EditorContext& cx, std::uint64_t t) { toggle_track_solo(e, cx, t); }, 1.0f,
+     1.0f},
+};
+
+class StripWhilePlaying : public TrackEffectsWhilePlaying,
+                          public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(StripWhilePlaying, IsHeardFromTheGraphThatPlays) {
+    const StripCase& c = GetParam();
+    const auto [left, right] = master_levels();
+    const std::shared_ptr<engine::Meters> playing = graph();
+    const std::uint64_t id = track_id();
+    fixture.update([&](Editor& editor, EditorContext& cx) { c.command(editor, cx, id); });
+    settle();
+
+    EXPECT_EQ(graph(), playing) << "no new graph was prepared";
+    EXPECT_EQ(fixture.playback->graphs_preparing, 0u);
+    EXPECT_EQ(player().stamp->changes, document().generation);
+    EXPECT_TRUE(player().playing());
+    const auto [left_after, right_after] = master_levels();
+    EXPECT_NEAR(left_after, c.left * left, 0.005f);
+    EXPECT_NEAR(right_after, c.right * right, 0.005f);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrackEffectsWhilePlaying, StripWhilePlaying,
+                         ::testing::ValuesIn(STRIP_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sound_app::editor::commands

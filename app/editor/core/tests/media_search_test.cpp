@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/job_fixture.hpp"
 #include "base/tests/scratch_folder.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
 
 namespace sound_app::editor {
 namespace {
@@ -99,6 +102,94 @@ TEST(MediaSearch, AResultForADocumentNoLongerInFrontIsDropped) {
     EXPECT_EQ(fx.app.prompts().pending(), 0u);
     fx.update([](Editor& e, EditorContext& cx) { e.activate_document(cx, 0); });
     EXPECT_EQ(fx.media().path, fx.project() / "voice.wav");
+}
+
+// Sessions whose media moved where no search looks, with the real media
+// check: a tone per file, in the project folder, moved elsewhere.
+struct CheckedFixture : testing::JobFixture {
+    CheckedFixture() {
+        app.set_global(EditorGlobal{.editor = editor->downgrade()});
+        update([&](Editor& e, EditorContext&) {
+            e.services.cache_jobs =
+                std::make_unique<BackgroundCacheJobs>(app, codec::media_decoder());
+        });
+        fs::create_directories(project());
+        fs::create_directories(elsewhere());
+    }
+    // A session of one track with a clip of each file, the files then moved.
+    void open_moved(const std::vector<std::string>& names) {
+        session::Session session(44100);
+        session.add_track("Voice", session::TrackKind::Dialogue);
+        session.next_id = 10;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const fs::path path = project() / names[i];
+            ASSERT_EQ(
+                std::system(("sox -n -r 44100 -c 1 -b 16 '" + path.string() + "' synth 0.5 sine " +
+                             std::to_string(300 + 100 * i) + " 2>/dev/null")
+                                .c_str()),
+                0);
+            auto media = session::MediaRef::from_path(i + 1, path, project());
+            ASSERT_TRUE(media);
+            session.intern_media(*media);
+            session.add_clip(0, i + 1, names[i], 22050 * i, 22050);
+            fs::rename(path, elsewhere() / names[i]);
+        }
+        update([&](Editor& e, EditorContext& cx) {
+            e.push_document(
+                cx,
+                OpenDocument(document::Document(std::move(session)), project() / "show.zsound",
+                             "show", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
+        });
+        run_jobs();
+    }
+    fs::path project() const { return scratch.path() / "project"; }
+    fs::path elsewhere() const { return scratch.path() / "elsewhere"; }
+    const std::vector<std::uint64_t>& missing() const { return active().caches.failed_media; }
+    bool decoded(std::uint64_t id) const {
+        return active().caches.render_state->cache.find(id) != nullptr;
+    }
+
+    base::testing_support::ScratchFolder scratch;
+};
+
+// The file chosen in the prompt is relinked, decoded by the next check, and
+// the session no longer counts anything missing.
+TEST(MediaCheck, AFileChosenInThePromptIsNoLongerMissing) {
+    CheckedFixture fx;
+    fx.open_moved({"voice.wav"});
+    ASSERT_EQ(fx.missing(), std::vector<std::uint64_t>{1});
+
+    fx.update([](Editor& e, EditorContext& cx) { e.locate_missing_media(cx); });
+    fx.run_jobs();
+    fx.app.prompts().expect_open_paths().choose({fx.elsewhere() / "voice.wav"});
+    fx.run_jobs();
+    EXPECT_EQ((*fx.active().history.session()->media)[0]->path, fx.elsewhere() / "voice.wav");
+    EXPECT_EQ(fx.active().history.current_step().label.text(), "Find files");
+    EXPECT_TRUE(fx.missing().empty());
+    EXPECT_TRUE(fx.decoded(1));
+}
+
+// A relink that lands while a check of the records before it runs: that
+// check's word on the relinked file is stale, and a new check decodes it.
+TEST(MediaCheck, AFileRelinkedWhileACheckRunsIsNoLongerMissing) {
+    CheckedFixture fx;
+    fx.open_moved({"intro.wav", "voice.wav"});
+    ASSERT_EQ(fx.missing(), (std::vector<std::uint64_t>{1, 2}));
+    fx.update([&](Editor& e, EditorContext& cx) {
+        e.relink_media(cx, {{1, fx.elsewhere() / "intro.wav"}});
+        e.relink_media(cx, {{2, fx.elsewhere() / "voice.wav"}});
+    });
+    // The first relink's files are read, its step committed and its check
+    // queued; the second relink's step is committed before that check runs.
+    ASSERT_EQ(fx.app.run_background(2), 2u);
+    ASSERT_TRUE(fx.active().caches.media_loading);
+    EXPECT_EQ(fx.active().history.steps().size(), 3u);
+    fx.run_jobs();
+    EXPECT_TRUE(fx.missing().empty());
+    EXPECT_TRUE(fx.decoded(1));
+    EXPECT_TRUE(fx.decoded(2));
+    EXPECT_FALSE(fx.active().caches.media_loading);
 }
 
 }  // namespace

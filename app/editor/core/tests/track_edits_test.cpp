@@ -288,9 +288,8 @@ TEST(SessionEdits, TrackEditsOfASingleFileAddNothingOrAreRefused) {
             OpenDocument::NO_TASK);
     });
     fx.log->clear();
-    bool now_on = false;
     fx.update([&](Editor& editor, EditorContext& cx) {
-        EXPECT_FALSE(editor.toggle_track_mute(cx, "Mute", 1, now_on));
+        editor.set_track_volume(cx, 1, -6.0f);
         editor.add_track(cx);
     });
     EXPECT_EQ(fx.read().active_document()->history.steps().size(), 1u);

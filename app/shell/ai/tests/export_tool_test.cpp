@@ -59,7 +59,11 @@ TEST(ExportTool, AnApprovedExportWritesTheFileAtTheTargetAndAnswers) {
     fx.app.run_until_parked();
     const ToolResult result = answer_of(fx, std::move(answer));
     ASSERT_TRUE(result.has_value()) << result.error().message;
-    EXPECT_EQ(result->text, "Exported 1 file(s).");
+    // A steady level has almost no loudness under the ceiling's peak: the
+    // answer says how far the ceiling let it go.
+    EXPECT_TRUE(result->text.starts_with("Exported 1 file(s). Reached -")) << result->text;
+    EXPECT_TRUE(result->text.ends_with(" LUFS: the -1.0 dBTP ceiling allows no louder."))
+        << result->text;
     auto decoded =
         codec::decode_file(scratch.path() / "episode.flac", session::DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().fmt();

@@ -66,10 +66,16 @@ protected:
     }
     ::Preferences preferences() { return settings::app_part(app_); }
 
-    ViewWindow open(fw::Size size = {1200, 800}) {
+    // `above`: the height of a bar over the screen, as the main window's
+    // title bar stands over it.
+    ViewWindow open(fw::Size size = {1200, 800}, float above = 0) {
         screen_ = view::StartScreen::create(app_, host_);
-        return harness_.open(size, [screen = *screen_](fw::Window&, fw::App&) {
-            return fw::div().size_full().child(screen);
+        return harness_.open(size, [screen = *screen_, above](fw::Window&, fw::App&) {
+            return fw::div()
+                .size_full()
+                .flex_col()
+                .child(fw::div().h(above).flex_shrink_0())
+                .child(fw::div().flex_1().min_h(0).flex().child(screen));
         });
     }
     view::StartScreen& screen() { return *const_cast<view::StartScreen*>(&screen_->read(app_)); }
@@ -395,6 +401,12 @@ TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
 
     auto choose = [&](std::size_t index) {
         window.click(window.find({"welcome-language"}).point(0.5, 0.5));
+        // The menu opens under its field, not at the window's corner.
+        const fw::Bounds field = window.find({"welcome-language"}).bounds();
+        const fw::Bounds menu = window.find({"popup"}).bounds();
+        EXPECT_GE(menu.top(), field.bottom());
+        EXPECT_LE(menu.top(), field.bottom() + 8);
+        EXPECT_NEAR(menu.left(), field.left(), 8);
         window.click(window.find({"menu", fw::ElementId("menu-item", index)}).point(0.5, 0.5));
     };
     choose(2);
@@ -437,6 +449,24 @@ TEST_F(StartScreenView, StartingSimplyRunsTheTourOverTheHomeTab) {
     }
     EXPECT_EQ(*registry->find(window.window().id(), "start-tasks"),
               window.find({"start-tasks"}).bounds());
+}
+
+// Under a bar, as in the main window: each step's ring sits around its
+// element, 4 px out on every side.
+TEST_F(StartScreenView, EveryTourStepRingsItsElement) {
+    set_welcomed(false);
+    auto window = open({1200, 800}, 38);
+    window.click(window.find({"welcome-start"}).point(0.5, 0.5));
+    for (const char* anchor : {"start-tasks", "start-new", "start-recent", "start-search"}) {
+        SCOPED_TRACE(anchor);
+        window.draw();
+        const fw::Bounds element = window.find({fw::ElementId(anchor)}).bounds();
+        const fw::Bounds ring = window.find({"tour", "tour-ring"}).bounds();
+        EXPECT_EQ(ring, (fw::Bounds{element.origin - fw::Point{4, 4},
+                                    {element.size.width + 8, element.size.height + 8}}));
+        window.click(window.find({"tour-next"}).point(0.5, 0.5));
+    }
+    EXPECT_FALSE(screen().tour.read(app_).current.has_value());
 }
 
 TEST_F(StartScreenView, SkipAndEscapeCloseTheWelcomeWithoutAMode) {

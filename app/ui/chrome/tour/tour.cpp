@@ -294,8 +294,10 @@ fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
                        .border_color(palette.primary)
                        .rounded(ui::chrome::CARD_RADIUS))
             .child(std::move(animated));
+    // The anchors' bounds are in window coordinates, so the overlay is
+    // placed at the window's origin, wherever the view stands.
     return fw::into_any_element(
-        fw::deferred(fw::div().absolute().left(0).top(0).child(std::move(overlay))).priority(1));
+        fw::deferred(fw::anchored().position({0, 0}).child(std::move(overlay))).priority(1));
 }
 
 }  // namespace ui::components::tour

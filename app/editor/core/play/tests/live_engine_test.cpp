@@ -87,59 +87,6 @@ TEST_F(LiveEngine, AVolumeSliderWhilePlayingChangesWhatIsHeardInTheGraphThatPlay
     EXPECT_EQ(document().history.current_step().label.text(), editor::texts::VOLUME);
 }
 
-// The other strip edits bring a new graph that plays them.
-struct StripCase {
-    const char* name;
-    std::function<void(Editor&, EditorContext&, std::uint64_t track)> edit;
-    // The master's levels afterwards, as parts of those before.
-    float left;
-    float right;
-};
-
-const StripCase STRIP_CASES[] = {
-    {"pan_hard_left",
-     [](Editor& editor, EditorContext& cx, std::uint64_t track) {
-         (void)editor.set_track_pan(cx, "Left and right",
-                                    coalesce_key(track, CoalesceKind::TrackPan), track, -1.0f);
-     },
-     1.0f, 0.0f},
-    {"mute",
-     [](Editor& editor, EditorContext& cx, std::uint64_t track) {
-         bool on = false;
-         (void)editor.toggle_track_mute(cx, "Mute", track, on);
-     },
-     0.0f, 0.0f},
-    {"solo_of_the_only_track",
-     [](Editor& editor, EditorContext& cx, std::uint64_t track) {
-         bool on = false;
-         (void)editor.toggle_track_solo(cx, "Solo", track, on);
-     },
-     1.0f, 1.0f},
-};
-
-class StripEditWhilePlaying : public LiveEngine, public ::testing::WithParamInterface<StripCase> {};
-
-TEST_P(StripEditWhilePlaying, IsHeardFromANewGraph) {
-    const StripCase& c = GetParam();
-    play_a_while();
-    const auto [left, right] = master_levels();
-    const std::shared_ptr<engine::Meters> playing = graph();
-    const std::uint64_t id = track_id();
-    fixture.update([&](Editor& editor, EditorContext& cx) { c.edit(editor, cx, id); });
-    fixture.app.run_until_parked();
-    fixture.app.advance_clock(200ms);
-
-    EXPECT_NE(graph(), playing);
-    EXPECT_EQ(player().stamp->changes, document().generation);
-    EXPECT_TRUE(player().playing());
-    const auto [left_after, right_after] = master_levels();
-    EXPECT_NEAR(left_after, c.left * left, 0.005f);
-    EXPECT_NEAR(right_after, c.right * right, 0.005f);
-}
-
-INSTANTIATE_TEST_SUITE_P(LiveEngine, StripEditWhilePlaying, ::testing::ValuesIn(STRIP_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // Ways the graph that plays does not hold the state the volume was changed
 // in; the volume then waits for the graph the refresh prepares, or for the
 // next play.
