@@ -97,7 +97,7 @@ std::expected<MatchedMix, AudioError> mix_with_loudness(
         .audio = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
             return mixdown(
                 session, media,
-                {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = session_tail_seconds},
+                {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = SESSION_TAIL_SECONDS},
                 progress);
         })),
         .reached = std::nullopt};

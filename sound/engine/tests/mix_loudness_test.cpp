@@ -31,7 +31,7 @@ TEST(MixWithLoudness, MatchesATargetOrGivesTheRawMixWithItsTail) {
 
     const auto raw = mix_with_loudness(session, guarded, std::nullopt, keep_going);
     ASSERT_TRUE(raw) << raw.error().fmt();
-    EXPECT_EQ(raw->audio.frames(), 11u * rate);
+    EXPECT_EQ(raw->audio.frames(), 11u * RATE);
     EXPECT_FALSE(raw->reached);
     const auto target = session::LoudnessTarget{.lufs = -16.0, .true_peak_db = -1.0};
     const auto matched = mix_with_loudness(session, guarded, target, keep_going);
