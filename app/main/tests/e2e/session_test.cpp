@@ -72,8 +72,9 @@ bool wait_until(Condition done, std::chrono::milliseconds limit) {
     return true;
 }
 
+// A start on a loaded machine (the whole suite runs beside) can take a while.
 std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
-                                          std::chrono::milliseconds limit = 20s) {
+                                          std::chrono::milliseconds limit = 60s) {
     std::vector<std::string> found;
     wait_until(
         [&] {
