@@ -72,8 +72,9 @@ bool wait_until(Condition done, std::chrono::milliseconds limit) {
     return true;
 }
 
+// A start on a loaded machine (the whole suite runs beside) can take a while.
 std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
-                                          std::chrono::milliseconds limit = 20s) {
+                                          std::chrono::milliseconds limit = 60s) {
     std::vector<std::string> found;
     wait_until(
         [&] {
@@ -176,6 +177,14 @@ double seconds_of(const fs::path& file) {
     vantro_testing::Process sox("/usr/bin/soxi", {"-D", file.string()}, {});
     const auto end = sox.finish(10s);
     return end.exit_code == 0 ? std::atof(end.out.c_str()) : 0.0;
+}
+
+// sox's "Maximum amplitude" of the file; 0 where it cannot read it.
+double peak_of(const fs::path& file) {
+    vantro_testing::Process sox("/usr/bin/sox", {file.string(), "-n", "stat"}, {});
+    const auto end = sox.finish(20s);
+    const auto at = end.err.find("Maximum amplitude:");
+    return at == std::string::npos ? 0.0 : std::atof(end.err.c_str() + at + 18);
 }
 
 struct Tone {
@@ -398,8 +407,42 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     EXPECT_TRUE(saved_with_length(window, after_cut, 0.001)) << seconds_of(tone_);
     shoot("06-redone");
 
-    // The effect applied from its sheet comes here, between the redo and the
-    // marker, once the effect sheet is built.
+    // Quieter by 6 dB from the effect's sheet, opened from the Effects menu,
+    // its value typed into the row's number: the saved file's peak falls by
+    // as much. The saves' toast is dismissed first: while one shows, the
+    // menu's rows answer the pointer a row above where they are drawn.
+    for (const Point dismiss : accessible("Dismiss")) {
+        click(dismiss);
+    }
+    // The menu's rows come first in the tree; the panels' "Effects" pages
+    // share the menu's name.
+    for (const char* name : {"Menu", "Effects", "Volume", "Louder or quieter"}) {
+        const auto rows = accessible(name);
+        ASSERT_FALSE(rows.empty()) << name;
+        click(rows.front());
+    }
+    ASSERT_FALSE(accessible("No selection: applies to the whole file.").empty())
+        << "no effect sheet, or it applies to a part";
+    const auto amount = accessible_nodes("Type a number.*", Match::Pattern);
+    ASSERT_FALSE(amount.empty()) << "the sheet's row has no number to type into";
+    click(amount.front().middle);
+    keys(window, {"ctrl+a", "minus", "6", "Return"});
+    EXPECT_FALSE(accessible_nodes("Type a number.*: -6.*", Match::Pattern).empty())
+        << "the typed value is not the row's";
+    shoot("06a-effect-sheet");
+    const auto apply = accessible("Apply");
+    ASSERT_FALSE(apply.empty());
+    click(apply.back());
+    const double quieter = TONE_LEVEL * std::pow(10.0, -6.0 / 20);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            keys(window, {"ctrl+s"});
+            return std::fabs(peak_of(tone_) - quieter) < 0.01;
+        },
+        20s))
+        << peak_of(tone_);
+    EXPECT_NEAR(seconds_of(tone_), after_cut, 0.001) << "the effect changed the length";
+    shoot("06b-effect-applied");
 
     // A marker added at the playhead and renamed from the Markers page;
     // saved, the file carries its new name.
@@ -679,13 +722,6 @@ std::string answer_of(vantro_testing::Process& client) {
     }
     const auto start = text + 8;
     return end.out.substr(start, end.out.find('"', start) - start);
-}
-
-double peak_of(const fs::path& file) {
-    vantro_testing::Process sox("/usr/bin/sox", {file.string(), "-n", "stat"}, {});
-    const auto end = sox.finish(20s);
-    const auto at = end.err.find("Maximum amplitude:");
-    return at == std::string::npos ? 0.0 : std::atof(end.err.c_str() + at + 18);
 }
 
 TEST_F(Session, AnAssistantsGainChangeWaitsForAClickAndUndoesAsOneStep) {
