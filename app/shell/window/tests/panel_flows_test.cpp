@@ -188,19 +188,24 @@ TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
     EXPECT_EQ(fixture.read().player.playhead, 480000u) << "deleting does not jump";
 }
 
-TEST_F(MarkerPanel, AFileRackIsAppliedFromItsButtonAndKeptForTheNextRun) {
+// A steady file at 0.1 whose rack amplifies by 6.02 dB (twice the level),
+// shown on the right panel's Effects page.
+void open_file_with_amplify_rack(editor::testing::EditorFixture& fixture) {
     fixture.update([](Editor& e, EditorContext& cx) {
         e.push_document(cx,
                         OpenDocument(editor::testing::file_with_markers(
                                          editor::testing::steady_audio(1, 48000, 0.1f), {}, 0),
                                      std::nullopt, "take", OpenDocument::standard_size_of()),
                         OpenDocument::NO_TASK);
-        // Amplify by 6.02 dB: twice the level.
         e.active_document()->rack = {
             editor::RackItem{.fx = dsp::EffectKind::Amplify, .values = {6.0206f}, .on = true}};
         e.panels.right_tab = RightTab::Effects;
         cx.notify();
     });
+}
+
+TEST_F(MarkerPanel, AFileRackIsAppliedFromItsButtonAndKeptForTheNextRun) {
+    open_file_with_amplify_rack(fixture);
     ui::testing::ViewWindow window = open_right_panel(fixture, harness);
     const std::size_t steps = fixture.read().active_document()->history.steps().size();
     window.click(window.find("rack-apply").point(0.5f, 0.5f));
@@ -213,17 +218,7 @@ TEST_F(MarkerPanel, AFileRackIsAppliedFromItsButtonAndKeptForTheNextRun) {
 }
 
 TEST_F(MarkerPanel, TheRackIsSavedAsAFavouriteUnderTheNameTypedInTheNameSheet) {
-    fixture.update([](Editor& e, EditorContext& cx) {
-        e.push_document(cx,
-                        OpenDocument(editor::testing::file_with_markers(
-                                         editor::testing::steady_audio(1, 48000, 0.1f), {}, 0),
-                                     std::nullopt, "take", OpenDocument::standard_size_of()),
-                        OpenDocument::NO_TASK);
-        e.active_document()->rack = {
-            editor::RackItem{.fx = dsp::EffectKind::Amplify, .values = {6.0206f}, .on = true}};
-        e.panels.right_tab = RightTab::Effects;
-        cx.notify();
-    });
+    open_file_with_amplify_rack(fixture);
     ui::testing::ViewWindow window = open_right_panel(fixture, harness);
     fixture.app.set_global(MainWindow{fw::AnyWindowHandle(window.handle())});
     const auto users = [&] {
