@@ -12,9 +12,11 @@
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/update_checks.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
+#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/pack/theme.hpp"
+#include "sound/dsp/effects/interface_text.hpp"
 
 namespace shell::window {
 
@@ -84,6 +86,10 @@ void follow_quit_requests(fw::App& app, fw::Receiver<QuitRequest> requests) {
 void install_preferences(fw::App& app, const Preferences& preferences) {
     const ::settings::ShellPreferences& shell = preferences.shell;
     i18n::language::store(language_index(shell.language));
+    // The effect catalogue's texts follow the language through this lookup,
+    // which reads the current language on every call; a later change needs
+    // no second install.
+    dsp::set_translate(i18n::translate_effect_text);
     ::settings::set_mode(shell.mode, app);
     app.set_global(::settings::PreferencesGlobal{::settings::persisted(preferences)});
     app.set_global(::settings::ChangeEffects{

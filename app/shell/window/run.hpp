@@ -31,7 +31,8 @@ struct Handover {
 std::expected<void, std::string> run(fw::App& app, Handover handover);
 
 // Installs the start-up preferences and what a change of them brings about
-// (language, appearance, mode), and the program's light and dark themes.
+// (language, appearance, mode), the effect catalogue's translation and the
+// program's light and dark themes.
 void install_preferences(fw::App& app, const Preferences& preferences);
 
 // The quit sequence of the shell's Quit: the editor asks about unsaved

@@ -9,6 +9,7 @@
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "framework/pack/theme.hpp"
+#include "sound/dsp/effects/effect_catalogue.hpp"
 
 namespace shell::window {
 namespace {
@@ -22,15 +23,17 @@ TEST(InstallPreferences, LanguageModeAndAppearanceFollowTheStoredChoices) {
         ui::appearance::Appearance appearance;
         bool dark;
         ::settings::Mode mode;
+        // None where the system chooses.
+        const char* reverb_title;
     };
     // The test's environment has no preferred language of the seven.
     const Case cases[] = {
         {::settings::FOLLOW_SYSTEM, i18n::system_language(), ui::appearance::Appearance::Dark, true,
-         ::settings::Mode::Advanced},
+         ::settings::Mode::Advanced, nullptr},
         {1, i18n::Language::German, ui::appearance::Appearance::Light, false,
-         ::settings::Mode::Simple},
+         ::settings::Mode::Simple, "Raumklang"},
         {9, i18n::Language::Romanian, ui::appearance::Appearance::Dark, true,
-         ::settings::Mode::Simple},
+         ::settings::Mode::Simple, "Sunet de cameră"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
@@ -44,8 +47,37 @@ TEST(InstallPreferences, LanguageModeAndAppearanceFollowTheStoredChoices) {
         EXPECT_EQ(fw::pack::Theme::of(w.fx.app).is_dark(), c.dark);
         EXPECT_EQ(::settings::current_mode(w.fx.app), c.mode);
         EXPECT_EQ(::settings::app_part(w.fx.app), preferences);
+        if (c.reverb_title != nullptr) {
+            EXPECT_EQ(dsp::EffectKind(dsp::EffectKind::Reverb).title()(), c.reverb_title);
+        }
     }
     i18n::language::store(0);
+    dsp::set_translate(nullptr);
+}
+
+// A language picked in the settings reaches the effect texts at once, in
+// both directions.
+TEST(InstallPreferences, TheEffectTextsFollowALanguageChange) {
+    WindowFixture w;
+    Preferences preferences;
+    preferences.shell.language = 1;
+    install_preferences(w.fx.app, preferences);
+    const dsp::EffectKind echo(dsp::EffectKind::Echo);
+    const auto change_to = [&](std::uint8_t language) {
+        ::settings::change_shell(w.fx.app, [language](::settings::ShellPreferences& shell) {
+            shell.language = language;
+        });
+    };
+    change_to(2);
+    EXPECT_EQ(echo.title()(), "Écho");
+    EXPECT_EQ(echo.param_specs()[3].label(), "Rebondir de gauche à droite");
+    change_to(0);
+    EXPECT_EQ(echo.title()(), "Echo");
+    EXPECT_EQ(echo.param_specs()[3].label(), "Bounce left and right");
+    change_to(1);
+    EXPECT_EQ(echo.param_specs()[3].display(1), "An");
+    i18n::language::store(0);
+    dsp::set_translate(nullptr);
 }
 
 TEST(Quit, WithoutAMainWindowTheAppQuitsAtOnce) {

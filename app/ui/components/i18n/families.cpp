@@ -80,7 +80,7 @@ template <std::size_t L>
 struct MakeEffects {
     static constexpr EffectList make() {
         return {
-#define I18N_EFFECT(...) text_rows::pick_or_english<L>({__VA_ARGS__}),
+#define I18N_EFFECT(...) text_rows::pick<L>({__VA_ARGS__}),
 #include "app/ui/components/i18n/effect_texts.def"
 #undef I18N_EFFECT
         };

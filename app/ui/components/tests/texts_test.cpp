@@ -3,6 +3,8 @@
 // tables hold what the lower modules show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -94,16 +96,49 @@ TEST_F(TextsTest, EffectTableHoldsExactlyTheCataloguesTexts) {
             for (const dsp::TextGetter& choice : row.choices) {
                 choice();
             }
-            if (row.control == dsp::ParamControl::Switch) {
-                row.display(0);
-                row.display(1);
-            }
+            // Every value shown, with its unit's word where it has one.
+            row.display(row.min);
+            row.display(row.max);
         }
     }
     const std::span<const std::string_view> table = effect_texts_english();
     const std::set<std::string> held(table.begin(), table.end());
-    EXPECT_EQ(held, asked());
+    std::vector<std::string> missing;
+    std::vector<std::string> unused;
+    std::ranges::set_difference(asked(), held, std::back_inserter(missing));
+    std::ranges::set_difference(held, asked(), std::back_inserter(unused));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_EQ(unused, std::vector<std::string>{});
     EXPECT_EQ(held.size(), table.size());
+}
+
+// What the effect sheet, the menus and the rack show, read through the hook
+// as start-up installs it.
+TEST_F(TextsTest, TheCatalogueReadsInTheCurrentLanguage) {
+    using dsp::EffectKind;
+    struct Case {
+        Language language;
+        const char* reverb_title;
+        const char* echo_summary;
+        const char* pitch_semitones;
+    };
+    const Case cases[] = {
+        {Language::English, "Room sound", "Delay 350 ms, Mix 35 %", "3 st"},
+        {Language::German, "Raumklang", "Verzögerung 350 ms, Mischung 35 %", "3 HT"},
+        {Language::French, "Son de pièce", "Retard 350 ms, Mélange 35 %", "3 dt"},
+        {Language::Slovak, "Zvuk miestnosti", "Oneskorenie 350 ms, Mix 35 %", "3 pt"},
+        {Language::Romanian, "Sunet de cameră", "Întârziere 350 ms, Mix 35 %", "3 st"},
+    };
+    dsp::set_translate(translate_effect_text);
+    const EffectKind echo(EffectKind::Echo);
+    const dsp::ParamSpec& semitones = EffectKind(EffectKind::Pitch).param_specs()[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(language_code(c.language)));
+        language::store(static_cast<std::uint8_t>(c.language));
+        EXPECT_EQ(EffectKind(EffectKind::Reverb).title()(), c.reverb_title);
+        EXPECT_EQ(echo.summary(echo.default_params()), c.echo_summary);
+        EXPECT_EQ(semitones.display(3), c.pitch_semitones);
+    }
 }
 
 TEST_F(TextsTest, EffectLookupKeepsUnknownTexts) {
