@@ -314,6 +314,9 @@ fw::AnyElement EffectSheet::rows(fw::Window& window, fw::Context<EffectSheet>& c
                     segmented::segmented_control(fw::ElementId("param-choice", i))
                         .selected(static_cast<std::size_t>(std::max(0.0f, std::round(value))))
                         .full_width()
+                        // Long choices (German ones, four or five of
+                        // them) go onto a second line rather than cut.
+                        .wrap()
                         .on_change([store = store(i)](std::size_t n, fw::Window& w, fw::App& a) {
                             store(static_cast<float>(n), w, a);
                         });

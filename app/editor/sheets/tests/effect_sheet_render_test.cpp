@@ -5,6 +5,8 @@
 // filter's gain puts it.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/editor/sheets/effect_sheet.hpp"
@@ -120,12 +122,61 @@ TEST_F(EffectSheetRenders, TheCurveIsPaintedAtTheFiltersGain) {
     }
 }
 
+// The kinds whose German names, choices and switches run longest.
+std::vector<Case> long_german_cases() {
+    return {
+        {"normalize", start(EffectKind::Normalize, FileTarget{}, true)},
+        {"echo", start(EffectKind::Echo, FileTarget{}, true)},
+        {"filter", start(EffectKind::Filter, FileTarget{}, true)},
+        {"channel-mixer", start(EffectKind::ChannelMixer, FileTarget{}, true)},
+        {"fade-in", start(EffectKind::FadeIn, FileTarget{}, true)},
+        {"reverb", start(EffectKind::Reverb, FileTarget{}, true)},
+    };
+}
+
+// A text inside `element` painted cut short with "…".
+std::optional<std::string> cut_text(const fw::testing::ElementRef& element) {
+    for (const std::string& line : element.lines()) {
+        if (line.find("…") != std::string::npos) {
+            return line;
+        }
+    }
+    for (const fw::testing::ElementRef& child : element.children()) {
+        if (auto cut = cut_text(child)) {
+            return cut;
+        }
+    }
+    return std::nullopt;
+}
+
+// The sheet shows the kind's German texts whole, choices included, and the
+// English ones once the language is switched back.
 TEST_F(EffectSheetRenders, GermanTexts) {
     i18n::language::store(1);
     dsp::set_translate(i18n::translate_effect_text);
-    for (const Case& c : cases()) {
+    std::vector<Case> all = cases();
+    std::ranges::move(long_german_cases(), std::back_inserter(all));
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.state);
+        i18n::language::store(1);
         ui::testing::ViewWindow window = open(c.start);
-        shoot(window, std::string(c.state) + "-german", {ui::testing::Theme::Light, 1});
+        for (const RenderVariant& variant :
+             {RenderVariant{ui::testing::Theme::Light, 1}, {ui::testing::Theme::Dark, 2}}) {
+            shoot(window, std::string(c.state) + "-german", variant);
+            EXPECT_EQ(cut_text(window.find("effect-sheet")), std::nullopt);
+        }
+        const EffectKind kind = c.start.kind;
+        const std::string_view german = kind.description()();
+        EXPECT_NE(german, kind.description().english());
+        EXPECT_EQ(window.find("sheet-title").text(), kind.title()());
+        EXPECT_NE(window.find("effect-sheet").text().find(german), std::string::npos);
+        // As a change in the settings does.
+        i18n::language::store(0);
+        harness.app().refresh_windows();
+        window.draw();
+        EXPECT_EQ(window.find("sheet-title").text(), kind.title().english());
+        EXPECT_NE(window.find("effect-sheet").text().find(kind.description().english()),
+                  std::string::npos);
     }
 }
 
