@@ -19,6 +19,8 @@
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/sheets/effect_sheet.hpp"
 #include "app/editor/sheets/effect_sheet_texts.hpp"
+#include "app/editor/sheets/sheet_texts.hpp"
+#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "framework/pack/root.hpp"
 #include "sound/dsp/filters/filters.hpp"
@@ -440,6 +442,23 @@ TEST(EffectSheetTexts, EveryLanguageKeepsThePlaceholders) {
                                            EffectSheetTexts::named(language)),
                   std::vector<std::string>{});
     }
+}
+
+// The slider's unit word and the rack summary's come from two tables; in
+// every language they are the same word.
+TEST(EffectSheetTexts, PitchUnitsMatchTheCataloguesSummary) {
+    dsp::set_translate(i18n::translate_effect_text);
+    const auto rows = EffectKind(EffectKind::Pitch).param_specs();
+    for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        const auto language = static_cast<i18n::Language>(l);
+        SCOPED_TRACE(std::string(i18n::language_code(language)));
+        i18n::language::store(static_cast<std::uint8_t>(l));
+        EXPECT_EQ(rows[0].display(3), "3 " + std::string(SheetTexts::of(language).semitones_unit));
+        EXPECT_EQ(rows[1].display(-20),
+                  "-20 " + std::string(EffectSheetTexts::of(language).cents_unit));
+    }
+    i18n::language::store(0);
+    dsp::set_translate(nullptr);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ std::vector<std::string> placeholder_faults();
 
 // The effect catalogue's text `english` in the current language; a text the
 // table does not hold is returned as it is. Start-up hands it to the audio
-// core (`dsp::set_translate`).
+// core (`dsp::set_translate`). It reads only constant tables and the
+// language's atomic byte, so any thread may call it and gets static text.
 std::string_view translate_effect_text(std::string_view english);
 // The effect table's English wordings, in table order.
 std::span<const std::string_view> effect_texts_english();
