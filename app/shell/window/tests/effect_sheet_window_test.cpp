@@ -9,8 +9,10 @@
 #include <string>
 
 #include "app/editor/commands/new_documents.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/window/panel_wiring.hpp"
+#include "app/shell/window/run.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "framework/pack/root.hpp"
@@ -254,6 +256,33 @@ TEST(EffectSheetWindow, SaveAsFavouriteAsksTheNameFirst) {
     EXPECT_EQ(f.w.fx.read().favourites.back().items, f.w.document().rack);
     EXPECT_NE(std::ranges::find(*f.w.fx.log, "toast Saved as a favourite: Warm voice"),
               f.w.fx.log->end());
+}
+
+// The language chosen at start-up names the sheet's texts, and one picked
+// in the settings while the sheet is open renames them at once.
+TEST(EffectSheetWindow, TheSheetSpeaksTheChosenLanguage) {
+    EffectWindow f;
+    Preferences preferences;
+    preferences.shell.language = static_cast<std::uint8_t>(i18n::Language::German);
+    install_preferences(f.w.fx.app, preferences);
+    f.open_effect(EffectKind::Reverb);
+    ASSERT_EQ(f.sheets(), 1u);
+    const auto label = [&](std::size_t row) {
+        return f.window.find({fw::ElementId("param", row), "label"}).text();
+    };
+    EXPECT_EQ(f.window.find("sheet-title").text(), "Raumklang");
+    EXPECT_EQ(f.window.find("effect-also-called").text(), "Auch genannt: Hall");
+    EXPECT_EQ(label(4), "Raumanteil");
+
+    ::settings::change_shell(f.w.fx.app, [](::settings::ShellPreferences& shell) {
+        shell.language = static_cast<std::uint8_t>(i18n::Language::English);
+    });
+    f.settle();
+    EXPECT_EQ(f.window.find("sheet-title").text(), "Room sound");
+    EXPECT_EQ(f.window.find("effect-also-called").text(), "Also called: Reverb");
+    EXPECT_EQ(label(4), "Room level");
+    i18n::language::store(0);
+    dsp::set_translate(nullptr);
 }
 
 }  // namespace
