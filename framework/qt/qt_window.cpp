@@ -254,6 +254,11 @@ void QtWindow::prompt(Question question, OneshotSender<std::size_t> answer) {
     box->open();  // window-modal, never a nested loop
 }
 
+QImage QtWindow::presented() {
+    const auto* pixels = dynamic_cast<const QImage*>(store_.paintDevice());
+    return pixels != nullptr ? pixels->copy() : QImage();
+}
+
 QImage QtWindow::screenshot() const {
     const qreal scale = devicePixelRatio();
     QImage image(QSize(static_cast<int>(std::ceil(width() * scale)),
@@ -431,17 +436,38 @@ void QtWindow::present(bool exposed) {
     }
     const QRect all(QPoint(0, 0), size());
     const bool everything = std::exchange(repaint_all_, false) || exposed;
-    QRegion damage = painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged);
-    if (damage.isEmpty()) {
+    QRegion damage = painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged,
+                                     devicePixelRatio());
+    const std::vector<LayerMove>& moves = painter_.moves();
+    if (damage.isEmpty() && moves.empty()) {
         return;
     }
-    store_.beginPaint(damage);
+    // A scroll layer's pixels move inside the store's image; where the
+    // store's pixels cannot be moved (not an image, or one whose painted
+    // region Qt clears first) every pixel is painted again.
+    auto* pixels = dynamic_cast<QImage*>(store_.paintDevice());
+    const bool moving = !moves.empty() && pixels != nullptr && !pixels->hasAlphaChannel();
+    if (!moves.empty() && !moving) {
+        damage = all;
+    }
+    QRegion shown = damage;
+    if (moving) {
+        for (const LayerMove& move : moves) {
+            shown +=
+                QRectF(move.area.left(), move.area.top(), move.area.width(), move.area.height())
+                    .toAlignedRect();
+        }
+    }
+    store_.beginPaint(shown);
     {
+        if (moving) {
+            move_pixels(*dynamic_cast<QImage*>(store_.paintDevice()), moves);
+        }
         QPainter painter(store_.paintDevice());
         painter_.paint(frame->scene(), painter, damage);
     }
     store_.endPaint();
-    store_.flush(damage.intersected(all));
+    store_.flush(shown.intersected(all));
     last_damage_ = damage;
     ++frames_;
     if (window->wants_animation_frame()) {
