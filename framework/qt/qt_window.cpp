@@ -254,11 +254,6 @@ void QtWindow::prompt(Question question, OneshotSender<std::size_t> answer) {
     box->open();  // window-modal, never a nested loop
 }
 
-QImage QtWindow::presented() {
-    const auto* pixels = dynamic_cast<const QImage*>(store_.paintDevice());
-    return pixels != nullptr ? pixels->copy() : QImage();
-}
-
 QImage QtWindow::screenshot() const {
     const qreal scale = devicePixelRatio();
     QImage image(QSize(static_cast<int>(std::ceil(width() * scale)),
@@ -436,33 +431,28 @@ void QtWindow::present(bool exposed) {
     }
     const QRect all(QPoint(0, 0), size());
     const bool everything = std::exchange(repaint_all_, false) || exposed;
-    QRegion damage = painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged,
-                                     devicePixelRatio());
+    // Scroll layers move by whole logical pixels: QBackingStore::scroll
+    // moves the store's pixels (and the server's copy) by those.
+    QRegion damage =
+        painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged, 1);
     const std::vector<LayerMove>& moves = painter_.moves();
     if (damage.isEmpty() && moves.empty()) {
         return;
     }
-    // A scroll layer's pixels move inside the store's image; where the
-    // store's pixels cannot be moved (not an image, or one whose painted
-    // region Qt clears first) every pixel is painted again.
-    auto* pixels = dynamic_cast<QImage*>(store_.paintDevice());
-    const bool moving = !moves.empty() && pixels != nullptr && !pixels->hasAlphaChannel();
-    if (!moves.empty() && !moving) {
-        damage = all;
-    }
     QRegion shown = damage;
-    if (moving) {
-        for (const LayerMove& move : moves) {
-            shown +=
-                QRectF(move.area.left(), move.area.top(), move.area.width(), move.area.height())
-                    .toAlignedRect();
-        }
+    bool moved = true;
+    for (const LayerMove& move : moves) {
+        const QPoint by(static_cast<int>(std::lround(move.by.x)),
+                        static_cast<int>(std::lround(move.by.y)));
+        moved = moved && store_.scroll(move.area, by.x(), by.y());
+        shown += move.area.translated(by);
     }
-    store_.beginPaint(shown);
+    if (!moved) {
+        damage = all;  // what the store could not move is painted again
+        shown = all;
+    }
+    store_.beginPaint(damage);
     {
-        if (moving) {
-            move_pixels(*dynamic_cast<QImage*>(store_.paintDevice()), moves);
-        }
         QPainter painter(store_.paintDevice());
         painter_.paint(frame->scene(), painter, damage);
     }

@@ -64,9 +64,6 @@ public:
     // The app's side of this window; null once it closed.
     fw::Window* app_window() const;
     Result<void> save_screenshot(const std::filesystem::path& path) const;
-    // A copy of the backing store's pixels, as the frames left them; null
-    // when the store is not an image.
-    QImage presented();
     // How many frames reached the backing store, and what the last repainted
     // (beside the pixels it moved).
     std::uint64_t frames_presented() const { return frames_; }

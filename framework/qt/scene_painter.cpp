@@ -1403,6 +1403,21 @@ void compare_layers(std::span<const ScenePainter::LayerState> was,
         i = i_end;
         j = j_end;
     }
+    // Layers that overlap and move apart cannot both be moved.
+    std::vector<bool> apart(moved.size(), false);
+    for (std::size_t a = 0; a < moved.size(); ++a) {
+        for (std::size_t b = a + 1; b < moved.size(); ++b) {
+            if (moved[a].by != moved[b].by && moved[a].area.intersects(moved[b].area)) {
+                apart[a] = apart[b] = true;
+            }
+        }
+    }
+    for (std::size_t k = moved.size(); k-- > 0;) {
+        if (apart[k]) {
+            changed.push_back(moved[k].area);
+            moved.erase(moved.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
 }
 
 }  // namespace
@@ -1579,45 +1594,19 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode, qreal scale) {
     if (area > window_area / 2) {
         return whole;
     }
+    // Layers that move as far move together, once: the pixels that stay
+    // inside their layer.
     for (const Moved& layer : moved) {
-        moves_.push_back({layer.bounds, layer.by});
+        const QRect kept =
+            inner_rect(QRectF(layer.area).translated(-layer.by.x, -layer.by.y)) & layer.area;
+        auto same = std::ranges::find(moves_, layer.by, &LayerMove::by);
+        if (same == moves_.end()) {
+            moves_.push_back({QRegion(kept), layer.by});
+        } else {
+            same->area += kept;
+        }
     }
     return region;
-}
-
-void move_pixels(QImage& target, std::span<const LayerMove> moves) {
-    const qreal scale = target.devicePixelRatio();
-    const int depth = target.depth() / 8;
-    for (const LayerMove& move : moves) {
-        const QRect area = QRect(static_cast<int>(std::lround(move.area.left() * scale)),
-                                 static_cast<int>(std::lround(move.area.top() * scale)),
-                                 static_cast<int>(std::lround(move.area.width() * scale)),
-                                 static_cast<int>(std::lround(move.area.height() * scale)))
-                               .intersected(target.rect());
-        const int dx = static_cast<int>(std::lround(move.by.x * scale));
-        const int dy = static_cast<int>(std::lround(move.by.y * scale));
-        const QRect to = area.intersected(area.translated(dx, dy));
-        if (to.isEmpty()) {
-            continue;
-        }
-        const auto bytes = static_cast<std::size_t>(to.width() * depth);
-        auto copy_row = [&](int y) {
-            std::memmove(
-                target.scanLine(y) + static_cast<std::ptrdiff_t>(to.left()) * depth,
-                target.constScanLine(y - dy) + static_cast<std::ptrdiff_t>(to.left() - dx) * depth,
-                bytes);
-        };
-        // Rows in the order that reads each before it is written over.
-        if (dy > 0) {
-            for (int y = to.bottom(); y >= to.top(); --y) {
-                copy_row(y);
-            }
-        } else {
-            for (int y = to.top(); y <= to.bottom(); ++y) {
-                copy_row(y);
-            }
-        }
-    }
 }
 
 namespace {

@@ -54,16 +54,13 @@ struct PaintStats {
     std::uint64_t texts_copied = 0;  // text runs copied from their kept images
 };
 
-// A scroll layer's pixels to move before a frame is painted: those inside
-// `area` (logical pixels, on whole device pixels) go `by` further.
+// Scroll layers' pixels to move before a frame is painted: those inside
+// `area` go `by` further (whole pixels of the damage's scale), each staying
+// inside its layer.
 struct LayerMove {
-    Bounds area;
+    QRegion area;
     Point by;
 };
-
-// Moves the pixels of the target (at its device pixel ratio) as a
-// scroll layer moved.
-void move_pixels(QImage& target, std::span<const LayerMove> moves);
 
 // Replays a window's scenes with QPainter, frame after frame. It keeps what
 // makes a frame cheap: the previous frame's primitives (to repaint only what
@@ -89,8 +86,8 @@ public:
     // counts on its pixels being moved (moves()): then only the strip the
     // move left and what is not in the layer but over or under it count.
     QRegion damage(const Scene& scene, Repaint mode, qreal scale = 1);
-    // The moves the last damage() counted on, to be made (move_pixels) on
-    // the last frame's pixels before paint().
+    // The moves the last damage() counted on, to be made on the last
+    // frame's pixels before paint() (QBackingStore::scroll).
     const std::vector<LayerMove>& moves() const { return moves_; }
     // A scroll layer as a frame had it.
     struct LayerState {
