@@ -691,11 +691,8 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
     if (made == document.caches.media_peaks.end() || !made->second) {
         return nullptr;
     }
-    TileCacheGlobal::OwnedPeaks& owned = store.peaks[media_owner(document, media)];
-    if (owned.made_from != made->second.get()) {
-        owned = {made->second.get(), summary_levels(*made->second)};
-    }
-    return &owned.cache;
+    return &store.peaks.get(media_owner(document, media), made->second.get(),
+                            [&] { return summary_levels(*made->second); });
 }
 
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
@@ -738,6 +735,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     const session::Session session = *document.history.session();
     TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
     store.released.clear();
+    store.peaks.trim();  // before this render holds any
 
     fw::TextStyle label_style = fw::text_style(window);
     label_style.size = SMALL.size;
