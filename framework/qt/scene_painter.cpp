@@ -1275,9 +1275,11 @@ void layers_of(const Scene& scene, const std::vector<std::uint64_t>& outer,
     std::ranges::stable_sort(layers, {}, &ScenePainter::LayerState::id);
 }
 
+// Exactly: content moved by a shade more than whole pixels would not show
+// the same pixels moved.
 bool on_device_pixels(float logical, qreal scale) {
     const double device = logical * scale;
-    return std::abs(device - std::round(device)) < 0.001;
+    return device == std::round(device);
 }
 
 // The whole pixels that hold any of the rectangle, and those wholly in it.
