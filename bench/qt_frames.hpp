@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,12 +31,20 @@ inline double cpu_ms() {
 }
 
 // Runs the event loop until the window is exposed and has presented a
-// frame, for at most 30 s; false when it never showed.
+// frame, for at most a minute of wall time (a loaded machine, or an X
+// server that starts slowly, takes seconds; processEvents returns at once
+// when nothing is queued, so the wait is by the clock, not by turns);
+// false when it never showed.
 inline bool wait_until_shown(fw::qt::QtWindow& window) {
-    for (int i = 0; i < 3000 && (window.frames_presented() == 0 || !window.isExposed()); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (window.frames_presented() == 0 || !window.isExposed()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return window.frames_presented() != 0;
+    return true;
 }
 
 // The Qt window of `id` once it has shown its first frame; null, said on
@@ -42,8 +52,8 @@ inline bool wait_until_shown(fw::qt::QtWindow& window) {
 inline fw::qt::QtWindow* shown_window(fw::qt::QtApp& qt, fw::WindowId id, std::string_view name) {
     fw::qt::QtWindow* window = qt.platform.window(id);
     if (window == nullptr || !wait_until_shown(*window)) {
-        std::fprintf(stderr, "%.*s: the window never showed\n", static_cast<int>(name.size()),
-                     name.data());
+        std::fprintf(stderr, "%.*s: the window never showed (a minute's wait)\n",
+                     static_cast<int>(name.size()), name.data());
         return nullptr;
     }
     return window;

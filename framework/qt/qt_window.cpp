@@ -431,9 +431,25 @@ void QtWindow::present(bool exposed) {
     }
     const QRect all(QPoint(0, 0), size());
     const bool everything = std::exchange(repaint_all_, false) || exposed;
-    QRegion damage = painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged);
-    if (damage.isEmpty()) {
+    // Scroll layers move by whole logical pixels: QBackingStore::scroll
+    // moves the store's pixels (and the server's copy) by those.
+    QRegion damage =
+        painter_.damage(frame->scene(), everything ? Repaint::Full : Repaint::Damaged, 1);
+    const std::vector<LayerMove>& moves = painter_.moves();
+    if (damage.isEmpty() && moves.empty()) {
         return;
+    }
+    QRegion shown = damage;
+    bool moved = true;
+    for (const LayerMove& move : moves) {
+        const QPoint by(static_cast<int>(std::lround(move.by.x)),
+                        static_cast<int>(std::lround(move.by.y)));
+        moved = moved && store_.scroll(move.area, by.x(), by.y());
+        shown += move.area.translated(by);
+    }
+    if (!moved) {
+        damage = all;  // what the store could not move is painted again
+        shown = all;
     }
     store_.beginPaint(damage);
     {
@@ -441,7 +457,7 @@ void QtWindow::present(bool exposed) {
         painter_.paint(frame->scene(), painter, damage);
     }
     store_.endPaint();
-    store_.flush(damage.intersected(all));
+    store_.flush(shown.intersected(all));
     last_damage_ = damage;
     ++frames_;
     if (window->wants_animation_frame()) {

@@ -64,7 +64,8 @@ public:
     // The app's side of this window; null once it closed.
     fw::Window* app_window() const;
     Result<void> save_screenshot(const std::filesystem::path& path) const;
-    // How many frames reached the backing store, and what the last repainted.
+    // How many frames reached the backing store, and what the last repainted
+    // (beside the pixels it moved).
     std::uint64_t frames_presented() const { return frames_; }
     QRegion last_damage() const { return last_damage_; }
     // The next frame paints every pixel again, as after an expose.

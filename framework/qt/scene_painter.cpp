@@ -215,9 +215,21 @@ void hash_into(Hasher& h, const Quad& q, Point by = {}) {
 void hash_into(Hasher& h, const Shadow& s, Point by = {}) {
     h.add(s.box.translated(by)).add(s.radii).add(s.shadow);
 }
-// A path is hashed where it lies: its points are too many to move.
-void hash_into(Hasher& h, const PathPrimitive& p, Point = {}) {
-    h.add_all(p.path.verbs()).add_all(p.path.points()).add(p.color).add(p.mode).add(p.stroke_width);
+// A path is hashed where it lies unless it is moved (in a scroll layer):
+// its points are many.
+void hash_into(Hasher& h, const PathPrimitive& p, Point by = {}) {
+    h.add_all(p.path.verbs());
+    if (by == Point{}) {
+        h.add_all(p.path.points());
+    } else {
+        thread_local std::vector<Point> moved;
+        moved.clear();
+        for (Point point : p.path.points()) {
+            moved.push_back(point + by);
+        }
+        h.add_all(moved);
+    }
+    h.add(p.color).add(p.mode).add(p.stroke_width);
 }
 void hash_into(Hasher& h, const ImagePrimitive& p, Point by = {}) {
     h.add(p.bounds.translated(by)).add(p.radii).add(p.image.serial()).add(p.opacity);
@@ -269,10 +281,48 @@ void hash_shown(Hasher& h, const Primitive& p, const Scene& scene, Point by = {}
     }
 }
 
-std::uint64_t content_key(const Primitive& p, const Scene& scene) {
+// What a primitive shows relative to the scroll layers it lies in, its
+// clips each relative to the layers around it: content that a layer's
+// scroll only moved keeps its key. `shifts` holds how far each mask's
+// content is moved.
+std::uint64_t content_key(const Primitive& p, const Scene& scene, std::span<const Point> shifts) {
     Hasher h;
-    hash_shown(h, p, scene);
+    h.add(p.kind.index());
+    const Point origin = shifts[p.mask];
+    std::visit([&](const auto& kind) { hash_into(h, kind, Point{-origin.x, -origin.y}); }, p.kind);
+    for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
+        const ContentMask& mask = scene.masks[m];
+        const Point around = shifts[mask.parent];
+        // A square clip that cuts nothing from the one around it is no clip
+        // (a fixed view's clip inside a layer would not move with it).
+        if (mask.layer == 0 && !mask.radii.any() &&
+            mask.bounds == scene.masks[mask.parent].bounds) {
+            h.add(std::uint8_t{0xc1});
+            continue;
+        }
+        h.add(mask.own.translated({-around.x, -around.y})).add(mask.radii).add(mask.layer);
+    }
     return h.value();
+}
+
+// How far each mask's content is moved by the scroll layers it lies in
+// (a mask comes after the mask around it).
+void content_shifts(const Scene& scene, std::vector<Point>& shifts) {
+    shifts.resize(scene.masks.size());
+    for (std::size_t m = 0; m < scene.masks.size(); ++m) {
+        const ContentMask& mask = scene.masks[m];
+        shifts[m] = (m == 0 ? Point{} : shifts[mask.parent]) +
+                    (mask.layer != 0 ? mask.layer_offset : Point{});
+    }
+}
+
+// The outermost scroll layer each mask lies in (its own, or 0).
+void outer_layers(const Scene& scene, std::vector<std::uint64_t>& layers) {
+    layers.resize(scene.masks.size());
+    for (std::size_t m = 0; m < scene.masks.size(); ++m) {
+        const std::uint64_t around = m == 0 ? 0 : layers[scene.masks[m].parent];
+        layers[m] = around != 0 ? around : scene.masks[m].layer;
+    }
 }
 
 Bounds path_bounds(const Path& path, float grow) {
@@ -1210,17 +1260,188 @@ QRegion united(std::span<const QRect> rects) {
 }
 }  // namespace
 
-QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
+namespace {
+
+// The scroll layers of a scene, in mask order.
+void layers_of(const Scene& scene, const std::vector<std::uint64_t>& outer,
+               std::vector<ScenePainter::LayerState>& layers) {
+    layers.clear();
+    for (std::size_t m = 1; m < scene.masks.size(); ++m) {
+        const ContentMask& mask = scene.masks[m];
+        if (mask.layer != 0) {
+            layers.push_back({mask.layer, mask.bounds, mask.layer_offset, outer[mask.parent] == 0});
+        }
+    }
+    std::ranges::stable_sort(layers, {}, &ScenePainter::LayerState::id);
+}
+
+// Exactly: content moved by a shade more than whole pixels would not show
+// the same pixels moved.
+bool on_device_pixels(float logical, qreal scale) {
+    const double device = logical * scale;
+    return device == std::round(device);
+}
+
+// The whole pixels that hold any of the rectangle, and those wholly in it.
+QRect outer_rect(const QRectF& r) {
+    return r.toAlignedRect();
+}
+QRect inner_rect(const QRectF& r) {
+    const int l = static_cast<int>(std::ceil(r.left()));
+    const int t = static_cast<int>(std::ceil(r.top()));
+    const int right = static_cast<int>(std::floor(r.right()));
+    const int bottom = static_cast<int>(std::floor(r.bottom()));
+    return right > l && bottom > t ? QRect(l, t, right - l, bottom - t) : QRect();
+}
+
+// Whether a layer's pixels can be moved: the same square bounds on whole
+// device pixels, the offset changed by whole device pixels and by less than
+// the layer's size.
+bool movable(const ScenePainter::LayerState& was, const ScenePainter::LayerState& is, qreal scale) {
+    const Bounds& b = is.bounds;
+    const Point by = is.offset - was.offset;
+    return was.outermost && is.outermost && was.bounds == b && !b.empty() &&
+           on_device_pixels(b.left(), scale) && on_device_pixels(b.top(), scale) &&
+           on_device_pixels(b.right(), scale) && on_device_pixels(b.bottom(), scale) &&
+           on_device_pixels(by.x, scale) && on_device_pixels(by.y, scale) &&
+           std::abs(by.x) < b.width() && std::abs(by.y) < b.height();
+}
+
+bool holds(const Bounds& outer, const Bounds& inner) {
+    return outer.left() <= inner.left() && outer.top() <= inner.top() &&
+           outer.right() >= inner.right() && outer.bottom() >= inner.bottom();
+}
+
+// An opaque square box with solid borders, in square clips, over all of
+// the rectangle, its borders across the move's direction outside it: it
+// looks the same wherever a layer's pixels move by `by` under it.
+bool plain_cover(const Primitive& primitive, const Scene& scene, const Bounds& area, Point by) {
+    const Quad* quad = std::get_if<Quad>(&primitive.kind);
+    if (quad == nullptr || !quad->background || quad->background->a < 1 || quad->radii.any() ||
+        quad->border_style != BorderStyle::Solid) {
+        return false;
+    }
+    const Edges<float>& w = quad->border_widths;
+    if (std::max({w.top, w.right, w.bottom, w.left}) > 0 && quad->border_color.a < 1) {
+        return false;
+    }
+    for (std::uint32_t m = primitive.mask; m != 0; m = scene.masks[m].parent) {
+        if (scene.masks[m].radii.any()) {
+            return false;
+        }
+    }
+    const Bounds& b = quad->bounds;
+    const Bounds inner{{b.left() + (by.x != 0 ? w.left : 0), b.top() + (by.y != 0 ? w.top : 0)},
+                       {b.width() - (by.x != 0 ? w.left + w.right : 0),
+                        b.height() - (by.y != 0 ? w.top + w.bottom : 0)}};
+    return holds(b.intersect(scene.masks[primitive.mask].bounds), area) && holds(inner, area);
+}
+
+// Whether a primitive may paint inside the rectangle: its exact reach, not
+// its pixels' (a box that ends where a layer starts stays out of it).
+bool reaches_into(const Primitive& primitive, const Scene& scene, const Bounds& area) {
+    return reach(primitive).intersect(scene.masks[primitive.mask].bounds).intersects(area);
+}
+
+struct Moved {
+    std::uint64_t id;
+    Bounds bounds;
+    QRect area;  // the whole pixels of the bounds
+    Point by;
+    // Where the pixels of `rect` went, inside the layer.
+    QRect carried(const QRect& rect) const {
+        return outer_rect(QRectF(rect).translated(by.x, by.y)).intersected(area);
+    }
+};
+
+// The layers whose pixels move, and the bounds (in both frames) of those
+// whose content moved otherwise: a layer whose offset changed by part of a
+// device pixel, or one whose id is not alone in a frame.
+void compare_layers(std::span<const ScenePainter::LayerState> was,
+                    std::span<const ScenePainter::LayerState> is, qreal scale,
+                    std::vector<Moved>& moved, std::vector<QRect>& changed) {
+    auto bounds_of = [](const ScenePainter::LayerState& l) {
+        return outer_rect(
+            QRectF(l.bounds.left(), l.bounds.top(), l.bounds.width(), l.bounds.height()));
+    };
+    auto same = [](const ScenePainter::LayerState& a, const ScenePainter::LayerState& b) {
+        return a.bounds == b.bounds && a.offset == b.offset && a.outermost == b.outermost;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < was.size() || j < is.size()) {
+        const std::uint64_t id = std::min(i < was.size() ? was[i].id : UINT64_MAX,
+                                          j < is.size() ? is[j].id : UINT64_MAX);
+        std::size_t i_end = i;
+        while (i_end < was.size() && was[i_end].id == id) {
+            ++i_end;
+        }
+        std::size_t j_end = j;
+        while (j_end < is.size() && is[j_end].id == id) {
+            ++j_end;
+        }
+        const auto old_ones = was.subspan(i, i_end - i);
+        const auto new_ones = is.subspan(j, j_end - j);
+        if (old_ones.size() == 1 && new_ones.size() == 1) {
+            const auto& a = old_ones[0];
+            const auto& b = new_ones[0];
+            if (a.offset != b.offset) {
+                if (movable(a, b, scale)) {
+                    moved.push_back({id, b.bounds, bounds_of(b), b.offset - a.offset});
+                } else {
+                    changed.push_back(bounds_of(a));
+                    changed.push_back(bounds_of(b));
+                }
+            }
+        } else if (!old_ones.empty() && !new_ones.empty() &&
+                   !std::ranges::equal(old_ones, new_ones, same)) {
+            for (const auto& layer : old_ones) {
+                changed.push_back(bounds_of(layer));
+            }
+            for (const auto& layer : new_ones) {
+                changed.push_back(bounds_of(layer));
+            }
+        }
+        i = i_end;
+        j = j_end;
+    }
+    // Layers that overlap and move apart cannot both be moved.
+    std::vector<bool> apart(moved.size(), false);
+    for (std::size_t a = 0; a < moved.size(); ++a) {
+        for (std::size_t b = a + 1; b < moved.size(); ++b) {
+            if (moved[a].by != moved[b].by && moved[a].area.intersects(moved[b].area)) {
+                apart[a] = apart[b] = true;
+            }
+        }
+    }
+    for (std::size_t k = moved.size(); k-- > 0;) {
+        if (apart[k]) {
+            changed.push_back(moved[k].area);
+            moved.erase(moved.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+}
+
+}  // namespace
+
+QRegion ScenePainter::damage(const Scene& scene, Repaint mode, qreal scale) {
     const QSize size(static_cast<int>(std::ceil(scene.viewport.width)),
                      static_cast<int>(std::ceil(scene.viewport.height)));
     const QRect whole(QPoint(0, 0), size);
+    moves_.clear();
     // The frame before becomes `last`; its buffer is reused next time.
     std::swap(last_, previous_);
+    std::swap(layers_, previous_layers_);
     std::vector<Footprint>& last = previous_;
     std::vector<Footprint>& next = last_;
+    content_shifts(scene, shifts_);
+    outer_layers(scene, outer_);
+    layers_of(scene, outer_, layers_);
     next.resize(scene.primitives.size());
     for (std::size_t i = 0; i < next.size(); ++i) {
-        next[i].key = content_key(scene.primitives[i], scene);
+        const Primitive& primitive = scene.primitives[i];
+        next[i].key = content_key(primitive, scene, shifts_);
+        next[i].layer = outer_[primitive.mask];
     }
     footprints_ready_ = true;
     const bool resized = std::exchange(last_size_, size) != size;
@@ -1233,23 +1454,41 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
         measure_all();
         return whole;
     }
+    std::vector<QRect> changed;
+    std::vector<Moved> moved;
+    compare_layers(previous_layers_, layers_, scale, moved, changed);
+    // Content that scrolled keeps its key but not its place.
+    const bool scrolled = !moved.empty() || !changed.empty();
     // Most frames change a few primitives in place: what the two frames
     // share at the start and at the end matches one to one, and keeps its
     // area (an equal key is equal content in an equal clip).
+    constexpr std::uint32_t NONE = UINT32_MAX;
+    std::vector<std::uint32_t>& match = match_;
+    match.assign(next.size(), NONE);
     std::size_t prefix = 0;
     const std::size_t shorter = std::min(last.size(), next.size());
     while (prefix < shorter && last[prefix].key == next[prefix].key) {
-        next[prefix].area = last[prefix].area;
+        match[prefix] = static_cast<std::uint32_t>(prefix);
         ++prefix;
     }
     std::size_t suffix = 0;
     while (suffix < shorter - prefix &&
            last[last.size() - 1 - suffix].key == next[next.size() - 1 - suffix].key) {
-        next[next.size() - 1 - suffix].area = last[last.size() - 1 - suffix].area;
+        match[next.size() - 1 - suffix] = static_cast<std::uint32_t>(last.size() - 1 - suffix);
         ++suffix;
     }
-    for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
-        next[i].area = area_of(scene.primitives[i], scene);
+    if (scrolled) {
+        measure_all();
+    } else {
+        for (std::size_t i = 0; i < prefix; ++i) {
+            next[i].area = last[i].area;
+        }
+        for (std::size_t k = 0; k < suffix; ++k) {
+            next[next.size() - 1 - k].area = last[last.size() - 1 - k].area;
+        }
+        for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
+            next[i].area = area_of(scene.primitives[i], scene);
+        }
     }
     // In between, each primitive matches the first unmatched equal one of
     // the last frame. A match must come later in paint order than the match
@@ -1265,7 +1504,12 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     std::vector<std::uint32_t>& taken = taken_;
     taken.assign(olds.size(), 0);
     std::vector<bool> matched(last.size(), false);
-    std::vector<QRect> changed;
+    for (std::size_t i = 0; i < prefix; ++i) {
+        matched[i] = true;
+    }
+    for (std::size_t k = 0; k < suffix; ++k) {
+        matched[last.size() - 1 - k] = true;
+    }
     std::size_t next_old = 0;
     for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
         const Footprint& f = next[i];
@@ -1276,6 +1520,7 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
             olds[candidate].second >= next_old) {
             next_old = olds[candidate].second + 1;
             matched[olds[candidate].second] = true;
+            match[i] = olds[candidate].second;
             ++taken[start];
         } else if (!f.area.isEmpty()) {
             changed.push_back(f.area);
@@ -1284,6 +1529,50 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     for (std::size_t i = prefix; i < last.size() - suffix; ++i) {
         if (!matched[i] && !last[i].area.isEmpty()) {
             changed.push_back(last[i].area);
+            for (const Moved& layer : moved) {
+                if (last[i].area.intersects(layer.area)) {
+                    changed.push_back(layer.carried(last[i].area));
+                }
+            }
+        }
+    }
+    // A moved layer: the strip its pixels left, and what lies over or
+    // under it without moving with it, where it was (and where the move
+    // carried its pixels) and where it is. A plain opaque fill under all of
+    // the layer looks the same after the move.
+    // Another layer that moved as far moves what it holds along, but for
+    // the strip where the move carried its pixels past its edges.
+    for (const Moved& layer : moved) {
+        const QRegion left =
+            QRegion(layer.area) -
+            QRegion(inner_rect(QRectF(layer.area).translated(layer.by.x, layer.by.y)));
+        changed.insert(changed.end(), left.begin(), left.end());
+        for (const Moved& other : moved) {
+            if (other.id != layer.id && other.by == layer.by) {
+                const QRegion past = QRegion(layer.carried(other.area)) - QRegion(other.area);
+                changed.insert(changed.end(), past.begin(), past.end());
+            }
+        }
+        auto moves_along = [&](std::uint64_t id) {
+            return id == layer.id || std::ranges::any_of(moved, [&](const Moved& other) {
+                       return other.id == id && other.by == layer.by;
+                   });
+        };
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (match[i] == NONE || (next[i].layer != 0 && moves_along(next[i].layer))) {
+                continue;
+            }
+            const Primitive& primitive = scene.primitives[i];
+            const QRect& was = last[match[i]].area;
+            // What another layer moved otherwise was elsewhere before.
+            const bool over = reaches_into(primitive, scene, layer.bounds) ||
+                              (next[i].layer != 0 && was.intersects(layer.area));
+            if (!over || plain_cover(primitive, scene, layer.bounds, layer.by)) {
+                continue;
+            }
+            changed.push_back(was);
+            changed.push_back(layer.carried(was));
+            changed.push_back(next[i].area);
         }
     }
     // Most of the window changed: one full repaint is cheaper than many
@@ -1304,7 +1593,22 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode) {
     for (const QRect& rect : region) {
         area += static_cast<double>(rect.width()) * rect.height();
     }
-    return area > window_area / 2 ? QRegion(whole) : region;
+    if (area > window_area / 2) {
+        return whole;
+    }
+    // Layers that move as far move together, once: the pixels that stay
+    // inside their layer.
+    for (const Moved& layer : moved) {
+        const QRect kept =
+            inner_rect(QRectF(layer.area).translated(-layer.by.x, -layer.by.y)) & layer.area;
+        auto same = std::ranges::find(moves_, layer.by, &LayerMove::by);
+        if (same == moves_.end()) {
+            moves_.push_back({QRegion(kept), layer.by});
+        } else {
+            same->area += kept;
+        }
+    }
+    return region;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,14 @@ struct PaintStats {
     std::uint64_t texts_copied = 0;  // text runs copied from their kept images
 };
 
+// Scroll layers' pixels to move before a frame is painted: those inside
+// `area` go `by` further (whole pixels of the damage's scale), each staying
+// inside its layer.
+struct LayerMove {
+    QRegion area;
+    Point by;
+};
+
 // Replays a window's scenes with QPainter, frame after frame. It keeps what
 // makes a frame cheap: the previous frame's primitives (to repaint only what
 // changed), blurred shadows as nine-slice images, large paths (waveforms)
@@ -72,8 +81,21 @@ public:
     // What has to be painted of `scene`, in its coordinates: the primitives
     // that differ from the last scene given, where they are now and where
     // they were; the whole viewport for the first scene, after a resize, for
-    // Repaint::Full, or when the change covers most of it.
-    QRegion damage(const Scene& scene, Repaint mode);
+    // Repaint::Full, or when the change covers most of it. A scroll layer
+    // whose offset alone changed, by whole pixels of the `scale` given,
+    // counts on its pixels being moved (moves()): then only the strip the
+    // move left and what is not in the layer but over or under it count.
+    QRegion damage(const Scene& scene, Repaint mode, qreal scale = 1);
+    // The moves the last damage() counted on, to be made on the last
+    // frame's pixels before paint() (QBackingStore::scroll).
+    const std::vector<LayerMove>& moves() const { return moves_; }
+    // A scroll layer as a frame had it.
+    struct LayerState {
+        std::uint64_t id;
+        Bounds bounds;
+        Point offset;
+        bool outermost;
+    };
     // Paints the scene inside `region` (cleared first), device pixels at
     // the painter's device scale; ends the frame of the caches.
     void paint(const Scene& scene, QPainter& painter, const QRegion& region);
@@ -97,9 +119,17 @@ private:
     struct Footprint {
         std::uint64_t key;
         QRect area;
+        std::uint64_t layer;  // the outermost scroll layer it lies in, or 0
     };
     std::vector<Footprint> last_;
     std::vector<Footprint> previous_;
+    std::vector<LayerState> layers_;
+    std::vector<LayerState> previous_layers_;
+    std::vector<LayerMove> moves_;
+    // Kept between frames for their capacity.
+    std::vector<Point> shifts_;
+    std::vector<std::uint64_t> outer_;
+    std::vector<std::uint32_t> match_;
     // Kept between frames for their capacity.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;
     std::vector<std::uint32_t> taken_;

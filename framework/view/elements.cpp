@@ -322,7 +322,22 @@ void Div::paint(Window& window, App& app) {
     if (style.clips()) {
         canvas.push_mask(bounds_, style.corner_radii);
     }
+    // The content of a scroll container is a scroll layer; its scroll bar
+    // stays where it is.
+    std::optional<ScrollLayerMark> layer = style.rare_looks->scroll_layer;
+    if (const ScrollHandle* scroll = scroll_in_force(); scroll != nullptr) {
+        layer = ScrollLayerMark{scroll->layer_id(), {-scroll->offset().x, -scroll->offset().y}};
+    }
+    if (!style.clips()) {
+        layer.reset();
+    }
+    if (layer) {
+        canvas.push_scroll_layer(bounds_, layer->id, layer->offset);
+    }
     for_each_prefetching(children_, [&](AnyElement& child) { child.paint(window, app); });
+    if (layer) {
+        canvas.pop_mask();
+    }
     if (scroll_in_force() != nullptr) {
         paint_scrollbar(window);
     }
@@ -570,11 +585,17 @@ void UniformList::paint(Window& window, App& app) {
     canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
                  style.border_color, style.border_style});
     canvas.push_mask(bounds_, style.corner_radii);
+    if (scroll_) {
+        canvas.push_scroll_layer(bounds_, scroll_->layer_id(), {0, -scroll_->offset().y});
+    }
     frame.push_id(id_);
     for (AnyElement& row : rows_) {
         row.paint(window, app);
     }
     frame.pop_id();
+    if (scroll_) {
+        canvas.pop_mask();
+    }
     canvas.pop_mask();
     canvas.pop_opacity();
 }

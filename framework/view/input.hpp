@@ -177,6 +177,10 @@ public:
     // Where the pointer holds the vertical thumb, from the thumb's top.
     std::optional<float>& thumb_grab() const { return state_->thumb_grab; }
 
+    // Names what the handle scrolls as a scroll layer of the scene, the
+    // same from frame to frame.
+    std::uint64_t layer_id() const { return reinterpret_cast<std::uintptr_t>(state_.get()); }
+
     friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) {
         return a.state_ == b.state_;
     }

@@ -51,7 +51,7 @@ void Scene::clear(Size size) {
     primitives.clear();
     masks.clear();
     Bounds window{{0, 0}, size};
-    masks.push_back({window, window, {}, 0});
+    masks.push_back({window, window, {}, 0, 0, {}});
 }
 
 void Canvas::begin_frame(Size viewport) {
@@ -131,8 +131,15 @@ void Canvas::glyphs(GlyphRun run) {
 void Canvas::push_mask(const Bounds& bounds, const Corners& radii) {
     std::uint32_t parent = mask_stack_.back();
     Bounds clipped = scene_.masks[parent].bounds.intersect(bounds);
-    scene_.masks.push_back({clipped, bounds, radii.clamped_to(bounds.size), parent});
+    scene_.masks.push_back({clipped, bounds, radii.clamped_to(bounds.size), parent, 0, {}});
     mask_stack_.push_back(static_cast<std::uint32_t>(scene_.masks.size() - 1));
+}
+
+void Canvas::push_scroll_layer(const Bounds& bounds, std::uint64_t layer, Point offset) {
+    push_mask(bounds);
+    ContentMask& mask = scene_.masks.back();
+    mask.layer = layer;
+    mask.layer_offset = offset;
 }
 
 void Canvas::pop_mask() {

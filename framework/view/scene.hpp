@@ -98,12 +98,17 @@ struct GlyphRun {
 };
 
 // A content mask: the rectangle in force (already intersected with the
-// masks outside it) and the rounded clip this mask adds.
+// masks outside it) and the rounded clip this mask adds. A scroll layer's
+// mask (`layer` not 0, the same from frame to frame) says that what lies
+// under it is painted moved by `layer_offset`: a back end may move the
+// pixels it painted when only the offset changed.
 struct ContentMask {
     Bounds bounds;
     Bounds own;
     Corners radii;
     std::uint32_t parent = 0;
+    std::uint64_t layer = 0;
+    Point layer_offset;
 };
 
 using PrimitiveKind =
@@ -141,6 +146,10 @@ public:
 
     // Masks intersect with the one in force.
     void push_mask(const Bounds& bounds, const Corners& radii = {});
+    // A square mask whose content scrolls: `layer` names it from frame to
+    // frame, `offset` is how far its content is moved (negative as it
+    // scrolls down or right).
+    void push_scroll_layer(const Bounds& bounds, std::uint64_t layer, Point offset);
     void pop_mask();
     const Bounds& mask_bounds() const { return scene_.masks[mask_stack_.back()].bounds; }
     std::uint32_t mask_index() const { return mask_stack_.back(); }

@@ -217,9 +217,17 @@ struct RareLayout {
 };
 
 // Looks most elements leave alone.
+// Content laid out already moved by a scroll of its own (`offset`), marked
+// as the scroll layer `id` so that a back end can move its pixels.
+struct ScrollLayerMark {
+    std::uint64_t id = 0;
+    Point offset;
+};
+
 struct RareLooks {
     std::vector<BoxShadow> shadows;
     std::optional<Cursor> cursor;
+    std::optional<ScrollLayerMark> scroll_layer;  // with overflow hidden
 };
 
 // Everything an element's own style can say about layout and looks. What

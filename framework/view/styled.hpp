@@ -309,6 +309,12 @@ public:
         return set([=](Style& s) { s.rare_looks.mut().cursor = c; });
     }
     D&& cursor_pointer() && { return std::move(*this).cursor(Cursor::PointingHand); }
+    // What the element clips (overflow hidden) is content that a scroll of
+    // the view's own moved by `offset`: the scroll layer `id`.
+    D&& scroll_layer(std::uint64_t id, Point offset) && {
+        return set(
+            [=](Style& s) { s.rare_looks.mut().scroll_layer = ScrollLayerMark{id, offset}; });
+    }
 
     // ---- text, inherited by what is inside
     D&& text_size(float v) && { return std::move(*this).text_size(Length::px(v)); }

@@ -152,7 +152,7 @@ TEST_F(ScenePainter, QuadBordersSitInsideTheBoundsAndCornersStayClear) {
 TEST_F(ScenePainter, ContentMasksClipWithRoundedCorners) {
     Scene scene;
     scene.clear({40, 40});
-    scene.masks.push_back({{{10, 10}, {20, 20}}, {{10, 10}, {20, 20}}, Corners::all(10), 0});
+    scene.masks.push_back({{{10, 10}, {20, 20}}, {{10, 10}, {20, 20}}, Corners::all(10), 0, 0, {}});
     scene.primitives.push_back({Quad::filled({{0, 0}, {40, 40}}, rgb(0x0000ff)), 0, 1});
     QImage image = qt::render_scene(scene);
     expect_near(image.pixelColor(20, 20), rgb(0x0000ff));
@@ -417,7 +417,7 @@ TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
         column.border_widths = {1, 1, 1, 1};
         column.border_color = hex("#D0D7DE");
         scene.primitives.push_back({column, 0, 0});
-        scene.masks.push_back({{{0, 20}, {320, 140}}, {{0, 20}, {320, 140}}, {}, 0});
+        scene.masks.push_back({{{0, 20}, {320, 140}}, {{0, 20}, {320, 140}}, {}, 0, 0, {}});
         const auto clip = static_cast<std::uint32_t>(scene.masks.size() - 1);
         scene.primitives.push_back(
             {Quad::filled({{0, 30 + dy}, {320, 100}}, hex("#FFFFFF")), 0, clip});

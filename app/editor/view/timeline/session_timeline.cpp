@@ -493,6 +493,8 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
             paint.strip(track, open->second, top, colour);
         }
     }
+    picture.lane_items_end = picture.items.size();
+    picture.lane_labels_end = picture.labels.size();
     if (y < in.height) {
         picture.drop_zone_top = y + 10;
     }
@@ -521,6 +523,31 @@ namespace {
 
 constexpr ui::text_style::Preset SMALL{12, 16, 400};
 constexpr ui::text_style::Preset SMALL_STRONG{12, 16, 600};
+
+// The scroll layers of the lanes' canvas and of their labels: a vertical
+// scroll moves their pixels.
+constexpr std::uint64_t LANES_LAYER = 0x74'6c'2d'6c'61'6e'65'73;   // "tl-lanes"
+constexpr std::uint64_t LABELS_LAYER = 0x74'6c'2d'6c'61'62'65'6c;  // "tl-label"
+
+fw::Bounds lanes_area(fw::Bounds canvas) {
+    return {{canvas.left() + HEADER_WIDTH, canvas.top() + RULER_HEIGHT},
+            {std::max(canvas.width() - HEADER_WIDTH, 0.0f),
+             std::max(canvas.height() - RULER_HEIGHT, 0.0f)}};
+}
+
+// The canvas's fill, the lanes in their scroll layer, then the ruler and
+// what lies over the lanes.
+void paint_timeline(std::span<const CanvasItem> items, std::size_t lanes_end, float lane_scroll,
+                    fw::Bounds bounds, fw::Window& window) {
+    const std::size_t fill = std::min<std::size_t>(1, items.size());
+    const std::size_t end = std::clamp(lanes_end, fill, items.size());
+    paint_items(items.first(fill), bounds, window);
+    fw::Canvas& canvas = fw::canvas_of(window);
+    canvas.push_scroll_layer(lanes_area(bounds), LANES_LAYER, {0, -lane_scroll});
+    paint_items(items.subspan(fill, end - fill), bounds, window);
+    canvas.pop_mask();
+    paint_items(items.subspan(end), bounds, window);
+}
 
 template <class Event, class Slot>
 auto forwarding(const fw::WeakEntity<Editor>& editor, Slot slot) {
@@ -599,7 +626,7 @@ fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& p
             .id("drop-zone")
             .absolute()
             .top(top)
-            .left(HEADER_WIDTH + 16)
+            .left(16)
             .right(16)
             .h(44)
             .rounded(8)
@@ -664,11 +691,8 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
     if (made == document.caches.media_peaks.end() || !made->second) {
         return nullptr;
     }
-    TileCacheGlobal::OwnedPeaks& owned = store.peaks[media_owner(document, media)];
-    if (owned.made_from != made->second.get()) {
-        owned = {made->second.get(), summary_levels(*made->second)};
-    }
-    return &owned.cache;
+    return &store.peaks.get(media_owner(document, media), made->second.get(),
+                            [&] { return summary_levels(*made->second); });
 }
 
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
@@ -711,6 +735,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     const session::Session session = *document.history.session();
     TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
     store.released.clear();
+    store.peaks.trim();  // before this render holds any
 
     fw::TextStyle label_style = fw::text_style(window);
     label_style.size = SMALL.size;
@@ -779,17 +804,39 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
             .child(fw::canvas([handle](fw::Bounds bounds, fw::Window& w,
                                        fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
-                              [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
-                                  paint_items(*items, bounds, w);
+                              [handle, items, lanes_end = picture.lane_items_end,
+                               lane_scroll = document.view.lane_scroll](fw::Bounds bounds,
+                                                                        fw::Window& w, fw::App&) {
+                                  paint_timeline(*items, lanes_end, lane_scroll, bounds, w);
                                   carry_drags(handle, w);
                               })
                        .size_full());
     const ui::palette::Palette& palette = ui::palette::current(app);
-    for (TimelineLabel& label : picture.labels) {
-        mix = std::move(mix).child(label_element(label, palette));
+    // The lanes' labels and the drop zone, placed from the lanes' corner.
+    fw::Div lane_labels = fw::div()
+                              .absolute()
+                              .left(HEADER_WIDTH)
+                              .top(RULER_HEIGHT)
+                              .right(0)
+                              .bottom(0)
+                              .overflow_hidden()
+                              .scroll_layer(LABELS_LAYER, {0, -document.view.lane_scroll});
+    for (std::size_t i = 0; i < picture.labels.size(); ++i) {
+        TimelineLabel& label = picture.labels[i];
+        if (i < picture.lane_labels_end) {
+            label.left -= HEADER_WIDTH;
+            label.top -= RULER_HEIGHT;
+            lane_labels = std::move(lane_labels).child(label_element(label, palette));
+        }
     }
     if (picture.drop_zone_top) {
-        mix = std::move(mix).child(drop_zone(*picture.drop_zone_top, picture.any_clip, palette));
+        lane_labels =
+            std::move(lane_labels)
+                .child(drop_zone(*picture.drop_zone_top - RULER_HEIGHT, picture.any_clip, palette));
+    }
+    mix = std::move(mix).child(std::move(lane_labels));
+    for (std::size_t i = picture.lane_labels_end; i < picture.labels.size(); ++i) {
+        mix = std::move(mix).child(label_element(picture.labels[i], palette));
     }
     for (const SessionMarkerFlag& flag : picture.flags) {
         mix = std::move(mix).child(flag_element(flag, handle));

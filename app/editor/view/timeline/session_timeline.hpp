@@ -107,6 +107,10 @@ struct TimelinePicture {
     // The number of lanes drawn and of clip tiles drawn.
     std::size_t lanes_drawn = 0;
     std::size_t tiles_drawn = 0;
+    // The items after the canvas's fill up to here, and the labels up to
+    // here, belong to the lanes: they scroll with them.
+    std::size_t lane_items_end = 0;
+    std::size_t lane_labels_end = 0;
 };
 
 // The media of the clips that a frame of `input` shows, sorted, each once.

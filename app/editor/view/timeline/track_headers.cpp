@@ -28,6 +28,7 @@ using namespace session_view;
 namespace menu = ui::components::menu;
 
 constexpr float COLUMN_WIDTH = 232;
+constexpr std::uint64_t HEADERS_LAYER = 0x74'6c'2d'68'65'61'64'73;  // "tl-heads"
 constexpr float LOUD = 0.95f;
 
 const fw::Hsla MUTE_ON = fw::hsla(0.125f, 1.0f, 0.4392157f, 1);
@@ -409,16 +410,26 @@ fw::AnyElement track_headers(const HeaderInput& in, const fw::WeakEntity<Editor>
                                              .child(text::fill(TimelineTexts::current().track_count,
                                                                {{"n", std::to_string(count)}})),
                                          {12, 16, 600}));
-    float y = RULER_HEIGHT - in.lane_scroll;
+    // The headers scroll with the lanes, as a scroll layer of their own
+    // under the track count, placed from its corner.
+    fw::Div rows = fw::div()
+                       .absolute()
+                       .left(0)
+                       .top(RULER_HEIGHT)
+                       .w(COLUMN_WIDTH)
+                       .h(std::max(in.height - RULER_HEIGHT, 0.0f))
+                       .overflow_hidden()
+                       .scroll_layer(HEADERS_LAYER, {0, -in.lane_scroll});
+    float y = -in.lane_scroll;
     for (std::size_t i = 0; i < count; ++i) {
         const session::Track& track = *(*session.tracks)[i];
         const float h = in.lanes.contains(track.id) ? LANE_HEIGHT + STRIP_HEIGHT : LANE_HEIGHT;
-        if (y <= in.height && y + h >= RULER_HEIGHT) {
-            column = std::move(column).child(header_of(in, i, y, editor, window, app));
+        if (y + RULER_HEIGHT <= in.height && y + h >= 0) {
+            rows = std::move(rows).child(header_of(in, i, y, editor, window, app));
         }
         y += h;
     }
-    return fw::into_any_element(std::move(column));
+    return fw::into_any_element(std::move(column).child(std::move(rows)));
 }
 
 }  // namespace sound_app::editor::view

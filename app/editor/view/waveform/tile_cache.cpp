@@ -1,5 +1,8 @@
 #include "app/editor/view/waveform/tile_cache.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace sound_app::editor::view {
 
 namespace {
@@ -44,6 +47,36 @@ std::vector<fw::Image> TileCache::insert(const TileKey& key, fw::Image image) {
     by_stamp_.emplace(stamp, key);
     stored_ += bytes;
     return evicted;
+}
+
+std::uint64_t OwnedPeaksStore::bytes_of(const peaks::Cache& cache) {
+    std::uint64_t bytes = 0;
+    for (const peaks::Level& level : cache) {
+        for (const std::vector<peaks::Block>& channel : level.channels) {
+            bytes += channel.size() * sizeof(peaks::Block);
+        }
+    }
+    return bytes;
+}
+
+void OwnedPeaksStore::trim() {
+    if (stored_ <= budget_) {
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> by_use;  // (stamp, owner)
+    by_use.reserve(entries_.size());
+    for (const auto& [owner, entry] : entries_) {
+        by_use.emplace_back(entry.stamp, owner);
+    }
+    std::ranges::sort(by_use);
+    for (const auto& [stamp, owner] : by_use) {
+        if (stored_ <= budget_) {
+            break;
+        }
+        const auto entry = entries_.find(owner);
+        stored_ -= entry->second.bytes;
+        entries_.erase(entry);
+    }
 }
 
 }  // namespace sound_app::editor::view

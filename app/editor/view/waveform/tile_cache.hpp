@@ -73,17 +73,58 @@ struct TileSource {
     double overview_zoom = 0;  // the overview's frames per column, which follow the length
 };
 
+inline constexpr std::uint64_t PEAKS_BUDGET = 0x4000000;  // 64 MiB
+
+// Each owner's peaks in the columns' form, with what they were made of,
+// under a byte budget: trim() lets the least recently used go until the
+// rest fits (a session may show thousands of media in turn).
+class OwnedPeaksStore {
+public:
+    OwnedPeaksStore() = default;
+    explicit OwnedPeaksStore(std::uint64_t budget) : budget_(budget) {}
+
+    // The owner's peaks converted from `made_from`, by `convert` when they
+    // are not kept; valid until the next trim().
+    template <class Convert>
+    const peaks::Cache& get(std::uint64_t owner, const void* made_from, Convert convert) {
+        Entry& entry = entries_[owner];
+        if (entry.made_from != made_from) {
+            stored_ -= entry.bytes;
+            entry.cache = convert();
+            entry.made_from = made_from;
+            entry.bytes = bytes_of(entry.cache);
+            stored_ += entry.bytes;
+        }
+        entry.stamp = ++uses_;
+        return entry.cache;
+    }
+    // Lets the least recently used go until the rest fits the budget.
+    void trim();
+
+    std::uint64_t stored_bytes() const { return stored_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        const void* made_from = nullptr;
+        peaks::Cache cache;
+        std::uint64_t bytes = 0;
+        std::uint64_t stamp = 0;
+    };
+    static std::uint64_t bytes_of(const peaks::Cache& cache);
+
+    std::map<std::uint64_t, Entry> entries_;
+    std::uint64_t budget_ = PEAKS_BUDGET;
+    std::uint64_t stored_ = 0;
+    std::uint64_t uses_ = 0;
+};
+
 // An app global: the tile cache of the editor's views, the images it let
 // go (dropped by the next render), each owner's last complete source, and
 // the documents the waveform view has fitted.
 struct TileCacheGlobal {
     TileCache cache;
-    // Each owner's peaks in the columns' form, with what they were made of.
-    struct OwnedPeaks {
-        const void* made_from = nullptr;
-        peaks::Cache cache;
-    };
-    std::map<std::uint64_t, OwnedPeaks> peaks;
+    OwnedPeaksStore peaks;
     std::vector<fw::Image> released;
     std::map<std::uint64_t, TileSource> last_complete;
     std::set<std::uint64_t> fitted;

@@ -436,11 +436,8 @@ const peaks::Cache* current_peaks(const OpenDocument& document, const audio::Aud
     if (!made || !made->peaks || !made->made_from || &made->made_from->buffer() != &audio) {
         return nullptr;
     }
-    TileCacheGlobal::OwnedPeaks& owned = store.peaks[document.id];
-    if (owned.made_from != made->peaks.get()) {
-        owned = {made->peaks.get(), summary_levels(*made->peaks)};
-    }
-    return &owned.cache;
+    return &store.peaks.get(document.id, made->peaks.get(),
+                            [&] { return summary_levels(*made->peaks); });
 }
 
 std::vector<CanvasItem> paint_order(WaveformPicture& picture) {
@@ -528,6 +525,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     }
     TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
     store.released.clear();  // the images the cache let go last frame
+    store.peaks.trim();      // before this render holds any
 
     const CanvasBounds canvas = read.canvas;
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;

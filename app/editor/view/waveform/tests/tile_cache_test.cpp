@@ -1,5 +1,6 @@
 // The tile cache: hits by every key field, least recently used eviction
-// within the budget, replacement under an equal key.
+// within the budget, replacement under an equal key. The converted peaks
+// kept per owner stay within their budget over a session of many media.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -76,6 +77,46 @@ TEST(TileCache, AnEqualKeyReplacesTheEntry) {
     EXPECT_EQ(cache.find(key(0)), second);
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(cache.stored_bytes(), 4u * 4 * 4);
+}
+
+// Peaks of `blocks` blocks in one channel at one level.
+peaks::Cache peaks_of(std::size_t blocks) {
+    return {peaks::Level{256, {std::vector<peaks::Block>(blocks)}}};
+}
+
+TEST(OwnedPeaksStore, ASessionOfManyMediaStaysWithinTheBudget) {
+    // 1 KiB of peaks per media, room for eight.
+    constexpr std::uint64_t BUDGET = 8 * 1024;
+    OwnedPeaksStore store(BUDGET);
+    std::vector<int> made_of(1000);
+    int conversions = 0;
+    auto show = [&](std::uint64_t media) {
+        return store.get(media, &made_of[media], [&] {
+            ++conversions;
+            return peaks_of(256);
+        });
+    };
+    // A render shows four media; the session scrolls through a thousand.
+    for (std::uint64_t first = 0; first + 4 <= made_of.size(); first += 2) {
+        store.trim();
+        for (std::uint64_t media = first; media < first + 4; ++media) {
+            EXPECT_EQ(show(media)[0].channels[0].size(), 256u);
+        }
+        ASSERT_LE(store.stored_bytes(), BUDGET + 4 * 1024) << "after media " << first;
+    }
+    store.trim();
+    EXPECT_LE(store.stored_bytes(), BUDGET);
+    EXPECT_LE(store.size(), 8u);
+    // The media last shown were kept: showing them again converts nothing.
+    const int before = conversions;
+    for (std::uint64_t media = 996; media < 1000; ++media) {
+        (void)show(media);
+    }
+    EXPECT_EQ(conversions, before);
+    // Peaks made anew for a media replace its old ones.
+    int newer = 0;
+    (void)store.get(999, &newer, [] { return peaks_of(512); });
+    EXPECT_EQ(store.get(999, &newer, [] { return peaks_of(1); })[0].channels[0].size(), 512u);
 }
 
 }  // namespace
