@@ -149,7 +149,8 @@ void RealWindow::type(std::string_view text) {
     for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
         // Qt names a Latin-1 key by the code of its capital: Qt::Key_A is
         // 'A', Qt::Key_Minus '-', Qt::Key_ParenLeft '('.
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) ||
+            c.unicode() > 0xff) {
             std::fprintf(stderr, "RealWindow::type: U+%04X has no key here\n", c.unicode());
             std::abort();
         }
