@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <string_view>
 
 #include "framework/qt/qt_window.hpp"
 #include "framework/view/window_frame.hpp"
@@ -137,29 +140,28 @@ void RealWindow::click_at(Point at, Qt::KeyboardModifiers modifiers) {
 
 namespace {
 
-int key_of(char c) {
-    if (c >= 'a' && c <= 'z') {
-        return Qt::Key_A + (c - 'a');
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return Qt::Key_A + (c - 'A');
-    }
-    if (c >= '0' && c <= '9') {
-        return Qt::Key_0 + (c - '0');
-    }
-    return c == ' ' ? Qt::Key_Space : 0;
-}
+// The characters a US keyboard types with Shift held.
+constexpr std::string_view SHIFTED = "~!@#$%^&*()_+{}|:\"<>?";
 
 }  // namespace
 
 void RealWindow::type(std::string_view text) {
-    for (char c : text) {
-        const QString s(QChar::fromLatin1(c));
-        const Qt::KeyboardModifiers modifiers =
-            c >= 'A' && c <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier;
-        QKeyEvent down(QEvent::KeyPress, key_of(c), modifiers, s);
+    for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+        // Qt names a Latin-1 key by the code of its capital: Qt::Key_A is
+        // 'A', Qt::Key_Minus '-', Qt::Key_ParenLeft '('.
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) ||
+            c.unicode() > 0xff) {
+            std::fprintf(stderr, "RealWindow::type: U+%04X has no key here\n", c.unicode());
+            std::abort();
+        }
+        const QChar capital = c.toUpper();
+        const int key = capital.unicode() <= 0xff ? capital.unicode() : c.unicode();
+        const bool shifted = c.isUpper() || (c.unicode() < 0x80 &&
+                                             SHIFTED.find(c.toLatin1()) != std::string_view::npos);
+        const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, QString(c));
         QCoreApplication::sendEvent(window_, &down);
-        QKeyEvent up(QEvent::KeyRelease, key_of(c), modifiers, s);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(c));
         QCoreApplication::sendEvent(window_, &up);
     }
 }

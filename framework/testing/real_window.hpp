@@ -57,7 +57,9 @@ public:
     [[nodiscard]] bool click(std::initializer_list<ElementId> tail,
                              std::chrono::milliseconds limit = 10000ms);
     void click_at(Point at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // ASCII text typed key by key into whatever holds the focus.
+    // Text typed key by key into whatever holds the focus, as on a US
+    // keyboard (Shift for capitals and for "(", ":" and the like); UTF-8
+    // within Latin-1, anything else is fatal.
     void type(std::string_view text);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

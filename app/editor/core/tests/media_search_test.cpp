@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/job_fixture.hpp"
@@ -23,34 +24,51 @@ void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-struct SearchFixture : testing::JobFixture {
-    SearchFixture() {
-        fs::create_directories(project());
-        write(project() / "voice.wav", std::string(4096, 'v'));
-        auto media = session::MediaRef::from_path(1, project() / "voice.wav", project());
-        EXPECT_TRUE(media);
+// A project folder in a scratch folder, and its show: a session of one
+// dialogue track, its ids clear of the media's.
+struct ProjectFixture : testing::JobFixture {
+    ProjectFixture() { fs::create_directories(project()); }
+
+    static session::Session voice_session() {
         session::Session session(44100);
         session.add_track("Voice", session::TrackKind::Dialogue);
         session.next_id = 10;
-        session.intern_media(*media);
-        session.add_clip(0, 1, "voice", 0, 44100);
+        return session;
+    }
+    // Opens `session` as the project's show, then runs `after` on it.
+    void open_show(session::Session session, const std::function<void(OpenDocument&)>& after = {}) {
         update([&](Editor& e, EditorContext& cx) {
             e.push_document(
                 cx,
                 OpenDocument(document::Document(std::move(session)), project() / "show.zsound",
                              "show", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
-            e.active_document()->caches.failed_media = {1};
+            if (after) {
+                after(*e.active_document());
+            }
         });
         run_jobs();
-        log->clear();
     }
     fs::path project() const { return scratch.path() / "project"; }
+
+    base::testing_support::ScratchFolder scratch;
+};
+
+struct SearchFixture : ProjectFixture {
+    SearchFixture() {
+        write(project() / "voice.wav", std::string(4096, 'v'));
+        auto media = session::MediaRef::from_path(1, project() / "voice.wav", project());
+        EXPECT_TRUE(media);
+        session::Session session = voice_session();
+        session.intern_media(*media);
+        session.add_clip(0, 1, "voice", 0, 44100);
+        open_show(std::move(session),
+                  [](OpenDocument& document) { document.caches.failed_media = {1}; });
+        log->clear();
+    }
     const session::MediaRef& media() const {
         return *(*read().active_document()->history.session()->media)[0];
     }
-
-    base::testing_support::ScratchFolder scratch;
 };
 
 TEST(MediaSearch, TwentyThousandFilesAreSearchedInTheBackgroundAndOnlyTheSameAudioIsTaken) {
@@ -106,21 +124,18 @@ TEST(MediaSearch, AResultForADocumentNoLongerInFrontIsDropped) {
 
 // Sessions whose media moved where no search looks, with the real media
 // check: a tone per file, in the project folder, moved elsewhere.
-struct CheckedFixture : testing::JobFixture {
+struct CheckedFixture : ProjectFixture {
     CheckedFixture() {
         app.set_global(EditorGlobal{.editor = editor->downgrade()});
         update([&](Editor& e, EditorContext&) {
             e.services.cache_jobs =
                 std::make_unique<BackgroundCacheJobs>(app, codec::media_decoder());
         });
-        fs::create_directories(project());
         fs::create_directories(elsewhere());
     }
     // A session of one track with a clip of each file, the files then moved.
     void open_moved(const std::vector<std::string>& names) {
-        session::Session session(44100);
-        session.add_track("Voice", session::TrackKind::Dialogue);
-        session.next_id = 10;
+        session::Session session = voice_session();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const fs::path path = project() / names[i];
             ASSERT_EQ(
@@ -134,23 +149,13 @@ struct CheckedFixture : testing::JobFixture {
             session.add_clip(0, i + 1, names[i], 22050 * i, 22050);
             fs::rename(path, elsewhere() / names[i]);
         }
-        update([&](Editor& e, EditorContext& cx) {
-            e.push_document(
-                cx,
-                OpenDocument(document::Document(std::move(session)), project() / "show.zsound",
-                             "show", OpenDocument::standard_size_of()),
-                OpenDocument::NO_TASK);
-        });
-        run_jobs();
+        open_show(std::move(session));
     }
-    fs::path project() const { return scratch.path() / "project"; }
     fs::path elsewhere() const { return scratch.path() / "elsewhere"; }
     const std::vector<std::uint64_t>& missing() const { return active().caches.failed_media; }
     bool decoded(std::uint64_t id) const {
         return active().caches.render_state->cache.find(id) != nullptr;
     }
-
-    base::testing_support::ScratchFolder scratch;
 };
 
 // The file chosen in the prompt is relinked, decoded by the next check, and

@@ -1,7 +1,7 @@
 #pragma once
 // The AI Connect session of an editor over a two-track session "episode",
-// its main window a harness window, its data and runtime folders in a
-// scratch folder of its own; switched off at the end.
+// its main window a harness window, with homes and a runtime folder of its
+// own; switched off at the end.
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/ai/tests/fixture.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "base/tests/scratch_folder.hpp"
 
@@ -18,7 +19,6 @@ namespace ai::testing {
 struct SessionWindow {
     // `patience`: how long `run_until` waits.
     explicit SessionWindow(std::chrono::seconds patience) : patience_(patience) {
-        ::setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
         shell::set_app(shell::APP_INFO);
         fx.open(two_track_session(), "episode");
@@ -50,6 +50,7 @@ struct SessionWindow {
 
     bool dialog_open() { return shows_open_dialog(fx.app, window.id()); }
 
+    ui::testing::DataHome home;  // first: the editor reads its preferences there
     base::testing_support::ScratchFolder scratch;
     EditorWithDocuments fx;
     ui::testing::ViewHarness harness{fx.app};

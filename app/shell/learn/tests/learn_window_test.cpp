@@ -3,7 +3,6 @@
 // entity: search, open a guide, "Show me" opens the practice file and the
 // tour points at the editor's element; the mark survives a restart.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "framework/pack/root.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
@@ -105,15 +105,7 @@ struct StandIn {
 
 class LearnWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        shell::set_app(shell::APP_INFO);
-        std::filesystem::remove_all(home);
-        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(home); }
-
-    std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("learn-window-" + std::to_string(::getpid()));
+    ui::testing::DataHome home;
 };
 
 // One run of the program's side: the app with the program's look, an
@@ -236,7 +228,7 @@ TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
         // The guide stays open in the panel.
         EXPECT_TRUE(s.shows({"learn-position"}));
     }
-    EXPECT_TRUE(std::filesystem::exists(home / shell::app().id / "learned.json"));
+    EXPECT_TRUE(std::filesystem::exists(home.path() / shell::app().id / "learned.json"));
     Session restarted;
     ASSERT_TRUE(restarted.shows({"learn-list"}));
     EXPECT_TRUE(restarted.shows({"noise", "learn-read"}));

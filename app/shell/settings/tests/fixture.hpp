@@ -20,6 +20,7 @@
 #include "app/shell/settings/pages.hpp"
 #include "app/shell/settings/rows.hpp"
 #include "app/shell/settings/sound_pages.hpp"
+#include "app/shell/settings/tests/change_effects.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/speech/manager.hpp"
 #include "app/ui/components/palette/appearance.hpp"
@@ -84,16 +85,7 @@ protected:
     void SetUp() override {
         // The harness's services come with its first window.
         (void)harness.open({10, 10}, [](fw::Window&, fw::App&) { return fw::div(); });
-        ChangeEffects effects;
-        effects.set_language = [](std::uint8_t language) {
-            i18n::language::store(language == FOLLOW_SYSTEM
-                                      ? static_cast<std::uint8_t>(i18n::system_language())
-                                      : language);
-        };
-        effects.set_appearance = [](ui::appearance::Appearance a, fw::App& x) {
-            ui::appearance::set_appearance(a, x);
-        };
-        app().set_global(std::move(effects));
+        app().set_global(program_change_effects());
         auto devices = std::make_shared<AudioDevices>();
         devices->list = [this](audio::Direction, std::string_view system) {
             std::vector<audio::DeviceEntry> entries = fake_devices.outputs;

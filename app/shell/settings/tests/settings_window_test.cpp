@@ -24,6 +24,7 @@
 #include "app/shell/settings/ai_connect_page.hpp"
 #include "app/shell/settings/rows.hpp"
 #include "app/shell/settings/sound_pages.hpp"
+#include "app/shell/settings/tests/change_effects.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/speech/manager.hpp"
@@ -133,16 +134,7 @@ protected:
         fw::App& app = qt->app;
         fw::qt::use_qt_window_services(qt->platform, &assets);
         ASSERT_TRUE(ui::theme::install_program_themes(app).has_value());
-        ChangeEffects effects;
-        effects.set_language = [](std::uint8_t language) {
-            i18n::language::store(language == FOLLOW_SYSTEM
-                                      ? static_cast<std::uint8_t>(i18n::system_language())
-                                      : language);
-        };
-        effects.set_appearance = [](ui::appearance::Appearance a, fw::App& x) {
-            ui::appearance::set_appearance(a, x);
-        };
-        app.set_global(std::move(effects));
+        app.set_global(testing::program_change_effects());
         auto devices = std::make_shared<AudioDevices>();
         devices->list = [this](audio::Direction direction, std::string_view system) {
             return audio::list_devices(*host, direction, system);

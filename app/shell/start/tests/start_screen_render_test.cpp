@@ -17,6 +17,7 @@
 #include "app/shell/start/start_screen.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/renders.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
@@ -162,6 +163,8 @@ protected:
         harness_.app().set_global(settings::PreferencesGlobal{settings::persisted(preferences)});
     }
 
+    // What the preferences save goes into the test's own homes.
+    ui::testing::DataHome home_;
     ViewHarness harness_;
     Renders renders_{"shell_start"};
     std::shared_ptr<testing::FakeHost> host_ = std::make_shared<testing::FakeHost>();

@@ -1,7 +1,5 @@
 #include "app/shell/start/start_screen.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include "app/shell/start/tests/pictures.hpp"
 #include "app/shell/start/thumbnail.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
@@ -47,17 +46,9 @@ class StartScreenView : public ::testing::Test {
 protected:
     StartScreenView() : StartScreenView(fw::testing::BackgroundMode::Inline) {}
     explicit StartScreenView(fw::testing::BackgroundMode mode) : app_(mode), harness_(app_) {
-        shell::set_app(shell::APP_INFO);
-        folder_ = fs::temp_directory_path() / ("vantro-start-view-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         // The first start's welcome sheet has been seen, unless a test asks
-        // for it; what the preferences save goes into the test's folder.
-        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+        // for it.
         set_welcomed(true);
-    }
-    ~StartScreenView() override {
-        ::unsetenv("XDG_DATA_HOME");
-        fs::remove_all(folder_);
     }
     void set_welcomed(bool welcomed) {
         Preferences preferences;
@@ -88,11 +79,14 @@ protected:
     }
     std::vector<std::string>& log() { return host_->editor->log; }
 
+    // First: what the preferences save goes into the test's own data home,
+    // which holds the test's files too.
+    ui::testing::DataHome home_;
+    const fs::path folder_ = home_.path();
     fw::testing::TestApp app_;
     ViewHarness harness_;
     std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
     std::optional<fw::Entity<view::StartScreen>> screen_;
-    fs::path folder_;
 };
 
 TEST_F(StartScreenView, WithoutProductContentItIsEmpty) {

@@ -20,7 +20,6 @@ namespace {
 
 struct AiConnectFixture {
     AiConnectFixture() {
-        setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
         w.fx.app.set_global(MainWindow{fw::AnyWindowHandle(window.id())});
         install_ai_connect(w.fx.app);

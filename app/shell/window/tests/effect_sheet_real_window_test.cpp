@@ -19,17 +19,8 @@ double peak_of(const fs::path& file) {
     return at == std::string::npos ? -1.0 : std::stod(stat.err.substr(at + 18));
 }
 
-class EffectSheetRealWindow : public RealMainWindow {
+class EffectSheetRealWindow : public SilentMainWindow {
 protected:
-    void SetUp() override {
-        RealMainWindow::SetUp();
-        ::setenv("SOUND_NO_AUDIO", "1", 1);
-    }
-    void TearDown() override {
-        RealMainWindow::TearDown();
-        ::unsetenv("SOUND_NO_AUDIO");
-    }
-
     // The effect command, as a menu item sends it to the focused window.
     void open_effect(dsp::EffectKind kind) {
         const auto* main = qt->app.try_global<MainWindow>();
@@ -40,8 +31,7 @@ protected:
         ASSERT_TRUE(run_until([&] { return window->shows({"effect-sheet"}); }))
             << "the sheet never showed";
     }
-    // Replaces the number of the sheet's first row by typing (the typing
-    // helper sends letters, digits and spaces).
+    // Replaces the number of the sheet's first row by typing.
     void type_first_row(std::string_view typed) {
         ASSERT_TRUE(window->click({fw::ElementId("param", 0), "value"}));
         window->press(Qt::Key_A, Qt::ControlModifier);

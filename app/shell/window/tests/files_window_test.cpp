@@ -33,17 +33,8 @@ double duration_of(const fs::path& file) {
     return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 9));
 }
 
-class FilesWindow : public testing::RealMainWindow {
+class FilesWindow : public testing::SilentMainWindow {
 protected:
-    void SetUp() override {
-        RealMainWindow::SetUp();
-        ::setenv("SOUND_NO_AUDIO", "1", 1);
-    }
-    void TearDown() override {
-        RealMainWindow::TearDown();
-        ::unsetenv("SOUND_NO_AUDIO");
-    }
-
     bool saved(const std::string& name) {
         return run_until(
             [&] {

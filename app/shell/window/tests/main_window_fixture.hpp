@@ -1,8 +1,8 @@
 #pragma once
 // The program's main window as `vantro` builds it (the shell's run
 // sequence over the Qt back end) in the test's own process, on the X
-// server the test command starts, with a data, configuration and cache
-// home of its own; the tools that read back what it wrote.
+// server the test command starts, with homes and a runtime folder of its
+// own; the tools that read back what it wrote.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "app/shell/window/run.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/ui/components/assets/assets.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "base/testing/process.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/qt/qt_platform.hpp"
@@ -55,17 +56,7 @@ inline void make_tone(const fs::path& file, const char* seconds) {
 
 class RealMainWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            const fs::path folder = home.path() / name;
-            fs::create_directories(folder);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        const fs::path runtime = home.path() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); }
     void TearDown() override { qt.reset(); }
 
     // The program's start with `files`, up to its painted window.
@@ -109,10 +100,25 @@ protected:
                                            [&](Editor& e, EditorContext& cx) { change(e, cx); });
     }
 
-    base::testing_support::ScratchFolder home;
+    ui::testing::DataHome home;  // first: it checks its home folder once all else is gone
+    base::testing_support::ScratchFolder runtime;
     base::testing_support::ScratchFolder work;
     std::optional<fw::qt::QtApp> qt;
     std::optional<fw::testing::RealWindow> window;
+};
+
+// The main window without an audio device: the program's own headless
+// playback.
+class SilentMainWindow : public RealMainWindow {
+protected:
+    void SetUp() override {
+        RealMainWindow::SetUp();
+        ::setenv("SOUND_NO_AUDIO", "1", 1);
+    }
+    void TearDown() override {
+        RealMainWindow::TearDown();
+        ::unsetenv("SOUND_NO_AUDIO");
+    }
 };
 
 }  // namespace shell::window::testing

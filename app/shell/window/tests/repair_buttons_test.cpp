@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,7 +11,6 @@
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
-#include "base/tests/scratch_folder.hpp"
 
 namespace shell::window {
 namespace {
@@ -33,26 +30,6 @@ document::SharedAudio quiet_noise_with_a_burst() {
     }
     return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
 }
-
-// The spectrum switch is a stored preference: kept in a data folder of the
-// test's own.
-struct OwnDataFolder {
-    OwnDataFolder() {
-        if (const char* set = std::getenv("XDG_DATA_HOME")) {
-            before = set;
-        }
-        ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-    }
-    ~OwnDataFolder() {
-        if (before) {
-            ::setenv("XDG_DATA_HOME", before->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
-    }
-    base::testing_support::ScratchFolder scratch;
-    std::optional<std::string> before;
-};
 
 class RepairButtons : public ::testing::Test {
 protected:
@@ -89,7 +66,6 @@ protected:
         });
     }
 
-    OwnDataFolder data;
     testing::WindowFixture w;
     ui::testing::ViewWindow window;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The root view over the editor core with its faked services, in a
-// headless window of the view harness.
+// headless window of the view harness, with homes of its own.
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
+#include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace shell::window::testing {
@@ -67,6 +68,7 @@ struct WindowFixture {
 
     const editor::OpenDocument& document() { return *fx.read().active_document(); }
 
+    ui::testing::DataHome home;  // first: the editor reads its preferences there
     editor::testing::EditorFixture fx;
     ui::testing::ViewHarness harness{fx.app};
     std::optional<fw::Entity<MainView>> view;
