@@ -407,13 +407,9 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     EXPECT_TRUE(saved_with_length(window, after_cut, 0.001)) << seconds_of(tone_);
     shoot("06-redone");
 
-    // Quieter by 6 dB from the effect's sheet, opened from the Effects menu,
-    // its value typed into the row's number: the saved file's peak falls by
-    // as much. The saves' toast is dismissed first: while one shows, the
-    // menu's rows answer the pointer a row above where they are drawn.
-    for (const Point dismiss : accessible("Dismiss")) {
-        click(dismiss);
-    }
+    // Quieter by 6 dB from the effect's sheet, opened from the Effects menu
+    // while the saves' toast shows, its value typed into the row's number:
+    // the saved file's peak falls by as much.
     // The menu's rows come first in the tree; the panels' "Effects" pages
     // share the menu's name.
     for (const char* name : {"Menu", "Effects", "Volume", "Louder or quieter"}) {
