@@ -429,6 +429,12 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     const auto apply = accessible("Apply");
     ASSERT_FALSE(apply.empty());
     click(apply.back());
+    // Before it is saved the file is no longer "Saved", and its loudness,
+    // -6.7 LUFS before, is measured again 6 dB lower.
+    EXPECT_FALSE(accessible_nodes("Edited|Kept safe", Match::Pattern).empty())
+        << "the title bar does not show the applied effect unsaved";
+    EXPECT_FALSE(accessible("-12.7").empty()) << "the loudness was not measured again";
+    shoot("06b-effect-unsaved");
     const double quieter = TONE_LEVEL * std::pow(10.0, -6.0 / 20);
     EXPECT_TRUE(wait_until(
         [&] {
@@ -438,7 +444,7 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
         20s))
         << peak_of(tone_);
     EXPECT_NEAR(seconds_of(tone_), after_cut, 0.001) << "the effect changed the length";
-    shoot("06b-effect-applied");
+    shoot("06c-effect-saved");
 
     // A marker added at the playhead and renamed from the Markers page;
     // saved, the file carries its new name.
