@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/editor/core/favourites.hpp"
-#include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
+#include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/shell/window/panel_wiring.hpp"
