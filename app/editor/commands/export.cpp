@@ -153,14 +153,13 @@ std::expected<void, std::string> correct_coding_loss(const audio::AudioBuffer& m
 
 // What is told of a match the ceiling held short: the loudness the file
 // has (a lossy file's as decoded, since its encoder moves it a little).
-std::expected<std::string, std::string> short_of_target_notice(const dsp::LoudnessMatch& reached,
+std::expected<std::string, std::string> short_of_target_notice(dsp::LoudnessMatch reached,
                                                                const ExportWork& work,
                                                                const fs::path& path) {
-    double lufs = reached.lufs;
     if (is_lossy(work.request.format.kind)) {
-        lufs = VANTRO_TRY(file_loudness(path)).value_or(lufs);
+        reached.lufs = VANTRO_TRY(file_loudness(path)).value_or(reached.lufs);
     }
-    return dsp::ceiling_notice(lufs, work.loudness->true_peak_db);
+    return dsp::ceiling_notice(reached, work.loudness->true_peak_db).value_or("");
 }
 
 // The main file: a single file's audio (matched when asked) or the
@@ -187,7 +186,7 @@ ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
         return std::unexpected(written.error().fmt());
     }
     Exported exported{.paths = std::move(*written)};
-    if (reached && reached->held_by_ceiling) {
+    if (work.loudness && dsp::ceiling_notice(reached, work.loudness->true_peak_db)) {
         // The ceiling, not the encoder, keeps the file under the target:
         // matching again cannot bring it closer.
         exported.notice = VANTRO_TRY(short_of_target_notice(*reached, work, path));

@@ -277,16 +277,6 @@ std::string_view track_fix_description(TrackFix fix) {
     return i18n::PanelTexts::current().*fix_row(fix).description;
 }
 
-bool track_fix_is_on(const session::Track& track, TrackFix fix) {
-    const std::optional<session::Effect> preset = fix_preset(fix);
-    if (!preset) {
-        return track.ducking.has_value();
-    }
-    return std::ranges::any_of(track.inserts, [&](const session::Insert& insert) {
-        return insert.effect.index() == preset->index();
-    });
-}
-
 void switch_track_fix(Editor& editor, EditorContext& cx, std::uint64_t track_id, TrackFix fix,
                       Switched state) {
     const std::optional<session::Effect> preset = fix_preset(fix);

@@ -67,9 +67,9 @@ std::optional<TrackFix> track_fix_of_row(std::size_t row);
 // current language.
 std::string_view track_fix_label(TrackFix fix);
 std::string_view track_fix_description(TrackFix fix);
-// Whether the track has what the fix puts on it (an effect of the fix's
-// kind, or ducking).
-bool track_fix_is_on(const session::Track& track, TrackFix fix);
+// Whether a fix is on is `view::quick_fix_on` of its row, which the panel's
+// switch shows: an effect of its kind switched off leaves the fix off.
+
 // On: the fix's preset in its place among the fixes (an earlier one of the
 // same kind removed first), or ducking at 10 dB. Off: every effect of the
 // fix's kind removed, or ducking. One step under the fix's label.

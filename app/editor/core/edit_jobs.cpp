@@ -13,6 +13,7 @@
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/range_replacement.hpp"
 #include "sound/dsp/float_mode.hpp"
+#include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/resample.hpp"
 #include "sound/engine/mixdown.hpp"
 
@@ -361,14 +362,24 @@ EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db)
     };
 }
 
-std::expected<audio::AudioBuffer, std::string> jobs::mixdown(
+std::expected<jobs::MixedFile, std::string> jobs::mix_for_file(
     const session::Session& session, session::GuardedMediaCache& media,
     const std::optional<session::LoudnessTarget>& target) {
     auto mixed = render::mix_with_loudness(session, media, target, [](float) { return true; });
     if (!mixed) {
         return std::unexpected(mixed.error().fmt());
     }
-    return std::move(mixed->audio);
+    std::optional<std::string> notice;
+    if (target) {
+        notice = dsp::ceiling_notice(mixed->reached, target->true_peak_db);
+    }
+    return MixedFile{.audio = std::move(mixed->audio), .notice = std::move(notice)};
+}
+
+std::expected<audio::AudioBuffer, std::string> jobs::mixdown(
+    const session::Session& session, session::GuardedMediaCache& media,
+    const std::optional<session::LoudnessTarget>& target) {
+    return std::move(VANTRO_TRY(mix_for_file(session, media, target)).audio);
 }
 
 // ---- The editor's side

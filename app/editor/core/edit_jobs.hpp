@@ -93,4 +93,14 @@ std::expected<audio::AudioBuffer, std::string> mixdown(
     const session::Session& session, session::GuardedMediaCache& media,
     const std::optional<session::LoudnessTarget>& target);
 
+// The mix with what is told of its match: the notice when the true-peak
+// ceiling held it short of `target`, as an export of the mix tells it.
+struct MixedFile {
+    audio::AudioBuffer audio;
+    std::optional<std::string> notice;
+};
+std::expected<MixedFile, std::string> mix_for_file(
+    const session::Session& session, session::GuardedMediaCache& media,
+    const std::optional<session::LoudnessTarget>& target);
+
 }  // namespace sound_app::editor::jobs

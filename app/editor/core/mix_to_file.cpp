@@ -37,7 +37,7 @@ void Editor::mix_to_file(EditorContext& cx) {
     cx.notify();
     auto mixed = cx.app().background().spawn(
         [session = session, render_state = document->caches.render_state] {
-            return jobs::mixdown(session, *render_state, session.loudness_target);
+            return jobs::mix_for_file(session, *render_state, session.loudness_target);
         });
     cx.app()
         .spawn([weak = cx.weak_self(), id, mixed = std::move(mixed), name = std::move(name),
@@ -56,12 +56,18 @@ void Editor::mix_to_file(EditorContext& cx) {
                 }
                 document::Document state(document::File{
                     document::AudioData::of(
-                        std::make_shared<const audio::AudioBuffer>(std::move(*buffer))),
+                        std::make_shared<const audio::AudioBuffer>(std::move(buffer->audio))),
                     session::into_shared(std::move(markers))});
                 OpenDocument mix(std::move(state), std::nullopt, name,
                                  OpenDocument::standard_size_of());
                 mix.history.forget_saved();
                 editor.push_document(inner, std::move(mix), OpenDocument::NO_TASK);
+                if (buffer->notice) {
+                    show_toast(*editor.services.toasts,
+                               texts::fill(texts::fill(texts::MIXED_SHORT_OF_TARGET, "{notice}",
+                                                       *buffer->notice),
+                                           "{name}", name));
+                }
             });
         })
         .detach();

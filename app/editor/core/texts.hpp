@@ -52,6 +52,8 @@ inline constexpr std::string_view SAVING_FAILED = "Saving failed: {reason}";
 inline constexpr std::string_view EXPORTED = "Exported: {name}";
 // {notice} tells the loudness that the true-peak ceiling held the file to.
 inline constexpr std::string_view EXPORTED_SHORT_OF_TARGET = "Exported: {name}. {notice}";
+// The same of a session mixed into a new file named {name}.
+inline constexpr std::string_view MIXED_SHORT_OF_TARGET = "Mixed into {name}. {notice}";
 inline constexpr std::string_view MIX_TO_NEW_FILE = "Mix to new file";
 inline constexpr std::string_view EXPORTING = "Exporting";
 inline constexpr std::string_view EXPORT_FAILED = "Export failed: {reason}";

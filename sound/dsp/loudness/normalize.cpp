@@ -123,9 +123,13 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
     return LoudnessMatch{.lufs = *loudness, .held_by_ceiling = held_by_ceiling};
 }
 
-std::string ceiling_notice(double reached_lufs, double ceiling_dbtp) {
-    return fmt::format("Reached {:.1f} LUFS: the {:.1f} dBTP ceiling allows no louder",
-                       reached_lufs, ceiling_dbtp);
+std::optional<std::string> ceiling_notice(const std::optional<LoudnessMatch>& match,
+                                          double ceiling_dbtp) {
+    if (!match || !match->held_by_ceiling) {
+        return std::nullopt;
+    }
+    return fmt::format("Reached {:.1f} LUFS: the {:.1f} dBTP ceiling allows no louder", match->lufs,
+                       ceiling_dbtp);
 }
 
 std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,

@@ -28,8 +28,11 @@ struct LoudnessMatch {
 
 // What is told when the ceiling held a match short of its target: the
 // loudness reached and why ("Reached -15.2 LUFS: the -1.0 dBTP ceiling allows
-// no louder").
-std::string ceiling_notice(double reached_lufs, double ceiling_dbtp);
+// no louder"). None for a match that reached its target, and where no match
+// was made. Every road that matches loudness (a step, an export, a mix)
+// tells it from here.
+std::optional<std::string> ceiling_notice(const std::optional<LoudnessMatch>& match,
+                                          double ceiling_dbtp);
 
 // Normalises, then keeps the true peak at or under `ceiling_dbtp`: up to
 // three rounds of the limiter, each followed by up to 1 dB of make-up gain

@@ -191,10 +191,10 @@ Result match_loudness_step(AudioBuffer& buffer, const step::MatchLoudness& step)
     if (!*matched) {
         return too_quiet();
     }
-    if (!(*matched)->held_by_ceiling) {
-        return {};
+    if (auto notice = ceiling_notice(*matched, step.true_peak_db)) {
+        return StepOutcome{.notice = std::move(*notice)};
     }
-    return StepOutcome{.notice = ceiling_notice((*matched)->lufs, step.true_peak_db)};
+    return {};
 }
 
 Result reduce_noise_step(AudioBuffer& buffer, const step::ReduceNoise& step,

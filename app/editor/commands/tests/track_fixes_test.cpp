@@ -99,7 +99,8 @@ TEST_P(QuickFix, PutsItsEffectInItsPlace) {
     const std::uint64_t id = fixture.id();
     fixture.run([&](Editor& e, EditorContext& cx) { switch_track_fix(e, cx, id, c.fix, c.state); });
     EXPECT_EQ(fixture.kinds(), kinds_of(c.after));
-    EXPECT_EQ(track_fix_is_on(fixture.track(), c.fix), c.state == Switched::On);
+    EXPECT_EQ(view::quick_fix_on(fixture.track(), static_cast<std::size_t>(c.fix)),
+              c.state == Switched::On);
 }
 
 INSTANTIATE_TEST_SUITE_P(TrackFixes, QuickFix, ::testing::ValuesIn(FIX_CASES),

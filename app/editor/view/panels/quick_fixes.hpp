@@ -37,6 +37,9 @@ inline constexpr std::array<QuickFix, 6> QUICK_FIXES{{
 // The fixes offered for a kind, in the order shown.
 std::span<const std::size_t> quick_fixes_for(session::TrackKind kind);
 // The fix is on: an enabled insert of its effect, or the track's ducking.
+// The one answer for the panel's switch and the fix commands: an insert of
+// the kind switched off does not count, and switching the fix on replaces
+// it by the fix's own.
 bool quick_fix_on(const session::Track& track, std::size_t fix);
 
 // The segment a kind and a crossfade shape show.

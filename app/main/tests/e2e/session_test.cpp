@@ -407,13 +407,9 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     EXPECT_TRUE(saved_with_length(window, after_cut, 0.001)) << seconds_of(tone_);
     shoot("06-redone");
 
-    // Quieter by 6 dB from the effect's sheet, opened from the Effects menu,
-    // its value typed into the row's number: the saved file's peak falls by
-    // as much. The saves' toast is dismissed first: while one shows, the
-    // menu's rows answer the pointer a row above where they are drawn.
-    for (const Point dismiss : accessible("Dismiss")) {
-        click(dismiss);
-    }
+    // Quieter by 6 dB from the effect's sheet, opened from the Effects menu
+    // while the saves' toast shows, its value typed into the row's number:
+    // the saved file's peak falls by as much.
     // The menu's rows come first in the tree; the panels' "Effects" pages
     // share the menu's name.
     for (const char* name : {"Menu", "Effects", "Volume", "Louder or quieter"}) {
@@ -433,6 +429,12 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     const auto apply = accessible("Apply");
     ASSERT_FALSE(apply.empty());
     click(apply.back());
+    // Before it is saved the file is no longer "Saved", and its loudness,
+    // -6.7 LUFS before, is measured again 6 dB lower.
+    EXPECT_FALSE(accessible_nodes("Edited|Kept safe", Match::Pattern).empty())
+        << "the title bar does not show the applied effect unsaved";
+    EXPECT_FALSE(accessible("-12.7").empty()) << "the loudness was not measured again";
+    shoot("06b-effect-unsaved");
     const double quieter = TONE_LEVEL * std::pow(10.0, -6.0 / 20);
     EXPECT_TRUE(wait_until(
         [&] {
@@ -442,7 +444,7 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
         20s))
         << peak_of(tone_);
     EXPECT_NEAR(seconds_of(tone_), after_cut, 0.001) << "the effect changed the length";
-    shoot("06b-effect-applied");
+    shoot("06c-effect-saved");
 
     // A marker added at the playhead and renamed from the Markers page;
     // saved, the file carries its new name.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "app/editor/commands/new_documents.hpp"
@@ -154,6 +155,36 @@ TEST(EffectSheetWindow, ApplyEditsTheFileWithTheTypedValues) {
     EXPECT_EQ(f.w.document().history.current_step().label.text(), "Louder or quieter");
     EXPECT_NEAR(f.w.document().history.audio_file()->audio->buffer().channels()[0][500], 0.2f,
                 1e-3f);
+}
+
+// An effect applied to a saved file changes the document: the title bar
+// no longer says it is saved, and the Fixes page measures the new audio.
+TEST(EffectSheetWindow, ApplyMarksTheFileEditedAndItsLoudnessMeasuredAgain) {
+    EffectWindow f;
+    f.w.fx.update([](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        sound_app::editor::OpenDocument(
+                            sound_app::editor::testing::file_with_markers(
+                                sound_app::editor::testing::steady_audio(2, 48000, 0.4f), {}),
+                            std::filesystem::path("/music/loud.wav"), "loud",
+                            sound_app::editor::OpenDocument::standard_size_of()),
+                        sound_app::editor::OpenDocument::NO_TASK);
+    });
+    f.settle();
+    const auto save_state = [&] { return f.window.find({"save-state"}).children().back().text(); };
+    const auto loudness = [&] { return std::stod(f.window.find({"loudness-number"}).text()); };
+    ASSERT_EQ(save_state(), "Saved");
+    const double before = loudness();
+    f.open_effect(EffectKind::Amplify);
+    f.click({fw::ElementId("param", 0), "value"});
+    f.window.key("ctrl-a");
+    f.window.type_text("-6");
+    f.window.key("enter");
+    f.settle();
+    f.click({"effect-apply"});
+    f.settle();
+    EXPECT_EQ(save_state(), "Edited");
+    EXPECT_NEAR(loudness(), before - 6, 0.1);
 }
 
 // The curve painted in the window against the equaliser's own gain: flat

@@ -3,7 +3,8 @@
 // flows play through the real engine without a device. An effect added
 // from the menu is heard from the graph that plays, a marker is renamed
 // through the name sheet and deleted, and a mixer fader drag reaches the
-// playing graph without building a new one.
+// playing graph without building a new one; a quick fix shows and turns on
+// by the one rule of the panel and the commands.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,8 @@
 
 #include "app/editor/core/favourites.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
+#include "app/editor/core/tests/session_fixture.hpp"
+#include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/shell_services.hpp"
@@ -249,6 +252,63 @@ TEST_F(MarkerPanel, TheRackIsSavedAsAFavouriteUnderTheNameTypedInTheNameSheet) {
     EXPECT_NE(std::ranges::find(*fixture.log, "toast Saved as a favourite: Warm voice"),
               fixture.log->end())
         << ::testing::PrintToString(*fixture.log);
+}
+
+}  // namespace
+}  // namespace shell::window
+
+namespace shell::window {
+namespace {
+
+class FixesPanel : public MarkerPanel {};
+
+// A fix's effect put on by hand and switched off leaves the fix off: its
+// switch shows off, and turning it on gives the fix's own preset, switched
+// on, in place of the one that was off.
+TEST_F(FixesPanel, AFixWhoseEffectIsSwitchedOffShowsOffAndTurnsOnWithItsPreset) {
+    session::Session session = editor::testing::session_of({{}});
+    auto& lane = session::Track::make_mut(session.tracks_mut()[0]);
+    lane.inserts = {
+        {.effect = session::Effect{session::Gate{.threshold_db = -30.0f}},
+         .enabled = false,
+         .automation = {}},
+        {.effect = session::Effect{session::Gain{.db = -3.0f}}, .enabled = true, .automation = {}}};
+    fixture.update([&](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        OpenDocument(document::Document(std::move(session)), std::nullopt,
+                                     "session", OpenDocument::standard_size_of()),
+                        OpenDocument::NO_TASK);
+        OpenDocument& document = *e.active_document();
+        document.selection.track = (*document.history.session()->tracks)[0]->id;
+        cx.notify();
+    });
+    ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    const auto track = [&]() -> const session::Track& {
+        return *(*fixture.read().active_document()->history.session()->tracks)[0];
+    };
+    const auto shown_on = [&] {
+        window.draw();
+        return window.find({fw::ElementId("quick-fix-switch", 0)}).a11y()->checked == true;
+    };
+    EXPECT_FALSE(shown_on());
+    EXPECT_FALSE(view::quick_fix_on(track(), 0));
+
+    window.click(window.find({fw::ElementId("quick-fix-switch", 0)}).point(0.5f, 0.5f));
+    fixture.app.run_until_parked();
+    EXPECT_TRUE(shown_on());
+    ASSERT_EQ(track().inserts.size(), 2u);
+    const session::Insert& gate = track().inserts[0];
+    EXPECT_TRUE(gate.enabled);
+    EXPECT_FLOAT_EQ(std::get<session::Gate>(gate.effect.settings).threshold_db, -50.0f);
+    EXPECT_TRUE(std::holds_alternative<session::Gain>(track().inserts[1].effect.settings));
+    EXPECT_EQ(fixture.read().active_document()->history.current_step().label.text(),
+              "Reduce background noise");
+
+    window.click(window.find({fw::ElementId("quick-fix-switch", 0)}).point(0.5f, 0.5f));
+    fixture.app.run_until_parked();
+    EXPECT_FALSE(shown_on());
+    ASSERT_EQ(track().inserts.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<session::Gain>(track().inserts[0].effect.settings));
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/ui/chrome/title_bar/menu_strip.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 FW_ACTION(strip_test, Save);
 FW_ACTION(strip_test, Undo);
+FW_ACTION(strip_test, Amplify);
 
 namespace ui::chrome {
 namespace {
@@ -81,27 +83,37 @@ std::vector<fw::Menu> sample_menus() {
 class MenuStripTest : public ::testing::Test {
 protected:
     // An editor area that takes the focus and handles the actions, beside
-    // the strip.
+    // the strip, with the toast layer above them as the main window has it.
     ui::testing::ViewWindow open(MenuMode mode, fw::Size size = {600, 400}) {
-        return harness.open(size, [this, mode](fw::Window&, fw::App&) {
-            return fw::div()
-                .id("page")
-                .size_full()
-                .flex()
-                .items_start()
-                .child(MenuStrip{.mode = mode})
-                .child(fw::div()
-                           .id("editor")
-                           .size(100)
-                           .track_focus(editor)
-                           .on_action<strip_test::Save>(
-                               [this](const strip_test::Save&, fw::Window&, fw::App&) {
-                                   log.push_back("save in editor");
-                               })
-                           .on_action<strip_test::Undo>(
-                               [this](const strip_test::Undo&, fw::Window&, fw::App&) {
-                                   log.push_back("undo in editor");
-                               }));
+        return harness.open(size, [this, mode](fw::Window& w, fw::App& a) {
+            fw::Div page =
+                fw::div()
+                    .id("page")
+                    .size_full()
+                    .relative()
+                    .flex()
+                    .items_start()
+                    .child(MenuStrip{.mode = mode})
+                    .child(fw::div()
+                               .id("editor")
+                               .size(100)
+                               .track_focus(editor)
+                               .on_action<strip_test::Save>(
+                                   [this](const strip_test::Save&, fw::Window&, fw::App&) {
+                                       log.push_back("save in editor");
+                                   })
+                               .on_action<strip_test::Undo>(
+                                   [this](const strip_test::Undo&, fw::Window&, fw::App&) {
+                                       log.push_back("undo in editor");
+                                   })
+                               .on_action<strip_test::Amplify>(
+                                   [this](const strip_test::Amplify&, fw::Window&, fw::App&) {
+                                       log.push_back("amplify in editor");
+                                   }));
+            if (auto toast = ui::toast::ToastLayer::render(w, a)) {
+                page = std::move(page).child(std::move(*toast));
+            }
+            return page;
         });
     }
 
@@ -178,6 +190,47 @@ TEST_F(MenuStripTest, PopupsStayWithinTheWindowLess56PixelsAndScroll) {
         const auto last = window.find({ElementId("menu-item", 39)});
         EXPECT_FALSE(last.visible());  // scrolled out of view
     }
+}
+
+// A toast over the window (one shows after every save) leaves the menus
+// alone: each row of the compact popup takes the pointer where it is drawn
+// and tells assistive technology that place, and its submenu's row runs.
+TEST_F(MenuStripTest, WhileAToastShowsEachRowAnswersWhereItIsDrawn) {
+    harness.app().set_menus(
+        {fw::Menu{"File", {MenuItem::action("Save", strip_test::Save{})}},
+         fw::Menu{"Edit", {MenuItem::action("Undo", strip_test::Undo{})}},
+         fw::Menu{"Effects", {MenuItem::action("Louder or quieter", strip_test::Amplify{})}}});
+    ui::toast::show({.text = std::make_shared<const std::string>("Saved as tone.wav"),
+                     .sticky = ui::toast::Sticky::No,
+                     .action = std::nullopt},
+                    harness.app());
+    auto window = open(MenuMode::Compact, {800, 600});
+    window.click(window.find("editor").point(0.5, 0.5));
+    ASSERT_TRUE(window.try_find({"toast-layer", "toast-card"}));
+    struct Row {
+        const char* choice;
+        const char* runs;
+    };
+    const Row rows[] = {{"Save", "save in editor"},
+                        {"Undo", "undo in editor"},
+                        {"Louder or quieter", "amplify in editor"}};
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        SCOPED_TRACE(row);
+        window.click(window.find("app-menu").point(0.5, 0.5));
+        const auto drawn = window.find({"menu", ElementId("menu-item", row)}).bounds();
+        EXPECT_EQ(ui::testing::access_node(window, {"menu", ElementId("menu-item", row)}).bounds,
+                  drawn);
+        window.hover(drawn.at(0.5f, 0.5f));
+        window.draw();
+        const auto choice = window.try_find({"submenu", ElementId("menu-item", 0)});
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->text(), rows[row].choice);
+        window.click(choice->bounds().at(0.5f, 0.5f));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), rows[row].runs);
+        EXPECT_FALSE(window.try_find({"popup"}));
+    }
+    EXPECT_EQ(log.size(), std::size(rows));
 }
 
 }  // namespace
