@@ -28,6 +28,19 @@ constexpr std::string_view pick_or_english(const std::string_view (&texts)[N]) {
     return texts[N == 1 ? 0 : L];
 }
 
+// The same for rows of plain literals: only the picked text is measured, so
+// the long rows of the guides stay within the compiler's constant budget.
+template <std::size_t L, std::size_t N>
+constexpr std::string_view pick(const char* const (&texts)[N]) {
+    static_assert(N == LANGUAGE_COUNT, "a text row gives all seven languages");
+    return texts[L];
+}
+template <std::size_t L, std::size_t N>
+constexpr std::string_view pick_or_english(const char* const (&texts)[N]) {
+    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
+    return texts[N == 1 ? 0 : L];
+}
+
 // One record per language, made by `Make<L>::make()`.
 template <typename Record, template <std::size_t> typename Make, std::size_t... L>
 constexpr std::array<Record, LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {

@@ -9,7 +9,7 @@ template <std::size_t L>
 struct Make {
     static constexpr LearnTexts make() {
         LearnTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/learn/learn_texts.def"
 #undef I18N_TEXT
         return texts;

@@ -155,5 +155,23 @@ TEST(LearnTexts, EveryLanguageKeepsThePlaceholdersAndKeyCaps) {
     }
 }
 
+// A translation names as many controls as the English text, so every
+// control a step mentions is marked in every language.
+TEST_F(Catalogue, EveryLanguageMarksAsManyControlsAsEnglish) {
+    const auto references = [](std::string_view text) {
+        return std::ranges::count(parse_markup(text).spans, SpanKind::Reference, &Span::kind);
+    };
+    const std::vector<i18n::NamedText> english = i18n::learn_texts(i18n::Language{0});
+    for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
+        const std::vector<i18n::NamedText> other =
+            i18n::learn_texts(static_cast<i18n::Language>(l));
+        ASSERT_EQ(other.size(), english.size());
+        for (std::size_t i = 0; i < english.size(); ++i) {
+            EXPECT_EQ(references(other[i].text), references(english[i].text))
+                << english[i].field << " in language " << l;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace learn

@@ -145,6 +145,21 @@ TEST_F(LearnRenders, GuideCompactAndLarge) {
     });
 }
 
+// The longest guide body in German, in the narrow side column: it wraps
+// inside the column as the English one does.
+TEST_F(LearnRenders, GermanGuideInTheSidePanel) {
+    i18n::language::store(1);
+    auto side = LearnPanel::create(harness.app(), Presentation::Compact);
+    open_guide(harness.app(), side, "fix");
+    ViewWindow window = open(side, {412, 1700});
+    shoot_all(window, "guide", "side-german", [&](const Shot& shot, ViewWindow& win) {
+        EXPECT_GT(shot.ink(win.find("learn-body").bounds(), palette().background), 200);
+        EXPECT_LE(win.find("learn-body").bounds().right(), 396.5f);
+        EXPECT_LE(win.find("learn-note").bounds().right(), 396.5f);
+    });
+    i18n::language::store(0);
+}
+
 // The coach mark of "Show me" beside the side panel, as the main window
 // shows both; the scrim covers the column around the panel.
 TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {

@@ -79,6 +79,11 @@ TEST_F(SettingsRenders, NarrowAndGerman) {
     change_shell(app(), [](ShellPreferences& s) { s.language = 1; });
     ViewWindow window = open_settings({600, 540});
     shoot_page(window, "narrow-german");
+    // The pages whose choices come from the shell's and the editor's texts.
+    for (std::string_view page : {"Appearance", "Audio"}) {
+        click(window, "settings-" + std::string(page));
+        shoot_page(window, "narrow-german-" + std::string(page));
+    }
 }
 
 TEST_F(SettingsRenders, AboutDialog) {

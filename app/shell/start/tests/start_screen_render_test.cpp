@@ -215,5 +215,12 @@ TEST_F(StartScreenRenders, InGerman) {
     shoot_all("german");
 }
 
+// The welcome sheet's appearance choices come from the shell's texts.
+TEST_F(StartScreenRenders, TheWelcomeSheetInGerman) {
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
+    set_welcomed(false);
+    shoot_all("welcome-german");
+}
+
 }  // namespace
 }  // namespace shell::home

@@ -22,7 +22,7 @@ template <std::size_t L>
 struct MakeUi {
     static constexpr UiTexts make() {
         UiTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/ui_texts.def"
 #undef I18N_TEXT
         return texts;
@@ -35,7 +35,7 @@ struct MakeShell {
     static constexpr ShellTexts make() {
         ShellTexts texts{};
         texts.ui = &UI_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/shell_texts.def"
 #undef I18N_TEXT
         return texts;
@@ -60,7 +60,7 @@ template <std::size_t L>
 struct MakeComponent {
     static constexpr ComponentTexts make() {
         ComponentTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/component_texts.def"
 #undef I18N_TEXT
         return texts;

@@ -9,6 +9,7 @@
 #include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
+#include "app/i18n/language.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
 
@@ -21,7 +22,10 @@ using ui::testing::Shot;
 class PanelRenders : public RightPanelTest {
 protected:
     PanelRenders() { Renders::use_qt_services(harness); }
-    ~PanelRenders() override { settings::set_mode(Mode::Simple, core.app); }
+    ~PanelRenders() override {
+        settings::set_mode(Mode::Simple, core.app);
+        i18n::language::store(0);
+    }
 
     const ui::palette::Palette& palette() { return ui::palette::current(core.app); }
 
@@ -197,6 +201,55 @@ TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
         cx.notify();
     });
     shoot_all(window, "favourites", "content", fw::ElementId("favourite", 1), "left-panel");
+}
+
+// German, the longest of the languages, on the pages with the most text:
+// every text wraps or fits inside its card.
+TEST_F(PanelRenders, GermanPages) {
+    i18n::language::store(1);
+    settings::set_mode(Mode::Advanced, core.app);
+    open(testing::file_with_markers(tone(48000 * 3), {}));
+    ViewWindow window = open_panel();
+    shoot_all(window, "fixes", "file-german", "loudness-status");
+    open_music_session();
+    window.draw();
+    shoot_all(window, "fixes", "session-track-german", "track-block");
+    set_tab(RightTab::Effects);
+    window.draw();
+    shoot_all(window, "effects", "session-track-german", "ducking-card");
+    set_tab(RightTab::Mixer);
+    window.draw();
+    shoot_all(window, "mixer", "content-german", "mixer-master");
+    set_tab(RightTab::Markers);
+    open(testing::file_with_markers(tone(48000 * 20), {}));
+    window.draw();
+    shoot_all(window, "markers", "empty-german", "add-marker");
+    set_tab(RightTab::Effects);
+    window.draw();
+    shoot_all(window, "effects", "file-empty-german", "rack-apply");
+    set_tab(RightTab::Analysis);
+    window.draw();
+    window.click(window.find("analyze").point(0.5f, 0.5f));
+    window.draw();
+    shoot_all(window, "analysis", "content-german", "stat-lufs");
+}
+
+TEST_F(PanelRenders, GermanLeftPanel) {
+    i18n::language::store(1);
+    open(testing::file_with_markers(tone(48000 * 187), {}), "take.wav");
+    ViewWindow window = open_left();
+    shoot_all(window, "files", "content-german", fw::ElementId("open-doc", 0), "left-panel");
+    core.update([](Editor& editor, EditorContext& cx) {
+        editor.panels.left_tab = LeftTab::Effects;
+        cx.notify();
+    });
+    shoot_all(window, "left-effects", "simple-german", fw::ElementId("fx", 0), "left-panel");
+    core.update([](Editor& editor, EditorContext& cx) {
+        editor.panels.left_tab = LeftTab::Favourites;
+        editor.favourites.clear();
+        cx.notify();
+    });
+    shoot_all(window, "favourites", "empty-german", "favourites-page", "left-panel");
 }
 
 }  // namespace
