@@ -7,6 +7,7 @@
 #include "app/editor/commands/export.hpp"
 #include "app/editor/sheets/export_sheet_texts.hpp"
 #include "app/editor/sheets/sheet_frame.hpp"
+#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/root.hpp"
@@ -159,7 +160,8 @@ fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet
                         cx.notify();
                     });
                 })
-                .child(fw::div().text_size(13).child(fw::text(preset.format.label(texts.bit_word))))
+                .child(fw::div().text_size(13).child(
+                    fw::text(preset.format.label(i18n::AppTexts::current().bit))))
                 .child(fw::div().text_size(12).text_color(muted).child(
                     fw::text(std::string(note_of(preset.format, texts))))));
     }
