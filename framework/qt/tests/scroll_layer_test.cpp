@@ -48,7 +48,7 @@ Image gradient() {
 }
 
 void paint_look(const Look& look, Canvas& canvas) {
-    static const Image tile = gradient();
+    static const Image TILE = gradient();
     canvas.quad(Quad::filled({{0, 0}, WINDOW}, hex("#F4F5F7")));
     const Bounds layer{LAYER.origin, {LAYER.width(), look.layer_height}};
     canvas.push_scroll_layer(layer, 7, {0, -look.scroll});
@@ -58,7 +58,7 @@ void paint_look(const Look& look, Canvas& canvas) {
             Quad::filled({{40, top}, {320, 23}}, row % 2 == 0 ? hex("#FFFFFF") : hex("#E8EEF7")));
         canvas.quad(
             Quad::filled({{60, top + 4}, {90, 16}}, hex("#2563EB").opacity(0.4f), Corners::all(6)));
-        canvas.image({{200, top + 4}, {16, 16}}, tile);
+        canvas.image({{200, top + 4}, {16, 16}}, TILE);
         std::vector<Point> wave;
         for (int x = 0; x <= 80; x += 4) {
             wave.push_back({240.0f + static_cast<float>(x),
