@@ -32,9 +32,10 @@ std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
     return found;
 }
 
-// The shown windows whose name is exactly `name`, once there are `count`.
+// The shown windows whose name is exactly `name`, once there are `count`
+// (a program starting beside a loaded suite may take many seconds to show).
 std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
-                                          std::chrono::milliseconds limit = 10s) {
+                                          std::chrono::milliseconds limit = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<std::string> found;
     while (std::chrono::steady_clock::now() < deadline) {
