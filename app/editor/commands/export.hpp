@@ -60,7 +60,8 @@ void export_active(Editor& editor, EditorContext& cx, ExportChoice choice, Expor
 std::filesystem::path with_export_extension(const std::filesystem::path& chosen,
                                             std::string_view extension);
 
-// The folder the save prompt opens in.
+// The folder the save prompt of an export or a marker list opens in: the
+// document's own, else the user's Documents folder, else the temporary one.
 std::filesystem::path export_folder(const std::optional<std::filesystem::path>& document_path);
 
 // A track name made safe inside a file name: letters and digits of any

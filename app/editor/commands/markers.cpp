@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <span>
 #include <utility>
 
+#include "app/editor/commands/export.hpp"
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/core/file_edits.hpp"
 #include "app/editor/core/path_prompt.hpp"
@@ -80,22 +80,6 @@ const MarkerList* current_markers(const OpenDocument& document) {
 bool engine_playing(Editor& editor) {
     const play::EnginePlayback* playback = play::engine_playback(editor);
     return playback != nullptr && playback->player && playback->player->playing();
-}
-
-// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents when it
-// exists, else the home folder.
-std::filesystem::path documents_folder() {
-    if (const char* xdg = std::getenv("XDG_DOCUMENTS_DIR"); xdg != nullptr && *xdg != '\0') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        return ".";
-    }
-    std::error_code error;
-    const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
-    return std::filesystem::is_directory(documents, error) ? documents
-                                                           : std::filesystem::path(home);
 }
 
 // The name without its extension; a name whose only dot is its first is
@@ -243,9 +227,7 @@ std::optional<MarkerExport> marker_export(const Editor& editor) {
         .text = codec::write_marker_list(markers, document->history.sample_rate()),
         .suggested_name = without_extension(name) + " " +
                           std::string(MarkerTexts::current().markers_word) + ".txt",
-        .suggested_folder = document->path && document->path->has_parent_path()
-                                ? document->path->parent_path()
-                                : documents_folder(),
+        .suggested_folder = export_folder(document->path),
     };
 }
 
