@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/editor/commands/new_documents.hpp"
 #include "app/preferences/persisted.hpp"
@@ -64,6 +66,27 @@ struct EffectWindow {
     std::size_t sheets() {
         return fw::pack::Root::of(window.window()).read(w.fx.app).sheet_count();
     }
+    // A steady stereo file at 0.4 named "loud", saved at `path` or never.
+    void open_loud_file(std::optional<std::filesystem::path> path) {
+        w.fx.update([&](Editor& e, EditorContext& cx) {
+            e.push_document(
+                cx,
+                sound_app::editor::OpenDocument(
+                    sound_app::editor::testing::file_with_markers(
+                        sound_app::editor::testing::steady_audio(2, 48000, 0.4f), {}),
+                    std::move(path), "loud", sound_app::editor::OpenDocument::standard_size_of()),
+                sound_app::editor::OpenDocument::NO_TASK);
+        });
+        settle();
+    }
+    // The sheet's first setting typed in as a person would.
+    void type_first_value(std::string text) {
+        click({fw::ElementId("param", 0), "value"});
+        window.key("ctrl-a");
+        window.type_text(std::move(text));
+        window.key("enter");
+        settle();
+    }
     void show_effects_tab() {
         w.fx.update([](Editor& e, EditorContext& cx) {
             e.panels.right_tab = RightTab::Effects;
@@ -119,11 +142,7 @@ TEST(EffectSheetWindow, EscapeClosesTheSheetAndChangesNothing) {
     EffectWindow f;
     f.open_effect(EffectKind::Amplify);
     ASSERT_EQ(f.sheets(), 1u);
-    f.click({fw::ElementId("param", 0), "value"});
-    f.window.key("ctrl-a");
-    f.window.type_text("9");
-    f.window.key("enter");
-    f.settle();
+    f.type_first_value("9");
     f.window.key("escape");
     f.settle();
     EXPECT_EQ(f.sheets(), 0u);
@@ -134,22 +153,9 @@ TEST(EffectSheetWindow, EscapeClosesTheSheetAndChangesNothing) {
 
 TEST(EffectSheetWindow, ApplyEditsTheFileWithTheTypedValues) {
     EffectWindow f;
-    f.w.fx.update([](Editor& e, EditorContext& cx) {
-        e.push_document(
-            cx,
-            sound_app::editor::OpenDocument(
-                sound_app::editor::testing::file_with_markers(
-                    sound_app::editor::testing::steady_audio(2, 48000, 0.4f), {}),
-                std::nullopt, "loud", sound_app::editor::OpenDocument::standard_size_of()),
-            sound_app::editor::OpenDocument::NO_TASK);
-    });
-    f.settle();
+    f.open_loud_file(std::nullopt);
     f.open_effect(EffectKind::Amplify);
-    f.click({fw::ElementId("param", 0), "value"});
-    f.window.key("ctrl-a");
-    f.window.type_text("-6.0206");
-    f.window.key("enter");
-    f.settle();
+    f.type_first_value("-6.0206");
     f.click({"effect-apply"});
     EXPECT_EQ(f.sheets(), 0u);
     EXPECT_EQ(f.w.document().history.current_step().label.text(), "Louder or quieter");
@@ -161,26 +167,13 @@ TEST(EffectSheetWindow, ApplyEditsTheFileWithTheTypedValues) {
 // no longer says it is saved, and the Fixes page measures the new audio.
 TEST(EffectSheetWindow, ApplyMarksTheFileEditedAndItsLoudnessMeasuredAgain) {
     EffectWindow f;
-    f.w.fx.update([](Editor& e, EditorContext& cx) {
-        e.push_document(cx,
-                        sound_app::editor::OpenDocument(
-                            sound_app::editor::testing::file_with_markers(
-                                sound_app::editor::testing::steady_audio(2, 48000, 0.4f), {}),
-                            std::filesystem::path("/music/loud.wav"), "loud",
-                            sound_app::editor::OpenDocument::standard_size_of()),
-                        sound_app::editor::OpenDocument::NO_TASK);
-    });
-    f.settle();
+    f.open_loud_file(std::filesystem::path("/music/loud.wav"));
     const auto save_state = [&] { return f.window.find({"save-state"}).children().back().text(); };
     const auto loudness = [&] { return std::stod(f.window.find({"loudness-number"}).text()); };
     ASSERT_EQ(save_state(), "Saved");
     const double before = loudness();
     f.open_effect(EffectKind::Amplify);
-    f.click({fw::ElementId("param", 0), "value"});
-    f.window.key("ctrl-a");
-    f.window.type_text("-6");
-    f.window.key("enter");
-    f.settle();
+    f.type_first_value("-6");
     f.click({"effect-apply"});
     f.settle();
     EXPECT_EQ(save_state(), "Edited");
@@ -231,11 +224,7 @@ TEST(EffectSheetWindow, ASessionsTrackEffectOpensItsSheetAndTakesChangesLive) {
     f.open_effect(EffectKind::Amplify);
     ASSERT_EQ(f.sheets(), 1u);
     EXPECT_TRUE(f.window.try_find({"effect-done"}));
-    f.click({fw::ElementId("param", 0), "value"});
-    f.window.key("ctrl-a");
-    f.window.type_text("-9");
-    f.window.key("enter");
-    f.settle();
+    f.type_first_value("-9");
     const auto& track = [&]() -> const ::session::Track& {
         return *(*f.w.document().history.session()->tracks)[0];
     };

@@ -63,6 +63,22 @@ protected:
         });
     }
 
+    void set_left_tab(LeftTab tab) {
+        core.update([&](Editor& editor, EditorContext& cx) {
+            editor.panels.left_tab = tab;
+            cx.notify();
+        });
+    }
+
+    // The favourites page with no favourite saved.
+    void show_no_favourites() {
+        core.update([](Editor& editor, EditorContext& cx) {
+            editor.panels.left_tab = LeftTab::Favourites;
+            editor.favourites.clear();
+            cx.notify();
+        });
+    }
+
     std::vector<std::string> tab_labels(ViewWindow& window) {
         std::vector<std::string> labels;
         for (const auto& tab : window.find("right-tabs").children()) {

@@ -172,10 +172,7 @@ TEST_F(PanelRenders, FixesSessionTrack) {
 }
 
 TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
-    core.update([](Editor& editor, EditorContext& cx) {
-        editor.panels.left_tab = LeftTab::Effects;
-        cx.notify();
-    });
+    set_left_tab(LeftTab::Effects);
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_left();
     shoot_all(window, "left-effects", "simple", fw::ElementId("fx", 0), "left-panel");
@@ -183,11 +180,7 @@ TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
     open(session_document(), "episode");
     window.draw();
     shoot_all(window, "left-effects", "advanced-session", fw::ElementId("fx", 2), "left-panel");
-    core.update([](Editor& editor, EditorContext& cx) {
-        editor.panels.left_tab = LeftTab::Favourites;
-        editor.favourites.clear();
-        cx.notify();
-    });
+    show_no_favourites();
     shoot_all(window, "favourites", "empty", "favourites-page", "left-panel");
     core.update([](Editor& editor, EditorContext& cx) {
         editor.favourites = {
@@ -239,16 +232,9 @@ TEST_F(PanelRenders, GermanLeftPanel) {
     open(testing::file_with_markers(tone(48000 * 187), {}), "take.wav");
     ViewWindow window = open_left();
     shoot_all(window, "files", "content-german", fw::ElementId("open-doc", 0), "left-panel");
-    core.update([](Editor& editor, EditorContext& cx) {
-        editor.panels.left_tab = LeftTab::Effects;
-        cx.notify();
-    });
+    set_left_tab(LeftTab::Effects);
     shoot_all(window, "left-effects", "simple-german", fw::ElementId("fx", 0), "left-panel");
-    core.update([](Editor& editor, EditorContext& cx) {
-        editor.panels.left_tab = LeftTab::Favourites;
-        editor.favourites.clear();
-        cx.notify();
-    });
+    show_no_favourites();
     shoot_all(window, "favourites", "empty-german", "favourites-page", "left-panel");
 }
 
