@@ -747,7 +747,7 @@ LayoutId Anchored::request_layout(Window& window, App& app) {
     for (AnyElement& child : children_) {
         ids.push_back(child.request_layout(window, app));
     }
-    style_.position = Position::Absolute;
+    style_.position = Position::Fixed;
     layout_ = frame_of(window).layout().add_node(style_, ids);
     return layout_;
 }

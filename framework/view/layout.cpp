@@ -168,6 +168,7 @@ Edges<float> LayoutEngine::node_padding(Node& node, std::optional<float> parent_
 }
 
 void LayoutEngine::compute(LayoutId root, Size viewport) {
+    viewport_ = viewport;
     const Style& s = *nodes_[root].style;
     float width = resolve(s.width, viewport.width).value_or(viewport.width);
     Input in{width, resolve(s.height, viewport.height), AvailableSpace::definite(width),
@@ -354,7 +355,7 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
             __builtin_prefetch(reinterpret_cast<const char*>(next.style) + 64);
         }
         const Style& cs = *nodes_[child].style;
-        if (cs.display == Display::None || cs.position == Position::Absolute) {
+        if (cs.display == Display::None || out_of_flow(cs.position)) {
             continue;
         }
         // Built in place: measuring it recurses into other containers, whose
@@ -765,7 +766,7 @@ Size LayoutEngine::grid(LayoutId id, const Input& in, const Edges<float>& pad, b
     std::vector<LayoutId> cells;
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
-        if (cs.display != Display::None && cs.position != Position::Absolute) {
+        if (cs.display != Display::None && !out_of_flow(cs.position)) {
             cells.push_back(child);
         }
     }
@@ -870,7 +871,7 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
     const Edges<float> pad = padding_and_border(s, std::nullopt);
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
-        if (cs.position != Position::Absolute || cs.display == Display::None) {
+        if (!out_of_flow(cs.position) || cs.display == Display::None) {
             continue;
         }
         const RareLayout& rare = *cs.rare_layout;
@@ -895,11 +896,14 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         }
         apply_aspect_ratio(cs, w, h);
         if (!w || !h) {
+            const bool fixed = cs.position == Position::Fixed;
+            const float room_w = fixed ? std::max(viewport_.width, cb_w) : cb_w;
+            const float room_h = fixed ? std::max(viewport_.height, cb_h) : cb_h;
             Input ci{w, h,
                      AvailableSpace::definite(
-                         std::max(cb_w - left.value_or(0) - right.value_or(0) - ml - mr, 0.0f)),
+                         std::max(room_w - left.value_or(0) - right.value_or(0) - ml - mr, 0.0f)),
                      AvailableSpace::definite(
-                         std::max(cb_h - top.value_or(0) - bottom.value_or(0) - mt - mb, 0.0f)),
+                         std::max(room_h - top.value_or(0) - bottom.value_or(0) - mt - mb, 0.0f)),
                      cb_w};
             Size measured = compute_node(child, ci, false);
             w = w.value_or(measured.width);

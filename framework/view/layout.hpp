@@ -187,6 +187,7 @@ private:
     // Item lists of flex containers being laid out, kept for their capacity.
     std::vector<std::unique_ptr<Scratch>> spare_scratch_;
     float rem_ = 16;
+    Size viewport_;  // of the last compute(): the room of fixed boxes
     const LayoutSnapshot* replay_ = nullptr;
 };
 

@@ -80,7 +80,14 @@ enum class FlexWrap : std::uint8_t { NoWrap, Wrap };
 enum class Align : std::uint8_t { Auto, Start, Center, End, Stretch, Baseline };
 enum class Justify : std::uint8_t { Start, Center, End, SpaceBetween, SpaceAround };
 enum class AlignContent : std::uint8_t { Stretch, Start, Center, End, SpaceBetween };
-enum class Position : std::uint8_t { Relative, Absolute };
+// Fixed boxes are out of the flow and placed as absolute ones are, but sized
+// against the window instead of their parent: boxes that put themselves in
+// window coordinates (anchored popups) should not take the width of the
+// narrow element that opened them.
+enum class Position : std::uint8_t { Relative, Absolute, Fixed };
+constexpr bool out_of_flow(Position p) {
+    return p != Position::Relative;
+}
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 enum class Visibility : std::uint8_t { Visible, Hidden };
 enum class BorderStyle : std::uint8_t { Solid, Dashed };

@@ -361,6 +361,18 @@ TEST(Anchored, StaysInsideTheWindowAndFlipsWhenAsked) {
     EXPECT_EQ(win.find("corner").bounds(), (Bounds{{10, 20}, {20, 10}}));
 }
 
+// What is anchored places itself in the window, so it takes its size from
+// the window too, not from the narrow element it stands in.
+TEST(Anchored, TakesItsWidthFromTheWindowNotFromItsParent) {
+    TestApp app;
+    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+        return div().flex().child(div().id("narrow").relative().w(20).child(
+            anchored().position({10, 10}).child(div().id("card").child("two words"))));
+    });
+    // "two words" at the test font's 7 px a character (14 px text): one line.
+    EXPECT_EQ(win.find("card").bounds().size, (Size{63, 17.5f}));
+}
+
 TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
     TestApp app;
     auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {

@@ -143,5 +143,26 @@ TEST_F(MenuTest, AnEmptyMenuIsStillTwoHundredPixelsWideAndALongLabelIsCut) {
     EXPECT_TRUE(lines[0].ends_with("…"));
 }
 
+// A popover's card is placed in the window, not in the trigger that opens
+// it: a menu opened from a small button is as wide as its longest label.
+TEST_F(MenuTest, InAPopoverFromASmallTriggerTheMenuGrowsToItsLongestLabel) {
+    const std::string label(40, 'w');  // 260 px in the test font: more than 200, less than 360
+    auto window = harness.open({600, 300}, [&label](fw::Window&, fw::App&) {
+        // In a row the popover is as wide as its trigger.
+        return fw::div().flex().p(20).child(fw::pack::popover(
+            "menu", [](bool, fw::Window&, fw::App&) { return fw::div().id("open").size(28); },
+            [&label](fw::pack::PopoverHandle, fw::Window&, fw::App&) {
+                return Menu({MenuItem::entry("long", label, [](fw::Window&, fw::App&) {})});
+            }));
+    });
+    window.click(window.find("open").point(0.5f, 0.5f));
+    window.draw();
+    const std::vector<std::string> lines = window.find({"long", "label"}).lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0], label);
+    // Label, icon slot, gap and the row's and card's padding and border.
+    EXPECT_FLOAT_EQ(window.find({"menu", "popup"}).bounds().size.width, 260 + 16 + 10 + 16 + 10);
+}
+
 }  // namespace
 }  // namespace ui::components::menu

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "app/editor/view/panels/effect_rows.hpp"
 #include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/i18n/language.hpp"
+#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
 
@@ -25,6 +27,7 @@ protected:
     ~PanelRenders() override {
         settings::set_mode(Mode::Simple, core.app);
         i18n::language::store(0);
+        dsp::set_translate(nullptr);
     }
 
     const ui::palette::Palette& palette() { return ui::palette::current(core.app); }
@@ -200,6 +203,7 @@ TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
 // every text wraps or fits inside its card.
 TEST_F(PanelRenders, GermanPages) {
     i18n::language::store(1);
+    dsp::set_translate(i18n::translate_effect_text);
     settings::set_mode(Mode::Advanced, core.app);
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_panel();
@@ -210,6 +214,21 @@ TEST_F(PanelRenders, GermanPages) {
     set_tab(RightTab::Effects);
     window.draw();
     shoot_all(window, "effects", "session-track-german", "ducking-card");
+    window.click(window.find("add-effect-button").point(0.5f, 0.5f));
+    window.draw();
+    shoot_all(window, "effects", "add-menu-german", "hum");
+    // The menu grows to its longest name before it cuts one: up to its
+    // 360 px, with the card's padding and border.
+    const float menu = window.find({"add-effect", "popup"}).bounds().size.width;
+    for (const LiveMenuEntry& entry : LIVE_MENU) {
+        const std::vector<std::string> lines =
+            window.find({std::string(entry.id), "label"}).lines();
+        ASSERT_EQ(lines.size(), 1U) << entry.id;
+        EXPECT_TRUE(menu >= 370 || !lines[0].ends_with("…"))
+            << entry.id << " reads \"" << lines[0] << "\" in a menu of " << menu << " px";
+    }
+    window.key("escape");
+    window.draw();
     set_tab(RightTab::Mixer);
     window.draw();
     shoot_all(window, "mixer", "content-german", "mixer-master");
