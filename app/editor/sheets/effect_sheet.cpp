@@ -15,6 +15,7 @@
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/i18n/families.hpp"
+#include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "app/ui/components/slider/slider.hpp"
@@ -436,18 +437,18 @@ fw::AnyElement EffectSheet::render(fw::Window& window, fw::Context<EffectSheet>&
     const EffectSheetTexts& t = EffectSheetTexts::current();
     fw::App& app = cx.app();
     const fw::WeakEntity<EffectSheet> self = cx.weak_self();
-    fw::Div content =
-        fw::div()
-            .id("effect-sheet")
-            .flex()
-            .flex_col()
-            .gap(10)
-            .child(title("sheet-title", std::string(start_.kind.title()())))
-            .child(description(app, std::string(start_.kind.description()())))
-            .child(small_print(app,
-                               text::fill(i18n::ComponentTexts::current().also_called,
-                                          {{"name", std::string(start_.kind.technical_name()())}}))
-                       .id("effect-also-called"));
+    fw::Div content = fw::div()
+                          .id("effect-sheet")
+                          .flex()
+                          .flex_col()
+                          .gap(10)
+                          .child(title("sheet-title", std::string(start_.kind.title()())))
+                          .child(description(app, std::string(start_.kind.description()())));
+    if (std::optional<std::string> also_called = ui::components::tooltip::also_called_line(
+            start_.kind.technical_name()(), start_.kind.title()())) {
+        content = std::move(content).child(
+            small_print(app, std::move(*also_called)).id("effect-also-called"));
+    }
     if (std::holds_alternative<FileTarget>(start_.target)) {
         content = std::move(content).child(
             small_print(app,

@@ -81,8 +81,12 @@ protected:
         window.draw();
         ui::testing::Shot shot = renders.shoot(harness, window, "effect-sheet", state, variant);
         const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
-        for (const char* id : {"sheet-title", "effect-also-called", "effect-reset"}) {
+        for (const char* id : {"sheet-title", "effect-reset"}) {
             EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
+        }
+        // Kinds whose other name is their title ("Chorus") have no such line.
+        if (const auto also_called = window.try_find({"effect-also-called"})) {
+            EXPECT_GT(shot.ink(also_called->bounds(), card), 20) << "effect-also-called";
         }
         return shot;
     }

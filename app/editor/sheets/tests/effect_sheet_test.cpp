@@ -109,6 +109,34 @@ TEST_F(EffectSheetTest, AFileSheetShowsTheKindsTextsScopeAndFooter) {
     EXPECT_FALSE(shows("effect-remove"));
 }
 
+// The other-names line says what the title does not: a name that reads as
+// the title is left out, and the line with it when no other is left.
+TEST_F(EffectSheetTest, TheOtherNamesLineLeavesOutTheTitle) {
+    open_file();
+    struct Case {
+        EffectKind::Value kind;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {EffectKind::Echo, "Also called: Delay"},
+        {EffectKind::Chorus, std::nullopt},
+        {EffectKind::FadeIn, std::nullopt},
+        {EffectKind::Reverb, "Also called: Reverb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EffectKind(c.kind).id()));
+        open(c.kind);
+        if (c.line) {
+            EXPECT_EQ(text_of({"effect-also-called"}), *c.line);
+        } else {
+            EXPECT_FALSE(shows("effect-also-called"));
+        }
+        EXPECT_TRUE(shows("sheet-title"));
+        fw::pack::close_sheet(window.window(), fx.app);
+        settle();
+    }
+}
+
 TEST_F(EffectSheetTest, KindExtrasAndTheScopeFollowTheDocument) {
     const struct {
         EffectKind kind;

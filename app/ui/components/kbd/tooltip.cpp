@@ -1,7 +1,10 @@
 #include "app/ui/components/kbd/tooltip.hpp"
 
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
@@ -28,8 +31,21 @@ constexpr float SHORTCUT_ROOM = 60;
 constexpr float CARD_PADDING = 22;
 constexpr float WIDEST_CARD = 300;
 
-std::string also_called_text(const std::string& name) {
-    return text::fill(i18n::ComponentTexts::current().also_called, {{"name", name}});
+// As a reader compares names: trimmed, in any case.
+icu::UnicodeString comparable(std::string_view name) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
+    text.trim();
+    text.foldCase();
+    return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::vector<fw::BoxShadow> card_shadows(bool dark) {
@@ -47,9 +63,9 @@ float Tip::width(fw::Window& window) const {
     if (description) {
         widest = std::max(widest, ui::fit::measure_label(*description, 12, 400, 0, window));
     }
-    if (also_called) {
-        widest = std::max(
-            widest, ui::fit::measure_label(also_called_text(*also_called), 12, 400, 0, window));
+    if (const std::optional<std::string> line =
+            also_called ? also_called_line(*also_called, label) : std::nullopt) {
+        widest = std::max(widest, ui::fit::measure_label(*line, 12, 400, 0, window));
     }
     return std::min(widest + CARD_PADDING, WIDEST_CARD);
 }
@@ -95,7 +111,8 @@ fw::AnyElement Tip::render(fw::Window& window, fw::Context<Tip>& cx) {
                                          .text_color(palette.text_muted)
                                          .child(*description));
     }
-    if (also_called) {
+    if (const std::optional<std::string> line =
+            also_called ? also_called_line(*also_called, label) : std::nullopt) {
         card = std::move(card).child(fw::div()
                                          .id("tip-also-called")
                                          .mt(4)
@@ -103,7 +120,7 @@ fw::AnyElement Tip::render(fw::Window& window, fw::Context<Tip>& cx) {
                                          .line_height(16)
                                          .font_weight(400)
                                          .text_color(palette.text_subtle)
-                                         .child(also_called_text(*also_called)));
+                                         .child(*line));
     }
     return fw::into_any_element(std::move(card));
 }
@@ -117,6 +134,24 @@ fw::Entity<Tip> key_hint_element(const TipDescription& description, fw::App& app
                        .shortcut = owned(description.shortcut),
                        .also_called = owned(description.also_called)},
                       app);
+}
+
+std::optional<std::string> also_called_line(std::string_view names, std::string_view title) {
+    const icu::UnicodeString said = comparable(title);
+    std::string kept;
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', start), names.size());
+        const std::string_view name = trimmed(names.substr(start, comma - start));
+        if (!name.empty() && comparable(name) != said) {
+            kept += kept.empty() ? "" : ", ";
+            kept += name;
+        }
+        start = comma + 1;
+    }
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    return text::fill(i18n::ComponentTexts::current().also_called, {{"name", kept}});
 }
 
 }  // namespace ui::components::tooltip

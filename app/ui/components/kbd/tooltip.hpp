@@ -25,7 +25,8 @@ struct Tip {
     std::optional<std::string> description = std::nullopt;
     // A key binding in the framework's notation, formatted when drawn.
     std::optional<std::string> shortcut = std::nullopt;
-    // Another name, shown as "Also called: {name}".
+    // Other names (a comma-separated list), shown as "Also called: {name}"
+    // without those that read as the label itself.
     std::optional<std::string> also_called = std::nullopt;
 
     // A view holding the tip, as the elements' tooltip hooks return it.
@@ -46,5 +47,11 @@ struct TipDescription {
 };
 
 fw::Entity<Tip> key_hint_element(const TipDescription& description, fw::App& app);
+
+// The "Also called: {name}" line for `names`, a comma-separated list of
+// other names of what `title` names: names that read as the title itself
+// (the same but for case and surrounding spaces) say nothing and are left
+// out, and with none left there is no line.
+std::optional<std::string> also_called_line(std::string_view names, std::string_view title);
 
 }  // namespace ui::components::tooltip

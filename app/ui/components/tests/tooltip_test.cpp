@@ -2,7 +2,9 @@
 // system gives every character half the font size.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/i18n/language.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
@@ -55,6 +57,37 @@ TEST_F(TooltipTest, OtherNameReadsInTheCurrentLanguage) {
     i18n::language::store(0);
     card_width({.label = "Reverb", .also_called = "Hall"});
     EXPECT_EQ(last_text, "Also called: Hall");
+}
+
+TEST(AlsoCalledLine, LeavesOutTheNamesThatReadAsTheTitle) {
+    struct Case {
+        std::string_view names, title;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"Hall", "Reverb", "Also called: Hall"},
+        {"Amplify, Gain", "Louder or quieter", "Also called: Amplify, Gain"},
+        {"Chorus", "Chorus", std::nullopt},
+        {" chorus ", "Chorus", std::nullopt},
+        {"Fade In", "Fade in", std::nullopt},
+        {"Delay, Echo", "Echo", "Also called: Delay"},
+        {"Distortion, Overdrive", "Distortion", "Also called: Overdrive"},
+        {"Délai, écho", "Écho", "Also called: Délai"},  // case beyond ASCII
+        {"", "Echo", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(also_called_line(c.names, c.title), c.line) << c.names << " / " << c.title;
+    }
+}
+
+TEST_F(TooltipTest, ATipWhoseOtherNameIsItsLabelHasNoOtherNameLine) {
+    auto view = Tip::build({.label = "Chorus", .also_called = "chorus"}, app);
+    auto window = open_element_window(
+        app, {640, 480}, [view](fw::Window&, fw::App&) { return fw::div().child(view); });
+    window.draw();
+    EXPECT_FALSE(window.try_find({"tip", "tip-also-called"}).has_value());
+    // 6 characters at 6.5 px: 39 + 1, and the padding; nothing wider.
+    EXPECT_FLOAT_EQ(window.find("tip").bounds().size.width, 40 + 22);
 }
 
 TEST(KeyCap, TintColoursTextAndBackgroundInBothModes) {
