@@ -77,10 +77,12 @@ TEST_F(SettingsRenders, EveryPage) {
 
 TEST_F(SettingsRenders, NarrowAndGerman) {
     change_shell(app(), [](ShellPreferences& s) { s.language = 1; });
+    install_ai();
     ViewWindow window = open_settings({600, 540});
     shoot_page(window, "narrow-german");
-    // The pages whose choices come from the shell's and the editor's texts.
-    for (std::string_view page : {"Appearance", "Audio"}) {
+    // The pages whose choices come from the shell's and the editor's texts,
+    // and those with the longest of the settings' own sentences.
+    for (std::string_view page : {"Appearance", "Audio", "AiConnect", "About"}) {
         click(window, "settings-" + std::string(page));
         shoot_page(window, "narrow-german-" + std::string(page));
     }
