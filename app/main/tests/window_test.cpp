@@ -1,5 +1,5 @@
 // The real `vantro` with its window on an X server of the test's own
-// (xvfb-run), driven as a user would: by keys and clicks through xdotool.
+// (own_display), driven as a user would: by keys and clicks through xdotool.
 // The file's name in the title, a second start's hand-over, the question
 // before closing with unsaved changes, and the work a killed editor kept.
 
