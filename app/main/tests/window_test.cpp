@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using vantro_testing::VANTRO;
+
+// Not a package the build needs: the threads of a hung editor are told only
+// where it is installed.
+const std::string GDB = "/usr/bin/gdb";
 
 // What a tool printed, one item a line.
 std::vector<std::string> tool_lines(const std::string& program,
@@ -100,31 +105,28 @@ protected:
         return found;
     }
 
-    // Every named window of the X server with its map state, and each
-    // editor's state, its log and, while it runs, where its threads are.
+    // Every named window of the X server, shown or not, and each editor's
+    // state, its log and, while it runs, where its threads are (when gdb is
+    // there to tell).
     std::string what_was_seen() {
         std::string seen = "The X server's named windows:\n";
+        const auto shown = xdotool({"search", "--onlyvisible", "--name", "."});
         for (const std::string& id : xdotool({"search", "--name", "."})) {
             const auto name = xdotool({"getwindowname", id});
-            std::string map_state;
-            for (const std::string& line : tool_lines("/usr/bin/xwininfo", {"-id", id})) {
-                if (line.contains("Map State:")) {
-                    map_state = line;
-                }
-            }
-            seen += "  " + id + " \"" + (name.empty() ? "" : name[0]) + "\"" + map_state + "\n";
+            seen += "  " + id + " \"" + (name.empty() ? "" : name[0]) + "\" " +
+                    (std::ranges::find(shown, id) != shown.end() ? "shown" : "not shown") + "\n";
         }
         for (std::size_t i = 0; i < editors_.size(); ++i) {
             vantro_testing::Process& program = *editors_[i];
             seen += "Editor " + std::to_string(i + 1) + " (process " +
                     std::to_string(program.pid()) + ") " + program.state() + "; it printed:\n" +
                     program.errors_so_far();
-            if (program.state() == "runs") {
+            if (program.state() == "runs" && fs::exists(GDB)) {
                 seen += "\nIts threads:\n";
-                for (const std::string& line : tool_lines(
-                         "/usr/bin/gdb",
-                         {"-batch", "-nx", "-p", std::to_string(program.pid()), "-ex",
-                          "set print frame-arguments none", "-ex", "thread apply all bt 15"})) {
+                for (const std::string& line :
+                     tool_lines(GDB, {"-batch", "-nx", "-p", std::to_string(program.pid()), "-ex",
+                                      "set print frame-arguments none", "-ex",
+                                      "thread apply all bt 15"})) {
                     if (line.starts_with("#") || line.starts_with("Thread")) {
                         seen += line + "\n";
                     }
