@@ -163,6 +163,34 @@ public:
     // What standard output gave so far.
     const std::string& output() const { return out_text_; }
 
+    // What standard error gave so far, read without waiting: the program
+    // goes on running.
+    const std::string& errors_so_far() {
+        while (!finished_ && read_some(err_, err_text_, std::chrono::milliseconds(0))) {
+        }
+        return err_text_;
+    }
+
+    // How the program is doing, told without ending or reaping it: "runs",
+    // "ended with 1", "killed by signal 11".
+    std::string state() const {
+        if (pid_ <= 0) {
+            return "never started";
+        }
+        if (finished_) {
+            return "finished";
+        }
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            return "unknown";
+        }
+        if (info.si_pid == 0) {
+            return "runs";
+        }
+        return info.si_code == CLD_EXITED ? "ended with " + std::to_string(info.si_status)
+                                          : "killed by signal " + std::to_string(info.si_status);
+    }
+
     // Reads standard output until it holds `text` or `limit` passes.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
         return wait_until([&](const std::string& out) { return out.contains(text); }, limit);

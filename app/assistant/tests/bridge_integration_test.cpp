@@ -20,6 +20,7 @@
 #include "app/assistant/endpoint.hpp"
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
+#include "base/testing/environment.hpp"
 #include "base/testing/process.hpp"
 #include "base/testing/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
@@ -50,11 +51,11 @@ protected:
         fs::create_directories(root_ / "data");
         fs::create_directories(root_ / "run");
         fs::permissions(root_ / "run", fs::perms::owner_all);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+        environment_.set("XDG_DATA_HOME", root_ / "data");
+        environment_.set("XDG_RUNTIME_DIR", root_ / "run");
         // An editor a call starts opens its window off screen, without sound.
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("SOUND_NO_AUDIO", "1", 1);
+        environment_.set("QT_QPA_PLATFORM", "offscreen");
+        environment_.set("SOUND_NO_AUDIO", "1");
     }
     void TearDown() override {
         stop_editors();
@@ -164,6 +165,7 @@ protected:
     }
 
     fs::path root_;
+    vantro_testing::EnvironmentChanges environment_;
     std::optional<ai::Receiver<ai::Event>> receiver_;
 };
 

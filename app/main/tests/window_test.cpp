@@ -1,10 +1,11 @@
 // The real `vantro` with its window on an X server of the test's own
-// (xvfb-run), driven as a user would: by keys and clicks through xdotool.
+// (own_display), driven as a user would: by keys and clicks through xdotool.
 // The file's name in the title, a second start's hand-over, the question
 // before closing with unsaved changes, and the work a killed editor kept.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -21,10 +22,15 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using vantro_testing::VANTRO;
 
-// What xdotool printed, one window id or name a line.
-std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool("/usr/bin/xdotool", arguments, {});
-    std::istringstream lines(tool.finish(10s).out);
+// Not a package the build needs: the threads of a hung editor are told only
+// where it is installed.
+const std::string GDB = "/usr/bin/gdb";
+
+// What a tool printed, one item a line.
+std::vector<std::string> tool_lines(const std::string& program,
+                                    const std::vector<std::string>& arguments) {
+    vantro_testing::Process tool(program, arguments, {});
+    std::istringstream lines(tool.finish(20s).out);
     std::vector<std::string> found;
     for (std::string line; std::getline(lines, line);) {
         found.push_back(line);
@@ -32,21 +38,9 @@ std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
     return found;
 }
 
-// The shown windows whose name is exactly `name`, once there are `count`
-// (a program starting beside a loaded suite may take many seconds to show).
-std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
-                                          std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::string> found;
-    while (std::chrono::steady_clock::now() < deadline) {
-        found = xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
-        if (found.size() == count) {
-            return found;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    ADD_FAILURE() << found.size() << " windows named " << name << ", not " << count;
-    return found;
+// What xdotool printed, one window id or name a line.
+std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
+    return tool_lines("/usr/bin/xdotool", arguments);
 }
 
 void keys(const std::string& window, const std::vector<std::string>& strokes) {
@@ -83,10 +77,63 @@ protected:
         ASSERT_EQ(sox.finish(10s).exit_code, 0);
     }
 
-    std::unique_ptr<vantro_testing::Process> editor(const std::vector<std::string>& arguments) {
+    // An editor on the test's X server; it ends with the test at the latest.
+    vantro_testing::Process& editor(const std::vector<std::string>& arguments) {
         auto environment = this->environment();
         environment["QT_QPA_PLATFORM"] = "xcb";
-        return std::make_unique<vantro_testing::Process>(VANTRO, arguments, environment);
+        return *editors_.emplace_back(
+            std::make_unique<vantro_testing::Process>(VANTRO, arguments, environment));
+    }
+
+    // The shown windows whose name is exactly `name`, once there are `count`
+    // (a program starting beside a loaded suite may take many seconds to
+    // show). When they are not, the failure tells what X and the editors
+    // were doing.
+    std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
+                                              std::chrono::milliseconds limit = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::vector<std::string> found;
+        while (std::chrono::steady_clock::now() < deadline) {
+            found = xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
+            if (found.size() == count) {
+                return found;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << found.size() << " windows named " << name << ", not " << count << "\n"
+                      << what_was_seen();
+        return found;
+    }
+
+    // Every named window of the X server, shown or not, and each editor's
+    // state, its log and, while it runs, where its threads are (when gdb is
+    // there to tell).
+    std::string what_was_seen() {
+        std::string seen = "The X server's named windows:\n";
+        const auto shown = xdotool({"search", "--onlyvisible", "--name", "."});
+        for (const std::string& id : xdotool({"search", "--name", "."})) {
+            const auto name = xdotool({"getwindowname", id});
+            seen += "  " + id + " \"" + (name.empty() ? "" : name[0]) + "\" " +
+                    (std::ranges::find(shown, id) != shown.end() ? "shown" : "not shown") + "\n";
+        }
+        for (std::size_t i = 0; i < editors_.size(); ++i) {
+            vantro_testing::Process& program = *editors_[i];
+            seen += "Editor " + std::to_string(i + 1) + " (process " +
+                    std::to_string(program.pid()) + ") " + program.state() + "; it printed:\n" +
+                    program.errors_so_far();
+            if (program.state() == "runs" && fs::exists(GDB)) {
+                seen += "\nIts threads:\n";
+                for (const std::string& line :
+                     tool_lines(GDB, {"-batch", "-nx", "-p", std::to_string(program.pid()), "-ex",
+                                      "set print frame-arguments none", "-ex",
+                                      "thread apply all bt 15"})) {
+                    if (line.starts_with("#") || line.starts_with("Thread")) {
+                        seen += line + "\n";
+                    }
+                }
+            }
+        }
+        return seen;
     }
 
     // The kept document's info record, once the journal has written it.
@@ -105,15 +152,19 @@ protected:
     }
 
     base::testing_support::ScratchFolder work;
+
+private:
+    // Last: the editors end before the folders they use go.
+    std::vector<std::unique_ptr<vantro_testing::Process>> editors_;
 };
 
 TEST_F(MainWindow, TheFilesNameIsTheTitleAndASecondStartHandsItsFileOver) {
-    auto first = editor({(work.path() / "a.wav").string()});
+    editor({(work.path() / "a.wav").string()});
     const auto windows = wait_for_windows("a", 1);
     ASSERT_EQ(windows.size(), 1u);
 
-    auto second = editor({(work.path() / "b.flac").string()});
-    const auto end = second->finish(5s);
+    auto& second = editor({(work.path() / "b.flac").string()});
+    const auto end = second.finish(5s);
     EXPECT_EQ(end.exit_code, 0) << end.err;
     // The first window shows the file it was handed.
     EXPECT_EQ(wait_for_windows("b", 1), windows);
@@ -121,7 +172,7 @@ TEST_F(MainWindow, TheFilesNameIsTheTitleAndASecondStartHandsItsFileOver) {
 }
 
 TEST_F(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
-    auto program = editor({(work.path() / "a.wav").string()});
+    auto& program = editor({(work.path() / "a.wav").string()});
     const auto windows = wait_for_windows("a", 1);
     ASSERT_EQ(windows.size(), 1u);
     keys(windows[0], {"ctrl+a", "Delete"});
@@ -145,16 +196,16 @@ TEST_F(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     keys(question, {"Escape"});
     EXPECT_EQ(wait_for_windows("a", 1), windows);
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(::waitpid(program->pid(), nullptr, WNOHANG), 0) << "the editor ended";
+    EXPECT_EQ(program.state(), "runs") << program.errors_so_far();
 }
 
 TEST_F(MainWindow, ASignalKeepsTheUnsavedWorkBeforeItAsks) {
-    auto program = editor({(work.path() / "a.wav").string()});
+    auto& program = editor({(work.path() / "a.wav").string()});
     const auto windows = wait_for_windows("a", 1);
     ASSERT_EQ(windows.size(), 1u);
     keys(windows[0], {"ctrl+a", "Delete"});
     std::this_thread::sleep_for(300ms);
-    program->send_signal(SIGTERM);
+    program.send_signal(SIGTERM);
     // The question about the unsaved file, with its work already kept.
     EXPECT_EQ(wait_for_windows("a", 2).size(), 2u);
     EXPECT_TRUE(wait_for_journal(2s));
@@ -163,18 +214,18 @@ TEST_F(MainWindow, ASignalKeepsTheUnsavedWorkBeforeItAsks) {
 TEST_F(MainWindow, AKilledEditorsUnsavedWorkIsOfferedAndRestoredSampleForSample) {
     const fs::path original = work.path() / "a.wav";
     {
-        auto program = editor({original.string()});
+        auto& program = editor({original.string()});
         const auto windows = wait_for_windows("a", 1);
         ASSERT_EQ(windows.size(), 1u);
         // The whole file pasted after itself: twice as long.
         keys(windows[0], {"ctrl+a", "ctrl+c", "ctrl+shift+a", "ctrl+v"});
         // The journal writes 30 s after the first unsaved change.
         ASSERT_TRUE(wait_for_journal(45s));
-        program->send_signal(SIGKILL);
-        program->finish(5s);
+        program.send_signal(SIGKILL);
+        program.finish(5s);
     }
 
-    auto next = editor({});
+    editor({});
     const auto asking = wait_for_windows("Vantro", 2);
     ASSERT_EQ(asking.size(), 2u);
     // The question is the window opened last; "Open" is its default.

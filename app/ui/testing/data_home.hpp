@@ -10,13 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "app/i18n/language.hpp"
 #include "app/services/app_info.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace ui::testing {
@@ -25,26 +24,16 @@ class DataHome {
 public:
     DataHome() {
         shell::set_app(shell::APP_INFO);
-        for (Home& home : homes_) {
-            const std::filesystem::path folder = folder_.path() / home.variable;
+        for (const char* variable : HOMES) {
+            const std::filesystem::path folder = folder_.path() / variable;
             std::filesystem::create_directories(folder);
-            if (const char* before = std::getenv(home.variable)) {
-                home.before = before;
-            }
-            ::setenv(home.variable, folder.c_str(), 1);
+            environment_.set(variable, folder);
         }
         i18n::language::store(0);
     }
     DataHome(const DataHome&) = delete;
     DataHome& operator=(const DataHome&) = delete;
     ~DataHome() {
-        for (const Home& home : homes_) {
-            if (home.before) {
-                ::setenv(home.variable, home.before->c_str(), 1);
-            } else {
-                ::unsetenv(home.variable);
-            }
-        }
         std::string landed;
         std::error_code error;
         for (std::filesystem::recursive_directory_iterator it(home_path(), error), end;
@@ -59,23 +48,18 @@ public:
     }
 
     // The data home (XDG_DATA_HOME).
-    std::filesystem::path path() const { return folder_.path() / homes_[0].variable; }
+    std::filesystem::path path() const { return folder_.path() / HOMES[0]; }
     // The configuration home (XDG_CONFIG_HOME).
-    std::filesystem::path config_path() const { return folder_.path() / homes_[1].variable; }
+    std::filesystem::path config_path() const { return folder_.path() / HOMES[1]; }
     // The home folder (HOME), which stays empty.
-    std::filesystem::path home_path() const { return folder_.path() / homes_[3].variable; }
+    std::filesystem::path home_path() const { return folder_.path() / HOMES[3]; }
 
 private:
-    struct Home {
-        const char* variable;
-        std::optional<std::string> before;
-    };
+    static constexpr const char* HOMES[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                            "HOME"};
 
     base::testing_support::ScratchFolder folder_;
-    Home homes_[4] = {{"XDG_DATA_HOME", std::nullopt},
-                      {"XDG_CONFIG_HOME", std::nullopt},
-                      {"XDG_CACHE_HOME", std::nullopt},
-                      {"HOME", std::nullopt}};
+    vantro_testing::EnvironmentChanges environment_;
 };
 
 }  // namespace ui::testing

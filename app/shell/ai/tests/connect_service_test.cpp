@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/services/app_info.hpp"
 #include "app/shell/ai/session.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"
 
@@ -23,10 +23,10 @@ std::string read_file(const std::filesystem::path& path) {
 
 struct PageFixture {
     PageFixture() {
-        setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-        setenv("CODEX_HOME", codex().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+        environment.set("XDG_DATA_HOME", scratch.path() / "share");
+        environment.set("XDG_CONFIG_HOME", scratch.path() / "config");
+        environment.set("CODEX_HOME", codex());
+        environment.set("XDG_RUNTIME_DIR", scratch.path());
         std::filesystem::create_directories(codex());
         shell::set_app(shell::APP_INFO);
         session = install_session(app, SessionHost{.main_window = [](fw::App&) {
@@ -39,6 +39,7 @@ struct PageFixture {
     std::filesystem::path codex_config() const { return codex() / "config.toml"; }
     std::string notice() const { return page->state().notice.value_or(""); }
 
+    vantro_testing::EnvironmentChanges environment;
     base::testing_support::ScratchFolder scratch;
     fw::testing::TestApp app;
     std::optional<fw::Entity<Session>> session;

@@ -4,7 +4,6 @@
 // own; switched off at the end.
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 
 #include "app/services/app_info.hpp"
@@ -12,6 +11,7 @@
 #include "app/shell/ai/tests/fixture.hpp"
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace ai::testing {
@@ -19,7 +19,7 @@ namespace ai::testing {
 struct SessionWindow {
     // `patience`: how long `run_until` waits.
     explicit SessionWindow(std::chrono::seconds patience) : patience_(patience) {
-        ::setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+        environment.set("XDG_RUNTIME_DIR", scratch.path());
         shell::set_app(shell::APP_INFO);
         fx.open(two_track_session(), "episode");
         const fw::WindowId id = window.id();
@@ -51,6 +51,7 @@ struct SessionWindow {
     bool dialog_open() { return shows_open_dialog(fx.app, window.id()); }
 
     ui::testing::DataHome home;  // first: the editor reads its preferences there
+    vantro_testing::EnvironmentChanges environment;
     base::testing_support::ScratchFolder scratch;
     EditorWithDocuments fx;
     ui::testing::ViewHarness harness{fx.app};

@@ -8,6 +8,7 @@
 #include "app/shell/ai/session.hpp"
 #include "app/shell/settings/tests/fixture.hpp"
 #include "app/ui/testing/renders.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/pack/theme.hpp"
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         Renders::use_qt_services(harness);
         SettingsTest::SetUp();
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        environment.set("XDG_RUNTIME_DIR", runtime.path());
         session = install_session(app(), SessionHost{.main_window = [](fw::App&) {
                                       return std::optional<fw::AnyWindowHandle>();
                                   }});
@@ -44,6 +45,7 @@ protected:
         }
     }
 
+    vantro_testing::EnvironmentChanges environment;
     base::testing_support::ScratchFolder runtime;
     std::optional<fw::Entity<Session>> session;
     Renders renders{"app_shell_ai"};

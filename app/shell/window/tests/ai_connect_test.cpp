@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "app/shell/actions.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace shell::window {
@@ -20,7 +19,7 @@ namespace {
 
 struct AiConnectFixture {
     AiConnectFixture() {
-        setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+        environment.set("XDG_RUNTIME_DIR", scratch.path());
         w.fx.app.set_global(MainWindow{fw::AnyWindowHandle(window.id())});
         install_ai_connect(w.fx.app);
         changes = w.fx.app.observe_global<AiConnectStatus>([this](fw::App&) { ++changed; });
@@ -34,6 +33,7 @@ struct AiConnectFixture {
         return hook != nullptr && hook->is_on(app());
     }
 
+    vantro_testing::EnvironmentChanges environment;
     base::testing_support::ScratchFolder scratch;
     testing::WindowFixture w;
     ui::testing::ViewWindow window = w.open();

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "app/shell/window/shell_services.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/testing/data_home.hpp"
+#include "base/testing/environment.hpp"
 #include "base/testing/process.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/qt/qt_platform.hpp"
@@ -56,8 +56,13 @@ inline void make_tone(const fs::path& file, const char* seconds) {
 
 class RealMainWindow : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); }
-    void TearDown() override { qt.reset(); }
+    // The runtime folder from the set-up to the tear-down, inside what
+    // members of a derived fixture (a sound server) changed.
+    void SetUp() override { environment.emplace().set("XDG_RUNTIME_DIR", runtime.path()); }
+    void TearDown() override {
+        qt.reset();
+        environment.reset();
+    }
 
     // The program's start with `files`, up to its painted window.
     void start(std::vector<fs::path> files) {
@@ -105,6 +110,7 @@ protected:
     base::testing_support::ScratchFolder work;
     std::optional<fw::qt::QtApp> qt;
     std::optional<fw::testing::RealWindow> window;
+    std::optional<vantro_testing::EnvironmentChanges> environment;
 };
 
 // The main window without an audio device: the program's own headless
@@ -113,11 +119,7 @@ class SilentMainWindow : public RealMainWindow {
 protected:
     void SetUp() override {
         RealMainWindow::SetUp();
-        ::setenv("SOUND_NO_AUDIO", "1", 1);
-    }
-    void TearDown() override {
-        RealMainWindow::TearDown();
-        ::unsetenv("SOUND_NO_AUDIO");
+        environment->set("SOUND_NO_AUDIO", "1");
     }
 };
 

@@ -5,8 +5,6 @@
 // unloaded while a take runs, which finishes the take and shows the sticky
 // toast with its "Open Settings" action.
 
-#include <cstdlib>
-
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
@@ -27,7 +25,7 @@ class TransportWindow : public RealMainWindow {
 protected:
     void SetUp() override {
         RealMainWindow::SetUp();
-        ::unsetenv("SOUND_NO_AUDIO");
+        environment->unset("SOUND_NO_AUDIO");
     }
 
     std::uint64_t playhead() { return editor().player.playhead; }

@@ -2,7 +2,7 @@
 // A PulseAudio daemon of the test's own, with one null sink, in a fresh
 // folder that is its runtime folder and home. The test process is pointed
 // at it through the environment, so every client call of the test talks to
-// this daemon only.
+// this daemon only, until it goes.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "base/testing/environment.hpp"
 
 namespace audio::host::testing {
 
@@ -36,9 +38,9 @@ public:
             << "load-module module-null-sink sink_name=" << sink_name_ << " rate=48000\n"
             << "load-module module-native-protocol-unix\n"
             << "set-default-sink " << sink_name_ << "\n";
-        ::setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
-        ::setenv("HOME", (folder_ / "home").c_str(), 1);
-        ::setenv("PULSE_SERVER", ("unix:" + (folder_ / "run/pulse/native").string()).c_str(), 1);
+        environment_.set("XDG_RUNTIME_DIR", folder_ / "run");
+        environment_.set("HOME", folder_ / "home");
+        environment_.set("PULSE_SERVER", "unix:" + (folder_ / "run/pulse/native").string());
         start();
     }
     ~SoundServer() {
@@ -89,6 +91,7 @@ private:
     std::string sink_name_;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
+    vantro_testing::EnvironmentChanges environment_;
 };
 
 }  // namespace audio::host::testing
