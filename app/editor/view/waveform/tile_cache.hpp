@@ -28,6 +28,7 @@ struct TileKey {
     std::uint32_t height = 0;
     std::uint32_t colour = 0;
     float gain = 1.0f;
+    std::uint32_t ground = 0;  // what fills the tile around its bars, packed as `colour`
 
     friend auto operator<=>(const TileKey&, const TileKey&) = default;
 };
