@@ -732,7 +732,7 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
     if (made == document.caches.media_peaks.end() || !made->second) {
         return nullptr;
     }
-    return &store.peaks.get(media_owner(document, media), made->second.get(),
+    return &store.peaks.get(media_owner(document, media), made->second,
                             [&] { return summary_levels(*made->second); });
 }
 
