@@ -27,6 +27,9 @@ using namespace session_view;
 
 constexpr std::size_t MOST_TICKS = 400;
 constexpr float HANDLE_MIN_WIDTH = 30;
+constexpr float HANDLE_SIZE = 8;
+// Without a fade, half a handle lies past its clip's edge.
+constexpr float HANDLE_REACH = HANDLE_SIZE / 2;
 constexpr float GAIN_SHOWN_DB = 0.05f;
 // Tiles of clips are keyed apart from the documents' own.
 constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
@@ -94,12 +97,15 @@ fw::Hsla laid_over(fw::Hsla top, fw::Hsla under) {
     return fw::Hsla::from_rgba({mix(t.r, u.r), mix(t.g, u.g), mix(t.b, u.b), 1});
 }
 
-// The x range a clip of the lane covers, a pixel wider for its edges'
-// shading.
+// The device pixel columns a clip's body paints, its shaded edges too: two
+// clips that share none look the same in either order.
 struct Span {
-    float left;
-    float right;
-    bool meets(const Span& other) const { return left < other.right + 1 && other.left < right + 1; }
+    float first;
+    float end;
+    static Span of(float left, float right, float scale) {
+        return {std::floor(left * scale), std::ceil(right * scale)};
+    }
+    bool meets(const Span& other) const { return first < other.end && other.first < end; }
 };
 
 float on_device_grid(float x, float scale) {
@@ -113,8 +119,8 @@ struct Painter {
     Frames at;
     float lane_width;
     // The lane's opaque colour under its clips (none when the canvas is not
-    // opaque), and the clips drawn in it so far: a clip over another shows
-    // it through, so only a clip alone is made opaque.
+    // opaque), and what the clips drawn in it so far painted: a clip over
+    // another shows it through, so only a clip alone is made opaque.
     std::optional<fw::Hsla> lane_ground;
     std::vector<Span> lane_clips;
 
@@ -238,17 +244,20 @@ struct Painter {
         const bool missing =
             std::ranges::find(in.missing_media, clip.media) != in.missing_media.end();
         const fw::Hsla c = missing ? in.colours.muted_text : track_colour;
-        const Span span{xs, xe};
+        const Span span = Span::of(xs, xe, in.scale);
         const bool alone =
             std::ranges::none_of(lane_clips, [&](const Span& s) { return s.meets(span); });
-        lane_clips.push_back(span);
+        lane_clips.push_back(Span::of(xs - HANDLE_REACH, xe + HANDLE_REACH, in.scale));
         const fw::Hsla body =
             alone && lane_ground ? laid_over(c.opacity(0.18f), *lane_ground) : c.opacity(0.18f);
         quad(xs, y + 8, w, 84, body, 8);
         quad(xs, y + 8, w, 3, c);
         if (const auto media = in.media.find(clip.media);
             !missing && media != in.media.end() && media->second.audio != nullptr) {
-            // Tiles lie inside the body: over an opaque one, they are opaque too.
+            // Tiles lie inside the body: over an opaque one, they are opaque
+            // too. Their square ends fill the body's shaded edge column and
+            // the last four rows of its rounded lower corners, by under a
+            // pixel.
             tiles(clip, xs, xe, y, c, media->second, body.a >= 1 ? packed(body) : 0);
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
@@ -262,8 +271,8 @@ struct Painter {
             fade(xe, fo, y, false, visible_left, visible_right);
         }
         if (xe - xs > HANDLE_MIN_WIDTH) {
-            quad(xs + fi - 4, y + 10, 8, 8, c, 2);
-            quad(xe - fo - 4, y + 10, 8, 8, c, 2);
+            quad(xs + fi - HANDLE_REACH, y + 10, HANDLE_SIZE, HANDLE_SIZE, c, 2);
+            quad(xe - fo - HANDLE_REACH, y + 10, HANDLE_SIZE, HANDLE_SIZE, c, 2);
         }
         if (std::ranges::find(in.selection.clips, clip.id) != in.selection.clips.end()) {
             picture.items.emplace_back(OutlineItem{

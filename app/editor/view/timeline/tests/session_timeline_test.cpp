@@ -124,12 +124,14 @@ void expect_same_colour(fw::Hsla got, fw::Rgba want, const char* what) {
 
 // A clip alone in its lane is drawn opaque, in the colour its translucent
 // body shows over the lane, with opaque tiles: the painter copies those
-// instead of blending them. A clip over another keeps its translucent body
-// and clear tiles, so that the one under it shows through.
+// instead of blending them. A clip over another, or over the handle that
+// reaches past another's end, keeps its translucent body and clear tiles,
+// so that what lies under it shows through.
 TEST(TimelinePicture, AClipAloneIsOpaqueInTheColourItsBodyShowsOverTheLane) {
     session::Session session = one_clip(96000);
     (void)session.add_clip(0, 99, "over", 48000, 96000);
-    (void)session.add_clip(0, 99, "apart", 150000, 48000);
+    (void)session.add_clip(0, 99, "apart", 150000, 30000);
+    (void)session.add_clip(0, 99, "just after", 180000, 20000);
     const session::SharedBuffer audio = editor::testing::speech_like_buffer(240000);
     TimelineInput input = input_of(session, 200);
     input.media[99] = {audio.get(), nullptr, 0, std::nullopt};
@@ -143,10 +145,11 @@ TEST(TimelinePicture, AClipAloneIsOpaqueInTheColourItsBodyShowsOverTheLane) {
     TileCache cache;
 
     std::vector<ClipLook> looks = clip_looks(timeline_picture(input, cache));
-    ASSERT_EQ(looks.size(), 3u);
+    ASSERT_EQ(looks.size(), 4u);
     expect_same_colour(looks[0].body, seen(clip, input.colours.canvas), "first clip");
     EXPECT_EQ(looks[1].body, clip) << "a clip over the first";
     expect_same_colour(looks[2].body, seen(clip, input.colours.canvas), "a clip apart");
+    EXPECT_EQ(looks[3].body, clip) << "a clip where the one before ends, under its handle";
     EXPECT_EQ(looks[0].tiles, opaque);
     EXPECT_EQ(looks[1].tiles, clear);
 
