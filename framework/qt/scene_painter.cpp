@@ -1709,10 +1709,22 @@ void ScenePainter::paint(const Scene& scene, QPainter& painter, const QRegion& r
 }
 
 QImage qt_image(const Image& image) {
-    QImage::Format format = image.format() == PixelFormat::Alpha8 ? QImage::Format_Alpha8
-                            : image.format() == PixelFormat::Bgra8
-                                ? QImage::Format_ARGB32
-                                : QImage::Format_ARGB32_Premultiplied;
+    // Opaque pixels as Qt's own opaque format, which the painter copies
+    // rather than blends.
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    switch (image.format()) {
+        case PixelFormat::Alpha8:
+            format = QImage::Format_Alpha8;
+            break;
+        case PixelFormat::Bgra8:
+            format = QImage::Format_ARGB32;
+            break;
+        case PixelFormat::Bgrx8:
+            format = QImage::Format_RGB32;
+            break;
+        case PixelFormat::Bgra8Premultiplied:
+            break;
+    }
     return QImage(image.pixels().data(), static_cast<int>(image.width()),
                   static_cast<int>(image.height()),
                   static_cast<qsizetype>(image.width() * image.bytes_per_pixel()), format);

@@ -10,6 +10,7 @@ namespace fw {
 enum class PixelFormat : std::uint8_t {
     Bgra8Premultiplied,
     Bgra8,   // straight alpha
+    Bgrx8,   // opaque: premultiplied bytes whose alpha is 255 in every pixel
     Alpha8,  // a mask: one coverage byte per pixel
 };
 

@@ -2,6 +2,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -386,6 +387,68 @@ Image stripes(std::uint32_t width, std::uint32_t height, std::uint8_t shade) {
         bytes[i + 3] = 255;
     }
     return Image::from_pixels(width, height, PixelFormat::Bgra8Premultiplied, std::move(bytes));
+}
+
+// The largest difference of two images of one size in any channel of any
+// pixel.
+int largest_difference(const QImage& a, const QImage& b) {
+    EXPECT_EQ(a.size(), b.size());
+    int most = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                             std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+        }
+    }
+    return most;
+}
+
+// The stripes' bytes under another name for their format.
+Image as_format(const Image& image, PixelFormat format) {
+    return Image::from_pixels(image.width(), image.height(), format, image.pixels());
+}
+
+// Opaque pixels marked so are copied, not blended: they must look exactly
+// as the same pixels given with their alpha, whether copied pixel for pixel
+// or scaled, over a translucent box, clipped by a rounded mask or not.
+TEST_F(ScenePainter, AnImageMarkedOpaqueLooksAsTheSamePixelsWithTheirAlpha) {
+    const Image tile = stripes(64, 24, 90);
+    struct Case {
+        const char* what;
+        Bounds place;
+        qreal scale;
+        Corners mask_radii;
+        int most;  // steps per channel: Qt rounds the blends at edges apart
+    };
+    const Case cases[] = {
+        {"pixel for pixel", {{10, 8}, {64, 24}}, 1, {}, 0},
+        {"pixel for pixel at scale 2", {{10, 8}, {32, 12}}, 2, {}, 0},
+        {"scaled", {{10.5f, 8.25f}, {80, 30}}, 1, {}, 1},
+        {"in a rounded clip", {{10, 8}, {64, 24}}, 1, Corners::all(8), 1},
+    };
+    for (const Case& c : cases) {
+        auto scene_with = [&](const Image& image) {
+            Scene scene;
+            scene.clear({100, 40});
+            scene.primitives.push_back({Quad::filled({{0, 0}, {100, 40}}, hex("#F4F5F7")), 0, 0});
+            scene.primitives.push_back(
+                {Quad::filled({{4, 4}, {90, 32}}, hex("#2563EB").opacity(0.18f), Corners::all(8)),
+                 0, 0});
+            scene.masks.push_back({{{6, 6}, {70, 28}}, {{6, 6}, {70, 28}}, c.mask_radii, 0, 0, {}});
+            const auto mask = static_cast<std::uint32_t>(scene.masks.size() - 1);
+            scene.primitives.push_back({ImagePrimitive{c.place, {}, image}, 0, mask});
+            return scene;
+        };
+        qt::ScenePainter with_alpha;
+        qt::ScenePainter opaque;
+        EXPECT_LE(largest_difference(
+                      paint_once(with_alpha, scene_with(tile), c.scale),
+                      paint_once(opaque, scene_with(as_format(tile, PixelFormat::Bgrx8)), c.scale)),
+                  c.most)
+            << c.what;
+    }
 }
 
 GlyphRun label(qt::QtTextSystem& texts, std::string text, Point origin) {

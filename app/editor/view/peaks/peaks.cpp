@@ -166,6 +166,16 @@ std::array<std::uint8_t, 4> premultiplied(std::uint32_t colour) {
 }
 
 // The four bytes of a pixel as they lie in memory.
+// Premultiplied `top` laid over premultiplied `under`.
+std::array<std::uint8_t, 4> over(const std::array<std::uint8_t, 4>& top,
+                                 const std::array<std::uint8_t, 4>& under) {
+    std::array<std::uint8_t, 4> out{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(top[i] + (under[i] * (255 - top[3]) + 127) / 255);
+    }
+    return out;
+}
+
 std::uint32_t word_of(const std::array<std::uint8_t, 4>& bytes) {
     std::uint32_t word = 0;
     std::memcpy(&word, bytes.data(), 4);
@@ -220,17 +230,23 @@ std::vector<Column> columns(const audio::AudioBuffer& audio, const Cache* cache,
 }
 
 Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
-                 std::uint32_t centre_colour, float gain) {
+                 std::uint32_t centre_colour, float gain, std::uint32_t ground_colour) {
     Tile tile;
     tile.width = static_cast<std::uint32_t>(std::max<std::size_t>(columns.size(), 1));
     tile.height = std::max<std::uint32_t>(rows, 2);
-    tile.bytes.assign(static_cast<std::size_t>(tile.width) * tile.height * 4, 0);
+    const std::array<std::uint8_t, 4> ground_bytes = premultiplied(ground_colour);
+    const std::uint32_t ground = word_of(ground_bytes);
+    tile.bytes.resize(static_cast<std::size_t>(tile.width) * tile.height * 4);
+    std::span<std::uint8_t> all(tile.bytes);
+    for (std::size_t at = 0; at < all.size(); at += 4) {
+        std::memcpy(&all[at], &ground, 4);
+    }
     const std::size_t stride = static_cast<std::size_t>(tile.width) * 4;
     const double half = rows * 0.5;
     const double scale = std::max(half - 1.0, 1.0);
 
-    // Each column's bar as its first and last row, then the rows written
-    // one after the other, each pixel once.
+    // Each column's bar as its first and last row, then the rows that hold
+    // a bar or the centre line written over the ground.
     const auto width = std::min<std::size_t>(columns.size(), tile.width);
     std::vector<std::uint32_t> first(tile.width, tile.height);
     std::vector<std::uint32_t> last(tile.width, 0);
@@ -248,18 +264,18 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
         lowest = std::min(lowest, first[x]);
         highest = std::max(highest, last[x]);
     }
-    const std::uint32_t bar = word_of(premultiplied(bar_colour));
-    const std::uint32_t centre = word_of(premultiplied(centre_colour));
+    const std::uint32_t bar = word_of(over(premultiplied(bar_colour), ground_bytes));
+    const std::uint32_t centre = word_of(over(premultiplied(centre_colour), ground_bytes));
     const auto centre_row = static_cast<std::uint32_t>(half);
     for (std::uint32_t y = 0; y < tile.height; ++y) {
         const bool centre_here = y == centre_row;
         if (!centre_here && (y < lowest || y > highest)) {
             continue;
         }
-        const std::uint32_t ground = centre_here ? centre : 0;
+        const std::uint32_t behind = centre_here ? centre : ground;
         std::uint8_t* row = tile.bytes.data() + y * stride;
         for (std::uint32_t x = 0; x < tile.width; ++x) {
-            const std::uint32_t pixel = first[x] <= y && y <= last[x] ? bar : ground;
+            const std::uint32_t pixel = first[x] <= y && y <= last[x] ? bar : behind;
             std::memcpy(row + x * 4, &pixel, 4);
         }
     }

@@ -70,7 +70,9 @@ struct Tile {
 // Colours are packed R | G << 8 | B << 16 | A << 24. The tile is
 // max(columns, 1) wide and max(rows, 2) high; each present column paints a
 // bar of at least one pixel, scaled by `gain` and held within the tile.
+// The bars and the centre line lie over `ground_colour`, which fills the
+// rest (0 leaves it clear; an opaque ground makes the whole tile opaque).
 Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
-                 std::uint32_t centre_colour, float gain);
+                 std::uint32_t centre_colour, float gain, std::uint32_t ground_colour = 0);
 
 }  // namespace sound_app::editor::view::peaks

@@ -303,7 +303,7 @@ fw::Image image(State& state, const View& view, std::vector<fw::Image>& released
         }
     }
     fw::Image made =
-        fw::Image::from_pixels(w, h, fw::PixelFormat::Bgra8Premultiplied, std::move(bytes));
+        fw::Image::from_pixels(w, h, fw::PixelFormat::Bgrx8, std::move(bytes));
     if (state.image) {
         released.push_back(*state.image);
     }

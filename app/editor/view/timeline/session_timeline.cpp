@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
@@ -25,6 +27,9 @@ using namespace session_view;
 
 constexpr std::size_t MOST_TICKS = 400;
 constexpr float HANDLE_MIN_WIDTH = 30;
+constexpr float HANDLE_SIZE = 8;
+// Without a fade, half a handle lies past its clip's edge.
+constexpr float HANDLE_REACH = HANDLE_SIZE / 2;
 constexpr float GAIN_SHOWN_DB = 0.05f;
 // Tiles of clips are keyed apart from the documents' own.
 constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
@@ -83,6 +88,26 @@ fw::Image fade_image(std::uint32_t columns, std::uint32_t rows, float length, bo
                                   std::move(bytes));
 }
 
+// An opaque colour with `top` laid over it, as the pixels show the two: a
+// clip's body and tiles made opaque this way are copied, not blended.
+fw::Hsla laid_over(fw::Hsla top, fw::Hsla under) {
+    const fw::Rgba t = top.to_rgba();
+    const fw::Rgba u = under.to_rgba();
+    const auto mix = [&](float a, float b) { return a * t.a + b * (1 - t.a); };
+    return fw::Hsla::from_rgba({mix(t.r, u.r), mix(t.g, u.g), mix(t.b, u.b), 1});
+}
+
+// The device pixel columns a clip's body paints, its shaded edges too: two
+// clips that share none look the same in either order.
+struct Span {
+    float first;
+    float end;
+    static Span of(float left, float right, float scale) {
+        return {std::floor(left * scale), std::ceil(right * scale)};
+    }
+    bool meets(const Span& other) const { return first < other.end && other.first < end; }
+};
+
 float on_device_grid(float x, float scale) {
     return std::round(x * scale) / scale;
 }
@@ -93,6 +118,11 @@ struct Painter {
     TimelinePicture& picture;
     Frames at;
     float lane_width;
+    // The lane's opaque colour under its clips (none when the canvas is not
+    // opaque), and what the clips drawn in it so far painted: a clip over
+    // another shows it through, so only a clip alone is made opaque.
+    std::optional<fw::Hsla> lane_ground;
+    std::vector<Span> lane_clips;
 
     // A fade's shade: the triangle from the clip's top bar down to its
     // bottom at the clip's edge, rasterised once for its length and kept in
@@ -131,7 +161,7 @@ struct Painter {
     }
 
     void tiles(const session::Clip& clip, float xs, float xe, float y, fw::Hsla colour,
-               const MediaView& media) {
+               const MediaView& media, std::uint32_t ground) {
         const double r =
             media.sample_rate == 0
                 ? 1.0
@@ -164,7 +194,8 @@ struct Painter {
                               .zoom = per_column,
                               .height = rows,
                               .colour = packed_colour,
-                              .gain = gain};
+                              .gain = gain,
+                              .ground = ground};
             std::optional<fw::Image> image = cache.find(key);
             if (!image && q >= 256 && media.summary == nullptr) {
                 // Long columns wait for the summary rather than scanning
@@ -184,10 +215,12 @@ struct Painter {
                     static_cast<double>(k) * TILE_WIDTH * q + static_cast<double>(clip.offset);
                 const auto found = peaks::columns(*media.audio, q >= 256 ? media.summary : nullptr,
                                                   0, start, per_column, columns);
-                peaks::Tile tile = peaks::render_tile(found, rows, packed_colour, 0, gain);
-                image = fw::Image::from_pixels(tile.width, tile.height,
-                                               fw::PixelFormat::Bgra8Premultiplied,
-                                               std::move(tile.bytes));
+                peaks::Tile tile = peaks::render_tile(found, rows, packed_colour, 0, gain, ground);
+                const bool opaque = ground >> 24 == 0xff;
+                image = fw::Image::from_pixels(
+                    tile.width, tile.height,
+                    opaque ? fw::PixelFormat::Bgrx8 : fw::PixelFormat::Bgra8Premultiplied,
+                    std::move(tile.bytes));
                 (void)cache.insert(key, *image);
             }
             // On whole device pixels, so that the painter copies the tile
@@ -211,11 +244,21 @@ struct Painter {
         const bool missing =
             std::ranges::find(in.missing_media, clip.media) != in.missing_media.end();
         const fw::Hsla c = missing ? in.colours.muted_text : track_colour;
-        quad(xs, y + 8, w, 84, c.opacity(0.18f), 8);
+        const Span span = Span::of(xs, xe, in.scale);
+        const bool alone =
+            std::ranges::none_of(lane_clips, [&](const Span& s) { return s.meets(span); });
+        lane_clips.push_back(Span::of(xs - HANDLE_REACH, xe + HANDLE_REACH, in.scale));
+        const fw::Hsla body =
+            alone && lane_ground ? laid_over(c.opacity(0.18f), *lane_ground) : c.opacity(0.18f);
+        quad(xs, y + 8, w, 84, body, 8);
         quad(xs, y + 8, w, 3, c);
         if (const auto media = in.media.find(clip.media);
             !missing && media != in.media.end() && media->second.audio != nullptr) {
-            tiles(clip, xs, xe, y, c, media->second);
+            // Tiles lie inside the body: over an opaque one, they are opaque
+            // too. Their square ends fill the body's shaded edge column and
+            // the last four rows of its rounded lower corners, by under a
+            // pixel.
+            tiles(clip, xs, xe, y, c, media->second, body.a >= 1 ? packed(body) : 0);
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
@@ -228,8 +271,8 @@ struct Painter {
             fade(xe, fo, y, false, visible_left, visible_right);
         }
         if (xe - xs > HANDLE_MIN_WIDTH) {
-            quad(xs + fi - 4, y + 10, 8, 8, c, 2);
-            quad(xe - fo - 4, y + 10, 8, 8, c, 2);
+            quad(xs + fi - HANDLE_REACH, y + 10, HANDLE_SIZE, HANDLE_SIZE, c, 2);
+            quad(xe - fo - HANDLE_REACH, y + 10, HANDLE_SIZE, HANDLE_SIZE, c, 2);
         }
         if (std::ranges::find(in.selection.clips, clip.id) != in.selection.clips.end()) {
             picture.items.emplace_back(OutlineItem{
@@ -460,7 +503,7 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
 TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
-    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width};
+    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width, std::nullopt, {}};
     const CanvasColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes NONE;
@@ -479,8 +522,15 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
         ++picture.lanes_drawn;
         const fw::Hsla colour = track_colour(session.tracks, track.id, track.kind);
         // An unselected lane shows the canvas filled above.
-        if (in.selection.track == track.id) {
+        const bool selected = in.selection.track == track.id;
+        if (selected) {
             paint.quad(HEADER_WIDTH, top, lane_width, LANE_HEIGHT, c.selected_row.opacity(0.35f));
+        }
+        paint.lane_clips.clear();
+        paint.lane_ground.reset();
+        if (c.canvas.a >= 1) {
+            paint.lane_ground =
+                selected ? laid_over(c.selected_row.opacity(0.35f), c.canvas) : c.canvas;
         }
         paint.quad(HEADER_WIDTH, top + h - 1, lane_width, 1, c.border);
         for (const auto& clip : *track.clips) {
@@ -691,7 +741,7 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
     if (made == document.caches.media_peaks.end() || !made->second) {
         return nullptr;
     }
-    return &store.peaks.get(media_owner(document, media), made->second.get(),
+    return &store.peaks.get(media_owner(document, media), made->second,
                             [&] { return summary_levels(*made->second); });
 }
 

@@ -6,7 +6,9 @@
 
 #include <compare>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -28,6 +30,7 @@ struct TileKey {
     std::uint32_t height = 0;
     std::uint32_t colour = 0;
     float gain = 1.0f;
+    std::uint32_t ground = 0;  // what fills the tile around its bars, packed as `colour`
 
     friend auto operator<=>(const TileKey&, const TileKey&) = default;
 };
@@ -51,18 +54,20 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
+    struct Entry;
+    using Entries = std::map<TileKey, Entry>;
     struct Entry {
         fw::Image image;
         std::uint64_t bytes;
-        std::uint64_t stamp;
+        std::list<Entries::iterator>::iterator use;  // its place in `uses_`
     };
-    std::uint64_t next_stamp() { return ++uses_; }
 
-    std::map<TileKey, Entry> entries_;
-    std::map<std::uint64_t, TileKey> by_stamp_;
+    Entries entries_;
+    // The entries from the least recently used to the most: a hit moves its
+    // entry to the end without allocating, as every frame hits hundreds.
+    std::list<Entries::iterator> uses_;
     std::uint64_t budget_ = TILE_BUDGET;
     std::uint64_t stored_ = 0;
-    std::uint64_t uses_ = 0;
 };
 
 // The audio and generation an owner's tiles were last drawn from with its
@@ -84,11 +89,16 @@ public:
     explicit OwnedPeaksStore(std::uint64_t budget) : budget_(budget) {}
 
     // The owner's peaks converted from `made_from`, by `convert` when they
-    // are not kept; valid until the next trim().
+    // are not kept; valid until the next trim(). Peaks are told apart by
+    // their shared owner, never by address: new peaks may be made where
+    // freed ones were.
     template <class Convert>
-    const peaks::Cache& get(std::uint64_t owner, const void* made_from, Convert convert) {
+    const peaks::Cache& get(std::uint64_t owner, const std::shared_ptr<const void>& made_from,
+                            Convert convert) {
         Entry& entry = entries_[owner];
-        if (entry.made_from != made_from) {
+        const bool same = !entry.made_from.owner_before(made_from) &&
+                          !made_from.owner_before(entry.made_from) && !entry.made_from.expired();
+        if (!same) {
             stored_ -= entry.bytes;
             entry.cache = convert();
             entry.made_from = made_from;
@@ -106,7 +116,7 @@ public:
 
 private:
     struct Entry {
-        const void* made_from = nullptr;
+        std::weak_ptr<const void> made_from;
         peaks::Cache cache;
         std::uint64_t bytes = 0;
         std::uint64_t stamp = 0;

@@ -436,8 +436,7 @@ const peaks::Cache* current_peaks(const OpenDocument& document, const audio::Aud
     if (!made || !made->peaks || !made->made_from || &made->made_from->buffer() != &audio) {
         return nullptr;
     }
-    return &store.peaks.get(document.id, made->peaks.get(),
-                            [&] { return summary_levels(*made->peaks); });
+    return &store.peaks.get(document.id, made->peaks, [&] { return summary_levels(*made->peaks); });
 }
 
 std::vector<CanvasItem> paint_order(WaveformPicture& picture) {

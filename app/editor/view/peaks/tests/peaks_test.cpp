@@ -245,6 +245,27 @@ TEST(RenderTile, BarsOverTheCentreLine) {
     EXPECT_EQ(clear, 6u * 28 - (2 + 1) - 27 - 1 - 1 - 15 - 27);
 }
 
+// Over an opaque ground every pixel is opaque: the ground where nothing is
+// drawn, and the bars and the centre line laid over it.
+TEST(RenderTile, OverAnOpaqueGroundEveryPixelIsOpaque) {
+    const Column set[] = {{true, -1, 1}, {}, {true, 0.6f, 0.6f}};
+    constexpr std::uint32_t GROUND = 0xffe0d0c0;  // #C0D0E0 opaque
+    const std::array<std::uint8_t, 4> ground = {0xe0, 0xd0, 0xc0, 0xff};
+    const Tile tile = render_tile(set, 10, GREEN, 0x80ffffff, 1, GROUND);
+    // Half white over the ground: 128 + ground × 127 / 255, rounded.
+    const std::array<std::uint8_t, 4> centre = {0xf0, 0xe8, 0xe0, 0xff};
+    EXPECT_EQ(painted_rows(tile, 0, GREEN_BYTES).size(), 9u);
+    EXPECT_EQ(painted_rows(tile, 1, centre), std::vector<std::uint32_t>{5});
+    EXPECT_EQ(painted_rows(tile, 1, ground).size(), 9u);
+    EXPECT_EQ(painted_rows(tile, 2, GREEN_BYTES), (std::vector<std::uint32_t>{2, 3}));
+    for (std::size_t i = 3; i < tile.bytes.size(); i += 4) {
+        ASSERT_EQ(tile.bytes[i], 0xff) << "pixel " << i / 4;
+    }
+    // A translucent bar is laid over the ground too.
+    const Tile faded = render_tile(set, 10, 0x805aa522, 0, 1, GROUND);
+    EXPECT_EQ(painted_rows(faded, 0, {0x9d, 0xba, 0x71, 0xff}).size(), 9u);
+}
+
 TEST(RenderTile, GainSizesAndColours) {
     const Column quiet[] = {{true, -0.25f, 0.25f}};
     EXPECT_EQ(painted_rows(render_tile(quiet, 28, GREEN, 0, 4), 0, GREEN_BYTES).size(), 27u);

@@ -175,7 +175,7 @@ TEST(SpectrogramImage, ColoursStoredColumnsAndLeavesTheRestBackground) {
     const fw::Image empty = image(state, view, released);
     EXPECT_EQ(empty.width(), 2 * HOPS_PER_TILE);
     EXPECT_EQ(empty.height(), 64u);
-    EXPECT_EQ(empty.format(), fw::PixelFormat::Bgra8Premultiplied);  // opaque: the same bytes
+    EXPECT_EQ(empty.format(), fw::PixelFormat::Bgrx8);  // opaque: copied, not blended
     EXPECT_EQ(pixel(empty, 300, 10), packed(BACKGROUND));
 
     receive(state, {}, {flat_tile(0, 0, 255)});

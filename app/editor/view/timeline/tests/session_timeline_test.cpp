@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/ui/testing/view_harness.hpp"
@@ -82,6 +83,85 @@ TEST(TimelinePicture, FadesUnderAPixelDrawNoTriangle) {
     EXPECT_EQ(shade.bounds.size.width, 48);
     EXPECT_EQ(shade.bounds.size.height, 81);
     EXPECT_EQ(count_handles(picture), 2u) << "the handle is still drawn";
+}
+
+// The bodies of the clips in the picture's order, and the formats of the
+// tiles drawn after each (every image but the fades' triangles).
+struct ClipLook {
+    fw::Hsla body;
+    std::vector<fw::PixelFormat> tiles;
+};
+std::vector<ClipLook> clip_looks(const TimelinePicture& picture) {
+    std::vector<ClipLook> looks;
+    for (const CanvasItem& item : picture.items) {
+        if (const auto* quad = std::get_if<QuadItem>(&item);
+            quad != nullptr && quad->radius == 8 && quad->bounds.size.height == 84) {
+            looks.push_back({quad->colour, {}});
+        } else if (const auto* image = std::get_if<ImageItem>(&item);
+                   image != nullptr && !looks.empty() &&
+                   image->bounds.size.height == session_view::TILE_HEIGHT) {
+            looks.back().tiles.push_back(image->image.format());
+        }
+    }
+    return looks;
+}
+
+// What the pixels show of `top` laid over the opaque `under`.
+fw::Rgba seen(fw::Hsla top, fw::Hsla under) {
+    const fw::Rgba t = top.to_rgba();
+    const fw::Rgba u = under.to_rgba();
+    return {t.r * t.a + u.r * (1 - t.a), t.g * t.a + u.g * (1 - t.a), t.b * t.a + u.b * (1 - t.a),
+            1};
+}
+
+void expect_same_colour(fw::Hsla got, fw::Rgba want, const char* what) {
+    const fw::Rgba g = got.to_rgba();
+    EXPECT_NEAR(g.r, want.r, 0.5f / 255) << what;
+    EXPECT_NEAR(g.g, want.g, 0.5f / 255) << what;
+    EXPECT_NEAR(g.b, want.b, 0.5f / 255) << what;
+    EXPECT_EQ(g.a, 1) << what;
+}
+
+// A clip alone in its lane is drawn opaque, in the colour its translucent
+// body shows over the lane, with opaque tiles: the painter copies those
+// instead of blending them. A clip over another, or over the handle that
+// reaches past another's end, keeps its translucent body and clear tiles,
+// so that what lies under it shows through.
+TEST(TimelinePicture, AClipAloneIsOpaqueInTheColourItsBodyShowsOverTheLane) {
+    session::Session session = one_clip(96000);
+    (void)session.add_clip(0, 99, "over", 48000, 96000);
+    (void)session.add_clip(0, 99, "apart", 150000, 30000);
+    (void)session.add_clip(0, 99, "just after", 180000, 20000);
+    const session::SharedBuffer audio = editor::testing::speech_like_buffer(240000);
+    TimelineInput input = input_of(session, 200);
+    input.media[99] = {audio.get(), nullptr, 0, std::nullopt};
+    input.colours.canvas = fw::hex("#F4F5F7");
+    input.colours.selected_row = fw::hex("#DC2626");
+    const session::Track& track = *(*session.tracks)[0];
+    const fw::Hsla clip = track_colour(session.tracks, track.id, track.kind).opacity(0.18f);
+    // 480 px long at 200 frames a pixel: two tiles of 256 px each.
+    const std::vector<fw::PixelFormat> opaque(2, fw::PixelFormat::Bgrx8);
+    const std::vector<fw::PixelFormat> clear(2, fw::PixelFormat::Bgra8Premultiplied);
+    TileCache cache;
+
+    std::vector<ClipLook> looks = clip_looks(timeline_picture(input, cache));
+    ASSERT_EQ(looks.size(), 4u);
+    expect_same_colour(looks[0].body, seen(clip, input.colours.canvas), "first clip");
+    EXPECT_EQ(looks[1].body, clip) << "a clip over the first";
+    expect_same_colour(looks[2].body, seen(clip, input.colours.canvas), "a clip apart");
+    EXPECT_EQ(looks[3].body, clip) << "a clip where the one before ends, under its handle";
+    EXPECT_EQ(looks[0].tiles, opaque);
+    EXPECT_EQ(looks[1].tiles, clear);
+
+    input.selection.track = track.id;
+    looks = clip_looks(timeline_picture(input, cache));
+    const fw::Rgba lane = seen(input.colours.selected_row.opacity(0.35f), input.colours.canvas);
+    expect_same_colour(looks[0].body, seen(clip, fw::Hsla::from_rgba(lane)), "a selected lane");
+
+    input.colours.canvas = input.colours.canvas.opacity(0.5f);
+    looks = clip_looks(timeline_picture(input, cache));
+    EXPECT_EQ(looks[0].body, clip) << "over a canvas that is not opaque";
+    EXPECT_EQ(looks[0].tiles, clear);
 }
 
 TEST(TimelinePicture, ClipLabelsNameTheGainAndMissingFiles) {

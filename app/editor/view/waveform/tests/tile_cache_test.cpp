@@ -3,6 +3,7 @@
 // kept per owner stay within their budget over a session of many media.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/editor/view/waveform/tile_cache.hpp"
@@ -32,7 +33,7 @@ TEST(TileCache, EveryFieldOfTheKeyNamesAnotherPicture) {
     const fw::Image stored = image(256, 10);
     EXPECT_TRUE(cache.insert(key(0), stored).empty());
     EXPECT_EQ(cache.find(key(0)), stored);
-    std::vector<TileKey> others(9, key(0));
+    std::vector<TileKey> others(10, key(0));
     others[0].owner = 2;
     others[1].audio_serial = 8;
     others[2].generation = 4;
@@ -42,6 +43,7 @@ TEST(TileCache, EveryFieldOfTheKeyNamesAnotherPicture) {
     others[6].height = 11;
     others[7].colour = 0xff0000ff;
     others[8].gain = 2;
+    others[9].ground = 0xfff4f5f7;
     for (const TileKey& other : others) {
         EXPECT_EQ(cache.find(other), std::nullopt);
     }
@@ -88,10 +90,13 @@ TEST(OwnedPeaksStore, ASessionOfManyMediaStaysWithinTheBudget) {
     // 1 KiB of peaks per media, room for eight.
     constexpr std::uint64_t BUDGET = 8 * 1024;
     OwnedPeaksStore store(BUDGET);
-    std::vector<int> made_of(1000);
+    std::vector<std::shared_ptr<const void>> made_of;
+    for (int media = 0; media < 1000; ++media) {
+        made_of.push_back(std::make_shared<int>(media));
+    }
     int conversions = 0;
     auto show = [&](std::uint64_t media) {
-        return store.get(media, &made_of[media], [&] {
+        return store.get(media, made_of[media], [&] {
             ++conversions;
             return peaks_of(256);
         });
@@ -114,9 +119,22 @@ TEST(OwnedPeaksStore, ASessionOfManyMediaStaysWithinTheBudget) {
     }
     EXPECT_EQ(conversions, before);
     // Peaks made anew for a media replace its old ones.
-    int newer = 0;
-    (void)store.get(999, &newer, [] { return peaks_of(512); });
-    EXPECT_EQ(store.get(999, &newer, [] { return peaks_of(1); })[0].channels[0].size(), 512u);
+    const auto newer = std::make_shared<int>(0);
+    (void)store.get(999, newer, [] { return peaks_of(512); });
+    EXPECT_EQ(store.get(999, newer, [] { return peaks_of(1); })[0].channels[0].size(), 512u);
+}
+
+// A media's peaks freed and made again are new peaks, even where the
+// allocator puts them at the freed ones' address.
+TEST(OwnedPeaksStore, PeaksMadeAgainAfterTheOldOnesWentAreConverted) {
+    OwnedPeaksStore store;
+    for (int round = 0; round < 4; ++round) {
+        auto made = std::make_shared<int>(round);
+        const auto blocks = static_cast<std::size_t>(round + 1);
+        EXPECT_EQ(store.get(7, made, [&] { return peaks_of(blocks); })[0].channels[0].size(),
+                  blocks)
+            << "round " << round;
+    }
 }
 
 }  // namespace
