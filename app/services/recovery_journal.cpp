@@ -54,8 +54,10 @@ bool is_plain_folder(const fs::path& path) {
     return fs::symlink_status(path, error).type() == fs::file_type::directory;
 }
 
-// Whether a session folder holds anything of a document: an info record or
-// a state folder, whether or not the two still match.
+// Whether a session folder holds an info record, readable or not. A state
+// folder without one is never offered again (a run that ended before its
+// first record, or whose record could not be written), so it does not keep
+// the folder: kept, such folders would pile up with every such run.
 bool holds_documents(const fs::path& session_folder) {
     std::error_code error;
     fs::directory_iterator items(session_folder, error);
@@ -64,7 +66,7 @@ bool holds_documents(const fs::path& session_folder) {
     }
     for (const auto& item : items) {
         const fs::path name = item.path().filename();
-        if (document_id_of(name, ".json") || document_id_of(name, ".journal")) {
+        if (document_id_of(name, ".json")) {
             return true;
         }
     }

@@ -159,7 +159,7 @@ TEST(RecoveryJournal, TheStartUpPassSortsNewestFirstAndClearsOnlyEmptyFolders) {
     EXPECT_EQ(entries[0].record.name, "newer");
     EXPECT_EQ(entries[1].record.name, "older");
     EXPECT_FALSE(fs::exists(root / "00000000000000cc"));
-    EXPECT_TRUE(fs::exists(root / "00000000000000dd" / "3.journal"));
+    EXPECT_FALSE(fs::exists(root / "00000000000000dd"));  // nothing could ever offer it
     EXPECT_TRUE(fs::exists(root / "00000000000000ee" / "2.json"));
 }
 
@@ -280,6 +280,26 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
         });
         EXPECT_EQ(end.exit_code, 0) << static_cast<int>(test.folded) << end.err;
     }
+}
+
+// A document whose path is not UTF-8 gets no info record, so every run
+// that quits with it unsaved leaves a state folder nobody can offer.
+TEST(RecoveryJournal, RunsWhoseRecordsCannotBeWrittenLeaveNoFoldersBehind) {
+    Folder root("unrecorded");
+    for (int run = 0; run < 3; ++run) {
+        journal::scan_sessions(root.path());
+        auto end = run_in_child([&] {
+            journal::start_session(root.path());
+            std::optional<journal::StateFolder> folder;
+            const journal::Info info{"take", fs::path("/music/\xff.wav"), run};
+            const auto status = journal::write_document(folder, 1, state_package(run), info);
+            journal::finish_quit(status);
+            std::_Exit(status == KeepStatus::Failed ? 0 : 1);
+        });
+        ASSERT_EQ(end.exit_code, 0) << end.err;
+    }
+    EXPECT_TRUE(journal::scan_sessions(root.path()).empty());
+    EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
 TEST(RecoveryJournal, AWriteAfterTheSessionFolderWentDoesNotMakeItAgain) {
