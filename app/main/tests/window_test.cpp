@@ -5,43 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/main/tests/start_fixture.hpp"
+#include "app/main/tests/display_fixture.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using vantro_testing::VANTRO;
-
-// Not a package the build needs: the threads of a hung editor are told only
-// where it is installed.
-const std::string GDB = "/usr/bin/gdb";
-
-// What a tool printed, one item a line.
-std::vector<std::string> tool_lines(const std::string& program,
-                                    const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool(program, arguments, {});
-    std::istringstream lines(tool.finish(20s).out);
-    std::vector<std::string> found;
-    for (std::string line; std::getline(lines, line);) {
-        found.push_back(line);
-    }
-    return found;
-}
-
-// What xdotool printed, one window id or name a line.
-std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
-    return tool_lines("/usr/bin/xdotool", arguments);
-}
+using vantro_testing::xdotool;
 
 void keys(const std::string& window, const std::vector<std::string>& strokes) {
     xdotool({"windowfocus", "--sync", window});
@@ -61,8 +38,10 @@ std::vector<float> samples_of(const fs::path& file, const fs::path& scratch) {
     return samples;
 }
 
-class MainWindow : public vantro_testing::StartFixture {
+class MainWindow : public vantro_testing::DisplayFixture {
 protected:
+    MainWindow() : DisplayFixture(30s) {}
+
     void SetUp() override {
         make_tone(work.path() / "a.wav", "48000", "2", "2", "440");
         make_tone(work.path() / "b.flac", "44100", "1", "1", "220");
@@ -79,61 +58,7 @@ protected:
 
     // An editor on the test's X server; it ends with the test at the latest.
     vantro_testing::Process& editor(const std::vector<std::string>& arguments) {
-        auto environment = this->environment();
-        environment["QT_QPA_PLATFORM"] = "xcb";
-        return *editors_.emplace_back(
-            std::make_unique<vantro_testing::Process>(VANTRO, arguments, environment));
-    }
-
-    // The shown windows whose name is exactly `name`, once there are `count`
-    // (a program starting beside a loaded suite may take many seconds to
-    // show). When they are not, the failure tells what X and the editors
-    // were doing.
-    std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
-                                              std::chrono::milliseconds limit = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        std::vector<std::string> found;
-        while (std::chrono::steady_clock::now() < deadline) {
-            found = xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
-            if (found.size() == count) {
-                return found;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        ADD_FAILURE() << found.size() << " windows named " << name << ", not " << count << "\n"
-                      << what_was_seen();
-        return found;
-    }
-
-    // Every named window of the X server, shown or not, and each editor's
-    // state, its log and, while it runs, where its threads are (when gdb is
-    // there to tell).
-    std::string what_was_seen() {
-        std::string seen = "The X server's named windows:\n";
-        const auto shown = xdotool({"search", "--onlyvisible", "--name", "."});
-        for (const std::string& id : xdotool({"search", "--name", "."})) {
-            const auto name = xdotool({"getwindowname", id});
-            seen += "  " + id + " \"" + (name.empty() ? "" : name[0]) + "\" " +
-                    (std::ranges::find(shown, id) != shown.end() ? "shown" : "not shown") + "\n";
-        }
-        for (std::size_t i = 0; i < editors_.size(); ++i) {
-            vantro_testing::Process& program = *editors_[i];
-            seen += "Editor " + std::to_string(i + 1) + " (process " +
-                    std::to_string(program.pid()) + ") " + program.state() + "; it printed:\n" +
-                    program.errors_so_far();
-            if (program.state() == "runs" && fs::exists(GDB)) {
-                seen += "\nIts threads:\n";
-                for (const std::string& line :
-                     tool_lines(GDB, {"-batch", "-nx", "-p", std::to_string(program.pid()), "-ex",
-                                      "set print frame-arguments none", "-ex",
-                                      "thread apply all bt 15"})) {
-                    if (line.starts_with("#") || line.starts_with("Thread")) {
-                        seen += line + "\n";
-                    }
-                }
-            }
-        }
-        return seen;
+        return start_editor(arguments, environment());
     }
 
     // The kept document's info record, once the journal has written it.
@@ -152,10 +77,6 @@ protected:
     }
 
     base::testing_support::ScratchFolder work;
-
-private:
-    // Last: the editors end before the folders they use go.
-    std::vector<std::unique_ptr<vantro_testing::Process>> editors_;
 };
 
 TEST_F(MainWindow, TheFilesNameIsTheTitleAndASecondStartHandsItsFileOver) {

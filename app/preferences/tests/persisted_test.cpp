@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "app/preferences/tests/folder.hpp"
 #include "app/services/app_info.hpp"
+#include "base/testing/environment.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace settings {
@@ -20,12 +20,14 @@ namespace {
 using settings::testing::Folder;
 using ui::appearance::Appearance;
 
-// The program's data folder inside a scratch folder, for the saves.
+// The program's data folder inside a scratch folder, for the saves; the
+// data home comes back as it was when it goes.
 struct DataFolder {
     Folder root;
+    vantro_testing::EnvironmentChanges environment;
     DataFolder() {
         shell::set_app(shell::APP_INFO);
-        ::setenv("XDG_DATA_HOME", root.path().c_str(), 1);
+        environment.set("XDG_DATA_HOME", root.path());
     }
     std::filesystem::path path() const { return *shell::data_dir(); }
     std::string saved() const {

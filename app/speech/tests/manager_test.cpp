@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "app/services/app_info.hpp"
 #include "app/speech/model_files.hpp"
+#include "base/testing/environment.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ protected:
         shell::set_app(shell::APP_INFO);
         data_ = fs::temp_directory_path() / fmt::format("speech-manager-{}", ::getpid());
         fs::remove_all(data_);
-        ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+        environment_.set("XDG_DATA_HOME", data_);
         // Nothing listens on port 1 of the loopback address: downloads fail at once.
         list_.base_url = "https://127.0.0.1:1";
         list_.model = {model("speech-base", "base"), model("speech-small", "small"),
@@ -81,6 +81,8 @@ protected:
         app_.run_until_parked();
     }
 
+    // First, so that the app is gone before the data home comes back.
+    vantro_testing::EnvironmentChanges environment_;
     fs::path data_;
     ml::ModelList list_;
     std::shared_ptr<RecordedNotices> notices_ = std::make_shared<RecordedNotices>();

@@ -1,5 +1,6 @@
 #include "app/speech/manifest.hpp"
 #include "base/testing/captured_log.hpp"
+#include "base/testing/environment.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -7,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -362,16 +362,15 @@ protected:
     void SetUp() override {
         path_ = std::filesystem::temp_directory_path() /
                 fmt::format("speech-manifest-{}.toml", ::getpid());
+        environment.unset("VANTRO_MODEL_MANIFEST");
     }
-    void TearDown() override {
-        ::unsetenv("VANTRO_MODEL_MANIFEST");
-        std::filesystem::remove(path_);
-    }
+    void TearDown() override { std::filesystem::remove(path_); }
     void name_file(const std::string& text) {
         std::ofstream(path_, std::ios::binary) << text;
-        ::setenv("VANTRO_MODEL_MANIFEST", path_.c_str(), 1);
+        environment.set("VANTRO_MODEL_MANIFEST", path_);
     }
     std::filesystem::path path_;
+    vantro_testing::EnvironmentChanges environment;
 };
 
 TEST_F(NamedManifest, ThisBuildShipsNoList) {
@@ -396,7 +395,7 @@ TEST_F(NamedManifest, ANamedFileThatFailsGivesNoModels) {
                                               path_.string()));
     name_file("\xff\xfe not text");
     EXPECT_TRUE(ml::ModelList::load_builtin().empty());
-    ::setenv("VANTRO_MODEL_MANIFEST", "/nonexistent/models.toml", 1);
+    environment.set("VANTRO_MODEL_MANIFEST", "/nonexistent/models.toml");
     EXPECT_TRUE(ml::ModelList::load_builtin().empty());
 }
 

@@ -1,7 +1,6 @@
 #include "app/speech/transcription_editor.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/core/tests/file_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/services/app_info.hpp"
 #include "app/speech/tests/scripted_backend.hpp"
@@ -42,20 +42,17 @@ transcribe::EngineSegment sentence() {
 }
 
 // An editor with one spoken file open and a model source that waits for the
-// test's go.
-struct Transcription : sound_app::editor::testing::EditorFixture {
+// test's go. The model list and folder come from the descriptor and a data
+// folder of the test's own, where no model is installed.
+struct Transcription : sound_app::editor::testing::ScratchDataHome,
+                       sound_app::editor::testing::EditorFixture {
     std::shared_ptr<ScriptedBackend> engine = std::make_shared<ScriptedBackend>();
     std::promise<void> go;
     std::shared_future<void> gone = go.get_future().share();
     std::optional<std::string> model_failure;
-    std::filesystem::path data_ = std::filesystem::temp_directory_path() /
-                                  ("transcription-test-" + std::to_string(::getpid()));
 
     Transcription() {
-        // The model list and folder come from the descriptor and a data
-        // folder of the test's own, where no model is installed.
         shell::set_app(shell::APP_INFO);
-        ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
         engine->pieces = {{{sentence()}, "en"}};
         update([](Editor& editor, EditorContext& cx) {
             editor.push_document(

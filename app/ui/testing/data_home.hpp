@@ -5,11 +5,12 @@
 // the lists the program keeps, the desktop's recent files, a dialog's
 // state, a default documents folder) reaches the user's real home; the
 // interface in English. The folders go with the object and the variables
-// come back as they were. The test fails when something landed in the home
+// and the language come back as they were. The test fails when something landed in the home
 // folder itself: written beside the homes it was given rather than in them.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -22,7 +23,7 @@ namespace ui::testing {
 
 class DataHome {
 public:
-    DataHome() {
+    DataHome() : language_before_(i18n::language::current()) {
         shell::set_app(shell::APP_INFO);
         for (const char* variable : HOMES) {
             const std::filesystem::path folder = folder_.path() / variable;
@@ -45,6 +46,7 @@ public:
                              "rather than in the data, configuration or cache home:"
                           << landed;
         }
+        i18n::language::store(static_cast<std::uint8_t>(language_before_));
     }
 
     // The data home (XDG_DATA_HOME).
@@ -58,6 +60,7 @@ private:
     static constexpr const char* HOMES[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                                             "HOME"};
 
+    i18n::Language language_before_;
     base::testing_support::ScratchFolder folder_;
     vantro_testing::EnvironmentChanges environment_;
 };

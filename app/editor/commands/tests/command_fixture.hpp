@@ -4,7 +4,6 @@
 // same log; documents of a single file or a session to run commands on.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +11,7 @@
 #include "app/editor/commands/handlers.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
-#include "app/services/app_info.hpp"
-#include "base/tests/scratch_folder.hpp"
+#include "app/ui/testing/data_home.hpp"
 
 namespace sound_app::editor::commands::testing {
 
@@ -91,17 +89,9 @@ inline Selection range(std::uint64_t start, std::uint64_t end) {
     return selection;
 }
 
-// The program's data folder in a scratch folder, so that what a command
-// saves (the preferences) lands there and goes with it.
-struct DataHome {
-    base::testing_support::ScratchFolder folder;
-    DataHome() {
-        shell::set_app(shell::APP_INFO);
-        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-    }
-};
-
-struct CommandFixture : DataHome, editor::testing::EditorFixture {
+// The test's own homes come first, so that what a command saves (the
+// preferences) lands there until the editor is gone.
+struct CommandFixture : ui::testing::DataHome, editor::testing::EditorFixture {
     CommandFixture() : sheets(log), transport(log), tools(log), context{sheets, transport, tools} {}
 
     // Opens a single file of `samples` at `rate` with point markers at

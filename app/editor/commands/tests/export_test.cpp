@@ -291,7 +291,7 @@ TEST(ExportFile, ThePromptSuggestsTheNameAndTheChosenNameGetsTheExtension) {
 
 TEST(ExportFile, AnUnsavedDocumentIsSuggestedInTheDocumentsFolder) {
     Fixture fx;
-    setenv("XDG_CONFIG_HOME", fx.file("config").c_str(), 1);
+    fx.environment.set("XDG_CONFIG_HOME", fx.file("config"));
     fs::create_directories(fx.file("config"));
     fs::create_directories(fx.file("docs"));
     std::ofstream(fx.file("config") / "user-dirs.dirs")
@@ -308,7 +308,6 @@ TEST(ExportFile, AnUnsavedDocumentIsSuggestedInTheDocumentsFolder) {
     EXPECT_EQ(prompt.request().suggested_name, "Untitled.wav");
     prompt.cancel();
     fx.app.run_until_parked();
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(ExportFile, FailuresAreToldAndNeverReplaceAFifo) {

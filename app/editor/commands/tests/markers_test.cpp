@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -188,21 +187,12 @@ TEST(MarkerList, ExportedAndImportedBackIdentical) {
 
 TEST(MarkerList, AnUnsavedFilesListIsSuggestedInTheDocumentsFolder) {
     base::testing_support::ScratchFolder folder;
-    const char* old_config = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = old_config != nullptr ? old_config : "";
-    std::filesystem::create_directories(folder.path() / "config");
-    std::filesystem::create_directories(folder.path() / "docs");
-    std::ofstream(folder.path() / "config" / "user-dirs.dirs")
-        << "XDG_DOCUMENTS_DIR=\"" << (folder.path() / "docs").string() << "\"\n";
-    setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
     CommandFixture fixture;
+    std::filesystem::create_directories(folder.path() / "docs");
+    std::ofstream(fixture.config_path() / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << (folder.path() / "docs").string() << "\"\n";
     fixture.open_file(counting(1, 48000), 48000, {1000});
     const auto exported = marker_export(fixture.read());
-    if (old_config != nullptr) {
-        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->suggested_folder, folder.path() / "docs");
 }

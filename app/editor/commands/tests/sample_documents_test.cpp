@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 struct SampleFixture : CommandFixture {
     SampleFixture() {
         update([&](Editor& editor, EditorContext&) {
-            editor.services.data_folder = DataHome::folder.path();
+            editor.services.data_folder = DataHome::path();
         });
     }
     void open(std::string id) {
         update([&](Editor& editor, EditorContext& cx) { open_sample(editor, cx, id); });
         app.run_until_parked();
     }
-    fs::path folder() const { return DataHome::folder.path() / "Samples"; }
+    fs::path folder() const { return DataHome::path() / "Samples"; }
 };
 
 TEST(SampleDocuments, ASampleOpensUnsavedUnderItsFileNameAndTheBuiltInFileStays) {

@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/core/tests/file_fixture.hpp"
 #include "app/services/app_info.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
 #include "app/speech/tests/model_server.hpp"
 #include "app/speech/tests/tiny_model.hpp"
 #include "app/speech/transcription_editor.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"
 #include "framework/view/elements.hpp"
@@ -39,13 +41,13 @@ struct BlankView {
 // address, holding the tiny model.
 struct SpeechSetup {
     ScratchFolder folder;
+    vantro_testing::EnvironmentChanges environment;
     std::unique_ptr<speech_testing::ModelServer> server;
     fs::path served_model = folder / "served" / "speech-small" / "1" / "model.bin";
     ::ml::ModelList served_list;
 
     SpeechSetup() {
         shell::set_app(shell::APP_INFO);
-        ::setenv("XDG_DATA_HOME", (folder / "share").c_str(), 1);
         fs::create_directories(served_model.parent_path());
         speech_testing::write_file(
             served_model, speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
@@ -73,7 +75,7 @@ size = {}
 sha256 = "{}"
 )",
             fs::file_size(served_model), sha ? *sha : "");
-        ::setenv("VANTRO_MODEL_MANIFEST", manifest.c_str(), 1);
+        environment.set("VANTRO_MODEL_MANIFEST", manifest);
         // The worker finds the installed files through the process's list;
         // the download comes from the loopback server, which only a list of
         // the manager's own may name.
@@ -87,7 +89,9 @@ SpeechSetup& speech() {
     return setup;
 }
 
-struct Transcribing : editor::testing::EditorFixture {
+// Each test has a data home of its own, where no model is installed until
+// it downloads one.
+struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorFixture {
     fw::testing::TestWindow<BlankView> window =
         app.open_window({200, 100}, fw::testing::builds_root<BlankView>());
 

@@ -2,20 +2,29 @@
 // An editor whose saving and journal are the real ones, writing into a
 // scratch folder, with the desktop's data folder pointed there too.
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
+#include "base/testing/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace sound_app::editor::testing {
 
-struct FileEditorFixture : EditorFixture {
+// The scratch folder and the data home in it, for as long as the editor
+// lives: a base, so that what the editor writes as it goes still lands in
+// the scratch folder, and the data home comes back as it was afterwards.
+struct ScratchDataHome {
+    ScratchDataHome() { environment.set("XDG_DATA_HOME", scratch.path() / "share"); }
+
+    base::testing_support::ScratchFolder scratch;
+    vantro_testing::EnvironmentChanges environment;
+};
+
+struct FileEditorFixture : ScratchDataHome, EditorFixture {
     FileEditorFixture() {
         std::filesystem::create_directories(journal_folder());
-        setenv("XDG_DATA_HOME", (scratch.path() / "share").c_str(), 1);
         update([&](Editor& editor, EditorContext&) {
             editor.services.saver = std::make_unique<EditorSaver>();
             editor.services.journal = std::make_unique<RecoveryJournal>(journal_folder());
@@ -32,8 +41,6 @@ struct FileEditorFixture : EditorFixture {
     bool logged(const std::string& line) const {
         return std::ranges::find(*log, line) != log->end();
     }
-
-    base::testing_support::ScratchFolder scratch;
 };
 
 }  // namespace sound_app::editor::testing

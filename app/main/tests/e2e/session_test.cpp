@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/main/tests/start_fixture.hpp"
+#include "app/main/tests/display_fixture.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 #include "sound/project/reader.hpp"
 
@@ -30,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vantro_testing::xdotool;
 
 constexpr int SCREEN_WIDTH = 1600;
 constexpr int SCREEN_HEIGHT = 1200;
@@ -54,11 +55,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return found;
 }
 
-std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool("/usr/bin/xdotool", arguments, {});
-    return lines_of(tool.finish(10s).out);
-}
-
 // Polls `done` until it holds or `limit` passes; whether it held.
 template <typename Condition>
 bool wait_until(Condition done, std::chrono::milliseconds limit) {
@@ -70,20 +66,6 @@ bool wait_until(Condition done, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(50ms);
     }
     return true;
-}
-
-// A start on a loaded machine (the whole suite runs beside) can take a while.
-std::vector<std::string> wait_for_windows(const std::string& name, std::size_t count,
-                                          std::chrono::milliseconds limit = 60s) {
-    std::vector<std::string> found;
-    wait_until(
-        [&] {
-            found = xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
-            return found.size() == count;
-        },
-        limit);
-    EXPECT_EQ(found.size(), count) << "windows named " << name;
-    return found;
 }
 
 void keys(const std::string& window, const std::vector<std::string>& strokes) {
@@ -227,8 +209,12 @@ std::vector<float> floats_in(const fs::path& raw) {
     return samples;
 }
 
-class Session : public vantro_testing::StartFixture {
+class Session : public vantro_testing::DisplayFixture {
 protected:
+    // A start on a loaded machine (the whole suite runs beside) can take a
+    // while.
+    Session() : DisplayFixture(60s) {}
+
     void SetUp() override {
         tone_ = work_.path() / "tone.wav";
         run_tool("/usr/bin/sox", {"-n", "-r", std::to_string(RATE), "-c", "2", "-b", "16",
@@ -237,14 +223,12 @@ protected:
     }
 
     // The real window on the X server, its sound on the test's daemon.
-    std::unique_ptr<vantro_testing::Process> editor(const std::vector<std::string>& arguments) {
+    vantro_testing::Process& editor(const std::vector<std::string>& arguments) {
         auto environment = this->environment();
-        environment["QT_QPA_PLATFORM"] = "xcb";
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
         environment["SOUND_NO_AUDIO"] = std::nullopt;
         environment["PULSE_SERVER"] = std::getenv("PULSE_SERVER");
-        return std::make_unique<vantro_testing::Process>(vantro_testing::VANTRO, arguments,
-                                                         environment);
+        return start_editor(arguments, environment);
     }
 
     // The screen now, kept under the renders folder as `name`.png; its
@@ -364,7 +348,7 @@ protected:
 
 TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     // Opened from the command line, as a file manager does.
-    auto program = editor({tone_.string()});
+    auto& program = editor({tone_.string()});
     const auto windows = wait_for_windows("tone", 1);
     ASSERT_EQ(windows.size(), 1u);
     const std::string window = windows[0];
@@ -510,10 +494,10 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     keys(window, {"ctrl+x"});
     shoot("09-unsaved-cut");
     ASSERT_TRUE(wait_for_journal(45s)) << "the unsaved work was not kept";
-    program->send_signal(SIGKILL);
-    program->finish(5s);
+    program.send_signal(SIGKILL);
+    program.finish(5s);
 
-    auto next = editor({});
+    editor({});
     const auto asking = wait_for_windows("Vantro", 2, 40s);
     shoot("10-restore-offered");
     ASSERT_EQ(asking.size(), 2u) << xdotool({"search", "--onlyvisible", "--name", "."}).size();
@@ -580,7 +564,7 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
         << "XDG_MUSIC_DIR=\"" << music.string() << "\"\n";
 
     // The file opened, then its multitrack view: a session holding it.
-    auto program = editor({tone_.string()});
+    auto& program = editor({tone_.string()});
     ASSERT_EQ(wait_for_windows("tone", 1).size(), 1u);
     const auto multitrack = accessible("Multitrack");
     ASSERT_FALSE(multitrack.empty());
@@ -667,7 +651,7 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
     ASSERT_FALSE(save.empty()) << "no question about the unsaved marker";
     shoot("35-quit-question");
     click(save.back());
-    const auto ended = program->finish(30s);
+    const auto ended = program.finish(30s);
     EXPECT_EQ(ended.exit_code, 0) << ended.err;
     const auto resaved = project::read_package(project);
     ASSERT_TRUE(resaved) << resaved.error().debug_text();
@@ -676,7 +660,7 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
 
     // Started again: the welcome passed over, the session opened from the
     // start screen's recent files holds the new track with the take on it.
-    auto next = editor({});
+    auto& next = editor({});
     ASSERT_EQ(wait_for_windows("Vantro", 1).size(), 1u);
     const auto skip = accessible("Skip");
     ASSERT_FALSE(skip.empty()) << "no welcome";
@@ -698,7 +682,7 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
         << "the reopened session lacks the take on its track";
     shoot("37-reopened");
     keys(reopened[0], {"ctrl+q"});
-    EXPECT_EQ(next->finish(30s).exit_code, 0);
+    EXPECT_EQ(next.finish(30s).exit_code, 0);
 }
 
 // The assistant's client: the official MCP client SDK against `vantro
@@ -727,7 +711,7 @@ std::string answer_of(vantro_testing::Process& client) {
 }
 
 TEST_F(Session, AnAssistantsGainChangeWaitsForAClickAndUndoesAsOneStep) {
-    auto program = editor({tone_.string()});
+    editor({tone_.string()});
     const auto windows = wait_for_windows("tone", 1);
     ASSERT_EQ(windows.size(), 1u);
     const std::string window = windows[0];

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +11,7 @@
 
 #include "app/services/app_info.hpp"
 #include "base/testing/captured_log.hpp"
+#include "base/testing/environment.hpp"
 #include "base/testing/tool_output.hpp"
 #include "framework/testing/test_app.hpp"
 
@@ -80,7 +80,7 @@ protected:
         shell::set_app(shell::APP_INFO);
         home = fs::temp_directory_path() / ("learned-test-" + std::to_string(::getpid()));
         fs::remove_all(home);
-        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        environment.set("XDG_DATA_HOME", home);
         path = *learned_path();
     }
     void TearDown() override {
@@ -88,6 +88,7 @@ protected:
         fs::remove_all(home);
     }
 
+    vantro_testing::EnvironmentChanges environment;
     fs::path home;
     fs::path path;
 };

@@ -82,5 +82,18 @@ TEST(DataHome, AFileWrittenInTheHomeFolderFailsTheTest) {
     }
 }
 
+// A test that changes the language inside leaves the next one the language
+// it found, as a test without homes of its own expects.
+TEST(DataHome, TheInterfaceIsEnglishInsideAndTheLanguageComesBackAfter) {
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::Hungarian));
+    {
+        const DataHome home;
+        EXPECT_EQ(i18n::language::current(), i18n::Language::English);
+        i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
+    }
+    EXPECT_EQ(i18n::language::current(), i18n::Language::Hungarian);
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::English));
+}
+
 }  // namespace
 }  // namespace ui::testing

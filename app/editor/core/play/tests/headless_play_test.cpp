@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
+#include "base/testing/environment.hpp"
+#include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/dsp/repair/noise_reduction.hpp"
 
@@ -32,8 +33,7 @@ constexpr std::uint64_t BLOCK = 1024;
 
 class HeadlessPlay : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("SOUND_NO_AUDIO", "", 1); }
-    void TearDown() override { ::unsetenv("SOUND_NO_AUDIO"); }
+    void SetUp() override { environment.set("SOUND_NO_AUDIO", ""); }
 
     std::uint64_t playhead() { return fixture.read().player.playhead; }
     Player& player() { return *fixture.playback->player; }
@@ -42,6 +42,8 @@ protected:
         fixture.app.run_until_parked();
     }
 
+    // First, so that the editor is gone before the variable comes back.
+    vantro_testing::EnvironmentChanges environment;
     PlayFixture fixture;
 };
 
@@ -226,7 +228,8 @@ TEST_F(HeadlessPlay, ANewFileTakeWithoutADocumentOpensAsADocumentOfSilence) {
 }
 
 TEST(HeadlessRecording, RefusesWhatItCannotRecordOnto) {
-    ::setenv("SOUND_NO_AUDIO", "", 1);
+    vantro_testing::EnvironmentChanges environment;
+    environment.set("SOUND_NO_AUDIO", "");
     struct Case {
         std::vector<session::TrackKind> tracks;
         bool punch;
@@ -246,7 +249,6 @@ TEST(HeadlessRecording, RefusesWhatItCannotRecordOnto) {
         EXPECT_FALSE(fresh.playback->recording);
         EXPECT_TRUE(fresh.logged(std::string("toast ") + std::string(c.toast))) << c.toast;
     }
-    ::unsetenv("SOUND_NO_AUDIO");
 }
 
 TEST_F(HeadlessPlay, TheEndOfATakeTellsWhatWentWrongAndKeepsTheFile) {
@@ -350,12 +352,11 @@ namespace {
 
 TEST(TakeFolders, TheMusicFolderOfTheUserDirsElseMusicElseDocumentsElseTheTemporaryFolder) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "vantro-home-XXXXXX").string();
-    const fs::path home = ::mkdtemp(pattern.data());
-    const char* saved_home = std::getenv("HOME");
-    const std::string kept_home = saved_home == nullptr ? "" : saved_home;
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path& home = scratch.path();
+    vantro_testing::EnvironmentChanges environment;
+    environment.set("HOME", home);
+    environment.set("XDG_CONFIG_HOME", home / "config");
     const std::string name = "Vantro Recordings";
 
     EXPECT_EQ(default_take_folder("Vantro"), fs::temp_directory_path() / name);
@@ -371,10 +372,6 @@ TEST(TakeFolders, TheMusicFolderOfTheUserDirsElseMusicElseDocumentsElseTheTempor
 
     EXPECT_EQ(document_recordings_folder("/shows/episode.zsound"), fs::path("/shows/Recordings"));
     EXPECT_EQ(document_recordings_folder("episode.zsound"), std::nullopt);
-
-    ::setenv("HOME", kept_home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(home);
 }
 
 }  // namespace
