@@ -302,8 +302,7 @@ fw::Image image(State& state, const View& view, std::vector<fw::Image>& released
             fill_columns(state, view, w, h, 0, w, bytes);
         }
     }
-    fw::Image made =
-        fw::Image::from_pixels(w, h, fw::PixelFormat::Bgrx8, std::move(bytes));
+    fw::Image made = fw::Image::from_pixels(w, h, fw::PixelFormat::Bgrx8, std::move(bytes));
     if (state.image) {
         released.push_back(*state.image);
     }
