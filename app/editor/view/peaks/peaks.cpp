@@ -165,7 +165,6 @@ std::array<std::uint8_t, 4> premultiplied(std::uint32_t colour) {
             static_cast<std::uint8_t>(r * a / 255), static_cast<std::uint8_t>(a)};
 }
 
-// The four bytes of a pixel as they lie in memory.
 // Premultiplied `top` laid over premultiplied `under`.
 std::array<std::uint8_t, 4> over(const std::array<std::uint8_t, 4>& top,
                                  const std::array<std::uint8_t, 4>& under) {
@@ -176,6 +175,7 @@ std::array<std::uint8_t, 4> over(const std::array<std::uint8_t, 4>& top,
     return out;
 }
 
+// The four bytes of a pixel as they lie in memory.
 std::uint32_t word_of(const std::array<std::uint8_t, 4>& bytes) {
     std::uint32_t word = 0;
     std::memcpy(&word, bytes.data(), 4);
