@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -381,6 +382,131 @@ QRect area_of(const Primitive& primitive, const Scene& scene) {
     return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
+int floor_div(int v, int by) {
+    return v >= 0 ? v / by : -((-v + by - 1) / by);
+}
+
+// Which cells of a pass, squares of whole device pixels, opaque primitives
+// cover in full. Marked from the top of the paint order down, they tell a
+// large primitive under many others (the canvas under lanes of clips, a
+// clip's body under its waveform) the few rectangles of it that still show.
+class CoverCells {
+public:
+    void reset(const QRect& pass, int cell) {
+        cell_ = cell;
+        left_ = floor_div(pass.left(), cell);
+        top_ = floor_div(pass.top(), cell);
+        columns_ = floor_div(pass.right(), cell) - left_ + 1;
+        rows_ = floor_div(pass.bottom(), cell) - top_ + 1;
+        words_ = (columns_ + 63) / 64;
+        marks_.assign(static_cast<std::size_t>(words_) * static_cast<std::size_t>(rows_), 0);
+    }
+
+    // Marks the cells wholly inside the rectangle.
+    void cover(const QRect& r) {
+        const int c0 = std::max(-floor_div(-r.left(), cell_) - left_, 0);
+        const int c1 = std::min(floor_div(r.right() + 1, cell_) - left_, columns_);
+        const int r0 = std::max(-floor_div(-r.top(), cell_) - top_, 0);
+        const int r1 = std::min(floor_div(r.bottom() + 1, cell_) - top_, rows_);
+        if (c1 <= c0) {
+            return;
+        }
+        // The first and the last word of each row in part, those between
+        // whole.
+        const int first = c0 / 64;
+        const int last = (c1 - 1) / 64;
+        const std::uint64_t all = ~std::uint64_t{0};
+        const std::uint64_t head = all << (c0 % 64);
+        const std::uint64_t tail = all >> (63 - (c1 - 1) % 64);
+        for (int row = r0; row < r1; ++row) {
+            std::uint64_t* line = &marks_[static_cast<std::size_t>(row) * words_];
+            if (first == last) {
+                line[first] |= head & tail;
+                continue;
+            }
+            line[first] |= head;
+            std::fill(line + first + 1, line + last, all);
+            line[last] |= tail;
+        }
+    }
+
+    // The rectangles of `r` its marked cells leave, in rows of cells whose
+    // runs are the same joined into one; false when there are more than
+    // `most` (a fill each would cost more than the pixels left out).
+    bool uncovered(const QRect& r, std::size_t most, std::vector<QRect>& out) {
+        out.clear();
+        open_.clear();
+        const int c0 = std::max(floor_div(r.left(), cell_) - left_, 0);
+        const int c1 = std::min(floor_div(r.right(), cell_) - left_ + 1, columns_);
+        const int r0 = std::max(floor_div(r.top(), cell_) - top_, 0);
+        const int r1 = std::min(floor_div(r.bottom(), cell_) - top_ + 1, rows_);
+        auto close = [&](const Run& run, int end_row) {
+            out.push_back(QRect(QPoint((left_ + run.c0) * cell_, (top_ + run.row) * cell_),
+                                QPoint((left_ + run.c1) * cell_ - 1, (top_ + end_row) * cell_ - 1))
+                              .intersected(r));
+        };
+        for (int row = r0; row < r1 && out.size() <= most; ++row) {
+            next_.clear();
+            const std::uint64_t* line = &marks_[static_cast<std::size_t>(row) * words_];
+            std::size_t o = 0;
+            for (int c = next(line, c0, c1, Mark::Clear); c < c1;) {
+                const int start = c;
+                c = next(line, c, c1, Mark::Set);
+                // Runs and open rectangles both go left to right: one that
+                // starts before this run ends here.
+                for (; o < open_.size() && open_[o].c0 < start; ++o) {
+                    close(open_[o], row);
+                }
+                if (o < open_.size() && open_[o].c0 == start && open_[o].c1 == c) {
+                    next_.push_back(open_[o++]);
+                } else {
+                    next_.push_back({start, c, row});
+                }
+                c = next(line, c, c1, Mark::Clear);
+            }
+            for (; o < open_.size(); ++o) {
+                close(open_[o], row);
+            }
+            open_.swap(next_);
+        }
+        for (const Run& run : open_) {
+            close(run, r1);
+        }
+        return out.size() <= most;
+    }
+
+private:
+    enum class Mark : std::uint8_t { Clear, Set };
+    // The first cell from `from` on, before `end`, that is so marked; `end`
+    // when none is.
+    int next(const std::uint64_t* line, int from, int end, Mark mark) const {
+        if (from >= end) {
+            return end;
+        }
+        int w = from / 64;
+        std::uint64_t bits = mark == Mark::Set ? line[w] : ~line[w];
+        bits &= ~std::uint64_t{0} << (from % 64);
+        while (bits == 0) {
+            if (++w * 64 >= end) {
+                return end;
+            }
+            bits = mark == Mark::Set ? line[w] : ~line[w];
+        }
+        return std::min(w * 64 + std::countr_zero(bits), end);
+    }
+    // Unmarked cells of one row, and the row where their rectangle starts.
+    struct Run {
+        int c0, c1, row;
+    };
+
+    int cell_ = 1;
+    int left_ = 0, top_ = 0;  // the pass's first cell
+    int columns_ = 0, rows_ = 0;
+    int words_ = 0;  // of a row
+    std::vector<std::uint64_t> marks_;
+    std::vector<Run> open_, next_;
+};
+
 }  // namespace
 
 // One frame's replay inside a region.
@@ -426,12 +552,9 @@ public:
             const Primitive& primitive = scene_.primitives[i];
             current_ = i;
             use_mask(primitive.mask);
-            if (auto shown = partly_covered_.find(i); shown != partly_covered_.end()) {
-                // A large plain box under others: only what they leave.
-                const QColor colour = qt_color(*std::get<Quad>(primitive.kind).background);
-                for (const QRect& rect : shown->second) {
-                    painter_.fillRect(rect, colour);
-                }
+            if (const Parts* shown = parts_of(i)) {
+                draw_parts(std::get<Quad>(primitive.kind), shown->rects);
+                ++owner_->stats_.partly_drawn;
             } else {
                 std::visit([this](const auto& p) { draw(p); }, primitive.kind);
             }
@@ -441,29 +564,76 @@ public:
     }
 
 private:
-    // The whole pixels an opaque box paints over in full, inside its clip;
-    // empty for anything else.
-    QRect opaque_area(const Primitive& primitive) const {
-        const Quad* quad = std::get_if<Quad>(&primitive.kind);
-        if (quad == nullptr || !quad->background || quad->background->a < 1) {
-            return {};
-        }
-        // Rounded corners (its own and its clips') leave the middle whole.
+    // The rectangles of device pixels a large box shows where opaque
+    // primitives painted later leave it, by their tops.
+    struct Parts {
+        std::vector<QRect> rects;
+        int tallest = 0;
+    };
+
+    // Where a primitive paints opaque pixels over all, inside its clip: an
+    // opaque box's middle column and middle row (clear of its rounded
+    // corners), or an opaque image; none for anything else.
+    std::array<Bounds, 2> solid_parts(const Primitive& primitive) const {
+        Bounds whole;
+        float radius = 0;
         auto most = [](const Corners& r) {
             return std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left});
         };
-        Bounds solid = quad->bounds.dilated(-most(quad->radii.clamped_to(quad->bounds.size)));
-        solid = solid.intersect(scene_.masks[primitive.mask].bounds);
+        if (const Quad* quad = std::get_if<Quad>(&primitive.kind);
+            quad != nullptr && quad->background && quad->background->a >= 1) {
+            whole = quad->bounds;
+            radius = most(quad->radii.clamped_to(quad->bounds.size));
+        } else if (const ImagePrimitive* image = std::get_if<ImagePrimitive>(&primitive.kind);
+                   image != nullptr && image->image.format() == PixelFormat::Bgrx8 &&
+                   image->opacity >= 1 && !image->radii.any()) {
+            whole = image->bounds;
+        } else {
+            return {};
+        }
+        Bounds clip = scene_.masks[primitive.mask].bounds;
         for (std::uint32_t m = primitive.mask; m != 0; m = scene_.masks[m].parent) {
             if (scene_.masks[m].radii.any()) {
-                solid = solid.intersect(scene_.masks[m].own.dilated(-most(scene_.masks[m].radii)));
+                clip = clip.intersect(scene_.masks[m].own.dilated(-most(scene_.masks[m].radii)));
             }
         }
-        const int l = static_cast<int>(std::ceil(solid.left()));
-        const int t = static_cast<int>(std::ceil(solid.top()));
-        const int r = static_cast<int>(std::floor(solid.right()));
-        const int b = static_cast<int>(std::floor(solid.bottom()));
-        return r > l && b > t ? QRect(QPoint(l, t), QPoint(r - 1, b - 1)) : QRect();
+        const Bounds column{{whole.left() + radius, whole.top()},
+                            {whole.width() - 2 * radius, whole.height()}};
+        const Bounds row{{whole.left(), whole.top() + radius},
+                         {whole.width(), whole.height() - 2 * radius}};
+        return {column.intersect(clip), row.intersect(clip)};
+    }
+
+    // The whole pixels inside bounds, scaled by `scale`; empty when none.
+    static QRect whole_pixels_inside(const Bounds& b, qreal scale) {
+        if (b.empty()) {
+            return {};
+        }
+        const int l = static_cast<int>(std::ceil(b.left() * scale));
+        const int t = static_cast<int>(std::ceil(b.top() * scale));
+        const int r = static_cast<int>(std::floor(b.right() * scale));
+        const int bottom = static_cast<int>(std::floor(b.bottom() * scale));
+        return r > l && bottom > t ? QRect(QPoint(l, t), QPoint(r - 1, bottom - 1)) : QRect();
+    }
+
+    // The whole pixels an opaque primitive paints over in full, inside its
+    // clip: the larger of its solid parts. Empty for anything else.
+    QRect opaque_area(const Primitive& primitive) const {
+        QRect largest;
+        for (const Bounds& part : solid_parts(primitive)) {
+            const QRect whole = whole_pixels_inside(part, 1);
+            if (static_cast<double>(whole.width()) * whole.height() >
+                static_cast<double>(largest.width()) * largest.height()) {
+                largest = whole;
+            }
+        }
+        return largest;
+    }
+
+    QRect device_pixels(const QRect& logical) const {
+        return QRectF(logical.x() * scale_, logical.y() * scale_, logical.width() * scale_,
+                      logical.height() * scale_)
+            .toAlignedRect();
     }
 
     // An opaque square box without borders in a square clip: it fills its
@@ -479,15 +649,41 @@ private:
                square_clip;
     }
 
-    // From the top down: what lies wholly under an opaque box painted later
-    // in this pass would not show. A few of the largest boxes are kept.
+    // Whether a box is large enough to be drawn in parts, where opaque
+    // primitives painted later leave it: a plain box that fills its area
+    // (`cover` is its opaque area and `shown` its area), or a box drawn
+    // from a kept image.
+    bool drawn_in_parts(const Primitive& primitive, const QRect& cover, const QRect& shown) const {
+        constexpr int smallest = 64;
+        const Quad* quad = std::get_if<Quad>(&primitive.kind);
+        if (quad == nullptr || shown.width() < smallest || shown.height() < smallest) {
+            return false;
+        }
+        return kept_as_image(*quad) || (is_plain_box(primitive) && cover == shown);
+    }
+
+    // From the top down: what lies wholly under opaque primitives painted
+    // later in this pass would not show. Of a large box partly under them,
+    // only what they leave is drawn.
     void mark_covered() {
         covered_.assign(areas_.size(), false);
-        partly_covered_.clear();
+        parts_index_.assign(areas_.size(), NO_PARTS);
+        parts_.clear();
         pass_covered_ = false;
+        const QRect pass = device_pixels(region_bounds_);
+        // Cells of four pixels of the scene: joined rows keep the rectangles
+        // few, and a cell is as wide as a clip's rounded corner's half.
+        cells_.reset(pass, std::max(static_cast<int>(std::ceil(4 * scale_)), 1));
+        // A few of the largest opaque areas, exact to the pixel, take what
+        // lies under them before the cells are asked.
         constexpr std::size_t kept = 8;
         QRect covers[kept];
         std::size_t used = 0;
+        constexpr std::size_t most_parts = 1024;
+        // Parts are cut on the device's pixels: a painter that scales or
+        // moves the scene itself (rather than by its device's pixel ratio)
+        // would blend the seams.
+        const bool in_device_pixels = painter_.worldTransform().isIdentity();
         for (std::size_t i = areas_.size(); i-- > 0;) {
             const QRect shown = areas_[i].intersected(region_bounds_);
             if (shown.isEmpty()) {
@@ -498,22 +694,32 @@ private:
                 covered_[i] = true;
                 continue;
             }
-            const QRect cover = opaque_area(scene_.primitives[i]).intersected(region_bounds_);
+            const Primitive& primitive = scene_.primitives[i];
+            const QRect cover = opaque_area(primitive).intersected(region_bounds_);
+            const QRect device = device_pixels(shown).intersected(pass);
+            if (in_device_pixels && drawn_in_parts(primitive, cover, shown)) {
+                std::vector<QRect> parts;
+                if (cells_.uncovered(device, most_parts, parts)) {
+                    if (parts.empty()) {
+                        covered_[i] = true;
+                        continue;
+                    }
+                    if (parts.size() > 1 || parts.front() != device) {
+                        std::ranges::sort(parts, {}, &QRect::top);
+                        const int tallest = std::ranges::max(parts, {}, &QRect::height).height();
+                        parts_index_[i] = static_cast<std::int32_t>(parts_.size());
+                        parts_.push_back(Parts{std::move(parts), tallest});
+                    }
+                }
+            }
+            for (const Bounds& part : solid_parts(primitive)) {
+                cells_.cover(whole_pixels_inside(part, scale_).intersected(pass));
+            }
             if (cover.isEmpty()) {
                 continue;
             }
             if (cover == region_bounds_) {
                 pass_covered_ = true;
-            }
-            if (is_plain_box(scene_.primitives[i]) && cover == shown && cover.width() >= 64 &&
-                cover.height() >= 64) {
-                QRegion left(cover);
-                for (std::size_t c = 0; c < used; ++c) {
-                    left -= covers[c];
-                }
-                if (left.rectCount() <= 16 && left != QRegion(cover)) {
-                    partly_covered_.emplace(i, std::move(left));
-                }
             }
             auto size = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
             if (used < kept) {
@@ -554,17 +760,53 @@ private:
         }
     }
 
-    void draw(const Quad& quad) {
+    // Rounded boxes come as images drawn once per look, size and sub-pixel
+    // place: filling and stroking their curves each frame is what costs.
+    static bool kept_as_image(const Quad& quad) {
         const Bounds& b = quad.bounds;
-        const bool cacheable = quad.radii.any() && quad.border_style == BorderStyle::Solid &&
-                               b.width() * b.height() <= 512 * 512;
-        if (!cacheable) {
+        return quad.radii.any() && quad.border_style == BorderStyle::Solid &&
+               b.width() * b.height() <= 512 * 512;
+    }
+
+    void draw(const Quad& quad) {
+        if (!kept_as_image(quad)) {
             paint_quad(painter_, quad);
             return;
         }
-        // Rounded boxes come as images drawn once per look, size and
-        // sub-pixel place: filling and stroking their curves each frame is
-        // what costs.
+        QPoint corner;
+        const QImage image = quad_image(quad, corner);
+        painter_.drawImage(QPointF(corner) / scale_, image);
+    }
+
+    // A large box only where opaque primitives painted later leave it: the
+    // device pixels of `parts`.
+    void draw_parts(const Quad& quad, const std::vector<QRect>& parts) {
+        auto logical = [this](const QRect& r) {
+            return QRectF(r.x() / scale_, r.y() / scale_, r.width() / scale_, r.height() / scale_);
+        };
+        if (!kept_as_image(quad)) {
+            const QColor colour = qt_color(*quad.background);
+            for (const QRect& part : parts) {
+                painter_.fillRect(logical(part), colour);
+            }
+            return;
+        }
+        QPoint corner;
+        const QImage image = quad_image(quad, corner);
+        const QRect extent(corner, image.size());
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        for (const QRect& part : parts) {
+            const QRect shown = part.intersected(extent);
+            if (!shown.isEmpty()) {
+                painter_.drawImage(logical(shown), image, QRectF(shown.translated(-corner)));
+            }
+        }
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
+
+    // A rounded box's kept image, and the device pixel its top left lies on.
+    QImage quad_image(const Quad& quad, QPoint& corner) {
+        const Bounds& b = quad.bounds;
         const double x = b.left() * scale_;
         const double y = b.top() * scale_;
         const QPointF fraction(x - std::floor(x), y - std::floor(y));
@@ -593,7 +835,8 @@ private:
             image.setDevicePixelRatio(scale_);
             owner_->quads_.insert(h.value(), image, {}, owner_->frame_);
         }
-        painter_.drawImage(QPointF(std::floor(x) / scale_, std::floor(y) / scale_), image);
+        corner = QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+        return image;
     }
 
     static void paint_quad(QPainter& painter, const Quad& quad) {
@@ -850,12 +1093,67 @@ private:
         painter_.drawImage(qt_rect(p.bounds), image);
     }
 
-    // Whether a large plain box painted only where later boxes leave it
-    // (it may be missing under the rectangle this time and not the next)
-    // paints all of the rectangle; other primitives paint what they reach.
-    bool painted_under(std::size_t primitive, const QRect& rect) const {
-        const auto shown = partly_covered_.find(primitive);
-        return shown == partly_covered_.end() || (QRegion(rect) - shown->second).isEmpty();
+    // Whether a large box drawn only where later primitives leave it (it
+    // may be missing under the rectangle this time and not the next) paints
+    // all of the rectangle but what `hidden` (device pixels that opaque
+    // primitives over it paint) holds; other primitives paint what they
+    // reach.
+    bool painted_under(std::size_t primitive, const QRect& rect, std::span<const QRect> hidden) {
+        const Parts* shown = parts_of(primitive);
+        return shown == nullptr || covered_by(device_pixels(rect), *shown, hidden);
+    }
+
+    // Whether the parts and the other rectangles together cover all of
+    // `target`: band by band of the rows where one starts or ends, the ones
+    // across the band must join from its left end to its right.
+    bool covered_by(const QRect& target, const Parts& parts, std::span<const QRect> more) {
+        std::vector<QRect>& meeting = meeting_;
+        meeting.clear();
+        auto meet = [&](const QRect& r) {
+            const int l = std::max(r.left(), target.left());
+            const int t = std::max(r.top(), target.top());
+            const int right = std::min(r.right(), target.right());
+            const int b = std::min(r.bottom(), target.bottom());
+            if (l <= right && t <= b) {
+                meeting.push_back(QRect(QPoint(l, t), QPoint(right, b)));
+            }
+        };
+        // The parts go by their tops: only those from a tallest part's
+        // height above the target down to its bottom can meet it.
+        const auto first =
+            std::ranges::lower_bound(parts.rects, target.top() - parts.tallest, {}, &QRect::top);
+        for (auto r = first; r != parts.rects.end() && r->top() <= target.bottom(); ++r) {
+            meet(*r);
+        }
+        for (const QRect& r : more) {
+            meet(r);
+        }
+        if (std::ranges::any_of(meeting, [&](const QRect& r) { return r == target; })) {
+            return true;
+        }
+        std::vector<int>& rows = rows_;
+        rows.assign({target.top(), target.bottom() + 1});
+        for (const QRect& r : meeting) {
+            rows.push_back(r.top());
+            rows.push_back(r.bottom() + 1);
+        }
+        std::ranges::sort(rows);
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        std::ranges::sort(meeting, {}, &QRect::left);
+        for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
+            const int top = rows[band];
+            const int bottom = rows[band + 1] - 1;
+            int reached = target.left();
+            for (const QRect& r : meeting) {
+                if (r.top() <= top && r.bottom() >= bottom && r.left() <= reached) {
+                    reached = std::max(reached, r.right() + 1);
+                }
+            }
+            if (reached <= target.right()) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Where a run's image goes: the font's ascent and descent with a margin,
@@ -1030,9 +1328,14 @@ private:
             {static_cast<float>(logical.width()), static_cast<float>(logical.height())}};
         Hasher h;
         enum class Base : std::uint8_t { Cleared, Box, Unknown } base = Base::Cleared;
+        // What the opaque primitives looked at paint in full: what lies under
+        // them there does not show.
+        std::vector<QRect>& hidden = hidden_;
+        hidden.clear();
         const bool looked = each_below(rect, [&](std::size_t j) {
             const Primitive& below = scene_.primitives[j];
-            if (!painted_under(j, rect) || std::holds_alternative<PathPrimitive>(below.kind)) {
+            if (!painted_under(j, rect, hidden) ||
+                std::holds_alternative<PathPrimitive>(below.kind)) {
                 base = Base::Unknown;
                 return false;
             }
@@ -1040,6 +1343,17 @@ private:
             if (shows_background_over(below, rect)) {
                 base = Base::Box;  // nothing under it shows
                 return false;
+            }
+            const Parts* drawn = parts_of(j);
+            for (const Bounds& part : solid_parts(below)) {
+                const QRect whole = whole_pixels_inside(part, scale_);
+                if (drawn == nullptr) {
+                    hidden.push_back(whole);
+                    continue;
+                }
+                for (const QRect& shown : drawn->rects) {
+                    hidden.push_back(whole.intersected(shown));
+                }
             }
             return true;
         });
@@ -1201,8 +1515,20 @@ private:
     std::vector<QRect> areas_;
     std::vector<bool> covered_;
     std::size_t current_ = 0;  // the primitive being drawn
-    // Large plain boxes partly under opaque ones: the rectangles they show.
-    std::unordered_map<std::size_t, QRegion> partly_covered_;
+    // Large boxes partly under opaque primitives: the rectangles of device
+    // pixels they show.
+    std::vector<Parts> parts_;
+    static constexpr std::int32_t NO_PARTS = -1;
+    std::vector<std::int32_t> parts_index_;  // by primitive, into parts_
+    const Parts* parts_of(std::size_t primitive) const {
+        const std::int32_t at = parts_index_[primitive];
+        return at == NO_PARTS ? nullptr : &parts_[static_cast<std::size_t>(at)];
+    }
+    CoverCells cells_;
+    // below_key's and covered_by's, kept for their capacity
+    std::vector<QRect> hidden_;
+    std::vector<QRect> meeting_;
+    std::vector<int> rows_;
     bool pass_covered_ = false;
     std::uint32_t mask_ = 0;
     // What lies in each band of the pass (index_bands), and the walk's

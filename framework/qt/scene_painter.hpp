@@ -48,7 +48,8 @@ private:
 // What the painter did, counted since it was made.
 struct PaintStats {
     std::uint64_t drawn = 0;         // primitives drawn (each pass counts)
-    std::uint64_t covered = 0;       // skipped under an opaque box
+    std::uint64_t covered = 0;       // skipped under opaque primitives
+    std::uint64_t partly_drawn = 0;  // drawn only where opaque primitives leave them
     std::uint64_t paths_direct = 0;  // large paths filled straight onto the target
     std::uint64_t paths_cached = 0;  // large paths drawn into a kept image
     std::uint64_t texts_copied = 0;  // text runs copied from their kept images

@@ -46,9 +46,12 @@ QImage render(const Scene& scene, float scale) {
     QImage image(static_cast<int>(std::ceil(scene.viewport.width * scale)),
                  static_cast<int>(std::ceil(scene.viewport.height * scale)),
                  QImage::Format_ARGB32_Premultiplied);
+    // At the device's pixel ratio, as a window paints: a painter that
+    // scales would draw the painter's kept images (rounded boxes) at scale 1
+    // and stretch them.
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.scale(scale, scale);
     qt::paint_scene(scene, painter);
     return image;
 }

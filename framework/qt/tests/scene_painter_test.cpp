@@ -466,6 +466,77 @@ GlyphRun label(qt::QtTextSystem& texts, std::string text, Point origin) {
     return run;
 }
 
+// Lanes of clips as the timeline paints them: a canvas, rounded opaque
+// bodies at sub-pixel places, each with an opaque waveform tile over its
+// lower part in a square clip and a label over its top, and a translucent
+// tint across them. The canvas is drawn only between the bodies, and a
+// body only where its tile leaves it: no pixel is left as it was (the
+// target starts magenta), each looks as with every primitive drawn whole,
+// and kept labels over those parts look as labels drawn anew.
+TEST_F(ScenePainter, LargeBoxesUnderOpaqueOnesAreDrawnOnlyWhereTheyLeaveThem) {
+    qt::QtTextSystem texts;
+    auto scene_with = [&](PixelFormat tile_format) {
+        Scene scene;
+        scene.clear({420, 220});
+        scene.primitives.push_back({Quad::filled({{0, 0}, {420, 220}}, hex("#F4F5F7")), 0, 0});
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const float x = 20.25f + 130.5f * static_cast<float>(column);
+                const float y = 14.5f + 100 * static_cast<float>(row);
+                scene.primitives.push_back(
+                    {Quad::filled({{x, y}, {110, 84}}, hex("#D6E0F5"), Corners::all(8)), 0, 0});
+                scene.masks.push_back(
+                    {{{x, y + 18}, {110, 62}}, {{x, y + 18}, {110, 62}}, {}, 0, 0, {}});
+                const auto clip = static_cast<std::uint32_t>(scene.masks.size() - 1);
+                scene.primitives.push_back(
+                    {ImagePrimitive{{{std::floor(x), y + 18}, {256, 62}},
+                                    {},
+                                    as_format(stripes(256, 62, 120), tile_format)},
+                     0, clip});
+                scene.primitives.push_back({label(texts, "Clip", {x + 8, y + 14}), 0, 0});
+            }
+        }
+        scene.primitives.push_back(
+            {Quad::filled({{0, 60}, {420, 40}}, hex("#2563EB").opacity(0.2f)), 0, 0});
+        return scene;
+    };
+    const QRgb untouched = qRgb(255, 0, 255);
+    auto paint = [&](qt::ScenePainter& painter, const Scene& scene, qreal scale) {
+        QImage image(static_cast<int>(scene.viewport.width * scale),
+                     static_cast<int>(scene.viewport.height * scale),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(untouched);
+        QPainter p(&image);
+        painter.paint(scene, p, painter.damage(scene, qt::Repaint::Full));
+        return image;
+    };
+    for (qreal scale : {1.0, 2.0}) {
+        const Scene scene = scene_with(PixelFormat::Bgrx8);
+        qt::ScenePainter painter(&texts);
+        const QImage first = paint(painter, scene, scale);
+        EXPECT_EQ(painter.stats().partly_drawn, 1u + 6u) << "the canvas and the six bodies";
+        bool any_untouched = false;
+        for (int y = 0; y < first.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+            any_untouched = any_untouched || std::find(line, line + first.width(), untouched) !=
+                                                 line + first.width();
+        }
+        EXPECT_FALSE(any_untouched) << "at scale " << scale;
+        // The same tiles not marked opaque: the bodies are drawn whole.
+        qt::ScenePainter whole(&texts);
+        EXPECT_EQ(first, paint(whole, scene_with(PixelFormat::Bgra8Premultiplied), scale))
+            << "at scale " << scale;
+        EXPECT_EQ(whole.stats().partly_drawn, 1u);
+        for (int frame = 1; frame < 3; ++frame) {
+            EXPECT_EQ(paint(painter, scene, scale), first)
+                << "frame " << frame << " at scale " << scale;
+        }
+        EXPECT_EQ(painter.stats().texts_copied, 2u * 6u)
+            << "the six labels, copied from their second frame on";
+    }
+}
+
 TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
     qt::QtTextSystem texts;
     const Image first = stripes(600, 120, 40);
