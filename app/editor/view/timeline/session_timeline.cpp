@@ -745,6 +745,35 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
                             [&] { return summary_levels(*made->second); });
 }
 
+// The entries of the media `shown` (sorted ids). Ids are drawn in turn, so
+// the entries are mostly in id order: then one walk over both lists finds
+// them, rather than a search of `shown` for each of thousands of entries.
+std::vector<const session::MediaRef*> entries_of(
+    const std::vector<session::Shared<session::MediaRef>>& media,
+    const std::vector<std::uint64_t>& shown) {
+    std::vector<const session::MediaRef*> entries;
+    entries.reserve(shown.size());
+    const auto id = [](const session::Shared<session::MediaRef>& entry) { return entry->id; };
+    if (!std::ranges::is_sorted(media, {}, id)) {
+        for (const auto& entry : media) {
+            if (std::ranges::binary_search(shown, entry->id)) {
+                entries.push_back(&*entry);
+            }
+        }
+        return entries;
+    }
+    auto wanted = shown.begin();
+    for (auto entry = media.begin(); entry != media.end() && wanted != shown.end(); ++entry) {
+        while (wanted != shown.end() && *wanted < (*entry)->id) {
+            ++wanted;
+        }
+        if (wanted != shown.end() && *wanted == (*entry)->id) {
+            entries.push_back(&**entry);
+        }
+    }
+    return entries;
+}
+
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
     if (!drag) {
         return fw::Cursor::Arrow;
@@ -813,11 +842,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
         // The audio of a clip cannot change while its tiles are made.
         std::lock_guard lock(document.caches.render_state->lock);
         // Only the media in view: a long session has thousands.
-        const std::vector<std::uint64_t> shown = media_in_view(input);
-        for (const auto& media : *session.media) {
-            if (!std::ranges::binary_search(shown, media->id)) {
-                continue;
-            }
+        for (const session::MediaRef* media : entries_of(*session.media, media_in_view(input))) {
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {
