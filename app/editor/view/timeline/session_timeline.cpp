@@ -252,13 +252,13 @@ struct Painter {
             alone && lane_ground ? laid_over(c.opacity(0.18f), *lane_ground) : c.opacity(0.18f);
         quad(xs, y + 8, w, 84, body, 8);
         quad(xs, y + 8, w, 3, c);
-        if (const auto media = in.media.find(clip.media);
-            !missing && media != in.media.end() && media->second.audio != nullptr) {
+        if (const MediaView* media = in.media.find(clip.media);
+            !missing && media != nullptr && media->audio != nullptr) {
             // Tiles lie inside the body: over an opaque one, they are opaque
             // too. Their square ends fill the body's shaded edge column and
             // the last four rows of its rounded lower corners, by under a
             // pixel.
-            tiles(clip, xs, xe, y, c, media->second, body.a >= 1 ? packed(body) : 0);
+            tiles(clip, xs, xe, y, c, *media, body.a >= 1 ? packed(body) : 0);
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
@@ -427,6 +427,23 @@ struct Painter {
 };
 
 }  // namespace
+
+MediaView& MediaViews::operator[](std::uint64_t id) {
+    // The media come in id order, mostly: then each goes at the end.
+    if (entries_.empty() || entries_.back().first < id) {
+        return entries_.emplace_back(id, MediaView{}).second;
+    }
+    const auto at = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+    if (at != entries_.end() && at->first == id) {
+        return at->second;
+    }
+    return entries_.insert(at, {id, MediaView{}})->second;
+}
+
+const MediaView* MediaViews::find(std::uint64_t id) const {
+    const auto at = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+    return at != entries_.end() && at->first == id ? &at->second : nullptr;
+}
 
 std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
     static const ExpandedLanes NONE;
