@@ -98,9 +98,9 @@ private:
     ElementArena* arena_;
 };
 
-// One value an element keeps out of line (a div's id): from the arena that
-// is current when it is set, given back with the arena, or from the heap
-// outside a frame.
+// One value an element keeps out of line (a div's id, listeners, access
+// facts): from the arena that is current when it is set, given back with
+// the arena, or from the heap outside a frame.
 template <class T>
 class FrameBox {
 public:
@@ -114,19 +114,25 @@ public:
     }
     ~FrameBox() { reset(); }
 
-    void emplace(T value) {
+    template <class... A>
+    T& emplace(A&&... args) {
         reset();
         if (ElementArena* arena = ElementArena::current()) {
-            value_ = new (arena->allocate(sizeof(T), alignof(T))) T(std::move(value));
+            value_ = new (arena->allocate(sizeof(T), alignof(T))) T(std::forward<A>(args)...);
             in_arena_ = true;
         } else {
-            value_ = new T(std::move(value));
+            value_ = new T(std::forward<A>(args)...);
             in_arena_ = false;
         }
+        return *value_;
     }
     const T* get() const { return value_; }
+    T* get() { return value_; }
     explicit operator bool() const { return value_ != nullptr; }
     const T& operator*() const { return *value_; }
+    T& operator*() { return *value_; }
+    const T* operator->() const { return value_; }
+    T* operator->() { return value_; }
 
 private:
     void reset() {

@@ -22,6 +22,19 @@ std::size_t ElementId::hash() const {
     return h ^ static_cast<std::size_t>(kind_);
 }
 
+std::uint64_t ElementId::other_hash() const {
+    // FNV-1a over the name, the number and the kind.
+    constexpr std::uint64_t PRIME = 0x100000001b3ULL;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : name_) {
+        h = (h ^ static_cast<unsigned char>(c)) * PRIME;
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        h = (h ^ ((number_ >> shift) & 0xff)) * PRIME;
+    }
+    return (h ^ static_cast<std::uint64_t>(kind_)) * PRIME;
+}
+
 std::string path_text(const ElementPath& path) {
     std::string text;
     for (const ElementId& id : path) {
@@ -39,6 +52,15 @@ std::size_t ElementPathHash::operator()(const ElementPath& path) const {
         h ^= id.hash() + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     }
     return h;
+}
+
+PathFingerprint PathFingerprint::of(const ElementPath& path) {
+    PathFingerprint f{ElementPathHash{}(path), path.size()};
+    for (const ElementId& id : path) {
+        // Order matters: "a/b" and "b/a" differ.
+        f.second = (f.second ^ id.other_hash()) * 0x9e3779b97f4a7c15ULL + (f.second >> 29);
+    }
+    return f;
 }
 
 }  // namespace fw

@@ -21,6 +21,9 @@ public:
 
     std::string text() const;
     std::size_t hash() const;
+    // A second hash, independent of hash(): the two together tell paths
+    // apart where a copy of each would cost too much to keep.
+    std::uint64_t other_hash() const;
 
     friend bool operator==(const ElementId&, const ElementId&) = default;
 
@@ -40,6 +43,18 @@ std::string path_text(const ElementPath& path);
 
 struct ElementPathHash {
     std::size_t operator()(const ElementPath& path) const;
+};
+
+// Two independent 64-bit hashes of a path: paths with the same fingerprint
+// are taken for the same path.
+struct PathFingerprint {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    static PathFingerprint of(const ElementPath& path);
+    friend bool operator==(const PathFingerprint&, const PathFingerprint&) = default;
+};
+struct PathFingerprintHash {
+    std::size_t operator()(const PathFingerprint& f) const { return f.first; }
 };
 
 struct ElementIdHash {

@@ -448,7 +448,7 @@ ScrollHandle kept_scroll(Window& window) {
 // thumb can be dragged.
 void Div::prepare_scroll(Window& window) {
     if (!interactivity_) {
-        interactivity_ = std::make_unique<Interactivity>();
+        interactivity_.emplace();
     }
     std::optional<ScrollHandle>& handle = interactivity_->scrolling;
     if (interactivity_->scroll) {

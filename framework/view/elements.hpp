@@ -393,7 +393,7 @@ private:
     template <class F>
     Div&& with(F&& f) {
         if (!interactivity_) {
-            interactivity_ = std::make_unique<Interactivity>();
+            interactivity_.emplace();
         }
         f(*interactivity_);
         return std::move(*this);
@@ -401,7 +401,7 @@ private:
     template <class F>
     Div&& a11y(F&& f) {
         if (!a11y_) {
-            a11y_ = std::make_unique<A11y>();
+            a11y_.emplace();
         }
         f(*a11y_);
         return std::move(*this);
@@ -410,9 +410,10 @@ private:
     // What the destructor and every phase read first lie together, before
     // the style (whose out-of-line parts come first).
     std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
-    FrameBox<ElementId> id_;      // most divs have none
-    std::unique_ptr<A11y> a11y_;  // most divs have none: kept out of the div
-    std::unique_ptr<Interactivity> interactivity_;
+    // Most divs have none of these: kept out of the div.
+    FrameBox<ElementId> id_;
+    FrameBox<A11y> a11y_;
+    FrameBox<Interactivity> interactivity_;
     LayoutId layout_ = 0;
     std::uint32_t record_ = 0;
     Bounds bounds_;

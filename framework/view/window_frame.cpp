@@ -263,7 +263,7 @@ void WindowFrame::push_text_style(const TextStyleRefinement& refinement) {
 
 std::uint32_t WindowFrame::begin_record(ElementRecord record) {
 #ifndef NDEBUG
-    if (record.id != nullptr && !seen_paths_.insert(id_stack_).second) {
+    if (record.id != nullptr && !seen_paths_.insert(PathFingerprint::of(id_stack_)).second) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
     }
 #endif
@@ -289,15 +289,24 @@ void WindowFrame::defer_draw(AnyElement& element, int priority) {
                          offsets_.back(), node_stack_.empty() ? 0 : node_stack_.back()});
 }
 
-std::unique_ptr<detail::AnyValue> WindowFrame::take_state(const StateKey& key) {
-    for (StateMap* map : {&next_states_, &states_}) {
-        if (auto found = map->find(key); found != map->end()) {
-            std::unique_ptr<detail::AnyValue> slot = std::move(found->second);
-            map->erase(found);
-            return slot;
-        }
+WindowFrame::StateKey WindowFrame::StateKey::of(const ElementPath& parent, const ElementId& id,
+                                                std::type_index type) {
+    ElementPath path;
+    path.reserve(parent.size() + 1);
+    path.insert(path.end(), parent.begin(), parent.end());
+    path.push_back(id);
+    const std::size_t hash = ElementPathHash{}(path) ^ type.hash_code();
+    return {std::move(path), type, hash};
+}
+
+WindowFrame::StateMap::value_type& WindowFrame::claim_state(StateKey key) {
+    if (auto found = next_states_.find(key); found != next_states_.end()) {
+        return *found;
     }
-    return nullptr;
+    if (StateMap::node_type last = states_.extract(key)) {
+        return *next_states_.insert(std::move(last)).position;
+    }
+    return *next_states_.emplace(std::move(key), nullptr).first;
 }
 
 std::optional<Image> WindowFrame::svg_image(const std::string& path, std::uint32_t width,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -314,12 +315,18 @@ private:
     struct StateKey {
         ElementPath path;
         std::type_index type;
-        friend bool operator==(const StateKey&, const StateKey&) = default;
+        // Of the path and the type, computed once: each state is looked up
+        // in two maps and moved to a third every frame, and a path hashes
+        // every name in it.
+        std::size_t hash;
+        // The element `id` under `parent`.
+        static StateKey of(const ElementPath& parent, const ElementId& id, std::type_index type);
+        friend bool operator==(const StateKey& a, const StateKey& b) {
+            return a.hash == b.hash && a.type == b.type && a.path == b.path;
+        }
     };
     struct StateKeyHash {
-        std::size_t operator()(const StateKey& key) const {
-            return ElementPathHash{}(key.path) ^ key.type.hash_code();
-        }
+        std::size_t operator()(const StateKey& key) const { return key.hash; }
     };
     using StateMap = std::unordered_map<StateKey, std::unique_ptr<detail::AnyValue>, StateKeyHash>;
     struct Deferred {
@@ -335,7 +342,9 @@ private:
     // Restores the frame context a deferred element was found in.
     class DeferredScope;
 
-    std::unique_ptr<detail::AnyValue> take_state(const StateKey& key);
+    // The key's entry among this frame's states: the one this frame already
+    // has, the last frame's moved over (its node reused), or a new empty one.
+    StateMap::value_type& claim_state(StateKey key);
     // False when a reused view did not get the size it had: the frame must
     // be drawn again with every view rendered.
     bool draw_phases(App& app, AnyElement& root);
@@ -370,7 +379,9 @@ private:
     Canvas canvas_{scene_};
     std::vector<ElementRecord> records_;
     std::vector<std::uint32_t> record_parents_;
-    std::unordered_set<ElementPath, ElementPathHash> seen_paths_;
+    // The id paths of this frame's elements, by fingerprint: a copy of
+    // each path would cost more than the rest of the check.
+    std::unordered_set<PathFingerprint, PathFingerprintHash> seen_paths_;
 
     ElementPath id_stack_;
     TextStyle base_text_style_;
@@ -409,7 +420,8 @@ private:
 
     StateMap states_;
     StateMap next_states_;
-    std::unordered_set<StateKey, StateKeyHash> leased_states_;
+    // The keys of the states being used now (a few nested calls at most).
+    std::vector<const StateKey*> leased_states_;
     std::unordered_set<EntityId> rendered_views_;
 
     struct IconKey {
@@ -515,26 +527,22 @@ void on_mouse_event(Window& window, F f) {
 
 template <class S, class F>
 decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
-    StateKey key{id_stack_, typeid(S)};
-    key.path.push_back(id);
-    if (leased_states_.contains(key)) {
+    StateKey key = StateKey::of(id_stack_, id, typeid(S));
+    if (std::ranges::any_of(leased_states_,
+                            [&](const StateKey* leased) { return *leased == key; })) {
         FW_FATAL("reentrant call to with_element_state for the same state type and element id");
     }
-    std::unique_ptr<detail::AnyValue> slot = take_state(key);
-    if (!slot) {
-        slot = std::make_unique<detail::Value<std::optional<S>>>();
+    StateMap::value_type& entry = claim_state(std::move(key));
+    if (!entry.second) {
+        entry.second = std::make_unique<detail::Value<std::optional<S>>>();
     }
-    leased_states_.insert(key);
-    struct PutBack {
+    leased_states_.push_back(&entry.first);
+    struct Release {
         WindowFrame& window;
-        StateKey& key;
-        std::unique_ptr<detail::AnyValue>& slot;
-        ~PutBack() {
-            window.leased_states_.erase(key);
-            window.next_states_[std::move(key)] = std::move(slot);
-        }
-    } put_back{*this, key, slot};
-    std::optional<S>& state = static_cast<detail::Value<std::optional<S>>&>(*slot).value;
+        const StateKey* key;
+        ~Release() { std::erase(window.leased_states_, key); }
+    } release{*this, &entry.first};
+    std::optional<S>& state = static_cast<detail::Value<std::optional<S>>&>(*entry.second).value;
     if constexpr (detail::IsEntity<S>::value) {
         // An entity kept as element state counts as rendered by this frame:
         // its notify draws the window again (a slider's drag state).

@@ -128,6 +128,25 @@ TEST(ElementIdDeathTest, EqualSiblingIdsAreAProgrammingError) {
         "two elements have the id path view-[0-9]+/list/row");
 }
 
+// Paths that differ only in order, in how an id is written or in an empty
+// name must not be taken for the same path: two such siblings would stop
+// the program as duplicates.
+TEST(ElementIdTest, FingerprintsTellNearPathsApart) {
+    const std::vector<std::pair<ElementPath, ElementPath>> near = {
+        {{"a", "b"}, {"b", "a"}},
+        {{ElementId("row", 1)}, {ElementId("row-1")}},
+        {{ElementId(1)}, {ElementId("1")}},
+        {{}, {ElementId("")}},
+        {{"a"}, {"a", "a"}},
+        {{ElementId("row", 1), "x"}, {ElementId("row", 2), "x"}},
+    };
+    for (const auto& [one, other] : near) {
+        EXPECT_NE(PathFingerprint::of(one), PathFingerprint::of(other))
+            << path_text(one) << " against " << path_text(other);
+        EXPECT_EQ(PathFingerprint::of(one), PathFingerprint::of(ElementPath(one)));
+    }
+}
+
 TEST(FindDeathTest, NoMatchListsTheCandidates) {
     EXPECT_DEATH(
         {

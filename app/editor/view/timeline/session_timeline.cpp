@@ -252,13 +252,13 @@ struct Painter {
             alone && lane_ground ? laid_over(c.opacity(0.18f), *lane_ground) : c.opacity(0.18f);
         quad(xs, y + 8, w, 84, body, 8);
         quad(xs, y + 8, w, 3, c);
-        if (const auto media = in.media.find(clip.media);
-            !missing && media != in.media.end() && media->second.audio != nullptr) {
+        if (const MediaView* media = in.media.find(clip.media);
+            !missing && media != nullptr && media->audio != nullptr) {
             // Tiles lie inside the body: over an opaque one, they are opaque
             // too. Their square ends fill the body's shaded edge column and
             // the last four rows of its rounded lower corners, by under a
             // pixel.
-            tiles(clip, xs, xe, y, c, media->second, body.a >= 1 ? packed(body) : 0);
+            tiles(clip, xs, xe, y, c, *media, body.a >= 1 ? packed(body) : 0);
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
@@ -427,6 +427,23 @@ struct Painter {
 };
 
 }  // namespace
+
+MediaView& MediaViews::operator[](std::uint64_t id) {
+    // The media come in id order, mostly: then each goes at the end.
+    if (entries_.empty() || entries_.back().first < id) {
+        return entries_.emplace_back(id, MediaView{}).second;
+    }
+    const auto at = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+    if (at != entries_.end() && at->first == id) {
+        return at->second;
+    }
+    return entries_.insert(at, {id, MediaView{}})->second;
+}
+
+const MediaView* MediaViews::find(std::uint64_t id) const {
+    const auto at = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+    return at != entries_.end() && at->first == id ? &at->second : nullptr;
+}
 
 std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
     static const ExpandedLanes NONE;
@@ -745,6 +762,35 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
                             [&] { return summary_levels(*made->second); });
 }
 
+// The entries of the media `shown` (sorted ids). Ids are drawn in turn, so
+// the entries are mostly in id order: then one walk over both lists finds
+// them, rather than a search of `shown` for each of thousands of entries.
+std::vector<const session::MediaRef*> entries_of(
+    const std::vector<session::Shared<session::MediaRef>>& media,
+    const std::vector<std::uint64_t>& shown) {
+    std::vector<const session::MediaRef*> entries;
+    entries.reserve(shown.size());
+    const auto id = [](const session::Shared<session::MediaRef>& entry) { return entry->id; };
+    if (!std::ranges::is_sorted(media, {}, id)) {
+        for (const auto& entry : media) {
+            if (std::ranges::binary_search(shown, entry->id)) {
+                entries.push_back(&*entry);
+            }
+        }
+        return entries;
+    }
+    auto wanted = shown.begin();
+    for (auto entry = media.begin(); entry != media.end() && wanted != shown.end(); ++entry) {
+        while (wanted != shown.end() && *wanted < (*entry)->id) {
+            ++wanted;
+        }
+        if (wanted != shown.end() && *wanted == (*entry)->id) {
+            entries.push_back(&**entry);
+        }
+    }
+    return entries;
+}
+
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
     if (!drag) {
         return fw::Cursor::Arrow;
@@ -813,11 +859,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
         // The audio of a clip cannot change while its tiles are made.
         std::lock_guard lock(document.caches.render_state->lock);
         // Only the media in view: a long session has thousands.
-        const std::vector<std::uint64_t> shown = media_in_view(input);
-        for (const auto& media : *session.media) {
-            if (!std::ranges::binary_search(shown, media->id)) {
-                continue;
-            }
+        for (const session::MediaRef* media : entries_of(*session.media, media_in_view(input))) {
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {

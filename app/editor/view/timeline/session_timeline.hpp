@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/editor/core/editor.hpp"
@@ -53,6 +54,21 @@ struct MediaView {
     std::optional<std::uint64_t> held_serial;
 };
 
+// Media views by media id, in id order: a frame looks one up per clip in
+// view, and makes them anew each time.
+class MediaViews {
+public:
+    using Entry = std::pair<std::uint64_t, MediaView>;
+    // The view of `id`, made empty if there is none.
+    MediaView& operator[](std::uint64_t id);
+    const MediaView* find(std::uint64_t id) const;
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
 // What one frame of the timeline shows.
 struct TimelineInput {
     float width = session_view::UNMEASURED_WIDTH;
@@ -66,7 +82,7 @@ struct TimelineInput {
     std::uint64_t playhead = 0;
     std::span<const std::uint64_t> missing_media;
     // The media of the clips in view (the others are not looked at).
-    std::map<std::uint64_t, MediaView> media;
+    MediaViews media;
     std::optional<LiveTake> take;
     CanvasColours colours;
     // Device pixels per pixel: tiles are rasterised at the device's
