@@ -618,9 +618,9 @@ private:
 
     // The whole pixels an opaque primitive paints over in full, inside its
     // clip: the larger of its solid parts. Empty for anything else.
-    QRect opaque_area(const Primitive& primitive) const {
+    static QRect opaque_area(const std::array<Bounds, 2>& solid) {
         QRect largest;
-        for (const Bounds& part : solid_parts(primitive)) {
+        for (const Bounds& part : solid) {
             const QRect whole = whole_pixels_inside(part, 1);
             if (static_cast<double>(whole.width()) * whole.height() >
                 static_cast<double>(largest.width()) * largest.height()) {
@@ -695,9 +695,10 @@ private:
                 continue;
             }
             const Primitive& primitive = scene_.primitives[i];
-            const QRect cover = opaque_area(primitive).intersected(region_bounds_);
-            const QRect device = device_pixels(shown).intersected(pass);
+            const std::array<Bounds, 2> solid = solid_parts(primitive);
+            const QRect cover = opaque_area(solid).intersected(region_bounds_);
             if (in_device_pixels && drawn_in_parts(primitive, cover, shown)) {
+                const QRect device = device_pixels(shown).intersected(pass);
                 std::vector<QRect> parts;
                 if (cells_.uncovered(device, most_parts, parts)) {
                     if (parts.empty()) {
@@ -712,7 +713,7 @@ private:
                     }
                 }
             }
-            for (const Bounds& part : solid_parts(primitive)) {
+            for (const Bounds& part : solid) {
                 cells_.cover(whole_pixels_inside(part, scale_).intersected(pass));
             }
             if (cover.isEmpty()) {
