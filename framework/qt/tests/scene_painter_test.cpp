@@ -257,11 +257,13 @@ TEST_F(ScenePainter, RepaintingOnlyTheDamageGivesTheImageOfAFullRepaint) {
     }
 }
 
-QImage paint_once(qt::ScenePainter& painter, const Scene& scene, qreal scale = 1) {
+// The scene painted in full over a target of `before`.
+QImage paint_once(qt::ScenePainter& painter, const Scene& scene, qreal scale = 1, QRgb before = 0) {
     QImage image(static_cast<int>(scene.viewport.width * scale),
                  static_cast<int>(scene.viewport.height * scale),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
+    image.fill(before);
     QPainter p(&image);
     painter.paint(scene, p, painter.damage(scene, qt::Repaint::Full));
     return image;
@@ -502,14 +504,7 @@ TEST_F(ScenePainter, LargeBoxesUnderOpaqueOnesAreDrawnOnlyWhereTheyLeaveThem) {
     };
     const QRgb untouched = qRgb(255, 0, 255);
     auto paint = [&](qt::ScenePainter& painter, const Scene& scene, qreal scale) {
-        QImage image(static_cast<int>(scene.viewport.width * scale),
-                     static_cast<int>(scene.viewport.height * scale),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(untouched);
-        QPainter p(&image);
-        painter.paint(scene, p, painter.damage(scene, qt::Repaint::Full));
-        return image;
+        return paint_once(painter, scene, scale, untouched);
     };
     for (qreal scale : {1.0, 2.0}) {
         const Scene scene = scene_with(PixelFormat::Bgrx8);
