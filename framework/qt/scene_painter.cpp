@@ -1333,6 +1333,7 @@ private:
         // them there does not show.
         std::vector<QRect>& hidden = hidden_;
         hidden.clear();
+        const QRect rect_pixels = device_pixels(rect);
         const bool looked = each_below(rect, [&](std::size_t j) {
             const Primitive& below = scene_.primitives[j];
             if (!painted_under(j, rect, hidden) ||
@@ -1347,13 +1348,18 @@ private:
             }
             const Parts* drawn = parts_of(j);
             for (const Bounds& part : solid_parts(below)) {
-                const QRect whole = whole_pixels_inside(part, scale_);
+                const QRect whole = whole_pixels_inside(part, scale_).intersected(rect_pixels);
+                if (whole.isEmpty()) {
+                    continue;
+                }
                 if (drawn == nullptr) {
                     hidden.push_back(whole);
                     continue;
                 }
                 for (const QRect& shown : drawn->rects) {
-                    hidden.push_back(whole.intersected(shown));
+                    if (const QRect painted = whole.intersected(shown); !painted.isEmpty()) {
+                        hidden.push_back(painted);
+                    }
                 }
             }
             return true;
