@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -565,10 +566,76 @@ public:
 
 private:
     // The rectangles of device pixels a large box shows where opaque
-    // primitives painted later leave it, by their tops.
+    // primitives painted later leave it, by their tops. Of many, those that
+    // reach into each band of BAND_ROWS rows from the first one's top are
+    // listed too (members from band_starts[b] to band_starts[b + 1]), so
+    // that a check looks only at the rows it asks about: the canvas's gaps
+    // run the whole height of the view.
     struct Parts {
+        static constexpr int BAND_ROWS = 64;
+        static constexpr std::size_t LISTED_FROM = 16;
+
+        explicit Parts(std::vector<QRect> sorted) : rects(std::move(sorted)) {
+            if (rects.size() < LISTED_FROM) {
+                return;
+            }
+            int bottom = rects.front().bottom();
+            for (const QRect& r : rects) {
+                bottom = std::max(bottom, r.bottom());
+            }
+            band_starts.assign(static_cast<std::size_t>(band_of(bottom)) + 2, 0);
+            for (const QRect& r : rects) {
+                for (int b = band_of(r.top()); b <= band_of(r.bottom()); ++b) {
+                    ++band_starts[static_cast<std::size_t>(b) + 1];
+                }
+            }
+            std::partial_sum(band_starts.begin(), band_starts.end(), band_starts.begin());
+            band_members.resize(band_starts.back());
+            std::vector<std::uint32_t> next(band_starts.begin(), band_starts.end() - 1);
+            for (std::uint32_t i = 0; i < rects.size(); ++i) {
+                for (int b = band_of(rects[i].top()); b <= band_of(rects[i].bottom()); ++b) {
+                    band_members[next[static_cast<std::size_t>(b)]++] = i;
+                }
+            }
+        }
+
+        // Calls `meet` once with each rectangle that may meet `target`.
+        template <class Meet>
+        void each_near(const QRect& target, Meet meet) const {
+            if (band_starts.empty()) {
+                for (const QRect& r : rects) {
+                    if (r.top() > target.bottom()) {
+                        break;
+                    }
+                    meet(r);
+                }
+                return;
+            }
+            const int bands = static_cast<int>(band_starts.size()) - 1;
+            const int first = std::max(band_of(target.top()), 0);
+            const int last = std::min(band_of(target.bottom()), bands - 1);
+            for (int b = first; b <= last; ++b) {
+                const auto at = static_cast<std::size_t>(b);
+                for (std::uint32_t m = band_starts[at]; m < band_starts[at + 1]; ++m) {
+                    const QRect& r = rects[band_members[m]];
+                    // Met once: in the band where it and the target first
+                    // share a row.
+                    if (band_of(std::max(r.top(), target.top())) == b) {
+                        meet(r);
+                    }
+                }
+            }
+        }
+
         std::vector<QRect> rects;
-        int tallest = 0;
+        std::vector<std::uint32_t> band_starts;
+        std::vector<std::uint32_t> band_members;
+
+    private:
+        int band_of(int y) const {
+            const int from = y - rects.front().top();
+            return from >= 0 ? from / BAND_ROWS : -1 - (-1 - from) / BAND_ROWS;
+        }
     };
 
     // Where a primitive paints opaque pixels over all, inside its clip: an
@@ -707,9 +774,8 @@ private:
                     }
                     if (parts.size() > 1 || parts.front() != device) {
                         std::ranges::sort(parts, {}, &QRect::top);
-                        const int tallest = std::ranges::max(parts, {}, &QRect::height).height();
                         parts_index_[i] = static_cast<std::int32_t>(parts_.size());
-                        parts_.push_back(Parts{std::move(parts), tallest});
+                        parts_.emplace_back(std::move(parts));
                     }
                 }
             }
@@ -1105,52 +1171,44 @@ private:
     }
 
     // Whether the parts and the other rectangles together cover all of
-    // `target`: band by band of the rows where one starts or ends, the ones
-    // across the band must join from its left end to its right.
+    // `target` (a run's place, one line of text): marked row by row in a
+    // bit map of its pixels.
     bool covered_by(const QRect& target, const Parts& parts, std::span<const QRect> more) {
-        std::vector<QRect>& meeting = meeting_;
-        meeting.clear();
-        auto meet = [&](const QRect& r) {
-            const int l = std::max(r.left(), target.left());
-            const int t = std::max(r.top(), target.top());
-            const int right = std::min(r.right(), target.right());
-            const int b = std::min(r.bottom(), target.bottom());
-            if (l <= right && t <= b) {
-                meeting.push_back(QRect(QPoint(l, t), QPoint(right, b)));
-            }
-        };
-        // The parts go by their tops: only those from a tallest part's
-        // height above the target down to its bottom can meet it.
-        const auto first =
-            std::ranges::lower_bound(parts.rects, target.top() - parts.tallest, {}, &QRect::top);
-        for (auto r = first; r != parts.rects.end() && r->top() <= target.bottom(); ++r) {
-            meet(*r);
-        }
-        for (const QRect& r : more) {
-            meet(r);
-        }
-        if (std::ranges::any_of(meeting, [&](const QRect& r) { return r == target; })) {
+        if (target.isEmpty()) {
             return true;
         }
-        std::vector<int>& rows = rows_;
-        rows.assign({target.top(), target.bottom() + 1});
-        for (const QRect& r : meeting) {
-            rows.push_back(r.top());
-            rows.push_back(r.bottom() + 1);
-        }
-        std::ranges::sort(rows);
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        std::ranges::sort(meeting, {}, &QRect::left);
-        for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
-            const int top = rows[band];
-            const int bottom = rows[band + 1] - 1;
-            int reached = target.left();
-            for (const QRect& r : meeting) {
-                if (r.top() <= top && r.bottom() >= bottom && r.left() <= reached) {
-                    reached = std::max(reached, r.right() + 1);
+        constexpr int BITS = 64;
+        const int words = (target.width() + BITS - 1) / BITS;
+        std::vector<std::uint64_t>& rows = coverage_;
+        rows.assign(static_cast<std::size_t>(words) * static_cast<std::size_t>(target.height()), 0);
+        auto mark = [&](const QRect& r) {
+            const QRect met = r.intersected(target);
+            if (met.isEmpty()) {
+                return;
+            }
+            const int from = met.left() - target.left();
+            const int to = met.right() - target.left();
+            for (int y = met.top() - target.top(); y <= met.bottom() - target.top(); ++y) {
+                std::uint64_t* row = rows.data() + static_cast<std::size_t>(y) * words;
+                for (int w = from / BITS; w <= to / BITS; ++w) {
+                    const int low = std::max(from - w * BITS, 0);
+                    const int high = std::min(to - w * BITS, BITS - 1);
+                    row[w] |= (~std::uint64_t{0} >> (BITS - 1 - high)) & (~std::uint64_t{0} << low);
                 }
             }
-            if (reached <= target.right()) {
+        };
+        parts.each_near(target, mark);
+        for (const QRect& r : more) {
+            mark(r);
+        }
+        const int tail = target.width() - (words - 1) * BITS;
+        const std::uint64_t last =
+            tail == BITS ? ~std::uint64_t{0} : (std::uint64_t{1} << tail) - 1;
+        for (int y = 0; y < target.height(); ++y) {
+            const std::uint64_t* row = rows.data() + static_cast<std::size_t>(y) * words;
+            if (!std::all_of(row, row + words - 1,
+                             [](std::uint64_t w) { return w == ~std::uint64_t{0}; }) ||
+                row[words - 1] != last) {
                 return false;
             }
         }
@@ -1432,20 +1490,24 @@ private:
     bool each_below(const QRect& rect, Visit visit) {
         // A list's rows lie between its box and its last line's text.
         constexpr std::size_t looked_at = 2048;
-        index_bands();
-        const int first = std::max(band_of(rect.top()), 0);
-        const int last = std::min(band_of(rect.bottom()), static_cast<int>(bands_.size()) - 1);
-        if (first > last) {
+        index_cells();
+        const QRect shown = rect.intersected(region_bounds_);
+        if (shown.isEmpty()) {
             return true;
         }
-        // The bands' lists are in paint order: walked down together from
+        // The cells' lists are in paint order: walked down together from
         // the current primitive, each primitive once.
         std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>>& heads = heads_;
         heads.clear();
-        for (int b = first; b <= last; ++b) {
-            const std::vector<std::uint32_t>& band = bands_[static_cast<std::size_t>(b)];
-            heads.emplace_back(band.data(), std::lower_bound(band.data(), band.data() + band.size(),
-                                                             static_cast<std::uint32_t>(current_)));
+        const QRect cells = cells_of(shown);
+        for (int row = cells.top(); row <= cells.bottom(); ++row) {
+            for (int column = cells.left(); column <= cells.right(); ++column) {
+                const std::size_t cell = static_cast<std::size_t>(row) * columns_ + column;
+                const std::uint32_t* begin = cell_members_.data() + cell_starts_[cell];
+                const std::uint32_t* end = cell_members_.data() + cell_starts_[cell + 1];
+                heads.emplace_back(
+                    begin, std::lower_bound(begin, end, static_cast<std::uint32_t>(current_)));
+            }
         }
         for (std::size_t steps = 0;; ++steps) {
             std::optional<std::uint32_t> next;
@@ -1471,28 +1533,51 @@ private:
         }
     }
 
-    static constexpr int BAND_HEIGHT = 64;
-    int band_of(int y) const {
-        return static_cast<int>(
-            std::floor(static_cast<double>(y - region_bounds_.top()) / BAND_HEIGHT));
+    // The pass in cells: a run asks only about what reaches into the few
+    // cells it lies in, not about a whole row of a wide view.
+    static constexpr int CELL_WIDTH = 128;
+    static constexpr int CELL_HEIGHT = 64;
+    // The cells a rectangle inside the pass reaches into, as columns and
+    // rows.
+    QRect cells_of(const QRect& r) const {
+        const int left = (r.left() - region_bounds_.left()) / CELL_WIDTH;
+        const int top = (r.top() - region_bounds_.top()) / CELL_HEIGHT;
+        const int right = (r.right() - region_bounds_.left()) / CELL_WIDTH;
+        const int bottom = (r.bottom() - region_bounds_.top()) / CELL_HEIGHT;
+        return QRect(QPoint(left, top), QPoint(right, bottom));
     }
-    // The primitives that reach into each band of the pass, in paint order,
-    // made when text first asks what lies below it.
-    void index_bands() {
-        if (banded_) {
+    // The primitives that reach into each cell of the pass, in paint order
+    // (those of cell c from cell_starts_[c] to cell_starts_[c + 1] in
+    // cell_members_), made when text first asks what lies below it.
+    void index_cells() {
+        if (indexed_) {
             return;
         }
-        banded_ = true;
-        bands_.assign(static_cast<std::size_t>(band_of(region_bounds_.bottom()) + 1), {});
-        for (std::size_t i = 0; i < areas_.size(); ++i) {
-            const QRect shown = areas_[i].intersected(region_bounds_);
-            if (shown.isEmpty()) {
-                continue;
+        indexed_ = true;
+        const QRect all = cells_of(region_bounds_);
+        columns_ = static_cast<std::size_t>(all.width());
+        cell_starts_.assign(columns_ * static_cast<std::size_t>(all.height()) + 1, 0);
+        auto each_cell = [&](auto with) {
+            for (std::size_t i = 0; i < areas_.size(); ++i) {
+                const QRect shown = areas_[i].intersected(region_bounds_);
+                if (shown.isEmpty()) {
+                    continue;
+                }
+                const QRect cells = cells_of(shown);
+                for (int row = cells.top(); row <= cells.bottom(); ++row) {
+                    for (int column = cells.left(); column <= cells.right(); ++column) {
+                        with(static_cast<std::size_t>(row) * columns_ + column, i);
+                    }
+                }
             }
-            for (int b = band_of(shown.top()); b <= band_of(shown.bottom()); ++b) {
-                bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
-            }
-        }
+        };
+        each_cell([&](std::size_t cell, std::size_t) { ++cell_starts_[cell + 1]; });
+        std::partial_sum(cell_starts_.begin(), cell_starts_.end(), cell_starts_.begin());
+        cell_members_.resize(cell_starts_.back());
+        std::vector<std::uint32_t> next(cell_starts_.begin(), cell_starts_.end() - 1);
+        each_cell([&](std::size_t cell, std::size_t i) {
+            cell_members_[next[cell]++] = static_cast<std::uint32_t>(i);
+        });
     }
 
     void paint_run(QPainter& painter, const GlyphRun& run, Point origin) const {
@@ -1534,15 +1619,16 @@ private:
     CoverCells cells_;
     // below_key's and covered_by's, kept for their capacity
     std::vector<QRect> hidden_;
-    std::vector<QRect> meeting_;
-    std::vector<int> rows_;
+    std::vector<std::uint64_t> coverage_;
     bool pass_covered_ = false;
     std::uint32_t mask_ = 0;
-    // What lies in each band of the pass (index_bands), and the walk's
+    // What lies in each cell of the pass (index_cells), and the walk's
     // cursors.
-    std::vector<std::vector<std::uint32_t>> bands_;
+    std::size_t columns_ = 0;
+    std::vector<std::uint32_t> cell_starts_;
+    std::vector<std::uint32_t> cell_members_;
     std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>> heads_;
-    bool banded_ = false;
+    bool indexed_ = false;
 };
 
 namespace {

@@ -470,19 +470,23 @@ GlyphRun label(qt::QtTextSystem& texts, std::string text, Point origin) {
 
 // Lanes of clips as the timeline paints them: a canvas, rounded opaque
 // bodies at sub-pixel places, each with an opaque waveform tile over its
-// lower part in a square clip and a label over its top, and a translucent
-// tint across them. The canvas is drawn only between the bodies, and a
-// body only where its tile leaves it: no pixel is left as it was (the
-// target starts magenta), each looks as with every primitive drawn whole,
-// and kept labels over those parts look as labels drawn anew.
+// lower part in a square clip and a label over its top, a translucent tint
+// across them and an opaque band over them all. The canvas is drawn
+// only between the bodies, and a body only where its tile leaves it: no
+// pixel is left as it was (the target starts magenta), each looks as with
+// every primitive drawn whole, and kept labels over those parts look as
+// labels drawn anew. The labels the band crosses are drawn anew: what
+// lies under them there is painted only after them. Many columns cut the canvas
+// in many parts.
 TEST_F(ScenePainter, LargeBoxesUnderOpaqueOnesAreDrawnOnlyWhereTheyLeaveThem) {
     qt::QtTextSystem texts;
-    auto scene_with = [&](PixelFormat tile_format) {
+    auto scene_with = [&](PixelFormat tile_format, int columns) {
         Scene scene;
-        scene.clear({420, 220});
-        scene.primitives.push_back({Quad::filled({{0, 0}, {420, 220}}, hex("#F4F5F7")), 0, 0});
+        const float width = std::ceil(30 + 130.5f * static_cast<float>(columns));
+        scene.clear({width, 220});
+        scene.primitives.push_back({Quad::filled({{0, 0}, {width, 220}}, hex("#F4F5F7")), 0, 0});
         for (int row = 0; row < 2; ++row) {
-            for (int column = 0; column < 3; ++column) {
+            for (int column = 0; column < columns; ++column) {
                 const float x = 20.25f + 130.5f * static_cast<float>(column);
                 const float y = 14.5f + 100 * static_cast<float>(row);
                 scene.primitives.push_back(
@@ -499,36 +503,47 @@ TEST_F(ScenePainter, LargeBoxesUnderOpaqueOnesAreDrawnOnlyWhereTheyLeaveThem) {
             }
         }
         scene.primitives.push_back(
-            {Quad::filled({{0, 60}, {420, 40}}, hex("#2563EB").opacity(0.2f)), 0, 0});
+            {Quad::filled({{0, 60}, {width, 40}}, hex("#2563EB").opacity(0.2f)), 0, 0});
+        // Through the first column's labels, wider than the cells the
+        // painter marks.
+        scene.primitives.push_back({Quad::filled({{34, 0}, {12, 220}}, hex("#E5484D")), 0, 0});
         return scene;
     };
     const QRgb untouched = qRgb(255, 0, 255);
     auto paint = [&](qt::ScenePainter& painter, const Scene& scene, qreal scale) {
         return paint_once(painter, scene, scale, untouched);
     };
-    for (qreal scale : {1.0, 2.0}) {
-        const Scene scene = scene_with(PixelFormat::Bgrx8);
-        qt::ScenePainter painter(&texts);
-        const QImage first = paint(painter, scene, scale);
-        EXPECT_EQ(painter.stats().partly_drawn, 1u + 6u) << "the canvas and the six bodies";
-        bool any_untouched = false;
-        for (int y = 0; y < first.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
-            any_untouched = any_untouched || std::find(line, line + first.width(), untouched) !=
-                                                 line + first.width();
+    for (const int columns : {3, 9}) {
+        for (qreal scale : {1.0, 2.0}) {
+            const std::string at =
+                std::to_string(columns) + " columns at scale " + std::to_string(scale);
+            const auto bodies = static_cast<std::uint64_t>(2 * columns);
+            const Scene scene = scene_with(PixelFormat::Bgrx8, columns);
+            qt::ScenePainter painter(&texts);
+            const QImage first = paint(painter, scene, scale);
+            EXPECT_EQ(painter.stats().partly_drawn, 1u + bodies)
+                << "the canvas and the bodies, " << at;
+            bool any_untouched = false;
+            for (int y = 0; y < first.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+                any_untouched = any_untouched || std::find(line, line + first.width(), untouched) !=
+                                                     line + first.width();
+            }
+            EXPECT_FALSE(any_untouched) << at;
+            // The same tiles not marked opaque: the bodies the band misses
+            // are drawn whole.
+            qt::ScenePainter whole(&texts);
+            EXPECT_EQ(first,
+                      paint(whole, scene_with(PixelFormat::Bgra8Premultiplied, columns), scale))
+                << at;
+            EXPECT_EQ(whole.stats().partly_drawn, 3u)
+                << "the canvas and the bodies under the band, " << at;
+            for (int frame = 1; frame < 3; ++frame) {
+                EXPECT_EQ(paint(painter, scene, scale), first) << "frame " << frame << ", " << at;
+            }
+            EXPECT_EQ(painter.stats().texts_copied, 2u * (bodies - 2))
+                << "the labels the band misses, copied from their second frame on, " << at;
         }
-        EXPECT_FALSE(any_untouched) << "at scale " << scale;
-        // The same tiles not marked opaque: the bodies are drawn whole.
-        qt::ScenePainter whole(&texts);
-        EXPECT_EQ(first, paint(whole, scene_with(PixelFormat::Bgra8Premultiplied), scale))
-            << "at scale " << scale;
-        EXPECT_EQ(whole.stats().partly_drawn, 1u);
-        for (int frame = 1; frame < 3; ++frame) {
-            EXPECT_EQ(paint(painter, scene, scale), first)
-                << "frame " << frame << " at scale " << scale;
-        }
-        EXPECT_EQ(painter.stats().texts_copied, 2u * 6u)
-            << "the six labels, copied from their second frame on";
     }
 }
 
