@@ -1067,10 +1067,11 @@ private:
 
     void draw(const PathPrimitive& p) {
         Bounds b = path_bounds(p.path, p.stroke_width / 2 + 1);
-        // Large paths (waveforms) that stay from one frame to the next are
-        // drawn once into an image and kept; one shown in a single frame is
-        // filled straight onto the target, once.
-        if (p.path.points().size() < 16 || b.width() * b.height() < 4096) {
+        // Large paths (waveforms, an automation lane's line of a few points
+        // across the view: stroking is what costs) that stay from one frame
+        // to the next are drawn once into an image and kept; one shown in a
+        // single frame is filled straight onto the target, once.
+        if (b.width() * b.height() < 4096) {
             paint_path(painter_, p);
             return;
         }

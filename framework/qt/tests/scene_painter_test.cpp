@@ -341,6 +341,20 @@ TEST_F(ScenePainter, APathShownInOneFrameIsFilledOnceAndKeptPathsStayInTheirBudg
     EXPECT_EQ(roomy.stats().paths_cached, 16u);
     qt::ScenePainter fresh;
     EXPECT_EQ(paint_once(roomy, wave_scene(0, 16), 2), paint_once(fresh, wave_scene(0, 16), 2));
+    // A line of a few points across a wide lane is kept too: stroking its
+    // length is what costs.
+    const std::vector<Point> points{{0, 40}, {400, 20}, {800, 30}, {1600, 10}};
+    Scene lane;
+    lane.clear({1600, 60});
+    lane.primitives.push_back(
+        {PathPrimitive{Path::polyline(points), hex("#2563EB"), PathMode::Stroke, 1.5f}, 0, 0});
+    qt::ScenePainter line;
+    for (int frame = 0; frame < 3; ++frame) {
+        paint_once(line, lane);
+    }
+    EXPECT_EQ(line.stats().paths_cached, 1u);
+    qt::ScenePainter fresh_line;
+    EXPECT_EQ(paint_once(line, lane), paint_once(fresh_line, lane));
 }
 
 TEST_F(ScenePainter, TextKeptAsImagesLooksAsTextDrawnAnewAndMovesByWholePixels) {
