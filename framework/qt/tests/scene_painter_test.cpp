@@ -161,6 +161,44 @@ TEST_F(ScenePainter, ContentMasksClipWithRoundedCorners) {
     EXPECT_EQ(image.pixelColor(11, 11).alpha(), 0);  // cut by the round corner
 }
 
+// Each primitive is cut by its own mask, whatever the one before needed: a
+// clip left from a primitive that lies inside its mask must not leave the
+// next one uncut, nor a rounded cut reach the next.
+TEST_F(ScenePainter, EachPrimitiveIsCutByItsOwnMaskWhateverCameBefore) {
+    Scene scene;
+    scene.clear({80, 40});
+    scene.masks.push_back({{{10, 10}, {20, 20}}, {{10, 10}, {20, 20}}, Corners::all(10), 0, 0, {}});
+    scene.masks.push_back({{{50, 10}, {20, 20}}, {{50, 10}, {20, 20}}, {}, 0, 0, {}});
+    const Hsla red = rgb(0xff0000);
+    const Hsla green = rgb(0x00ff00);
+    const Hsla blue = rgb(0x0000ff);
+    // Inside their masks, then over them.
+    scene.primitives.push_back({Quad::filled({{16, 16}, {8, 8}}, red), 0, 1});
+    scene.primitives.push_back({Quad::filled({{0, 0}, {40, 40}}, blue), 0, 1});
+    scene.primitives.push_back({Quad::filled({{56, 16}, {8, 8}}, red), 0, 2});
+    scene.primitives.push_back({Quad::filled({{40, 0}, {40, 40}}, green), 0, 2});
+    scene.primitives.push_back({Quad::filled({{0, 34}, {80, 6}}, red), 0, 0});
+    scene.primitives.push_back({Quad::filled({{64, 0}, {16, 16}}, blue), 0, 2});
+    const QImage image = qt::render_scene(scene);
+    struct Case {
+        Point at;
+        std::optional<Hsla> shows;  // none: nothing painted there
+    };
+    const Case cases[] = {
+        {{20, 20}, blue},  {{11, 11}, std::nullopt}, {{5, 20}, std::nullopt}, {{60, 20}, green},
+        {{51, 11}, green}, {{45, 20}, std::nullopt}, {{20, 37}, red},         {{45, 37}, red},
+        {{67, 13}, blue},  {{75, 5}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.at.x << "," << c.at.y);
+        if (c.shows) {
+            expect_near(pixel(image, c.at), *c.shows);
+        } else {
+            EXPECT_EQ(pixel(image, c.at).alpha(), 0);
+        }
+    }
+}
+
 TEST_F(ScenePainter, FontsResolveToInterAndJetBrainsMono) {
     const std::pair<const char*, const char*> cases[] = {
         {"Inter", "Inter"},
