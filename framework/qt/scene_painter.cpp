@@ -746,6 +746,13 @@ private:
         constexpr std::size_t kept = 8;
         QRect covers[kept];
         std::size_t used = 0;
+        QRect* smallest = nullptr;  // of the covers, once all are used
+        auto size_of = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
+        auto smallest_of = [&](QRect(&all)[kept]) {
+            return std::min_element(all, all + kept, [&](const QRect& a, const QRect& b) {
+                return size_of(a) < size_of(b);
+            });
+        };
         constexpr std::size_t most_parts = 1024;
         // Parts are cut on the device's pixels: a painter that scales or
         // moves the scene itself (rather than by its device's pixel ratio)
@@ -757,7 +764,7 @@ private:
                 continue;
             }
             if (std::any_of(covers, covers + used,
-                            [&](const QRect& c) { return c.contains(shown); })) {
+                            [&](const QRect& c) { return holds(c, shown); })) {
                 covered_[i] = true;
                 continue;
             }
@@ -788,16 +795,22 @@ private:
             if (cover == region_bounds_) {
                 pass_covered_ = true;
             }
-            auto size = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
             if (used < kept) {
                 covers[used++] = cover;
-            } else if (QRect* smallest = std::min_element(
-                           covers, covers + kept,
-                           [&](const QRect& a, const QRect& b) { return size(a) < size(b); });
-                       size(*smallest) < size(cover)) {
+                if (used == kept) {
+                    smallest = smallest_of(covers);
+                }
+            } else if (size_of(*smallest) < size_of(cover)) {
                 *smallest = cover;
+                smallest = smallest_of(covers);
             }
         }
+    }
+
+    // QRect::contains, inline: asked of every primitive in the pass.
+    static bool holds(const QRect& outer, const QRect& inner) {
+        return outer.left() <= inner.left() && inner.right() <= outer.right() &&
+               outer.top() <= inner.top() && inner.bottom() <= outer.bottom();
     }
 
     // Whether the rectangle stays clear of the rounded corners of the mask.
@@ -1455,14 +1468,36 @@ private:
                 clip = clip.intersect(scene_.masks[m].own.dilated(-most(scene_.masks[m].radii)));
             }
         }
-        // A rounded box is whole in the middle band of either axis.
+        // A rounded box is whole in the middle band of either axis; and it
+        // is convex: it holds a rectangle whose four corners it holds.
         const Bounds bands[2] = {
             {{inner.left() + r, inner.top()}, {inner.width() - 2 * r, inner.height()}},
             {{inner.left(), inner.top() + r}, {inner.width(), inner.height() - 2 * r}}};
         const QRectF wanted(rect);
-        return std::ranges::any_of(bands, [&](const Bounds& band) {
-            return qt_rect(band.intersect(clip)).contains(wanted);
-        });
+        if (std::ranges::any_of(bands, [&](const Bounds& band) {
+                return qt_rect(band.intersect(clip)).contains(wanted);
+            })) {
+            return true;
+        }
+        if (inner.width() < 2 * r || inner.height() < 2 * r ||
+            !qt_rect(inner.intersect(clip)).contains(wanted)) {
+            return false;
+        }
+        const QPointF corners[4] = {wanted.topLeft(), wanted.topRight(), wanted.bottomLeft(),
+                                    wanted.bottomRight()};
+        return std::ranges::all_of(corners,
+                                   [&](QPointF p) { return clear_of_curves(inner, r, p); });
+    }
+
+    // Whether a point inside a box is a pixel clear of the curves of its
+    // corners of radius `r` (the painter draws them as polygons, which cut
+    // a little inside them).
+    static bool clear_of_curves(const Bounds& box, float r, QPointF p) {
+        const double dx =
+            p.x() - std::clamp(p.x(), double{box.left() + r}, double{box.right() - r});
+        const double dy =
+            p.y() - std::clamp(p.y(), double{box.top() + r}, double{box.bottom() - r});
+        return dx == 0 || dy == 0 || std::hypot(dx, dy) <= r - 1;
     }
 
     // The colour under the rectangle when what was painted last there is an

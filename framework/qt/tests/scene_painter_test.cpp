@@ -677,6 +677,42 @@ TEST_F(ScenePainter, TextKeptOverWhatLiesBelowItLooksAsTextDrawnAnew) {
     }
 }
 
+// A label near an opaque rounded box's corner but inside its curve lies on
+// the box's colour alone: the canvas changing around the box does not make
+// it drawn anew. One that reaches past the curve shows the canvas there, so
+// it is drawn anew when the canvas changes. Each frame looks as drawn anew.
+TEST_F(ScenePainter, TextInsideARoundedCornerKeepsItsImageWhenTheCanvasChanges) {
+    qt::QtTextSystem texts;
+    auto scene_over = [&](Hsla canvas) {
+        Scene scene;
+        scene.clear({260, 100});
+        scene.primitives.push_back({Quad::filled({{0, 0}, {260, 100}}, canvas), 0, 0});
+        const Bounds body{{20.5f, 20}, {200, 60}};
+        scene.primitives.push_back({Quad::filled(body, hex("#D6E0F5"), Corners::all(8)), 0, 0});
+        // Its place starts a few pixels into the corner's square.
+        scene.primitives.push_back(
+            {label(texts, "Clip", {body.left() + 8, body.top() + 16}), 0, 0});
+        scene.primitives.push_back(
+            {label(texts, "Take", {body.left() + 4, body.bottom() - 10}), 0, 0});
+        return scene;
+    };
+    const Scene frames[] = {scene_over(hex("#F4F5F7")), scene_over(hex("#F4F5F7")),
+                            scene_over(hex("#E6E8EB")), scene_over(hex("#E6E8EB"))};
+    const std::uint64_t copied[] = {0, 2, 1, 2};
+    for (qreal scale : {1.0, 2.0}) {
+        qt::ScenePainter kept(&texts);
+        for (std::size_t i = 0; i < std::size(frames); ++i) {
+            const std::uint64_t before = kept.stats().texts_copied;
+            const QImage shown = paint_once(kept, frames[i], scale);
+            qt::ScenePainter fresh(&texts);
+            EXPECT_EQ(shown, paint_once(fresh, frames[i], scale))
+                << "frame " << i << " at scale " << scale;
+            EXPECT_EQ(kept.stats().texts_copied - before, copied[i])
+                << "frame " << i << " at scale " << scale;
+        }
+    }
+}
+
 TEST_F(ScenePainter, KeptTextStaysInItsBudgetWhateverTheLabels) {
     qt::QtTextSystem texts;
     qt::ScenePainter painter(&texts);
