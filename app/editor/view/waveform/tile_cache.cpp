@@ -1,6 +1,8 @@
 #include "app/editor/view/waveform/tile_cache.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <utility>
 
 namespace sound_app::editor::view {
@@ -11,7 +13,28 @@ std::uint64_t bytes_of(const fw::Image& image) {
     return static_cast<std::uint64_t>(image.width()) * image.height() * image.bytes_per_pixel();
 }
 
+// The bits of a value that compares equal to itself: 0 and -0 alike.
+template <class Float>
+std::uint64_t bits_of(Float value) {
+    return value == 0
+               ? 0
+               : std::bit_cast<
+                     std::conditional_t<sizeof(Float) == 8, std::uint64_t, std::uint32_t>>(value);
+}
+
 }  // namespace
+
+std::size_t TileKeyHash::operator()(const TileKey& key) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15;
+    for (const std::uint64_t field :
+         {key.owner, key.audio_serial, key.generation, std::uint64_t{key.channel}, key.tile,
+          bits_of(key.zoom), std::uint64_t{key.height}, std::uint64_t{key.colour},
+          bits_of(key.gain), std::uint64_t{key.ground}}) {
+        h = (h ^ field) * 0xBF58476D1CE4E5B9;
+        h ^= h >> 31;
+    }
+    return static_cast<std::size_t>(h);
+}
 
 std::optional<fw::Image> TileCache::find(const TileKey& key) {
     const auto found = entries_.find(key);
@@ -22,23 +45,24 @@ std::optional<fw::Image> TileCache::find(const TileKey& key) {
     return found->second.image;
 }
 
+void TileCache::drop(Entries::iterator entry, std::vector<fw::Image>& evicted) {
+    stored_ -= entry->second.bytes;
+    uses_.erase(entry->second.use);
+    evicted.push_back(std::move(entry->second.image));
+    entries_.erase(entry);
+}
+
 std::vector<fw::Image> TileCache::insert(const TileKey& key, fw::Image image) {
     std::vector<fw::Image> evicted;
-    auto drop = [&](Entries::iterator entry) {
-        stored_ -= entry->second.bytes;
-        uses_.erase(entry->second.use);
-        evicted.push_back(std::move(entry->second.image));
-        entries_.erase(entry);
-    };
     if (const auto same = entries_.find(key); same != entries_.end()) {
-        drop(same);
+        drop(same, evicted);
     }
     const std::uint64_t bytes = bytes_of(image);
     while (!uses_.empty() && stored_ + bytes > budget_) {
-        drop(uses_.front());
+        drop(entries_.find(*uses_.front()), evicted);
     }
     const auto entry = entries_.emplace(key, Entry{std::move(image), bytes, {}}).first;
-    entry->second.use = uses_.insert(uses_.end(), entry);
+    entry->second.use = uses_.insert(uses_.end(), &entry->first);
     stored_ += bytes;
     return evicted;
 }

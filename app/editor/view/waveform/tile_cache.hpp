@@ -4,13 +4,13 @@
 // and drawn until the cache lets it go. The least recently used entries go
 // first once the images together would pass the budget.
 
-#include <compare>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "app/editor/view/peaks/peaks.hpp"
@@ -32,7 +32,11 @@ struct TileKey {
     float gain = 1.0f;
     std::uint32_t ground = 0;  // what fills the tile around its bars, packed as `colour`
 
-    friend auto operator<=>(const TileKey&, const TileKey&) = default;
+    friend bool operator==(const TileKey&, const TileKey&) = default;
+};
+
+struct TileKeyHash {
+    std::size_t operator()(const TileKey& key) const;
 };
 
 inline constexpr std::uint16_t OVERVIEW_CHANNEL = 99;
@@ -54,18 +58,21 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    struct Entry;
-    using Entries = std::map<TileKey, Entry>;
     struct Entry {
         fw::Image image;
         std::uint64_t bytes;
-        std::list<Entries::iterator>::iterator use;  // its place in `uses_`
+        std::list<const TileKey*>::iterator use;  // its place in `uses_`
     };
+    // Hashed: every frame looks up hundreds of tiles. Its nodes stay where
+    // they are as it grows, so the keys in `uses_` stay valid.
+    using Entries = std::unordered_map<TileKey, Entry, TileKeyHash>;
+
+    void drop(Entries::iterator entry, std::vector<fw::Image>& evicted);
 
     Entries entries_;
-    // The entries from the least recently used to the most: a hit moves its
-    // entry to the end without allocating, as every frame hits hundreds.
-    std::list<Entries::iterator> uses_;
+    // The keys from the least recently used entry to the most: a hit moves
+    // its key to the end without allocating.
+    std::list<const TileKey*> uses_;
     std::uint64_t budget_ = TILE_BUDGET;
     std::uint64_t stored_ = 0;
 };

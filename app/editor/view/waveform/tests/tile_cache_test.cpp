@@ -79,6 +79,32 @@ TEST(TileCache, AnEqualKeyReplacesTheEntry) {
     EXPECT_EQ(cache.find(key(0)), second);
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(cache.stored_bytes(), 4u * 4 * 4);
+    // A zoom or gain of -0 is the same as 0.
+    TileKey silent = key(5);
+    silent.gain = 0;
+    (void)cache.insert(silent, first);
+    silent.gain = -0.0f;
+    EXPECT_EQ(cache.find(silent), first);
+}
+
+// The cache grows through many tiles and keeps finding them, the least
+// recently used going first.
+TEST(TileCache, ManyTilesStayFoundAndTheOldestGoFirst) {
+    constexpr std::uint64_t tiles = 3000;
+    TileCache cache(tiles * 16 * 4);
+    for (std::uint64_t t = 0; t < tiles; ++t) {
+        ASSERT_TRUE(cache.insert(key(t), image(4, 4)).empty());
+    }
+    for (std::uint64_t t = 0; t < tiles; t += 2) {
+        ASSERT_TRUE(cache.find(key(t))) << t;  // the even tiles are now the most recent
+    }
+    for (std::uint64_t t = 0; t < tiles / 2; ++t) {
+        ASSERT_EQ(cache.insert(key(tiles + t), image(4, 4)).size(), 1u);
+    }
+    for (std::uint64_t t = 0; t < tiles; ++t) {
+        EXPECT_EQ(cache.find(key(t)).has_value(), t % 2 == 0) << t;
+    }
+    EXPECT_EQ(cache.size(), tiles);
 }
 
 // Peaks of `blocks` blocks in one channel at one level.
