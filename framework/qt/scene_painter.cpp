@@ -508,6 +508,33 @@ private:
     std::vector<Run> open_, next_;
 };
 
+// Items listed by bucket, each list in the items' order.
+class Buckets {
+public:
+    // `each(with)` calls `with(bucket, item)` for each bucket an item is in,
+    // the items in order; it is called twice, to count and to fill.
+    template <class Each>
+    void fill(std::size_t buckets, Each each) {
+        starts_.assign(buckets + 1, 0);
+        each([&](std::size_t bucket, std::size_t) { ++starts_[bucket + 1]; });
+        std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+        members_.resize(starts_.back());
+        std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+        each([&](std::size_t bucket, std::size_t item) {
+            members_[next[bucket]++] = static_cast<std::uint32_t>(item);
+        });
+    }
+
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    std::span<const std::uint32_t> of(std::size_t bucket) const {
+        return std::span(members_).subspan(starts_[bucket], starts_[bucket + 1] - starts_[bucket]);
+    }
+
+private:
+    std::vector<std::uint32_t> starts_;  // bucket b's from starts_[b] to starts_[b + 1]
+    std::vector<std::uint32_t> members_;
+};
+
 }  // namespace
 
 // One frame's replay inside a region.
@@ -568,9 +595,8 @@ private:
     // The rectangles of device pixels a large box shows where opaque
     // primitives painted later leave it, by their tops. Of many, those that
     // reach into each band of BAND_ROWS rows from the first one's top are
-    // listed too (members from band_starts[b] to band_starts[b + 1]), so
-    // that a check looks only at the rows it asks about: the canvas's gaps
-    // run the whole height of the view.
+    // listed too, so that a check looks only at the rows it asks about: the
+    // canvas's gaps run the whole height of the view.
     struct Parts {
         static constexpr int BAND_ROWS = 64;
         static constexpr std::size_t LISTED_FROM = 16;
@@ -579,30 +605,20 @@ private:
             if (rects.size() < LISTED_FROM) {
                 return;
             }
-            int bottom = rects.front().bottom();
-            for (const QRect& r : rects) {
-                bottom = std::max(bottom, r.bottom());
-            }
-            band_starts.assign(static_cast<std::size_t>(band_of(bottom)) + 2, 0);
-            for (const QRect& r : rects) {
-                for (int b = band_of(r.top()); b <= band_of(r.bottom()); ++b) {
-                    ++band_starts[static_cast<std::size_t>(b) + 1];
+            const int bottom = std::ranges::max(rects, {}, &QRect::bottom).bottom();
+            bands.fill(static_cast<std::size_t>(band_of(bottom)) + 1, [&](auto with) {
+                for (std::size_t i = 0; i < rects.size(); ++i) {
+                    for (int b = band_of(rects[i].top()); b <= band_of(rects[i].bottom()); ++b) {
+                        with(static_cast<std::size_t>(b), i);
+                    }
                 }
-            }
-            std::partial_sum(band_starts.begin(), band_starts.end(), band_starts.begin());
-            band_members.resize(band_starts.back());
-            std::vector<std::uint32_t> next(band_starts.begin(), band_starts.end() - 1);
-            for (std::uint32_t i = 0; i < rects.size(); ++i) {
-                for (int b = band_of(rects[i].top()); b <= band_of(rects[i].bottom()); ++b) {
-                    band_members[next[static_cast<std::size_t>(b)]++] = i;
-                }
-            }
+            });
         }
 
         // Calls `meet` once with each rectangle that may meet `target`.
         template <class Meet>
         void each_near(const QRect& target, Meet meet) const {
-            if (band_starts.empty()) {
+            if (bands.size() == 0) {
                 for (const QRect& r : rects) {
                     if (r.top() > target.bottom()) {
                         break;
@@ -611,13 +627,11 @@ private:
                 }
                 return;
             }
-            const int bands = static_cast<int>(band_starts.size()) - 1;
             const int first = std::max(band_of(target.top()), 0);
-            const int last = std::min(band_of(target.bottom()), bands - 1);
+            const int last = std::min(band_of(target.bottom()), static_cast<int>(bands.size()) - 1);
             for (int b = first; b <= last; ++b) {
-                const auto at = static_cast<std::size_t>(b);
-                for (std::uint32_t m = band_starts[at]; m < band_starts[at + 1]; ++m) {
-                    const QRect& r = rects[band_members[m]];
+                for (const std::uint32_t member : bands.of(static_cast<std::size_t>(b))) {
+                    const QRect& r = rects[member];
                     // Met once: in the band where it and the target first
                     // share a row.
                     if (band_of(std::max(r.top(), target.top())) == b) {
@@ -628,8 +642,7 @@ private:
         }
 
         std::vector<QRect> rects;
-        std::vector<std::uint32_t> band_starts;
-        std::vector<std::uint32_t> band_members;
+        Buckets bands;
 
     private:
         int band_of(int y) const {
@@ -764,7 +777,7 @@ private:
                 continue;
             }
             if (std::any_of(covers, covers + used,
-                            [&](const QRect& c) { return holds(c, shown); })) {
+                            [&](const QRect& c) { return c.contains(shown); })) {
                 covered_[i] = true;
                 continue;
             }
@@ -805,12 +818,6 @@ private:
                 smallest = smallest_of(covers);
             }
         }
-    }
-
-    // QRect::contains, inline: asked of every primitive in the pass.
-    static bool holds(const QRect& outer, const QRect& inner) {
-        return outer.left() <= inner.left() && inner.right() <= outer.right() &&
-               outer.top() <= inner.top() && inner.bottom() <= outer.bottom();
     }
 
     // Whether the rectangle stays clear of the rounded corners of the mask.
@@ -1538,11 +1545,11 @@ private:
         const QRect cells = cells_of(shown);
         for (int row = cells.top(); row <= cells.bottom(); ++row) {
             for (int column = cells.left(); column <= cells.right(); ++column) {
-                const std::size_t cell = static_cast<std::size_t>(row) * columns_ + column;
-                const std::uint32_t* begin = cell_members_.data() + cell_starts_[cell];
-                const std::uint32_t* end = cell_members_.data() + cell_starts_[cell + 1];
-                heads.emplace_back(
-                    begin, std::lower_bound(begin, end, static_cast<std::uint32_t>(current_)));
+                const std::span<const std::uint32_t> below =
+                    cells_below_.of(static_cast<std::size_t>(row) * columns_ + column);
+                heads.emplace_back(below.data(),
+                                   std::lower_bound(below.data(), below.data() + below.size(),
+                                                    static_cast<std::uint32_t>(current_)));
             }
         }
         for (std::size_t steps = 0;; ++steps) {
@@ -1582,9 +1589,8 @@ private:
         const int bottom = (r.bottom() - region_bounds_.top()) / CELL_HEIGHT;
         return QRect(QPoint(left, top), QPoint(right, bottom));
     }
-    // The primitives that reach into each cell of the pass, in paint order
-    // (those of cell c from cell_starts_[c] to cell_starts_[c + 1] in
-    // cell_members_), made when text first asks what lies below it.
+    // The primitives that reach into each cell of the pass, in paint order,
+    // listed when text first asks what lies below it.
     void index_cells() {
         if (indexed_) {
             return;
@@ -1592,8 +1598,7 @@ private:
         indexed_ = true;
         const QRect all = cells_of(region_bounds_);
         columns_ = static_cast<std::size_t>(all.width());
-        cell_starts_.assign(columns_ * static_cast<std::size_t>(all.height()) + 1, 0);
-        auto each_cell = [&](auto with) {
+        cells_below_.fill(columns_ * static_cast<std::size_t>(all.height()), [&](auto with) {
             for (std::size_t i = 0; i < areas_.size(); ++i) {
                 const QRect shown = areas_[i].intersected(region_bounds_);
                 if (shown.isEmpty()) {
@@ -1606,13 +1611,6 @@ private:
                     }
                 }
             }
-        };
-        each_cell([&](std::size_t cell, std::size_t) { ++cell_starts_[cell + 1]; });
-        std::partial_sum(cell_starts_.begin(), cell_starts_.end(), cell_starts_.begin());
-        cell_members_.resize(cell_starts_.back());
-        std::vector<std::uint32_t> next(cell_starts_.begin(), cell_starts_.end() - 1);
-        each_cell([&](std::size_t cell, std::size_t i) {
-            cell_members_[next[cell]++] = static_cast<std::uint32_t>(i);
         });
     }
 
@@ -1661,8 +1659,7 @@ private:
     // What lies in each cell of the pass (index_cells), and the walk's
     // cursors.
     std::size_t columns_ = 0;
-    std::vector<std::uint32_t> cell_starts_;
-    std::vector<std::uint32_t> cell_members_;
+    Buckets cells_below_;
     std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>> heads_;
     bool indexed_ = false;
 };
