@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/qt/pixel_target.hpp"
 #include "framework/qt/qt_text_system.hpp"
 
 namespace fw::qt {
@@ -568,6 +569,8 @@ public:
         }
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter_.setPen(Qt::NoPen);
+        pixels_ = PixelTarget::of(painter_);
+        pixel_clip_ = whole_device_pixels(QRectF(region_bounds_));
         for (std::size_t i = 0; i < count; ++i) {
             const QRect& area = areas_[i];
             if (area.isEmpty() || !region_bounds_.intersects(area)) {
@@ -829,22 +832,94 @@ private:
                own.adjusted(0, most, 0, -most).contains(rect);
     }
 
+    // The painter's clip follows only when it draws (qt()): what is written
+    // straight into the pixels is cut by pixel_clip_.
     void use_mask(std::uint32_t mask) {
         if (mask == mask_) {
             return;
         }
         mask_ = mask;
-        // One rectangle where it can be: the pass's, cut to the mask's.
-        const QRectF pass(region_bounds_);
-        const QRectF cut = mask == 0 ? pass : pass.intersected(qt_rect(scene_.masks[mask].bounds));
-        painter_.setClipRect(cut);
+        pixel_clip_.reset();
+        const QRectF cut = mask_cut(mask);
         for (std::uint32_t m = mask; m != 0; m = scene_.masks[m].parent) {
-            const ContentMask& own = scene_.masks[m];
-            // Rounded corners matter only where the pass reaches into them.
-            if (own.radii.any() && !inside_corners(own, cut)) {
-                painter_.setClipPath(rounded_rect(own.own, own.radii), Qt::IntersectClip);
+            if (rounded_inside(scene_.masks[m], cut)) {
+                return;  // a curve cuts it: only the painter can
             }
         }
+        pixel_clip_ = whole_device_pixels(cut);
+    }
+
+    // One rectangle where it can be: the pass's, cut to the mask's.
+    QRectF mask_cut(std::uint32_t mask) const {
+        const QRectF pass(region_bounds_);
+        return mask == 0 ? pass : pass.intersected(qt_rect(scene_.masks[mask].bounds));
+    }
+
+    // Rounded corners matter only where the pass reaches into them.
+    static bool rounded_inside(const ContentMask& own, const QRectF& cut) {
+        return own.radii.any() && !inside_corners(own, cut);
+    }
+
+    // The painter, its clip that of the current mask.
+    QPainter& qt() {
+        if (painter_clip_ != mask_) {
+            painter_clip_ = mask_;
+            const QRectF cut = mask_cut(mask_);
+            painter_.setClipRect(cut);
+            for (std::uint32_t m = mask_; m != 0; m = scene_.masks[m].parent) {
+                const ContentMask& own = scene_.masks[m];
+                if (rounded_inside(own, cut)) {
+                    painter_.setClipPath(rounded_rect(own.own, own.radii), Qt::IntersectClip);
+                }
+            }
+        }
+        return painter_;
+    }
+
+    // The device pixels of a rectangle that lies on whole ones; none when
+    // it does not, or when the painter alone draws.
+    std::optional<QRect> whole_device_pixels(const QRectF& r) const {
+        if (!pixels_) {
+            return std::nullopt;
+        }
+        const QRectF d(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
+        auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-3; };
+        if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) || !whole(d.bottom())) {
+            return std::nullopt;
+        }
+        if (d.isEmpty()) {
+            return QRect();
+        }
+        return QRect(
+            QPoint(static_cast<int>(std::lround(d.left())), static_cast<int>(std::lround(d.top()))),
+            QPoint(static_cast<int>(std::lround(d.right())) - 1,
+                   static_cast<int>(std::lround(d.bottom())) - 1));
+    }
+
+    // A rectangle in an opaque colour: written straight into the pixels
+    // when it lies on whole ones.
+    void fill(const QRectF& logical, const QColor& colour) {
+        if (pixel_clip_ && colour.alpha() == 255) {
+            if (const std::optional<QRect> device = whole_device_pixels(logical)) {
+                pixels_->fill(*device, colour.rgba(), *pixel_clip_);
+                return;
+            }
+        }
+        qt().fillRect(logical, colour);
+    }
+
+    // The pixels `from` of an image of device pixels, their top left at the
+    // whole device pixel `at`: copied, not filtered.
+    void copy(QPoint at, const QImage& image, const QRect& from) {
+        if (pixel_clip_ && PixelTarget::draws(image)) {
+            pixels_->draw(at, image, from, *pixel_clip_);
+            return;
+        }
+        QPainter& painter = qt();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRectF(QPointF(at) / scale_, QSizeF(from.size()) / scale_), image,
+                          QRectF(from));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
 
     // Rounded boxes come as images drawn once per look, size and sub-pixel
@@ -857,12 +932,24 @@ private:
 
     void draw(const Quad& quad) {
         if (!kept_as_image(quad)) {
-            paint_quad(painter_, quad);
+            if (quad.radii.any() || quad.border_style != BorderStyle::Solid) {
+                paint_quad(qt(), quad);
+                return;
+            }
+            if (quad.background) {
+                fill(qt_rect(quad.bounds), qt_color(*quad.background));
+            }
+            if (has_border(quad)) {
+                const QColor colour = qt_color(quad.border_color);
+                for (const QRectF& side : square_border(quad)) {
+                    fill(side, colour);
+                }
+            }
             return;
         }
         QPoint corner;
         const QImage image = quad_image(quad, corner);
-        painter_.drawImage(QPointF(corner) / scale_, image);
+        copy(corner, image, image.rect());
     }
 
     // A large box only where opaque primitives painted later leave it: the
@@ -874,21 +961,19 @@ private:
         if (!kept_as_image(quad)) {
             const QColor colour = qt_color(*quad.background);
             for (const QRect& part : parts) {
-                painter_.fillRect(logical(part), colour);
+                fill(logical(part), colour);
             }
             return;
         }
         QPoint corner;
         const QImage image = quad_image(quad, corner);
         const QRect extent(corner, image.size());
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
         for (const QRect& part : parts) {
             const QRect shown = part.intersected(extent);
             if (!shown.isEmpty()) {
-                painter_.drawImage(logical(shown), image, QRectF(shown.translated(-corner)));
+                copy(shown.topLeft(), image, shown.translated(-corner));
             }
         }
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
 
     // A rounded box's kept image, and the device pixel its top left lies on.
@@ -926,6 +1011,22 @@ private:
         return image;
     }
 
+    static bool has_border(const Quad& quad) {
+        const Edges<float>& w = quad.border_widths;
+        return std::max({w.top, w.right, w.bottom, w.left}) > 0;
+    }
+
+    // A square box's border: its top, bottom, left and right sides.
+    static std::array<QRectF, 4> square_border(const Quad& quad) {
+        const Bounds& b = quad.bounds;
+        const Edges<float>& w = quad.border_widths;
+        const float middle = b.height() - w.top - w.bottom;
+        return {QRectF(b.left(), b.top(), b.width(), w.top),
+                QRectF(b.left(), b.bottom() - w.bottom, b.width(), w.bottom),
+                QRectF(b.left(), b.top() + w.top, w.left, middle),
+                QRectF(b.right() - w.right, b.top() + w.top, w.right, middle)};
+    }
+
     static void paint_quad(QPainter& painter, const Quad& quad) {
         const bool square = !quad.radii.any();
         if (quad.background) {
@@ -935,10 +1036,10 @@ private:
                 painter.fillPath(rounded_rect(quad.bounds, quad.radii), qt_color(*quad.background));
             }
         }
-        const Edges<float>& w = quad.border_widths;
-        if (std::max({w.top, w.right, w.bottom, w.left}) <= 0) {
+        if (!has_border(quad)) {
             return;
         }
+        const Edges<float>& w = quad.border_widths;
         const bool uniform = w.top == w.right && w.top == w.bottom && w.top == w.left;
         const QColor color = qt_color(quad.border_color);
         if (quad.border_style == BorderStyle::Dashed && uniform) {
@@ -949,14 +1050,9 @@ private:
             return;
         }
         if (square) {
-            const Bounds& b = quad.bounds;
-            painter.fillRect(QRectF(b.left(), b.top(), b.width(), w.top), color);
-            painter.fillRect(QRectF(b.left(), b.bottom() - w.bottom, b.width(), w.bottom), color);
-            painter.fillRect(
-                QRectF(b.left(), b.top() + w.top, w.left, b.height() - w.top - w.bottom), color);
-            painter.fillRect(QRectF(b.right() - w.right, b.top() + w.top, w.right,
-                                    b.height() - w.top - w.bottom),
-                             color);
+            for (const QRectF& side : square_border(quad)) {
+                painter.fillRect(side, color);
+            }
             return;
         }
         if (uniform) {
@@ -1055,11 +1151,12 @@ private:
             owner_->shadows_.insert(h.value(), image, origin, owner_->frame_);
         }
         const QPointF at = QPointF(s.box.left(), s.box.top()) + origin;
+        QPainter& painter = qt();
         if (!sliced) {
-            painter_.drawImage(at, image);
+            painter.drawImage(at, image);
             return;
         }
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         // Source and target split at the box's middle column and row.
         const double ml = -origin.x();
         const double mt = -origin.y();
@@ -1078,11 +1175,11 @@ private:
                 QRectF source(xs[col] * scale_, ys[row] * scale_, (xs[col + 1] - xs[col]) * scale_,
                               (ys[row + 1] - ys[row]) * scale_);
                 if (!target.isEmpty() && region_bounds_.intersects(target.toAlignedRect())) {
-                    painter_.drawImage(target, image, source);
+                    painter.drawImage(target, image, source);
                 }
             }
         }
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     }
 
     void draw(const PathPrimitive& p) {
@@ -1092,7 +1189,7 @@ private:
         // to the next are drawn once into an image and kept; one shown in a
         // single frame is filled straight onto the target, once.
         if (b.width() * b.height() < 4096) {
-            paint_path(painter_, p);
+            paint_path(qt(), p);
             return;
         }
         Hasher h;
@@ -1104,14 +1201,14 @@ private:
                 .toAlignedRect();
         const QPointF at(device.left() / scale_, device.top() / scale_);
         if (ImageCache::Entry* kept = owner_->paths_.find(key, owner_->frame_)) {
-            painter_.drawImage(at, kept->image);
+            blit(at, kept->image);
             return;
         }
         auto [seen, first] = owner_->paths_seen_.try_emplace(key, owner_->frame_);
         if (first || seen->second == owner_->frame_) {
             seen->second = owner_->frame_;
             ++owner_->stats_.paths_direct;
-            paint_path(painter_, p);
+            paint_path(qt(), p);
             return;
         }
         owner_->paths_seen_.erase(seen);
@@ -1127,7 +1224,7 @@ private:
         image.setDevicePixelRatio(scale_);
         ++owner_->stats_.paths_cached;
         owner_->paths_.insert(key, image, {}, owner_->frame_);
-        painter_.drawImage(at, image);
+        blit(at, image);
     }
 
     static void paint_path(QPainter& painter, const PathPrimitive& p) {
@@ -1144,7 +1241,7 @@ private:
     void draw(const ImagePrimitive& p) {
         const bool rounded = p.radii.any();
         if (rounded) {
-            painter_.save();
+            qt().save();
             painter_.setClipPath(rounded_rect(p.bounds, p.radii), Qt::IntersectClip);
         }
         QImage image = qt_image(p.image);
@@ -1160,7 +1257,7 @@ private:
             blit(QPointF(std::round(x) / scale_, std::round(y) / scale_), image);
             return;
         }
-        painter_.setOpacity(p.opacity);
+        qt().setOpacity(p.opacity);
         painter_.drawImage(qt_rect(p.bounds), image);
         painter_.setOpacity(1);
         if (rounded) {
@@ -1178,7 +1275,7 @@ private:
             image = tinted(qt_image(p.mask), qt_color(p.color));
             owner_->masks_.insert(h.value(), image, {}, owner_->frame_);
         }
-        painter_.drawImage(qt_rect(p.bounds), image);
+        qt().drawImage(qt_rect(p.bounds), image);
     }
 
     // Whether a large box drawn only where later primitives leave it (it
@@ -1261,7 +1358,7 @@ private:
 
     void draw(const GlyphRun& run) {
         if (owner_->texts_ == nullptr) {
-            painter_.setPen(qt_color(run.color));
+            qt().setPen(qt_color(run.color));
             painter_.setFont(qt_font(run.font, run.size));
             painter_.drawText(QPointF(run.origin.x, run.origin.y),
                               QString::fromStdString(run.text));
@@ -1291,7 +1388,7 @@ private:
             blit(place.at, *kept);
             ++owner_->stats_.texts_copied;
         } else {
-            paint_run(painter_, run, {run.origin.x, run.origin.y});
+            paint_run(qt(), run, {run.origin.x, run.origin.y});
         }
     }
 
@@ -1627,9 +1724,9 @@ private:
     // An image of device pixels at a whole device pixel: copied, not
     // filtered.
     void blit(QPointF at, const QImage& image) {
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter_.drawImage(at, image);
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        copy(QPoint(static_cast<int>(std::lround(at.x() * scale_)),
+                    static_cast<int>(std::lround(at.y() * scale_))),
+             image, image.rect());
     }
 
     ScenePainter* owner_;
@@ -1656,6 +1753,11 @@ private:
     std::vector<std::uint64_t> coverage_;
     bool pass_covered_ = false;
     std::uint32_t mask_ = 0;
+    std::uint32_t painter_clip_ = 0;  // the mask whose clip the painter holds
+    // The target's pixels, when fills and copies may be written there, and
+    // the current mask's clip in its device pixels when it is a rectangle.
+    std::optional<PixelTarget> pixels_;
+    std::optional<QRect> pixel_clip_;
     // What lies in each cell of the pass (index_cells), and the walk's
     // cursors.
     std::size_t columns_ = 0;

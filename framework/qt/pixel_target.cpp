@@ -1,0 +1,177 @@
+#include "framework/qt/pixel_target.hpp"
+
+#include <immintrin.h>
+#include <QPaintEngine>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace fw::qt {
+
+namespace {
+
+// x × a / 255 on each of the four channels of x, rounded as Qt's raster
+// engine rounds it, so that a blend here equals one by QPainter.
+QRgb byte_mul(QRgb x, std::uint32_t a) {
+    QRgb out = 0;
+    for (std::uint32_t shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t product = ((x >> shift) & 0xffu) * a;
+        out |= ((product + (product >> 8) + 0x80u) >> 8) << shift;
+    }
+    return out;
+}
+
+// Premultiplied pixels laid over others, one by one (a processor without
+// AVX2). `to` is read only where it shows through: a read that misses the
+// cache stalls, where a write does not.
+void source_over_each(QRgb* to, const QRgb* from, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (from[i] >= 0xff000000u) {
+            to[i] = from[i];
+        } else if (from[i] != 0) {
+            to[i] = from[i] + byte_mul(to[i], 255 - qAlpha(from[i]));
+        }
+    }
+}
+
+// Eight pixels laid over eight, on the 16-bit lanes of their channels, as
+// byte_mul() rounds.
+__attribute__((target("avx2"))) __m256i over_eight(__m256i s, __m256i d) {
+    const __m256i low_bytes = _mm256_set1_epi16(0x00ff);
+    const __m256i half = _mm256_set1_epi16(0x0080);
+    __m256i alpha = _mm256_srli_epi32(s, 24);
+    alpha = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+    const __m256i through = _mm256_sub_epi16(low_bytes, alpha);
+    __m256i even = _mm256_mullo_epi16(_mm256_and_si256(d, low_bytes), through);
+    __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), through);
+    even = _mm256_add_epi16(_mm256_add_epi16(even, _mm256_srli_epi16(even, 8)), half);
+    odd = _mm256_add_epi16(_mm256_add_epi16(odd, _mm256_srli_epi16(odd, 8)), half);
+    const __m256i left =
+        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low_bytes, odd));
+    return _mm256_add_epi32(s, left);
+}
+
+// Eight at a time: eight opaque pixels are a copy, eight empty ones leave
+// `to` as it is, and only others read it. The last few go by masked loads
+// and stores.
+__attribute__((target("avx2"))) void source_over_avx2(QRgb* to, const QRgb* from, int count) {
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        auto* at = reinterpret_cast<__m256i*>(to + i);
+        if (_mm256_testc_si256(s, alphas) != 0) {
+            _mm256_storeu_si256(at, s);
+        } else if (_mm256_testz_si256(s, s) == 0) {
+            _mm256_storeu_si256(at, over_eight(s, _mm256_loadu_si256(at)));
+        }
+    }
+    if (i < count) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+        auto* from_at = reinterpret_cast<const int*>(from + i);
+        auto* at = reinterpret_cast<int*>(to + i);
+        const __m256i s = _mm256_maskload_epi32(from_at, mask);
+        // Lanes outside the mask count as opaque and as empty alike.
+        if (_mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(mask, alphas)), alphas) !=
+            0) {
+            _mm256_maskstore_epi32(at, mask, s);
+        } else if (_mm256_testz_si256(s, s) == 0) {
+            _mm256_maskstore_epi32(at, mask, over_eight(s, _mm256_maskload_epi32(at, mask)));
+        }
+    }
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+// Premultiplied pixels laid over others.
+void source_over(QRgb* to, const QRgb* from, int count) {
+    if (has_avx2()) {
+        source_over_avx2(to, from, count);
+    } else {
+        source_over_each(to, from, count);
+    }
+}
+
+// Each row in one go, with no call per row: the canvas's gaps between
+// clips are many short rows.
+__attribute__((target("avx2"))) void fill_avx2(QRgb* first, qsizetype stride_pixels, int width,
+                                               int height, QRgb colour) {
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(colour));
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = first + y * stride_pixels;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
+        }
+        for (; x < width; ++x) {
+            row[x] = colour;
+        }
+    }
+}
+
+void fill_each(QRgb* first, qsizetype stride_pixels, int width, int height, QRgb colour) {
+    for (int y = 0; y < height; ++y) {
+        std::fill_n(first + y * stride_pixels, width, colour);
+    }
+}
+
+}  // namespace
+
+std::optional<PixelTarget> PixelTarget::of(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image ||
+        painter.paintEngine() == nullptr || !painter.paintEngine()->systemClip().isEmpty() ||
+        !painter.worldTransform().isIdentity() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.opacity() < 1) {
+        return std::nullopt;
+    }
+    const auto* image = static_cast<const QImage*>(device);
+    if (!draws(*image)) {
+        return std::nullopt;
+    }
+    // The painter holds these very pixels: bits() could detach the image
+    // from them when it is shared, and the writes would go elsewhere.
+    return PixelTarget(const_cast<uchar*>(image->constBits()), image->bytesPerLine(),
+                       image->rect());
+}
+
+void PixelTarget::fill(const QRect& area, QRgb opaque, const QRect& clip) {
+    const QRect shown = area.intersected(clip).intersected(bounds_);
+    if (shown.isEmpty()) {
+        return;
+    }
+    QRgb* first = line(shown.top()) + shown.left();
+    const qsizetype stride_pixels = stride_ / static_cast<qsizetype>(sizeof(QRgb));
+    if (has_avx2()) {
+        fill_avx2(first, stride_pixels, shown.width(), shown.height(), opaque);
+    } else {
+        fill_each(first, stride_pixels, shown.width(), shown.height(), opaque);
+    }
+}
+
+void PixelTarget::draw(QPoint at, const QImage& source, const QRect& from, const QRect& clip) {
+    const QRect taken = from.intersected(source.rect());
+    const QPoint shift = at - from.topLeft();
+    const QRect shown = taken.translated(shift).intersected(clip).intersected(bounds_);
+    if (shown.isEmpty()) {
+        return;
+    }
+    const bool opaque = source.format() == QImage::Format_RGB32;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(y - shift.y()));
+        const QRgb* start = pixels + (shown.left() - shift.x());
+        QRgb* to = line(y) + shown.left();
+        if (opaque) {
+            std::memcpy(to, start, static_cast<std::size_t>(shown.width()) * sizeof(QRgb));
+        } else {
+            source_over(to, start, shown.width());
+        }
+    }
+}
+
+}  // namespace fw::qt

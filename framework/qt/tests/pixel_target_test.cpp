@@ -1,0 +1,162 @@
+#include "framework/qt/pixel_target.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+#include <ostream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "framework/qt/gui_app.hpp"
+
+namespace fw::qt {
+namespace {
+
+// Random premultiplied pixels, with runs of opaque and of empty ones as
+// glyphs and box insides have, and every alpha between.
+QImage random_source(QSize size, QImage::Format format, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    QImage image(size, format);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const std::uint32_t kind = rng() % 4;
+            const int a = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<int>(rng() % 256);
+            const auto channel = [&] { return static_cast<int>(rng() % (a + 1)); };
+            line[x] = format == QImage::Format_RGB32 ? 0xff000000u | (rng() & 0xffffffu)
+                                                     : qRgba(channel(), channel(), channel(), a);
+        }
+    }
+    return image;
+}
+
+QImage random_target(QImage::Format format, qreal scale) {
+    QImage image = random_source({61, 47}, QImage::Format_ARGB32_Premultiplied, 7);
+    image = image.convertToFormat(format);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+struct DrawCase {
+    const char* name;
+    QImage::Format source;
+    QImage::Format target;
+    QSize size;
+    QPoint at;   // device pixels of the target
+    QRect from;  // of the source
+    QRect clip;  // device pixels of the target
+    qreal scale;
+    friend void PrintTo(const DrawCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PixelTargetDraw : public ::testing::TestWithParam<DrawCase> {};
+
+// Whatever the width (whole groups of eight, a few left over, fewer than
+// eight), the source's and the target's formats, the clip and the target's
+// edges: the very pixels QPainter gives.
+TEST_P(PixelTargetDraw, GivesThePixelsThePainterGives) {
+    ensure_gui_app();
+    const DrawCase& c = GetParam();
+    QImage source = random_source(c.size, c.source, 3);
+    source.setDevicePixelRatio(c.scale);
+    QImage by_painter = random_target(c.target, c.scale);
+    QImage by_pixels = by_painter.copy();
+    {
+        QPainter painter(&by_painter);
+        painter.setClipRect(
+            QRectF(QPointF(c.clip.topLeft()) / c.scale, QSizeF(c.clip.size()) / c.scale));
+        painter.drawImage(QRectF(QPointF(c.at) / c.scale, QSizeF(c.from.size()) / c.scale), source,
+                          QRectF(c.from));
+    }
+    {
+        QPainter painter(&by_pixels);
+        std::optional<PixelTarget> pixels = PixelTarget::of(painter);
+        ASSERT_TRUE(pixels.has_value());
+        pixels->draw(c.at, source, c.from, c.clip);
+    }
+    EXPECT_EQ(by_pixels, by_painter);
+}
+
+constexpr auto PM = QImage::Format_ARGB32_Premultiplied;
+constexpr auto RGB = QImage::Format_RGB32;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PixelTargetDraw,
+    ::testing::Values(
+        DrawCase{"blended_in_groups_and_a_tail",
+                 PM,
+                 PM,
+                 {45, 9},
+                 {3, 5},
+                 {0, 0, 45, 9},
+                 {0, 0, 61, 47},
+                 1},
+        DrawCase{"fewer_than_eight", PM, PM, {3, 20}, {10, 2}, {0, 0, 3, 20}, {0, 0, 61, 47}, 1},
+        DrawCase{"exactly_eight", PM, PM, {8, 4}, {0, 0}, {0, 0, 8, 4}, {0, 0, 61, 47}, 1},
+        DrawCase{
+            "over_an_opaque_target", PM, RGB, {33, 12}, {7, 30}, {0, 0, 33, 12}, {0, 0, 61, 47}, 1},
+        DrawCase{"opaque_source", RGB, PM, {20, 20}, {40, 1}, {0, 0, 20, 20}, {0, 0, 61, 47}, 1},
+        DrawCase{"cut_by_the_clip", PM, PM, {40, 30}, {2, 2}, {0, 0, 40, 30}, {11, 9, 13, 17}, 1},
+        DrawCase{
+            "part_of_the_source", PM, PM, {40, 30}, {20, 10}, {5, 7, 17, 11}, {0, 0, 61, 47}, 1},
+        DrawCase{
+            "past_the_target_edges", PM, PM, {30, 30}, {45, 35}, {0, 0, 30, 30}, {0, 0, 61, 47}, 1},
+        DrawCase{"at_scale_two", PM, PM, {22, 14}, {6, 8}, {0, 0, 22, 14}, {0, 0, 61, 47}, 2}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PixelTarget, FillsAsThePainterFillsAnOpaqueColour) {
+    ensure_gui_app();
+    for (const QImage::Format format : {PM, RGB}) {
+        QImage by_painter = random_target(format, 1);
+        QImage by_pixels = by_painter.copy();
+        const QColor colour(0x31, 0x7a, 0xc4);
+        const QRect clip(4, 3, 50, 40);
+        const QRect areas[] = {{0, 0, 10, 10}, {9, 5, 1, 30}, {12, 12, 23, 3}, {50, 40, 30, 30}};
+        {
+            QPainter painter(&by_painter);
+            painter.setClipRect(clip);
+            for (const QRect& area : areas) {
+                painter.fillRect(area, colour);
+            }
+        }
+        {
+            QPainter painter(&by_pixels);
+            std::optional<PixelTarget> pixels = PixelTarget::of(painter);
+            ASSERT_TRUE(pixels.has_value());
+            for (const QRect& area : areas) {
+                pixels->fill(area, colour.rgba(), clip);
+            }
+        }
+        EXPECT_EQ(by_pixels, by_painter) << format;
+    }
+}
+
+// Where a write straight into the pixels would not be what the painter
+// draws, there is no target and the painter draws.
+TEST(PixelTarget, NoneWhereThePainterDoesMoreThanCopy) {
+    ensure_gui_app();
+    QImage plain(8, 8, PM);
+    QImage unpremultiplied(8, 8, QImage::Format_ARGB32);
+    struct Case {
+        const char* name;
+        QImage* image;
+        void (*set)(QPainter&);
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain", &plain, [](QPainter&) {}, true},
+        {"unpremultiplied", &unpremultiplied, [](QPainter&) {}, false},
+        {"moved", &plain, [](QPainter& p) { p.translate(1, 0); }, false},
+        {"source_mode", &plain,
+         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Source); }, false},
+        {"half_opacity", &plain, [](QPainter& p) { p.setOpacity(0.5); }, false},
+    };
+    for (const Case& c : cases) {
+        QPainter painter(c.image);
+        c.set(painter);
+        EXPECT_EQ(PixelTarget::of(painter).has_value(), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace fw::qt
