@@ -36,7 +36,7 @@ void source_over_each(QRgb* to, const QRgb* from, int count) {
 
 // Eight pixels laid over eight, on the 16-bit lanes of their channels, as
 // byte_mul() rounds.
-__attribute__((target("avx2"))) __m256i over_eight(__m256i s, __m256i d) {
+__attribute__((target("avx2"), always_inline)) inline __m256i over_eight(__m256i s, __m256i d) {
     const __m256i low_bytes = _mm256_set1_epi16(0x00ff);
     const __m256i half = _mm256_set1_epi16(0x0080);
     __m256i alpha = _mm256_srli_epi32(s, 24);
