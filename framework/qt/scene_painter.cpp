@@ -570,7 +570,7 @@ public:
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter_.setPen(Qt::NoPen);
         pixels_ = PixelTarget::of(painter_);
-        pixel_clip_ = whole_device_pixels(QRectF(region_bounds_));
+        pixel_clip_ = clip_pixels(QRectF(region_bounds_));
         for (std::size_t i = 0; i < count; ++i) {
             const QRect& area = areas_[i];
             if (area.isEmpty() || !region_bounds_.intersects(area)) {
@@ -846,7 +846,19 @@ private:
                 return;  // a curve cuts it: only the painter can
             }
         }
-        pixel_clip_ = whole_device_pixels(cut);
+        pixel_clip_ = clip_pixels(cut);
+    }
+
+    // The device pixels a clip of `cut` keeps: Qt rounds a rectangle's
+    // edges to the nearest pixel edge.
+    std::optional<QRect> clip_pixels(const QRectF& cut) const {
+        if (!pixels_) {
+            return std::nullopt;
+        }
+        const int left = qRound(cut.left() * scale_);
+        const int top = qRound(cut.top() * scale_);
+        return QRect(left, top, qRound(cut.right() * scale_) - left,
+                     qRound(cut.bottom() * scale_) - top);
     }
 
     // One rectangle where it can be: the pass's, cut to the mask's.

@@ -505,6 +505,50 @@ TEST_F(ScenePainter, AnImageMarkedOpaqueLooksAsTheSamePixelsWithTheirAlpha) {
     }
 }
 
+// Boxes and images copied pixel for pixel are written straight into the
+// pixels of an image of premultiplied colour; an image of colour that is
+// not premultiplied gets them from the painter. Both must cut them where
+// the painter's clip does: a mask at a fraction of a pixel, on the half
+// pixel, or inside another.
+TEST_F(ScenePainter, WrittenPixelsAreCutAsThePainterCutsThem) {
+    for (const float scale : {1.0f, 2.0f}) {
+        Scene scene;
+        scene.clear({48, 36});
+        scene.primitives.push_back({Quad::filled({{0, 0}, {48, 36}}, hex("#F4F5F7")), 0, 0});
+        auto mask = [&](Bounds bounds, std::uint32_t parent) {
+            scene.masks.push_back({bounds, bounds, {}, parent, 0, {}});
+            return static_cast<std::uint32_t>(scene.masks.size() - 1);
+        };
+        const std::uint32_t fraction = mask({{3.3f, 2.5f}, {10.4f, 7.6f}}, 0);
+        const std::uint32_t halves = mask({{20.5f, 4.5f}, {9.5f, 11.5f}}, 0);
+        const std::uint32_t outer = mask({{4, 14}, {16, 16}}, 0);
+        const std::uint32_t inner = mask({{6.25f, 16.75f}, {11, 9}}, outer);
+        // Pixel for pixel at the scale.
+        const auto columns = static_cast<std::uint32_t>(16 * scale);
+        const auto rows = static_cast<std::uint32_t>(12 * scale);
+        const Image tile = stripes(columns, rows, 90);
+        const Image opaque_tile = as_format(tile, PixelFormat::Bgrx8);
+        scene.primitives.push_back(
+            {ImagePrimitive{{{1, 1}, {16, 12}}, {}, opaque_tile}, 0, fraction});
+        scene.primitives.push_back({Quad::filled({{18, 2}, {14, 16}}, hex("#2563EB")), 0, halves});
+        scene.primitives.push_back({ImagePrimitive{{{3, 15}, {16, 12}}, {}, tile}, 0, inner});
+        scene.primitives.push_back({Quad::filled({{22, 17}, {20, 16}}, hex("#16A34A")), 0, inner});
+        auto painted_on = [&](QImage::Format format) {
+            QImage image(static_cast<int>(48 * scale), static_cast<int>(36 * scale), format);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            qt::paint_scene(scene, painter);
+            painter.end();
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        EXPECT_EQ(largest_difference(painted_on(QImage::Format_ARGB32_Premultiplied),
+                                     painted_on(QImage::Format_ARGB32)),
+                  0)
+            << "at scale " << scale;
+    }
+}
+
 GlyphRun label(qt::QtTextSystem& texts, std::string text, Point origin) {
     GlyphRun run;
     run.text = std::move(text);
