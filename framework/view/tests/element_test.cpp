@@ -570,6 +570,35 @@ TEST(Style, CopiesItsOutOfLinePartsAndReadsDefaultsForUnsetOnes) {
     EXPECT_EQ(original.text->size, px(20));
 }
 
+// Parts are made in the memory of parts freed before: each new one starts
+// at the defaults, whatever the freed one held, and a copy holds its own.
+TEST(Style, PartsMadeAfterOthersWereFreedStartAtTheirDefaults) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Style> styles;
+        for (int i = 0; i < 100; ++i) {
+            styles.push_back(div()
+                                 .m(static_cast<float>(i + 1))
+                                 .shadow({BoxShadow{black(), {0, 1}, 2, 0}})
+                                 .text_size(12)
+                                 .style());
+        }
+        styles.clear();
+        for (int i = 0; i < 100; ++i) {
+            Style fresh;
+            fresh.rare_layout.mut();
+            fresh.rare_looks.mut();
+            fresh.text.mut();
+            EXPECT_EQ(fresh.rare_layout->margin, Edges<Length>::all(px(0))) << i;
+            EXPECT_TRUE(fresh.rare_looks->shadows.empty()) << i;
+            EXPECT_TRUE(fresh.text->empty()) << i;
+            Style copy = fresh;
+            copy.rare_layout.mut().margin.left = px(3);
+            EXPECT_EQ(fresh.rare_layout->margin.left, px(0)) << i;
+            styles.push_back(std::move(copy));
+        }
+    }
+}
+
 TEST(TextStyle, IsInheritedAndRefinedPartByPart) {
     TestApp app;
     auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
