@@ -1,6 +1,9 @@
 #include "framework/view/element_id.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <functional>
+#include <utility>
 
 namespace fw {
 
@@ -61,6 +64,53 @@ PathFingerprint PathFingerprint::of(const ElementPath& path) {
         f.second = (f.second ^ id.other_hash()) * 0x9e3779b97f4a7c15ULL + (f.second >> 29);
     }
     return f;
+}
+
+std::size_t FingerprintSet::home_of(const PathFingerprint& f) const {
+    // Fibonacci hashing: the high bits of the product mix every bit of the
+    // path's hash.
+    const int bits = std::countr_zero(slots_.size());
+    return static_cast<std::size_t>((f.first * 0x9e3779b97f4a7c15ULL) >> (64 - bits));
+}
+
+bool FingerprintSet::insert(PathFingerprint f) {
+    // At most three quarters full, so that a probe ends soon at a free slot.
+    if ((size_ + 1) * 4 > slots_.size() * 3) {
+        grow();
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = home_of(f);; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.round != round_) {
+            slot = {f, round_};
+            ++size_;
+            return true;
+        }
+        if (slot.fingerprint == f) {
+            return false;
+        }
+    }
+}
+
+void FingerprintSet::clear() {
+    size_ = 0;
+    if (++round_ == 0) {
+        // The rounds wrapped: slots of a round long past would count again.
+        std::ranges::fill(slots_, Slot{});
+        round_ = 1;
+    }
+}
+
+void FingerprintSet::grow() {
+    std::vector<Slot> old =
+        std::exchange(slots_, std::vector<Slot>(std::max(FIRST_SLOTS, slots_.size() * 2)));
+    const std::uint32_t round = std::exchange(round_, 1);
+    size_ = 0;
+    for (const Slot& slot : old) {
+        if (slot.round == round) {
+            insert(slot.fingerprint);
+        }
+    }
 }
 
 }  // namespace fw

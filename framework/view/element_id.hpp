@@ -53,8 +53,31 @@ struct PathFingerprint {
     static PathFingerprint of(const ElementPath& path);
     friend bool operator==(const PathFingerprint&, const PathFingerprint&) = default;
 };
-struct PathFingerprintHash {
-    std::size_t operator()(const PathFingerprint& f) const { return f.first; }
+
+// A set of fingerprints that keeps its room when cleared: a frame checks
+// each of its id paths against the others, and a node-based hash set would
+// allocate and free a node per path every frame. Open addressing with
+// linear probing; clear() starts a new round, so it writes no slot.
+class FingerprintSet {
+public:
+    // Whether `f` was not in the set yet; it is now.
+    bool insert(PathFingerprint f);
+    void clear();
+    std::size_t size() const { return size_; }
+
+private:
+    struct Slot {
+        PathFingerprint fingerprint;
+        std::uint32_t round = 0;  // holds a fingerprint in that round only
+    };
+    static constexpr std::size_t FIRST_SLOTS = 64;
+    // Where the probe for `f` starts among `slots_` (a power of two).
+    std::size_t home_of(const PathFingerprint& f) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+    std::uint32_t round_ = 1;
 };
 
 struct ElementIdHash {

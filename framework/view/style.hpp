@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,6 +170,58 @@ struct TextStyleRefinement {
     void apply_to(TextStyle& style, float rem) const;
 };
 
+// The memory of one type's freed parts, kept by each thread for the next
+// part it makes: a frame makes thousands of parts and frees the last
+// frame's, and a pop costs less than the allocator's own lists. At most
+// MOST_KEPT blocks are kept; the rest go back to the allocator.
+template <class T>
+class PartBlocks {
+public:
+    static void* take() {
+        if (!gone_) {
+            std::vector<void*>& kept = kept_blocks().blocks;
+            if (!kept.empty()) {
+                void* block = kept.back();
+                kept.pop_back();
+                return block;
+            }
+        }
+        return ::operator new(sizeof(T));
+    }
+    static void give(void* block) noexcept {
+        if (!gone_) {
+            // Its room was reserved: a push never allocates.
+            if (std::vector<void*>& kept = kept_blocks().blocks; kept.size() < MOST_KEPT) {
+                kept.push_back(block);
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+
+private:
+    static constexpr std::size_t MOST_KEPT = 4096;
+    struct Kept {
+        std::vector<void*> blocks;
+        Kept() { blocks.reserve(MOST_KEPT); }
+        ~Kept() {
+            // Parts that outlive the thread's locals (statics destroyed at
+            // exit) go straight back to the allocator.
+            gone_ = true;
+            for (void* block : blocks) {
+                ::operator delete(block);
+            }
+        }
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+    };
+    static Kept& kept_blocks() {
+        thread_local Kept kept;
+        return kept;
+    }
+    static inline thread_local bool gone_ = false;
+};
+
 // A part of a style that most elements leave at its defaults, kept out of
 // line so that a style stays small: reading an unset part gives the
 // defaults without allocating, the first write allocates it. Copies are
@@ -177,7 +230,7 @@ template <class T>
 class OutOfLine {
 public:
     OutOfLine() = default;
-    OutOfLine(const OutOfLine& other) : part_(other.part_ ? new T(*other.part_) : nullptr) {}
+    OutOfLine(const OutOfLine& other) : part_(other.part_ ? make(*other.part_) : nullptr) {}
     OutOfLine(OutOfLine&& other) noexcept : part_(std::exchange(other.part_, nullptr)) {}
     OutOfLine& operator=(const OutOfLine& other) {
         if (this != &other) {
@@ -190,7 +243,7 @@ public:
         std::swap(part_, other.part_);
         return *this;
     }
-    ~OutOfLine() { delete part_; }
+    ~OutOfLine() { free(part_); }
 
     bool is_set() const { return part_ != nullptr; }
     const T& get() const { return part_ ? *part_ : defaults(); }
@@ -198,12 +251,28 @@ public:
     const T& operator*() const { return get(); }
     T& mut() {
         if (!part_) {
-            part_ = new T();
+            part_ = make();
         }
         return *part_;
     }
 
 private:
+    template <class... Args>
+    static T* make(Args&&... args) {
+        void* block = PartBlocks<T>::take();
+        try {
+            return new (block) T(std::forward<Args>(args)...);
+        } catch (...) {
+            PartBlocks<T>::give(block);
+            throw;
+        }
+    }
+    static void free(T* part) noexcept {
+        if (part != nullptr) {
+            part->~T();
+            PartBlocks<T>::give(part);
+        }
+    }
     static const T& defaults() {
         static const T NONE{};
         return NONE;

@@ -263,7 +263,7 @@ void WindowFrame::push_text_style(const TextStyleRefinement& refinement) {
 
 std::uint32_t WindowFrame::begin_record(ElementRecord record) {
 #ifndef NDEBUG
-    if (record.id != nullptr && !seen_paths_.insert(PathFingerprint::of(id_stack_)).second) {
+    if (record.id != nullptr && !seen_paths_.insert(PathFingerprint::of(id_stack_))) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
     }
 #endif

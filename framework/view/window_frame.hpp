@@ -381,7 +381,7 @@ private:
     std::vector<std::uint32_t> record_parents_;
     // The id paths of this frame's elements, by fingerprint: a copy of
     // each path would cost more than the rest of the check.
-    std::unordered_set<PathFingerprint, PathFingerprintHash> seen_paths_;
+    FingerprintSet seen_paths_;
 
     ElementPath id_stack_;
     TextStyle base_text_style_;

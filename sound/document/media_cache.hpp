@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "sound/buffer/sample_buffer.hpp"
@@ -58,7 +59,8 @@ public:
     void merge_changes(const MediaCache& before, const MediaCache& after);
 
 private:
-    std::map<std::uint64_t, SharedBuffer> buffers_;
+    // Hashed: each frame of the timeline looks up the media in view.
+    std::unordered_map<std::uint64_t, SharedBuffer> buffers_;
     std::map<DerivedKey, SharedBuffer> derived_;
 };
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/editor/core/analysis_jobs.hpp"
@@ -59,7 +59,9 @@ struct DocumentCaches {
     // Decoded session media, shared with background jobs under its lock.
     std::shared_ptr<session::GuardedMediaCache> render_state =
         std::make_shared<session::GuardedMediaCache>();
-    std::map<std::uint64_t, SharedPeaks> media_peaks;
+    // By media id, hashed: each frame of the timeline looks up the media in
+    // view.
+    std::unordered_map<std::uint64_t, SharedPeaks> media_peaks;
     std::optional<FilePeaks> peaks;
     bool peaks_pending = false;
     bool media_loading = false;

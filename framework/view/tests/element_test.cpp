@@ -147,6 +147,44 @@ TEST(ElementIdTest, FingerprintsTellNearPathsApart) {
     }
 }
 
+// Fingerprints alike in their first hash (the one a probe starts from) or
+// in their second are still told apart, and an equal one is found again.
+TEST(FingerprintSetTest, TellsApartWhatDiffersInEitherHash) {
+    struct Case {
+        PathFingerprint inserted;
+        bool is_new;
+    };
+    const std::vector<Case> cases = {
+        {{7, 1}, true},  {{7, 2}, true}, {{8, 1}, true},      {{7, 1}, false},
+        {{7, 2}, false}, {{0, 0}, true}, {{0, 0}, false},     {{~0ULL, 1}, true},
+        {{8, 1}, false}, {{1, 7}, true}, {{~0ULL, 1}, false},
+    };
+    FingerprintSet set;
+    std::size_t distinct = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(set.insert(c.inserted), c.is_new) << c.inserted.first << "/" << c.inserted.second;
+        distinct += c.is_new ? 1 : 0;
+    }
+    EXPECT_EQ(set.size(), distinct);
+}
+
+// Past many growths, with many fingerprints on one probe chain, every one
+// is kept; a clear forgets them all, again and again, with its room kept.
+TEST(FingerprintSetTest, KeepsEveryFingerprintAsItGrowsAndForgetsThemWhenCleared) {
+    FingerprintSet set;
+    for (int round = 0; round < 3; ++round) {
+        for (std::uint64_t i = 0; i < 5000; ++i) {
+            ASSERT_TRUE(set.insert({i % 3 == 0 ? 42 : i * 0x1000, i})) << round << ":" << i;
+        }
+        for (std::uint64_t i = 0; i < 5000; ++i) {
+            ASSERT_FALSE(set.insert({i % 3 == 0 ? 42 : i * 0x1000, i})) << round << ":" << i;
+        }
+        EXPECT_EQ(set.size(), 5000u);
+        set.clear();
+        EXPECT_EQ(set.size(), 0u);
+    }
+}
+
 TEST(FindDeathTest, NoMatchListsTheCandidates) {
     EXPECT_DEATH(
         {
@@ -530,6 +568,35 @@ TEST(Style, CopiesItsOutOfLinePartsAndReadsDefaultsForUnsetOnes) {
     original = copy;
     EXPECT_EQ(original.rare_layout->margin.left, px(9));
     EXPECT_EQ(original.text->size, px(20));
+}
+
+// Parts are made in the memory of parts freed before: each new one starts
+// at the defaults, whatever the freed one held, and a copy holds its own.
+TEST(Style, PartsMadeAfterOthersWereFreedStartAtTheirDefaults) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Style> styles;
+        for (int i = 0; i < 100; ++i) {
+            styles.push_back(div()
+                                 .m(static_cast<float>(i + 1))
+                                 .shadow({BoxShadow{black(), {0, 1}, 2, 0}})
+                                 .text_size(12)
+                                 .style());
+        }
+        styles.clear();
+        for (int i = 0; i < 100; ++i) {
+            Style fresh;
+            fresh.rare_layout.mut();
+            fresh.rare_looks.mut();
+            fresh.text.mut();
+            EXPECT_EQ(fresh.rare_layout->margin, Edges<Length>::all(px(0))) << i;
+            EXPECT_TRUE(fresh.rare_looks->shadows.empty()) << i;
+            EXPECT_TRUE(fresh.text->empty()) << i;
+            Style copy = fresh;
+            copy.rare_layout.mut().margin.left = px(3);
+            EXPECT_EQ(fresh.rare_layout->margin.left, px(0)) << i;
+            styles.push_back(std::move(copy));
+        }
+    }
 }
 
 TEST(TextStyle, IsInheritedAndRefinedPartByPart) {

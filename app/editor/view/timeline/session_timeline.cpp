@@ -762,29 +762,35 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
                             [&] { return summary_levels(*made->second); });
 }
 
-// The entries of the media `shown` (sorted ids). Ids are drawn in turn, so
-// the entries are mostly in id order: then one walk over both lists finds
-// them, rather than a search of `shown` for each of thousands of entries.
+// The entries of the media `shown` (sorted, unique ids), in the list's
+// order. Ids are drawn in turn, so the entries are mostly in id order:
+// while they are, one walk over both lists finds them, rather than a search
+// of `shown` for each of thousands of entries; past an entry out of order,
+// each is searched. Entry ids are unique, so the walk ends once every id
+// shown is found: the entries after the last are not read at all.
 std::vector<const session::MediaRef*> entries_of(
     const std::vector<session::Shared<session::MediaRef>>& media,
     const std::vector<std::uint64_t>& shown) {
     std::vector<const session::MediaRef*> entries;
     entries.reserve(shown.size());
-    const auto id = [](const session::Shared<session::MediaRef>& entry) { return entry->id; };
-    if (!std::ranges::is_sorted(media, {}, id)) {
-        for (const auto& entry : media) {
-            if (std::ranges::binary_search(shown, entry->id)) {
-                entries.push_back(&*entry);
-            }
-        }
-        return entries;
-    }
     auto wanted = shown.begin();
-    for (auto entry = media.begin(); entry != media.end() && wanted != shown.end(); ++entry) {
-        while (wanted != shown.end() && *wanted < (*entry)->id) {
+    bool in_order = true;
+    std::uint64_t last_id = 0;
+    for (auto entry = media.begin(); entry != media.end() && entries.size() < shown.size();
+         ++entry) {
+        const std::uint64_t id = (*entry)->id;
+        in_order = in_order && (entry == media.begin() || last_id < id);
+        last_id = id;
+        if (!in_order) {
+            if (std::ranges::binary_search(shown, id)) {
+                entries.push_back(&**entry);
+            }
+            continue;
+        }
+        while (wanted != shown.end() && *wanted < id) {
             ++wanted;
         }
-        if (wanted != shown.end() && *wanted == (*entry)->id) {
+        if (wanted != shown.end() && *wanted == id) {
             entries.push_back(&**entry);
         }
     }
@@ -859,7 +865,10 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
         // The audio of a clip cannot change while its tiles are made.
         std::lock_guard lock(document.caches.render_state->lock);
         // Only the media in view: a long session has thousands.
-        for (const session::MediaRef* media : entries_of(*session.media, media_in_view(input))) {
+        const std::vector<const session::MediaRef*> shown =
+            entries_of(*session.media, media_in_view(input));
+        input.media.reserve(shown.size());
+        for (const session::MediaRef* media : shown) {
             if (const session::SharedBuffer* found =
                     document.caches.render_state->cache.find(media->id);
                 found != nullptr && *found) {

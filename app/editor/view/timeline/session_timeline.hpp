@@ -62,6 +62,8 @@ public:
     // The view of `id`, made empty if there is none.
     MediaView& operator[](std::uint64_t id);
     const MediaView* find(std::uint64_t id) const;
+    // Room for `count` views: a frame knows how many it makes.
+    void reserve(std::size_t count) { entries_.reserve(count); }
     std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
     std::vector<Entry>::const_iterator end() const { return entries_.end(); }
 

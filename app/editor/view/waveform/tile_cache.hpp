@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -130,7 +129,9 @@ private:
     };
     static std::uint64_t bytes_of(const peaks::Cache& cache);
 
-    std::map<std::uint64_t, Entry> entries_;
+    // Hashed: a session's frame looks up each media in view, among
+    // thousands; trim() orders them by use, not by owner.
+    std::unordered_map<std::uint64_t, Entry> entries_;
     std::uint64_t budget_ = PEAKS_BUDGET;
     std::uint64_t stored_ = 0;
     std::uint64_t uses_ = 0;
@@ -143,7 +144,8 @@ struct TileCacheGlobal {
     TileCache cache;
     OwnedPeaksStore peaks;
     std::vector<fw::Image> released;
-    std::map<std::uint64_t, TileSource> last_complete;
+    // Hashed: looked up and set for each media in view every frame.
+    std::unordered_map<std::uint64_t, TileSource> last_complete;
     std::set<std::uint64_t> fitted;
 };
 
