@@ -762,41 +762,6 @@ const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& do
                             [&] { return summary_levels(*made->second); });
 }
 
-// The entries of the media `shown` (sorted, unique ids), in the list's
-// order. Ids are drawn in turn, so the entries are mostly in id order:
-// while they are, one walk over both lists finds them, rather than a search
-// of `shown` for each of thousands of entries; past an entry out of order,
-// each is searched. Entry ids are unique, so the walk ends once every id
-// shown is found: the entries after the last are not read at all.
-std::vector<const session::MediaRef*> entries_of(
-    const std::vector<session::Shared<session::MediaRef>>& media,
-    const std::vector<std::uint64_t>& shown) {
-    std::vector<const session::MediaRef*> entries;
-    entries.reserve(shown.size());
-    auto wanted = shown.begin();
-    bool in_order = true;
-    std::uint64_t last_id = 0;
-    for (auto entry = media.begin(); entry != media.end() && entries.size() < shown.size();
-         ++entry) {
-        const std::uint64_t id = (*entry)->id;
-        in_order = in_order && (entry == media.begin() || last_id < id);
-        last_id = id;
-        if (!in_order) {
-            if (std::ranges::binary_search(shown, id)) {
-                entries.push_back(&**entry);
-            }
-            continue;
-        }
-        while (wanted != shown.end() && *wanted < id) {
-            ++wanted;
-        }
-        if (wanted != shown.end() && *wanted == id) {
-            entries.push_back(&**entry);
-        }
-    }
-    return entries;
-}
-
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
     if (!drag) {
         return fw::Cursor::Arrow;
@@ -815,6 +780,46 @@ fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
 }
 
 }  // namespace
+
+// Ids are drawn in turn, so the entries are mostly in id order: while they
+// are, one walk over both lists finds them, rather than a search of `shown`
+// for each of thousands of entries; past an entry out of order, each is
+// searched. The walk ends once every id shown is found. An id a damaged
+// file repeats is taken from its first entry.
+std::vector<const session::MediaRef*> entries_of(
+    const std::vector<session::Shared<session::MediaRef>>& media,
+    const std::vector<std::uint64_t>& shown) {
+    std::vector<const session::MediaRef*> entries;
+    entries.reserve(shown.size());
+    std::vector<bool> taken(shown.size(), false);
+    auto wanted = shown.begin();
+    bool in_order = true;
+    std::uint64_t last_id = 0;
+    for (auto entry = media.begin(); entry != media.end() && entries.size() < shown.size();
+         ++entry) {
+        const std::uint64_t id = (*entry)->id;
+        in_order = in_order && (entry == media.begin() || last_id < id);
+        last_id = id;
+        auto at = shown.end();
+        if (in_order) {
+            while (wanted != shown.end() && *wanted < id) {
+                ++wanted;
+            }
+            at = wanted;
+        } else {
+            at = std::ranges::lower_bound(shown, id);
+        }
+        if (at == shown.end() || *at != id) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(at - shown.begin());
+        if (!taken[index]) {
+            taken[index] = true;
+            entries.push_back(&**entry);
+        }
+    }
+    return entries;
+}
 
 fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& window,
                                 fw::App& app) {

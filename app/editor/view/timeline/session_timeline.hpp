@@ -133,6 +133,11 @@ struct TimelinePicture {
 
 // The media of the clips that a frame of `input` shows, sorted, each once.
 std::vector<std::uint64_t> media_in_view(const TimelineInput& input);
+// The entries of the media `shown` (sorted ids, each once) in `media`, in
+// its order; each id once.
+std::vector<const session::MediaRef*> entries_of(
+    const std::vector<session::Shared<session::MediaRef>>& media,
+    const std::vector<std::uint64_t>& shown);
 // The height of the lanes of all tracks.
 float lanes_height(const session::Session& session, const ExpandedLanes& lanes);
 // The vertical scroll held so that the last lane and the extra room can

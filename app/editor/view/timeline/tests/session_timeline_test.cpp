@@ -268,6 +268,41 @@ TEST(TimelinePicture, AClipWhoseSummaryIsNotReadyKeepsItsLastImage) {
     EXPECT_GT(cache.size(), stored);
 }
 
+// The media entries of the clips in view, whatever the order of the
+// session's list: in id order (as ids are drawn), out of order, or with an
+// id repeated, as a damaged file may have them.
+TEST(TimelineMedia, EntriesInViewAreFoundInAnyOrderOfTheList) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> list;
+        std::vector<std::uint64_t> shown;
+        std::vector<std::uint64_t> found;
+    };
+    const Case cases[] = {
+        {"in order", {1, 2, 3, 4, 5}, {2, 5}, {2, 5}},
+        {"the last shown is the last", {1, 2, 3}, {3}, {3}},
+        {"none shown", {1, 2, 3}, {}, {}},
+        {"out of order after the first found", {1, 2, 9, 4, 7}, {2, 4, 7}, {2, 4, 7}},
+        {"out of order before any", {5, 1, 3}, {1, 3}, {1, 3}},
+        {"an id repeated", {1, 3, 3, 6}, {3, 6}, {3, 6}},
+        {"an id repeated after all are found", {3, 6, 3, 6}, {3, 6}, {3, 6}},
+        {"an id shown is not listed", {1, 2}, {2, 8}, {2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<session::Shared<session::MediaRef>> media;
+        for (const std::uint64_t id : c.list) {
+            session::MediaRef entry;
+            entry.id = id;
+            media.emplace_back(std::move(entry));
+        }
+        std::vector<std::uint64_t> found;
+        for (const session::MediaRef* entry : entries_of(media, c.shown)) {
+            found.push_back(entry->id);
+        }
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
 TEST(TimelineViewState, FitsScrollsAndTimes) {
     EXPECT_DOUBLE_EQ(first_fit_zoom(0, 48000, 1000), 480000 / 960.0);
     EXPECT_DOUBLE_EQ(first_fit_zoom(4800000, 48000, 1000), 5040000 / 960.0);
