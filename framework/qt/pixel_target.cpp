@@ -83,8 +83,8 @@ __attribute__((target("avx2"))) void source_over_avx2(QRgb* to, const QRgb* from
 }
 
 bool has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
+    static const bool AVAILABLE = __builtin_cpu_supports("avx2") != 0;
+    return AVAILABLE;
 }
 
 // Premultiplied pixels laid over others.
