@@ -543,6 +543,7 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
 
 TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
+    picture.items.reserve(in.items_expected);
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
     const fw::Hsla fade_shade = in.colours.fade_shade.opacity(0.55f);
     Painter paint{.in = in,
@@ -896,9 +897,11 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .take = std::nullopt,
                         .colours = canvas_colours(app),
                         .scale = window.scale_factor(),
-                        .text_width = [&](std::string_view text) {
-                            return fw::text_system(window).line_width(text, label_style);
-                        }};
+                        .text_width =
+                            [&](std::string_view text) {
+                                return fw::text_system(window).line_width(text, label_style);
+                            },
+                        .items_expected = store.timeline_items};
     TimelinePicture picture;
     {
         // The audio of a clip cannot change while its tiles are made.
@@ -920,6 +923,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
         }
         input.take = live_take(editor, document.id);
         picture = timeline_picture(input, store.cache);
+        store.timeline_items = picture.items.size();
         // Drawn with its summary: what a clip of the media keeps showing
         // once its audio changes, until the new summary is made.
         for (const auto& [id, media] : input.media) {
