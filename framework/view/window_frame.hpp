@@ -444,6 +444,10 @@ private:
 
     // ---- interaction: this frame's
     std::vector<Hitbox> hitboxes_;
+    // The last frame's hitbox paths, their room (and their ids' names')
+    // kept for this frame's: a copy of a path per hitbox each frame would
+    // allocate and free it again.
+    std::vector<ElementPath> spare_paths_;
     std::vector<bool> hovered_;
     std::vector<std::uint32_t> hovered_list_;     // the hovered hitboxes, topmost first
     std::vector<std::uint32_t> hover_dependent_;  // hitboxes whose hover changes paint
