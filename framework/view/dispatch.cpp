@@ -97,6 +97,11 @@ bool FocusHandle::contains_focused(const Window& window) const {
 
 void WindowFrame::begin_frame_interaction() {
     tooltip_.reset();
+    for (Hitbox& hitbox : hitboxes_) {
+        if (hitbox.path.capacity() > 0) {
+            spare_paths_.push_back(std::move(hitbox.path));
+        }
+    }
     hitboxes_.clear();
     hovered_.clear();
     hovered_list_.clear();
@@ -143,6 +148,10 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
             prepaint_masks_.empty() ? bounds : bounds.intersect(prepaint_masks_.back());
         Hitbox hitbox{clipped, it.occludes, record, node_stack_.back(), &it, {}};
         if (records_[record].id != nullptr) {
+            if (!spare_paths_.empty()) {
+                hitbox.path = std::move(spare_paths_.back());
+                spare_paths_.pop_back();
+            }
             hitbox.path = id_stack_;
         }
         it.hitbox = static_cast<std::uint32_t>(hitboxes_.size());

@@ -58,12 +58,17 @@ std::size_t ElementPathHash::operator()(const ElementPath& path) const {
 }
 
 PathFingerprint PathFingerprint::of(const ElementPath& path) {
-    PathFingerprint f{ElementPathHash{}(path), path.size()};
+    PathFingerprint f;
     for (const ElementId& id : path) {
-        // Order matters: "a/b" and "b/a" differ.
-        f.second = (f.second ^ id.other_hash()) * 0x9e3779b97f4a7c15ULL + (f.second >> 29);
+        f = f.then(id);
     }
     return f;
+}
+
+PathFingerprint PathFingerprint::then(const ElementId& id) const {
+    // Order matters: "a/b" and "b/a" differ.
+    return {first ^ (id.hash() + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2)),
+            (second ^ id.other_hash()) * 0x9e3779b97f4a7c15ULL + (second >> 29)};
 }
 
 std::size_t FingerprintSet::home_of(const PathFingerprint& f) const {

@@ -51,6 +51,8 @@ struct PathFingerprint {
     std::uint64_t first = 0;
     std::uint64_t second = 0;
     static PathFingerprint of(const ElementPath& path);
+    // The fingerprint of this one's path with `id` below it.
+    PathFingerprint then(const ElementId& id) const;
     friend bool operator==(const PathFingerprint&, const PathFingerprint&) = default;
 };
 

@@ -61,8 +61,14 @@ void Canvas::begin_frame(Size viewport) {
     element_ = 0;
 }
 
-void Canvas::push(PrimitiveKind kind) {
-    scene_.primitives.push_back({std::move(kind), element_, mask_stack_.back()});
+// Made where it lies in the scene: a variant built first and moved in
+// would be visited twice more for each of a frame's thousand primitives.
+template <class Kind>
+void Canvas::push(Kind kind) {
+    Primitive& added = scene_.primitives.emplace_back();
+    added.kind.emplace<Kind>(std::move(kind));
+    added.element = element_;
+    added.mask = mask_stack_.back();
 }
 
 void Canvas::quad(Quad quad) {

@@ -173,7 +173,8 @@ public:
     void end_layer(Layer saved);
 
 private:
-    void push(PrimitiveKind kind);
+    template <class Kind>
+    void push(Kind kind);
     Hsla faded(Hsla color) const { return color.opacity(element_opacity()); }
 
     Scene& scene_;

@@ -13,9 +13,12 @@ public:
           parents_(std::exchange(window.record_parents_, {deferred.parent_record})),
           offsets_(std::exchange(window.offsets_, {deferred.offset})),
           nodes_(std::exchange(window.node_stack_, {deferred.dispatch_parent})),
-          masks_(std::exchange(window.prepaint_masks_, {})) {}
+          masks_(std::exchange(window.prepaint_masks_, {})) {
+        window.fingerprinted_ = 0;
+    }
     ~DeferredScope() {
         window_.id_stack_ = std::move(ids_);
+        window_.fingerprinted_ = 0;
         window_.text_styles_ = std::move(text_styles_);
         window_.record_parents_ = std::move(parents_);
         window_.offsets_ = std::move(offsets_);
@@ -261,9 +264,22 @@ void WindowFrame::push_text_style(const TextStyleRefinement& refinement) {
     text_styles_.push_back(std::move(style));
 }
 
+PathFingerprint WindowFrame::id_path_fingerprint() {
+    if (id_stack_.empty()) {
+        return {};
+    }
+    id_fingerprints_.resize(id_stack_.size());
+    for (; fingerprinted_ < id_stack_.size(); ++fingerprinted_) {
+        const PathFingerprint above =
+            fingerprinted_ == 0 ? PathFingerprint{} : id_fingerprints_[fingerprinted_ - 1];
+        id_fingerprints_[fingerprinted_] = above.then(id_stack_[fingerprinted_]);
+    }
+    return id_fingerprints_.back();
+}
+
 std::uint32_t WindowFrame::begin_record(ElementRecord record) {
 #ifndef NDEBUG
-    if (record.id != nullptr && !seen_paths_.insert(PathFingerprint::of(id_stack_))) {
+    if (record.id != nullptr && !seen_paths_.insert(id_path_fingerprint())) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
     }
 #endif
@@ -377,6 +393,7 @@ bool WindowFrame::draw_phases(App& app, AnyElement& root) {
     deferred_.clear();
     rendered_views_.clear();
     id_stack_.clear();
+    fingerprinted_ = 0;
     text_styles_ = {base_text_style_};
     offsets_ = {Point{}};
     begin_frame_interaction();

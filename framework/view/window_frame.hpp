@@ -162,7 +162,10 @@ public:
     Point offset() const { return offsets_.back(); }
     void pop_offset() { offsets_.pop_back(); }
     void push_id(const ElementId& id) { id_stack_.push_back(id); }
-    void pop_id() { id_stack_.pop_back(); }
+    void pop_id() {
+        id_stack_.pop_back();
+        fingerprinted_ = std::min(fingerprinted_, id_stack_.size());
+    }
     const ElementPath& id_path() const { return id_stack_; }
     void push_text_style(const TextStyleRefinement& refinement);
     void pop_text_style() { text_styles_.pop_back(); }
@@ -341,6 +344,8 @@ private:
     };
     // Restores the frame context a deferred element was found in.
     class DeferredScope;
+    // The fingerprint of the id path in force, from its parent's.
+    PathFingerprint id_path_fingerprint();
 
     // The key's entry among this frame's states: the one this frame already
     // has, the last frame's moved over (its node reused), or a new empty one.
@@ -384,6 +389,10 @@ private:
     FingerprintSet seen_paths_;
 
     ElementPath id_stack_;
+    // The fingerprints of its prefixes, the first `fingerprinted_` of them
+    // known: an element's adds its own id to its parent's.
+    std::vector<PathFingerprint> id_fingerprints_;
+    std::size_t fingerprinted_ = 0;
     TextStyle base_text_style_;
     std::vector<TextStyle> text_styles_;
     std::vector<Point> offsets_{Point{}};
@@ -435,6 +444,10 @@ private:
 
     // ---- interaction: this frame's
     std::vector<Hitbox> hitboxes_;
+    // The last frame's hitbox paths, their room (and their ids' names')
+    // kept for this frame's: a copy of a path per hitbox each frame would
+    // allocate and free it again.
+    std::vector<ElementPath> spare_paths_;
     std::vector<bool> hovered_;
     std::vector<std::uint32_t> hovered_list_;     // the hovered hitboxes, topmost first
     std::vector<std::uint32_t> hover_dependent_;  // hitboxes whose hover changes paint

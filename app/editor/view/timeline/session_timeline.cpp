@@ -112,6 +112,27 @@ float on_device_grid(float x, float scale) {
     return std::round(x * scale) / scale;
 }
 
+// What a lane's clips paint in its colour, worked out once per lane: the
+// conversions to RGB, made per clip, added up over a frame's hundreds.
+struct ClipColours {
+    fw::Hsla line;
+    std::uint32_t line_packed;
+    // The body of a clip alone in its columns (over the lane's ground, when
+    // that is opaque) and of one over another; their tiles' ground, packed
+    // (none when the body shows through).
+    fw::Hsla body_alone;
+    std::uint32_t ground_alone;
+    fw::Hsla body_over;
+    std::uint32_t ground_over;
+
+    static ClipColours of(fw::Hsla line, const std::optional<fw::Hsla>& lane_ground) {
+        const fw::Hsla over = line.opacity(0.18f);
+        const fw::Hsla alone = lane_ground ? laid_over(over, *lane_ground) : over;
+        return {line, packed(line), alone, ground_of(alone), over, ground_of(over)};
+    }
+    static std::uint32_t ground_of(fw::Hsla body) { return body.a >= 1 ? packed(body) : 0; }
+};
+
 struct Painter {
     const TimelineInput& in;
     TileCache& cache;
@@ -123,12 +144,14 @@ struct Painter {
     // another shows it through, so only a clip alone is made opaque.
     std::optional<fw::Hsla> lane_ground;
     std::vector<Span> lane_clips;
+    // The fades' shade, one colour for the whole picture.
+    fw::Hsla fade_shade;
+    std::uint32_t fade_shade_packed;
 
     // A fade's shade: the triangle from the clip's top bar down to its
     // bottom at the clip's edge, rasterised once for its length and kept in
     // the tile cache, so that a scroll copies it instead of filling a path.
     void fade(float edge, float length, float y, bool fade_in, float clip_left, float clip_right) {
-        const fw::Hsla shade = in.colours.fade_shade.opacity(0.55f);
         const std::uint32_t columns =
             std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(length * in.scale)), 1);
         const std::uint32_t rows = std::max<std::uint32_t>(device(FADE_HEIGHT, in.scale), 1);
@@ -139,11 +162,11 @@ struct Painter {
                           .tile = columns,
                           .zoom = length,
                           .height = rows,
-                          .colour = packed(shade),
+                          .colour = fade_shade_packed,
                           .gain = 1.0f};
         std::optional<fw::Image> image = cache.find(key);
         if (!image) {
-            image = fade_image(columns, rows, length * in.scale, fade_in, shade);
+            image = fade_image(columns, rows, length * in.scale, fade_in, fade_shade);
             (void)cache.insert(key, *image);
         }
         const float width = static_cast<float>(columns) / in.scale;
@@ -160,7 +183,7 @@ struct Painter {
         picture.items.emplace_back(QuadItem{{{x, y}, {w, h}}, colour, radius});
     }
 
-    void tiles(const session::Clip& clip, float xs, float xe, float y, fw::Hsla colour,
+    void tiles(const session::Clip& clip, float xs, float xe, float y, std::uint32_t packed_colour,
                const MediaView& media, std::uint32_t ground) {
         const double r =
             media.sample_rate == 0
@@ -176,7 +199,6 @@ struct Painter {
         const double k_end = std::ceil((std::min(vp + lane_width, ep) - sp) / TILE_WIDTH);
         const std::uint64_t k1 = k_end > 0 ? static_cast<std::uint64_t>(k_end) : 0;
         const float gain = clip.gain_db <= -144 ? 0.0f : std::pow(10.0f, clip.gain_db / 20);
-        const std::uint32_t packed_colour = packed(colour);
         const std::uint32_t columns = std::max<std::uint32_t>(device(TILE_WIDTH, in.scale), 1);
         const std::uint32_t rows = std::max<std::uint32_t>(device(TILE_HEIGHT, in.scale), 2);
         const double per_column = q * TILE_WIDTH / columns;
@@ -234,7 +256,7 @@ struct Painter {
         }
     }
 
-    void clip(const session::Clip& clip, float y, fw::Hsla track_colour) {
+    void clip(const session::Clip& clip, float y, const ClipColours& track_colours) {
         const float xs = at.x(static_cast<double>(clip.start));
         const float xe = at.x(static_cast<double>(saturating_end(clip)));
         if (xe < HEADER_WIDTH || xs > in.width) {
@@ -243,13 +265,14 @@ struct Painter {
         const float w = std::max(xe - xs, 0.0f);
         const bool missing =
             std::ranges::find(in.missing_media, clip.media) != in.missing_media.end();
-        const fw::Hsla c = missing ? in.colours.muted_text : track_colour;
+        const ClipColours colours =
+            missing ? ClipColours::of(in.colours.muted_text, lane_ground) : track_colours;
+        const fw::Hsla c = colours.line;
         const Span span = Span::of(xs, xe, in.scale);
         const bool alone =
             std::ranges::none_of(lane_clips, [&](const Span& s) { return s.meets(span); });
         lane_clips.push_back(Span::of(xs - HANDLE_REACH, xe + HANDLE_REACH, in.scale));
-        const fw::Hsla body =
-            alone && lane_ground ? laid_over(c.opacity(0.18f), *lane_ground) : c.opacity(0.18f);
+        const fw::Hsla body = alone ? colours.body_alone : colours.body_over;
         quad(xs, y + 8, w, 84, body, 8);
         quad(xs, y + 8, w, 3, c);
         if (const MediaView* media = in.media.find(clip.media);
@@ -258,7 +281,8 @@ struct Painter {
             // too. Their square ends fill the body's shaded edge column and
             // the last four rows of its rounded lower corners, by under a
             // pixel.
-            tiles(clip, xs, xe, y, c, *media, body.a >= 1 ? packed(body) : 0);
+            tiles(clip, xs, xe, y, colours.line_packed, *media,
+                  alone ? colours.ground_alone : colours.ground_over);
         }
         const auto fi = static_cast<float>(static_cast<double>(clip.fade_in.length) / in.zoom);
         const auto fo = static_cast<float>(static_cast<double>(clip.fade_out.length) / in.zoom);
@@ -519,8 +543,18 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
 
 TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
+    picture.items.reserve(in.items_expected);
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
-    Painter paint{in, cache, picture, {in.scroll, in.zoom}, lane_width, std::nullopt, {}};
+    const fw::Hsla fade_shade = in.colours.fade_shade.opacity(0.55f);
+    Painter paint{.in = in,
+                  .cache = cache,
+                  .picture = picture,
+                  .at = {in.scroll, in.zoom},
+                  .lane_width = lane_width,
+                  .lane_ground = std::nullopt,
+                  .lane_clips = {},
+                  .fade_shade = fade_shade,
+                  .fade_shade_packed = packed(fade_shade)};
     const CanvasColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes NONE;
@@ -550,8 +584,9 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
                 selected ? laid_over(c.selected_row.opacity(0.35f), c.canvas) : c.canvas;
         }
         paint.quad(HEADER_WIDTH, top + h - 1, lane_width, 1, c.border);
+        const ClipColours clip_colours = ClipColours::of(colour, paint.lane_ground);
         for (const auto& clip : *track.clips) {
-            paint.clip(*clip, top, colour);
+            paint.clip(*clip, top, clip_colours);
         }
         if (in.take && in.take->track_id == track.id) {
             paint.take(top);
@@ -862,9 +897,11 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .take = std::nullopt,
                         .colours = canvas_colours(app),
                         .scale = window.scale_factor(),
-                        .text_width = [&](std::string_view text) {
-                            return fw::text_system(window).line_width(text, label_style);
-                        }};
+                        .text_width =
+                            [&](std::string_view text) {
+                                return fw::text_system(window).line_width(text, label_style);
+                            },
+                        .items_expected = store.timeline_items};
     TimelinePicture picture;
     {
         // The audio of a clip cannot change while its tiles are made.
@@ -886,6 +923,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
         }
         input.take = live_take(editor, document.id);
         picture = timeline_picture(input, store.cache);
+        store.timeline_items = picture.items.size();
         // Drawn with its summary: what a clip of the media keeps showing
         // once its audio changes, until the new summary is made.
         for (const auto& [id, media] : input.media) {

@@ -93,6 +93,9 @@ struct TimelineInput {
     // The width of a 12 px text in the theme's style; with it, tick labels
     // that the playhead chip would cover are left out.
     std::function<float(std::string_view)> text_width;
+    // The room the picture's items get at once, as many as the last one's:
+    // a frame's thousand items are then not moved as their list grows.
+    std::size_t items_expected = 0;
 };
 
 // A text laid over the canvas.

@@ -147,6 +147,8 @@ struct TileCacheGlobal {
     // Hashed: looked up and set for each media in view every frame.
     std::unordered_map<std::uint64_t, TileSource> last_complete;
     std::set<std::uint64_t> fitted;
+    // The items of the last timeline picture.
+    std::size_t timeline_items = 0;
 };
 
 }  // namespace sound_app::editor::view
