@@ -102,10 +102,20 @@ std::optional<Info> parse_info(const std::vector<std::byte>& bytes) {
     return info;
 }
 
+// JSON holds only UTF-8, and a path whose other bytes were replaced would
+// name another file: such a document is kept without the path it came
+// from, and the save after its recovery asks where to go.
+json::Value original_of(const Info& info) {
+    if (!info.original || !base::utf8::is_valid(info.original->native())) {
+        return {};
+    }
+    return info.original->native();
+}
+
 json::Value info_to_json(const Info& info) {
     json::Value record = json::Value::object();
     record["name"] = info.name;
-    record["original"] = info.original ? json::Value(info.original->native()) : json::Value();
+    record["original"] = original_of(info);
     record["saved_at"] = info.saved_at;
     return record;
 }
@@ -235,10 +245,6 @@ void Entry::discard() const {
 
 std::expected<void, base::IoError> write_info_in(const fs::path& session_folder,
                                                  std::uint32_t document_id, const Info& info) {
-    if (info.original && !base::utf8::is_valid(info.original->native())) {
-        return std::unexpected(
-            base::IoError::of(std::errc::illegal_byte_sequence, "the path is not valid UTF-8"));
-    }
     const fs::path target = session_folder / info_file_name(document_id);
     fs::path temporary = target;
     temporary.replace_extension("json.tmp");

@@ -103,14 +103,15 @@ TEST(RecoveryJournal, AnInfoRecordIsPrettyJsonReplacedWhole) {
     EXPECT_FALSE(fs::exists(session / "4.json.tmp"));
 }
 
-TEST(RecoveryJournal, AnInfoRecordWithAPathThatIsNotUtf8FailsAndKeepsTheOld) {
+TEST(RecoveryJournal, AnInfoRecordWithAPathThatIsNotUtf8KeepsTheDocumentWithoutIt) {
     Folder session("info-bytes");
-    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", std::nullopt, 5}));
-    auto written = journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/\xff.wav"), 6});
-    EXPECT_FALSE(written);
+    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/mix.wav"), 5}));
+    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/\xff.wav"), 6}));
     auto entries = (fs::create_directory(session / "4.journal"), journal::scan(session.path()));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].record.saved_at, 5);
+    EXPECT_EQ(entries[0].record.name, "Mix");
+    EXPECT_EQ(entries[0].record.original, std::nullopt);
+    EXPECT_EQ(entries[0].record.saved_at, 6);
 }
 
 TEST(RecoveryJournal, TheScanTakesInfoRecordsWithTheirStateFolders) {
@@ -282,16 +283,18 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
     }
 }
 
-// A document whose path is not UTF-8 gets no info record, so every run
-// that quits with it unsaved leaves a state folder nobody can offer.
+// A document whose info record cannot be written (here its temporary file
+// cannot be made) is never offered, so every run that quits with it unsaved
+// would leave a state folder behind.
 TEST(RecoveryJournal, RunsWhoseRecordsCannotBeWrittenLeaveNoFoldersBehind) {
     Folder root("unrecorded");
     for (int run = 0; run < 3; ++run) {
         journal::scan_sessions(root.path());
         auto end = run_in_child([&] {
             journal::start_session(root.path());
+            fs::create_directories(*shell::recovery_session() / "1.json.tmp" / "in the way");
             std::optional<journal::StateFolder> folder;
-            const journal::Info info{"take", fs::path("/music/\xff.wav"), run};
+            const journal::Info info{"take", fs::path("/music/take.wav"), run};
             const auto status = journal::write_document(folder, 1, state_package(run), info);
             journal::finish_quit(status);
             std::_Exit(status == KeepStatus::Failed ? 0 : 1);
