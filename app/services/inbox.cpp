@@ -83,7 +83,11 @@ Outcome hand_over(const fs::path& folder, const Paths& files) {
     // Watched before the message exists, so its taking is never missed.
     auto departures =
         platform::FolderWatch::open(folder, platform::FolderWatch::Change::Departures);
-    if (!text || !write_file(part, *text) || ::rename(part.c_str(), message.c_str()) != 0) {
+    if (!text) {
+        return WithoutLock{};
+    }
+    if (!write_file(part, *text) || ::rename(part.c_str(), message.c_str()) != 0) {
+        ::unlink(part.c_str());  // nobody reads a message that was not whole
         return WithoutLock{};
     }
     const auto deadline = std::chrono::steady_clock::now() + HAND_OVER_TIME;

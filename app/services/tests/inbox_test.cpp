@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -155,6 +157,26 @@ TEST(SingleInstance, TheFirstHoldsTheLockTheSecondHandsOver) {
     ASSERT_EQ(::stat((scratch / "zz.zelm.sound/inbox").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700U);
     EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "zz.zelm.sound/instance.lock"));
+}
+
+TEST(SingleInstance, AMessageThatCannotBeWrittenLeavesNothingInTheInbox) {
+    ScratchFolder scratch;
+    const auto end = run_in_child([&] {
+        ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+        shell::set_app(shell::APP_INFO);
+        auto first = inbox::check_single_instance({});
+        if (!std::holds_alternative<inbox::Primary>(first)) {
+            std::_Exit(10);
+        }
+        // Files may hold one byte: the message's write fails once it began.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit one_byte{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &one_byte);
+        const auto second = inbox::check_single_instance({"/abs/x.wav"});
+        std::_Exit(std::holds_alternative<inbox::WithoutLock>(second) ? 0 : 11);
+    });
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "zz.zelm.sound/inbox"));
 }
 
 TEST(SingleInstance, WithoutADataFolderThereIsNoLock) {
