@@ -10,61 +10,40 @@
 #include <QRect>
 #include <algorithm>
 #include <optional>
-#include <utility>
 
 namespace fw::qt {
 
-// QRect's intersection and its tests, inline: Qt's own are out of line, and
-// the replay asks them of every primitive, some many times. They answer as
-// Qt's do for any rectangle, null, empty or turned inside out.
-namespace detail {
-// A rectangle's columns (or rows) from first to last, turned the right way
-// round as Qt turns them.
-inline std::pair<int, int> span(int from, int to) {
-    return to < from - 1 ? std::pair{to + 1, from - 1} : std::pair{from, to};
-}
-}  // namespace detail
-
+// QRect's intersection and its tests, inline where both rectangles hold
+// pixels: Qt's own are out of line, and the replay asks them of every
+// primitive, some many times. Null, empty and inside-out ones go to Qt's,
+// so the answers are always Qt's.
 inline QRect intersection(const QRect& a, const QRect& b) {
-    if (a.isNull() || b.isNull()) {
-        return {};
+    if (a.isEmpty() || b.isEmpty()) {
+        return a & b;
     }
-    const auto [l1, r1] = detail::span(a.left(), a.right());
-    const auto [l2, r2] = detail::span(b.left(), b.right());
-    if (l1 > r2 || l2 > r1) {
-        return {};
-    }
-    const auto [t1, b1] = detail::span(a.top(), a.bottom());
-    const auto [t2, b2] = detail::span(b.top(), b.bottom());
-    if (t1 > b2 || t2 > b1) {
-        return {};
-    }
-    return QRect(QPoint(std::max(l1, l2), std::max(t1, t2)),
-                 QPoint(std::min(r1, r2), std::min(b1, b2)));
+    const int left = std::max(a.left(), b.left());
+    const int right = std::min(a.right(), b.right());
+    const int top = std::max(a.top(), b.top());
+    const int bottom = std::min(a.bottom(), b.bottom());
+    return left > right || top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Whether `inner` lies inside `outer` (QRect::contains).
 inline bool encloses(const QRect& outer, const QRect& inner) {
-    if (outer.isNull() || inner.isNull()) {
-        return false;
+    if (outer.isEmpty() || inner.isEmpty()) {
+        return outer.contains(inner);
     }
-    const auto [l1, r1] = detail::span(outer.left(), outer.right());
-    const auto [l2, r2] = detail::span(inner.left(), inner.right());
-    const auto [t1, b1] = detail::span(outer.top(), outer.bottom());
-    const auto [t2, b2] = detail::span(inner.top(), inner.bottom());
-    return l2 >= l1 && r2 <= r1 && t2 >= t1 && b2 <= b1;
+    return inner.left() >= outer.left() && inner.right() <= outer.right() &&
+           inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
 }
 
 // Whether the rectangles share a pixel (QRect::intersects).
 inline bool overlaps(const QRect& a, const QRect& b) {
-    if (a.isNull() || b.isNull()) {
-        return false;
+    if (a.isEmpty() || b.isEmpty()) {
+        return a.intersects(b);
     }
-    const auto [l1, r1] = detail::span(a.left(), a.right());
-    const auto [l2, r2] = detail::span(b.left(), b.right());
-    const auto [t1, b1] = detail::span(a.top(), a.bottom());
-    const auto [t2, b2] = detail::span(b.top(), b.bottom());
-    return l1 <= r2 && l2 <= r1 && t1 <= b2 && t2 <= b1;
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
 }
 
 class PixelTarget {

@@ -443,9 +443,10 @@ public:
         const int r0 = std::max(floor_div(r.top(), cell_) - top_, 0);
         const int r1 = std::min(floor_div(r.bottom(), cell_) - top_ + 1, rows_);
         auto close = [&](const Run& run, int end_row) {
-            out.push_back(QRect(QPoint((left_ + run.c0) * cell_, (top_ + run.row) * cell_),
-                                QPoint((left_ + run.c1) * cell_ - 1, (top_ + end_row) * cell_ - 1))
-                              .intersected(r));
+            out.push_back(intersection(
+                QRect(QPoint((left_ + run.c0) * cell_, (top_ + run.row) * cell_),
+                      QPoint((left_ + run.c1) * cell_ - 1, (top_ + end_row) * cell_ - 1)),
+                r));
         };
         for (int row = r0; row < r1 && out.size() <= most; ++row) {
             next_.clear();
@@ -573,7 +574,7 @@ public:
         pixel_clip_ = clip_pixels(QRectF(region_bounds_));
         for (std::size_t i = 0; i < count; ++i) {
             const QRect& area = areas_[i];
-            if (area.isEmpty() || !region_bounds_.intersects(area)) {
+            if (area.isEmpty() || !overlaps(region_bounds_, area)) {
                 continue;  // wholly clipped: nothing of it would show
             }
             if (covered_[i]) {
@@ -714,6 +715,9 @@ private:
     }
 
     QRect device_pixels(const QRect& logical) const {
+        if (scale_ == 1) {
+            return logical;  // what the aligned rectangle below gives, without Qt's call
+        }
         return QRectF(logical.x() * scale_, logical.y() * scale_, logical.width() * scale_,
                       logical.height() * scale_)
             .toAlignedRect();
@@ -775,20 +779,20 @@ private:
         // would blend the seams.
         const bool in_device_pixels = painter_.worldTransform().isIdentity();
         for (std::size_t i = areas_.size(); i-- > 0;) {
-            const QRect shown = areas_[i].intersected(region_bounds_);
+            const QRect shown = intersection(areas_[i], region_bounds_);
             if (shown.isEmpty()) {
                 continue;
             }
             if (std::any_of(covers, covers + used,
-                            [&](const QRect& c) { return c.contains(shown); })) {
+                            [&](const QRect& c) { return encloses(c, shown); })) {
                 covered_[i] = true;
                 continue;
             }
             const Primitive& primitive = scene_.primitives[i];
             const std::array<Bounds, 2> solid = solid_parts(primitive);
-            const QRect cover = opaque_area(solid).intersected(region_bounds_);
+            const QRect cover = intersection(opaque_area(solid), region_bounds_);
             if (in_device_pixels && drawn_in_parts(primitive, cover, shown)) {
-                const QRect device = device_pixels(shown).intersected(pass);
+                const QRect device = intersection(device_pixels(shown), pass);
                 std::vector<QRect> parts;
                 if (cells_.uncovered(device, most_parts, parts)) {
                     if (parts.empty()) {
@@ -803,7 +807,7 @@ private:
                 }
             }
             for (const Bounds& part : solid) {
-                cells_.cover(whole_pixels_inside(part, scale_).intersected(pass));
+                cells_.cover(intersection(whole_pixels_inside(part, scale_), pass));
             }
             if (cover.isEmpty()) {
                 continue;
@@ -981,7 +985,7 @@ private:
         const QImage image = quad_image(quad, corner);
         const QRect extent(corner, image.size());
         for (const QRect& part : parts) {
-            const QRect shown = part.intersected(extent);
+            const QRect shown = intersection(part, extent);
             if (!shown.isEmpty()) {
                 copy(shown.topLeft(), image, shown.translated(-corner));
             }
@@ -1312,7 +1316,7 @@ private:
         std::vector<std::uint64_t>& rows = coverage_;
         rows.assign(static_cast<std::size_t>(words) * static_cast<std::size_t>(target.height()), 0);
         auto mark = [&](const QRect& r) {
-            const QRect met = r.intersected(target);
+            const QRect met = intersection(r, target);
             if (met.isEmpty()) {
                 return;
             }
@@ -1352,7 +1356,12 @@ private:
         QPointF fraction;  // of a device pixel, where the area starts
         QSize size;        // device pixels
         QPointF at;        // the image's top left, on a whole device pixel
-        QRect rect() const { return QRectF(at, QSizeF(size) / scale).toAlignedRect(); }
+        QRect rect() const {
+            // At scale one the place starts on a whole pixel: its aligned
+            // rectangle is itself.
+            return scale == 1 ? QRect(at.toPoint(), size)
+                              : QRectF(at, QSizeF(size) / scale).toAlignedRect();
+        }
         qreal scale;
     };
     RunPlace place_of(const GlyphRun& run) const {
@@ -1507,7 +1516,7 @@ private:
     // pass, or too much below).
     std::optional<std::uint64_t> below_key(const RunPlace& place) {
         const QRect rect = place.rect();
-        if (!region_bounds_.contains(rect)) {
+        if (!encloses(region_bounds_, rect)) {
             return std::nullopt;  // the target outside the pass is last frame's
         }
         const Point by{static_cast<float>(-place.at.x()), static_cast<float>(-place.at.y())};
@@ -1536,7 +1545,7 @@ private:
             }
             const Parts* drawn = parts_of(j);
             for (const Bounds& part : solid_parts(below)) {
-                const QRect whole = whole_pixels_inside(part, scale_).intersected(rect_pixels);
+                const QRect whole = intersection(whole_pixels_inside(part, scale_), rect_pixels);
                 if (whole.isEmpty()) {
                     continue;
                 }
@@ -1545,7 +1554,7 @@ private:
                     continue;
                 }
                 for (const QRect& shown : drawn->rects) {
-                    if (const QRect painted = whole.intersected(shown); !painted.isEmpty()) {
+                    if (const QRect painted = intersection(whole, shown); !painted.isEmpty()) {
                         hidden.push_back(painted);
                     }
                 }
@@ -1643,7 +1652,7 @@ private:
         // A list's rows lie between its box and its last line's text.
         constexpr std::size_t looked_at = 2048;
         index_cells();
-        const QRect shown = rect.intersected(region_bounds_);
+        const QRect shown = intersection(rect, region_bounds_);
         if (shown.isEmpty()) {
             return true;
         }
@@ -1679,7 +1688,7 @@ private:
                     --end;
                 }
             }
-            if (areas_[*next].intersects(rect) && !covered_[*next] && !visit(*next)) {
+            if (overlaps(areas_[*next], rect) && !covered_[*next] && !visit(*next)) {
                 return true;
             }
         }
@@ -1709,7 +1718,7 @@ private:
         columns_ = static_cast<std::size_t>(all.width());
         cells_below_.fill(columns_ * static_cast<std::size_t>(all.height()), [&](auto with) {
             for (std::size_t i = 0; i < areas_.size(); ++i) {
-                const QRect shown = areas_[i].intersected(region_bounds_);
+                const QRect shown = intersection(areas_[i], region_bounds_);
                 if (shown.isEmpty()) {
                     continue;
                 }
