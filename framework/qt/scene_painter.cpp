@@ -700,12 +700,17 @@ private:
         return r > l && bottom > t ? QRect(QPoint(l, t), QPoint(r - 1, bottom - 1)) : QRect();
     }
 
+    // The whole pixels inside each solid part, scaled by `scale`.
+    static std::array<QRect, 2> whole_parts(const std::array<Bounds, 2>& solid, qreal scale) {
+        return {whole_pixels_inside(solid[0], scale), whole_pixels_inside(solid[1], scale)};
+    }
+
     // The whole pixels an opaque primitive paints over in full, inside its
-    // clip: the larger of its solid parts. Empty for anything else.
-    static QRect opaque_area(const std::array<Bounds, 2>& solid) {
+    // clip: the larger of its solid parts' (whole_parts() at scale one).
+    // Empty for anything else.
+    static QRect opaque_area(const std::array<QRect, 2>& parts) {
         QRect largest;
-        for (const Bounds& part : solid) {
-            const QRect whole = whole_pixels_inside(part, 1);
+        for (const QRect& whole : parts) {
             if (static_cast<double>(whole.width()) * whole.height() >
                 static_cast<double>(largest.width()) * largest.height()) {
                 largest = whole;
@@ -790,10 +795,13 @@ private:
             }
             const Primitive& primitive = scene_.primitives[i];
             const std::array<Bounds, 2> solid = solid_parts(primitive);
-            const QRect cover = intersection(opaque_area(solid), region_bounds_);
+            const std::array<QRect, 2> device_solid = whole_parts(solid, scale_);
+            // At scale one the device's pixels are the scene's.
+            const QRect largest = opaque_area(scale_ == 1 ? device_solid : whole_parts(solid, 1));
+            const QRect cover = largest.isEmpty() ? QRect() : intersection(largest, region_bounds_);
             if (in_device_pixels && drawn_in_parts(primitive, cover, shown)) {
                 const QRect device = intersection(device_pixels(shown), pass);
-                std::vector<QRect> parts;
+                std::vector<QRect>& parts = uncovered_;
                 if (cells_.uncovered(device, most_parts, parts)) {
                     if (parts.empty()) {
                         covered_[i] = true;
@@ -802,12 +810,15 @@ private:
                     if (parts.size() > 1 || parts.front() != device) {
                         std::ranges::sort(parts, {}, &QRect::top);
                         parts_index_[i] = static_cast<std::int32_t>(parts_.size());
-                        parts_.emplace_back(std::move(parts));
+                        parts_.emplace_back(parts);
                     }
                 }
             }
-            for (const Bounds& part : solid) {
-                cells_.cover(intersection(whole_pixels_inside(part, scale_), pass));
+            // A square box's two parts are one.
+            for (std::size_t k = 0; k < device_solid.size(); ++k) {
+                if (!device_solid[k].isEmpty() && (k == 0 || device_solid[k] != device_solid[0])) {
+                    cells_.cover(intersection(device_solid[k], pass));
+                }
             }
             if (cover.isEmpty()) {
                 continue;
@@ -1322,13 +1333,22 @@ private:
             }
             const int from = met.left() - target.left();
             const int to = met.right() - target.left();
+            // The same words of each row: the first and the last in part,
+            // those between whole.
+            const int first = from / BITS;
+            const int last = to / BITS;
+            const std::uint64_t all = ~std::uint64_t{0};
+            const std::uint64_t head = all << (from % BITS);
+            const std::uint64_t tail = all >> (BITS - 1 - to % BITS);
             for (int y = met.top() - target.top(); y <= met.bottom() - target.top(); ++y) {
                 std::uint64_t* row = rows.data() + static_cast<std::size_t>(y) * words;
-                for (int w = from / BITS; w <= to / BITS; ++w) {
-                    const int low = std::max(from - w * BITS, 0);
-                    const int high = std::min(to - w * BITS, BITS - 1);
-                    row[w] |= (~std::uint64_t{0} >> (BITS - 1 - high)) & (~std::uint64_t{0} << low);
+                if (first == last) {
+                    row[first] |= head & tail;
+                    continue;
                 }
+                row[first] |= head;
+                std::fill(row + first + 1, row + last, all);
+                row[last] |= tail;
             }
         };
         parts.each_near(target, mark);
@@ -1769,6 +1789,7 @@ private:
         return at == NO_PARTS ? nullptr : &parts_[static_cast<std::size_t>(at)];
     }
     CoverCells cells_;
+    std::vector<QRect> uncovered_;  // mark_covered's, kept for its capacity
     // below_key's and covered_by's, kept for their capacity
     std::vector<QRect> hidden_;
     std::vector<std::uint64_t> coverage_;
