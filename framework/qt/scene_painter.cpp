@@ -449,8 +449,11 @@ public:
                 r));
         };
         for (int row = r0; row < r1 && out.size() <= most; ++row) {
-            next_.clear();
             const std::uint64_t* line = &marks_[static_cast<std::size_t>(row) * words_];
+            if (row > r0 && same_as_above(line, c0, c1)) {
+                continue;  // its runs are the open rectangles', which go on
+            }
+            next_.clear();
             std::size_t o = 0;
             for (int c = next(line, c0, c1, Mark::Clear); c < c1;) {
                 const int start = c;
@@ -496,6 +499,30 @@ private:
             bits = mark == Mark::Set ? line[w] : ~line[w];
         }
         return std::min(w * 64 + std::countr_zero(bits), end);
+    }
+    // Whether the row's cells from `from` to before `end` are marked as
+    // those of the row above.
+    bool same_as_above(const std::uint64_t* line, int from, int end) const {
+        if (from >= end) {
+            return true;
+        }
+        const std::uint64_t* above = line - words_;
+        const int first = from / 64;
+        const int last = (end - 1) / 64;
+        const std::uint64_t all = ~std::uint64_t{0};
+        for (int w = first; w <= last; ++w) {
+            std::uint64_t cells = all;
+            if (w == first) {
+                cells &= all << (from % 64);
+            }
+            if (w == last) {
+                cells &= all >> (63 - (end - 1) % 64);
+            }
+            if (((line[w] ^ above[w]) & cells) != 0) {
+                return false;
+            }
+        }
+        return true;
     }
     // Unmarked cells of one row, and the row where their rectangle starts.
     struct Run {
