@@ -284,28 +284,45 @@ void hash_shown(Hasher& h, const Primitive& p, const Scene& scene, Point by = {}
     }
 }
 
-// What a primitive shows relative to the scroll layers it lies in, its
-// clips each relative to the layers around it: content that a layer's
-// scroll only moved keeps its key. `shifts` holds how far each mask's
-// content is moved.
-std::uint64_t content_key(const Primitive& p, const Scene& scene, std::span<const Point> shifts) {
-    Hasher h;
-    h.add(p.kind.index());
-    const Point origin = shifts[p.mask];
-    std::visit([&](const auto& kind) { hash_into(h, kind, Point{-origin.x, -origin.y}); }, p.kind);
-    for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
+// What each mask's clips show relative to the scroll layers around them,
+// the mask's own first and those around it after: a primitive's key holds
+// its mask's, so that each clip is hashed once a frame, not once for each
+// primitive inside it. `shifts` holds how far each mask's content is moved
+// (a mask comes after the mask around it).
+void clip_keys(const Scene& scene, std::span<const Point> shifts,
+               std::vector<std::uint64_t>& keys) {
+    keys.resize(scene.masks.size());
+    for (std::size_t m = 0; m < scene.masks.size(); ++m) {
+        if (m == 0) {
+            keys[m] = Hasher().value();
+            continue;
+        }
         const ContentMask& mask = scene.masks[m];
         const Point around = shifts[mask.parent];
+        Hasher h;
         // A square clip that cuts nothing from the one around it is no clip
         // (a fixed view's clip inside a layer would not move with it).
         if (mask.layer == 0 && !mask.radii.any() &&
             mask.bounds == scene.masks[mask.parent].bounds) {
             h.add(std::uint8_t{0xc1});
-            continue;
+        } else {
+            h.add(mask.own.translated({-around.x, -around.y})).add(mask.radii).add(mask.layer);
         }
-        h.add(mask.own.translated({-around.x, -around.y})).add(mask.radii).add(mask.layer);
+        keys[m] = h.add(keys[mask.parent]).value();
     }
-    return h.value();
+}
+
+// What a primitive shows relative to the scroll layers it lies in, its
+// clips each relative to the layers around it (clip_keys()): content that
+// a layer's scroll only moved keeps its key. `shifts` holds how far each
+// mask's content is moved.
+std::uint64_t content_key(const Primitive& p, std::span<const Point> shifts,
+                          std::span<const std::uint64_t> clips) {
+    Hasher h;
+    h.add(p.kind.index());
+    const Point origin = shifts[p.mask];
+    std::visit([&](const auto& kind) { hash_into(h, kind, Point{-origin.x, -origin.y}); }, p.kind);
+    return h.add(clips[p.mask]).value();
 }
 
 // How far each mask's content is moved by the scroll layers it lies in
@@ -2058,12 +2075,13 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode, qreal scale) {
     std::vector<Footprint>& last = previous_;
     std::vector<Footprint>& next = last_;
     content_shifts(scene, shifts_);
+    clip_keys(scene, shifts_, clip_keys_);
     outer_layers(scene, outer_);
     layers_of(scene, outer_, layers_);
     next.resize(scene.primitives.size());
     for (std::size_t i = 0; i < next.size(); ++i) {
         const Primitive& primitive = scene.primitives[i];
-        next[i].key = content_key(primitive, scene, shifts_);
+        next[i].key = content_key(primitive, shifts_, clip_keys_);
         next[i].layer = outer_[primitive.mask];
     }
     footprints_ready_ = true;
