@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -554,6 +555,66 @@ private:
     std::vector<Run> open_, next_;
 };
 
+// The largest opaque areas met so far, a few of them. Whether one holds a
+// rectangle is asked of every primitive: their edges lie side by side, all
+// asked at once, with no branch.
+class LargestCovers {
+public:
+    LargestCovers() {
+        lefts_.fill(INT_MAX);  // holds nothing
+        tops_.fill(INT_MAX);
+        rights_.fill(INT_MIN);
+        bottoms_.fill(INT_MIN);
+    }
+
+    // Whether one of them holds `r`, which is not empty.
+    bool hold(const QRect& r) const {
+        unsigned held = 0;
+        for (std::size_t k = 0; k < KEPT; ++k) {
+            held |= static_cast<unsigned>(lefts_[k] <= r.left()) &
+                    static_cast<unsigned>(tops_[k] <= r.top()) &
+                    static_cast<unsigned>(rights_[k] >= r.right()) &
+                    static_cast<unsigned>(bottoms_[k] >= r.bottom());
+        }
+        return held != 0;
+    }
+
+    // Keeps an area that is not empty while there is room, and then in
+    // place of the smallest kept (the first of equal ones) when larger.
+    void offer(const QRect& r) {
+        if (used_ < KEPT) {
+            put(used_++, r);
+            if (used_ == KEPT) {
+                smallest_ = smallest();
+            }
+        } else if (size_of(rects_[smallest_]) < size_of(r)) {
+            put(smallest_, r);
+            smallest_ = smallest();
+        }
+    }
+
+private:
+    static constexpr std::size_t KEPT = 8;
+    static double size_of(const QRect& r) { return static_cast<double>(r.width()) * r.height(); }
+    std::size_t smallest() const {
+        return static_cast<std::size_t>(
+            std::ranges::min_element(rects_, {}, [](const QRect& r) { return size_of(r); }) -
+            rects_.begin());
+    }
+    void put(std::size_t k, const QRect& r) {
+        rects_[k] = r;
+        lefts_[k] = r.left();
+        tops_[k] = r.top();
+        rights_[k] = r.right();
+        bottoms_[k] = r.bottom();
+    }
+
+    std::array<QRect, KEPT> rects_;
+    std::array<int, KEPT> lefts_, tops_, rights_, bottoms_;
+    std::size_t used_ = 0;
+    std::size_t smallest_ = 0;  // once all are used
+};
+
 // Items listed by bucket, each list in the items' order.
 class Buckets {
 public:
@@ -812,16 +873,7 @@ private:
         cells_.reset(pass, std::max(static_cast<int>(std::ceil(4 * scale_)), 1));
         // A few of the largest opaque areas, exact to the pixel, take what
         // lies under them before the cells are asked.
-        constexpr std::size_t kept = 8;
-        QRect covers[kept];
-        std::size_t used = 0;
-        QRect* smallest = nullptr;  // of the covers, once all are used
-        auto size_of = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
-        auto smallest_of = [&](QRect(&all)[kept]) {
-            return std::min_element(all, all + kept, [&](const QRect& a, const QRect& b) {
-                return size_of(a) < size_of(b);
-            });
-        };
+        LargestCovers covers;
         constexpr std::size_t most_parts = 1024;
         // Parts are cut on the device's pixels: a painter that scales or
         // moves the scene itself (rather than by its device's pixel ratio)
@@ -832,8 +884,7 @@ private:
             if (shown.isEmpty()) {
                 continue;
             }
-            if (std::any_of(covers, covers + used,
-                            [&](const QRect& c) { return encloses(c, shown); })) {
+            if (covers.hold(shown)) {
                 covered_[i] = true;
                 continue;
             }
@@ -870,15 +921,7 @@ private:
             if (cover == region_bounds_) {
                 pass_covered_ = true;
             }
-            if (used < kept) {
-                covers[used++] = cover;
-                if (used == kept) {
-                    smallest = smallest_of(covers);
-                }
-            } else if (size_of(*smallest) < size_of(cover)) {
-                *smallest = cover;
-                smallest = smallest_of(covers);
-            }
+            covers.offer(cover);
         }
     }
 
@@ -1617,11 +1660,12 @@ private:
                     hidden.push_back(whole);
                     continue;
                 }
-                for (const QRect& shown : drawn->rects) {
+                // Only the parts that may meet it: the canvas has many.
+                drawn->each_near(whole, [&](const QRect& shown) {
                     if (const QRect painted = intersection(whole, shown); !painted.isEmpty()) {
                         hidden.push_back(painted);
                     }
-                }
+                });
             }
             return true;
         });
