@@ -1824,13 +1824,17 @@ private:
         indexed_ = true;
         const QRect all = cells_of(region_bounds_);
         columns_ = static_cast<std::size_t>(all.width());
+        // Each primitive's cells found once, for the count and the fill.
+        std::vector<std::pair<std::uint32_t, QRect>>& reached = reached_;
+        reached.clear();
+        for (std::size_t i = 0; i < areas_.size(); ++i) {
+            const QRect shown = intersection(areas_[i], region_bounds_);
+            if (!shown.isEmpty()) {
+                reached.emplace_back(static_cast<std::uint32_t>(i), cells_of(shown));
+            }
+        }
         cells_below_.fill(columns_ * static_cast<std::size_t>(all.height()), [&](auto with) {
-            for (std::size_t i = 0; i < areas_.size(); ++i) {
-                const QRect shown = intersection(areas_[i], region_bounds_);
-                if (shown.isEmpty()) {
-                    continue;
-                }
-                const QRect cells = cells_of(shown);
+            for (const auto& [i, cells] : reached) {
                 for (int row = cells.top(); row <= cells.bottom(); ++row) {
                     for (int column = cells.left(); column <= cells.right(); ++column) {
                         with(static_cast<std::size_t>(row) * columns_ + column, i);
@@ -1892,6 +1896,7 @@ private:
     // cursors.
     std::size_t columns_ = 0;
     Buckets cells_below_;
+    std::vector<std::pair<std::uint32_t, QRect>> reached_;  // index_cells', for its capacity
     std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>> heads_;
     bool indexed_ = false;
 };
