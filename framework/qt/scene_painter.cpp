@@ -890,9 +890,14 @@ private:
             }
             const Primitive& primitive = scene_.primitives[i];
             const std::array<Bounds, 2> solid = solid_parts(primitive);
-            const std::array<QRect, 2> device_solid = whole_parts(solid, scale_);
+            // Most primitives have none: their parts are no pixels at any
+            // scale.
+            const bool opaque = !solid[0].empty() || !solid[1].empty();
+            const std::array<QRect, 2> device_solid =
+                opaque ? whole_parts(solid, scale_) : std::array<QRect, 2>{};
             // At scale one the device's pixels are the scene's.
-            const QRect largest = opaque_area(scale_ == 1 ? device_solid : whole_parts(solid, 1));
+            const QRect largest =
+                !opaque ? QRect() : opaque_area(scale_ == 1 ? device_solid : whole_parts(solid, 1));
             const QRect cover = largest.isEmpty() ? QRect() : intersection(largest, region_bounds_);
             if (in_device_pixels && drawn_in_parts(primitive, cover, shown)) {
                 const QRect device = intersection(device_pixels(shown), pass);
