@@ -1510,11 +1510,12 @@ private:
         h.add(run.color).add(run.width).add(place.fraction.x()).add(place.fraction.y());
         h.add(scale_);
         const QImage* kept = nullptr;
-        if (const std::optional<Hsla> backdrop = backdrop_of(place.rect())) {
+        const Below below = below_of(place);
+        if (const std::optional<Hsla> backdrop = below.backdrop) {
             h.add(*backdrop);
             kept = kept_run(h.value(), [&] { return run_over_colour(run, place, *backdrop); });
-        } else if (std::optional<std::uint64_t> below = below_key(place)) {
-            h.add(std::uint8_t{1}).add(*below);
+        } else if (below.key) {
+            h.add(std::uint8_t{1}).add(*below.key);
             kept = kept_run(h.value(), [&] { return run_over_target(run, place); });
         }
         if (kept != nullptr) {
@@ -1621,15 +1622,23 @@ private:
         return after;
     }
 
-    // A key of what the primitives painted before the current one put under
-    // the run's place, relative to that place, so that it holds wherever
-    // whole device pixels move them all; none when it cannot be told (a
-    // path below, which is hashed where it lies, the place outside the
-    // pass, or too much below).
-    std::optional<std::uint64_t> below_key(const RunPlace& place) {
+    // What lies under a run's place: the colour of the opaque box there
+    // (backdrop_of()), or else a key of what the primitives painted before
+    // the current one put under it, relative to that place, so that it
+    // holds wherever whole device pixels move them all; no key when it
+    // cannot be told (a path below, which is hashed where it lies, the
+    // place outside the pass, or too much below).
+    struct Below {
+        std::optional<Hsla> backdrop;
+        std::optional<std::uint64_t> key;
+    };
+    // One walk down for both: the backdrop is the first primitive below
+    // that is not text, which the key's walk meets first too.
+    Below below_of(const RunPlace& place) {
         const QRect rect = place.rect();
         if (!encloses(region_bounds_, rect)) {
-            return std::nullopt;  // the target outside the pass is last frame's
+            // The target outside the pass is last frame's.
+            return {backdrop_of(rect), std::nullopt};
         }
         const Point by{static_cast<float>(-place.at.x()), static_cast<float>(-place.at.y())};
         const QRectF logical(place.at, QSizeF(place.size) / scale_);
@@ -1643,15 +1652,26 @@ private:
         std::vector<QRect>& hidden = hidden_;
         hidden.clear();
         const QRect rect_pixels = device_pixels(rect);
+        std::optional<Hsla> backdrop;
+        bool only_text_yet = true;
         const bool looked = each_below(rect, [&](std::size_t j) {
             const Primitive& below = scene_.primitives[j];
+            std::optional<bool> box;  // whether it shows its background alone over the place
+            if (only_text_yet && !std::holds_alternative<GlyphRun>(below.kind)) {
+                only_text_yet = false;
+                box = shows_background_over(below, rect);
+                if (*box) {
+                    backdrop = std::get<Quad>(below.kind).background;
+                    return false;
+                }
+            }
             if (!painted_under(j, rect, hidden) ||
                 std::holds_alternative<PathPrimitive>(below.kind)) {
                 base = Base::Unknown;
                 return false;
             }
             hash_shown(h, below, scene_, by, &within);
-            if (shows_background_over(below, rect)) {
+            if (box.has_value() ? *box : shows_background_over(below, rect)) {
                 base = Base::Box;  // nothing under it shows
                 return false;
             }
@@ -1674,12 +1694,15 @@ private:
             }
             return true;
         });
+        if (backdrop) {
+            return {backdrop, std::nullopt};
+        }
         // Down to the pass's cleared pixels, unless an opaque box stood for
         // them.
         if (!looked || base == Base::Unknown || (base == Base::Cleared && pass_covered_)) {
-            return std::nullopt;
+            return {};
         }
-        return h.value();
+        return {std::nullopt, h.value()};
     }
 
     // Whether an opaque box shows its background alone over all of the
@@ -1887,7 +1910,7 @@ private:
     }
     CoverCells cells_;
     std::vector<QRect> uncovered_;  // mark_covered's, kept for its capacity
-    // below_key's and covered_by's, kept for their capacity
+    // below_of's and covered_by's, kept for their capacity
     std::vector<QRect> hidden_;
     std::vector<std::uint64_t> coverage_;
     bool pass_covered_ = false;
