@@ -941,19 +941,31 @@ private:
 
     // The painter's clip follows only when it draws (qt()): what is written
     // straight into the pixels is cut by pixel_clip_.
+    // Each mask's is found once a pass: primitives go from one mask to
+    // another and back (a clip's tile, its label).
     void use_mask(std::uint32_t mask) {
         if (mask == mask_) {
             return;
         }
         mask_ = mask;
-        pixel_clip_.reset();
+        if (pixel_clips_.empty()) {
+            pixel_clips_.resize(scene_.masks.size());
+        }
+        std::optional<std::optional<QRect>>& known = pixel_clips_[mask];
+        if (!known) {
+            known = pixel_clip_of(mask);
+        }
+        pixel_clip_ = *known;
+    }
+
+    std::optional<QRect> pixel_clip_of(std::uint32_t mask) const {
         const QRectF cut = mask_cut(mask);
         for (std::uint32_t m = mask; m != 0; m = scene_.masks[m].parent) {
             if (rounded_inside(scene_.masks[m], cut)) {
-                return;  // a curve cuts it: only the painter can
+                return std::nullopt;  // a curve cuts it: only the painter can
             }
         }
-        pixel_clip_ = clip_pixels(cut);
+        return clip_pixels(cut);
     }
 
     // The device pixels a clip of `cut` keeps: Qt rounds a rectangle's
@@ -1002,17 +1014,20 @@ private:
             return std::nullopt;
         }
         const QRectF d(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
-        auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-3; };
-        if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) || !whole(d.bottom())) {
-            return std::nullopt;
+        // Each edge rounded once: to tell whether it is whole, and where.
+        const long edges[4] = {std::lround(d.left()), std::lround(d.top()), std::lround(d.right()),
+                               std::lround(d.bottom())};
+        const qreal exact[4] = {d.left(), d.top(), d.right(), d.bottom()};
+        for (int k = 0; k < 4; ++k) {
+            if (!(std::abs(exact[k] - static_cast<qreal>(edges[k])) < 1e-3)) {
+                return std::nullopt;
+            }
         }
         if (d.isEmpty()) {
             return QRect();
         }
-        return QRect(
-            QPoint(static_cast<int>(std::lround(d.left())), static_cast<int>(std::lround(d.top()))),
-            QPoint(static_cast<int>(std::lround(d.right())) - 1,
-                   static_cast<int>(std::lround(d.bottom())) - 1));
+        return QRect(QPoint(static_cast<int>(edges[0]), static_cast<int>(edges[1])),
+                     QPoint(static_cast<int>(edges[2]) - 1, static_cast<int>(edges[3]) - 1));
     }
 
     // A rectangle in an opaque colour: written straight into the pixels
@@ -1920,6 +1935,7 @@ private:
     // the current mask's clip in its device pixels when it is a rectangle.
     std::optional<PixelTarget> pixels_;
     std::optional<QRect> pixel_clip_;
+    std::vector<std::optional<std::optional<QRect>>> pixel_clips_;  // by mask, once asked
     // What lies in each cell of the pass (index_cells), and the walk's
     // cursors.
     std::size_t columns_ = 0;
