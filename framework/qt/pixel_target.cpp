@@ -54,7 +54,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over_eight(__m256i
 // Eight at a time: eight opaque pixels are a copy, eight empty ones leave
 // `to` as it is, and only others read it. The last few go by masked loads
 // and stores.
-__attribute__((target("avx2"))) void source_over_avx2(QRgb* to, const QRgb* from, int count) {
+__attribute__((target("avx2"), always_inline)) inline void source_over_avx2(QRgb* to,
+                                                                            const QRgb* from,
+                                                                            int count) {
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -82,18 +84,28 @@ __attribute__((target("avx2"))) void source_over_avx2(QRgb* to, const QRgb* from
     }
 }
 
+// Rows of premultiplied pixels laid over others, all in one call: a call
+// per row costs as much as a short row's pixels.
+__attribute__((target("avx2"))) void source_over_rows_avx2(uchar* to, qsizetype to_stride,
+                                                           const uchar* from, qsizetype from_stride,
+                                                           int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        source_over_avx2(reinterpret_cast<QRgb*>(to + y * to_stride),
+                         reinterpret_cast<const QRgb*>(from + y * from_stride), width);
+    }
+}
+
+void source_over_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qsizetype from_stride,
+                           int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        source_over_each(reinterpret_cast<QRgb*>(to + y * to_stride),
+                         reinterpret_cast<const QRgb*>(from + y * from_stride), width);
+    }
+}
+
 bool has_avx2() {
     static const bool AVAILABLE = __builtin_cpu_supports("avx2") != 0;
     return AVAILABLE;
-}
-
-// Premultiplied pixels laid over others.
-void source_over(QRgb* to, const QRgb* from, int count) {
-    if (has_avx2()) {
-        source_over_avx2(to, from, count);
-    } else {
-        source_over_each(to, from, count);
-    }
 }
 
 // Each row in one go, with no call per row: the canvas's gaps between
@@ -141,7 +153,7 @@ std::optional<PixelTarget> PixelTarget::of(QPainter& painter) {
 }
 
 void PixelTarget::fill(const QRect& area, QRgb opaque, const QRect& clip) {
-    const QRect shown = area.intersected(clip).intersected(bounds_);
+    const QRect shown = intersection(intersection(area, clip), bounds_);
     if (shown.isEmpty()) {
         return;
     }
@@ -155,22 +167,29 @@ void PixelTarget::fill(const QRect& area, QRgb opaque, const QRect& clip) {
 }
 
 void PixelTarget::draw(QPoint at, const QImage& source, const QRect& from, const QRect& clip) {
-    const QRect taken = from.intersected(source.rect());
+    const QRect taken = intersection(from, source.rect());
     const QPoint shift = at - from.topLeft();
-    const QRect shown = taken.translated(shift).intersected(clip).intersected(bounds_);
+    const QRect shown = intersection(intersection(taken.translated(shift), clip), bounds_);
     if (shown.isEmpty()) {
         return;
     }
-    const bool opaque = source.format() == QImage::Format_RGB32;
-    for (int y = shown.top(); y <= shown.bottom(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(y - shift.y()));
-        const QRgb* start = pixels + (shown.left() - shift.x());
-        QRgb* to = line(y) + shown.left();
-        if (opaque) {
-            std::memcpy(to, start, static_cast<std::size_t>(shown.width()) * sizeof(QRgb));
-        } else {
-            source_over(to, start, shown.width());
+    // The source's rows by its stride: a call per row would cost as much
+    // as copying a short one.
+    const qsizetype source_stride = source.bytesPerLine();
+    const uchar* from_row = source.constBits() + (shown.top() - shift.y()) * source_stride +
+                            (shown.left() - shift.x()) * static_cast<qsizetype>(sizeof(QRgb));
+    auto* to_row = reinterpret_cast<uchar*>(line(shown.top()) + shown.left());
+    if (source.format() == QImage::Format_RGB32) {
+        const std::size_t bytes = static_cast<std::size_t>(shown.width()) * sizeof(QRgb);
+        for (int y = 0; y < shown.height(); ++y) {
+            std::memcpy(to_row + y * stride_, from_row + y * source_stride, bytes);
         }
+    } else if (has_avx2()) {
+        source_over_rows_avx2(to_row, stride_, from_row, source_stride, shown.width(),
+                              shown.height());
+    } else {
+        source_over_rows_each(to_row, stride_, from_row, source_stride, shown.width(),
+                              shown.height());
     }
 }
 

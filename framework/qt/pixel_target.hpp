@@ -8,9 +8,43 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <algorithm>
 #include <optional>
 
 namespace fw::qt {
+
+// QRect's intersection and its tests, inline where both rectangles hold
+// pixels: Qt's own are out of line, and the replay asks them of every
+// primitive, some many times. Null, empty and inside-out ones go to Qt's,
+// so the answers are always Qt's.
+inline QRect intersection(const QRect& a, const QRect& b) {
+    if (a.isEmpty() || b.isEmpty()) {
+        return a & b;
+    }
+    const int left = std::max(a.left(), b.left());
+    const int right = std::min(a.right(), b.right());
+    const int top = std::max(a.top(), b.top());
+    const int bottom = std::min(a.bottom(), b.bottom());
+    return left > right || top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Whether `inner` lies inside `outer` (QRect::contains).
+inline bool encloses(const QRect& outer, const QRect& inner) {
+    if (outer.isEmpty() || inner.isEmpty()) {
+        return outer.contains(inner);
+    }
+    return inner.left() >= outer.left() && inner.right() <= outer.right() &&
+           inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
+}
+
+// Whether the rectangles share a pixel (QRect::intersects).
+inline bool overlaps(const QRect& a, const QRect& b) {
+    if (a.isEmpty() || b.isEmpty()) {
+        return a.intersects(b);
+    }
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+}
 
 class PixelTarget {
 public:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -284,28 +285,45 @@ void hash_shown(Hasher& h, const Primitive& p, const Scene& scene, Point by = {}
     }
 }
 
-// What a primitive shows relative to the scroll layers it lies in, its
-// clips each relative to the layers around it: content that a layer's
-// scroll only moved keeps its key. `shifts` holds how far each mask's
-// content is moved.
-std::uint64_t content_key(const Primitive& p, const Scene& scene, std::span<const Point> shifts) {
-    Hasher h;
-    h.add(p.kind.index());
-    const Point origin = shifts[p.mask];
-    std::visit([&](const auto& kind) { hash_into(h, kind, Point{-origin.x, -origin.y}); }, p.kind);
-    for (std::uint32_t m = p.mask; m != 0; m = scene.masks[m].parent) {
+// What each mask's clips show relative to the scroll layers around them,
+// the mask's own first and those around it after: a primitive's key holds
+// its mask's, so that each clip is hashed once a frame, not once for each
+// primitive inside it. `shifts` holds how far each mask's content is moved
+// (a mask comes after the mask around it).
+void clip_keys(const Scene& scene, std::span<const Point> shifts,
+               std::vector<std::uint64_t>& keys) {
+    keys.resize(scene.masks.size());
+    for (std::size_t m = 0; m < scene.masks.size(); ++m) {
+        if (m == 0) {
+            keys[m] = Hasher().value();
+            continue;
+        }
         const ContentMask& mask = scene.masks[m];
         const Point around = shifts[mask.parent];
+        Hasher h;
         // A square clip that cuts nothing from the one around it is no clip
         // (a fixed view's clip inside a layer would not move with it).
         if (mask.layer == 0 && !mask.radii.any() &&
             mask.bounds == scene.masks[mask.parent].bounds) {
             h.add(std::uint8_t{0xc1});
-            continue;
+        } else {
+            h.add(mask.own.translated({-around.x, -around.y})).add(mask.radii).add(mask.layer);
         }
-        h.add(mask.own.translated({-around.x, -around.y})).add(mask.radii).add(mask.layer);
+        keys[m] = h.add(keys[mask.parent]).value();
     }
-    return h.value();
+}
+
+// What a primitive shows relative to the scroll layers it lies in, its
+// clips each relative to the layers around it (clip_keys()): content that
+// a layer's scroll only moved keeps its key. `shifts` holds how far each
+// mask's content is moved.
+std::uint64_t content_key(const Primitive& p, std::span<const Point> shifts,
+                          std::span<const std::uint64_t> clips) {
+    Hasher h;
+    h.add(p.kind.index());
+    const Point origin = shifts[p.mask];
+    std::visit([&](const auto& kind) { hash_into(h, kind, Point{-origin.x, -origin.y}); }, p.kind);
+    return h.add(clips[p.mask]).value();
 }
 
 // How far each mask's content is moved by the scroll layers it lies in
@@ -443,13 +461,17 @@ public:
         const int r0 = std::max(floor_div(r.top(), cell_) - top_, 0);
         const int r1 = std::min(floor_div(r.bottom(), cell_) - top_ + 1, rows_);
         auto close = [&](const Run& run, int end_row) {
-            out.push_back(QRect(QPoint((left_ + run.c0) * cell_, (top_ + run.row) * cell_),
-                                QPoint((left_ + run.c1) * cell_ - 1, (top_ + end_row) * cell_ - 1))
-                              .intersected(r));
+            out.push_back(intersection(
+                QRect(QPoint((left_ + run.c0) * cell_, (top_ + run.row) * cell_),
+                      QPoint((left_ + run.c1) * cell_ - 1, (top_ + end_row) * cell_ - 1)),
+                r));
         };
         for (int row = r0; row < r1 && out.size() <= most; ++row) {
-            next_.clear();
             const std::uint64_t* line = &marks_[static_cast<std::size_t>(row) * words_];
+            if (row > r0 && same_as_above(line, c0, c1)) {
+                continue;  // its runs are the open rectangles', which go on
+            }
+            next_.clear();
             std::size_t o = 0;
             for (int c = next(line, c0, c1, Mark::Clear); c < c1;) {
                 const int start = c;
@@ -496,6 +518,30 @@ private:
         }
         return std::min(w * 64 + std::countr_zero(bits), end);
     }
+    // Whether the row's cells from `from` to before `end` are marked as
+    // those of the row above.
+    bool same_as_above(const std::uint64_t* line, int from, int end) const {
+        if (from >= end) {
+            return true;
+        }
+        const std::uint64_t* above = line - words_;
+        const int first = from / 64;
+        const int last = (end - 1) / 64;
+        const std::uint64_t all = ~std::uint64_t{0};
+        for (int w = first; w <= last; ++w) {
+            std::uint64_t cells = all;
+            if (w == first) {
+                cells &= all << (from % 64);
+            }
+            if (w == last) {
+                cells &= all >> (63 - (end - 1) % 64);
+            }
+            if (((line[w] ^ above[w]) & cells) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Unmarked cells of one row, and the row where their rectangle starts.
     struct Run {
         int c0, c1, row;
@@ -507,6 +553,66 @@ private:
     int words_ = 0;  // of a row
     std::vector<std::uint64_t> marks_;
     std::vector<Run> open_, next_;
+};
+
+// The largest opaque areas met so far, a few of them. Whether one holds a
+// rectangle is asked of every primitive: their edges lie side by side, all
+// asked at once, with no branch.
+class LargestCovers {
+public:
+    LargestCovers() {
+        lefts_.fill(INT_MAX);  // holds nothing
+        tops_.fill(INT_MAX);
+        rights_.fill(INT_MIN);
+        bottoms_.fill(INT_MIN);
+    }
+
+    // Whether one of them holds `r`, which is not empty.
+    bool hold(const QRect& r) const {
+        unsigned held = 0;
+        for (std::size_t k = 0; k < KEPT; ++k) {
+            held |= static_cast<unsigned>(lefts_[k] <= r.left()) &
+                    static_cast<unsigned>(tops_[k] <= r.top()) &
+                    static_cast<unsigned>(rights_[k] >= r.right()) &
+                    static_cast<unsigned>(bottoms_[k] >= r.bottom());
+        }
+        return held != 0;
+    }
+
+    // Keeps an area that is not empty while there is room, and then in
+    // place of the smallest kept (the first of equal ones) when larger.
+    void offer(const QRect& r) {
+        if (used_ < KEPT) {
+            put(used_++, r);
+            if (used_ == KEPT) {
+                smallest_ = smallest();
+            }
+        } else if (size_of(rects_[smallest_]) < size_of(r)) {
+            put(smallest_, r);
+            smallest_ = smallest();
+        }
+    }
+
+private:
+    static constexpr std::size_t KEPT = 8;
+    static double size_of(const QRect& r) { return static_cast<double>(r.width()) * r.height(); }
+    std::size_t smallest() const {
+        return static_cast<std::size_t>(
+            std::ranges::min_element(rects_, {}, [](const QRect& r) { return size_of(r); }) -
+            rects_.begin());
+    }
+    void put(std::size_t k, const QRect& r) {
+        rects_[k] = r;
+        lefts_[k] = r.left();
+        tops_[k] = r.top();
+        rights_[k] = r.right();
+        bottoms_[k] = r.bottom();
+    }
+
+    std::array<QRect, KEPT> rects_;
+    std::array<int, KEPT> lefts_, tops_, rights_, bottoms_;
+    std::size_t used_ = 0;
+    std::size_t smallest_ = 0;  // once all are used
 };
 
 // Items listed by bucket, each list in the items' order.
@@ -573,7 +679,7 @@ public:
         pixel_clip_ = clip_pixels(QRectF(region_bounds_));
         for (std::size_t i = 0; i < count; ++i) {
             const QRect& area = areas_[i];
-            if (area.isEmpty() || !region_bounds_.intersects(area)) {
+            if (area.isEmpty() || !overlaps(region_bounds_, area)) {
                 continue;  // wholly clipped: nothing of it would show
             }
             if (covered_[i]) {
@@ -699,12 +805,17 @@ private:
         return r > l && bottom > t ? QRect(QPoint(l, t), QPoint(r - 1, bottom - 1)) : QRect();
     }
 
+    // The whole pixels inside each solid part, scaled by `scale`.
+    static std::array<QRect, 2> whole_parts(const std::array<Bounds, 2>& solid, qreal scale) {
+        return {whole_pixels_inside(solid[0], scale), whole_pixels_inside(solid[1], scale)};
+    }
+
     // The whole pixels an opaque primitive paints over in full, inside its
-    // clip: the larger of its solid parts. Empty for anything else.
-    static QRect opaque_area(const std::array<Bounds, 2>& solid) {
+    // clip: the larger of its solid parts' (whole_parts() at scale one).
+    // Empty for anything else.
+    static QRect opaque_area(const std::array<QRect, 2>& parts) {
         QRect largest;
-        for (const Bounds& part : solid) {
-            const QRect whole = whole_pixels_inside(part, 1);
+        for (const QRect& whole : parts) {
             if (static_cast<double>(whole.width()) * whole.height() >
                 static_cast<double>(largest.width()) * largest.height()) {
                 largest = whole;
@@ -714,6 +825,9 @@ private:
     }
 
     QRect device_pixels(const QRect& logical) const {
+        if (scale_ == 1) {
+            return logical;  // what the aligned rectangle below gives, without Qt's call
+        }
         return QRectF(logical.x() * scale_, logical.y() * scale_, logical.width() * scale_,
                       logical.height() * scale_)
             .toAlignedRect();
@@ -759,37 +873,35 @@ private:
         cells_.reset(pass, std::max(static_cast<int>(std::ceil(4 * scale_)), 1));
         // A few of the largest opaque areas, exact to the pixel, take what
         // lies under them before the cells are asked.
-        constexpr std::size_t kept = 8;
-        QRect covers[kept];
-        std::size_t used = 0;
-        QRect* smallest = nullptr;  // of the covers, once all are used
-        auto size_of = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
-        auto smallest_of = [&](QRect(&all)[kept]) {
-            return std::min_element(all, all + kept, [&](const QRect& a, const QRect& b) {
-                return size_of(a) < size_of(b);
-            });
-        };
+        LargestCovers covers;
         constexpr std::size_t most_parts = 1024;
         // Parts are cut on the device's pixels: a painter that scales or
         // moves the scene itself (rather than by its device's pixel ratio)
         // would blend the seams.
         const bool in_device_pixels = painter_.worldTransform().isIdentity();
         for (std::size_t i = areas_.size(); i-- > 0;) {
-            const QRect shown = areas_[i].intersected(region_bounds_);
+            const QRect shown = intersection(areas_[i], region_bounds_);
             if (shown.isEmpty()) {
                 continue;
             }
-            if (std::any_of(covers, covers + used,
-                            [&](const QRect& c) { return c.contains(shown); })) {
+            if (covers.hold(shown)) {
                 covered_[i] = true;
                 continue;
             }
             const Primitive& primitive = scene_.primitives[i];
             const std::array<Bounds, 2> solid = solid_parts(primitive);
-            const QRect cover = opaque_area(solid).intersected(region_bounds_);
+            // Most primitives have none: their parts are no pixels at any
+            // scale.
+            const bool opaque = !solid[0].empty() || !solid[1].empty();
+            const std::array<QRect, 2> device_solid =
+                opaque ? whole_parts(solid, scale_) : std::array<QRect, 2>{};
+            // At scale one the device's pixels are the scene's.
+            const QRect largest =
+                !opaque ? QRect() : opaque_area(scale_ == 1 ? device_solid : whole_parts(solid, 1));
+            const QRect cover = largest.isEmpty() ? QRect() : intersection(largest, region_bounds_);
             if (in_device_pixels && drawn_in_parts(primitive, cover, shown)) {
-                const QRect device = device_pixels(shown).intersected(pass);
-                std::vector<QRect> parts;
+                const QRect device = intersection(device_pixels(shown), pass);
+                std::vector<QRect>& parts = uncovered_;
                 if (cells_.uncovered(device, most_parts, parts)) {
                     if (parts.empty()) {
                         covered_[i] = true;
@@ -798,12 +910,15 @@ private:
                     if (parts.size() > 1 || parts.front() != device) {
                         std::ranges::sort(parts, {}, &QRect::top);
                         parts_index_[i] = static_cast<std::int32_t>(parts_.size());
-                        parts_.emplace_back(std::move(parts));
+                        parts_.emplace_back(parts);
                     }
                 }
             }
-            for (const Bounds& part : solid) {
-                cells_.cover(whole_pixels_inside(part, scale_).intersected(pass));
+            // A square box's two parts are one.
+            for (std::size_t k = 0; k < device_solid.size(); ++k) {
+                if (!device_solid[k].isEmpty() && (k == 0 || device_solid[k] != device_solid[0])) {
+                    cells_.cover(intersection(device_solid[k], pass));
+                }
             }
             if (cover.isEmpty()) {
                 continue;
@@ -811,15 +926,7 @@ private:
             if (cover == region_bounds_) {
                 pass_covered_ = true;
             }
-            if (used < kept) {
-                covers[used++] = cover;
-                if (used == kept) {
-                    smallest = smallest_of(covers);
-                }
-            } else if (size_of(*smallest) < size_of(cover)) {
-                *smallest = cover;
-                smallest = smallest_of(covers);
-            }
+            covers.offer(cover);
         }
     }
 
@@ -834,19 +941,31 @@ private:
 
     // The painter's clip follows only when it draws (qt()): what is written
     // straight into the pixels is cut by pixel_clip_.
+    // Each mask's is found once a pass: primitives go from one mask to
+    // another and back (a clip's tile, its label).
     void use_mask(std::uint32_t mask) {
         if (mask == mask_) {
             return;
         }
         mask_ = mask;
-        pixel_clip_.reset();
+        if (pixel_clips_.empty()) {
+            pixel_clips_.resize(scene_.masks.size());
+        }
+        std::optional<std::optional<QRect>>& known = pixel_clips_[mask];
+        if (!known) {
+            known = pixel_clip_of(mask);
+        }
+        pixel_clip_ = *known;
+    }
+
+    std::optional<QRect> pixel_clip_of(std::uint32_t mask) const {
         const QRectF cut = mask_cut(mask);
         for (std::uint32_t m = mask; m != 0; m = scene_.masks[m].parent) {
             if (rounded_inside(scene_.masks[m], cut)) {
-                return;  // a curve cuts it: only the painter can
+                return std::nullopt;  // a curve cuts it: only the painter can
             }
         }
-        pixel_clip_ = clip_pixels(cut);
+        return clip_pixels(cut);
     }
 
     // The device pixels a clip of `cut` keeps: Qt rounds a rectangle's
@@ -895,17 +1014,20 @@ private:
             return std::nullopt;
         }
         const QRectF d(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
-        auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-3; };
-        if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) || !whole(d.bottom())) {
-            return std::nullopt;
+        // Each edge rounded once: to tell whether it is whole, and where.
+        const long edges[4] = {std::lround(d.left()), std::lround(d.top()), std::lround(d.right()),
+                               std::lround(d.bottom())};
+        const qreal exact[4] = {d.left(), d.top(), d.right(), d.bottom()};
+        for (int k = 0; k < 4; ++k) {
+            if (!(std::abs(exact[k] - static_cast<qreal>(edges[k])) < 1e-3)) {
+                return std::nullopt;
+            }
         }
         if (d.isEmpty()) {
             return QRect();
         }
-        return QRect(
-            QPoint(static_cast<int>(std::lround(d.left())), static_cast<int>(std::lround(d.top()))),
-            QPoint(static_cast<int>(std::lround(d.right())) - 1,
-                   static_cast<int>(std::lround(d.bottom())) - 1));
+        return QRect(QPoint(static_cast<int>(edges[0]), static_cast<int>(edges[1])),
+                     QPoint(static_cast<int>(edges[2]) - 1, static_cast<int>(edges[3]) - 1));
     }
 
     // A rectangle in an opaque colour: written straight into the pixels
@@ -981,7 +1103,7 @@ private:
         const QImage image = quad_image(quad, corner);
         const QRect extent(corner, image.size());
         for (const QRect& part : parts) {
-            const QRect shown = part.intersected(extent);
+            const QRect shown = intersection(part, extent);
             if (!shown.isEmpty()) {
                 copy(shown.topLeft(), image, shown.translated(-corner));
             }
@@ -1312,19 +1434,28 @@ private:
         std::vector<std::uint64_t>& rows = coverage_;
         rows.assign(static_cast<std::size_t>(words) * static_cast<std::size_t>(target.height()), 0);
         auto mark = [&](const QRect& r) {
-            const QRect met = r.intersected(target);
+            const QRect met = intersection(r, target);
             if (met.isEmpty()) {
                 return;
             }
             const int from = met.left() - target.left();
             const int to = met.right() - target.left();
+            // The same words of each row: the first and the last in part,
+            // those between whole.
+            const int first = from / BITS;
+            const int last = to / BITS;
+            const std::uint64_t all = ~std::uint64_t{0};
+            const std::uint64_t head = all << (from % BITS);
+            const std::uint64_t tail = all >> (BITS - 1 - to % BITS);
             for (int y = met.top() - target.top(); y <= met.bottom() - target.top(); ++y) {
                 std::uint64_t* row = rows.data() + static_cast<std::size_t>(y) * words;
-                for (int w = from / BITS; w <= to / BITS; ++w) {
-                    const int low = std::max(from - w * BITS, 0);
-                    const int high = std::min(to - w * BITS, BITS - 1);
-                    row[w] |= (~std::uint64_t{0} >> (BITS - 1 - high)) & (~std::uint64_t{0} << low);
+                if (first == last) {
+                    row[first] |= head & tail;
+                    continue;
                 }
+                row[first] |= head;
+                std::fill(row + first + 1, row + last, all);
+                row[last] |= tail;
             }
         };
         parts.each_near(target, mark);
@@ -1352,7 +1483,12 @@ private:
         QPointF fraction;  // of a device pixel, where the area starts
         QSize size;        // device pixels
         QPointF at;        // the image's top left, on a whole device pixel
-        QRect rect() const { return QRectF(at, QSizeF(size) / scale).toAlignedRect(); }
+        QRect rect() const {
+            // At scale one the place starts on a whole pixel: its aligned
+            // rectangle is itself.
+            return scale == 1 ? QRect(at.toPoint(), size)
+                              : QRectF(at, QSizeF(size) / scale).toAlignedRect();
+        }
         qreal scale;
     };
     RunPlace place_of(const GlyphRun& run) const {
@@ -1389,11 +1525,12 @@ private:
         h.add(run.color).add(run.width).add(place.fraction.x()).add(place.fraction.y());
         h.add(scale_);
         const QImage* kept = nullptr;
-        if (const std::optional<Hsla> backdrop = backdrop_of(place.rect())) {
+        const Below below = below_of(place);
+        if (const std::optional<Hsla> backdrop = below.backdrop) {
             h.add(*backdrop);
             kept = kept_run(h.value(), [&] { return run_over_colour(run, place, *backdrop); });
-        } else if (std::optional<std::uint64_t> below = below_key(place)) {
-            h.add(std::uint8_t{1}).add(*below);
+        } else if (below.key) {
+            h.add(std::uint8_t{1}).add(*below.key);
             kept = kept_run(h.value(), [&] { return run_over_target(run, place); });
         }
         if (kept != nullptr) {
@@ -1500,15 +1637,23 @@ private:
         return after;
     }
 
-    // A key of what the primitives painted before the current one put under
-    // the run's place, relative to that place, so that it holds wherever
-    // whole device pixels move them all; none when it cannot be told (a
-    // path below, which is hashed where it lies, the place outside the
-    // pass, or too much below).
-    std::optional<std::uint64_t> below_key(const RunPlace& place) {
+    // What lies under a run's place: the colour of the opaque box there
+    // (backdrop_of()), or else a key of what the primitives painted before
+    // the current one put under it, relative to that place, so that it
+    // holds wherever whole device pixels move them all; no key when it
+    // cannot be told (a path below, which is hashed where it lies, the
+    // place outside the pass, or too much below).
+    struct Below {
+        std::optional<Hsla> backdrop;
+        std::optional<std::uint64_t> key;
+    };
+    // One walk down for both: the backdrop is the first primitive below
+    // that is not text, which the key's walk meets first too.
+    Below below_of(const RunPlace& place) {
         const QRect rect = place.rect();
-        if (!region_bounds_.contains(rect)) {
-            return std::nullopt;  // the target outside the pass is last frame's
+        if (!encloses(region_bounds_, rect)) {
+            // The target outside the pass is last frame's.
+            return {backdrop_of(rect), std::nullopt};
         }
         const Point by{static_cast<float>(-place.at.x()), static_cast<float>(-place.at.y())};
         const QRectF logical(place.at, QSizeF(place.size) / scale_);
@@ -1522,21 +1667,32 @@ private:
         std::vector<QRect>& hidden = hidden_;
         hidden.clear();
         const QRect rect_pixels = device_pixels(rect);
+        std::optional<Hsla> backdrop;
+        bool only_text_yet = true;
         const bool looked = each_below(rect, [&](std::size_t j) {
             const Primitive& below = scene_.primitives[j];
+            std::optional<bool> box;  // whether it shows its background alone over the place
+            if (only_text_yet && !std::holds_alternative<GlyphRun>(below.kind)) {
+                only_text_yet = false;
+                box = shows_background_over(below, rect);
+                if (*box) {
+                    backdrop = std::get<Quad>(below.kind).background;
+                    return false;
+                }
+            }
             if (!painted_under(j, rect, hidden) ||
                 std::holds_alternative<PathPrimitive>(below.kind)) {
                 base = Base::Unknown;
                 return false;
             }
             hash_shown(h, below, scene_, by, &within);
-            if (shows_background_over(below, rect)) {
+            if (box.has_value() ? *box : shows_background_over(below, rect)) {
                 base = Base::Box;  // nothing under it shows
                 return false;
             }
             const Parts* drawn = parts_of(j);
             for (const Bounds& part : solid_parts(below)) {
-                const QRect whole = whole_pixels_inside(part, scale_).intersected(rect_pixels);
+                const QRect whole = intersection(whole_pixels_inside(part, scale_), rect_pixels);
                 if (whole.isEmpty()) {
                     continue;
                 }
@@ -1544,20 +1700,24 @@ private:
                     hidden.push_back(whole);
                     continue;
                 }
-                for (const QRect& shown : drawn->rects) {
-                    if (const QRect painted = whole.intersected(shown); !painted.isEmpty()) {
+                // Only the parts that may meet it: the canvas has many.
+                drawn->each_near(whole, [&](const QRect& shown) {
+                    if (const QRect painted = intersection(whole, shown); !painted.isEmpty()) {
                         hidden.push_back(painted);
                     }
-                }
+                });
             }
             return true;
         });
+        if (backdrop) {
+            return {backdrop, std::nullopt};
+        }
         // Down to the pass's cleared pixels, unless an opaque box stood for
         // them.
         if (!looked || base == Base::Unknown || (base == Base::Cleared && pass_covered_)) {
-            return std::nullopt;
+            return {};
         }
-        return h.value();
+        return {std::nullopt, h.value()};
     }
 
     // Whether an opaque box shows its background alone over all of the
@@ -1643,7 +1803,7 @@ private:
         // A list's rows lie between its box and its last line's text.
         constexpr std::size_t looked_at = 2048;
         index_cells();
-        const QRect shown = rect.intersected(region_bounds_);
+        const QRect shown = intersection(rect, region_bounds_);
         if (shown.isEmpty()) {
             return true;
         }
@@ -1679,7 +1839,7 @@ private:
                     --end;
                 }
             }
-            if (areas_[*next].intersects(rect) && !covered_[*next] && !visit(*next)) {
+            if (overlaps(areas_[*next], rect) && !covered_[*next] && !visit(*next)) {
                 return true;
             }
         }
@@ -1707,13 +1867,17 @@ private:
         indexed_ = true;
         const QRect all = cells_of(region_bounds_);
         columns_ = static_cast<std::size_t>(all.width());
+        // Each primitive's cells found once, for the count and the fill.
+        std::vector<std::pair<std::uint32_t, QRect>>& reached = reached_;
+        reached.clear();
+        for (std::size_t i = 0; i < areas_.size(); ++i) {
+            const QRect shown = intersection(areas_[i], region_bounds_);
+            if (!shown.isEmpty()) {
+                reached.emplace_back(static_cast<std::uint32_t>(i), cells_of(shown));
+            }
+        }
         cells_below_.fill(columns_ * static_cast<std::size_t>(all.height()), [&](auto with) {
-            for (std::size_t i = 0; i < areas_.size(); ++i) {
-                const QRect shown = areas_[i].intersected(region_bounds_);
-                if (shown.isEmpty()) {
-                    continue;
-                }
-                const QRect cells = cells_of(shown);
+            for (const auto& [i, cells] : reached) {
                 for (int row = cells.top(); row <= cells.bottom(); ++row) {
                     for (int column = cells.left(); column <= cells.right(); ++column) {
                         with(static_cast<std::size_t>(row) * columns_ + column, i);
@@ -1760,7 +1924,8 @@ private:
         return at == NO_PARTS ? nullptr : &parts_[static_cast<std::size_t>(at)];
     }
     CoverCells cells_;
-    // below_key's and covered_by's, kept for their capacity
+    std::vector<QRect> uncovered_;  // mark_covered's, kept for its capacity
+    // below_of's and covered_by's, kept for their capacity
     std::vector<QRect> hidden_;
     std::vector<std::uint64_t> coverage_;
     bool pass_covered_ = false;
@@ -1770,10 +1935,12 @@ private:
     // the current mask's clip in its device pixels when it is a rectangle.
     std::optional<PixelTarget> pixels_;
     std::optional<QRect> pixel_clip_;
+    std::vector<std::optional<std::optional<QRect>>> pixel_clips_;  // by mask, once asked
     // What lies in each cell of the pass (index_cells), and the walk's
     // cursors.
     std::size_t columns_ = 0;
     Buckets cells_below_;
+    std::vector<std::pair<std::uint32_t, QRect>> reached_;  // index_cells', for its capacity
     std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>> heads_;
     bool indexed_ = false;
 };
@@ -2001,12 +2168,13 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode, qreal scale) {
     std::vector<Footprint>& last = previous_;
     std::vector<Footprint>& next = last_;
     content_shifts(scene, shifts_);
+    clip_keys(scene, shifts_, clip_keys_);
     outer_layers(scene, outer_);
     layers_of(scene, outer_, layers_);
     next.resize(scene.primitives.size());
     for (std::size_t i = 0; i < next.size(); ++i) {
         const Primitive& primitive = scene.primitives[i];
-        next[i].key = content_key(primitive, scene, shifts_);
+        next[i].key = content_key(primitive, shifts_, clip_keys_);
         next[i].layer = outer_[primitive.mask];
     }
     footprints_ready_ = true;

@@ -129,6 +129,7 @@ private:
     std::vector<LayerMove> moves_;
     // Kept between frames for their capacity.
     std::vector<Point> shifts_;
+    std::vector<std::uint64_t> clip_keys_;
     std::vector<std::uint64_t> outer_;
     std::vector<std::uint32_t> match_;
     // Kept between frames for their capacity.

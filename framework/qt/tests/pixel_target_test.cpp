@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,33 @@ TEST(PixelTarget, NoneWhereThePainterDoesMoreThanCopy) {
         QPainter painter(c.image);
         c.set(painter);
         EXPECT_EQ(PixelTarget::of(painter).has_value(), c.expected) << c.name;
+    }
+}
+
+// Every pair of rectangles whose edges lie in a few pixels of each other,
+// null, empty and inside out among them: the answers Qt's own give.
+TEST(RectTests, AnswerAsQtsOwn) {
+    std::vector<QRect> rects;
+    for (int left = -1; left <= 2; ++left) {
+        for (int right = -2; right <= 2; ++right) {
+            for (int top = 0; top <= 2; ++top) {
+                for (int bottom = -1; bottom <= 3; ++bottom) {
+                    rects.emplace_back(QPoint(left, top), QPoint(right, bottom));
+                }
+            }
+        }
+    }
+    auto corners = [](const QRect& r) {
+        return std::to_string(r.left()) + "," + std::to_string(r.top()) + " to " +
+               std::to_string(r.right()) + "," + std::to_string(r.bottom());
+    };
+    for (const QRect& a : rects) {
+        for (const QRect& b : rects) {
+            const std::string pair = corners(a) + " and " + corners(b);
+            ASSERT_EQ(intersection(a, b), a & b) << pair;
+            ASSERT_EQ(encloses(a, b), a.contains(b)) << pair;
+            ASSERT_EQ(overlaps(a, b), a.intersects(b)) << pair;
+        }
     }
 }
 
