@@ -38,7 +38,7 @@ std::optional<Point> position_of(const InputEvent& event) {
 }
 
 template <class E, class L>
-void run_phased(std::vector<L>& listeners, const E& event, DispatchPhase phase, Window& window,
+void run_phased(FrameVector<L>& listeners, const E& event, DispatchPhase phase, Window& window,
                 App& app) {
     for (auto& l : listeners) {
         if (l.phase != phase) {

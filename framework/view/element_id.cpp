@@ -49,12 +49,28 @@ std::string path_text(const ElementPath& path) {
     return text;
 }
 
+namespace {
+
+std::size_t mixed(std::size_t h, const ElementId& id) {
+    return h ^ (id.hash() + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+}  // namespace
+
 std::size_t ElementPathHash::operator()(const ElementPath& path) const {
     std::size_t h = path.size();
     for (const ElementId& id : path) {
-        h ^= id.hash() + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h = mixed(h, id);
     }
     return h;
+}
+
+std::size_t ElementPathHash::of_child(const ElementPath& parent, const ElementId& id) {
+    std::size_t h = parent.size() + 1;
+    for (const ElementId& above : parent) {
+        h = mixed(h, above);
+    }
+    return mixed(h, id);
 }
 
 PathFingerprint PathFingerprint::of(const ElementPath& path) {

@@ -43,6 +43,8 @@ std::string path_text(const ElementPath& path);
 
 struct ElementPathHash {
     std::size_t operator()(const ElementPath& path) const;
+    // As of the path `parent` with `id` below it, without making it.
+    static std::size_t of_child(const ElementPath& parent, const ElementId& id);
 };
 
 // Two independent 64-bit hashes of a path: paths with the same fingerprint

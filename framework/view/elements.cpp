@@ -75,7 +75,7 @@ LayoutId Text::request_layout(Window& window, App&) {
     descent_ = shaped.descent;
     breaks_ = text_.find('\n') != std::string::npos;
     if (style_.white_space == WhiteSpace::NoWrap && style_.overflow == TextOverflow::Ellipsis) {
-        ellipsis_width_ = texts.line_width(TextSystem::ELLIPSIS, style_);
+        ellipsis_width_ = texts.ellipsis_width(style_);
     }
     layout_ = frame_of(window).layout().add_leaf(
         LEAF_STYLE,

@@ -64,22 +64,26 @@ struct ActionListener {
     Fn<void(const Action&, Window&, App&)> listener;
 };
 
+// Listeners live as long as their element: in its frame's arena.
+template <class T>
+using FrameVector = std::vector<T, FrameAllocator<T>>;
+
 // What makes an element interactive: its listeners, focus, key context,
 // state-style layers and hit-testing options. A div has one only once a
 // setter asks for it.
 struct Interactivity {
     static constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
 
-    std::vector<ButtonListener<MouseDownEvent>> mouse_down;
-    std::vector<ButtonListener<MouseUpEvent>> mouse_up;
-    std::vector<PhasedListener<MouseMoveEvent>> mouse_move;
-    std::vector<PhasedListener<ScrollWheelEvent>> scroll_wheel;
-    std::vector<PhasedListener<PinchEvent>> pinch;
-    std::vector<Fn<void(const ClickEvent&, Window&, App&)>> click;
+    FrameVector<ButtonListener<MouseDownEvent>> mouse_down;
+    FrameVector<ButtonListener<MouseUpEvent>> mouse_up;
+    FrameVector<PhasedListener<MouseMoveEvent>> mouse_move;
+    FrameVector<PhasedListener<ScrollWheelEvent>> scroll_wheel;
+    FrameVector<PhasedListener<PinchEvent>> pinch;
+    FrameVector<Fn<void(const ClickEvent&, Window&, App&)>> click;
     Fn<void(bool hovered, Window&, App&)> hover_listener;
-    std::vector<PhasedListener<KeyDownEvent>> key_down;
-    std::vector<PhasedListener<KeyUpEvent>> key_up;
-    std::vector<ActionListener> actions;
+    FrameVector<PhasedListener<KeyDownEvent>> key_down;
+    FrameVector<PhasedListener<KeyUpEvent>> key_up;
+    FrameVector<ActionListener> actions;
     // While focused: the text a key produces (step 4 of the key order) or an
     // input method commits.
     Fn<void(const std::string&, Window&, App&)> text_input;
@@ -88,7 +92,7 @@ struct Interactivity {
     // The focus it tracks went elsewhere, or nowhere.
     Fn<void(Window&, App&)> focus_lost;
     Fn<void(const std::vector<std::filesystem::path>&, Point, Window&, App&)> drop_paths;
-    std::vector<DropListener> drops;  // values dragged inside the window
+    FrameVector<DropListener> drops;  // values dragged inside the window
     StyleLayerFn drag_over_style;     // while local files hover over it
 
     StyleLayerFn hover_style;

@@ -86,21 +86,20 @@ struct LayoutEngine::Scratch {
     std::vector<Line> lines;
 };
 
-// Lends a flex container item lists whose memory earlier containers left.
+// Lends a flex container the item lists of its depth, whose memory
+// earlier containers left.
 class LayoutEngine::ScratchLease {
 public:
     explicit ScratchLease(LayoutEngine& engine) : engine_(engine) {
-        if (engine_.spare_scratch_.empty()) {
-            scratch_ = std::make_unique<Scratch>();
-        } else {
-            scratch_ = std::move(engine_.spare_scratch_.back());
-            engine_.spare_scratch_.pop_back();
+        if (engine_.scratch_depth_ == engine_.scratch_.size()) {
+            engine_.scratch_.push_back(std::make_unique<Scratch>());
         }
+        scratch_ = engine_.scratch_[engine_.scratch_depth_++].get();
     }
     ~ScratchLease() {
         scratch_->items.clear();
         scratch_->lines.clear();
-        engine_.spare_scratch_.push_back(std::move(scratch_));
+        --engine_.scratch_depth_;
     }
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
@@ -108,7 +107,7 @@ public:
 
 private:
     LayoutEngine& engine_;
-    std::unique_ptr<Scratch> scratch_;
+    Scratch* scratch_;
 };
 
 LayoutEngine::LayoutEngine() = default;
@@ -123,8 +122,13 @@ void LayoutEngine::clear() {
 LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> kids) {
     auto first = static_cast<std::uint32_t>(children_.size());
     children_.insert(children_.end(), kids.begin(), kids.end());
+    const bool has_out_of_flow = std::ranges::any_of(kids, [&](LayoutId kid) {
+        const Style& ks = *nodes_[kid].style;
+        return out_of_flow(ks.position) && ks.display != Display::None;
+    });
     nodes_.push_back(
         Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}, 0, {}, 0});
+    nodes_.back().has_out_of_flow = has_out_of_flow;
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -250,7 +254,9 @@ Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
         size = flex(id, in, pad, arrange);
     }
     if (arrange) {
-        place_absolute(id, size);
+        if (nodes_[id].has_out_of_flow) {
+            place_absolute(id, size);
+        }
     } else {
         nodes_[id].cache[nodes_[id].next_cache] = CacheEntry{in, size};
         nodes_[id].next_cache = (nodes_[id].next_cache + 1) % nodes_[id].cache.size();
@@ -868,7 +874,6 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         {s.border_widths.left, s.border_widths.top},
         {std::max(size.width - s.border_widths.left - s.border_widths.right, 0.0f),
          std::max(size.height - s.border_widths.top - s.border_widths.bottom, 0.0f)}};
-    const Edges<float> pad = padding_and_border(s, std::nullopt);
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
         if (!out_of_flow(cs.position) || cs.display == Display::None) {
@@ -912,12 +917,14 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         *w = clamp_size(*w, resolve(rare.min_width, cb_w), resolve(rare.max_width, cb_w));
         *h = clamp_size(*h, resolve(rare.min_height, cb_h), resolve(rare.max_height, cb_h));
 
+        // Where the content starts: most absolute boxes have insets and need not know.
+        auto content_start = [&] { return padding_and_border(s, std::nullopt); };
         float x = left    ? block.left() + *left + ml
                   : right ? block.right() - *right - *w - mr
-                          : pad.left + ml;
+                          : content_start().left + ml;
         float y = top      ? block.top() + *top + mt
                   : bottom ? block.bottom() - *bottom - *h - mb
-                           : pad.top + mt;
+                           : content_start().top + mt;
         Input ci{*w, *h, AvailableSpace::definite(*w), AvailableSpace::definite(*h), cb_w};
         compute_node(child, ci, true);
         nodes_[child].frame = {{x, y}, {*w, *h}};

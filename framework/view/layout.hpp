@@ -134,6 +134,8 @@ private:
         // Padding and border, once known not to depend on the parent's width.
         bool fixed_pad = false;
         bool measures_border_box = false;
+        // Whether a child is placed by its insets: most boxes have none to look for.
+        bool has_out_of_flow = false;
         Edges<float> pad{};
     };
     struct Item;
@@ -184,8 +186,10 @@ private:
     std::vector<Node> nodes_;
     std::vector<LayoutId> children_;
     std::vector<MeasureFn> measures_;
-    // Item lists of flex containers being laid out, kept for their capacity.
-    std::vector<std::unique_ptr<Scratch>> spare_scratch_;
+    // Item lists of flex containers being laid out, one a nesting depth,
+    // kept for their capacity; those below the depth are in use.
+    std::vector<std::unique_ptr<Scratch>> scratch_;
+    std::size_t scratch_depth_ = 0;
     float rem_ = 16;
     Size viewport_;  // of the last compute(): the room of fixed boxes
     const LayoutSnapshot* replay_ = nullptr;

@@ -107,6 +107,18 @@ float TextSystem::line_width(std::string_view text, const TextStyle& style) {
     return shape_line(text, font_of(style), style.size).width;
 }
 
+float TextSystem::ellipsis_width(const TextStyle& style) {
+    const Font font = font_of(style);
+    for (const EllipsisWidth& known : ellipsis_widths_) {
+        if (known.size == style.size && known.font == font) {
+            return known.width;
+        }
+    }
+    const float width = line_width(ELLIPSIS, style);
+    ellipsis_widths_.push_back({font, style.size, width});
+    return width;
+}
+
 std::vector<TextLine> TextSystem::wrap(std::string_view text, const TextStyle& style,
                                        std::optional<float> width) {
     std::vector<TextLine> lines;
@@ -172,7 +184,7 @@ std::string TextSystem::truncate(std::string_view text, const TextStyle& style, 
     if (shaped.width <= width) {
         return std::string(text);
     }
-    float room = width - line_width(ELLIPSIS, style);
+    float room = width - ellipsis_width(style);
     std::size_t cut = 0;
     for (const ShapedLine::Boundary& boundary : shaped.boundaries) {
         if (boundary.x > room) {

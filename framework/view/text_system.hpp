@@ -61,6 +61,8 @@ public:
     void trim_cache();
     std::size_t cache_size() const { return cached_; }
     float line_width(std::string_view text, const TextStyle& style);
+    // The width of the ellipsis: every cut line asks for it, in a few styles.
+    float ellipsis_width(const TextStyle& style);
 
     // Breaks at U+0020 and "\n"; a line wider than `width` that has no space
     // stays whole. Without a width, only "\n" breaks.
@@ -109,6 +111,13 @@ private:
 
     void wrap_paragraph(std::string_view text, std::size_t offset, const TextStyle& style,
                         float width, std::vector<TextLine>& lines);
+
+    struct EllipsisWidth {
+        Font font;
+        float size;
+        float width;
+    };
+    std::vector<EllipsisWidth> ellipsis_widths_;
 
     std::vector<Slot> slots_ = std::vector<Slot>(1024);
     std::vector<Slot> spare_slots_;  // the next trim's, kept for its capacity

@@ -305,24 +305,32 @@ void WindowFrame::defer_draw(AnyElement& element, int priority) {
                          offsets_.back(), node_stack_.empty() ? 0 : node_stack_.back()});
 }
 
-WindowFrame::StateKey WindowFrame::StateKey::of(const ElementPath& parent, const ElementId& id,
+WindowFrame::StateAsk WindowFrame::StateAsk::of(const ElementPath& parent, const ElementId& id,
                                                 std::type_index type) {
+    return {parent, id, type, ElementPathHash::of_child(parent, id) ^ type.hash_code()};
+}
+
+bool WindowFrame::StateAsk::asks_for(const StateKey& key) const {
+    return key.hash == hash && key.type == type && key.path.size() == parent.size() + 1 &&
+           key.path.back() == id && std::equal(parent.begin(), parent.end(), key.path.begin());
+}
+
+WindowFrame::StateKey WindowFrame::StateAsk::key() const {
     ElementPath path;
     path.reserve(parent.size() + 1);
     path.insert(path.end(), parent.begin(), parent.end());
     path.push_back(id);
-    const std::size_t hash = ElementPathHash{}(path) ^ type.hash_code();
     return {std::move(path), type, hash};
 }
 
-WindowFrame::StateMap::value_type& WindowFrame::claim_state(StateKey key) {
-    if (auto found = next_states_.find(key); found != next_states_.end()) {
+WindowFrame::StateMap::value_type& WindowFrame::claim_state(const StateAsk& ask) {
+    if (auto found = next_states_.find(ask); found != next_states_.end()) {
         return *found;
     }
-    if (StateMap::node_type last = states_.extract(key)) {
-        return *next_states_.insert(std::move(last)).position;
+    if (auto last = states_.find(ask); last != states_.end()) {
+        return *next_states_.insert(states_.extract(last)).position;
     }
-    return *next_states_.emplace(std::move(key), nullptr).first;
+    return *next_states_.emplace(ask.key(), nullptr).first;
 }
 
 std::optional<Image> WindowFrame::svg_image(const std::string& path, std::uint32_t width,

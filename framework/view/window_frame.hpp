@@ -322,16 +322,34 @@ private:
         // in two maps and moved to a third every frame, and a path hashes
         // every name in it.
         std::size_t hash;
-        // The element `id` under `parent`.
-        static StateKey of(const ElementPath& parent, const ElementId& id, std::type_index type);
         friend bool operator==(const StateKey& a, const StateKey& b) {
             return a.hash == b.hash && a.type == b.type && a.path == b.path;
         }
     };
-    struct StateKeyHash {
-        std::size_t operator()(const StateKey& key) const { return key.hash; }
+    // A state asked for: the element `id` under `parent`, its path copied
+    // only when the state is new.
+    struct StateAsk {
+        const ElementPath& parent;
+        const ElementId& id;
+        std::type_index type;
+        std::size_t hash;
+        static StateAsk of(const ElementPath& parent, const ElementId& id, std::type_index type);
+        bool asks_for(const StateKey& key) const;
+        StateKey key() const;
     };
-    using StateMap = std::unordered_map<StateKey, std::unique_ptr<detail::AnyValue>, StateKeyHash>;
+    struct StateKeyHash {
+        using is_transparent = void;
+        std::size_t operator()(const StateKey& key) const { return key.hash; }
+        std::size_t operator()(const StateAsk& ask) const { return ask.hash; }
+    };
+    struct StateKeyEqual {
+        using is_transparent = void;
+        bool operator()(const StateKey& a, const StateKey& b) const { return a == b; }
+        bool operator()(const StateAsk& a, const StateKey& b) const { return a.asks_for(b); }
+        bool operator()(const StateKey& a, const StateAsk& b) const { return b.asks_for(a); }
+    };
+    using StateMap = std::unordered_map<StateKey, std::unique_ptr<detail::AnyValue>, StateKeyHash,
+                                        StateKeyEqual>;
     struct Deferred {
         AnyElement* element;
         int priority;
@@ -349,7 +367,7 @@ private:
 
     // The key's entry among this frame's states: the one this frame already
     // has, the last frame's moved over (its node reused), or a new empty one.
-    StateMap::value_type& claim_state(StateKey key);
+    StateMap::value_type& claim_state(const StateAsk& ask);
     // False when a reused view did not get the size it had: the frame must
     // be drawn again with every view rendered.
     bool draw_phases(App& app, AnyElement& root);
@@ -540,12 +558,12 @@ void on_mouse_event(Window& window, F f) {
 
 template <class S, class F>
 decltype(auto) WindowFrame::with_element_state(const ElementId& id, F&& f) {
-    StateKey key = StateKey::of(id_stack_, id, typeid(S));
+    const StateAsk ask = StateAsk::of(id_stack_, id, typeid(S));
     if (std::ranges::any_of(leased_states_,
-                            [&](const StateKey* leased) { return *leased == key; })) {
+                            [&](const StateKey* leased) { return ask.asks_for(*leased); })) {
         FW_FATAL("reentrant call to with_element_state for the same state type and element id");
     }
-    StateMap::value_type& entry = claim_state(std::move(key));
+    StateMap::value_type& entry = claim_state(ask);
     if (!entry.second) {
         entry.second = std::make_unique<detail::Value<std::optional<S>>>();
     }

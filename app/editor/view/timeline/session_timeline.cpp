@@ -1,6 +1,7 @@
 #include "app/editor/view/timeline/session_timeline.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -147,6 +148,13 @@ struct Painter {
     // The fades' shade, one colour for the whole picture.
     fw::Hsla fade_shade;
     std::uint32_t fade_shade_packed;
+    // The last fade in and out: a picture's clips mostly fade alike, and
+    // one lookup a frame keeps their image in the cache.
+    struct KnownFade {
+        TileKey key;
+        fw::Image image;
+    };
+    std::array<std::optional<KnownFade>, 2> known_fades;
 
     // A fade's shade: the triangle from the clip's top bar down to its
     // bottom at the clip's edge, rasterised once for its length and kept in
@@ -164,17 +172,22 @@ struct Painter {
                           .height = rows,
                           .colour = fade_shade_packed,
                           .gain = 1.0f};
-        std::optional<fw::Image> image = cache.find(key);
-        if (!image) {
-            image = fade_image(columns, rows, length * in.scale, fade_in, fade_shade);
-            (void)cache.insert(key, *image);
+        std::optional<KnownFade>& known = known_fades[fade_in ? 0 : 1];
+        if (!known || known->key != key) {
+            std::optional<fw::Image> image = cache.find(key);
+            if (!image) {
+                image = fade_image(columns, rows, length * in.scale, fade_in, fade_shade);
+                (void)cache.insert(key, *image);
+            }
+            known = KnownFade{key, *std::move(image)};
         }
+        const fw::Image& image = known->image;
         const float width = static_cast<float>(columns) / in.scale;
         const float left =
             fade_in ? on_device_grid(edge, in.scale) : on_device_grid(edge, in.scale) - width;
         const float top = on_device_grid(y + 11, in.scale);
         picture.items.emplace_back(
-            ImageItem{*image,
+            ImageItem{image,
                       {{left, top}, {width, static_cast<float>(rows) / in.scale}},
                       {{clip_left, top}, {std::max(clip_right - clip_left, 0.0f), FADE_HEIGHT}}});
     }
@@ -554,7 +567,8 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
                   .lane_ground = std::nullopt,
                   .lane_clips = {},
                   .fade_shade = fade_shade,
-                  .fade_shade_packed = packed(fade_shade)};
+                  .fade_shade_packed = packed(fade_shade),
+                  .known_fades = {}};
     const CanvasColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes NONE;
