@@ -3,6 +3,7 @@
 #include <immintrin.h>
 #include <QPaintEngine>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -103,6 +104,39 @@ void source_over_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qs
     }
 }
 
+// Each index's colour, eight at a time from a table of at most eight.
+__attribute__((target("avx2"))) void expand_rows_avx2(uchar* to, qsizetype to_stride,
+                                                      const uchar* from, qsizetype from_stride,
+                                                      int width, int height,
+                                                      const std::array<QRgb, 256>& colours) {
+    const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(to + y * to_stride);
+        const uchar* indices = from + y * from_stride;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const __m256i eight = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + x)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                                _mm256_permutevar8x32_epi32(table, eight));
+        }
+        for (; x < width; ++x) {
+            row[x] = colours[indices[x]];
+        }
+    }
+}
+
+void expand_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qsizetype from_stride,
+                      int width, int height, const std::array<QRgb, 256>& colours) {
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(to + y * to_stride);
+        const uchar* indices = from + y * from_stride;
+        for (int x = 0; x < width; ++x) {
+            row[x] = colours[indices[x]];
+        }
+    }
+}
+
 bool has_avx2() {
     static const bool AVAILABLE = __builtin_cpu_supports("avx2") != 0;
     return AVAILABLE;
@@ -132,6 +166,12 @@ void fill_each(QRgb* first, qsizetype stride_pixels, int width, int height, QRgb
 }
 
 }  // namespace
+
+bool PixelTarget::opaque_table(const QImage& source) {
+    const QList<QRgb> table = source.colorTable();
+    return table.size() <= 256 &&
+           std::ranges::all_of(table, [](QRgb colour) { return qAlpha(colour) == 255; });
+}
 
 std::optional<PixelTarget> PixelTarget::of(QPainter& painter) {
     QPaintDevice* device = painter.device();
@@ -176,13 +216,28 @@ void PixelTarget::draw(QPoint at, const QImage& source, const QRect& from, const
     // The source's rows by its stride: a call per row would cost as much
     // as copying a short one.
     const qsizetype source_stride = source.bytesPerLine();
+    const qsizetype source_pixel_bytes = source.depth() / 8;
     const uchar* from_row = source.constBits() + (shown.top() - shift.y()) * source_stride +
-                            (shown.left() - shift.x()) * static_cast<qsizetype>(sizeof(QRgb));
+                            (shown.left() - shift.x()) * source_pixel_bytes;
     auto* to_row = reinterpret_cast<uchar*>(line(shown.top()) + shown.left());
     if (source.format() == QImage::Format_RGB32) {
         const std::size_t bytes = static_cast<std::size_t>(shown.width()) * sizeof(QRgb);
         for (int y = 0; y < shown.height(); ++y) {
             std::memcpy(to_row + y * stride_, from_row + y * source_stride, bytes);
+        }
+    } else if (source.format() == QImage::Format_Indexed8) {
+        // An index past the table gives some opaque colour, and is never
+        // a read past it.
+        std::array<QRgb, 256> colours{};
+        colours.fill(0xff000000u);
+        const QList<QRgb> table = source.colorTable();
+        std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), colours.begin());
+        const int width = shown.width();
+        const int height = shown.height();
+        if (has_avx2() && table.size() <= 8) {
+            expand_rows_avx2(to_row, stride_, from_row, source_stride, width, height, colours);
+        } else {
+            expand_rows_each(to_row, stride_, from_row, source_stride, width, height, colours);
         }
     } else if (has_avx2()) {
         source_over_rows_avx2(to_row, stride_, from_row, source_stride, shown.width(),

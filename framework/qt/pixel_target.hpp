@@ -57,17 +57,22 @@ public:
     // Fills the pixels of `area` inside `clip` (device pixels) with an
     // opaque colour.
     void fill(const QRect& area, QRgb opaque, const QRect& clip);
-    // Lays the pixels `from` of `source` (premultiplied, or opaque) over
-    // the target with their top left at `at`, inside `clip`.
+    // Lays the pixels `from` of `source` (premultiplied, opaque, or
+    // indexed with opaque colours) over the target with their top left at `at`, inside `clip`.
     void draw(QPoint at, const QImage& source, const QRect& from, const QRect& clip);
 
     // Whether `draw` takes the pixels of `source`.
     static bool draws(const QImage& source) {
         return source.format() == QImage::Format_RGB32 ||
-               source.format() == QImage::Format_ARGB32_Premultiplied;
+               source.format() == QImage::Format_ARGB32_Premultiplied ||
+               (source.format() == QImage::Format_Indexed8 && opaque_table(source));
     }
 
 private:
+    // Whether an indexed image's colours are all opaque, so that drawing
+    // it is writing them.
+    static bool opaque_table(const QImage& source);
+
     PixelTarget(uchar* bits, qsizetype stride, QRect bounds)
         : bits_(bits), stride_(stride), bounds_(bounds) {}
     QRgb* line(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }

@@ -774,8 +774,8 @@ private:
             whole = quad->bounds;
             radius = most(quad->radii.clamped_to(quad->bounds.size));
         } else if (const ImagePrimitive* image = std::get_if<ImagePrimitive>(&primitive.kind);
-                   image != nullptr && image->image.format() == PixelFormat::Bgrx8 &&
-                   image->opacity >= 1 && !image->radii.any()) {
+                   image != nullptr && is_opaque(image->image.format()) && image->opacity >= 1 &&
+                   !image->radii.any()) {
             whole = image->bounds;
         } else {
             return {};
@@ -2456,12 +2456,20 @@ QImage qt_image(const Image& image) {
         case PixelFormat::Bgrx8:
             format = QImage::Format_RGB32;
             break;
+        case PixelFormat::Indexed8:
+            format = QImage::Format_Indexed8;
+            break;
         case PixelFormat::Bgra8Premultiplied:
             break;
     }
-    return QImage(image.pixels().data(), static_cast<int>(image.width()),
-                  static_cast<int>(image.height()),
-                  static_cast<qsizetype>(image.width() * image.bytes_per_pixel()), format);
+    QImage made(image.pixels().data(), static_cast<int>(image.width()),
+                static_cast<int>(image.height()),
+                static_cast<qsizetype>(image.width() * image.bytes_per_pixel()), format);
+    if (format == QImage::Format_Indexed8) {
+        // Opaque colours: Qt's straight alpha and our premultiplied agree.
+        made.setColorTable(QList<QRgb>(image.palette().begin(), image.palette().end()));
+    }
+    return made;
 }
 
 void paint_scene(const Scene& scene, QPainter& painter) {

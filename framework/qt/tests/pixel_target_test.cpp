@@ -15,10 +15,31 @@
 namespace fw::qt {
 namespace {
 
+// Random indices into a table of `colours` random opaque colours.
+QImage random_indexed(QSize size, int colours, std::mt19937& rng) {
+    QImage image(size, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int k = 0; k < colours; ++k) {
+        table.push_back(0xff000000u | (rng() & 0xffffffu));
+    }
+    image.setColorTable(table);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            line[x] = static_cast<uchar>(rng() % static_cast<std::uint32_t>(colours));
+        }
+    }
+    return image;
+}
+
 // Random premultiplied pixels, with runs of opaque and of empty ones as
-// glyphs and box insides have, and every alpha between.
-QImage random_source(QSize size, QImage::Format format, std::uint32_t seed) {
+// glyphs and box insides have, and every alpha between; for an indexed
+// format, indices into `colours` opaque colours.
+QImage random_source(QSize size, QImage::Format format, std::uint32_t seed, int colours = 0) {
     std::mt19937 rng(seed);
+    if (format == QImage::Format_Indexed8) {
+        return random_indexed(size, colours, rng);
+    }
     QImage image(size, format);
     for (int y = 0; y < size.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -49,6 +70,7 @@ struct DrawCase {
     QRect from;  // of the source
     QRect clip;  // device pixels of the target
     qreal scale;
+    int colours = 0;  // of an indexed source
     friend void PrintTo(const DrawCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -60,7 +82,7 @@ class PixelTargetDraw : public ::testing::TestWithParam<DrawCase> {};
 TEST_P(PixelTargetDraw, GivesThePixelsThePainterGives) {
     ensure_gui_app();
     const DrawCase& c = GetParam();
-    QImage source = random_source(c.size, c.source, 3);
+    QImage source = random_source(c.size, c.source, 3, c.colours);
     source.setDevicePixelRatio(c.scale);
     QImage by_painter = random_target(c.target, c.scale);
     QImage by_pixels = by_painter.copy();
@@ -82,6 +104,7 @@ TEST_P(PixelTargetDraw, GivesThePixelsThePainterGives) {
 
 constexpr auto PM = QImage::Format_ARGB32_Premultiplied;
 constexpr auto RGB = QImage::Format_RGB32;
+constexpr auto IDX = QImage::Format_Indexed8;
 INSTANTIATE_TEST_SUITE_P(
     Cases, PixelTargetDraw,
     ::testing::Values(
@@ -103,7 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
             "part_of_the_source", PM, PM, {40, 30}, {20, 10}, {5, 7, 17, 11}, {0, 0, 61, 47}, 1},
         DrawCase{
             "past_the_target_edges", PM, PM, {30, 30}, {45, 35}, {0, 0, 30, 30}, {0, 0, 61, 47}, 1},
-        DrawCase{"at_scale_two", PM, PM, {22, 14}, {6, 8}, {0, 0, 22, 14}, {0, 0, 61, 47}, 2}),
+        DrawCase{"at_scale_two", PM, PM, {22, 14}, {6, 8}, {0, 0, 22, 14}, {0, 0, 61, 47}, 2},
+        DrawCase{"indexed_by_few_colours",
+                 IDX,
+                 PM,
+                 {29, 13},
+                 {5, 3},
+                 {2, 1, 25, 12},
+                 {4, 4, 50, 40},
+                 1,
+                 3},
+        DrawCase{"indexed_by_eight_colours",
+                 IDX,
+                 RGB,
+                 {16, 9},
+                 {1, 1},
+                 {0, 0, 16, 9},
+                 {0, 0, 61, 47},
+                 2,
+                 8},
+        DrawCase{"indexed_by_many_colours",
+                 IDX,
+                 PM,
+                 {21, 10},
+                 {40, 40},
+                 {0, 0, 21, 10},
+                 {0, 0, 61, 47},
+                 1,
+                 200}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PixelTarget, FillsAsThePainterFillsAnOpaqueColour) {
@@ -158,6 +208,15 @@ TEST(PixelTarget, NoneWhereThePainterDoesMoreThanCopy) {
         c.set(painter);
         EXPECT_EQ(PixelTarget::of(painter).has_value(), c.expected) << c.name;
     }
+}
+
+// An indexed image is a copy of its colours only when all are opaque.
+TEST(PixelTarget, TakesIndexedImagesOfOpaqueColoursOnly) {
+    QImage indexed(4, 4, IDX);
+    indexed.setColorTable({0xff102030u, 0xff405060u});
+    EXPECT_TRUE(PixelTarget::draws(indexed));
+    indexed.setColorTable({0xff102030u, 0x80405060u});
+    EXPECT_FALSE(PixelTarget::draws(indexed));
 }
 
 // Every pair of rectangles whose edges lie in a few pixels of each other,

@@ -282,4 +282,31 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
     return tile;
 }
 
+std::optional<IndexedTile> indexed(const Tile& tile) {
+    constexpr std::size_t MOST_COLOURS = 8;
+    IndexedTile made;
+    made.indices.resize(tile.bytes.size() / 4);
+    // Neighbours mostly share a colour: the last one found is tried first.
+    std::uint32_t last_word = 0;
+    std::uint8_t last_index = 0;
+    for (std::size_t i = 0; i < made.indices.size(); ++i) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &tile.bytes[i * 4], 4);
+        if (made.palette.empty() || word != last_word) {
+            auto found = std::ranges::find(made.palette, word);
+            if (found == made.palette.end()) {
+                if (made.palette.size() == MOST_COLOURS) {
+                    return std::nullopt;
+                }
+                made.palette.push_back(word);
+                found = made.palette.end() - 1;
+            }
+            last_word = word;
+            last_index = static_cast<std::uint8_t>(found - made.palette.begin());
+        }
+        made.indices[i] = last_index;
+    }
+    return made;
+}
+
 }  // namespace sound_app::editor::view::peaks

@@ -6,6 +6,7 @@
 // pure, so they may run on any thread.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -74,5 +75,14 @@ struct Tile {
 // rest (0 leaves it clear; an opaque ground makes the whole tile opaque).
 Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
                  std::uint32_t centre_colour, float gain, std::uint32_t ground_colour = 0);
+
+// A tile as the index of each pixel's colour in a palette (0xAARRGGBB
+// words) of at most eight: a tile holds its ground, its bars and its
+// centre line. None when it has more colours.
+struct IndexedTile {
+    std::vector<std::uint32_t> palette;
+    std::vector<std::uint8_t> indices;
+};
+std::optional<IndexedTile> indexed(const Tile& tile);
 
 }  // namespace sound_app::editor::view::peaks

@@ -89,6 +89,21 @@ fw::Image fade_image(std::uint32_t columns, std::uint32_t rows, float length, bo
                                   std::move(bytes));
 }
 
+// A clip's tile as the painter takes it: over an opaque ground, as the
+// indices of its few colours, a quarter of the memory to read each frame.
+fw::Image tile_image(peaks::Tile tile, std::uint32_t ground) {
+    if (ground >> 24 != 0xff) {
+        return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgra8Premultiplied,
+                                      std::move(tile.bytes));
+    }
+    if (std::optional<peaks::IndexedTile> few = peaks::indexed(tile)) {
+        return fw::Image::from_indices(tile.width, tile.height, std::move(few->palette),
+                                       std::move(few->indices));
+    }
+    return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgrx8,
+                                  std::move(tile.bytes));
+}
+
 // An opaque colour with `top` laid over it, as the pixels show the two: a
 // clip's body and tiles made opaque this way are copied, not blended.
 fw::Hsla laid_over(fw::Hsla top, fw::Hsla under) {
@@ -250,12 +265,8 @@ struct Painter {
                     static_cast<double>(k) * TILE_WIDTH * q + static_cast<double>(clip.offset);
                 const auto found = peaks::columns(*media.audio, q >= 256 ? media.summary : nullptr,
                                                   0, start, per_column, columns);
-                peaks::Tile tile = peaks::render_tile(found, rows, packed_colour, 0, gain, ground);
-                const bool opaque = ground >> 24 == 0xff;
-                image = fw::Image::from_pixels(
-                    tile.width, tile.height,
-                    opaque ? fw::PixelFormat::Bgrx8 : fw::PixelFormat::Bgra8Premultiplied,
-                    std::move(tile.bytes));
+                image = tile_image(peaks::render_tile(found, rows, packed_colour, 0, gain, ground),
+                                   ground);
                 (void)cache.insert(key, *image);
             }
             // On whole device pixels, so that the painter copies the tile

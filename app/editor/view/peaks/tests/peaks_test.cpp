@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -286,6 +287,31 @@ TEST(RenderTile, GainSizesAndColours) {
     // A gain that is not a number draws the column as silence.
     EXPECT_EQ(painted_rows(render_tile(quiet, 9, GREEN, 0, QUIET_NAN), 0, GREEN_BYTES),
               (std::vector<std::uint32_t>{4, 5}));
+}
+
+// The tile's pixels are its palette's colours at its indices, in the order
+// they first appear; a ninth colour makes no indexed tile.
+TEST(IndexedTile, GivesBackEveryPixelAndRefusesANinthColour) {
+    const Column set[] = {{true, -1, 1}, {}, {true, 0.6f, 0.6f}, {true, -0.2f, 0.1f}};
+    const Tile tile = render_tile(set, 12, GREEN, 0xff0000ff, 1, 0xffe0d0c0);
+    const std::optional<IndexedTile> few = indexed(tile);
+    ASSERT_TRUE(few.has_value());
+    EXPECT_EQ(few->palette.size(), 3u);  // bar, ground and centre
+    ASSERT_EQ(few->indices.size(), std::size_t{tile.width} * tile.height);
+    for (std::size_t i = 0; i < few->indices.size(); ++i) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &tile.bytes[i * 4], 4);
+        ASSERT_EQ(few->palette.at(few->indices[i]), word) << "pixel " << i;
+    }
+    Tile many{std::vector<std::uint8_t>(9 * 4), 9, 1};
+    for (std::size_t i = 0; i < 9; ++i) {
+        many.bytes[i * 4] = static_cast<std::uint8_t>(i);
+        many.bytes[i * 4 + 3] = 0xff;
+    }
+    EXPECT_FALSE(indexed(many).has_value());
+    many.bytes.resize(8 * 4);
+    many.width = 8;
+    EXPECT_EQ(indexed(many)->palette.size(), 8u);
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ TEST(TimelinePicture, AClipAloneIsOpaqueInTheColourItsBodyShowsOverTheLane) {
     const session::Track& track = *(*session.tracks)[0];
     const fw::Hsla clip = track_colour(session.tracks, track.id, track.kind).opacity(0.18f);
     // 480 px long at 200 frames a pixel: two tiles of 256 px each.
-    const std::vector<fw::PixelFormat> opaque(2, fw::PixelFormat::Bgrx8);
+    // Opaque tiles of few colours are kept as indices into them.
+    const std::vector<fw::PixelFormat> opaque(2, fw::PixelFormat::Indexed8);
     const std::vector<fw::PixelFormat> clear(2, fw::PixelFormat::Bgra8Premultiplied);
     TileCache cache;
 
