@@ -406,6 +406,27 @@ int floor_div(int v, int by) {
     return v >= 0 ? v / by : -((-v + by - 1) / by);
 }
 
+// Sets bits `from` to `to` of `count` rows of `words` words each: the first
+// and the last word of a row in part, those between whole.
+void set_bits(std::uint64_t* first_row, std::size_t words, int count, int from, int to) {
+    constexpr int BITS = 64;
+    const int first = from / BITS;
+    const int last = to / BITS;
+    const std::uint64_t all = ~std::uint64_t{0};
+    const std::uint64_t head = all << (from % BITS);
+    const std::uint64_t tail = all >> (BITS - 1 - to % BITS);
+    for (int y = 0; y < count; ++y) {
+        std::uint64_t* row = first_row + static_cast<std::size_t>(y) * words;
+        if (first == last) {
+            row[first] |= head & tail;
+            continue;
+        }
+        row[first] |= head;
+        std::fill(row + first + 1, row + last, all);
+        row[last] |= tail;
+    }
+}
+
 // Which cells of a pass, squares of whole device pixels, opaque primitives
 // cover in full. Marked from the top of the paint order down, they tell a
 // large primitive under many others (the canvas under lanes of clips, a
@@ -428,26 +449,11 @@ public:
         const int c1 = std::min(floor_div(r.right() + 1, cell_) - left_, columns_);
         const int r0 = std::max(-floor_div(-r.top(), cell_) - top_, 0);
         const int r1 = std::min(floor_div(r.bottom() + 1, cell_) - top_, rows_);
-        if (c1 <= c0) {
+        if (c1 <= c0 || r1 <= r0) {
             return;
         }
-        // The first and the last word of each row in part, those between
-        // whole.
-        const int first = c0 / 64;
-        const int last = (c1 - 1) / 64;
-        const std::uint64_t all = ~std::uint64_t{0};
-        const std::uint64_t head = all << (c0 % 64);
-        const std::uint64_t tail = all >> (63 - (c1 - 1) % 64);
-        for (int row = r0; row < r1; ++row) {
-            std::uint64_t* line = &marks_[static_cast<std::size_t>(row) * words_];
-            if (first == last) {
-                line[first] |= head & tail;
-                continue;
-            }
-            line[first] |= head;
-            std::fill(line + first + 1, line + last, all);
-            line[last] |= tail;
-        }
+        set_bits(&marks_[static_cast<std::size_t>(r0) * words_], static_cast<std::size_t>(words_),
+                 r1 - r0, c0, c1 - 1);
     }
 
     // The rectangles of `r` its marked cells leave, in rows of cells whose
@@ -1438,25 +1444,10 @@ private:
             if (met.isEmpty()) {
                 return;
             }
-            const int from = met.left() - target.left();
-            const int to = met.right() - target.left();
-            // The same words of each row: the first and the last in part,
-            // those between whole.
-            const int first = from / BITS;
-            const int last = to / BITS;
-            const std::uint64_t all = ~std::uint64_t{0};
-            const std::uint64_t head = all << (from % BITS);
-            const std::uint64_t tail = all >> (BITS - 1 - to % BITS);
-            for (int y = met.top() - target.top(); y <= met.bottom() - target.top(); ++y) {
-                std::uint64_t* row = rows.data() + static_cast<std::size_t>(y) * words;
-                if (first == last) {
-                    row[first] |= head & tail;
-                    continue;
-                }
-                row[first] |= head;
-                std::fill(row + first + 1, row + last, all);
-                row[last] |= tail;
-            }
+            const std::size_t top = static_cast<std::size_t>(met.top() - target.top());
+            set_bits(rows.data() + top * static_cast<std::size_t>(words),
+                     static_cast<std::size_t>(words), met.height(), met.left() - target.left(),
+                     met.right() - target.left());
         };
         parts.each_near(target, mark);
         for (const QRect& r : more) {
