@@ -874,6 +874,15 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         {s.border_widths.left, s.border_widths.top},
         {std::max(size.width - s.border_widths.left - s.border_widths.right, 0.0f),
          std::max(size.height - s.border_widths.top - s.border_widths.bottom, 0.0f)}};
+    // Where the content starts, worked out once and only when asked: most
+    // absolute boxes have insets and need not know.
+    std::optional<Edges<float>> pad;
+    auto content_start = [&]() -> const Edges<float>& {
+        if (!pad) {
+            pad = padding_and_border(s, std::nullopt);
+        }
+        return *pad;
+    };
     for (LayoutId child : children(node)) {
         const Style& cs = *nodes_[child].style;
         if (!out_of_flow(cs.position) || cs.display == Display::None) {
@@ -917,8 +926,6 @@ void LayoutEngine::place_absolute(LayoutId id, Size size) {
         *w = clamp_size(*w, resolve(rare.min_width, cb_w), resolve(rare.max_width, cb_w));
         *h = clamp_size(*h, resolve(rare.min_height, cb_h), resolve(rare.max_height, cb_h));
 
-        // Where the content starts: most absolute boxes have insets and need not know.
-        auto content_start = [&] { return padding_and_border(s, std::nullopt); };
         float x = left    ? block.left() + *left + ml
                   : right ? block.right() - *right - *w - mr
                           : content_start().left + ml;
