@@ -10,10 +10,14 @@
 namespace base::testing_support {
 
 // Everything a shell command writes to its standard output. A command that
-// cannot start or that fails fails the running test.
+// cannot start or that fails fails the running test. It runs in the UTF-8
+// locale every system has, whatever locale the test started with (often
+// none, in a bare container): the tools then read and print text beyond
+// ASCII as it is, where the C locale has them escape or refuse it.
 inline std::string command_output(const std::string& command) {
     std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
+    const std::string in_utf8 = "LC_ALL=C.UTF-8; export LC_ALL; " + command;
+    FILE* pipe = ::popen(in_utf8.c_str(), "r");
     if (pipe == nullptr) {
         ADD_FAILURE() << "could not start: " << command;
         return output;

@@ -223,9 +223,14 @@ TEST_F(QtWindowTest, MouseAndKeysReachTheView) {
 
 // Runs a program of the X tools (setxkbmap, xdotool) on the test's display
 // while the window goes on handling its events, as it would beside an input
-// tool; gives its exit code, or -1 when it did not end in 10 s.
+// tool; gives its exit code, or -1 when it did not end in 10 s. It runs in
+// the UTF-8 locale every system has, whatever locale the test started with:
+// in the C locale xdotool cannot read the "ö" it is to type.
 int run_tool(const QString& program, const QStringList& arguments) {
     QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    tool.setProcessEnvironment(environment);
     tool.start(program, arguments);
     if (!tool.waitForStarted(5000)) {
         return -1;

@@ -27,6 +27,11 @@ struct PageFixture {
         environment.set("XDG_CONFIG_HOME", scratch.path() / "config");
         environment.set("CODEX_HOME", codex());
         environment.set("XDG_RUNTIME_DIR", scratch.path());
+        // A temporary folder of the test's own, which holds no program: the
+        // page refuses to set up a program that runs from the temporary
+        // folder, and this test's own may lie there with its checkout.
+        environment.set("TMPDIR", scratch.path() / "tmp");
+        std::filesystem::create_directories(scratch.path() / "tmp");
         std::filesystem::create_directories(codex());
         shell::set_app(shell::APP_INFO);
         session = install_session(app, SessionHost{.main_window = [](fw::App&) {
