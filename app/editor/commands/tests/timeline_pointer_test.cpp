@@ -286,12 +286,23 @@ TEST(ScriptedTimeline, AutomationPointsAddAndMove) {
 
 TEST(ScriptedTimeline, HeaderTogglesAndTheTrackMenu) {
     ScriptedTimeline t;
-    t.window.click(t.window.find(fw::ElementId("mute", 6)).point(0.5f, 0.5f));
-    t.window.click(t.window.find(fw::ElementId("solo", 6)).point(0.5f, 0.5f));
-    EXPECT_TRUE(t.track(6).strip.mute);
-    EXPECT_TRUE(t.track(6).strip.solo);
-    EXPECT_EQ(t.document().selection.track, t.track(6).id) << "the press selects the track";
-    EXPECT_EQ(t.steps(), 3u);
+    // Each button turns on its own switch alone.
+    struct Toggle {
+        const char* button;
+        bool muted;
+        bool soloed;
+    };
+    for (const Toggle& toggle : {Toggle{"mute", true, false}, Toggle{"solo", true, true}}) {
+        SCOPED_TRACE(toggle.button);
+        t.window.click(t.window.find(fw::ElementId(toggle.button, 6)).point(0.5f, 0.5f));
+        EXPECT_EQ(t.track(6).strip.mute, toggle.muted);
+        EXPECT_EQ(t.track(6).strip.solo, toggle.soloed);
+    }
+    t.window.click(t.window.find(fw::ElementId("solo", 7)).point(0.5f, 0.5f));
+    EXPECT_TRUE(t.track(7).strip.solo);
+    EXPECT_FALSE(t.track(7).strip.mute) << "solo alone mutes nothing";
+    EXPECT_EQ(t.document().selection.track, t.track(7).id) << "the press selects the track";
+    EXPECT_EQ(t.steps(), 4u);
 
     t.window.click(t.window.find(fw::ElementId("track-menu-button", 5)).point(0.5f, 0.5f));
     t.window.click(t.window.find("duplicate").point(0.5f, 0.5f));

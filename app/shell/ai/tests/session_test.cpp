@@ -9,6 +9,7 @@
 
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/link.hpp"
+#include "app/assistant/tests/deadlines.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/ai/tests/fixture.hpp"
@@ -38,6 +39,9 @@ public:
             return;
         }
         connection_.emplace(std::move(*connected));
+        // A call the editor never answers fails its test rather than hang
+        // it: the thread that waits for the answer is joined at the end.
+        testing::give_deadline(connection_->socket());
     }
 
     bool connected() const { return connection_.has_value(); }
@@ -211,6 +215,14 @@ TEST(Session, AllowForThisSessionCoversEditsUntilTurnedOff) {
     ASSERT_TRUE(result) << error_of(result).message;
     EXPECT_EQ(result->text, "Marker added.");
     EXPECT_EQ(s.fx.active().history.session()->markers->size(), 4u);
+
+    // An export writes a file outside the document: it asks each time.
+    s.fx.app.advance_clock(1s);  // the first question's dialog has gone
+    auto exported = claude.call("export_audio", Json::object());
+    ASSERT_TRUE(s.run_until([&] { return s.dialog_open(); })) << "the export did not ask";
+    s.click("ai-deny");
+    EXPECT_EQ(error_of(s.answer(exported)).code, ToolErrorCode::Denied);
+    EXPECT_TRUE(s.state().allowed_for_session) << "denying an export keeps the edits allowed";
 
     Session::set_on(false, s.fx.app);
     EXPECT_FALSE(s.state().allowed_for_session);
