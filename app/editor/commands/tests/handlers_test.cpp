@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -125,6 +126,39 @@ TEST(ActionTable, AnActionForAReleasedEditorDoesNothing) {
     fixture.app.run_until_parked();
     EXPECT_FALSE(run_action(weak, fixture.app, "sound::Undo", fixture.context));
     EXPECT_TRUE(fixture.log->empty() || fixture.log->back() != "new session sheet");
+}
+
+// A document that has a file of its own: Save writes it back, Save As asks
+// where to save all the same.
+TEST(ActionTable, SaveAsAsksForANewPathEvenWhenTheDocumentHasOne) {
+    struct Case {
+        std::string_view action;
+        std::size_t prompts;
+        bool saved;
+    };
+    for (const Case& c : {Case{"sound::Save", 0, true}, Case{"sound::SaveAs", 1, false}}) {
+        SCOPED_TRACE(std::string(c.action));
+        CommandFixture fixture;
+        fixture.open_file(counting(1, 10));
+        const std::filesystem::path own = fixture.path() / "take.wav";
+        fixture.update([&](Editor& editor, EditorContext&) {
+            OpenDocument& document = *editor.active_document();
+            document.path = own;
+            document.source_format =
+                SourceFormat::of_audio(codec::ExportFormat::wav(codec::PcmFormat::I16));
+        });
+        fixture.select(range(1, 3));
+        fixture.act("sound::Delete");
+        fixture.log->clear();
+        fixture.act(c.action);
+        fixture.app.run_until_parked();
+        EXPECT_EQ(fixture.app.prompts().pending(), c.prompts);
+        EXPECT_EQ(std::filesystem::exists(own), c.saved);
+        if (c.prompts > 0) {
+            fixture.app.prompts().expect_save_path().cancel();
+            fixture.app.run_until_parked();
+        }
+    }
 }
 
 TEST(ActionTable, CloseAsksAboutUnsavedChangesFirst) {

@@ -175,6 +175,32 @@ TEST_F(StartScreenView, ACardRunsItsActionOnClickAndOnEnterOnce) {
     EXPECT_EQ(log().size(), 2u);
 }
 
+// From a known stop one Tab reaches the next card and one Shift+Tab the
+// one before, in the order the cards show.
+TEST_F(StartScreenView, TabGoesToTheNextCardAndShiftTabToTheOneBefore) {
+    struct Step {
+        const char* from;
+        const char* key;
+        const char* reached;
+    };
+    const Step steps[] = {
+        {"task-voiceover", "tab", "task-interview"},
+        {"task-voiceover", "shift-tab", "task-clean-podcast"},
+        {"task-interview", "tab", "task-ringtone"},
+        {"task-interview", "shift-tab", "task-voiceover"},
+    };
+    auto window = open();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.from) + " " + step.key);
+        for (int i = 0; i < 40 && !window.find({step.from}).focused(); ++i) {
+            window.key("tab");
+        }
+        ASSERT_TRUE(window.find({step.from}).focused());
+        window.key(step.key);
+        EXPECT_TRUE(window.find({step.reached}).focused());
+    }
+}
+
 TEST_F(StartScreenView, ASearchSelectsNoTabAndChoosingOneClearsIt) {
     auto window = open();
     auto selected = [&](const char* id) {
