@@ -207,5 +207,48 @@ TEST_P(LiveControl, IsSentBeforeTheRefresh) {
 INSTANTIATE_TEST_SUITE_P(SessionTracks, LiveControl, ::testing::ValuesIn(LIVE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two controls of one track moved within the coalescing window: each is an
+// undo step of its own, and undoing the second leaves the first as moved.
+struct TrackControl {
+    const char* name;
+    void (*set)(Editor&, EditorContext&, std::uint64_t track, double value);
+    double value;
+    bool (*holds)(const session::Track&);
+};
+
+const TrackControl CONTROLS[] = {
+    {"volume", set_track_volume, -6.0,
+     [](const session::Track& t) { return t.strip.volume_db == -6.0f; }},
+    {"pan", set_track_pan, 50.0, [](const session::Track& t) { return t.strip.pan == 0.5f; }},
+    {"room send", set_room_send, -12.0,
+     [](const session::Track& t) { return t.sends.size() == 1 && t.sends[0].level_db == -12.0f; }},
+};
+
+TEST(SessionTracks, TwoControlsOfOneTrackAreTwoStepsWithinTheCoalescingWindow) {
+    for (const TrackControl& first : CONTROLS) {
+        for (const TrackControl& second : CONTROLS) {
+            if (&first == &second) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+            TracksFixture fixture;
+            const std::uint64_t track = fixture.id(0);
+            const std::size_t before = fixture.steps();
+            // No time passes between the two: well within the window.
+            fixture.run(
+                [&](Editor& e, EditorContext& cx) { first.set(e, cx, track, first.value); });
+            fixture.run(
+                [&](Editor& e, EditorContext& cx) { second.set(e, cx, track, second.value); });
+            EXPECT_EQ(fixture.steps(), before + 2);
+            EXPECT_TRUE(second.holds(fixture.track(0)));
+            fixture.update([](Editor& e, EditorContext& cx) {
+                e.step_history(cx, Editor::HistoryMove::Undo);
+            });
+            EXPECT_TRUE(first.holds(fixture.track(0)));
+            EXPECT_FALSE(second.holds(fixture.track(0)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sound_app::editor::commands
