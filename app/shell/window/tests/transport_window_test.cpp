@@ -29,6 +29,14 @@ protected:
     }
 
     std::uint64_t playhead() { return editor().player.playhead; }
+    // The markers of the first document, a file.
+    std::vector<session::Marker> markers() {
+        std::vector<session::Marker> found;
+        for (const auto& marker : editor().documents.front().history.audio_file()->markers.get()) {
+            found.push_back(*marker);
+        }
+        return found;
+    }
     // Whether the playhead moves over the next 300 ms.
     bool moving() {
         const std::uint64_t before = playhead();
@@ -82,24 +90,35 @@ TEST_F(TransportWindow, PlayPauseStopAndALoopedRange) {
     fw::testing::run_for(200ms);
     EXPECT_FALSE(moving()) << "stop left it playing";
 
-    // A second of the file in a loop: after two seconds of playing the
+    // Three seconds of the file, the loop turned on while they play: what
+    // plays turns back at the selection's end, and after four seconds the
     // playhead is still inside it.
     update_editor([](Editor& e, EditorContext& cx) {
-        e.select(cx, Selection{.start = RATE, .end = 2 * RATE});
+        e.select(cx, Selection{.start = RATE, .end = 4 * RATE});
     });
-    window->press(Qt::Key_L);
-    ASSERT_TRUE(run_until([&] { return ::settings::app_part(qt->app).loop_playback; }));
     window->press(Qt::Key_Space);
     ASSERT_TRUE(run_until([&] { return playhead() > RATE; }));
+    window->press(Qt::Key_L);
+    ASSERT_TRUE(run_until([&] { return ::settings::app_part(qt->app).loop_playback; }));
     std::uint64_t furthest = 0;
     (void)run_until(
         [&] {
             furthest = std::max(furthest, playhead());
             return false;
         },
-        2500ms);
+        4000ms);
     EXPECT_TRUE(moving());
-    EXPECT_LE(furthest, 2 * RATE + RATE / 10) << "the loop let the playhead past its end";
+    EXPECT_LE(furthest, 4 * RATE + RATE / 10) << "the loop let the playhead past its end";
+
+    // M while it plays marks the playhead, not the selection.
+    const std::uint64_t marked_after = playhead();
+    window->press(Qt::Key_M);
+    ASSERT_TRUE(run_until([&] { return markers().size() == 1; })) << "no marker was added";
+    const session::Marker marker = markers()[0];
+    EXPECT_EQ(marker.length, 0u) << "the marker spans the selection";
+    EXPECT_NE(marker.start, RATE) << "the marker sits at the selection's start";
+    EXPECT_GE(marker.start, std::min(marked_after, RATE));
+    EXPECT_LE(marker.start, 4 * RATE + RATE / 10);
     window->press(Qt::Key_Space);
 }
 
