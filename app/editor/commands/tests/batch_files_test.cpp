@@ -154,5 +154,28 @@ TEST(BatchFiles, TwentyInputsWithFourBadGiveSixteenNewFilesAndTouchNoInput) {
     }
 }
 
+// A write that fails after its name was reserved leaves no empty file
+// under that name: the reserved files come without write permission (a
+// umask that takes it), so the writer refuses each.
+TEST(BatchFiles, AWriteThatFailsAfterItsNameWasReservedLeavesNoFileBehind) {
+    ScratchFolder inputs;
+    ScratchFolder outputs;
+    make_tone(inputs / "take.wav", 440);
+    BatchJob job;
+    job.inputs = {inputs / "take.wav"};
+    job.name_template = "_final";
+    job.output_folder = outputs.path();
+    const mode_t before = ::umask(0277);
+    const BatchReport report = run_batch_files(job);
+    ::umask(before);
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_FALSE(report.outcomes[0].result.has_value());
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(outputs.path())) {
+        left.push_back(entry.path());
+    }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+}
+
 }  // namespace
 }  // namespace sound_app::editor::commands
