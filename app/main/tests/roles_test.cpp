@@ -52,8 +52,8 @@ namespace {
 TEST_F(Roles, WithoutAUsableDataFolderTheEditorStillStarts) {
     base::testing_support::write_text(data(), "a file where the data folder belongs");
     auto program = start(VANTRO, {"/etc/hostname"});
-    // No log file tells when the window is open: it is given the time.
-    std::this_thread::sleep_for(1500ms);
+    // No log file tells when the window is open: its standard error does.
+    ASSERT_TRUE(wait_for_said(*program, WINDOW_OPEN, 20s)) << program->errors_so_far();
     program->send_signal(SIGTERM);
     const auto end = program->finish(10s);
     EXPECT_EQ(end.exit_code, 0);

@@ -61,6 +61,20 @@ protected:
         return true;
     }
 
+    // Whether the editor said `text` on its standard error before `limit`
+    // passed: where no log file is written, that tells how far it came.
+    static bool wait_for_said(Process& editor, std::string_view text,
+                              std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!editor.errors_so_far().contains(text)) {
+            if (std::chrono::steady_clock::now() > deadline || editor.state() != "runs") {
+                return editor.errors_so_far().contains(text);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // Waits until the editor's window is open, then ends it as a logout
     // does; the end it came to.
     Finished quit_editor(Process& editor) const {

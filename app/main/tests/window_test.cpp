@@ -76,6 +76,19 @@ protected:
         return false;
     }
 
+    // Whether the editor has handled every key sent to `window` so far:
+    // Save As shows its dialog only once the keys before it are handled,
+    // and Escape takes the dialog away again, the document as it was.
+    bool keys_handled(const std::string& window) {
+        keys(window, {"ctrl+shift+s"});
+        const auto dialog = wait_for_windows("Save As", 1);
+        if (dialog.size() != 1) {
+            return false;
+        }
+        keys(dialog[0], {"Escape"});
+        return wait_for_windows("Save As", 0).empty();
+    }
+
     base::testing_support::ScratchFolder work;
 };
 
@@ -116,7 +129,8 @@ TEST_F(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     const std::string question = asking[0] == windows[0] ? asking[1] : asking[0];
     keys(question, {"Escape"});
     EXPECT_EQ(wait_for_windows("a", 1), windows);
-    std::this_thread::sleep_for(500ms);
+    // Still there once it has handled more keys since.
+    EXPECT_TRUE(keys_handled(windows[0]));
     EXPECT_EQ(program.state(), "runs") << program.errors_so_far();
 }
 
@@ -125,7 +139,7 @@ TEST_F(MainWindow, ASignalKeepsTheUnsavedWorkBeforeItAsks) {
     const auto windows = wait_for_windows("a", 1);
     ASSERT_EQ(windows.size(), 1u);
     keys(windows[0], {"ctrl+a", "Delete"});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(keys_handled(windows[0])) << "the deletion was never handled";
     program.send_signal(SIGTERM);
     // The question about the unsaved file, with its work already kept.
     EXPECT_EQ(wait_for_windows("a", 2).size(), 2u);
@@ -161,10 +175,10 @@ TEST_F(MainWindow, AKilledEditorsUnsavedWorkIsOfferedAndRestoredSampleForSample)
     xdotool({"type", "--delay", "20", restored.string()});
     xdotool({"key", "Return"});
     const auto deadline = std::chrono::steady_clock::now() + 10s;
+    // The save renames a whole file into place: once there, it is complete.
     while (!fs::exists(restored) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
     }
-    std::this_thread::sleep_for(500ms);  // the rename lands whole, then nothing more
 
     const auto once = samples_of(original, work.path());
     auto twice = once;
