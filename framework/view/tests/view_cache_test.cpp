@@ -184,5 +184,37 @@ TEST(ViewCache, AViewThatLaysOutInPrepaintIsRenderedEveryFrame) {
     EXPECT_EQ(win.find(ElementId{"file", 2}).bounds(), row);
 }
 
+// A spinner: each render asks for the next animation frame, as a view
+// whose animation runs does.
+struct Spinner {
+    int renders = 0;
+
+    Div render(Window& window, Context<Spinner>&) {
+        ++renders;
+        window.request_animation_frame();
+        return div().id("spinner").child("turn " + std::to_string(renders));
+    }
+};
+
+// A frame that another view's notify draws is also the animating view's
+// next frame: it renders again rather than showing its last turn.
+TEST(ViewCache, AViewThatAskedForAnAnimationFrameRendersInAFrameAnotherViewsNotifyDraws) {
+    TestApp app;
+    Entity<Panel> top = panel(app, "top", "top");
+    Entity<Spinner> spinner = app.new_entity<Spinner>([](Context<Spinner>&) { return Spinner{}; });
+    auto win = testing::open_element_window(
+        app, {300, 200}, [&](Window&, App&) { return div().flex_col().child(top).child(spinner); });
+    win.draw();
+    const int before = spinner.read(app).renders;
+    top.update(app, [](Panel& p, Context<Panel>& cx) {
+        p.text = "top again";
+        cx.notify();
+    });
+    win.draw();
+    EXPECT_EQ(spinner.read(app).renders, before + 1);
+    EXPECT_EQ(win.find("spinner").text(), "turn " + std::to_string(before + 1));
+    EXPECT_EQ(win.find("top").text(), "top again");
+}
+
 }  // namespace
 }  // namespace fw
