@@ -91,7 +91,16 @@ struct DemoView {
                                ++v.clicks;
                                c.notify();
                            });
-                       }))
+                       })
+                       // A disabled button over the counter, which a press
+                       // must not reach through it.
+                       .child(div()
+                                  .id("locked")
+                                  .w(60)
+                                  .h(20)
+                                  .role(Role::Button)
+                                  .a11y_name("Locked")
+                                  .a11y_disabled(true)))
             .child(div()
                        .id("input")
                        .h(24)
@@ -424,6 +433,23 @@ TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
     QRect on_screen = play->rect();
     Bounds button = bounds_of("button");
     EXPECT_EQ(on_screen.width(), static_cast<int>(std::ceil(button.width())));
+}
+
+// An accessible press on a disabled button does nothing: it reaches
+// neither the button nor the clickable counter under it.
+TEST_F(QtWindowTest, AnAccessiblePressOnADisabledButtonReachesNothingUnderIt) {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(root, nullptr);
+    QAccessibleInterface* locked = child_with(root, QAccessible::Button, "Locked");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->state().disabled);
+    ASSERT_NE(locked->actionInterface(), nullptr);
+    locked->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The press is dispatched at once: a click on the counter after it is
+    // the only one counted.
+    click(bounds_of("counter").at(0.5f, 0.5f));
+    ASSERT_TRUE(run_until([&] { return view().clicks > 0; }));
+    EXPECT_EQ(view().clicks, 1);
 }
 
 TEST_F(QtWindowTest, InputMethodsAskTheFocusedTextInputAndCommitIntoIt) {
