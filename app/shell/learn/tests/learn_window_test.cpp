@@ -213,8 +213,9 @@ TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
         const fw::Bounds panel_area = *s.bounds_of({"panel"});
         EXPECT_GT(ring.left(), 0);
         EXPECT_GT(panel_area.width(), 0);
-        // Past the card's entry.
-        fw::testing::run_for(400ms);
+        // Past the card's entry: no animation asks for frames any more.
+        ASSERT_TRUE(run_until([&] { return !s.window->app_window()->wants_animation_frame(); }))
+            << "the coach card's entry never ended";
         const QImage shot = s.window->screenshot();
         EXPECT_FALSE(shot.isNull());
         std::filesystem::create_directories(VANTRO_RENDERS "/app_shell_learn");

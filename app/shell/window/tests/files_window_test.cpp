@@ -50,8 +50,10 @@ protected:
             const std::uint64_t frames = e.active_document()->history.length_frames();
             e.select(cx, sound_app::editor::Selection{.start = 0, .end = frames / 2});
         });
+        const std::uint64_t before = editor().active_document()->generation;
         window->press(Qt::Key_Delete);
-        fw::testing::run_for(100ms);
+        ASSERT_TRUE(run_until([&] { return editor().active_document()->generation != before; }))
+            << "the Delete key removed nothing";
     }
     void answer_save_dialog(const fs::path& chosen) {
         QFileDialog* dialog = fw::testing::wait_for_file_dialog();
