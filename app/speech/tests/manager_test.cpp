@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,7 +154,9 @@ TEST_F(ModelManager, CancelledDownloadIsNotToldAndReleasesItsWaiters) {
         window, [&waited](bool done, fw::Window&, fw::App&) { waited.push_back(done); });
     shell::ml::download_model(app_, "speech-base");
     shell::ml::cancel_download(app_, "speech-small");  // not running: nothing happens
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Cancelled once it has reached the server, which never answers.
+    pollfd reached{.fd = listener, .events = POLLIN, .revents = 0};
+    EXPECT_EQ(::poll(&reached, 1, 20000), 1) << "the download never reached the server";
     EXPECT_TRUE(models.downloads.contains("speech-base"));
     shell::ml::cancel_download(app_, "speech-base");
     finish_downloads("speech-base");
