@@ -95,6 +95,8 @@ protected:
     int connect() {
         auto pair = platform::socket_pair();
         EXPECT_TRUE(pair.has_value());
+        // An endpoint that never answers fails the test rather than hang it.
+        testing::give_deadline(pair->first.get());
         endpoint_->take_connection(std::move(pair->second));
         peers_.push_back(std::move(pair->first));
         return peers_.back().get();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/assistant/tests/deadlines.hpp"
 #include "platform/folders.hpp"
 #include "platform/local_socket.hpp"
 
@@ -46,9 +47,16 @@ protected:
     void serve_once(std::function<void(int socket, const WireResult<ClientMessage>&)> answer) {
         auto listener = platform::listen_local(location_.socket_path);
         ASSERT_TRUE(listener.has_value());
+        // A link that never connects or never greets fails the test rather
+        // than hang it: the thread is joined at its end.
         server_ = std::thread([listener = std::move(*listener), answer = std::move(answer)] {
+            if (!testing::readable_within(listener.get())) {
+                ADD_FAILURE() << "nobody connected";
+                return;
+            }
             auto socket = platform::accept_local(listener.get());
             if (socket) {
+                testing::give_deadline(socket->get());
                 answer(socket->get(), read_client_message(socket->get()));
             }
         });
