@@ -6,6 +6,8 @@
 // toast with its "Open Settings" action.
 
 #include "app/editor/core/play/play_texts.hpp"
+#include "app/editor/core/play/playback.hpp"
+#include "app/editor/core/play/player.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "sound/document/document.hpp"
@@ -29,6 +31,15 @@ protected:
     }
 
     std::uint64_t playhead() { return editor().player.playhead; }
+    // Whether the engine plays.
+    bool engine_playing() {
+        bool playing = false;
+        update_editor([&](Editor& e, EditorContext&) {
+            const auto* playback = sound_app::editor::play::engine_playback(e);
+            playing = playback != nullptr && playback->player && playback->player->playing();
+        });
+        return playing;
+    }
     // The markers of the first document, a file.
     std::vector<session::Marker> markers() {
         std::vector<session::Marker> found;
@@ -79,7 +90,7 @@ TEST_F(TransportWindow, PlayPauseStopAndALoopedRange) {
     window->press(Qt::Key_Space);
     ASSERT_TRUE(run_until([&] { return playhead() > RATE / 4; })) << "playback never started";
     window->press(Qt::Key_Space);
-    fw::testing::run_for(200ms);
+    ASSERT_TRUE(run_until([&] { return !engine_playing(); })) << "pause left it playing";
     const std::uint64_t paused_at = playhead();
     EXPECT_FALSE(moving()) << "pause left it playing";
     EXPECT_GT(paused_at, 0u) << "pause keeps the place";
@@ -87,7 +98,7 @@ TEST_F(TransportWindow, PlayPauseStopAndALoopedRange) {
     window->press(Qt::Key_Space);
     ASSERT_TRUE(run_until([&] { return playhead() > paused_at; }));
     ASSERT_TRUE(window->click({"stop"}));
-    fw::testing::run_for(200ms);
+    ASSERT_TRUE(run_until([&] { return !engine_playing(); })) << "stop left it playing";
     EXPECT_FALSE(moving()) << "stop left it playing";
 
     // Three seconds of the file, the loop turned on while they play: what
