@@ -289,7 +289,12 @@ void Engine::apply(command::SwapGraph& c) {
     }
 }
 
+// Mute and solo changed while stopped fade nothing: what they silence is
+// silent from the first frame played.
 void Engine::apply(command::Play&) {
+    if (!playing_ && graph_) {
+        graph_->rest_mute_ramps();
+    }
     playing_ = true;
     scrub_remaining_ = 0;
 }
@@ -343,6 +348,9 @@ void Engine::apply(command::InputMonitor& c) {
 void Engine::apply(command::Locate& c) {
     if (playing_) {
         return;
+    }
+    if (graph_) {
+        graph_->rest_mute_ramps();
     }
     scrub_position_ = c.frame;
     scrub_remaining_ = scrub_length_;

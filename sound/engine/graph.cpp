@@ -61,6 +61,7 @@ void Graph::reset() {
     reset_inserts(master_inserts);
     duck_follower = 0.0f;
     duck_level = 0.0f;
+    rest_mute_ramps();
     holds_signal = false;
 }
 

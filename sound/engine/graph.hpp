@@ -50,6 +50,11 @@ struct GraphBus;
 // Whether a strip renders silenced (its mute ramp moving towards 0).
 enum class Muted : std::uint8_t { No, Yes };
 
+// The gain a strip's mute ramp moves towards.
+constexpr float mute_target(Muted muted) {
+    return muted == Muted::Yes ? 0.0f : 1.0f;
+}
+
 struct GraphStrip {
     std::vector<GraphPoint> volume_automation{};
     std::vector<GraphPoint> pan_automation{};
@@ -181,12 +186,17 @@ struct Graph {
     void render(std::uint64_t position, std::uint64_t frames,
                 std::span<const std::span<float>> output, std::uint64_t offset);
     // Signal memory from silence: processors reset, delay lines zeroed,
-    // ducking at rest. Delay positions, meters and mute ramps stay.
+    // ducking at rest, mute ramps where mute and solo hold them. Delay
+    // positions and meters stay.
     void reset();
     // `reset` when something was rendered since the graph was at rest.
     void settle();
     // Whether some track's strip has solo set.
     void recompute_solo();
+    // Every strip's mute ramp at the gain its mute and solo give, with no
+    // fade: for the first block after a start, a jump or a new graph, where
+    // a strip that mute or solo silences must not be heard at all.
+    void rest_mute_ramps();
 
 private:
     void render_duck_envelope(std::uint64_t n);

@@ -250,6 +250,16 @@ bool keys_ducking(const GraphTrack& track, bool any_solo) {
 
 }  // namespace
 
+void Graph::rest_mute_ramps() {
+    for (GraphTrack& track : tracks) {
+        track.strip.mute_ramp = mute_target(gate_of(track.strip, any_solo).muted);
+    }
+    for (GraphBus& bus : buses) {
+        bus.strip.mute_ramp = mute_target(bus.strip.mute ? Muted::Yes : Muted::No);
+    }
+    master.mute_ramp = mute_target(master.mute ? Muted::Yes : Muted::No);
+}
+
 void Graph::render(std::uint64_t position, std::uint64_t frames,
                    std::span<const std::span<float>> output, std::uint64_t offset) {
     const std::uint64_t n = std::min(frames, block);

@@ -350,6 +350,7 @@ std::expected<std::unique_ptr<engine::Graph>, AudioError> prepare(const session:
     graph->block = block;
     graph->sample_rate = sample_rate;
     graph->recompute_solo();
+    graph->rest_mute_ramps();
     // Copies for clips this session no longer plays would otherwise stay in
     // memory for as long as the document is open.
     cache.keep_only_derived(used);

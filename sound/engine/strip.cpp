@@ -174,7 +174,7 @@ void GraphStrip::render(const ChannelBuffers& input, Muted muted, std::uint64_t 
     } else {
         std::ranges::fill(gains, dsp::db_to_gain(volume_db));
     }
-    const float target = muted == Muted::Yes ? 0.0f : 1.0f;
+    const float target = mute_target(muted);
     const float m0 = mute_ramp;
     if (m0 != target) {
         for (std::uint64_t i = 0; i < n; ++i) {

@@ -96,7 +96,8 @@ std::vector<dsp::SpectrogramTile> jobs::spectrogram_tiles(std::span<const TileRe
     for (const TileRequest& request : requests) {
         const auto channel = static_cast<std::uint16_t>(
             std::min<std::size_t>(request.channel, audio.channel_count() - 1));
-        tiles.push_back(dsp::spectrogram_tile(*stft, audio, channel, request.tile));
+        tiles.push_back(
+            dsp::spectrogram_level_tile(*stft, audio, channel, request.tile, request.level));
     }
     return tiles;
 }

@@ -38,6 +38,7 @@ struct WaveformPeaks {
 struct TileRequest {
     std::uint16_t channel = 0;
     std::uint64_t tile = 0;
+    std::uint8_t level = 0;  // the tile holds every 2^level-th column
 };
 
 }  // namespace sound_app::editor

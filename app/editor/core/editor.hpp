@@ -244,8 +244,10 @@ public:
     journal::KeepStatus write_autosave_journal(std::size_t index);
     // Every document, in tab order, as quitting does.
     journal::KeepStatus keep_all_for_recovery();
-    // The tick's part: starts a background write of each document that has
-    // been changed long enough ago and is quiet now.
+    // The tick's slow work (every twelfth tick): removes the entry of each
+    // document back at its saved step and, unless a pointer drag is in
+    // progress, starts a background write of each document that has been
+    // changed long enough ago and is quiet now.
     void write_due_journals(EditorContext& cx);
     struct JournalOutcome {
         std::uint32_t id;

@@ -1,6 +1,8 @@
 // When the editor writes a document into the autosave journal: at once when
-// it is added or the program quits, and from the tick once it has been
-// changed long enough ago and then left alone; and what it records after.
+// it is added or the program quits, and from the tick's slow work once it
+// has been changed long enough ago and then left alone, never during a
+// pointer drag; what it records after; and when its entry goes because the
+// document is back at what its file holds.
 
 #include <chrono>
 #include <utility>
@@ -50,6 +52,22 @@ project::Package journal_package(const OpenDocument& document) {
     return package;
 }
 
+// A document back at its saved step holds what its file holds, whatever
+// brought it there (an undo, a redo, a save): an entry written before would
+// offer the undone work back after a crash. Only a document that may have
+// one touches the journal, once: an unjournaled change or a kept entry.
+void forget_when_saved(Journal& journal, OpenDocument& document) {
+    DocumentJournal& record = document.journal;
+    if (!document.history.is_at_saved_step() || record.write_in_flight ||
+        !(record.entry || record.unjournaled_since || record.kept_safe)) {
+        return;
+    }
+    journal.discard(document.id);
+    record.entry.reset();
+    record.unjournaled_since.reset();
+    record.kept_safe = false;
+}
+
 void warn_unwritten(std::string_view reason) {
     base::log::warn(journal::EDITOR_LOG_TARGET, "the autosave journal could not be written: {}",
                     reason);
@@ -70,10 +88,14 @@ std::expected<void, std::string> write_journal_state(journal::StateFolder& entry
 }  // namespace jobs
 
 journal::KeepStatus Editor::write_autosave_journal(std::size_t index) {
-    if (index >= documents.size() || !wants_journal(documents[index])) {
+    if (index >= documents.size()) {
         return journal::KeepStatus::Nothing;
     }
     OpenDocument& document = documents[index];
+    forget_when_saved(*services.journal, document);
+    if (!wants_journal(document)) {
+        return journal::KeepStatus::Nothing;
+    }
     std::optional<journal::StateFolder> entry = std::exchange(document.journal.entry, {});
     if (!entry) {
         entry = services.journal->open(document.id);
@@ -105,6 +127,14 @@ journal::KeepStatus Editor::keep_all_for_recovery() {
 }
 
 void Editor::write_due_journals(EditorContext& cx) {
+    for (OpenDocument& document : documents) {
+        forget_when_saved(*services.journal, document);
+    }
+    // A snapshot and a write would take time from the drag's frames; the
+    // writes start at the first slow tick after it ends.
+    if (drag) {
+        return;
+    }
     const Instant now = services.clock->now();
     for (OpenDocument& document : documents) {
         DocumentJournal& record = document.journal;

@@ -103,8 +103,11 @@ project::Package package_for_save(const document::Document& state,
     return package;
 }
 
+// Dithered as exports are: the writer leaves audio that is exact at the
+// file's depth (an untouched file saved back) as it is.
 codec::ExportMeta meta_of(const document::Document& state) {
     codec::ExportMeta meta;
+    meta.dither = codec::Dithering::Triangular;
     meta.title = document::read_tags(state.extra, document::tag_key::TITLE);
     meta.artist = document::read_tags(state.extra, document::tag_key::ARTIST);
     meta.album = document::read_tags(state.extra, document::tag_key::ALBUM);

@@ -92,10 +92,7 @@ editor::EditorServices editor_services(fw::App& app, fw::Window& built,
         std::make_unique<editor::BackgroundCacheJobs>(app, codec::media_decoder());
     services.views = main_window_child_views();
     services.data_folder = shell::data_dir();
-    services.tick = [](Editor& e, EditorContext& cx) {
-        play::tick(e, cx);
-        e.write_due_journals(cx);
-    };
+    services.tick = EditorTick{};
     return services;
 }
 
@@ -167,6 +164,14 @@ void follow_open_urls(fw::App& app, fw::AnyWindowHandle window) {
 }
 
 }  // namespace
+
+void EditorTick::operator()(Editor& editor, EditorContext& cx) {
+    ++ticks;
+    play::tick(editor, cx);
+    if (ticks % SLOW_TICK_EVERY == 0) {
+        editor.write_due_journals(cx);
+    }
+}
 
 std::vector<journal::Entry> take_over_recovery(
     const std::optional<std::filesystem::path>& data_folder) {

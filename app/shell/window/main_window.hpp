@@ -5,6 +5,7 @@
 // the quit hook that keeps unsaved work, the start-up documents and the
 // task that opens what later starts hand over.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,16 @@ struct MainWindowStart {
     sound_app::editor::Editor::Demo demo = sound_app::editor::Editor::Demo::No;
     // What later starts hand over through the inbox.
     fw::Receiver<inbox::Paths> forwarded;
+};
+
+// The editor's 40 ms tick as the main window runs it: playback on every
+// tick, the slow work (the autosave journal) on every twelfth, 480 ms apart,
+// counting from the first.
+struct EditorTick {
+    static constexpr std::uint32_t SLOW_TICK_EVERY = 12;
+    std::uint32_t ticks = 0;  // wraps
+
+    void operator()(sound_app::editor::Editor& editor, sound_app::editor::EditorContext& cx);
 };
 
 // The journal entries earlier runs kept, then this run's locked session

@@ -4,6 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+
 #include "base/files.hpp"
 #include "sound/codecs/export/aac_writer.hpp"
 #include "sound/codecs/export/aiff_writer.hpp"
@@ -147,9 +152,76 @@ std::expected<void, AudioError> write_replacing(const fs::path& path,
     return {};
 }
 
-std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::AudioBuffer& audio,
-                                                 const ExportFormat& format,
-                                                 const ExportMeta& meta) {
+namespace {
+
+// The integer depth the format rounds samples to with dither; none where
+// it never dithers (floats, 32-bit integers, the lossy encoders).
+std::optional<std::uint16_t> dithered_bits(const ExportFormat& format) {
+    switch (format.kind) {
+        case ExportKind::Wav:
+        case ExportKind::Aiff:
+            if (format.pcm == PcmFormat::I16 || format.pcm == PcmFormat::I24) {
+                return bits_per_sample(format.pcm);
+            }
+            return std::nullopt;
+        case ExportKind::Flac:
+            return format.bits;
+        case ExportKind::Opus:
+        case ExportKind::Mp3:
+        case ExportKind::Aac:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Whether every sample is already a value of `bits` bits, as those of an
+// untouched file of that depth are. Scaling by a power of two is exact, so
+// the test is too; NaN, the infinities and the clamped +1.0 fail it.
+// Processed audio mostly fails in its first stretch, so only exact audio is
+// read to its end.
+bool exact_at(std::span<const float> samples, float scale) {
+    constexpr std::size_t STRETCH = 4096;
+    for (std::size_t at = 0; at < samples.size(); at += STRETCH) {
+        bool off = false;
+        for (const float sample : samples.subspan(at, std::min(STRETCH, samples.size() - at))) {
+            const float y = sample * scale;
+            off |= !(y == std::trunc(y) && y >= -scale && y < scale);
+        }
+        if (off) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool exact_at(const audio::AudioBuffer& audio, std::uint16_t bits) {
+    const auto scale = static_cast<float>(std::int64_t{1} << (bits - 1));
+    bool exact = true;
+    audio.for_each_run(0, audio.frames(), [&](const audio::AudioBuffer::Run& run) {
+        for (std::size_t c = 0; exact && c < audio.channel_count(); ++c) {
+            exact = exact_at(run.channel(c), scale);
+        }
+    });
+    return exact;
+}
+
+// Dither is for reducing resolution: audio that is already exact at the
+// depth written (an untouched file of that depth) is written bit for bit;
+// audio processed or of more resolution keeps the dither asked for.
+ExportMeta with_needed_dither(const ExportMeta& meta, const audio::AudioBuffer& audio,
+                              const ExportFormat& format) {
+    ExportMeta used = meta;
+    if (meta.dither == Dithering::Triangular) {
+        const std::optional<std::uint16_t> bits = dithered_bits(format);
+        if (bits && exact_at(audio, *bits)) {
+            used.dither = Dithering::Off;
+        }
+    }
+    return used;
+}
+
+std::expected<void, AudioError> write_body(ByteSink& sink, const audio::AudioBuffer& audio,
+                                           const ExportFormat& format, const ExportMeta& meta) {
     switch (format.kind) {
         case ExportKind::Wav:
             return wav::write_wav(sink, audio, format.pcm, meta, {});
@@ -167,6 +239,14 @@ std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::Au
     return std::unexpected(AudioError::invalid("no such export format"));
 }
 
+}  // namespace
+
+std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::AudioBuffer& audio,
+                                                 const ExportFormat& format,
+                                                 const ExportMeta& meta) {
+    return write_body(sink, audio, format, with_needed_dither(meta, audio, format));
+}
+
 std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
                                             const ExportFormat& format, const ExportMeta& meta,
                                             std::span<const CarriedChunk> kept,
@@ -174,14 +254,15 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
     if (audio.channel_count() == 0) {
         return std::unexpected(AudioError::invalid("no channels to write"));
     }
+    const ExportMeta used = with_needed_dither(meta, audio, format);
     return write_replacing(path, [&](ByteSink& sink) {
         if (format.kind == ExportKind::Aac) {
-            return aac::write_m4a(sink, audio, format.kbps, meta);
+            return aac::write_m4a(sink, audio, format.kbps, used);
         }
         if (format.kind == ExportKind::Wav) {
-            return wav::write_wav(sink, audio, format.pcm, meta, kept);
+            return wav::write_wav(sink, audio, format.pcm, used, kept);
         }
-        return write_audio_file(sink, audio, format, meta);
+        return write_body(sink, audio, format, used);
     });
 }
 

@@ -2,10 +2,12 @@
 // their format, ffmpeg decodes their samples, libsndfile and sox read them
 // without a warning.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -344,6 +346,93 @@ TEST_F(ExportTools, EmptyExportsWithMarkersAndTagsReopenEmpty) {
             EXPECT_TRUE(sndfile.text.contains("labl : 2 : Later\n")) << label << "\n"
                                                                      << sndfile.text;
             EXPECT_EQ(sox_samples(path), 0u) << label;
+        }
+    }
+}
+
+// A shell command's exit status.
+int status_of(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The samples of a file as raw little-endian signed integers of `bits`
+// bits, by sox, or by `flac -d` for FLAC files.
+fs::path raw_samples(const fs::path& file, int bits) {
+    fs::path raw = file;
+    raw += ".raw";
+    const std::string command =
+        file.extension() == ".flac"
+            ? fmt::format(
+                  "flac -d -f -s --force-raw-format --endian=little --sign=signed -o '{}' "
+                  "'{}'",
+                  raw.string(), file.string())
+            : fmt::format("sox '{}' -t raw -e signed -b {} -L '{}'", file.string(), bits,
+                          raw.string());
+    EXPECT_EQ(status_of(command), 0) << command;
+    return raw;
+}
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    return status_of(fmt::format("cmp '{}' '{}'", a.string(), b.string())) == 0;
+}
+
+// Dither is for reducing resolution: a file of the depth written, untouched,
+// reaches the new file bit for bit, its silence silent; audio processed or of
+// more resolution is still dithered.
+TEST_F(ExportTools, UntouchedSamplesAreWrittenExactlyAndOnlyOthersAreDithered) {
+    struct Case {
+        int source_bits;
+        float gain;  // 1: untouched
+        ExportFormat format;
+        int bits;
+        bool exact;
+    };
+    const Case cases[] = {
+        {16, 1.0f, ExportFormat::wav(PcmFormat::I16), 16, true},
+        {16, 1.0f, ExportFormat::flac(16), 16, true},
+        {16, 1.0f, ExportFormat::aiff(PcmFormat::I16), 16, true},
+        {24, 1.0f, ExportFormat::flac(24), 24, true},
+        {16, 1.0f, ExportFormat::wav(PcmFormat::I24), 24, true},
+        {24, 1.0f, ExportFormat::wav(PcmFormat::I16), 16, false},
+        {24, 1.0f, ExportFormat::flac(16), 16, false},
+        {16, 0.8f, ExportFormat::wav(PcmFormat::I16), 16, false},
+        {16, 0.8f, ExportFormat::flac(16), 16, false},
+    };
+    for (const Case& c : cases) {
+        const auto label = fmt::format("{}-bit source, gain {}, to {} {}", c.source_bits, c.gain,
+                                       c.format.extension(), c.bits);
+        // Noise, then a second of digital silence.
+        const fs::path source = folder_ / fmt::format("source{}.wav", c.source_bits);
+        ASSERT_EQ(status_of(fmt::format("sox -n -r 44100 -c 2 -b {} '{}' synth 3 pinknoise vol 0.5 "
+                                        "pad 0 1",
+                                        c.source_bits, source.string())),
+                  0)
+            << label;
+        auto decoded = decode_file(source, session::DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded) << decoded.error().fmt();
+        AudioBuffer audio = decoded->buffer;
+        if (c.gain != 1.0f) {
+            for (std::size_t ch = 0; ch < audio.channel_count(); ++ch) {
+                for (float& sample : audio.channel_mut(ch)) {
+                    sample *= c.gain;
+                }
+            }
+        }
+        ExportMeta meta;
+        meta.dither = Dithering::Triangular;
+        const fs::path dithered = folder_ / fmt::format("dithered.{}", c.format.extension());
+        ASSERT_TRUE(export_file(audio, c.format, meta, {}, dithered)) << label;
+        meta.dither = Dithering::Off;
+        const fs::path rounded = folder_ / fmt::format("rounded.{}", c.format.extension());
+        ASSERT_TRUE(export_file(audio, c.format, meta, {}, rounded)) << label;
+
+        const bool as_rounded =
+            same_bytes(raw_samples(dithered, c.bits), raw_samples(rounded, c.bits));
+        EXPECT_EQ(as_rounded, c.exact) << label;
+        if (c.exact) {
+            EXPECT_TRUE(same_bytes(raw_samples(dithered, c.bits), raw_samples(source, c.bits)))
+                << label;
         }
     }
 }

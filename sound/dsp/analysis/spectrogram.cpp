@@ -82,20 +82,75 @@ SpectrogramTile spectrogram_tile(const Stft& stft, std::span<const float> sample
     return tile_of(stft, samples, 0, spectrogram_column_count(samples.size()), channel, tile);
 }
 
+namespace {
+
+// The samples columns first..first + count of a channel reach, and the
+// column the first of them starts; a column reaches half a frame either
+// side of its centre, and starting on a column's centre keeps the window's
+// columns those of the channel.
+struct Reached {
+    std::vector<float> samples;
+    std::uint64_t first_column = 0;
+};
+
+Reached samples_reached(const audio::AudioBuffer& audio, std::uint16_t channel, std::uint64_t first,
+                        std::uint64_t count) {
+    const std::uint64_t reach = SPECTROGRAM_SIZE / 2 / SPECTROGRAM_HOP;
+    const std::uint64_t start = first > reach ? first - reach : 0;
+    const std::uint64_t from = start * SPECTROGRAM_HOP;
+    const std::uint64_t to =
+        std::min(audio.frames(), (first + count) * SPECTROGRAM_HOP + SPECTROGRAM_SIZE / 2);
+    Reached reached{std::vector<float>(static_cast<std::size_t>(to > from ? to - from : 0)), start};
+    audio.read(channel, from, reached.samples);
+    return reached;
+}
+
+}  // namespace
+
 SpectrogramTile spectrogram_tile(const Stft& stft, const audio::AudioBuffer& audio,
                                  std::uint16_t channel, std::uint64_t tile) {
     const std::uint64_t columns = spectrogram_column_count(audio.frames());
     const ColumnRange range = spectrogram_tile_columns(columns, tile);
-    // A column reaches half a frame either side of its centre; starting on
-    // a column's centre keeps the window's columns those of the channel.
-    const std::uint64_t reach = SPECTROGRAM_SIZE / 2 / SPECTROGRAM_HOP;
-    const std::uint64_t first = range.first > reach ? range.first - reach : 0;
-    const std::uint64_t from = first * SPECTROGRAM_HOP;
-    const std::uint64_t to = std::min(
-        audio.frames(), (range.first + range.count) * SPECTROGRAM_HOP + SPECTROGRAM_SIZE / 2);
-    std::vector<float> window(static_cast<std::size_t>(to > from ? to - from : 0));
-    audio.read(channel, from, window);
-    return tile_of(stft, window, first, columns, channel, tile);
+    const Reached reached = samples_reached(audio, channel, range.first, range.count);
+    return tile_of(stft, reached.samples, reached.first_column, columns, channel, tile);
+}
+
+std::uint64_t spectrogram_level_columns(std::uint64_t columns, std::uint8_t level) {
+    if (level >= 64) {
+        return columns > 0 ? 1 : 0;
+    }
+    return (columns >> level) + ((columns & ((std::uint64_t{1} << level) - 1)) != 0 ? 1 : 0);
+}
+
+SpectrogramTile spectrogram_level_tile(const Stft& stft, const audio::AudioBuffer& audio,
+                                       std::uint16_t channel, std::uint64_t tile,
+                                       std::uint8_t level) {
+    if (level == 0) {
+        return spectrogram_tile(stft, audio, channel, tile);
+    }
+    const std::uint64_t total = spectrogram_column_count(audio.frames());
+    const ColumnRange range =
+        spectrogram_tile_columns(spectrogram_level_columns(total, level), tile);
+    SpectrogramTile result{
+        .channel = channel,
+        .level = level,
+        .tile = tile,
+        .bytes = std::vector<std::uint8_t>(range.count * SPECTROGRAM_ROWS, 0),
+        .first_column = range.first,
+        .columns = range.count,
+        .rows = SPECTROGRAM_ROWS,
+    };
+    base::par::for_chunks(0, range.count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t c = first; c < last; ++c) {
+            const std::uint64_t column = (range.first + c) << level;
+            const Reached reached = samples_reached(audio, channel, column, 1);
+            spectrogram_columns(
+                std::span(result.bytes).subspan(c * SPECTROGRAM_ROWS, SPECTROGRAM_ROWS),
+                SPECTROGRAM_ROWS, column - reached.first_column, stft, reached.samples,
+                SPECTROGRAM_SCALE, SPECTROGRAM_FLOOR_DB);
+        }
+    });
+    return result;
 }
 
 }  // namespace dsp

@@ -21,9 +21,13 @@ inline constexpr float SPECTROGRAM_FLOOR_DB = -110.0f;
 
 // One tile of one channel's spectrogram. Bytes are column-major: byte
 // [col * rows + row] is the level of bin `row` (0 = DC, rows - 1 = Nyquist)
-// in the tile's column `col`.
+// in the tile's column `col`. A tile of level L holds every 2^L-th column
+// of the channel: its column `col` is the channel's column
+// (first_column + col) << L, and `first_column` and `columns` count in
+// those steps; level 0 holds them all.
 struct SpectrogramTile {
     std::uint16_t channel = 0;
+    std::uint8_t level = 0;
     std::uint64_t tile = 0;
     std::vector<std::uint8_t> bytes;
     std::uint64_t first_column = 0;
@@ -51,6 +55,17 @@ ColumnRange spectrogram_tile_columns(std::uint64_t total, std::uint64_t tile);
 void spectrogram_columns(std::span<std::uint8_t> bytes, std::uint64_t rows,
                          std::uint64_t first_column, const Stft& stft,
                          std::span<const float> samples, float scale, float floor_db);
+
+// The columns of level `level` of a channel of `columns` columns: those
+// whose index is a multiple of 2^level.
+std::uint64_t spectrogram_level_columns(std::uint64_t columns, std::uint8_t level);
+
+// Tile `tile` of level `level` of one channel of a buffer (level 0 is
+// `spectrogram_tile`), each column transformed from the frames it reaches
+// only; columns run in parallel on the pool.
+SpectrogramTile spectrogram_level_tile(const Stft& stft, const audio::AudioBuffer& audio,
+                                       std::uint16_t channel, std::uint64_t tile,
+                                       std::uint8_t level);
 
 // Tile `tile` of one channel's samples with the shape above; `stft` must be
 // 2048 points with hop 512.

@@ -1,5 +1,6 @@
 #include "sound/dsp/analysis/spectrogram.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,42 @@ TEST(Spectrogram, TilesOfABufferOfPiecesEqualThoseOfItsJoinedSamples) {
         EXPECT_EQ(got.first_column, expected.first_column);
         EXPECT_EQ(got.columns, expected.columns);
         EXPECT_EQ(got.bytes, expected.bytes);
+    }
+}
+
+// A tile of level L is every 2^L-th column of the channel, each the same
+// transform as at level 0, the last tile short, none past the end.
+TEST(Spectrogram, LevelTilesHoldEveryStepOfTheFullColumns) {
+    const Stft stft = spectrogram_stft();
+    const auto samples = noise(600 * 512 + 100, 9);
+    const auto audio = audio::AudioBuffer::create(48000, {samples}).value();
+    const std::uint64_t columns = spectrogram_column_count(samples.size());  // 602
+    struct Case {
+        std::uint8_t level;
+        std::uint64_t tile;
+        std::uint64_t first;
+        std::uint64_t count;
+    };
+    const Case cases[] = {{0, 2, 512, 90}, {1, 0, 0, 256}, {1, 1, 256, 45},
+                          {3, 0, 0, 76},   {3, 1, 76, 0},  {12, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << int{c.level} << " tile " << c.tile);
+        const SpectrogramTile tile = spectrogram_level_tile(stft, audio, 0, c.tile, c.level);
+        EXPECT_EQ(tile.level, c.level);
+        EXPECT_EQ(tile.first_column, c.first);
+        ASSERT_EQ(tile.columns, c.count);
+        ASSERT_EQ(tile.bytes.size(), c.count * SPECTROGRAM_ROWS);
+        for (std::uint64_t k = 0; k < c.count; k += 7) {
+            const std::uint64_t column = (c.first + k) << c.level;
+            ASSERT_LT(column, columns);
+            const SpectrogramTile full =
+                spectrogram_tile(stft, samples, 0, column / SPECTROGRAM_TILE_WIDTH);
+            const auto at = (column - full.first_column) * SPECTROGRAM_ROWS;
+            EXPECT_TRUE(std::equal(tile.bytes.begin() + k * SPECTROGRAM_ROWS,
+                                   tile.bytes.begin() + (k + 1) * SPECTROGRAM_ROWS,
+                                   full.bytes.begin() + at))
+                << k;
+        }
     }
 }
 

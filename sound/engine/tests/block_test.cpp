@@ -347,6 +347,91 @@ TEST(EngineProcess, AFreshGraphIsNotResetAgainAndAUsedOneOnce) {
     EXPECT_EQ(probe->resets, 1);
 }
 
+// Music at 0.5 on track 0, silence on track 1.
+std::unique_ptr<Graph> music_and_silence() {
+    session::Session session(RATE);
+    session::MediaCache cache;
+    add_media(session, cache, 1, audio_of({std::vector<float>(RATE, 0.5f)}));
+    add_media(session, cache, 2, audio_of({std::vector<float>(RATE, 0.0f)}));
+    session::Track music = track_with(1);
+    music.clips = session::clips::into_shared({clip_of(1, 0, RATE)});
+    session::Track speech = track_with(2);
+    speech.clips = session::clips::into_shared({clip_of(2, 0, RATE)});
+    session.tracks = session::into_shared(std::vector<session::Track>{music, speech});
+    auto graph = render::prepare(session, cache, RATE, 1024);
+    EXPECT_TRUE(graph);
+    return std::move(*graph);
+}
+
+float peak_of(std::span<const float> samples) {
+    float peak = 0.0f;
+    for (const float x : samples) {
+        peak = std::max(peak, std::abs(x));
+    }
+    return peak;
+}
+
+// Whatever road the transport takes to a block, a track that mute or the
+// solo of another silences is not heard in it; only a change while playing
+// fades, over one block.
+TEST(EngineProcess, ATrackSilencedBySoloOrMuteIsSilentFromTheFirstFramePlayed) {
+    struct Case {
+        const char* road;
+        void (*commands)(Rig&);  // sent after one played block
+    };
+    const Case cases[] = {
+        {"solo while stopped, then play",
+         [](Rig& rig) {
+             rig.send(command::Stop{});
+             rig.send(command::TrackSolo{1, true});
+             rig.send(command::Play{});
+         }},
+        {"mute while stopped, then play",
+         [](Rig& rig) {
+             rig.send(command::Stop{});
+             rig.send(command::TrackMute{0, true});
+             rig.send(command::Play{});
+         }},
+        {"solo while stopped, then a scrub",
+         [](Rig& rig) {
+             rig.send(command::Stop{});
+             rig.send(command::TrackSolo{1, true});
+             rig.send(command::Locate{100});
+         }},
+        {"solo and a seek while playing",
+         [](Rig& rig) {
+             rig.send(command::TrackSolo{1, true});
+             rig.send(command::Seek{0});
+         }},
+        {"solo while stopped, then a seek and play",
+         [](Rig& rig) {
+             rig.send(command::Stop{});
+             rig.send(command::TrackSolo{1, true});
+             rig.send(command::Seek{5000});
+             rig.send(command::Play{});
+         }},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.install(music_and_silence());
+        rig.send(command::Play{});
+        ASSERT_GT(peak_of(rig.process(1024)), 0.4f) << c.road;
+        c.commands(rig);
+        EXPECT_EQ(peak_of(rig.process(1024)), 0.0f) << c.road;
+    }
+}
+
+TEST(EngineProcess, MuteWhilePlayingFadesOverOneBlock) {
+    Rig rig;
+    rig.install(music_and_silence());
+    rig.send(command::Play{});
+    rig.process(1024);
+    rig.send(command::TrackSolo{1, true});
+    const auto out = rig.process(1024);
+    EXPECT_NEAR(out[0], 0.5f * 1023.0f / 1024.0f, 1e-6f);
+    EXPECT_EQ(out[2 * 1023], 0.0f);
+}
+
 TEST(EngineProcess, TheCallbackFlushesSubnormalsAndRestoresTheMode) {
     Rig rig;
     auto graph = graph_playing(audio_of({std::vector<float>(8192, 0.5f)}));

@@ -13,6 +13,7 @@
 #include "sound/engine/input_stream.hpp"
 #include "sound/engine/output_stream.hpp"
 #include "sound/engine/prepare.hpp"
+#include "sound/engine/tests/graph_fixture.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
@@ -74,27 +75,54 @@ double tone_share(std::span<const float> samples, double hz) {
     return total > 0.0 ? 2.0 * power / (static_cast<double>(samples.size()) * total) : 0.0;
 }
 
+// What the sink plays, recorded from its monitor (one channel) from the
+// moment it is made.
+class Monitor {
+public:
+    Monitor(host::Host& host, const std::string& sink) {
+        auto [ring_in, ring_out] = engine::make_ring<float>(RATE * 8);
+        ring_.emplace(std::move(ring_out));
+        auto take = std::make_shared<engine::TakeState>();
+        take->active = true;
+        const DeviceRequest request{.device_id = "pulse:" + sink + ".monitor"};
+        const auto device = choose_device(host, request.device_id, Direction::Input).value();
+        const std::uint64_t channels =
+            choose_config(*device, request, Direction::Input).value().channels;
+        auto recording =
+            open_input(host, request, Capture{std::move(ring_in), take, std::nullopt, channels, 1});
+        EXPECT_TRUE(recording) << recording.error().fmt();
+        if (recording) {
+            recording_.emplace(std::move(*recording));
+        }
+    }
+
+    // The next `frames` frames; fewer when the monitor stalls for 10 s.
+    std::vector<float> collect(std::size_t frames) {
+        std::vector<float> recorded;
+        std::vector<float> block(4096);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (recording_ && recorded.size() < frames &&
+               std::chrono::steady_clock::now() < deadline) {
+            const std::size_t got = ring_->pop_some(
+                std::span(block).first(std::min(block.size(), frames - recorded.size())));
+            recorded.insert(recorded.end(), block.begin(), block.begin() + static_cast<long>(got));
+            if (got == 0) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        return recorded;
+    }
+
+private:
+    std::optional<engine::RingConsumer<float>> ring_;
+    std::optional<InputStream> recording_;
+};
+
 // Records about a second from the sink's monitor and gives its last quarter
 // second, when the tone has surely reached the sink.
 std::vector<float> record_monitor(host::Host& host, const std::string& sink) {
-    auto [ring_in, ring_out] = engine::make_ring<float>(RATE * 4);
-    auto take = std::make_shared<engine::TakeState>();
-    take->active = true;
-    DeviceRequest request{.device_id = "pulse:" + sink + ".monitor"};
-    const auto device = choose_device(host, request.device_id, Direction::Input).value();
-    const std::uint64_t channels =
-        choose_config(*device, request, Direction::Input).value().channels;
-    auto recording =
-        open_input(host, request, Capture{std::move(ring_in), take, std::nullopt, channels, 1});
-    EXPECT_TRUE(recording) << recording.error().fmt();
-    std::vector<float> recorded;
-    std::vector<float> block(4096);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (recorded.size() < RATE && std::chrono::steady_clock::now() < deadline) {
-        const std::size_t got = ring_out.pop_some(block);
-        recorded.insert(recorded.end(), block.begin(), block.begin() + static_cast<long>(got));
-        std::this_thread::sleep_for(10ms);
-    }
+    Monitor monitor(host, sink);
+    const std::vector<float> recorded = monitor.collect(RATE);
     if (recorded.size() < RATE / 2) {
         ADD_FAILURE() << "the monitor delivered too little";
         return {};
@@ -133,6 +161,53 @@ TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
     EXPECT_NEAR(peak_of(steady), AMPLITUDE * std::sqrt(0.5f), 0.03f);
     EXPECT_GT(tone_share(steady, TONE_HZ), 0.9);
     EXPECT_GT(output->controller.shared()->position.load(), 0u);
+}
+
+// Music on one track, a silent take soloed on the other: from the first
+// frame the sink receives, none of the music; taking the solo off brings it.
+TEST(DeviceStreams, ATrackSilencedBySoloIsNotHeardWhenPlayStarts) {
+    host::testing::SoundServer server("vantro_solo_sink");
+    auto host = host::make_pulse_host();
+    auto output = open_output(*host, {.device_id = "pulse:vantro_solo_sink"});
+    ASSERT_TRUE(output) << output.error().fmt();
+
+    std::vector<float> tone(RATE * 10);
+    Tone generator;
+    generator(tone, 1);
+    session::Session session(RATE);
+    session::MediaCache cache;
+    const std::pair<std::uint64_t, std::vector<float>> media[] = {
+        {1, tone}, {2, std::vector<float>(tone.size(), 0.0f)}};
+    std::vector<session::Track> tracks;
+    for (const auto& [id, samples] : media) {
+        engine::testing::add_media(
+            session, cache, id,
+            std::make_shared<const AudioBuffer>(AudioBuffer::create(RATE, {samples}).value()));
+        session::Track track = engine::testing::track_with(id);
+        track.channels = 1;
+        track.clips =
+            session::clips::into_shared({engine::testing::clip_of(id, 0, samples.size())});
+        track.strip.solo = id == 2;
+        tracks.push_back(std::move(track));
+    }
+    session.tracks = session::into_shared(std::move(tracks));
+    auto graph = render::prepare(session, cache, RATE, 4096);
+    ASSERT_TRUE(graph) << graph.error().fmt();
+
+    Monitor monitor(*host, "vantro_solo_sink");
+    ASSERT_TRUE(output->controller.swap_graph(std::move(*graph)));
+    ASSERT_TRUE(output->controller.send(engine::command::Play{}, engine::Criticality::Normal));
+    // A second: longer than the sink's latency, which the tone's arrival
+    // below bounds by half a second.
+    const auto soloed = monitor.collect(RATE);
+    ASSERT_EQ(soloed.size(), RATE);
+    EXPECT_GT(output->controller.shared()->position.load(), 4096u);
+    EXPECT_EQ(peak_of(soloed), 0.0f);
+
+    ASSERT_TRUE(
+        output->controller.send(engine::command::TrackSolo{1, false}, engine::Criticality::Normal));
+    const auto unsoloed = monitor.collect(RATE / 2);
+    EXPECT_NEAR(peak_of(std::span(unsoloed).last(RATE / 8)), AMPLITUDE * std::sqrt(0.5f), 0.03f);
 }
 
 TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {

@@ -302,5 +302,35 @@ TEST(Mixdown, ScaledProgressCoversOneItemOfSeveral) {
     EXPECT_FLOAT_EQ(job_saw[1], 0.75f);
 }
 
+// Music on one track, a silent take soloed or the music muted: the mix holds
+// nothing of the music, not even over its first block.
+TEST(Mixdown, ATrackSilencedBySoloOrMuteIsSilentFromTheFirstFrame) {
+    enum class Silenced : std::uint8_t { BySoloOfAnother, ByItsMute };
+    for (const Silenced how : {Silenced::BySoloOfAnother, Silenced::ByItsMute}) {
+        session::Session session(RATE);
+        session::MediaCache cache;
+        add_media(session, cache, 1, engine::testing::sine(RATE, 2, 12000, 440.0f));
+        add_media(session, cache, 2,
+                  std::make_shared<audio::AudioBuffer>(
+                      audio::AudioBuffer::create(RATE, {std::vector<float>(12000, 0.0f)}).value()));
+        session::Track music = track_with(1);
+        music.clips = session::clips::into_shared({clip_of(1, 0, 12000)});
+        music.strip.mute = how == Silenced::ByItsMute;
+        session::Track speech = track_with(2);
+        speech.clips = session::clips::into_shared({clip_of(2, 0, 12000)});
+        speech.strip.solo = how == Silenced::BySoloOfAnother;
+        session.tracks = session::into_shared(std::vector<session::Track>{music, speech});
+        const auto mix = mixdown(session, cache, {}, keep_going);
+        ASSERT_TRUE(mix) << mix.error().fmt();
+        float peak = 0.0f;
+        for (std::size_t c = 0; c < 2; ++c) {
+            for (const float x : mix->channel(c)) {
+                peak = std::max(peak, std::abs(x));
+            }
+        }
+        EXPECT_EQ(peak, 0.0f) << static_cast<int>(how);
+    }
+}
+
 }  // namespace
 }  // namespace render

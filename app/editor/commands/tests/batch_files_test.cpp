@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <map>
@@ -175,6 +176,30 @@ TEST(BatchFiles, AWriteThatFailsAfterItsNameWasReservedLeavesNoFileBehind) {
         left.push_back(entry.path());
     }
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+}
+
+// WAV to FLAC 16 bits, loudness kept as is, no effects: the FLAC holds the
+// WAV's samples bit for bit, as `flac -d` and `cmp` see them.
+TEST(BatchFiles, AConversionWithoutEffectsIsLossless) {
+    ScratchFolder inputs;
+    ScratchFolder outputs;
+    const auto source = inputs / "take.wav";
+    command_output("sox -n -r 44100 -c 2 -b 16 " + quoted(source) +
+                   " synth 2 pinknoise vol 0.5 pad 0 1");
+    BatchJob job;
+    job.inputs = {source};
+    job.format = codec::ExportFormat::flac(16);
+    job.output_folder = outputs.path();
+    const BatchReport report = run_batch_files(job);
+    ASSERT_EQ(report.written().size(), 1u);
+    const auto flac = report.written()[0];
+    const auto decoded = outputs / "decoded.raw";
+    const auto original = outputs / "original.raw";
+    command_output("flac -d -f -s --force-raw-format --endian=little --sign=signed -o " +
+                   quoted(decoded) + " " + quoted(flac));
+    command_output("sox " + quoted(source) + " -t raw -e signed -b 16 -L " + quoted(original));
+    ASSERT_GT(std::filesystem::file_size(original), 0u);
+    EXPECT_EQ(std::system(("cmp -s " + quoted(decoded) + " " + quoted(original)).c_str()), 0);
 }
 
 }  // namespace

@@ -50,8 +50,22 @@ struct Fixture : testing::FileEditorFixture {
             ASSERT_TRUE(e.active_document()->commit("Marker", after_edits(n), {}, app.now()));
         });
     }
+    void step(Editor::HistoryMove move) {
+        update([&](Editor& e, EditorContext& cx) { e.step_history(cx, move); });
+    }
+    void save() {
+        update([&](Editor& e, EditorContext& cx) {
+            e.start_save(cx, e.active_document()->id, file("take.wav"), nullptr);
+        });
+        app.run_until_parked();
+    }
     fs::path state_file() const { return journal_folder() / "1.journal" / "state.json"; }
     bool journaled() const { return fs::exists(state_file()); }
+    // The state file and the record that names it, both or neither.
+    bool has_entry() const {
+        EXPECT_EQ(journaled(), fs::exists(journal_folder() / "1.json"));
+        return journaled();
+    }
 };
 
 TEST(JournalTiming, ThirtySecondsAfterTheFirstChangeAndOneQuietSecond) {
@@ -122,9 +136,69 @@ TEST(JournalTiming, ASaveAfterTheWriteRemovesTheEntryAndDeclinedChangesAreNotWri
               journal::KeepStatus::Nothing);
 }
 
+// However the document got back to what its file holds, the journal keeps
+// nothing of it: not after the tick's next pass, not at quit.
+TEST(JournalEntries, ADocumentBackAtItsSavedStepHasNoEntryWhateverTheRoad) {
+    using Move = Editor::HistoryMove;
+    struct Case {
+        const char* road;
+        void (*there)(Fixture&);  // from a journaled edit back to the saved state
+    };
+    const Case cases[] = {
+        {"undo", [](Fixture& fx) { fx.step(Move::Undo); }},
+        {"redo",
+         [](Fixture& fx) {
+             fx.save();
+             fx.step(Move::Undo);
+             fx.app.advance_clock(31s);
+             ASSERT_TRUE(fx.has_entry());
+             fx.step(Move::Redo);
+         }},
+        {"save", [](Fixture& fx) { fx.save(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool at_quit : {false, true}) {
+            Fixture fx;
+            fx.edit(1);
+            fx.app.advance_clock(31s);
+            ASSERT_TRUE(fx.has_entry()) << c.road;
+            c.there(fx);
+            ASSERT_TRUE(fx.active().history.is_at_saved_step()) << c.road;
+            if (at_quit) {
+                EXPECT_EQ(
+                    fx.update([](Editor& e, EditorContext&) { return e.keep_all_for_recovery(); }),
+                    journal::KeepStatus::Nothing)
+                    << c.road;
+            } else {
+                fx.app.advance_clock(100ms);
+            }
+            EXPECT_FALSE(fx.has_entry()) << c.road << (at_quit ? " at quit" : " by the tick");
+            EXPECT_FALSE(fx.active().journal.kept_safe) << c.road;
+            // Edited again, it is journaled again.
+            fx.edit(2);
+            fx.app.advance_clock(31s);
+            EXPECT_TRUE(fx.has_entry()) << c.road;
+        }
+    }
+}
+
+TEST(JournalTiming, NoWriteStartsDuringAPointerDrag) {
+    Fixture fx;
+    fx.edit(1);
+    fx.update([](Editor& e, EditorContext&) { e.drag = Gesture{}; });
+    fx.app.advance_clock(60s);
+    EXPECT_FALSE(fx.journaled());
+    fx.update([](Editor& e, EditorContext&) { e.drag.reset(); });
+    fx.app.advance_clock(100ms);
+    EXPECT_TRUE(fx.journaled());
+}
+
+enum class LastMove : std::uint8_t { Edit, UndoAll };
+
 // A child editor with its journal in a session folder of its own: two edits,
-// each journaled, then it waits to be killed.
-[[noreturn]] void run_child_editor(const fs::path& recovery_root, int ready) {
+// each journaled, with `UndoAll` both undone and 40 s passed, then it waits
+// to be killed.
+[[noreturn]] void run_child_editor(const fs::path& recovery_root, int ready, LastMove last) {
     shell::set_app(shell::APP_INFO);
     journal::start_session(recovery_root);
     {
@@ -136,6 +210,11 @@ TEST(JournalTiming, ASaveAfterTheWriteRemovesTheEntryAndDeclinedChangesAreNotWri
             fx.edit(n);
             fx.app.advance_clock(31s);
         }
+        if (last == LastMove::UndoAll) {
+            fx.step(Editor::HistoryMove::Undo);
+            fx.step(Editor::HistoryMove::Undo);
+            fx.app.advance_clock(40s);
+        }
         (void)!write(ready, "k", 1);
         for (;;) {
             pause();
@@ -143,16 +222,16 @@ TEST(JournalTiming, ASaveAfterTheWriteRemovesTheEntryAndDeclinedChangesAreNotWri
     }
 }
 
-TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
-    const base::testing_support::ScratchFolder scratch;
-    const fs::path root = scratch.path() / "recovery";
+// Runs a child editor up to `last`, checks that its folder is never offered
+// while it runs, and kills it.
+void run_and_kill_child(const fs::path& root, LastMove last) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipe_ends[0]);
-        run_child_editor(root, pipe_ends[1]);
+        run_child_editor(root, pipe_ends[1], last);
     }
     close(pipe_ends[1]);
     char ready = 0;
@@ -164,6 +243,19 @@ TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(JournalRecovery, UndoneEditsAreNotOfferedBackAfterACrash) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path root = scratch.path() / "recovery";
+    run_and_kill_child(root, LastMove::UndoAll);
+    EXPECT_TRUE(journal::scan_sessions(root).empty());
+}
+
+TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
+    const base::testing_support::ScratchFolder scratch;
+    const fs::path root = scratch.path() / "recovery";
+    run_and_kill_child(root, LastMove::Edit);
 
     const auto entries = journal::scan_sessions(root);
     ASSERT_EQ(entries.size(), 1u);

@@ -42,16 +42,18 @@ std::uint32_t whole(float v) {
     return v >= 1 ? static_cast<std::uint32_t>(std::min(v, 65536.0f)) : 0;
 }
 
-// The distinct tiles the columns read that exist in the audio, ascending.
+// The distinct tiles of the view's level the columns read that exist in
+// the audio, ascending.
 std::vector<std::uint64_t> tiles_in_view(const View& view) {
     const std::uint64_t hops = dsp::spectrogram_column_count(view.frames);
+    const std::uint8_t level = level_of(view);
     std::vector<std::uint64_t> tiles;
     for (std::uint32_t x = 0, w = whole(view.width); x < w; ++x) {
         const std::uint64_t hop = hop_of(view, x);
         if (hop >= hops) {
             break;
         }
-        const std::uint64_t tile = hop / HOPS_PER_TILE;
+        const std::uint64_t tile = (hop >> level) / HOPS_PER_TILE;
         if (tiles.empty() || tiles.back() != tile) {
             tiles.push_back(tile);
         }
@@ -61,8 +63,52 @@ std::vector<std::uint64_t> tiles_in_view(const View& view) {
 
 bool is_pending(const State& state, TileMap::Key key) {
     return std::ranges::any_of(state.pending, [&](const TileRequest& r) {
-        return r.channel == key.first && r.tile == key.second;
+        return r.channel == key.channel && r.level == key.level && r.tile == key.tile;
     });
+}
+
+struct Column {
+    const std::uint8_t* bytes = nullptr;  // none: background
+    std::uint64_t rows = 0;
+    bool own = false;  // the column's own hop, not a stand-in
+};
+
+// Hop `hop` rounded down to level `level`'s columns, when a tile of that
+// level holding it is stored.
+Column stored_column(const TileMap& tiles, std::uint16_t channel, std::uint8_t level,
+                     std::uint64_t hop) {
+    const std::uint64_t column = hop >> level;
+    const dsp::SpectrogramTile* tile = tiles.find({channel, level, column / HOPS_PER_TILE});
+    if (tile == nullptr || column < tile->first_column ||
+        column - tile->first_column >= tile->columns) {
+        return {};
+    }
+    return {tile->bytes.data() + (column - tile->first_column) * tile->rows, tile->rows, false};
+}
+
+// What column x shows: its hop at the view's level, from a tile of that
+// level or a finer one (the same transform), else from the finest coarser
+// level stored.
+Column column_of(const TileMap& tiles, std::span<const std::uint8_t> levels, const View& view,
+                 std::uint8_t level, std::uint32_t x) {
+    const std::uint64_t hop = hop_of(view, x);
+    if (hop >= dsp::spectrogram_column_count(view.frames)) {
+        return {};
+    }
+    const std::uint64_t own = hop >> level << level;
+    for (auto it = std::make_reverse_iterator(std::ranges::upper_bound(levels, level));
+         it != levels.rend(); ++it) {
+        if (Column found = stored_column(tiles, view.channel, *it, own); found.bytes) {
+            found.own = true;
+            return found;
+        }
+    }
+    for (auto it = std::ranges::upper_bound(levels, level); it != levels.end(); ++it) {
+        if (const Column found = stored_column(tiles, view.channel, *it, hop); found.bytes) {
+            return found;
+        }
+    }
+    return {};
 }
 
 // Hops in a column block: their bytes are gathered column by column (reads
@@ -77,17 +123,13 @@ void fill_columns(const State& state, const View& view, std::uint32_t w, std::ui
     // The bytes of each column's hop, or none for a background column.
     std::vector<const std::uint8_t*> columns(w, nullptr);
     std::uint64_t rows = 0;
-    const dsp::SpectrogramTile* tile = nullptr;
+    const std::vector<std::uint8_t> levels = state.tiles.levels();
+    const std::uint8_t level = level_of(view);
     for (std::uint32_t x = first; x < last; ++x) {
-        const std::uint64_t hop = hop_of(view, x);
-        const std::uint64_t index = hop / HOPS_PER_TILE;
-        if (tile == nullptr || tile->tile != index) {
-            tile = state.tiles.find({view.channel, index});
-        }
-        if (tile != nullptr && hop >= tile->first_column &&
-            hop - tile->first_column < tile->columns) {
-            columns[x] = tile->bytes.data() + (hop - tile->first_column) * tile->rows;
-            rows = tile->rows;  // every tile of the map has the same shape
+        const Column column = column_of(state.tiles, levels, view, level, x);
+        columns[x] = column.bytes;
+        if (column.bytes != nullptr) {
+            rows = column.rows;  // every tile of the map has the same shape
         }
     }
     const std::array<std::uint32_t, 256>& colours = colour_table();
@@ -175,6 +217,24 @@ std::vector<std::uint16_t> row_bins(std::uint32_t height, std::uint32_t sample_r
     return bins;
 }
 
+std::uint8_t level_of(const View& view) {
+    const double per_pixel = view.zoom / static_cast<double>(HOP);
+    if (!(per_pixel >= 2)) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(std::min(std::floor(std::log2(per_pixel)), 48.0));
+}
+
+std::vector<std::uint8_t> TileMap::levels() const {
+    std::vector<std::uint8_t> found;
+    for (const auto& [key, entry] : entries_) {
+        if (!std::ranges::binary_search(found, key.level)) {
+            found.insert(std::ranges::upper_bound(found, key.level), key.level);
+        }
+    }
+    return found;
+}
+
 const dsp::SpectrogramTile* TileMap::find(Key key) const {
     const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second.tile;
@@ -200,7 +260,7 @@ void TileMap::evict_oldest() {
 }
 
 void TileMap::insert(dsp::SpectrogramTile tile) {
-    const Key key{tile.channel, tile.tile};
+    const Key key{tile.channel, tile.level, tile.tile};
     if (const auto it = entries_.find(key); it != entries_.end()) {
         stored_ -= it->second.tile.bytes.size();
         by_stamp_.erase(it->second.stamp);
@@ -229,13 +289,27 @@ void follow(State& state, Identity identity) {
 std::vector<TileRequest> request_missing(State& state, const View& view) {
     const std::uint64_t capacity = std::max<std::uint64_t>(state.tiles.budget() / TILE_BYTES, 1);
     std::uint64_t held = state.pending.size();
-    std::vector<std::uint64_t> missing;
+    const std::uint8_t level = level_of(view);
     for (const std::uint64_t tile : tiles_in_view(view)) {
-        const TileMap::Key key{view.channel, tile};
+        const TileMap::Key key{view.channel, level, tile};
         if (state.tiles.contains(key)) {
             state.tiles.touch(key);
             ++held;
-        } else if (!is_pending(state, key)) {
+        }
+    }
+    // The view's tiles that some column needs: one a finer tile already
+    // serves is not asked for.
+    const std::vector<std::uint8_t> levels = state.tiles.levels();
+    std::vector<std::uint64_t> missing;
+    for (std::uint32_t x = 0, w = whole(view.width); x < w; ++x) {
+        const std::uint64_t hop = hop_of(view, x);
+        if (hop >= dsp::spectrogram_column_count(view.frames)) {
+            break;
+        }
+        const std::uint64_t tile = (hop >> level) / HOPS_PER_TILE;
+        if ((missing.empty() || missing.back() != tile) &&
+            !column_of(state.tiles, levels, view, level, x).own &&
+            !is_pending(state, {view.channel, level, tile})) {
             missing.push_back(tile);
         }
     }
@@ -244,7 +318,7 @@ std::vector<TileRequest> request_missing(State& state, const View& view) {
         if (requests.size() == MOST_REQUESTS || held >= capacity) {
             break;
         }
-        requests.push_back({view.channel, tile});
+        requests.push_back({.channel = view.channel, .tile = tile, .level = level});
         ++held;
     }
     state.pending.insert(state.pending.end(), requests.begin(), requests.end());
@@ -257,7 +331,7 @@ void receive(State& state, Identity identity, std::vector<dsp::SpectrogramTile> 
     }
     for (dsp::SpectrogramTile& tile : tiles) {
         std::erase_if(state.pending, [&](const TileRequest& r) {
-            return r.channel == tile.channel && r.tile == tile.tile;
+            return r.channel == tile.channel && r.level == tile.level && r.tile == tile.tile;
         });
         state.tiles.insert(std::move(tile));
     }
@@ -309,6 +383,18 @@ fw::Image image(State& state, const View& view, std::vector<fw::Image>& released
     state.image = made;
     state.key = key;
     return made;
+}
+
+bool is_complete(const State& state, const View& view) {
+    const std::uint64_t hops = dsp::spectrogram_column_count(view.frames);
+    const std::vector<std::uint8_t> levels = state.tiles.levels();
+    const std::uint8_t level = level_of(view);
+    for (std::uint32_t x = 0, w = whole(view.width); x < w && hop_of(view, x) < hops; ++x) {
+        if (!column_of(state.tiles, levels, view, level, x).own) {
+            return false;
+        }
+    }
+    return true;
 }
 
 fw::Image document_image(fw::App& app, std::uint64_t owner, Identity identity,

@@ -27,9 +27,11 @@ inline constexpr std::uint64_t HOPS_PER_TILE = dsp::SPECTROGRAM_TILE_WIDTH;
 inline constexpr std::uint64_t BINS = dsp::SPECTROGRAM_ROWS;
 // New tiles asked for in one frame.
 inline constexpr std::size_t MOST_REQUESTS = 8;
-// The bytes of one full tile, and the tile map's budget: 512 tiles, two
-// screens of a zoomed-in stereo view many times over, where a zoomed-out
-// hour of stereo would ask for about 700 MB.
+// The bytes of one full tile, and the tile map's budget: 512 tiles. A view
+// reads tiles of the level its zoom calls for (`level_of`), so whatever its
+// zoom it needs at most twice its width in pixels / 256 + 2 of them; the
+// rest of the budget keeps what was seen, coarser levels standing in while
+// the view's own arrive.
 inline constexpr std::uint64_t TILE_BYTES = HOPS_PER_TILE * BINS;
 inline constexpr std::uint64_t TILE_MAP_BUDGET = 512 * TILE_BYTES;
 
@@ -58,16 +60,26 @@ struct Identity {
     friend bool operator==(const Identity&, const Identity&) = default;
 };
 
-// The finished tiles of one document, keyed by (channel, tile), holding at
-// most `budget` bytes: a new tile pushes out the least recently used ones.
+struct TileKey {
+    std::uint16_t channel = 0;
+    std::uint8_t level = 0;
+    std::uint64_t tile = 0;
+    friend auto operator<=>(const TileKey&, const TileKey&) = default;
+};
+
+// The finished tiles of one document, keyed by (channel, level, tile),
+// holding at most `budget` bytes: a new tile pushes out the least recently
+// used ones.
 class TileMap {
 public:
-    using Key = std::pair<std::uint16_t, std::uint64_t>;
+    using Key = TileKey;
     TileMap() = default;
     explicit TileMap(std::uint64_t budget) : budget_(budget) {}
 
     const dsp::SpectrogramTile* find(Key key) const;
     bool contains(Key key) const { return entries_.contains(key); }
+    // The levels some stored tile has, finest first.
+    std::vector<std::uint8_t> levels() const;
     // Marks the tile as just used.
     void touch(Key key);
     void insert(dsp::SpectrogramTile tile);
@@ -123,14 +135,21 @@ struct State {
     ImageKey key;
 };
 
+// The level of the tiles the view reads: 0 (every column) up to two
+// columns a pixel, else the coarsest level whose columns are still no
+// further apart than the pixels, so each pixel column shows a transform
+// of its own. Column x reads hop ((x + 0.5) × zoom + scroll) / 512 rounded
+// down to a multiple of 2^level.
+std::uint8_t level_of(const View& view);
+
 // Starts the state over when it belongs to other audio or another
 // generation.
 void follow(State& state, Identity identity);
 
-// The tiles the view's columns read that are neither stored nor pending,
-// ascending, at most MOST_REQUESTS, added to the pending list. None while
-// the tiles in view and those pending already fill the budget, so a view
-// that needs more than the budget never asks for tiles it would push out.
+// The tiles of the view's level its columns read that are neither stored
+// nor pending, ascending, at most MOST_REQUESTS, added to the pending list.
+// None while the tiles in view and those pending already fill the budget,
+// so a view never asks for tiles it would push out.
 std::vector<TileRequest> request_missing(State& state, const View& view);
 
 // Stores tiles computed for `identity`, dropping them when the state has
@@ -138,10 +157,17 @@ std::vector<TileRequest> request_missing(State& state, const View& view);
 void receive(State& state, Identity identity, std::vector<dsp::SpectrogramTile> tiles);
 
 // The image of the view: the cached one while its key holds, else a new one
-// (the old going to `released`). w × h opaque BGRA pixels, background where
-// no tile is stored; marked premultiplied, which opaque pixels are as they
-// stand, so the painter copies them without converting.
+// (the old going to `released`). w × h opaque BGRA pixels. A column shows
+// its hop from a tile of the view's level or a finer one (the same
+// transform), else the nearest hop before it of the finest coarser level
+// stored, standing in, else the background; marked premultiplied, which
+// opaque pixels are as they stand, so the painter copies them without
+// converting.
 fw::Image image(State& state, const View& view, std::vector<fw::Image>& released);
+
+// Whether every column of the view shows its own hop at the view's level,
+// none standing in or left as background.
+bool is_complete(const State& state, const View& view);
 
 // An app global: each document's state and the images let go last frame.
 struct Global {

@@ -102,7 +102,7 @@ TEST(SpectrogramRequests, AtMostEightAFrameNeverTwiceWhilePending) {
 
     receive(state, {}, {flat_tile(0, 0, 200)});
     EXPECT_EQ(state.pending.size(), 15u);
-    EXPECT_TRUE(state.tiles.contains({0, 0}));
+    EXPECT_TRUE(state.tiles.contains({.channel = 0, .tile = 0}));
     const std::vector<TileRequest> third = request_missing(state, view);
     ASSERT_EQ(third.size(), 4u);  // tiles 16..19: the rest of the audio
     EXPECT_EQ(third.back().tile, 19u);
@@ -157,12 +157,12 @@ TEST(SpectrogramTileMap, LetsTheLeastRecentlyUsedGoPastItsBudget) {
     map.insert(flat_tile(0, 0, 1));
     map.insert(flat_tile(0, 1, 1));
     map.insert(flat_tile(0, 2, 1));
-    map.touch({0, 0});
+    map.touch({.channel = 0, .tile = 0});
     const std::uint64_t revision = map.revision();
     map.insert(flat_tile(0, 3, 1));
-    EXPECT_FALSE(map.contains({0, 1}));
-    EXPECT_TRUE(map.contains({0, 0}));
-    EXPECT_TRUE(map.contains({0, 3}));
+    EXPECT_FALSE(map.contains({.channel = 0, .tile = 1}));
+    EXPECT_TRUE(map.contains({.channel = 0, .tile = 0}));
+    EXPECT_TRUE(map.contains({.channel = 0, .tile = 3}));
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(map.stored_bytes(), 3 * TILE_BYTES);
     EXPECT_NE(map.revision(), revision);  // same count, other tiles
@@ -256,6 +256,114 @@ TEST(SpectrogramImage, AScrollByWholeColumnsShowsWhatARebuildWould) {
         fresh.image.reset();
         EXPECT_EQ(moved.pixels(), image(fresh, view, released).pixels());
     }
+}
+
+// An hour of two channels of noise: ten seconds shared 360 times over.
+audio::AudioBuffer an_hour_of_noise() {
+    constexpr std::uint32_t rate = 48000;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+    std::vector<std::vector<float>> piece(2, std::vector<float>(10 * rate));
+    for (auto& channel : piece) {
+        for (float& sample : channel) {
+            sample = noise(random);
+        }
+    }
+    audio::AudioBuffer hour = *audio::AudioBuffer::create(rate, piece);
+    for (int i = 1; i < 360; ++i) {
+        hour = *hour.spliced(hour.frames(), hour.frames(), hour.slice(0, std::uint64_t{10} * rate));
+    }
+    return hour;
+}
+
+// Frames of the view as the waveform view runs them, the background
+// computing what each asks for, until nothing more is asked for; the image
+// of the last.
+struct Settled {
+    fw::Image image;
+    int frames = 0;
+};
+
+Settled settle(State& state, const View& view, const audio::AudioBuffer& audio) {
+    std::vector<fw::Image> released;
+    int frames = 0;
+    for (; frames < 1000; ++frames) {
+        const std::vector<TileRequest> requests = request_missing(state, view);
+        if (requests.empty()) {
+            break;
+        }
+        receive(state, {}, jobs::spectrogram_tiles(requests, audio));
+    }
+    return {image(state, view, released), frames};
+}
+
+// Noise lights every bin, so a column in the background colour was never
+// drawn.
+std::uint32_t background_columns(const fw::Image& image) {
+    std::uint32_t count = 0;
+    for (std::uint32_t x = 0; x < image.width(); ++x) {
+        count += pixel(image, x, image.height() / 2) == packed(BACKGROUND) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(SpectrogramCompletion, AnHourAtZoomAllCompletesAndZoomingLeavesNoHoles) {
+    const audio::AudioBuffer audio = an_hour_of_noise();
+    const View all{.channel = 1,
+                   .scroll = 0,
+                   .zoom = static_cast<double>(audio.frames()) / 1400,
+                   .width = 1400,
+                   .height = 120,
+                   .frames = audio.frames(),
+                   .sample_rate = audio.sample_rate()};
+    State state;
+    const Settled whole = settle(state, all, audio);
+    EXPECT_EQ(background_columns(whole.image), 0u);
+    EXPECT_TRUE(is_complete(state, all));
+    EXPECT_LE(whole.frames, 3);  // eight tiles a frame
+
+    for (const double at : {0.1, 0.5, 0.93}) {
+        SCOPED_TRACE(at);
+        View close = all;
+        close.zoom = HOP / 2.0;
+        close.scroll = at * static_cast<double>(audio.frames());
+        // Before its own tiles come, the coarse ones stand in.
+        std::vector<fw::Image> released;
+        EXPECT_EQ(background_columns(image(state, close, released)), 0u);
+        EXPECT_FALSE(is_complete(state, close));
+        const Settled zoomed = settle(state, close, audio);
+        EXPECT_EQ(background_columns(zoomed.image), 0u);
+        EXPECT_TRUE(is_complete(state, close));
+    }
+    const Settled again = settle(state, all, audio);
+    EXPECT_EQ(background_columns(again.image), 0u);
+    EXPECT_TRUE(is_complete(state, all));
+    EXPECT_LE(state.tiles.stored_bytes(), TILE_MAP_BUDGET);
+}
+
+// A column of a coarse level is the same transform as that column at the
+// finest, so a finer tile holding it completes a coarser view.
+TEST(SpectrogramCompletion, FinerTilesServeCoarserViewsExactly) {
+    const auto audio = *document::AudioData::create(48000, {std::vector<float>(48000 * 20, 0.1f)});
+    const std::vector<TileRequest> requests = {{.channel = 0, .tile = 0, .level = 0},
+                                               {.channel = 0, .tile = 0, .level = 2}};
+    const auto tiles = jobs::spectrogram_tiles(requests, audio->buffer());
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1].level, 2);
+    ASSERT_EQ(tiles[1].columns, HOPS_PER_TILE);
+    for (std::uint64_t c = 0; c < HOPS_PER_TILE / 4; ++c) {
+        ASSERT_TRUE(std::equal(tiles[1].bytes.begin() + c * BINS,
+                               tiles[1].bytes.begin() + (c + 1) * BINS,
+                               tiles[0].bytes.begin() + 4 * c * BINS))
+            << c;
+    }
+    State state;
+    receive(state, {}, {tiles[0]});
+    View view = hop_per_pixel(HOPS_PER_TILE / 4, audio->buffer().frames());
+    view.zoom = 4 * HOP;
+    EXPECT_EQ(level_of(view), 2);
+    EXPECT_TRUE(is_complete(state, view));
+    EXPECT_TRUE(request_missing(state, view).empty());
 }
 
 }  // namespace
