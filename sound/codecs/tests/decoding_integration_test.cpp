@@ -612,8 +612,12 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
 
 TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
     Workshop workshop;
+    // The long MP3 is large enough that a stated length of four billion
+    // frames, believed, would pass the memory limit.
     ASSERT_TRUE(workshop.run("sox -n -r 44100 -c 2 -b 16 f.aiff synth 0.2 sine 440 && " + SOURCE +
-                             " && lame --silent -V 2 source.wav f.mp3"));
+                             " && lame --silent -V 2 source.wav f.mp3 && "
+                             "sox -n -r 44100 -c 2 -b 16 long.wav synth 10 pinknoise && "
+                             "lame --silent -V 0 long.wav long.mp3"));
     // The AIFF's frame count and the MP3's Xing frame count, set far past
     // what the files hold.
     const auto lie = [&](const char* name, std::string_view tag, std::size_t field) {
@@ -639,9 +643,11 @@ TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
               (std::vector<base::testing_support::CapturedRecord>{
                   {base::log::Level::Info, "codec::decode",
                    "the file states 2147483647 frames and holds 8820"}}));
-    const auto from_mp3 = decode_file(mp3, DecodeLimits::STANDARD);
-    ASSERT_TRUE(from_mp3) << from_mp3.error().fmt();
-    expect_matches_reference(*from_mp3, mp3, 1e-6f);
+    for (const fs::path& path : {mp3, lie("long.mp3", "Xing", 8)}) {
+        const auto from_mp3 = decode_file(path, DecodeLimits::STANDARD);
+        ASSERT_TRUE(from_mp3) << path << ": " << from_mp3.error().fmt();
+        expect_matches_reference(*from_mp3, path, 1e-6f);
+    }
 }
 
 // The MP4 file with its one "stco" box cut to its 8-byte header, and the
