@@ -14,6 +14,7 @@
 #include "sound/codecs/decode/opus_decoding.hpp"
 #include "sound/codecs/decode/packet_decoding.hpp"
 #include "sound/codecs/decode/pcm_header.hpp"
+#include "sound/codecs/decode/wav_cue_cap.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -341,6 +342,7 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     if (source->size() == 0) {
         return std::unexpected(AudioError::damaged("the file is empty"));
     }
+    source = VANTRO_TRY(with_cue_counts_capped(std::move(source)));
     const auto end = VANTRO_TRY(small_file_end(*source));
     auto decoded = decode_source(*source, extension, limits);
     const bool cut_in_header = !decoded && decoded.error().kind() == AudioError::Kind::Damaged &&
