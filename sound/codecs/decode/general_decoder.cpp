@@ -296,6 +296,9 @@ std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
     }
     const auto channels = described_channels(track.codecpar->ch_layout);
     const int rate = track.codecpar->sample_rate;
+    if (auto form = state.unread_form()) {
+        return std::unexpected(std::move(*form));
+    }
     // Audio stated but not found is damage.
     if (state.saw_damage() ||
         (!state.saw_good_packets() && declared_frames(context, track).value_or(0) > 0)) {

@@ -692,12 +692,30 @@ std::vector<std::uint8_t> with_empty_stco(std::vector<std::uint8_t> file) {
     return file;
 }
 
+// The MP4 file with the low byte of the first size in its "stsz" table
+// flipped by `flip`.
+std::vector<std::uint8_t> with_wrong_first_sample_size(std::vector<std::uint8_t> file,
+                                                       std::uint8_t flip) {
+    const std::string_view name = "stsz";
+    const auto found = std::search(file.begin(), file.end(), name.begin(), name.end());
+    EXPECT_NE(found, file.end());
+    if (found == file.end()) {
+        return file;
+    }
+    // After the name: version and flags, the common size (0), the count,
+    // then the sizes.
+    file[static_cast<std::size_t>(found - file.begin()) + 19] ^= flip;
+    return file;
+}
+
 TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
     Workshop workshop;
     ASSERT_TRUE(
         workshop.run(SOURCE +
                      " && ffmpeg -i source.wav -metadata title=T -c:a pcm_s16le f.caf && "
                      "ffmpeg -i source.wav -c:a aac f.m4a && "
+                     "sox -n -r 44100 -c 2 -b 16 sine.wav synth 0.5 sine 440 && "
+                     "ffmpeg -i sine.wav -c:a aac sine.m4a && "
                      "for i in $(seq 200); do echo \"line $i of a text\"; done > notes.txt"));
     const auto caf = file_bytes(workshop.path("f.caf"));
     // Where each chunk's 64-bit size is.
@@ -717,6 +735,13 @@ TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
         for (std::size_t i = 0; i < 8; ++i) {
             bytes[size_at[chunk] + i] = static_cast<std::uint8_t>(size >> (56 - 8 * i));
         }
+        return bytes;
+    };
+    // The chunk renamed, with a size past the end of the file.
+    const auto renamed_caf = [&](const std::string& chunk, std::string_view type) {
+        auto bytes = lying_caf(chunk, 1 << 20);
+        std::copy(type.begin(), type.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(size_at[chunk] - 4));
         return bytes;
     };
     const struct {
@@ -740,6 +765,18 @@ TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
          "end of the file"},
         {"stco.m4a", with_empty_stco(file_bytes(workshop.path("f.m4a"))),
          "damaged audio data: the MP4 file's header is damaged"},
+        // The decoder calls what it reads at the wrong place a form it
+        // lacks.
+        {"stsz-first.m4a",
+         with_wrong_first_sample_size(file_bytes(workshop.path("sine.m4a")), 0xff),
+         "damaged audio data: no audio could be decoded"},
+        // A chunk type that is no text is named in hex.
+        {"named.caf",
+         renamed_caf("info",
+                     "\xff\xfe\x01"
+                     "a"),
+         "damaged audio data: the CAF 0xfffe0161 chunk of 1048576 bytes runs past the end of the "
+         "file"},
         {"notes.txt", file_bytes(workshop.path("notes.txt")),
          "not a supported audio format: the file holds text, not sound"},
     };
