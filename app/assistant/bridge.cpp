@@ -265,12 +265,13 @@ public:
             output_.send(error_response(nullptr, PARSE_ERROR, "Parse error"));
             return;
         }
-        if (!message->is_object() || !message->contains("method") ||
-            !(*message)["method"].is_string()) {
+        if (is_response(*message)) {
             // Answers to requests this server never sends are dropped.
-            if (!message->is_object() || !message->contains("id")) {
-                output_.send(error_response(nullptr, INVALID_REQUEST, "Invalid Request"));
-            }
+            return;
+        }
+        if (!is_well_formed(*message)) {
+            output_.send(error_response(is_request(*message) ? (*message)["id"] : Value(nullptr),
+                                        INVALID_REQUEST, "Invalid Request"));
             return;
         }
         const std::string method = (*message)["method"].get<std::string>();
@@ -301,6 +302,27 @@ private:
     static bool is_request(const Value& message) {
         const auto id = message.find("id");
         return id != message.end() && (id->is_string() || id->is_number_integer());
+    }
+
+    // What a client sends back: an id with a result or an error, no method.
+    static bool is_response(const Value& message) {
+        return message.is_object() && message.contains("id") && !message.contains("method") &&
+               (message.contains("result") || message.contains("error"));
+    }
+
+    // A request or notification as JSON-RPC 2.0 has them: version "2.0", a
+    // method named by text, and parameters, where there are any, by name or
+    // by position.
+    static bool is_well_formed(const Value& message) {
+        if (!message.is_object()) {
+            return false;
+        }
+        const auto version = message.find("jsonrpc");
+        const auto method = message.find("method");
+        const auto params = message.find("params");
+        return version != message.end() && *version == "2.0" && method != message.end() &&
+               method->is_string() &&
+               (params == message.end() || params->is_object() || params->is_array());
     }
 
     static const Value& params_of(const Value& message) {
