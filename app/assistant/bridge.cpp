@@ -18,6 +18,7 @@
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
 #include "base/files.hpp"
+#include "platform/display.hpp"
 
 namespace ai {
 
@@ -571,6 +572,12 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
         // No editor is started, nor waited for, for a call nobody waits for.
         if (ticket.abandoned.load()) {
             return abandoned();
+        }
+        if (!platform::display_available()) {
+            return tool_error(ToolErrorCode::Failed,
+                              filled("{app} could not start: there is no display to show its "
+                                     "window on.",
+                                     settings_.display_name));
         }
         start_editor(settings_.own_path);
         const auto deadline = std::chrono::steady_clock::now() + settings_.start_wait;

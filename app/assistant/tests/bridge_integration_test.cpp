@@ -421,6 +421,22 @@ TEST_F(Bridge, ACallReachesTheEditorAndItsAnswerTheAssistant) {
     EXPECT_EQ(seen["call"]["structuredContent"], (Value{{"peak_db", -3.5}}));
 }
 
+TEST_F(Bridge, WithoutADisplayTheCallSaysTheEditorCouldNotStart) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment_.unset(name);
+    }
+    const Value seen = drive(VANTRO_EXECUTABLE, "app_status");
+    EXPECT_EQ(
+        seen["call"],
+        (Value{{"content",
+                Value::array({Value{{"type", "text"},
+                                    {"text",
+                                     "Vantro could not start: there is no display to show its "
+                                     "window on."}}})},
+               {"isError", true}}));
+    EXPECT_TRUE(editors().empty());
+}
+
 // The exit status of `vantro --mcp` given `input` on standard input, which
 // then closes.
 int exit_status(const std::string& input) {
