@@ -18,6 +18,7 @@
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
 #include "base/files.hpp"
+#include "platform/display.hpp"
 
 namespace ai {
 
@@ -265,12 +266,13 @@ public:
             output_.send(error_response(nullptr, PARSE_ERROR, "Parse error"));
             return;
         }
-        if (!message->is_object() || !message->contains("method") ||
-            !(*message)["method"].is_string()) {
+        if (is_response(*message)) {
             // Answers to requests this server never sends are dropped.
-            if (!message->is_object() || !message->contains("id")) {
-                output_.send(error_response(nullptr, INVALID_REQUEST, "Invalid Request"));
-            }
+            return;
+        }
+        if (!is_well_formed(*message)) {
+            output_.send(error_response(is_request(*message) ? (*message)["id"] : Value(nullptr),
+                                        INVALID_REQUEST, "Invalid Request"));
             return;
         }
         const std::string method = (*message)["method"].get<std::string>();
@@ -301,6 +303,27 @@ private:
     static bool is_request(const Value& message) {
         const auto id = message.find("id");
         return id != message.end() && (id->is_string() || id->is_number_integer());
+    }
+
+    // What a client sends back: an id with a result or an error, no method.
+    static bool is_response(const Value& message) {
+        return message.is_object() && message.contains("id") && !message.contains("method") &&
+               (message.contains("result") || message.contains("error"));
+    }
+
+    // A request or notification as JSON-RPC 2.0 has them: version "2.0", a
+    // method named by text, and parameters, where there are any, by name or
+    // by position.
+    static bool is_well_formed(const Value& message) {
+        if (!message.is_object()) {
+            return false;
+        }
+        const auto version = message.find("jsonrpc");
+        const auto method = message.find("method");
+        const auto params = message.find("params");
+        return version != message.end() && *version == "2.0" && method != message.end() &&
+               method->is_string() &&
+               (params == message.end() || params->is_object() || params->is_array());
     }
 
     static const Value& params_of(const Value& message) {
@@ -549,6 +572,12 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
         // No editor is started, nor waited for, for a call nobody waits for.
         if (ticket.abandoned.load()) {
             return abandoned();
+        }
+        if (!platform::display_available()) {
+            return tool_error(ToolErrorCode::Failed,
+                              filled("{app} could not start: there is no display to show its "
+                                     "window on.",
+                                     settings_.display_name));
         }
         start_editor(settings_.own_path);
         const auto deadline = std::chrono::steady_clock::now() + settings_.start_wait;

@@ -29,6 +29,7 @@
 #include "base/log.hpp"
 #include "framework/core/channel.hpp"
 #include "framework/qt/qt_platform.hpp"
+#include "platform/display.hpp"
 
 namespace {
 
@@ -64,6 +65,16 @@ void forward_quit_signals(fw::Sender<QuitRequest> requests) {
 }
 
 int run_editor(const std::vector<std::string>& arguments) {
+    // Without a display the window would open where nobody sees it, and
+    // every later start would hand its files to that window.
+    if (!platform::display_available()) {
+        const std::string reason = fmt::format(
+            "{} needs a display to show its window: neither DISPLAY nor WAYLAND_DISPLAY is set.",
+            shell::APP_INFO.name);
+        std::fputs((reason + "\n").c_str(), stderr);
+        base::log::error("shell::run", "{}", reason);
+        return 1;
+    }
     const sigset_t signals = quit_signals();
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     auto [paths_sender, paths_receiver] = fw::channel<inbox::Paths>();

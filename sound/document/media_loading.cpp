@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "base/fingerprint.hpp"
@@ -26,6 +28,26 @@ std::optional<base::Fingerprint> fingerprint_of(const fs::path& path) {
     auto fingerprint = base::fingerprint_file(path);
     return fingerprint ? std::optional(*fingerprint) : std::nullopt;
 }
+
+// A located file as the system knows it, whatever path names it, and
+// whether its content matched the reference: references that come to the
+// same identity share one decoded copy.
+struct LocatedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool matched = false;
+    auto operator<=>(const LocatedFile&) const = default;
+};
+
+std::optional<LocatedFile> located_file(const fs::path& path, bool matched) {
+    struct stat facts{};
+    if (::stat(path.c_str(), &facts) != 0) {
+        return std::nullopt;
+    }
+    return LocatedFile{facts.st_dev, facts.st_ino, matched};
+}
+
+using Decoded = std::expected<std::shared_ptr<const audio::AudioBuffer>, audio::AudioError>;
 
 struct SearchEntry {
     fs::path folder;
@@ -116,10 +138,25 @@ std::optional<fs::path> MediaRef::search_folder(std::span<const fs::path> folder
     return renamed_match;
 }
 
+namespace {
+
+// The file's audio in a shared handle, as every reference to it keeps it.
+Decoded decode_shared(const fs::path& file, const DecodeLimits& limits,
+                      const MediaDecoder& decode) {
+    auto decoded = decode(file, limits);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return std::make_shared<const audio::AudioBuffer>(std::move(*decoded));
+}
+
+}  // namespace
+
 MediaLoadReport load_media(MediaCache& cache, std::span<const Shared<MediaRef>> media,
                            const std::optional<fs::path>& base_folder, const DecodeLimits& limits,
                            const MediaDecoder& decode) {
     MediaLoadReport report;
+    std::map<LocatedFile, Decoded> decoded_files;
     for (const auto& reference : media) {
         if (cache.find(reference->id) != nullptr) {
             continue;
@@ -135,13 +172,22 @@ MediaLoadReport load_media(MediaCache& cache, std::span<const Shared<MediaRef>> 
             report.missing.push_back(reference->id);
             continue;
         }
-        auto decoded = decode(*file, limits);
+        const auto identity = located_file(*file, std::holds_alternative<MediaFound>(location));
+        const auto known = identity ? decoded_files.find(*identity) : decoded_files.end();
+        Decoded decoded;
+        if (known != decoded_files.end()) {
+            decoded = known->second;
+        } else {
+            decoded = decode_shared(*file, limits, decode);
+            if (identity) {
+                decoded_files.emplace(*identity, decoded);
+            }
+        }
         if (!decoded) {
-            report.failed.push_back({reference->id, std::move(decoded.error())});
+            report.failed.push_back({reference->id, decoded.error()});
             continue;
         }
-        cache.insert(reference->id,
-                     std::make_shared<const audio::AudioBuffer>(std::move(*decoded)));
+        cache.insert(reference->id, *decoded);
     }
     return report;
 }

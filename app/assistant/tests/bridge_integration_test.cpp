@@ -222,6 +222,45 @@ TEST_F(Bridge, ARequestWhoseIdIsNeitherTextNorAWholeNumberIsInvalid) {
     EXPECT_EQ(bridge->finish().exit_code, 0);
 }
 
+TEST_F(Bridge, AMalformedRequestIsAnsweredAsInvalidAndAResponseIsDropped) {
+    auto bridge = started_bridge(VANTRO_EXECUTABLE);
+    const std::vector<std::string> malformed = {
+        R"({"jsonrpc":"2.0","id":1,"method":5})",
+        R"({"jsonrpc":"2.0","id":2,"method":null})",
+        R"({"jsonrpc":"2.0","id":3,"method":["ping"]})",
+        R"({"jsonrpc":"2.0","id":4,"method":{"name":"ping"}})",
+        R"({"jsonrpc":"2.0","id":5})",
+        R"({"jsonrpc":"1.0","id":6,"method":"ping"})",
+        R"({"id":7,"method":"ping"})",
+        R"({"jsonrpc":"2.0","id":8,"method":"ping","params":"x"})",
+        R"({"jsonrpc":"2.0","id":9,"method":"ping","params":3})",
+        R"({"jsonrpc":"2.0","method":5})",
+    };
+    for (const auto& line : malformed) {
+        bridge->send(line + "\n");
+    }
+    // An answer to a request the bridge never made is no request.
+    bridge->send(R"({"jsonrpc":"2.0","id":40,"result":{}})"
+                 "\n");
+    bridge->send(R"({"jsonrpc":"2.0","id":10,"method":"ping","params":[]})"
+                 "\n");
+    ASSERT_TRUE(wait_for_answers(*bridge, malformed.size() + 1)) << bridge->output();
+    const auto invalid = [](Value id) {
+        return Value{{"jsonrpc", "2.0"},
+                     {"id", std::move(id)},
+                     {"error", Value{{"code", -32600}, {"message", "Invalid Request"}}}};
+    };
+    std::vector<Value> expected;
+    for (int id = 1; id <= 9; ++id) {
+        expected.push_back(invalid(id));
+    }
+    expected.push_back(invalid(nullptr));
+    expected.push_back(Value{{"jsonrpc", "2.0"}, {"id", 10}, {"result", Value::object()}});
+    EXPECT_EQ(answers_after_the_handshake(bridge->output()), expected);
+    bridge->close_input();
+    EXPECT_EQ(bridge->finish().exit_code, 0);
+}
+
 TEST_F(Bridge, ACancellationOfACallNotInFlightChangesNothing) {
     auto endpoint = start_endpoint();
     ASSERT_TRUE(endpoint) << endpoint.error().message();
@@ -380,6 +419,22 @@ TEST_F(Bridge, ACallReachesTheEditorAndItsAnswerTheAssistant) {
     EXPECT_EQ(seen["call"]["content"][1],
               (Value{{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}}));
     EXPECT_EQ(seen["call"]["structuredContent"], (Value{{"peak_db", -3.5}}));
+}
+
+TEST_F(Bridge, WithoutADisplayTheCallSaysTheEditorCouldNotStart) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment_.unset(name);
+    }
+    const Value seen = drive(VANTRO_EXECUTABLE, "app_status");
+    EXPECT_EQ(
+        seen["call"],
+        (Value{{"content",
+                Value::array({Value{{"type", "text"},
+                                    {"text",
+                                     "Vantro could not start: there is no display to show its "
+                                     "window on."}}})},
+               {"isError", true}}));
+    EXPECT_TRUE(editors().empty());
 }
 
 // The exit status of `vantro --mcp` given `input` on standard input, which

@@ -155,10 +155,15 @@ void Editor::finish_open(EditorContext& cx, const std::filesystem::path& path, s
     }
     note_recent_path(cx, path);
     const bool reduced = loaded->reduced;
+    const std::uint64_t markers_left_out = loaded->markers_left_out;
     push_document(cx, OpenDocument::from_parts(std::move(*loaded), path), task);
     notify_guide(cx.app(), "open");
     if (reduced) {
         show_toast(*services.toasts, std::string(texts::MORE_THAN_TWO_CHANNELS));
+    }
+    if (markers_left_out > 0) {
+        show_toast(*services.toasts, texts::fill(texts::MARKERS_LEFT_OUT, "{count}",
+                                                 std::to_string(markers_left_out)));
     }
 }
 

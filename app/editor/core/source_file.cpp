@@ -31,10 +31,12 @@ OpenDocument OpenDocument::from_parts(codec::OpenedFile file, const std::filesys
     OpenDocument opened(std::move(state), path, file_name_or_untitled(path.filename().stem()),
                         standard_size_of());
     opened.carried = {std::move(file.tags), std::move(file.kept_chunks)};
-    if (file.save_format && !file.reduced) {
+    // Saving over the file would drop what it had that the document lacks.
+    const bool incomplete = file.reduced || file.markers_left_out > 0;
+    if (file.save_format && !incomplete) {
         opened.source_format = SourceFormat::of_audio(*file.save_format);
     }
-    if (file.reduced) {
+    if (incomplete) {
         opened.history.forget_saved();
     }
     return opened;

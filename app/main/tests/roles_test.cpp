@@ -49,6 +49,24 @@ TEST_F(Roles, TheCommandLinePicksTheRole) {
 
 namespace {
 
+TEST_F(Roles, WithoutADisplayTheEditorSaysSoAndEnds) {
+    auto environment = this->environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment[name] = std::nullopt;
+    }
+    // A second start finds no hidden editor to hand its file to.
+    for (int start = 0; start < 2; ++start) {
+        vantro_testing::Process editor(VANTRO, {"/etc/hostname"}, environment);
+        const auto end = editor.finish(10s);
+        EXPECT_EQ(end.exit_code, 1) << start;
+        EXPECT_EQ(end.err,
+                  "Vantro needs a display to show its window: neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set.\n")
+            << start;
+    }
+    EXPECT_TRUE(waiting().empty());
+}
+
 TEST_F(Roles, WithoutAUsableDataFolderTheEditorStillStarts) {
     base::testing_support::write_text(data(), "a file where the data folder belongs");
     auto program = start(VANTRO, {"/etc/hostname"});

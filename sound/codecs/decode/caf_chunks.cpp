@@ -1,10 +1,13 @@
 #include "sound/codecs/decode/caf_chunks.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include <fmt/format.h>
+
+#include "base/utf8.hpp"
 
 namespace codec {
 namespace {
@@ -32,6 +35,22 @@ std::uint64_t be64(const std::array<std::uint8_t, CHUNK_HEADER_BYTES>& header) {
     return value;
 }
 
+// A chunk's type as a message names it: in quotes where it is text, else
+// as its four bytes in hex, so no stray bytes reach the user's screen.
+std::string shown_type(std::string_view type) {
+    const bool text = base::utf8::is_valid(type) && std::ranges::none_of(type, [](char c) {
+                          return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                      });
+    if (text) {
+        return fmt::format("\"{}\"", type);
+    }
+    std::string hex = "0x";
+    for (const char c : type) {
+        hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
+    }
+    return hex;
+}
+
 }  // namespace
 
 std::optional<std::string> caf_chunk_fault(ByteSource& source) {
@@ -54,16 +73,16 @@ std::optional<std::string> caf_chunk_fault(ByteSource& source) {
             return std::nullopt;
         }
         if (static_cast<std::int64_t>(bytes) < 0) {
-            return fmt::format("the CAF \"{}\" chunk states a negative size", type);
+            return fmt::format("the CAF {} chunk states a negative size", shown_type(type));
         }
         if (bytes > room) {
-            return fmt::format("the CAF \"{}\" chunk of {} bytes runs past the end of the file",
-                               type, bytes);
+            return fmt::format("the CAF {} chunk of {} bytes runs past the end of the file",
+                               shown_type(type), bytes);
         }
         for (const auto& smallest : SMALLEST_CHUNKS) {
             if (type == smallest.type && bytes < smallest.bytes) {
-                return fmt::format(
-                    "the CAF \"{}\" chunk of {} bytes is too short for what it holds", type, bytes);
+                return fmt::format("the CAF {} chunk of {} bytes is too short for what it holds",
+                                   shown_type(type), bytes);
             }
         }
         at += CHUNK_HEADER_BYTES + bytes;

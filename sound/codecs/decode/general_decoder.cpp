@@ -14,6 +14,7 @@
 #include "sound/codecs/decode/opus_decoding.hpp"
 #include "sound/codecs/decode/packet_decoding.hpp"
 #include "sound/codecs/decode/pcm_header.hpp"
+#include "sound/codecs/decode/wav_cue_cap.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,17 +58,42 @@ std::optional<std::uint64_t> declared_frames(const AVFormatContext& context,
 // silence holds 65535 frames in some 20 bytes.
 constexpr std::uint64_t MOST_FRAMES_PER_BYTE = 4096;
 
+// Codecs whose every frame is at least as long as its bit rate says, with
+// the lowest bit rate their frame headers can state.
+struct LowestBitRate {
+    AVCodecID codec;
+    std::uint64_t bits_per_second;
+};
+constexpr std::array<LowestBitRate, 3> LOWEST_BIT_RATES = {{
+    {AV_CODEC_ID_MP3, 8000},
+    {AV_CODEC_ID_MP2, 8000},
+    {AV_CODEC_ID_MP1, 32000},
+}};
+
+// The most frames one byte of the track's codec can hold.
+std::uint64_t most_frames_per_byte(const AVCodecParameters& parameters) {
+    const auto lowest =
+        std::ranges::find(LOWEST_BIT_RATES, parameters.codec_id, &LowestBitRate::codec);
+    if (lowest == LOWEST_BIT_RATES.end() || parameters.sample_rate <= 0) {
+        return MOST_FRAMES_PER_BYTE;
+    }
+    const auto rate = static_cast<std::uint64_t>(parameters.sample_rate);
+    return (rate * 8 + lowest->bits_per_second - 1) / lowest->bits_per_second;
+}
+
 // The most frames the file's bytes can hold: exact for codecs of a fixed
-// sample size, for the others what the most compact codec packs into them.
+// sample size, for the others what the codec packs into them at its most
+// compact.
 std::uint64_t frames_bytes_can_hold(const AVCodecParameters& parameters, std::uint64_t bytes,
                                     std::uint64_t channels) {
     const int bits = av_get_bits_per_sample(parameters.codec_id);
     if (bits > 0 && channels > 0) {
         return bytes * 8 / (static_cast<std::uint64_t>(bits) * channels);
     }
-    return bytes > std::numeric_limits<std::uint64_t>::max() / MOST_FRAMES_PER_BYTE
+    const std::uint64_t per_byte = most_frames_per_byte(parameters);
+    return bytes > std::numeric_limits<std::uint64_t>::max() / per_byte
                ? std::numeric_limits<std::uint64_t>::max()
-               : bytes * MOST_FRAMES_PER_BYTE;
+               : bytes * per_byte;
 }
 
 // The length the container states, taken as a hint only: never more than
@@ -270,6 +296,9 @@ std::expected<void, AudioError> fix_empty_format(const AVFormatContext& context,
     }
     const auto channels = described_channels(track.codecpar->ch_layout);
     const int rate = track.codecpar->sample_rate;
+    if (auto form = state.unread_form()) {
+        return std::unexpected(std::move(*form));
+    }
     // Audio stated but not found is damage.
     if (state.saw_damage() ||
         (!state.saw_good_packets() && declared_frames(context, track).value_or(0) > 0)) {
@@ -316,6 +345,7 @@ std::expected<DecodedAudio, AudioError> decode_with_general_decoder(
     if (source->size() == 0) {
         return std::unexpected(AudioError::damaged("the file is empty"));
     }
+    source = VANTRO_TRY(with_cue_counts_capped(std::move(source)));
     const auto end = VANTRO_TRY(small_file_end(*source));
     auto decoded = decode_source(*source, extension, limits);
     const bool cut_in_header = !decoded && decoded.error().kind() == AudioError::Kind::Damaged &&

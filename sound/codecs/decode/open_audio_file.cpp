@@ -75,6 +75,7 @@ void read_wav_extras(const std::filesystem::path& path, OpenedFile& opened,
         opened.tags = {metadata->tags.title, metadata->tags.artist, metadata->tags.album,
                        metadata->tags.comment, std::nullopt};
         wav_markers = std::move(metadata->markers);
+        opened.markers_left_out = metadata->markers_left_out;
     }
     if (auto kept = wav::read_kept_chunks(file->get())) {
         opened.kept_chunks = std::move(*kept);

@@ -23,10 +23,10 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
                : a * b;
 }
 
-bool is_damage(const FacilityError& error, const DecodeState& state) {
+bool is_damage(const FacilityError& error) {
     using Kind = FacilityError::Kind;
     return error.kind == Kind::Io || error.kind == Kind::EarlyEnd || error.kind == Kind::Decode ||
-           (error.kind == Kind::Unsupported && state.has_decoded());
+           error.kind == Kind::Unsupported;
 }
 
 // How many frames a lost packet stands for when no packet was decoded
@@ -225,10 +225,37 @@ std::expected<void, AudioError> DecodeState::count_damaged(std::uint32_t packets
     return {};
 }
 
+std::expected<void, AudioError> DecodeState::count_decoder_failure(const FacilityError& error) {
+    if (error.kind == FacilityError::Kind::Unsupported && !has_decoded()) {
+        if (!unread_form_) {
+            unread_form_ = map_decode_error(error);
+        }
+        ++unread_form_packets_;
+    }
+    auto counted = count_damaged();
+    if (!counted) {
+        if (auto form = unread_form()) {
+            return std::unexpected(std::move(*form));
+        }
+    }
+    return counted;
+}
+
+std::optional<AudioError> DecodeState::unread_form() const {
+    const bool only_unread_forms = unread_form_packets_ == damaged_in_all_;
+    if (!only_unread_forms || has_decoded() || saw_good_packets()) {
+        return std::nullopt;
+    }
+    return unread_form_;
+}
+
 std::expected<AudioBuffer, AudioError> DecodeState::finish() && {
     VANTRO_TRY(end_loss(std::nullopt));
     writer_.reset();
     prefaulter_.reset();
+    if (auto form = unread_form()) {
+        return std::unexpected(std::move(*form));
+    }
     if (channels_.empty()) {
         return std::unexpected(AudioError::damaged("no audio could be decoded"));
     }
@@ -301,10 +328,10 @@ std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& 
         }
     }
     if (!sent) {
-        if (!is_damage(sent.error(), state)) {
+        if (!is_damage(sent.error())) {
             return std::unexpected(map_decode_error(sent.error()));
         }
-        return state.count_damaged();
+        return state.count_decoder_failure(sent.error());
     }
     if (packet != nullptr) {
         state.count_good();

@@ -115,6 +115,14 @@ public:
     std::expected<void, AudioError> append_block(const Block& block);
     // Counts damaged packets; fails once the budget is spent.
     std::expected<void, AudioError> count_damaged(std::uint32_t packets = 1);
+    // Counts a packet the decoder failed on as damaged. A decoder that
+    // calls a packet a form it does not read may be misreading damage: its
+    // word is the result only where nothing else went wrong and nothing
+    // decoded (`unread_form`).
+    std::expected<void, AudioError> count_decoder_failure(const FacilityError& error);
+    // The decoder's "form it does not read" when every damaged packet was
+    // one and none decoded.
+    std::optional<AudioError> unread_form() const;
     // Where the track's granule position 0 is in the output: the frames the
     // decoder drops from the start of the stream.
     void set_granule_origin(std::uint64_t frames) { granule_origin_ = frames; }
@@ -157,6 +165,10 @@ private:
     std::uint32_t damaged_in_row_ = 0;
     std::uint32_t damaged_in_all_ = 0;
     std::uint64_t good_packets_ = 0;
+    // The first packet the decoder called a form it does not read, and how
+    // many it called so.
+    std::optional<AudioError> unread_form_;
+    std::uint32_t unread_form_packets_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint64_t expected_frames_ = 0;
     std::uint64_t granule_origin_ = 0;
@@ -181,9 +193,9 @@ std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& 
                                              const PacketStep& step);
 
 // Decodes one packet (none: the end of the stream) and appends its blocks;
-// a damaged packet is skipped while the budget lasts. Once the decoder has
-// given audio, any failure of its own short of a limit is a damaged packet:
-// some decoders call corrupt data a feature they lack.
+// a damaged packet is skipped while the budget lasts. Any failure of the
+// decoder's own short of a limit is a damaged packet: some decoders call
+// corrupt data a feature they lack.
 std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& decoder,
                                               const Packet* packet);
 

@@ -164,6 +164,7 @@ struct Gathered {
     std::map<std::uint32_t, std::string> notes;
     std::map<std::uint32_t, std::uint32_t> lengths;  // the first one counts
     std::uint64_t adtl_entries = 0;
+    std::uint64_t cue_points_left_out = 0;
 };
 
 void read_info(std::span<const std::uint8_t> list, WavTags& tags) {
@@ -188,8 +189,9 @@ std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Ga
         list,
         [&](const ChunkId& id,
             std::span<const std::uint8_t> data) -> std::expected<void, AudioError> {
-            if (gathered.adtl_entries > MAX_LABELS) {
-                return std::unexpected(AudioError::limit("too many marker labels"));
+            // The labels past the limit belong to markers past theirs.
+            if (gathered.adtl_entries >= MAX_LABELS) {
+                return {};
             }
             if ((is(id, "labl") || is(id, "note")) && data.size() >= 4) {
                 auto& texts = is(id, "labl") ? gathered.labels : gathered.notes;
@@ -204,20 +206,45 @@ std::expected<void, AudioError> read_adtl(std::span<const std::uint8_t> list, Ga
         });
 }
 
-std::expected<void, AudioError> read_cue(std::span<const std::uint8_t> data, Gathered& gathered) {
-    const std::uint64_t count = base::endian::le32(data, 0);
-    if (gathered.cue_points.size() + count > MAX_CUE_POINTS) {
-        return std::unexpected(AudioError::limit("too many markers"));
+// Reads the cue points the marker limit leaves room for, counting the
+// others; only the points kept are read, whatever the count says.
+std::expected<void, AudioError> read_cue(int fd, const ChunkHeader& header, Gathered& gathered) {
+    std::array<std::uint8_t, 4> count_bytes{};
+    if (header.size < count_bytes.size() ||
+        !VANTRO_TRY(read_at(fd, header.data_offset, count_bytes))) {
+        return {};
     }
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::size_t at = 4 + static_cast<std::size_t>(i) * CUE_POINT_BYTES;
-        if (data.size() < at + CUE_POINT_BYTES) {
-            break;
-        }
-        gathered.cue_points.emplace_back(base::endian::le32(data, at),
-                                         base::endian::le32(data, at + 20));
+    // A cue point that does not fit completely ends the chunk.
+    const std::uint64_t held = std::min<std::uint64_t>(
+        base::endian::le32(count_bytes, 0), (header.size - count_bytes.size()) / CUE_POINT_BYTES);
+    const std::uint64_t room = MAX_CUE_POINTS - gathered.cue_points.size();
+    const std::uint64_t taken = std::min(held, room);
+    gathered.cue_points_left_out += held - taken;
+    std::vector<std::uint8_t> points(static_cast<std::size_t>(taken * CUE_POINT_BYTES));
+    if (!VANTRO_TRY(read_at(fd, header.data_offset + count_bytes.size(), points))) {
+        return std::unexpected(AudioError::damaged("chunk runs past the end of the file"));
+    }
+    for (std::size_t at = 0; at < points.size(); at += CUE_POINT_BYTES) {
+        gathered.cue_points.emplace_back(base::endian::le32(points, at),
+                                         base::endian::le32(points, at + 20));
     }
     return {};
+}
+
+// The data of a "LIST" chunk worth reading: whole up to the size limit; a
+// larger "adtl" list only as far as the limit, its first labels being those
+// of the first markers.
+std::expected<std::optional<std::vector<std::uint8_t>>, AudioError> list_data(
+    int fd, const ChunkHeader& header) {
+    if (header.size <= MAX_USED_CHUNK) {
+        return VANTRO_TRY(chunk_data(fd, header));
+    }
+    std::array<std::uint8_t, 4> type{};
+    if (!VANTRO_TRY(read_at(fd, header.data_offset, type)) ||
+        std::memcmp(type.data(), "adtl", 4) != 0) {
+        return std::nullopt;
+    }
+    return VANTRO_TRY(chunk_data(fd, {header.id, header.data_offset, MAX_USED_CHUNK}));
 }
 
 std::vector<session::Marker> markers_of(const Gathered& gathered) {
@@ -249,29 +276,29 @@ std::expected<WavMetadata, AudioError> read_metadata(int fd) {
         fd, file_size, [&](const ChunkHeader& header) -> std::expected<void, AudioError> {
             const bool list = is(header.id, "LIST");
             const bool cue = is(header.id, "cue ");
-            if ((!list && !cue) || !fits(header, file_size, MAX_USED_CHUNK)) {
+            if ((!list && !cue) || !fits(header, file_size, file_size)) {
                 return {};
             }
-            auto data = VANTRO_TRY(chunk_data(fd, header));
             if (cue) {
-                return data.size() >= 4 ? read_cue(data, gathered)
-                                        : std::expected<void, AudioError>{};
+                return read_cue(fd, header, gathered);
             }
-            if (data.size() < 12) {
+            auto data = VANTRO_TRY(list_data(fd, header));
+            if (!data || data->size() < 12) {
                 return {};
             }
-            const std::string_view type(reinterpret_cast<const char*>(data.data()), 4);
+            const std::string_view type(reinterpret_cast<const char*>(data->data()), 4);
             if (type == "INFO") {
-                read_info(data, gathered.tags);
+                read_info(*data, gathered.tags);
             } else if (type == "adtl") {
-                return read_adtl(data, gathered);
+                return read_adtl(*data, gathered);
             }
             return {};
         });
     if (!walked) {
         return std::unexpected(walked.error());
     }
-    return WavMetadata{std::move(gathered.tags), markers_of(gathered)};
+    return WavMetadata{std::move(gathered.tags), markers_of(gathered),
+                       gathered.cue_points_left_out};
 }
 
 std::expected<std::vector<CarriedChunk>, AudioError> read_kept_chunks(int fd) {

@@ -26,6 +26,8 @@ struct WavTags {
 struct WavMetadata {
     WavTags tags;
     std::vector<session::Marker> markers;  // by start
+    // Cue points past the marker limit, not read.
+    std::uint64_t markers_left_out = 0;
 };
 
 // `fd` is an open WAV file; reads go by offset, so its position is left alone.

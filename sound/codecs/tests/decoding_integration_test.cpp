@@ -612,8 +612,12 @@ TEST(MediaPackets, TellsDamagedPagesInTheirPlaceAndRefusesAStreamThatStopsEarly)
 
 TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
     Workshop workshop;
+    // The long MP3 is large enough that a stated length of four billion
+    // frames, believed, would pass the memory limit.
     ASSERT_TRUE(workshop.run("sox -n -r 44100 -c 2 -b 16 f.aiff synth 0.2 sine 440 && " + SOURCE +
-                             " && lame --silent -V 2 source.wav f.mp3"));
+                             " && lame --silent -V 2 source.wav f.mp3 && "
+                             "sox -n -r 44100 -c 2 -b 16 long.wav synth 10 pinknoise && "
+                             "lame --silent -V 0 long.wav long.mp3"));
     // The AIFF's frame count and the MP3's Xing frame count, set far past
     // what the files hold.
     const auto lie = [&](const char* name, std::string_view tag, std::size_t field) {
@@ -639,9 +643,11 @@ TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
               (std::vector<base::testing_support::CapturedRecord>{
                   {base::log::Level::Info, "codec::decode",
                    "the file states 2147483647 frames and holds 8820"}}));
-    const auto from_mp3 = decode_file(mp3, DecodeLimits::STANDARD);
-    ASSERT_TRUE(from_mp3) << from_mp3.error().fmt();
-    expect_matches_reference(*from_mp3, mp3, 1e-6f);
+    for (const fs::path& path : {mp3, lie("long.mp3", "Xing", 8)}) {
+        const auto from_mp3 = decode_file(path, DecodeLimits::STANDARD);
+        ASSERT_TRUE(from_mp3) << path << ": " << from_mp3.error().fmt();
+        expect_matches_reference(*from_mp3, path, 1e-6f);
+    }
 }
 
 // The MP4 file with its one "stco" box cut to its 8-byte header, and the
@@ -686,12 +692,30 @@ std::vector<std::uint8_t> with_empty_stco(std::vector<std::uint8_t> file) {
     return file;
 }
 
+// The MP4 file with the low byte of the first size in its "stsz" table
+// flipped by `flip`.
+std::vector<std::uint8_t> with_wrong_first_sample_size(std::vector<std::uint8_t> file,
+                                                       std::uint8_t flip) {
+    const std::string_view name = "stsz";
+    const auto found = std::search(file.begin(), file.end(), name.begin(), name.end());
+    EXPECT_NE(found, file.end());
+    if (found == file.end()) {
+        return file;
+    }
+    // After the name: version and flags, the common size (0), the count,
+    // then the sizes.
+    file[static_cast<std::size_t>(found - file.begin()) + 19] ^= flip;
+    return file;
+}
+
 TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
     Workshop workshop;
     ASSERT_TRUE(
         workshop.run(SOURCE +
                      " && ffmpeg -i source.wav -metadata title=T -c:a pcm_s16le f.caf && "
                      "ffmpeg -i source.wav -c:a aac f.m4a && "
+                     "sox -n -r 44100 -c 2 -b 16 sine.wav synth 0.5 sine 440 && "
+                     "ffmpeg -i sine.wav -c:a aac sine.m4a && "
                      "for i in $(seq 200); do echo \"line $i of a text\"; done > notes.txt"));
     const auto caf = file_bytes(workshop.path("f.caf"));
     // Where each chunk's 64-bit size is.
@@ -711,6 +735,13 @@ TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
         for (std::size_t i = 0; i < 8; ++i) {
             bytes[size_at[chunk] + i] = static_cast<std::uint8_t>(size >> (56 - 8 * i));
         }
+        return bytes;
+    };
+    // The chunk renamed, with a size past the end of the file.
+    const auto renamed_caf = [&](const std::string& chunk, std::string_view type) {
+        auto bytes = lying_caf(chunk, 1 << 20);
+        std::copy(type.begin(), type.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(size_at[chunk] - 4));
         return bytes;
     };
     const struct {
@@ -734,6 +765,18 @@ TEST(DecodeFile, DamagedAndForeignFilesAreNamedInOurWords) {
          "end of the file"},
         {"stco.m4a", with_empty_stco(file_bytes(workshop.path("f.m4a"))),
          "damaged audio data: the MP4 file's header is damaged"},
+        // The decoder calls what it reads at the wrong place a form it
+        // lacks.
+        {"stsz-first.m4a",
+         with_wrong_first_sample_size(file_bytes(workshop.path("sine.m4a")), 0xff),
+         "damaged audio data: no audio could be decoded"},
+        // A chunk type that is no text is named in hex.
+        {"named.caf",
+         renamed_caf("info",
+                     "\xff\xfe\x01"
+                     "a"),
+         "damaged audio data: the CAF 0xfffe0161 chunk of 1048576 bytes runs past the end of the "
+         "file"},
         {"notes.txt", file_bytes(workshop.path("notes.txt")),
          "not a supported audio format: the file holds text, not sound"},
     };

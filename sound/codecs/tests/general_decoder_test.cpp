@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+
+#include "base/endian.hpp"
+#include "sound/codecs/decode/wav_cue_cap.hpp"
 
 namespace codec {
 namespace {
@@ -98,6 +103,47 @@ TEST(GeneralDecoder, FailsCleanlyOnEveryCutOfAFile) {
     const auto half = decode(Bytes(whole.begin(), whole.begin() + 44 + 2000));
     ASSERT_TRUE(half);
     EXPECT_EQ(half->frames(), 500u);
+}
+
+// The WAV file with a "cue " chunk of `count` points, point i at frame i.
+Bytes with_cue_points(Bytes bytes, std::uint32_t count) {
+    put(bytes, "cue ", 4);
+    put_le<std::uint32_t>(bytes, 4 + 24 * count);
+    put_le<std::uint32_t>(bytes, count);
+    for (std::uint32_t id = 1; id <= count; ++id) {
+        put_le<std::uint32_t>(bytes, id);
+        put_le<std::uint32_t>(bytes, id);
+        put(bytes, "data", 4);
+        put_le<std::uint32_t>(bytes, 0);
+        put_le<std::uint32_t>(bytes, 0);
+        put_le<std::uint32_t>(bytes, id);
+    }
+    const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
+    std::memcpy(bytes.data() + 4, &riff, 4);
+    return bytes;
+}
+
+TEST(GeneralDecoder, TheLibraryIsToldOfNoMoreCuePointsThanBecomeChapters) {
+    const Bytes wav = wav_file<std::int16_t>(1, 1, 48000, std::vector<std::int16_t>(6000));
+    for (const std::uint32_t count : {10u, 999u, 1000u, 5000u}) {
+        const Bytes file = with_cue_points(wav, count);
+        auto source = with_cue_counts_capped(std::make_unique<MemorySource>(file));
+        ASSERT_TRUE(source);
+        // The library reads the chunk's count, and the points after it.
+        Bytes shown(file.size());
+        ASSERT_EQ(read_fully(**source, shown), file.size());
+        const std::uint32_t kept = std::min<std::uint32_t>(count, MAX_CHAPTERS);
+        EXPECT_EQ(base::endian::le32(shown, wav.size() + 8), kept) << count;
+        shown[wav.size() + 8] = file[wav.size() + 8];
+        shown[wav.size() + 9] = file[wav.size() + 9];
+        EXPECT_EQ(shown, file) << count;
+
+        const auto decoded = decode(file);
+        ASSERT_TRUE(decoded) << count;
+        EXPECT_EQ(decoded->frames(), 6000u);
+        ASSERT_EQ(decoded->chapters.size(), kept) << count;
+        EXPECT_DOUBLE_EQ(decoded->chapters.back().seconds, kept / 48000.0) << count;
+    }
 }
 
 }  // namespace

@@ -165,13 +165,9 @@ TEST(WavMetadata, RefusalsOfTheReaders) {
         Bytes bytes;
         std::string error;
     };
-    Bytes many_cues = cue_chunk({});
-    many_cues[0] = 0x21;  // 20001 points
-    many_cues[1] = 0x4e;
     const std::vector<Case> cases = {
         {"short", Bytes(10, 0), "damaged audio data: too short for WAV"},
         {"foreign", Bytes(64, 'x'), "not a supported audio format: not a WAV file"},
-        {"cue points", wav_with({{"cue ", many_cues}}), "over a limit: too many markers"},
     };
     for (const auto& c : cases) {
         const auto path = folder / (c.name + ".wav");
@@ -181,6 +177,63 @@ TEST(WavMetadata, RefusalsOfTheReaders) {
         const auto metadata = wav::read_metadata(file->get());
         ASSERT_FALSE(metadata) << c.name;
         EXPECT_EQ(metadata.error().fmt(), c.error) << c.name;
+    }
+}
+
+// Cue points numbered from 1, each at its own number's frame.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> numbered_points(std::uint32_t from,
+                                                                     std::uint32_t count) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> points;
+    for (std::uint32_t id = from; id < from + count; ++id) {
+        points.emplace_back(id, id % 1000);
+    }
+    return points;
+}
+
+TEST(OpenAudioFile, MarkersPastTheLimitAreLeftOutAndCounted) {
+    const testing::TestFolder folder("open-wav-many-markers");
+    Bytes adtl;
+    put(adtl, "adtl", 4);
+    for (const Bytes& sub : {labl(1, "First"), labl(20000, "Last kept"), labl(20001, "Gone")}) {
+        adtl.insert(adtl.end(), sub.begin(), sub.end());
+    }
+    // A count claiming more than the chunk holds counts only what it holds.
+    Bytes overstated = cue_chunk(numbered_points(20004, 2));
+    overstated[0] = 0xff;
+    overstated[1] = 0xff;
+    struct Case {
+        std::string name;
+        std::vector<std::pair<const char*, Bytes>> chunks;
+        std::uint64_t left_out;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", {{"cue ", cue_chunk(numbered_points(1, 20000))}, {"LIST", adtl}}, 0},
+        {"one chunk",
+         {{"cue ", cue_chunk(numbered_points(1, 20003))}, {"LIST", adtl}, {"cue ", overstated}},
+         5},
+        {"two chunks",
+         {{"cue ", cue_chunk(numbered_points(1, 19999))},
+          {"LIST", adtl},
+          {"cue ", cue_chunk(numbered_points(20000, 4))}},
+         3},
+        // Past the size up to which other chunks are read whole.
+        {"a chunk over 16 MiB", {{"cue ", cue_chunk(numbered_points(1, 700000))}}, 680000},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder / "many.wav";
+        write_file(path, wav_with(c.chunks));
+        const auto opened = open_audio_file(path, ENGLISH_CHAPTER);
+        ASSERT_TRUE(opened) << c.name << ": " << opened.error().fmt();
+        ASSERT_EQ(opened->markers.size(), 20000u) << c.name;
+        EXPECT_EQ(opened->markers_left_out, c.left_out) << c.name;
+        const bool labelled = c.chunks.size() > 1;
+        const auto named = [&](std::string_view name) {
+            return std::ranges::count(opened->markers, name, &session::Marker::name);
+        };
+        EXPECT_EQ(named("First"), labelled ? 1 : 0) << c.name;
+        EXPECT_EQ(named("Last kept"), labelled ? 1 : 0) << c.name;
+        EXPECT_EQ(named("Gone"), 0) << c.name;
+        EXPECT_EQ(named("Marker 20001"), 0) << c.name;
     }
 }
 

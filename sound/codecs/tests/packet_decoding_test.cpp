@@ -213,7 +213,7 @@ TEST(DamagedPacketBudget, CountsInputFailuresAsDamageButStopsOnOthers) {
 
     ScriptedFile unsupported;
     unsupported.add(failure(Kind::Unsupported, "no such feature"));
-    unsupported.add(Decoded{});
+    unsupported.add(failure(Kind::Unsupported, "no such feature"));
     const auto result = decode(unsupported);
     ASSERT_FALSE(result.buffer);
     EXPECT_EQ(result.buffer.error().kind(), AudioError::Kind::Unsupported);
@@ -221,8 +221,9 @@ TEST(DamagedPacketBudget, CountsInputFailuresAsDamageButStopsOnOthers) {
 }
 
 TEST(DamagedPacketBudget, CountsWhatFailsOnceAudioHasDecoded) {
-    // Some decoders call corrupt data a feature they lack; after audio has
-    // come out, that is a damaged packet. Limits stay limits.
+    // Some decoders call corrupt data a feature they lack: that is a
+    // damaged packet, and the decoder's word only where nothing decodes and
+    // nothing else went wrong. Limits stay limits.
     const struct {
         const char* label;
         std::vector<Outcome> script;
@@ -235,6 +236,16 @@ TEST(DamagedPacketBudget, CountsWhatFailsOnceAudioHasDecoded) {
          20},
         {"unsupported before audio",
          {failure(Kind::Unsupported, "no such feature"), Decoded{}},
+         "decoded",
+         10},
+        {"unsupported on every packet",
+         {failure(Kind::Unsupported, "no such feature"), failure(Kind::Unsupported)},
+         "no such feature"},
+        {"unsupported and damaged",
+         {failure(Kind::Unsupported, "no such feature"), failure(Kind::Decode)},
+         "no audio could be decoded"},
+        {"unsupported before audio, 65 in a row",
+         std::vector<Outcome>(65, failure(Kind::Unsupported, "no such feature")),
          "no such feature"},
         {"limit after audio", {Decoded{}, failure(Kind::Limit, "out of memory")}, "out of memory"},
         {"unsupported after audio, 65 in a row",

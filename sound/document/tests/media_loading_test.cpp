@@ -176,5 +176,46 @@ TEST(LoadMedia, ReportsMissingChangedAndFailedAndLoadsTheRest) {
     EXPECT_TRUE(again.changed.empty());
 }
 
+TEST(LoadMedia, ReferencesToOneFileShareOneDecodedCopy) {
+    ScratchFolder scratch;
+    fs::create_directories(scratch / "project");
+    write_text(scratch / "project/take.wav", "the take");
+    write_text(scratch / "other.wav", "other");
+    const MediaRef take = reference_to(scratch / "project/take.wav");
+    std::vector<MediaRef> media;
+    for (std::uint64_t id = 1; id <= 1000; ++id) {
+        MediaRef named = take;
+        named.id = id;
+        // Some by their place beside the project, one by another path.
+        if (id % 2 == 0) {
+            named.relative = fs::path("take.wav");
+        }
+        if (id == 7) {
+            named.path = scratch / "project/../project/take.wav";
+        }
+        media.push_back(std::move(named));
+    }
+    MediaRef other = reference_to(scratch / "other.wav");
+    other.id = 1001;
+    media.push_back(other);
+    const auto shared = into_shared(media);
+
+    MediaCache cache;
+    CountingDecoder decoder;
+    const auto report =
+        load_media(cache, *shared, scratch / "project", DecodeLimits::STANDARD, decoder.decoder());
+    EXPECT_TRUE(report.missing.empty());
+    EXPECT_TRUE(report.changed.empty());
+    EXPECT_EQ(decoder.calls, 2);
+    const auto first = cache.find(1);
+    ASSERT_NE(first, nullptr);
+    for (std::uint64_t id = 2; id <= 1000; ++id) {
+        ASSERT_NE(cache.find(id), nullptr) << id;
+        EXPECT_TRUE(*cache.find(id) == *first) << id;
+    }
+    ASSERT_NE(cache.find(1001), nullptr);
+    EXPECT_TRUE(*cache.find(1001) != *first);
+}
+
 }  // namespace
 }  // namespace session

@@ -21,6 +21,8 @@ namespace {
 constexpr double PEAK_TOLERANCE_DB = 0.05;
 constexpr int LIMITER_ROUNDS = 3;
 constexpr double MOST_MAKE_UP_DB = 1.0;
+// How far under the ceiling the true peaks are held.
+constexpr float TRUE_PEAK_MARGIN_DB = 0.2f;
 // What each round lowers the limiter's ceiling by, on top of the overshoot.
 constexpr float CEILING_MARGIN_DB = 0.1f;
 constexpr float LIMITER_RELEASE_MS = 80.0f;
@@ -72,11 +74,13 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
     if (!normalized) {
         return std::nullopt;
     }
-    const auto ceiling = static_cast<float>(ceiling_dbtp);
+    // Meters that interpolate otherwise read a little above ours: the peaks
+    // are held a margin under the ceiling so that they read under it too.
+    const auto ceiling = static_cast<float>(ceiling_dbtp) - TRUE_PEAK_MARGIN_DB;
     float limiter_ceiling = ceiling;
     for (int round = 0; round < LIMITER_ROUNDS; ++round) {
         const auto peak = VANTRO_TRY(true_peak_db(buffer));
-        if (static_cast<double>(peak) <= ceiling_dbtp + PEAK_TOLERANCE_DB) {
+        if (static_cast<double>(peak) <= ceiling + PEAK_TOLERANCE_DB) {
             break;
         }
         const session::Effect limiter{session::Limiter{

@@ -34,7 +34,9 @@ struct LoudnessMatch {
 std::optional<std::string> ceiling_notice(const std::optional<LoudnessMatch>& match,
                                           double ceiling_dbtp);
 
-// Normalises, then keeps the true peak at or under `ceiling_dbtp`: up to
+// Normalises, then keeps the true peak at or under `ceiling_dbtp`, held
+// 0.2 dB under it so that meters which interpolate otherwise (ffmpeg's
+// ebur128, 4-times interpolators) read it under the ceiling too: up to
 // three rounds of the limiter, each followed by up to 1 dB of make-up gain
 // towards the target and lowering the next round's limiter ceiling by the
 // remaining overshoot plus 0.1 dB, and a trim of the whole buffer when the

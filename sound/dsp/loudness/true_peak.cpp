@@ -13,9 +13,10 @@ namespace {
 
 // Values between two samples.
 constexpr std::size_t PHASES = 16;
-// Samples each value between them is made of: 15 before, the sample itself
-// and 16 after.
-constexpr std::size_t TAPS = 64;
+// Samples each value between them is made of: 63 before, the sample itself
+// and 64 after. Half as many leave the interpolation flat only to 0.44 of
+// the rate, and bright material then reads up to a few tenths of a dB low.
+constexpr std::size_t TAPS = 128;
 constexpr std::size_t BEFORE = TAPS / 2 - 1;
 // Context kept on each side of a sample that is read: the fine reads just
 // before a sample use the previous sample's taps.
@@ -27,7 +28,7 @@ constexpr std::size_t GRID_STEP = 4;
 // peak a signal below half the sample rate has fallen by at most
 // 1 - cos(pi / 8) of the largest magnitude.
 constexpr float REFINE_SHARE = 0.9f;
-// Kaiser window shape: stopband about 70 dB down, flat to 0.44 of the rate.
+// Kaiser window shape: stopband about 70 dB down, flat to 0.47 of the rate.
 constexpr double KAISER_BETA = 6.0;
 // Outputs read at once.
 constexpr std::size_t STRIPE = 256;
@@ -45,7 +46,7 @@ double bessel_i0(double x) {
 }
 
 // Phase k gives the value k / 16 of a sample after sample n from samples
-// n - 15 .. n + 16; each phase's taps sum to 1, so a constant passes as it is.
+// n - 63 .. n + 64; each phase's taps sum to 1, so a constant passes as it is.
 std::array<PhaseTaps, PHASES> make_filter() {
     std::array<PhaseTaps, PHASES> filter{};
     const double half = static_cast<double>(TAPS) / 2.0;

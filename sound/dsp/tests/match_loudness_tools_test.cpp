@@ -1,6 +1,7 @@
 // Matched audio read by other meters: ffmpeg's ebur128 filter and a slow
-// 32-times interpolation both find its true peak at or under the ceiling.
+// 32-times interpolation both find its true peak under the ceiling.
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "base/testing/tool_output.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
+#include "sound/dsp/synth_voice.hpp"
 #include "sound/dsp/tests/reference_peak.hpp"
 #include "sound/dsp/tests/signals.hpp"
 
@@ -28,12 +30,12 @@ constexpr std::uint32_t RATE = 48000;
 
 // Bright material: noise over the whole band with struck chords, and
 // loud clicks over quiet noise.
-AudioBuffer bright_music(double seconds) {
-    const auto frames = static_cast<std::size_t>(seconds * RATE);
+AudioBuffer bright_music(double seconds, std::uint32_t rate = RATE) {
+    const auto frames = static_cast<std::size_t>(seconds * rate);
     Samples channels = {noise(frames, 11, 0.2f), noise(frames, 12, 0.2f)};
     const double chord[] = {220.0, 277.18, 329.63, 440.0, 1760.0};
     for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / RATE;
+        const double t = static_cast<double>(i) / rate;
         const double strike = std::exp(-std::fmod(t, 0.5) * 6.0);
         double tone = 0.0;
         for (const double hz : chord) {
@@ -42,7 +44,38 @@ AudioBuffer bright_music(double seconds) {
         channels[0][i] += static_cast<float>(0.1 * tone * strike);
         channels[1][i] += static_cast<float>(0.08 * tone * strike);
     }
-    return *AudioBuffer::create(RATE, std::move(channels));
+    return *AudioBuffer::create(rate, std::move(channels));
+}
+
+// Pink noise over the whole band (Paul Kellet's filter), each channel its
+// own.
+AudioBuffer pink_noise(std::uint32_t rate, std::size_t channels, double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    Samples out;
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::vector<float> samples = noise(frames, 100 + static_cast<std::uint32_t>(c), 0.5f);
+        std::array<double, 7> b{};
+        for (float& white : samples) {
+            b[0] = 0.99886 * b[0] + white * 0.0555179;
+            b[1] = 0.99332 * b[1] + white * 0.0750759;
+            b[2] = 0.96900 * b[2] + white * 0.1538520;
+            b[3] = 0.86650 * b[3] + white * 0.3104856;
+            b[4] = 0.55000 * b[4] + white * 0.5329522;
+            b[5] = -0.7616 * b[5] - white * 0.0168980;
+            const double pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362;
+            b[6] = white * 0.115926;
+            white = static_cast<float>(pink * 0.11);
+        }
+        out.push_back(std::move(samples));
+    }
+    return *AudioBuffer::create(rate, std::move(out));
+}
+
+// The voice of the speech generator, taken as sampled at `rate`.
+AudioBuffer speech(std::uint32_t rate) {
+    const AudioBuffer voice = *synth_voice(5.0, 140.0f, 7);
+    return *AudioBuffer::create(
+        rate, Samples{std::vector<float>(voice.channel(0).begin(), voice.channel(0).end())});
 }
 
 AudioBuffer clicks_over_noise(double seconds) {
@@ -57,6 +90,7 @@ AudioBuffer clicks_over_noise(double seconds) {
 
 // The true peak ffmpeg's ebur128 filter reads, in dBTP.
 double ffmpeg_true_peak(const AudioBuffer& buffer) {
+    const std::uint32_t rate = buffer.sample_rate();
     const auto path =
         std::filesystem::temp_directory_path() / fmt::format("vantro-match-{}.f32", ::getpid());
     {
@@ -68,7 +102,7 @@ double ffmpeg_true_peak(const AudioBuffer& buffer) {
     const std::string output = base::testing_support::command_output(fmt::format(
         "ffmpeg -hide_banner -nostats -f f32le -ar {} -ac {} -i '{}' -af ebur128=peak=true "
         "-f null - 2>&1",
-        RATE, buffer.channel_count(), path.string()));
+        rate, buffer.channel_count(), path.string()));
     std::filesystem::remove(path);
     const std::regex peak_line(R"(Peak:\s+(-?[0-9.]+|-inf) dBFS)");
     double peak = 1e9;
@@ -101,6 +135,37 @@ TEST(MatchLoudnessByOtherMeters, TruePeakStaysUnderTheCeiling) {
         for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
             EXPECT_LE(db(reference_true_peak(buffer.channel(c))), ceiling + 0.01)
                 << "channel " << c;
+        }
+    }
+}
+
+// Loud targets make the limiter work hard on every kind of material; the
+// peaks stay a margin under the ceiling, which ffmpeg (printing tenths) and
+// the slow reference both see.
+TEST(MatchLoudnessByOtherMeters, TruePeakHoldsAMarginAtBothRates) {
+    constexpr double CEILING = -1.0;
+    for (const std::uint32_t rate : {44100u, 48000u}) {
+        struct Case {
+            const char* name;
+            AudioBuffer buffer;
+            double lufs;
+        };
+        const Case cases[] = {
+            {"bright music", bright_music(3.0, rate), -6.0},
+            {"speech", speech(rate), -9.0},
+            {"stereo pink noise", pink_noise(rate, 2, 3.0), -9.0},
+            {"5.1 pink noise", pink_noise(rate, 6, 3.0), -8.0},
+        };
+        for (const auto& [name, original, lufs] : cases) {
+            SCOPED_TRACE(fmt::format("{} at {} Hz", name, rate));
+            AudioBuffer buffer = original;
+            const auto matched = match_loudness(buffer, lufs, CEILING);
+            ASSERT_TRUE(matched.has_value() && matched->has_value());
+            EXPECT_LE(ffmpeg_true_peak(buffer), CEILING - 0.05);
+            for (std::size_t c = 0; c < buffer.channel_count(); ++c) {
+                EXPECT_LE(db(reference_true_peak(buffer.channel(c))), CEILING - 0.05)
+                    << "channel " << c;
+            }
         }
     }
 }

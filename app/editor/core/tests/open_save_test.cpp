@@ -424,6 +424,50 @@ TEST(OpenSave, ASixChannelFileOpensAsStereoUnsavedAndSaveAsksForAPath) {
     EXPECT_EQ(fx.app.prompts().expect_save_path().request().suggested_name, "six.wav");
 }
 
+// The WAV file with a "cue " chunk of `count` points appended, all at frame 0.
+void append_cue_points(const fs::path& path, std::uint32_t count) {
+    std::string bytes = read_text(path);
+    const auto le32 = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<char>(value >> (8 * i)));
+        }
+    };
+    bytes += "cue ";
+    le32(4 + 24 * count);
+    le32(count);
+    for (std::uint32_t id = 1; id <= count; ++id) {
+        le32(id);
+        le32(0);
+        bytes += "data";
+        le32(0);
+        le32(0);
+        le32(0);
+    }
+    const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + static_cast<std::size_t>(i)] = static_cast<char>(riff >> (8 * i));
+    }
+    base::testing_support::write_text(path, bytes);
+}
+
+TEST(OpenSave, AWavWithMoreMarkersThanADocumentHoldsSaysSoAndSaveAsksForAPath) {
+    Fixture fx;
+    const fs::path wav = fx.file("cues.wav");
+    run("sox -n -r 48000 -c 2 -b 16 '" + wav.string() + "' synth 0.2 sine 440 2>/dev/null");
+    append_cue_points(wav, 20007);
+    fx.open(wav);
+    ASSERT_EQ(fx.read().documents.size(), 1u);
+    EXPECT_EQ(fx.active().history.audio_file()->markers->size(), 20000u);
+    EXPECT_EQ(
+        std::ranges::count(*fx.log, std::string("toast This file has more markers than a document "
+                                                "holds; 7 of them were left out. Save As keeps the "
+                                                "original.")),
+        1);
+    EXPECT_EQ(fx.active().source_format.kind, SourceFormat::Kind::None);
+    fx.save_active();
+    EXPECT_EQ(fx.app.prompts().expect_save_path().request().suggested_name, "cues.wav");
+}
+
 TEST(OpenSave, AProjectKeepsWhatItHeldBesideTheDocumentWhenSavedAgain) {
     const base::testing_support::ScratchFolder scratch;
     const fs::path path = scratch.path() / "kept.zsound";
