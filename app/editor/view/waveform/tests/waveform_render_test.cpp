@@ -124,8 +124,8 @@ TEST_F(WaveformRenders, MarkersWithLongNames) {
     shoot_all(w, "markers", [&](const Shot& shot, ViewWindow& win) {
         const auto flag = win.find(fw::ElementId("marker-flag", 1));
         EXPECT_LE(flag.bounds().width(), 160 + 12);
-        EXPECT_TRUE(shot.shows({flag.bounds().left() + 2, flag.bounds().top() + 9}, marker_colour(),
-                               palette().surface_sunken, 30));
+        EXPECT_TRUE(shot.shows({flag.bounds().left() + 2, flag.bounds().top() + 9},
+                               palette().marker, palette().surface_sunken, 30));
     });
 }
 
