@@ -17,7 +17,8 @@ CanvasColours canvas_colours(fw::App& app) {
             .lane_inset = p.fill,
             .muted_text = p.text_subtle,
             .recording = p.danger,
-            .fade_shade = p.scrim};
+            .fade_shade = p.scrim,
+            .marker = p.marker};
 }
 
 }  // namespace sound_app::editor::view

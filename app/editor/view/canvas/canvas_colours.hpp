@@ -20,6 +20,7 @@ struct CanvasColours {
     fw::Hsla muted_text;
     fw::Hsla recording;
     fw::Hsla fade_shade;
+    fw::Hsla marker;
 };
 
 CanvasColours canvas_colours(fw::App& app);

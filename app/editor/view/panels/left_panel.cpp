@@ -23,11 +23,12 @@ std::string file_name(const std::filesystem::path& path) {
 
 // An icon and a column of a name and an optional detail line.
 fw::Div entry(fw::Div row, const char* icon, fw::Hsla icon_colour, std::string name,
-              std::optional<std::string> detail, const ui::palette::Palette& palette) {
+              std::optional<std::string> detail, fw::Hsla detail_colour,
+              const ui::palette::Palette& palette) {
     fw::Div column = fw::div().flex().flex_col().flex_1().min_w(0).child(
         text(std::move(name), BODY, palette.text).truncate());
     if (detail) {
-        column = std::move(column).child(text(std::move(*detail), SMALL, palette.text_subtle));
+        column = std::move(column).child(text(std::move(*detail), SMALL, detail_colour));
     }
     return std::move(row)
         .child(fw::div().flex_shrink_0().text_color(icon_colour).child(fw::svg(icon).size(16)))
@@ -51,7 +52,7 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
                   missing ? palette.warning : palette.text_muted, file_name(media->path),
                   missing ? std::string(t.file_missing)
                           : length_and_rate(media->frames, media->sample_rate),
-                  palette)
+                  palette.text_subtle, palette)
                 .tooltip([](fw::Window&, fw::App& a) {
                     const i18n::PanelTexts& texts = i18n::PanelTexts::current();
                     return ui::components::tooltip::Tip::build(
@@ -88,15 +89,18 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     for (std::size_t i = 0; i < editor.documents.size(); ++i) {
         const OpenDocument& document = editor.documents[i];
         fw::Div row = panel_row("open-doc", i, window, app);
+        // The subtle grey does not read on the selection's tint.
+        fw::Hsla detail_colour = palette.text_subtle;
         if (editor.active == i) {
             row = std::move(row).bg(palette.primary_tint);
+            detail_colour = palette.text_muted;
         }
         row = entry(std::move(row),
                     document.history.is_session() ? "icons/audio-lines.svg"
                                                   : "icons/audio-waveform.svg",
                     palette.text_muted, document.display_name,
                     length_and_rate(document_frames(document), document.history.sample_rate()),
-                    palette)
+                    detail_colour, palette)
                   .on_click([handle, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
                       update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
                           if (e.active != i) {
@@ -112,7 +116,8 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
         for (std::size_t i = 0; i < recent.size(); ++i) {
             page = std::move(page).child(
                 entry(panel_row("recent", i, window, app), "icons/folder-open.svg",
-                      palette.text_muted, file_name(recent[i]), std::nullopt, palette)
+                      palette.text_muted, file_name(recent[i]), std::nullopt, palette.text_subtle,
+                      palette)
                     .on_click(
                         [handle, path = recent[i]](const fw::ClickEvent&, fw::Window&, fw::App& a) {
                             update_editor(handle, a, [&](Editor& e, EditorContext& cx) {

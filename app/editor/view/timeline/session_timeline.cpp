@@ -37,8 +37,6 @@ constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
 constexpr std::uint64_t FADE_OWNER = std::uint64_t{1} << 62;
 constexpr float FADE_HEIGHT = 81;
 
-const fw::Hsla WHITE = fw::hsla(0, 0, 1, 1);
-
 std::uint64_t saturating_end(const session::Clip& clip) {
     return clip.length > std::numeric_limits<std::uint64_t>::max() - clip.start
                ? std::numeric_limits<std::uint64_t>::max()
@@ -631,7 +629,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
         picture.chip = SessionPlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
     }
     paint.ruler();
-    const fw::Hsla orange = marker_colour();
+    const fw::Hsla orange = in.colours.marker;
     for (std::size_t i = 0; i < session.markers->size(); ++i) {
         const session::Marker& marker = *(*session.markers)[i];
         const float x = paint.at.x(static_cast<double>(marker.start));
@@ -716,7 +714,8 @@ fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& p
         std::move(text).text_color(palette.text_subtle).child(std::move(label.text)), SMALL));
 }
 
-fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<Editor>& editor) {
+fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<Editor>& editor,
+                            const ui::palette::Palette& palette) {
     const std::size_t index = flag.index;
     return fw::into_any_element(ui::text_style::apply(
         fw::div()
@@ -727,8 +726,8 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
             .h(18)
             .px(6)
             .rounded(6)
-            .bg(marker_colour())
-            .text_color(WHITE)
+            .bg(palette.marker)
+            .text_color(palette.on_marker)
             .cursor_pointer()
             .on_mouse_down(
                 fw::MouseButton::Left,
@@ -1008,7 +1007,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
         mix = std::move(mix).child(label_element(picture.labels[i], palette));
     }
     for (const SessionMarkerFlag& flag : picture.flags) {
-        mix = std::move(mix).child(flag_element(flag, handle));
+        mix = std::move(mix).child(flag_element(flag, handle, palette));
     }
     if (picture.chip) {
         mix = std::move(mix).child(ui::text_style::apply(fw::div()

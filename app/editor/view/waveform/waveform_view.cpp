@@ -280,10 +280,6 @@ std::uint32_t packed(fw::Hsla colour) {
     return byte(rgba.r) | byte(rgba.g) << 8 | byte(rgba.b) << 16 | byte(rgba.a) << 24;
 }
 
-fw::Hsla marker_colour() {
-    return fw::hsla(24.0f / 360, 0.89f, 0.53f, 1);
-}
-
 peaks::Cache summary_levels(const WaveformPeaks& made) {
     peaks::Level finest{peaks::CACHE_BLOCK_SIZES[0], {}};
     for (const std::vector<PeakPair>& channel : made.channels) {
@@ -361,7 +357,7 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
     if (sel.end > sel.start) {
         add_selection(in, rows, at, picture);
     }
-    const fw::Hsla marker = marker_colour();
+    const fw::Hsla marker = c.marker;
     for (std::size_t i = 0; i < in.markers.size(); ++i) {
         const session::Marker& m = *in.markers[i];
         const float x = at.x(static_cast<double>(m.start));
@@ -470,7 +466,8 @@ auto forwarding(const fw::WeakEntity<Editor>& editor, Handler handler) {
     };
 }
 
-fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>& editor) {
+fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>& editor,
+                           const ui::palette::Palette& palette) {
     const std::size_t index = flag.index;
     return fw::into_any_element(ui::text_style::apply(
         fw::div()
@@ -481,8 +478,8 @@ fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>&
             .h(18)
             .px(6)
             .rounded(6)
-            .bg(marker_colour())
-            .text_color(WHITE)
+            .bg(palette.marker)
+            .text_color(palette.on_marker)
             .cursor_pointer()
             .tooltip([](fw::Window&, fw::App& a) {
                 return ui::components::tooltip::Tip::build(
@@ -614,7 +611,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                                                            SMALL));
     }
     for (const MarkerFlag& flag : picture.flags) {
-        wave = std::move(wave).child(marker_flag(flag, handle));
+        wave = std::move(wave).child(marker_flag(flag, handle, palette));
     }
     if (picture.chip) {
         wave =

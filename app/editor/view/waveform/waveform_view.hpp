@@ -33,8 +33,6 @@ inline constexpr float UNMEASURED_HEIGHT = 400;
 
 // A colour packed R | G << 8 | B << 16 | A << 24 for `peaks::render_tile`.
 std::uint32_t packed(fw::Hsla colour);
-// Hue 24°, saturation 0.89, lightness 0.53.
-fw::Hsla marker_colour();
 
 // What one frame of the view shows.
 struct WaveformInput {

@@ -89,21 +89,6 @@ fw::Rgba clamped_rgb(Hsla colour) {
             c.a};
 }
 
-// The foreground laid over the background, with the background's alpha.
-Hsla composite(Hsla foreground, Hsla background) {
-    if (foreground.a >= 1) {
-        return foreground;
-    }
-    if (foreground.a <= 0) {
-        return background;
-    }
-    const fw::Rgba f = clamped_rgb(foreground);
-    const fw::Rgba b = clamped_rgb(background);
-    const float a = foreground.a;
-    return Hsla::from_rgba(
-        {f.r * a + b.r * (1 - a), f.g * a + b.g * (1 - a), f.b * a + b.b * (1 - a), background.a});
-}
-
 float linear(float c) {
     return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
@@ -162,6 +147,21 @@ ColourList grey_colours_light() {
 std::optional<Hsla> parse_hex_colour(BrandColours colours, std::string_view key) {
     const auto found = std::ranges::find(colours, key, &Pair::first);
     return found == colours.end() ? std::nullopt : parse_text(found->second);
+}
+
+// The foreground laid over the background, with the background's alpha.
+Hsla composite(Hsla foreground, Hsla background) {
+    if (foreground.a >= 1) {
+        return foreground;
+    }
+    if (foreground.a <= 0) {
+        return background;
+    }
+    const fw::Rgba f = clamped_rgb(foreground);
+    const fw::Rgba b = clamped_rgb(background);
+    const float a = foreground.a;
+    return Hsla::from_rgba(
+        {f.r * a + b.r * (1 - a), f.g * a + b.g * (1 - a), f.b * a + b.b * (1 - a), background.a});
 }
 
 float contrast_ratio(Hsla foreground, Hsla background) {

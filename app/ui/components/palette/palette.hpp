@@ -42,6 +42,8 @@ ColourList grey_colours_light();
 // is not "#" followed by six or eight hexadecimal digits.
 std::optional<Hsla> parse_hex_colour(BrandColours colours, std::string_view key);
 
+// The foreground laid over the background, with the background's alpha.
+Hsla composite(Hsla foreground, Hsla background);
 // WCAG contrast ratio (1 to 21) of the foreground laid over the background.
 float contrast_ratio(Hsla foreground, Hsla background);
 // The foreground with its lightness stepped by 0.01 (away from the

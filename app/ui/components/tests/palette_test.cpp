@@ -53,10 +53,10 @@ const Golden GOLDEN[] = {
     {"border_strong", &Palette::border_strong, "#74747c", "#8e8e96"},
     {"text", &Palette::text, "#f4f4f5", "#18181b"},
     {"text_muted", &Palette::text_muted, "#b4b4bc", "#52525b"},
-    {"text_subtle", &Palette::text_subtle, "#8f8f98", "#6b6b74"},
+    {"text_subtle", &Palette::text_subtle, "#92929b", "#67676f"},
     {"text_disabled", &Palette::text_disabled, "#5c5c63", "#a1a1aa"},
-    {"success", &Palette::success, "#3ecf7a", "#16803c"},
-    {"warning", &Palette::warning, "#f0b429", "#a15c00"},
+    {"success", &Palette::success, "#3ecf7a", "#137538"},
+    {"warning", &Palette::warning, "#f0b429", "#925300"},
     {"danger", &Palette::danger, "#ff6b62", "#c4231b"},
     {"info", &Palette::info, "#6aa5ff", "#2457d6"},
     {"success_tint", &Palette::success_tint, "#3ecf7a24", "#16803c1a"},
@@ -76,8 +76,10 @@ const Golden GOLDEN[] = {
     {"surface_high", &Palette::surface_high, "#3a3a3f", "#ffffff"},
     {"surface_alt", &Palette::surface_alt, "#2c2c30", "#e6e6ea"},
     {"shadow_soft", &Palette::shadow_soft, "#00000040", "#0000000d"},
+    {"marker", &Palette::marker, "#f2721c", "#f2721c"},
+    {"on_marker", &Palette::on_marker, "#18181b", "#18181b"},
 };
-static_assert(std::size(GOLDEN) == 43);
+static_assert(std::size(GOLDEN) == 45);
 
 TEST(Palette, EveryColourMatchesTheGoldenTableInBothModes) {
     for (const Golden& g : GOLDEN) {
@@ -91,16 +93,75 @@ TEST(Palette, EveryColourMatchesTheGoldenTableInBothModes) {
     EXPECT_NEAR(light().focus_ring.a, 0.65f, 1e-4f);
 }
 
-TEST(Palette, BodyTextIsReadableOnItsBackgroundsByWcag) {
+constexpr float TEXT_FLOOR = 4.5f;
+constexpr float NON_TEXT_FLOOR = 3.0f;
+
+// A colour drawn on a ground: a surface, or a tint laid over one.
+struct Drawn {
+    const char* what;
+    Hsla Palette::* colour;
+    Hsla Palette::* tint;  // null when the colour sits on the surface itself
+    Hsla Palette::* surface;
+    float floor;
+};
+
+// Every pair the own views draw body text (and the focus ring) with.
+const Drawn DRAWN[] = {
+    {"text on the window", &Palette::text, nullptr, &Palette::background, TEXT_FLOOR},
+    {"text on a panel", &Palette::text, nullptr, &Palette::surface, TEXT_FLOOR},
+    {"text on a card", &Palette::text, nullptr, &Palette::surface_raised, TEXT_FLOOR},
+    {"text on a bar", &Palette::text, nullptr, &Palette::surface_sunken, TEXT_FLOOR},
+    {"muted text on the window", &Palette::text_muted, nullptr, &Palette::background, TEXT_FLOOR},
+    {"muted text on a panel", &Palette::text_muted, nullptr, &Palette::surface, TEXT_FLOOR},
+    {"muted text on a card", &Palette::text_muted, nullptr, &Palette::surface_raised, TEXT_FLOOR},
+    {"loudness line on the transport", &Palette::text_muted, nullptr, &Palette::surface_sunken,
+     TEXT_FLOOR},
+    {"file details on a panel", &Palette::text_subtle, nullptr, &Palette::surface, TEXT_FLOOR},
+    {"subtle text on the window", &Palette::text_subtle, nullptr, &Palette::background, TEXT_FLOOR},
+    {"subtle text on a card", &Palette::text_subtle, nullptr, &Palette::surface_raised, TEXT_FLOOR},
+    {"ruler and meter figures", &Palette::text_subtle, nullptr, &Palette::surface_sunken,
+     TEXT_FLOOR},
+    {"selected file row's name", &Palette::text, &Palette::primary_tint, &Palette::surface,
+     TEXT_FLOOR},
+    {"selected file row's second line", &Palette::text_muted, &Palette::primary_tint,
+     &Palette::surface, TEXT_FLOOR},
+    {"loudness warning on a panel", &Palette::warning, &Palette::warning_tint, &Palette::surface,
+     TEXT_FLOOR},
+    {"peaks warning on a card", &Palette::warning, &Palette::warning_tint, &Palette::surface_raised,
+     TEXT_FLOOR},
+    {"missing files chip on the status bar", &Palette::warning, &Palette::warning_tint,
+     &Palette::surface_sunken, TEXT_FLOOR},
+    {"loudness ready on a panel", &Palette::success, &Palette::success_tint, &Palette::surface,
+     TEXT_FLOOR},
+    {"loudness ready on a card", &Palette::success, &Palette::success_tint,
+     &Palette::surface_raised, TEXT_FLOOR},
+    {"recording time on the transport", &Palette::danger, nullptr, &Palette::surface_sunken,
+     TEXT_FLOOR},
+    {"primary text on the window", &Palette::primary_text, nullptr, &Palette::background,
+     TEXT_FLOOR},
+    {"primary text on a card", &Palette::primary_text, nullptr, &Palette::surface_raised,
+     TEXT_FLOOR},
+    {"primary button and playhead chip", &Palette::on_primary, nullptr, &Palette::primary,
+     TEXT_FLOOR},
+    {"marker name on its flag", &Palette::on_marker, nullptr, &Palette::marker, TEXT_FLOOR},
+    {"toast", &Palette::toast_text, nullptr, &Palette::toast_background, TEXT_FLOOR},
+    {"toast action", &Palette::toast_action, nullptr, &Palette::toast_background, TEXT_FLOOR},
+    {"focus ring on the window", &Palette::focus_ring, nullptr, &Palette::background,
+     NON_TEXT_FLOOR},
+    {"focus ring on a panel", &Palette::focus_ring, nullptr, &Palette::surface, NON_TEXT_FLOOR},
+    {"focus ring on a card", &Palette::focus_ring, nullptr, &Palette::surface_raised,
+     NON_TEXT_FLOOR},
+};
+
+TEST(Palette, EveryDrawnPairReachesItsWcagFloorInBothModes) {
     for (const Palette* p : {&dark(), &light()}) {
-        const char* mode = p->dark ? "dark" : "light";
-        EXPECT_GE(contrast_ratio(p->text, p->background), 4.5f) << mode;
-        EXPECT_GE(contrast_ratio(p->text, p->surface), 4.5f) << mode;
-        EXPECT_GE(contrast_ratio(p->text, p->surface_raised), 4.5f) << mode;
-        EXPECT_GE(contrast_ratio(p->primary_text, p->background), 4.5f) << mode;
-        EXPECT_GE(contrast_ratio(p->primary_text, p->surface_raised), 4.5f) << mode;
-        EXPECT_GE(contrast_ratio(p->on_primary, p->primary), 4.5f) << mode;
-        EXPECT_GE(contrast_ratio(p->toast_text, p->toast_background), 4.5f) << mode;
+        for (const Drawn& d : DRAWN) {
+            const Hsla surface = p->*d.surface;
+            const Hsla ground = d.tint == nullptr ? surface : composite(p->*d.tint, surface);
+            EXPECT_GE(contrast_ratio(p->*d.colour, ground), d.floor)
+                << d.what << " (" << (p->dark ? "dark" : "light") << "): " << hex_of(p->*d.colour)
+                << " on " << hex_of(ground);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // people to look at; a few pixels of each render are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -124,8 +125,17 @@ TEST_F(WaveformRenders, MarkersWithLongNames) {
     shoot_all(w, "markers", [&](const Shot& shot, ViewWindow& win) {
         const auto flag = win.find(fw::ElementId("marker-flag", 1));
         EXPECT_LE(flag.bounds().width(), 160 + 12);
-        EXPECT_TRUE(shot.shows({flag.bounds().left() + 2, flag.bounds().top() + 9}, marker_colour(),
-                               palette().surface_sunken, 30));
+        EXPECT_TRUE(shot.shows({flag.bounds().left() + 2, flag.bounds().top() + 9},
+                               palette().marker, palette().surface_sunken, 30));
+        // The name is drawn in the dark text that reads on the orange.
+        float darkest = 3;
+        for (float y = flag.bounds().top(); y < flag.bounds().bottom(); y += 0.5f) {
+            for (float x = flag.bounds().left(); x < flag.bounds().right(); x += 0.5f) {
+                const fw::Rgba c = shot.at({x, y});
+                darkest = std::min(darkest, c.r + c.g + c.b);
+            }
+        }
+        EXPECT_LT(darkest, 0.5f);
     });
 }
 

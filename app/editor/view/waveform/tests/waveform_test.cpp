@@ -37,7 +37,8 @@ CanvasColours colours() {
             .lane_inset = fw::rgb(0x555555),
             .muted_text = fw::rgb(0x777777),
             .recording = fw::rgb(0xff0000),
-            .fade_shade = fw::rgb(0x000000)};
+            .fade_shade = fw::rgb(0x000000),
+            .marker = fw::rgb(0xff8800)};
 }
 
 WaveformInput input_for(const audio::AudioBuffer& audio) {
@@ -207,7 +208,7 @@ TEST(WaveformGeometry, MarkerFlagsAndLinesAndLabelsClearOfTheChip) {
     }
     EXPECT_EQ(flags, (std::vector<std::size_t>{0, 1, 2}));
     std::vector<float> lines;
-    const fw::Hsla line = marker_colour().opacity(0.7f);
+    const fw::Hsla line = colours().marker.opacity(0.7f);
     for (const QuadItem& q : picture.quads) {
         if (q.colour == line) {
             lines.push_back(q.bounds.left());
