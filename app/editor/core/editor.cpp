@@ -7,6 +7,7 @@
 #include "app/editor/core/favourites.hpp"
 #include "app/editor/core/guide_state.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/preferences/persisted.hpp"
 #include "base/log.hpp"
 
 namespace sound_app::editor {
@@ -37,6 +38,7 @@ fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
     auto editor = app.new_entity<Editor>([&](EditorContext& cx) {
         Editor built(std::move(services));
         built.favourites = favourites::startup_list(built.services.data_folder);
+        built.edit_preferences = EditPreferences::of(settings::app_part(app));
         built.follow_changes(cx);
         built.start_tick(cx);
         built.start_tour = built.services.views.tour(app);
@@ -60,7 +62,10 @@ void Editor::follow_changes(EditorContext& cx) {
     };
     ChangeFeeds& feeds = *services.feeds;
     subscriptions_.push_back(feeds.on_preferences(cx.app(), [redraw](fw::App& app) {
-        redraw(app, [](Editor& editor) { editor.services.shell->rebuild_menu_bar(); });
+        redraw(app, [&app](Editor& editor) {
+            editor.edit_preferences = EditPreferences::of(settings::app_part(app));
+            editor.services.shell->rebuild_menu_bar();
+        });
     }));
     subscriptions_.push_back(feeds.on_appearance(cx.app(), [redraw](fw::App& app) {
         redraw(app, [](Editor& editor) { editor.services.shell->follow_system_appearance(); });

@@ -17,6 +17,23 @@ namespace {
 
 using namespace testing;
 
+// The check mark of the first menu item that dispatches `action`; none
+// when no item does.
+std::optional<bool> checked(const std::vector<fw::MenuItem>& items, std::string_view action) {
+    for (const fw::MenuItem& item : items) {
+        if (const auto* entry = std::get_if<fw::MenuAction>(&item.kind);
+            entry != nullptr && entry->action->name() == action) {
+            return entry->checked;
+        }
+        if (const auto* submenu = std::get_if<fw::Menu>(&item.kind)) {
+            if (auto found = checked(submenu->items, action)) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 class PreferencesWindow : public SilentMainWindow {
 protected:
     fs::path preferences_file() const {
@@ -43,6 +60,14 @@ protected:
         EXPECT_TRUE(seen) << "the preferences file never held the change";
         return read.value_or(::Preferences{});
     }
+    std::optional<bool> menu_check(std::string_view action) {
+        for (const fw::Menu& menu : qt->app.menus()) {
+            if (auto found = checked(menu.items, action)) {
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
     template <class Action>
     void dispatch(Action action) {
         const auto* main = qt->app.try_global<MainWindow>();
@@ -59,6 +84,59 @@ protected:
         ASSERT_TRUE(opened(1));
     }
 };
+
+// Each switch, saved against its default, shows in the editor, its menu
+// item and the view (the spectrum's tools in the tool strip) from the start.
+TEST_F(PreferencesWindow, SavedSwitchesAreInEffectFromTheStart) {
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        ::Preferences saved;
+        saved.snap = saved.snap != flipped;
+        saved.ripple = saved.ripple != flipped;
+        saved.spectrum = saved.spectrum != flipped;
+        saved.shell.reduce_motion = flipped;
+        save_preferences(saved);
+        open_tone();
+        const auto& live = editor().edit_preferences;
+        EXPECT_EQ(live.snap, saved.snap);
+        EXPECT_EQ(live.ripple, saved.ripple);
+        EXPECT_EQ(live.spectrum, saved.spectrum);
+        EXPECT_EQ(menu_check("sound::ToggleSnap"), saved.snap);
+        EXPECT_EQ(menu_check("sound::ToggleRipple"), saved.ripple);
+        EXPECT_EQ(menu_check("sound::ToggleSpectrum"), saved.spectrum);
+        EXPECT_TRUE(run_until([&] { return window->shows({"spectral-box"}) == saved.spectrum; }));
+        // Xvfb has no desktop setting that turns animations off.
+        EXPECT_EQ(card_entry(), flipped ? fw::Duration(80ms) : fw::Duration(160ms));
+        window.reset();
+        qt.reset();
+    }
+}
+
+TEST_F(PreferencesWindow, TheSpectrumCommandTurnsViewMenuAndFileTogether) {
+    open_tone();
+    for (const bool on : {true, false}) {
+        dispatch(sound::ToggleSpectrum{});
+        EXPECT_EQ(editor().edit_preferences.spectrum, on);
+        EXPECT_EQ(menu_check("sound::ToggleSpectrum"), on);
+        EXPECT_TRUE(run_until([&] { return window->shows({"spectral-box"}) == on; }));
+        EXPECT_EQ(file_once([&](const ::Preferences& p) { return p.spectrum == on; }).spectrum, on);
+    }
+}
+
+// The settings pages change the preferences by their road; the editor's
+// gestures and the menus follow.
+TEST_F(PreferencesWindow, ChangesFromTheSettingsReachTheEditorAndTheMenus) {
+    open_tone();
+    ::settings::change_app(qt->app, [](::Preferences& p) {
+        p.snap = false;
+        p.ripple = true;
+    });
+    fw::testing::run_for(50ms);
+    EXPECT_FALSE(editor().edit_preferences.snap);
+    EXPECT_TRUE(editor().edit_preferences.ripple);
+    EXPECT_EQ(menu_check("sound::ToggleSnap"), false);
+    EXPECT_EQ(menu_check("sound::ToggleRipple"), true);
+}
 
 TEST_F(PreferencesWindow, ReduceMotionShortensTheCardsAtOnce) {
     open_tone();

@@ -56,6 +56,9 @@ TEST_F(WindowRenders, WithoutADocument) {
 TEST_F(WindowRenders, WithADocument) {
     w.open_document();
     w.edit("Cut");
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext&) {
+        e.edit_preferences.spectrum = true;  // as the user turned it on
+    });
     ViewWindow window = w.open({1200, 640});
     shoot_all(window, "document", [&](const Shot& shot, ViewWindow& win) {
         const fw::Hsla bar = theme("title_bar.background");
