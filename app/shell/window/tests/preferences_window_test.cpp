@@ -149,5 +149,24 @@ TEST_F(PreferencesWindow, ReduceMotionShortensTheCardsAtOnce) {
     EXPECT_EQ(card_entry(), fw::Duration(160ms));
 }
 
+TEST_F(PreferencesWindow, TheNewFileSheetKeepsItsChoiceForTheNextOne) {
+    start({});
+    window->press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"new-file-sheet"}); }));
+    ASSERT_TRUE(window->click({"new-rate", 1}));      // 44.1 kHz
+    ASSERT_TRUE(window->click({"new-channels", 0}));  // Mono
+    ASSERT_TRUE(window->click({"sheet-ok"}));
+    ASSERT_TRUE(opened(1));
+    const OpenDocument& made = *editor().active_document();
+    EXPECT_EQ(made.display_name, "Untitled");
+    EXPECT_EQ(made.history.sample_rate(), 44100u);
+    EXPECT_EQ(made.history.audio_file()->audio->channel_count(), 1u);
+    const ::Preferences stored =
+        file_once([](const ::Preferences& p) { return p.sample_rate == 44100 && !p.stereo; });
+    EXPECT_EQ(stored.sample_rate, 44100u);
+    EXPECT_FALSE(stored.stereo);
+    EXPECT_EQ(::settings::app_part(qt->app).sample_rate, 44100u);
+}
+
 }  // namespace
 }  // namespace shell::window
