@@ -23,7 +23,16 @@ protected:
     // `click`) opens the submenu whose first item is `first`.
     bool opens(std::size_t row, std::string_view first, bool click) {
         if (!window->shows({"menu"})) {
-            EXPECT_TRUE(window->click({"app-menu"}));
+            // As a hand does: onto the button, long enough for its tooltip,
+            // then a click.
+            const auto button = window->find({"app-menu"});
+            EXPECT_TRUE(button);
+            if (!button) {
+                return false;
+            }
+            window->move_to(button->at(0.5f, 0.5f));
+            fw::testing::run_for(1500ms);
+            window->click_at(button->at(0.5f, 0.5f));
         }
         EXPECT_TRUE(run_until([&] { return window->shows({fw::ElementId("menu-item", row)}); }));
         const auto bounds = window->find({"menu", fw::ElementId("menu-item", row)});
