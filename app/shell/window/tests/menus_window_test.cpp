@@ -14,7 +14,7 @@ class MenusWindow : public SilentMainWindow {
 protected:
     void show_toast(std::string text) {
         ui::toast::show({.text = std::make_shared<const std::string>(std::move(text)),
-                         .sticky = sound_app::editor::Sticky::Yes,
+                         .sticky = sound_app::editor::Sticky::No,
                          .action = std::nullopt},
                         qt->app);
         ASSERT_TRUE(run_until([&] { return window->shows({"toast-card"}); }));
@@ -73,6 +73,12 @@ TEST_F(MenusWindow, RowsAnswerWherePaintedWithAToastShown) {
         window->press(Qt::Key_Escape);
         ASSERT_TRUE(run_until([&] { return !window->shows({"menu"}); }));
     }
+    // A toast that comes while the menu is open.
+    ui::toast::ToastLayer::dismiss(qt->app);
+    EXPECT_TRUE(opens(5, "Single file", false));
+    show_toast("Saved as tone.wav");
+    EXPECT_TRUE(opens(2, "Fix my recording", false)) << "Effects";
+    EXPECT_TRUE(opens(1, "Undo", false)) << "Edit";
 }
 
 }  // namespace
