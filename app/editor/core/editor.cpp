@@ -28,6 +28,13 @@ std::string save_question(std::string_view name) {
     return text;
 }
 
+// What the editor keeps of the preferences for its edits, views and new
+// documents, as they stand.
+void take_stored(Editor& editor, const ::Preferences& stored) {
+    editor.edit_preferences = EditPreferences::of(stored);
+    editor.default_sample_rate = stored.sample_rate;
+}
+
 }  // namespace
 
 Instant AppClock::now() const {
@@ -38,7 +45,7 @@ fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
     auto editor = app.new_entity<Editor>([&](EditorContext& cx) {
         Editor built(std::move(services));
         built.favourites = favourites::startup_list(built.services.data_folder);
-        built.edit_preferences = EditPreferences::of(settings::app_part(app));
+        take_stored(built, settings::app_part(app));
         built.follow_changes(cx);
         built.start_tick(cx);
         built.start_tour = built.services.views.tour(app);
@@ -63,7 +70,7 @@ void Editor::follow_changes(EditorContext& cx) {
     ChangeFeeds& feeds = *services.feeds;
     subscriptions_.push_back(feeds.on_preferences(cx.app(), [redraw](fw::App& app) {
         redraw(app, [&app](Editor& editor) {
-            editor.edit_preferences = EditPreferences::of(settings::app_part(app));
+            take_stored(editor, settings::app_part(app));
             editor.services.shell->rebuild_menu_bar();
         });
     }));

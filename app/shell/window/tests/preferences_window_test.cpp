@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/editor/commands/new_documents.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
@@ -136,6 +137,28 @@ TEST_F(PreferencesWindow, ChangesFromTheSettingsReachTheEditorAndTheMenus) {
     EXPECT_TRUE(editor().edit_preferences.ripple);
     EXPECT_EQ(menu_check("sound::ToggleSnap"), false);
     EXPECT_EQ(menu_check("sound::ToggleRipple"), true);
+}
+
+// "Sample rate for new files" is the rate of a new file or session made
+// without a rate of its own (the start screen's tasks and templates).
+TEST_F(PreferencesWindow, NewDocumentsTakeTheStoredRate) {
+    ::Preferences saved;
+    saved.sample_rate = 44100;
+    save_preferences(saved);
+    start({});
+    update_editor([](Editor& e, EditorContext& cx) {
+        sound_app::editor::commands::create_file(e, cx, 0,
+                                                 sound_app::editor::commands::FileChannels::Mono);
+    });
+    ASSERT_TRUE(opened(1));
+    EXPECT_EQ(editor().active_document()->history.sample_rate(), 44100u);
+    ::settings::change_app(qt->app, [](::Preferences& p) { p.sample_rate = 96000; });
+    fw::testing::run_for(50ms);
+    update_editor([](Editor& e, EditorContext& cx) {
+        sound_app::editor::commands::create_session(e, cx, 0, 2);
+    });
+    ASSERT_TRUE(opened(2));
+    EXPECT_EQ(editor().active_document()->history.sample_rate(), 96000u);
 }
 
 TEST_F(PreferencesWindow, ReduceMotionShortensTheCardsAtOnce) {
