@@ -1,5 +1,7 @@
 #include "framework/pack/menu.hpp"
 
+#include <algorithm>
+
 #include "framework/pack/theme.hpp"
 
 namespace fw::pack {
@@ -8,6 +10,7 @@ namespace {
 constexpr float ROW_HEIGHT = 28;
 constexpr float SEPARATOR_HEIGHT = 9;  // 1 px and 4 px above and below
 constexpr float CARD_INSET = 5;        // border and padding of the card
+constexpr float WINDOW_MARGIN = 8;     // kept free on either side of a menu as wide as the window
 
 bool selectable(const MenuItem& item) {
     return item.kind != MenuItem::Kind::Separator && !item.disabled;
@@ -179,7 +182,23 @@ AnyElement menu_row(App& app, const MenuRef& menu, std::size_t index, bool icons
                           item.icon.has_value(),
                           [&](Div slot) { return std::move(slot).child(icon(*item.icon)); }));
                   })
-            .child(div().flex_1().min_w(0).truncate().child(text(item.label)))
+            // Grows from the label's own width, so that the menu is as
+            // wide as its widest label; cut short only past the window's.
+            .child(div().flex_grow().flex_shrink().min_w(0).truncate().child(text(item.label)))
+            .when(!item.shortcut.empty(),
+                  [&](Div d) {
+                      return std::move(d).child(
+                          div()
+                              .flex_shrink_0()
+                              .pl(16)
+                              .whitespace_nowrap()
+                              .when(!highlighted,
+                                    [&](Div keys) {
+                                        return std::move(keys).text_color(
+                                            theme_color(app, "muted.foreground"));
+                                    })
+                              .child(text(item.shortcut)));
+                  })
             .when(item.kind == MenuItem::Kind::Submenu,
                   [](Div d) { return std::move(d).child(icon(IconName::ChevronRight, 14)); })
             .child(std::move(measure));
@@ -271,7 +290,7 @@ AnyElement menu_card(Window& window, App& app, const MenuRef& menu) {
     Div card = popup_card(menu->popup, app)
                    .p(4)
                    .min_w(chain.min_width)
-                   .max_w(360)
+                   .max_w(std::max(window.viewport().width() - 2 * WINDOW_MARGIN, chain.min_width))
                    .max_h(chain.max_height)
                    .overflow_y_scroll()
                    .track_scroll(menu->scroll)

@@ -27,6 +27,9 @@ struct MenuItem {
     bool checked = false;
     std::optional<IconName> icon;
     bool disabled = false;
+    // The key binding as users read it ("Ctrl+Z"), shown at the row's end;
+    // empty: none.
+    std::string shortcut;
 
     template <class A>
     static MenuItem for_action(std::string label, A action) {
@@ -52,6 +55,10 @@ struct MenuItem {
         disabled = on;
         return std::move(*this);
     }
+    MenuItem&& with_shortcut(std::string keys) && {
+        shortcut = std::move(keys);
+        return std::move(*this);
+    }
 };
 
 // The items as shown: separators at either end or next to another dropped.
@@ -63,7 +70,7 @@ std::vector<MenuItem> collapse_separators(std::vector<MenuItem> items);
 struct MenuChain {
     PopupRef root;
     std::optional<FocusHandle> context;  // actions start here; none: the focus at choosing
-    float min_width = 180;
+    float min_width = 180;               // wider as its widest row asks, up to the window's width
     float max_height = 360;
 };
 

@@ -138,6 +138,13 @@ void RealWindow::click_at(Point at, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::sendEvent(window_, &up);
 }
 
+void RealWindow::move_to(Point at) {
+    const QPointF p(at.x, at.y);
+    QMouseEvent move(QEvent::MouseMove, p, window_->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &move);
+}
+
 namespace {
 
 // The characters a US keyboard types with Shift held.

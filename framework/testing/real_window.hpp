@@ -57,6 +57,8 @@ public:
     [[nodiscard]] bool click(std::initializer_list<ElementId> tail,
                              std::chrono::milliseconds limit = 10000ms);
     void click_at(Point at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The pointer moved to `at` with no button held.
+    void move_to(Point at);
     // Text typed key by key into whatever holds the focus, as on a US
     // keyboard (Shift for capitals and for "(", ":" and the like); UTF-8
     // within Latin-1, anything else is fatal.

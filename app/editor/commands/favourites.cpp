@@ -18,16 +18,20 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "sound_app::editor::panels";
 
-// The whole list written back; a failure is logged and the editor keeps
-// the change, which the next successful write carries.
-void write_favourites(const Editor& editor) {
+enum class Written : std::uint8_t { Yes, No };
+
+// The whole list written back (kept in memory only without a data folder);
+// a failure is logged.
+Written write_favourites(const Editor& editor) {
     const auto folder = shell::data_dir();
     if (!folder) {
-        return;
+        return Written::Yes;
     }
     if (auto saved = favourites::save(*folder, editor.favourites); !saved) {
         base::log::warn(LOG_TARGET, "favourites could not be saved: {}", saved.error().message());
+        return Written::No;
     }
+    return Written::Yes;
 }
 
 bool is_user_favourite(const Editor& editor, std::size_t index) {
@@ -67,7 +71,14 @@ bool save_favourite(Editor& editor, EditorContext&, std::string name, std::vecto
     }
     editor.favourites.push_back(
         Favourite{.name = std::move(*usable), .items = std::move(items), .preset_id = {}});
-    write_favourites(editor);
+    // A favourite that did not reach the file is not listed as one: the
+    // next start would not have it.
+    if (write_favourites(editor) == Written::No) {
+        editor.favourites.pop_back();
+        show_toast(*editor.services.toasts,
+                   std::string(CommandTexts::current().favourite_not_saved));
+        return false;
+    }
     return true;
 }
 
@@ -80,7 +91,7 @@ bool rename_favourite(Editor& editor, EditorContext&, std::size_t index, std::st
         return false;
     }
     editor.favourites[index].name = std::move(*usable);
-    write_favourites(editor);
+    (void)write_favourites(editor);
     return true;
 }
 
@@ -89,7 +100,7 @@ void delete_favourite(Editor& editor, std::size_t index) {
         return;
     }
     editor.favourites.erase(editor.favourites.begin() + static_cast<std::ptrdiff_t>(index));
-    write_favourites(editor);
+    (void)write_favourites(editor);
 }
 
 void apply_favourite_to_track(Editor& editor, EditorContext& cx, std::size_t index) {

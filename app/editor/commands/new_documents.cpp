@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/editor/core/texts.hpp"
+#include "app/preferences/persisted.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -33,7 +34,17 @@ void create_file(Editor& editor, EditorContext& cx, std::uint32_t sample_rate,
     }
     show_new(editor, cx,
              document::Document(document::File{.audio = std::move(*audio), .markers = {}}),
-             std::string(texts::UNTITLED) + ".wav");
+             std::string(texts::UNTITLED));
+}
+
+void create_file_with_defaults(Editor& editor, EditorContext& cx, std::uint32_t sample_rate,
+                               FileChannels channels) {
+    const std::uint32_t rate = rate_or_default(editor, sample_rate);
+    settings::change_app(cx.app(), [rate, channels](::Preferences& preferences) {
+        preferences.sample_rate = rate;
+        preferences.stereo = channels == FileChannels::Stereo;
+    });
+    create_file(editor, cx, rate, channels);
 }
 
 void create_session(Editor& editor, EditorContext& cx, std::uint32_t sample_rate,

@@ -7,6 +7,7 @@
 #include "app/editor/core/favourites.hpp"
 #include "app/editor/core/guide_state.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/preferences/persisted.hpp"
 #include "base/log.hpp"
 
 namespace sound_app::editor {
@@ -27,6 +28,13 @@ std::string save_question(std::string_view name) {
     return text;
 }
 
+// What the editor keeps of the preferences for its edits, views and new
+// documents, as they stand.
+void take_stored(Editor& editor, const ::Preferences& stored) {
+    editor.edit_preferences = EditPreferences::of(stored);
+    editor.default_sample_rate = stored.sample_rate;
+}
+
 }  // namespace
 
 Instant AppClock::now() const {
@@ -37,6 +45,7 @@ fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
     auto editor = app.new_entity<Editor>([&](EditorContext& cx) {
         Editor built(std::move(services));
         built.favourites = favourites::startup_list(built.services.data_folder);
+        take_stored(built, settings::app_part(app));
         built.follow_changes(cx);
         built.start_tick(cx);
         built.start_tour = built.services.views.tour(app);
@@ -60,7 +69,10 @@ void Editor::follow_changes(EditorContext& cx) {
     };
     ChangeFeeds& feeds = *services.feeds;
     subscriptions_.push_back(feeds.on_preferences(cx.app(), [redraw](fw::App& app) {
-        redraw(app, [](Editor& editor) { editor.services.shell->rebuild_menu_bar(); });
+        redraw(app, [&app](Editor& editor) {
+            take_stored(editor, settings::app_part(app));
+            editor.services.shell->rebuild_menu_bar();
+        });
     }));
     subscriptions_.push_back(feeds.on_appearance(cx.app(), [redraw](fw::App& app) {
         redraw(app, [](Editor& editor) { editor.services.shell->follow_system_appearance(); });

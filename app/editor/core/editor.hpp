@@ -396,8 +396,9 @@ public:
     Instant created_at{};
     // Newest first; the start screen lists them.
     recent::RecentFiles recent_files;
-    // The rate of a new session when no file gives one.
-    std::uint32_t default_sample_rate = 48000;
+    // The rate of a new document when none is asked for or given by a file:
+    // the stored "Sample rate for new files".
+    std::uint32_t default_sample_rate = ::Preferences{}.sample_rate;
     SpectralTool spectral_tool = SpectralTool::Box;
 
     // The built-in presets, then the user's favourites.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/preferences/preferences.hpp"
 #include "sound/document/session.hpp"
 #include "sound/document/session_edits.hpp"
 
@@ -82,11 +83,17 @@ struct CanvasBounds {
     float height = 0.0f;
 };
 
-// The preferences the edits and gestures read.
+// The stored switches the edits, gestures and views read, kept by the
+// editor as the preferences last held them: loaded when the editor is made
+// and again on each change of the preferences.
 struct EditPreferences {
-    bool snap = true;
-    bool ripple = false;
-    bool spectrum = true;
+    bool snap = ::Preferences{}.snap;
+    bool ripple = ::Preferences{}.ripple;
+    bool spectrum = ::Preferences{}.spectrum;
+
+    static EditPreferences of(const ::Preferences& stored) {
+        return {.snap = stored.snap, .ripple = stored.ripple, .spectrum = stored.spectrum};
+    }
 };
 
 // Session timeline geometry (pixels).

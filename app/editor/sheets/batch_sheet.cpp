@@ -174,9 +174,11 @@ fw::AnyElement BatchSheet::render(fw::Window& window, fw::Context<BatchSheet>& c
                 s.set_loudness(segment == 0 ? NO_LOUDNESS : static_cast<std::uint8_t>(segment - 1));
             }));
     loudness = std::move(loudness).option(segmented::option().label(std::string(texts.keep_as_is)));
-    for (const LoudnessTargetRow& row : LOUDNESS_TARGETS) {
-        loudness = std::move(loudness).option(
-            segmented::option().label(fmt::format("{:g} LUFS", row.lufs)));
+    // Each target by its destination's name, as the export sheet names it.
+    for (std::size_t code = 0; code < LOUDNESS_TARGETS.size(); ++code) {
+        const auto named = locale::label_of(static_cast<std::uint8_t>(code));
+        loudness = std::move(loudness).option(segmented::option().label(
+            named ? std::string(*named) : fmt::format("{:g} LUFS", LOUDNESS_TARGETS[code].lufs)));
     }
 
     std::vector<fw::AnyElement> buttons;

@@ -8,6 +8,7 @@
 #include "app/editor/sheets/export_sheet_texts.hpp"
 #include "app/editor/sheets/sheet_frame.hpp"
 #include "app/ui/components/i18n/families.hpp"
+#include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/root.hpp"
@@ -41,10 +42,16 @@ std::string_view note_of(const codec::ExportFormat& format, const ExportSheetTex
 
 // "-14 LUFS": the shortest decimal form of the target, the same in every
 // language.
+// A target by its destination's name and loudness ("Podcast (Apple,
+// Spotify): -16 LUFS"), as the settings and the loudness card name it.
 std::string segment_label(std::size_t segment, const ExportSheetTexts& texts) {
-    const auto target = commands::loudness_of_code(loudness_code_of_segment(segment));
+    const std::uint8_t code = loudness_code_of_segment(segment);
+    const auto target = commands::loudness_of_code(code);
     if (!target) {
         return std::string(texts.keep_as_is);
+    }
+    if (const auto named = locale::label_of(code)) {
+        return std::string(*named);
     }
     char digits[32];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), target->lufs).ptr;
@@ -134,8 +141,11 @@ fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet
                                         bool mp3_offered) const {
     const ExportSheetTexts& texts = ExportSheetTexts::current();
     const fw::Hsla muted = fw::pack::theme_color(app, "muted.foreground");
-    const fw::Hsla chosen = fw::pack::theme_color(app, "accent.background");
-    const fw::Hsla hovered = fw::pack::theme_color(app, "secondary.hover.background");
+    // The chosen row stands out from the one under the pointer at a glance.
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    const fw::Hsla chosen = palette.primary_tint;
+    const fw::Hsla chosen_border = palette.primary;
+    const fw::Hsla hovered = palette.hover_overlay;
     fw::Div list = fw::div().id("export-formats").flex().flex_col().gap(2);
     for (const codec::ExportPreset& preset : presets) {
         const bool is_chosen = preset.id == format_;
@@ -149,6 +159,8 @@ fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet
                 .px(8)
                 .py(4)
                 .rounded(6)
+                .border(1)
+                .border_color(is_chosen ? chosen_border : fw::transparent_black())
                 .when(is_chosen, [&](fw::Div d) { return std::move(d).bg(chosen); })
                 .hover([hovered](fw::StyleLayer s) { return std::move(s).bg(hovered); })
                 .role(fw::Role::ListItem)
@@ -170,7 +182,7 @@ fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet
             std::move(list).child(fw::div()
                                       .id("export-lame-note")
                                       .text_size(12)
-                                      .px(8)
+                                      .px(9)  // in line with the rows' labels, inside their border
                                       .text_color(fw::pack::theme_color(app, "accent.foreground"))
                                       .child(fw::text(std::string(texts.lame_note))));
     }

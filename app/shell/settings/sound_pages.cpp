@@ -1,5 +1,6 @@
 #include "app/shell/settings/sound_pages.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/preferences/persisted.hpp"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::string_view AUDIO = "Audio";
 constexpr std::string_view EDITING = "Editing";
+// The longest count-in offered; a longer one stored shows as this.
+constexpr std::uint64_t MOST_COUNT_IN_BARS = 2;
 
 using AppField = void (*)(Preferences&, std::uint64_t);
 
@@ -48,12 +51,14 @@ fw::AnyElement device_dropdown(std::string id, audio::Direction direction,
     const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
     std::vector<audio::DeviceEntry> entries = devices->list(direction, t.system_chooses);
     std::vector<Choice> choices;
-    std::uint64_t current = entries.size();  // none of them
+    // A stored device that is not there (unplugged) shows the first entry,
+    // the system's choice, which is what plays; the stored hash stays.
+    std::optional<std::uint64_t> current;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         choices.push_back({entries[i].label, i});
         const DeviceHash hash =
             entries[i].id ? DeviceHash(audio::device_id_hash(*entries[i].id)) : std::nullopt;
-        if (hash == stored && current == entries.size()) {
+        if (hash == stored && !current) {
             current = i;
         }
     }
@@ -69,7 +74,8 @@ fw::AnyElement device_dropdown(std::string id, audio::Direction direction,
                 devices->output_chosen(a);
             }
         });
-    return dropdown(std::move(id), std::move(choices), current, std::move(choose), window, app);
+    return dropdown(std::move(id), std::move(choices), current.value_or(0), std::move(choose),
+                    window, app);
 }
 
 std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devices,
@@ -114,6 +120,11 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
     for (std::uint16_t tempo : TEMPOS) {
         tempos.push_back({std::to_string(tempo), tempo});
     }
+    // A tempo stored outside the list gets an item of its own, so the button
+    // always says what is in effect.
+    if (std::ranges::find(TEMPOS, p.tempo) == TEMPOS.end()) {
+        tempos.push_back({std::to_string(p.tempo), p.tempo});
+    }
     rows.push_back(row(app, t.tempo, std::string(t.tempo_description),
                        dropdown("tempo", std::move(tempos), p.tempo,
                                 app_setter([](Preferences& q, std::uint64_t v) {
@@ -134,7 +145,8 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
                                     {std::string(t.one_bar), 1},
                                     {std::string(t.two_bars), 2}};
     rows.push_back(row(app, t.count_in, std::string(t.count_in_description),
-                       dropdown("count-in", std::move(count_in), p.count_in,
+                       dropdown("count-in", std::move(count_in),
+                                std::min<std::uint64_t>(p.count_in, MOST_COUNT_IN_BARS),
                                 app_setter([](Preferences& q, std::uint64_t v) {
                                     q.count_in = static_cast<std::uint8_t>(v);
                                 }),

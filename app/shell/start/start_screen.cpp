@@ -141,7 +141,7 @@ KeyUse handle_key(const fw::Keystroke& key, fw::Entity<StartScreen> screen,
         }
         if (key.key == "f" || key.key == "k") {
             screen.update(app, [&](StartScreen& s, fw::Context<StartScreen>& cx) {
-                s.switch_to(Tab::Home, cx);
+                s.switch_to(Tab::Home, StartScreen::Query::Kept, cx);
                 fw::focus(window, s.search.read(cx.app()).focus_handle());
             });
             return KeyUse::Taken;
@@ -309,10 +309,13 @@ void StartScreen::store_thumbnail(const fs::path& path, FileStatus started_from,
     cx.notify();
 }
 
-void StartScreen::switch_to(Tab chosen, fw::Context<StartScreen>& cx) {
-    search.update(cx.app(),
-                  [](fw::pack::TextInputState& input,
-                     fw::Context<fw::pack::TextInputState>& inner) { input.set_text("", inner); });
+void StartScreen::switch_to(Tab chosen, Query query, fw::Context<StartScreen>& cx) {
+    if (query == Query::Cleared) {
+        search.update(cx.app(), [](fw::pack::TextInputState& input,
+                                   fw::Context<fw::pack::TextInputState>& inner) {
+            input.set_text("", inner);
+        });
+    }
     if (chosen != tab) {
         content_scroll.set_offset({0, 0});
     }
@@ -473,7 +476,7 @@ void StartScreen::finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context
         }
     });
     if (end == WelcomeEnd::Start && !advanced) {
-        switch_to(Tab::Home, cx);
+        switch_to(Tab::Home, Query::Cleared, cx);
         tour.update(cx.app(), [&](ui::components::tour::Tour& t,
                                   fw::Context<ui::components::tour::Tour>& inner) {
             t.start(tour_steps(), window, inner);
@@ -493,7 +496,7 @@ fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
                        [weak = cx.weak_self()](Tab chosen, fw::Window&, fw::App& a) {
                            (void)weak.update(
                                a, [&](StartScreen& screen, fw::Context<StartScreen>& inner) {
-                                   screen.switch_to(chosen, inner);
+                                   screen.switch_to(chosen, Query::Cleared, inner);
                                });
                        },
                    .look = look};

@@ -97,8 +97,11 @@ public:
     // status the job started from.
     void store_thumbnail(const std::filesystem::path& path, FileStatus started_from,
                          std::optional<fw::Image> picture, fw::Context<StartScreen>& cx);
-    // Clears the search and shows `tab`, at the top when it is another.
-    void switch_to(Tab tab, fw::Context<StartScreen>& cx);
+    // What showing a tab does to the search: the navigation clears it; the
+    // search keys (Ctrl+F, Ctrl+K) keep what was typed.
+    enum class Query : std::uint8_t { Cleared, Kept };
+    // Shows `tab`, at the top when it is another.
+    void switch_to(Tab tab, Query query, fw::Context<StartScreen>& cx);
 
     Tab tab = Tab::Home;
     bool show_all_tasks = false;

@@ -212,9 +212,10 @@ struct Sheets final : commands::SheetOpener {
                 settings::app_part(a), w, a,
                 [](fw::Window&, fw::App& inner, const sheets::NewFileValues& values) {
                     in_editor(inner, [&](Editor& e, EditorContext& ecx) {
-                        commands::create_file(e, ecx, values.sample_rate,
-                                              values.stereo ? commands::FileChannels::Stereo
-                                                            : commands::FileChannels::Mono);
+                        commands::create_file_with_defaults(e, ecx, values.sample_rate,
+                                                            values.stereo
+                                                                ? commands::FileChannels::Stereo
+                                                                : commands::FileChannels::Mono);
                     });
                 });
         });

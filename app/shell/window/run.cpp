@@ -11,6 +11,7 @@
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/update_checks.hpp"
+#include "app/ui/chrome/card.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/appearance.hpp"
@@ -98,8 +99,10 @@ void install_preferences(fw::App& app, const Preferences& preferences) {
         .set_appearance = [](ui::appearance::Appearance appearance,
                              fw::App& a) { ui::appearance::set_appearance(appearance, a); },
         .set_mode = [](::settings::Mode mode, fw::App& a) { ::settings::set_mode(mode, a); },
-        .set_reduced_motion = nullptr,
+        .set_reduced_motion = [](bool on,
+                                 fw::App& a) { ui::chrome::set_reduced_motion_preference(on, a); },
     });
+    ui::chrome::set_reduced_motion_preference(shell.reduce_motion, app);
     install_themes(app);
     ui::appearance::set_appearance(shell.appearance, app);
 }

@@ -12,6 +12,12 @@ constexpr float X1 = 0.2f;
 constexpr std::chrono::milliseconds ENTRY{160};
 constexpr std::chrono::milliseconds REDUCED_ENTRY{80};
 
+// The preference as last given; the system's setting is asked each time,
+// since it changes under the running program.
+struct ReducedMotionPreference {
+    bool on = false;
+};
+
 }  // namespace
 
 float card_easing(float t) {
@@ -31,8 +37,18 @@ float card_easing(float t) {
     return 3 * (1 - u) * u * u + u * u * u;
 }
 
+void set_reduced_motion_preference(bool on, fw::App& app) {
+    const auto* held = app.try_global<ReducedMotionPreference>();
+    if ((held != nullptr && held->on) == on) {
+        return;
+    }
+    app.set_global(ReducedMotionPreference{.on = on});
+    app.refresh_windows();
+}
+
 bool reduced_motion(fw::App& app) {
-    return app.platform().reduced_motion();
+    const auto* preference = app.try_global<ReducedMotionPreference>();
+    return (preference != nullptr && preference->on) || app.platform().reduced_motion();
 }
 
 fw::Animation card_entry(fw::App& app) {

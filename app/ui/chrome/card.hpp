@@ -13,8 +13,12 @@ namespace ui::chrome {
 // solved for its parameter by 24 halvings.
 float card_easing(float t);
 
-// Whether entries only fade, and shorter: the system's reduced-motion
-// setting.
+// The user's "Reduce motion" preference, given at start-up and on each
+// change of it; the windows are redrawn when it changes.
+void set_reduced_motion_preference(bool on, fw::App& app);
+
+// Whether entries only fade, and shorter: the user asked for reduced motion,
+// or the system's animations are switched off.
 bool reduced_motion(fw::App& app);
 
 // 160 ms, or 80 ms with reduced motion; played once on the card curve.

@@ -9,6 +9,7 @@
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/fix_recording.hpp"
+#include "app/preferences/persisted.hpp"
 #include "sound/dsp/loudness/loudness.hpp"
 
 namespace sound_app::editor::commands {
@@ -317,8 +318,9 @@ TEST(FindNoise, SearchesOncePerChangeAndWalksTheSpans) {
         fixture.app.run_until_parked();
         return searches;
     };
-    EXPECT_EQ(click(), 1u);
+    EXPECT_EQ(click(), 2u) << "the search, and the saving of the spectrum turned on";
     EXPECT_TRUE(fixture.read().edit_preferences.spectrum) << "the spectrum is shown to draw on";
+    EXPECT_TRUE(settings::app_part(fixture.app).spectrum) << "and stays on at the next start";
     ASSERT_TRUE(fixture.document().caches.found_noises);
     const std::size_t total = fixture.document().caches.found_noises->spans.size();
     ASSERT_GE(total, 3u);

@@ -270,8 +270,14 @@ struct FileFixture : testing::EditorFixture {
     }
 };
 
+// The spectrum shown under the waves, as the user turned it on.
+void show_spectrum(FileFixture& fx) {
+    fx.update([](Editor& editor, EditorContext&) { editor.edit_preferences.spectrum = true; });
+}
+
 TEST(Gestures, ABandDragOnTheSpectrumSpansLogarithmicallyFromNyquistTo40Hz) {
     FileFixture fx;
+    show_spectrum(fx);
     const auto layout = fx.read().waveform_layout();
     ASSERT_TRUE(layout);
     ASSERT_TRUE(layout->spectrum_shown);
@@ -409,6 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, DrawStep, ::testing::ValuesIn(DRAW_STEP_CASES
 
 TEST(Gestures, AStrokeGrowsTheSelectionToItsPointsAndMarginsWithoutAnUndoStep) {
     FileFixture fx;
+    show_spectrum(fx);
     const auto layout = *fx.read().waveform_layout();
     const auto y_at = [&](float height) {
         return layout.spectrum_top + height * layout.spectrum_height;
@@ -437,6 +444,7 @@ TEST(Gestures, AStrokeGrowsTheSelectionToItsPointsAndMarginsWithoutAnUndoStep) {
 TEST(Gestures, AnOutlineOfTwoPointsIsDroppedAtReleaseAndOfThreeKept) {
     const auto draw = [](std::size_t moves) {
         FileFixture fx;
+        show_spectrum(fx);
         fx.update([&](Editor& editor, EditorContext& cx) {
             press_to_draw(editor, cx, std::nullopt, 0.0f, 0.0f);
             for (std::size_t i = 1; i <= moves; ++i) {
@@ -462,6 +470,7 @@ TEST(Gestures, AnOutlineOfTwoPointsIsDroppedAtReleaseAndOfThreeKept) {
 
 TEST(Gestures, ADrawnAreaHoldsAtMost5000Points) {
     FileFixture fx;
+    show_spectrum(fx);
     std::vector<RegionPoint> almost_full(PointList::MAX_POINTS - 1, RegionPoint{10, 0.5f});
     fx.update([&](Editor& editor, EditorContext& cx) {
         press_to_draw(editor, cx, StrokeMargins{}, 0.0f, 0.0f, std::move(almost_full));

@@ -69,7 +69,7 @@ protected:
 TEST_F(BatchSheetTest, ANewSheetShowsItsDefaultsAndCannotStartEmpty) {
     open();
     const BatchSheetTexts& texts = BatchSheetTexts::current();
-    EXPECT_EQ(window.find("sheet-title").text(), "Batch processing…");
+    EXPECT_EQ(window.find("sheet-title").text(), "Batch processing");
     EXPECT_EQ(window.find("batch-files").text(), "No files chosen yet.");
     EXPECT_EQ(window.find({fw::ElementId("batch-fav", 0)}).text(), "None");
     EXPECT_EQ(window.find({fw::ElementId("batch-fav", 1)}).text(), "Warm voice");
@@ -81,7 +81,7 @@ TEST_F(BatchSheetTest, ANewSheetShowsItsDefaultsAndCannotStartEmpty) {
               fill({fw::ElementId("batch-format", format_button("wav16"))}));
     ASSERT_TRUE(window.find("batch-name").a11y().has_value());
     EXPECT_EQ(window.find("batch-name").a11y()->value_text, "_final");
-    EXPECT_EQ(window.find({"batch-loudness", 2}).text(), "-16 LUFS");
+    EXPECT_EQ(window.find({"batch-loudness", 2}).text(), "Podcast (Apple, Spotify): -16 LUFS");
     EXPECT_EQ(window.find("sheet-ok").text(), texts.start);
 
     click({"sheet-ok"});

@@ -36,7 +36,7 @@ TEST(ConvertRates, LabelsAreBuiltFromTheNumber) {
 
 TEST_F(ConvertSheetTest, OpensOnTheFileAndHandsOnWhatWasChosen) {
     open({.rate = 44100, .channels = 2});
-    EXPECT_EQ(window.find("sheet-title").text(), "Sample rate and channels…");
+    EXPECT_EQ(window.find("sheet-title").text(), "Sample rate and channels");
     EXPECT_EQ(window.find({fw::ElementId("convert-rate", 44100)}).text(), "44.1 kHz");
     click({fw::ElementId("convert-rate", 96000)});
     click({"convert-channels", 0});

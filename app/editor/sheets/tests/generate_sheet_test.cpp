@@ -29,7 +29,7 @@ protected:
 
 TEST_F(GenerateSheetTest, OpensOnTheDefaultsAndHandsThemOn) {
     open();
-    EXPECT_EQ(window.find("sheet-title").text(), "Generate…");
+    EXPECT_EQ(window.find("sheet-title").text(), "Generate");
     EXPECT_EQ(window.find({"generate-freq", "value"}).text(), "440 Hz");
     EXPECT_EQ(window.find({"generate-level", "value"}).text(), "-12 dB");
     EXPECT_EQ(window.find({"generate-seconds", "value"}).text(), "5 s");

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(NewFileSheetTest, OpensOnThePreferencesAndHandsOnThePickedValues) {
     open(Preferences{});
-    EXPECT_EQ(window.find("sheet-title").text(), "New audio file…");
+    EXPECT_EQ(window.find("sheet-title").text(), "New audio file");
     EXPECT_EQ(chosen("new-rate"), 2u);
     EXPECT_EQ(chosen("new-channels"), 1u);
 

@@ -31,7 +31,7 @@ TEST_F(NewSessionSheetTest, TheTemplateHidesTheTrackSliderThatKeepsItsValue) {
     Preferences preferences;
     preferences.sample_rate = 44100;
     open(preferences);
-    EXPECT_EQ(window.find("sheet-title").text(), "New multitrack session…");
+    EXPECT_EQ(window.find("sheet-title").text(), "New multitrack session");
     EXPECT_FALSE(window.try_find({"session-tracks"}));
 
     click({"podcast-template"});

@@ -186,6 +186,52 @@ TEST_F(SettingsTest, AudioAndEditingRowsChangeTheirPreferences) {
     EXPECT_EQ(app_part(app()).shell.mode, Mode::Advanced);
 }
 
+// A stored value that no item holds still shows what is in effect: an
+// unplugged device the system's choice, a tempo of its own an item of its
+// own, a long count-in the longest offered.
+struct StoredOutsideCase {
+    const char* what;
+    void (*store)(Preferences&);
+    const char* page;
+    const char* dropdown;
+    std::size_t items;
+    std::size_t checked;
+    const char* label;
+};
+
+const StoredOutsideCase STORED_OUTSIDE_CASES[] = {
+    {"unplugged_output",
+     [](Preferences& p) { p.output = audio::device_id_hash("pulse:alsa_output.gone"); }, "Audio",
+     "output", 3, 0, "As the system chooses"},
+    {"tempo_not_listed", [](Preferences& p) { p.tempo = 95; }, "Audio", "tempo", 18, 17, "95"},
+    {"count_in_of_3_bars", [](Preferences& p) { p.count_in = 3; }, "Audio", "count-in", 3, 2,
+     "2 bars"},
+};
+
+class StoredOutside : public SettingsTest,
+                      public ::testing::WithParamInterface<StoredOutsideCase> {};
+
+TEST_P(StoredOutside, TheButtonAndTheMenuShowWhatIsInEffect) {
+    const StoredOutsideCase& c = GetParam();
+    change_app(app(), c.store);
+    const Preferences stored = app_part(app());
+    ui::testing::ViewWindow window = open_settings({760, 900});
+    click(window, fw::ElementId("settings-" + std::string(c.page)));
+    EXPECT_EQ(window.find(c.dropdown).text(), c.label);
+    click(window, c.dropdown);
+    for (std::size_t i = 0; i < c.items; ++i) {
+        const auto item = window.find({"menu", fw::ElementId("menu-item", i)});
+        ASSERT_TRUE(item.a11y());
+        EXPECT_EQ(item.a11y()->checked.value_or(false), i == c.checked) << i;
+    }
+    EXPECT_FALSE(window.try_find({"menu", fw::ElementId("menu-item", c.items)}));
+    EXPECT_EQ(window.find({"menu", fw::ElementId("menu-item", c.checked)}).text(), c.label);
+    EXPECT_EQ(app_part(app()), stored) << "showing changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsTest, StoredOutside, ::testing::ValuesIn(STORED_OUTSIDE_CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // ---- AI Connect
 
 struct StatusCase {

@@ -332,6 +332,24 @@ TEST_F(StartScreenView, ClearEmptiesTheRecentListAndShowsItsEmptyState) {
     EXPECT_TRUE(window.try_find({"open-file"}));
 }
 
+// The search keys find the field again and keep what was typed; the
+// navigation starts afresh.
+TEST_F(StartScreenView, SearchKeysKeepTheTypedQuery) {
+    auto window = open();
+    screen_->update(
+        app_, [](view::StartScreen& s, fw::Context<view::StartScreen>& cx) { s.take_focus(cx); });
+    window.draw();
+    window.key("ctrl-f");
+    window.type_text("noise");
+    for (const char* key : {"ctrl-k", "ctrl-f"}) {
+        window.key(key);
+        EXPECT_EQ(screen().search.read(app_).text(), "noise") << key;
+        EXPECT_TRUE(screen().search.read(app_).focus_handle().is_focused(window.window()));
+    }
+    window.click(window.find({"nav-Templates"}).point(0.5, 0.5));
+    EXPECT_EQ(screen().search.read(app_).text(), "") << "the navigation clears it";
+}
+
 TEST_F(StartScreenView, KeysFindOpenAndClearTheSearch) {
     auto window = open();
     screen_->update(

@@ -86,7 +86,7 @@ TEST(BatchSheetInWindow, EscapeAndCancelCloseItAndTheFocusStaysInside) {
     ASSERT_TRUE(t.root_focus.has_value());
     t.open_sheet();
     ASSERT_EQ(t.sheets(), 1u);
-    EXPECT_EQ(t.window.find("sheet-title").text(), "Batch processing…");
+    EXPECT_EQ(t.window.find("sheet-title").text(), "Batch processing");
     // Every Tab lands on a control of the sheet, never on the window below.
     for (int i = 0; i < 25; ++i) {
         t.window.key("tab");

@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "app/editor/commands/new_documents.hpp"
+#include "app/editor/core/favourites.hpp"
 #include "app/preferences/persisted.hpp"
+#include "app/services/app_info.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/run.hpp"
@@ -275,6 +277,30 @@ TEST(EffectSheetWindow, SaveAsFavouriteAsksTheNameFirst) {
     EXPECT_EQ(f.w.fx.read().favourites.back().name, "Warm voice");
     EXPECT_EQ(f.w.fx.read().favourites.back().items, f.w.document().rack);
     EXPECT_NE(std::ranges::find(*f.w.fx.log, "toast Saved as a favourite: Warm voice"),
+              f.w.fx.log->end());
+}
+
+// A favourites file that cannot be written (a folder stands in its place):
+// the failure is said, and nothing claims the favourite was kept.
+TEST(EffectSheetWindow, AFavouriteThatCouldNotBeWrittenIsNotSaidToBeSaved) {
+    EffectWindow f;
+    const auto folder = shell::data_dir();
+    ASSERT_TRUE(folder);
+    std::filesystem::create_directories(*folder / sound_app::editor::favourites::FILE_NAME);
+    f.w.fx.update([](Editor& e, EditorContext&) {
+        e.active_document()->rack = {
+            RackItem{.fx = EffectKind::Amplify, .values = {3.0f}, .on = true}};
+    });
+    f.show_effects_tab();
+    const std::size_t before = f.w.fx.read().favourites.size();
+    f.click({"rack-favourite"});
+    f.window.key("ctrl-a");
+    f.window.type_text("Warm voice");
+    f.click({"sheet-ok"});
+    EXPECT_EQ(f.w.fx.read().favourites.size(), before);
+    EXPECT_EQ(std::ranges::find(*f.w.fx.log, "toast Saved as a favourite: Warm voice"),
+              f.w.fx.log->end());
+    EXPECT_NE(std::ranges::find(*f.w.fx.log, "toast The favourite could not be saved."),
               f.w.fx.log->end());
 }
 

@@ -56,7 +56,7 @@ TEST_F(FileSheets, ConvertOpensOnTheFileAndItsValuesBecomeTheStep) {
     settle();
     act<sound::Convert>();
     ASSERT_EQ(sheets(), 1u);
-    EXPECT_EQ(window.find("sheet-title").text(), "Sample rate and channels…");
+    EXPECT_EQ(window.find("sheet-title").text(), "Sample rate and channels");
     click({fw::ElementId("convert-rate", 48000)});
     click({"convert-channels", 0});
     click({"sheet-ok"});

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/editor/commands/handlers.hpp"
+#include "app/i18n/language.hpp"
 #include "app/shell/key_bindings.hpp"
+#include "app/shell/settings/texts.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "base/testing/captured_log.hpp"
 
@@ -94,6 +96,21 @@ TEST(MenuWalk, EveryActionOfTheTableHasAMenuItemOrAKey) {
         }
         EXPECT_TRUE(offered.contains(row.action)) << row.action;
     }
+}
+
+// The General page says where recent documents are listed; the menus it
+// could name list none, so it names none, in any language.
+TEST(MenuWalk, TheRecentDocumentsRowNamesNoMenuThatListsNone) {
+    testing::WindowFixture w;
+    for (std::uint8_t language = 0; language < i18n::LANGUAGE_COUNT; ++language) {
+        i18n::language::store(language);
+        shell::menus::build_menu_bar(w.fx.app);
+        const std::string said(i18n::SettingsTexts::current().recent_description);
+        for (const fw::Menu& menu : w.fx.app.menus()) {
+            EXPECT_EQ(said.find(menu.name), std::string::npos) << said;
+        }
+    }
+    i18n::language::store(0);
 }
 
 }  // namespace

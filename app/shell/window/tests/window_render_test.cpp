@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "app/i18n/language.hpp"
+#include "app/shell/menus.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
@@ -56,6 +58,9 @@ TEST_F(WindowRenders, WithoutADocument) {
 TEST_F(WindowRenders, WithADocument) {
     w.open_document();
     w.edit("Cut");
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext&) {
+        e.edit_preferences.spectrum = true;  // as the user turned it on
+    });
     ViewWindow window = w.open({1200, 640});
     shoot_all(window, "document", [&](const Shot& shot, ViewWindow& win) {
         const fw::Hsla bar = theme("title_bar.background");
@@ -83,6 +88,49 @@ TEST_F(WindowRenders, WithTheHelpColumn) {
         EXPECT_GT(shot.ink(column.bounds(), ui::palette::current(w.fx.app).background), 50);
         EXPECT_LE(win.find({"area"}).bounds().right(), column.bounds().left());
     });
+}
+
+// Every row of the application menus and of their submenus shows its
+// whole label, and an action's key binding at its end, in English and in
+// German (the longer labels).
+TEST_F(WindowRenders, TheApplicationMenusShowEveryLabelWhole) {
+    w.open_document();
+    ViewWindow window = w.open({1200, 800});
+    for (const i18n::Language language : {i18n::Language::English, i18n::Language::German}) {
+        i18n::language::store(static_cast<std::uint8_t>(language));
+        shell::menus::build_menu_bar(w.fx.app);
+        window.window().refresh();
+        window.draw();
+        window.click(window.find({"app-menu"}).point(0.5f, 0.5f));
+        for (std::size_t menu = 0; menu < w.fx.app.menus().size(); ++menu) {
+            window.hover(window.find({"menu", fw::ElementId("menu-item", menu)}).point(0.5f, 0.5f));
+            const std::string name = w.fx.app.menus()[menu].name;
+            for (std::size_t row = 0; row < 40; ++row) {
+                for (const auto& item : window.find_all({fw::ElementId("menu-item", row)})) {
+                    // The label as painted is the label as given, whole.
+                    const std::string given = item.text();
+                    const std::string painted = item.lines().empty() ? "" : item.lines().front();
+                    EXPECT_TRUE(given.starts_with(painted) &&
+                                (given.size() == painted.size() || given[painted.size()] == ' '))
+                        << name << ": " << painted << " of " << given;
+                }
+            }
+            if (menu == 1) {
+                EXPECT_NE(
+                    window.find({"submenu", fw::ElementId("menu-item", 0)}).text().find("Ctrl+Z"),
+                    std::string::npos)
+                    << "Undo: " << window.find({"submenu", fw::ElementId("menu-item", 0)}).text();
+            }
+            if (menu == 1 || menu == 5) {
+                shoot_all(window,
+                          std::string(language == i18n::Language::English ? "en-" : "de-") + name,
+                          [](const Shot&, ViewWindow&) {});
+            }
+        }
+        window.click(window.find({"app-menu"}).point(0.5f, 0.5f));  // closes it
+    }
+    i18n::language::store(0);
+    shell::menus::build_menu_bar(w.fx.app);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ui/components/i18n/families.hpp"
+#include "app/ui/components/kbd/kbd.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/pack/theme.hpp"
@@ -33,7 +34,10 @@ void toggle_menu(Window& window, const fw::pack::MenuPopupRef& state,
         fw::pack::close_popup(window, state->popup);
         return;
     }
-    fw::pack::open_menu(window, state, state->popup->anchor, std::move(items));
+    // The bindings are those where the focus is, where the chosen action
+    // starts too.
+    fw::pack::open_menu(window, state, state->popup->anchor,
+                        with_shortcuts(std::move(items), window));
     state->menu->chain->max_height = std::max(window.viewport().height() - MENU_POPUP_MARGIN, 0.0f);
     state->menu->chain->min_width = min_width;
 }
@@ -85,6 +89,21 @@ std::vector<fw::pack::MenuItem> popup_items(const std::vector<fw::MenuItem>& ite
         }
     }
     return entries;
+}
+
+std::vector<fw::pack::MenuItem> with_shortcuts(std::vector<fw::pack::MenuItem> items,
+                                               fw::Window& window) {
+    for (fw::pack::MenuItem& item : items) {
+        if (item.kind == fw::pack::MenuItem::Kind::Submenu) {
+            item.items = with_shortcuts(std::move(item.items), window);
+        } else if (item.action) {
+            const std::vector<fw::Keystroke> keys = fw::bindings_for_action(window, *item.action);
+            item.shortcut = keys.empty()
+                                ? std::string()
+                                : ui::components::kbd::format_keystroke(keys.front().text());
+        }
+    }
+    return items;
 }
 
 fw::AnyElement MenuStrip::render(Window& window, App& app) && {

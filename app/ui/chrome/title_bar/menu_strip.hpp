@@ -21,6 +21,11 @@ inline constexpr float FULL_MENU_MIN_WIDTH = 220;
 // (none leading, none doubled), submenus nested, system menus left out.
 std::vector<fw::pack::MenuItem> popup_items(const std::vector<fw::MenuItem>& items);
 
+// The entries with the key binding of each action where the focus is, as
+// its caps read ("Ctrl+Shift+Z"), at the rows' ends; submenus too.
+std::vector<fw::pack::MenuItem> with_shortcuts(std::vector<fw::pack::MenuItem> items,
+                                               fw::Window& window);
+
 struct MenuStrip {
     MenuMode mode = MenuMode::Compact;
 
