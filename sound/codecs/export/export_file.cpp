@@ -110,7 +110,7 @@ std::expected<base::fs_util::SaveTarget, AudioError> find_target(const fs::path&
 }
 
 // The chapters the FLAC, Opus and MP3 writers embed: none unless asked for.
-std::vector<Chapter> embedded_chapters(const audio::AudioBuffer& audio, const ExportMeta& meta) {
+std::vector<Chapter> embedded_chapters(const audio::FrameSource& audio, const ExportMeta& meta) {
     if (!meta.chapters) {
         return {};
     }
@@ -147,9 +147,26 @@ std::expected<void, AudioError> write_replacing(const fs::path& path,
     return {};
 }
 
-std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::AudioBuffer& audio,
-                                                 const ExportFormat& format,
-                                                 const ExportMeta& meta) {
+namespace {
+
+// The lossy encoders take the audio whole: the buffer behind the frames, or
+// the frames read into one.
+template <class Write>
+std::expected<void, AudioError> with_whole(audio::FrameSource& audio, Write&& write) {
+    if (const audio::AudioBuffer* buffer = audio.buffer()) {
+        return write(*buffer);
+    }
+    const audio::AudioBuffer whole = VANTRO_TRY(audio::collect(audio));
+    return write(whole);
+}
+
+std::expected<void, AudioError> write_frames(ByteSink& sink, audio::FrameSource& audio,
+                                             const ExportFormat& format, const ExportMeta& meta) {
+    const auto lossy = [&](auto&& writer) {
+        return with_whole(audio, [&](const audio::AudioBuffer& whole) {
+            return writer(sink, whole, format.kbps, meta, embedded_chapters(audio, meta));
+        });
+    };
     switch (format.kind) {
         case ExportKind::Wav:
             return wav::write_wav(sink, audio, format.pcm, meta, {});
@@ -160,15 +177,24 @@ std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::Au
         case ExportKind::Flac:
             return write_flac(sink, audio, format.bits, meta, embedded_chapters(audio, meta));
         case ExportKind::Opus:
-            return write_opus(sink, audio, format.kbps, meta, embedded_chapters(audio, meta));
+            return lossy(write_opus);
         case ExportKind::Mp3:
-            return write_mp3(sink, audio, format.kbps, meta, embedded_chapters(audio, meta));
+            return lossy(write_mp3);
     }
     return std::unexpected(AudioError::invalid("no such export format"));
 }
 
-std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
-                                            const ExportFormat& format, const ExportMeta& meta,
+}  // namespace
+
+std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::AudioBuffer& audio,
+                                                 const ExportFormat& format,
+                                                 const ExportMeta& meta) {
+    audio::FrameWindow frames(audio);
+    return write_frames(sink, frames, format, meta);
+}
+
+std::expected<void, AudioError> export_file(audio::FrameSource& audio, const ExportFormat& format,
+                                            const ExportMeta& meta,
                                             std::span<const CarriedChunk> kept,
                                             const fs::path& path) {
     if (audio.channel_count() == 0) {
@@ -176,16 +202,26 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
     }
     return write_replacing(path, [&](ByteSink& sink) {
         if (format.kind == ExportKind::Aac) {
-            return aac::write_m4a(sink, audio, format.kbps, meta);
+            return with_whole(audio, [&](const audio::AudioBuffer& whole) {
+                return aac::write_m4a(sink, whole, format.kbps, meta);
+            });
         }
         if (format.kind == ExportKind::Wav) {
             return wav::write_wav(sink, audio, format.pcm, meta, kept);
         }
-        return write_audio_file(sink, audio, format, meta);
+        return write_frames(sink, audio, format, meta);
     });
 }
 
-std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
+std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
+                                            const ExportFormat& format, const ExportMeta& meta,
+                                            std::span<const CarriedChunk> kept,
+                                            const fs::path& path) {
+    audio::FrameWindow frames(audio);
+    return export_file(frames, format, meta, kept, path);
+}
+
+std::expected<std::vector<fs::path>, AudioError> export_document(audio::FrameSource& audio,
                                                                  const ExportRequest& request,
                                                                  const fs::path& path) {
     const ExportMeta meta{.title = request.title,
@@ -212,6 +248,13 @@ std::expected<std::vector<fs::path>, AudioError> export_document(const audio::Au
     }
     paths.push_back(list_path);
     return paths;
+}
+
+std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
+                                                                 const ExportRequest& request,
+                                                                 const fs::path& path) {
+    audio::FrameWindow frames(audio);
+    return export_document(frames, request, path);
 }
 
 fs::path output_name(const fs::path& path, std::string_view suffix, std::string_view extension) {
