@@ -2,9 +2,18 @@
 #include "base/files.hpp"
 #include "base/hex.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <semaphore>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "base/expected.hpp"
 
 namespace base::hash {
 
@@ -35,6 +44,97 @@ std::optional<Hash> parse_hex(std::string_view text, bool any_case) {
     return hash;
 }
 
+// 1 MiB: with the reading on a thread of its own, smaller pieces cost more
+// hand-overs and shorter runs of the hashing kernel (bench/blake3 measures
+// it: 256 KiB gave 0.84 of b3sum, 1 MiB 0.93).
+constexpr std::size_t PIECE_BYTES = 1 << 20;
+// The pieces read ahead: enough that the reader seldom waits for the hasher.
+constexpr std::size_t PIECES = 4;
+
+// Fills the piece unless the file ends first; gives the bytes read.
+std::expected<std::size_t, IoError> read_piece(int fd, std::span<std::byte> piece) {
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+        const ssize_t got = ::read(fd, piece.data() + filled, piece.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(IoError::last());
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+// Reads and hashes piece after piece on this thread; gives the bytes hashed.
+std::expected<std::uint64_t, IoError> hash_in_turn(int fd, Hasher& hasher) {
+    std::vector<std::byte> piece(PIECE_BYTES);
+    std::uint64_t total = 0;
+    while (true) {
+        const std::size_t got = VANTRO_TRY(read_piece(fd, piece));
+        hasher.update(std::span(piece).first(got));
+        total += got;
+        if (got < piece.size()) {
+            return total;
+        }
+    }
+}
+
+// A reader thread fills a ring of pieces while this one hashes them, so the
+// copy from the page cache overlaps the hashing rather than adding to it
+// (mapping the file would save the copy, but a file that shrinks under a
+// mapping faults). A short piece is the last; the reader stops after it and
+// after an error, so both sides end together.
+std::expected<std::uint64_t, IoError> hash_reading_ahead(int fd, Hasher& hasher) {
+    struct Piece {
+        std::vector<std::byte> bytes = std::vector<std::byte>(PIECE_BYTES);
+        std::expected<std::size_t, IoError> got = 0;
+    };
+    std::array<Piece, PIECES> ring;
+    std::counting_semaphore<PIECES> free(PIECES);
+    std::counting_semaphore<PIECES> filled(0);
+    const auto read_ahead = [&] {
+        for (std::size_t i = 0;; ++i) {
+            free.acquire();
+            Piece& piece = ring[i % PIECES];
+            piece.got = read_piece(fd, piece.bytes);
+            const bool last = !piece.got || *piece.got < PIECE_BYTES;
+            filled.release();
+            if (last) {
+                return;
+            }
+        }
+    };
+    std::optional<std::thread> reader;
+    try {
+        reader.emplace(read_ahead);
+    } catch (const std::system_error&) {
+        return hash_in_turn(fd, hasher);  // no thread to spare
+    }
+    std::expected<std::uint64_t, IoError> total = 0;
+    for (std::size_t i = 0;; ++i) {
+        filled.acquire();
+        const Piece& piece = ring[i % PIECES];
+        if (!piece.got) {
+            total = std::unexpected(piece.got.error());
+            break;
+        }
+        hasher.update(std::span(piece.bytes).first(*piece.got));
+        *total += *piece.got;
+        const bool last = *piece.got < PIECE_BYTES;
+        free.release();
+        if (last) {
+            break;
+        }
+    }
+    reader->join();
+    return total;
+}
+
 }  // namespace
 
 Hasher::Hasher() {
@@ -62,28 +162,28 @@ Hash blake3_bytes(std::string_view text) {
 }
 
 std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path) {
-    // 256 KiB: smaller pieces cost more calls, larger ones leave the cache
-    // before they are hashed (bench/blake3 measures it).
-    constexpr std::size_t piece_bytes = 1 << 18;
     auto file = fs_util::open_regular_file(path);
     if (!file) {
         return std::unexpected(file.error());
     }
-    std::vector<std::byte> piece(piece_bytes);
-    Hasher hasher;
-    while (true) {
-        const ssize_t got = ::read(file->get(), piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::unexpected(IoError::last());
-        }
-        if (got == 0) {
-            return hasher.finalize();
-        }
-        hasher.update(std::span(piece).first(static_cast<std::size_t>(got)));
+    struct stat facts{};
+    if (::fstat(file->get(), &facts) != 0) {
+        return std::unexpected(IoError::last());
     }
+    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    Hasher hasher;
+    const auto read = size <= PIECE_BYTES * PIECES ? hash_in_turn(file->get(), hasher)
+                                                   : hash_reading_ahead(file->get(), hasher);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    // What was read short of the size it had when it was opened is not the
+    // file: hashing it would give a fingerprint no copy of the file has.
+    if (*read < size) {
+        return std::unexpected(
+            IoError::of(std::errc::io_error, "the file shrank while it was read"));
+    }
+    return hasher.finalize();
 }
 
 std::string hash_to_hex(const Hash& hash) {

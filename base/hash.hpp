@@ -37,10 +37,10 @@ private:
 };
 
 // The hash of a regular file's whole content (anything else is refused). It
-// is read in pieces that stay in the cache between the read and the hashing:
-// on the machines measured that beats mapping the file, whose page faults
-// cost more than the copies, and a file that shrinks while it is read only
-// ends early instead of faulting.
+// is read in 1 MiB pieces, a file of more than four of them by a thread
+// of its own that reads ahead while this one hashes, so the copies overlap
+// the hashing; unlike a mapping, a file that shrinks while it is read cannot
+// fault: it fails with "the file shrank while it was read".
 std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path);
 
 // 64 lowercase hex digits, two per byte, high nibble first.

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "base/fingerprint.hpp"
 #include "base/hash.hpp"
@@ -48,13 +55,16 @@ TEST(B3sum, Blake3EqualsTheToolWholeAndInPieces) {
     }
 }
 
-// A file hashed as it is read, in pieces of 256 KiB: lengths on both sides of
-// the piece size. Only regular files are read.
+// A file hashed as it is read, in pieces of 1 MiB, by a reader thread
+// ahead of the hashing beyond four pieces: lengths on both sides of the
+// piece size and of four pieces, and whole rings. Only regular files are
+// read.
 TEST(B3sum, FileHashEqualsTheToolAndOnlyRegularFilesAreRead) {
     ScratchFolder scratch;
-    constexpr std::size_t piece = 1 << 18;
+    constexpr std::size_t piece = 1 << 20;
     for (std::size_t length :
-         {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 3 * piece + 1029}) {
+         {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 3 * piece + 1029, 4 * piece,
+          4 * piece + 1, 8 * piece, 13 * piece + 77}) {
         auto file = scratch / ("input-" + std::to_string(length));
         write_bytes(file, patterned_bytes(length));
         const auto hash = blake3_file(file);
@@ -65,6 +75,46 @@ TEST(B3sum, FileHashEqualsTheToolAndOnlyRegularFilesAreRead) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(blake3_file(fifo));
     EXPECT_FALSE(blake3_file(scratch / "missing"));
+}
+
+// The position of the descriptor this process holds open on `path`; none
+// while it holds none.
+std::optional<std::uint64_t> read_position(const std::filesystem::path& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        if (std::filesystem::read_symlink(entry.path(), failed) != path) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string field;
+        std::uint64_t position = 0;
+        if (info >> field >> position && field == "pos:") {
+            return position;
+        }
+    }
+    return std::nullopt;
+}
+
+// A file cut short while it is hashed fails; nothing faults, as a mapping
+// of it would.
+TEST(B3sum, AFileThatShrinksWhileItIsHashedIsAnError) {
+    ScratchFolder scratch;
+    const auto file = scratch / "shrinking";
+    {
+        std::ofstream create(file);
+    }
+    constexpr off_t LENGTH = off_t{4} << 30;  // sparse: read as zeros, stored as nothing
+    ASSERT_EQ(::truncate(file.c_str(), LENGTH), 0);
+    auto hashed = std::async(std::launch::async, [&] { return blake3_file(file); });
+    // Cut once the hashing has read into the file.
+    while (hashed.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           read_position(file).value_or(0) == 0) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(::truncate(file.c_str(), 1 << 20), 0);
+    const auto hash = hashed.get();
+    ASSERT_FALSE(hash.has_value());
+    EXPECT_EQ(hash.error().message(), "the file shrank while it was read");
 }
 
 // A fingerprint's hash is BLAKE3 of the sampled content followed by the size

@@ -382,6 +382,24 @@ bool operator==(const AudioBuffer& a, const AudioBuffer& b) {
            });
 }
 
+std::expected<AudioBuffer, AudioError> collect(FrameSource& source) {
+    if (const AudioBuffer* whole = source.buffer()) {
+        return *whole;
+    }
+    constexpr std::uint64_t WINDOW = 65536;
+    AudioBuffer::Channels channels(source.channel_count());
+    for (auto& channel : channels) {
+        channel.reserve(static_cast<std::size_t>(source.frames()));
+    }
+    for (std::uint64_t first = 0; first < source.frames(); first += WINDOW) {
+        const auto window = source.at(first, WINDOW);
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            channels[c].insert(channels[c].end(), window[c].begin(), window[c].end());
+        }
+    }
+    return AudioBuffer::create(source.sample_rate(), std::move(channels));
+}
+
 std::span<const std::span<const float>> FrameWindow::at(std::uint64_t first, std::uint64_t count) {
     const std::uint64_t end = std::min(first + count, buffer_.frames());
     first = std::min(first, end);

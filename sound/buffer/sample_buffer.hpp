@@ -171,14 +171,40 @@ private:
     std::uint64_t serial_;
 };
 
+// Audio read window by window in time order, one contiguous span per
+// channel: a buffer's frames, or frames made as they are read (a session's
+// mix), so that a writer holds a window, not the whole length.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual std::uint32_t sample_rate() const = 0;
+    virtual std::size_t channel_count() const = 0;
+    virtual std::uint64_t frames() const = 0;
+    // Frames first..first + count (shrunk to what exists) of every channel;
+    // valid until the next call. A source that makes its frames as it goes
+    // gives each window once: `first` is where the last window ended.
+    virtual std::span<const std::span<const float>> at(std::uint64_t first,
+                                                       std::uint64_t count) = 0;
+    // The buffer behind the frames, for writers that need it whole; none
+    // when the frames are made as they are read.
+    virtual const AudioBuffer* buffer() const { return nullptr; }
+};
+
+// The whole source read into one buffer (the buffer itself when there is
+// one); fails like `AudioBuffer::create`.
+std::expected<AudioBuffer, AudioError> collect(FrameSource& source);
+
 // Reads a buffer window by window as one contiguous span per channel: the
 // store's own samples when one run holds the window, a copy otherwise.
-class FrameWindow {
+class FrameWindow final : public FrameSource {
 public:
     explicit FrameWindow(const AudioBuffer& buffer) : buffer_(buffer) {}
-    // Frames first..first + count (shrunk to what exists) of every channel;
-    // valid until the next call.
-    std::span<const std::span<const float>> at(std::uint64_t first, std::uint64_t count);
+    std::uint32_t sample_rate() const override { return buffer_.sample_rate(); }
+    std::size_t channel_count() const override { return buffer_.channel_count(); }
+    std::uint64_t frames() const override { return buffer_.frames(); }
+    // Any window, in any order.
+    std::span<const std::span<const float>> at(std::uint64_t first, std::uint64_t count) override;
+    const AudioBuffer* buffer() const override { return &buffer_; }
 
 private:
     const AudioBuffer& buffer_;

@@ -45,10 +45,12 @@ Window window_of(const session::Session& session, const MixdownOptions& options,
 
 }  // namespace
 
-std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& session,
-                                                      session::MediaCache& cache,
-                                                      const MixdownOptions& options,
-                                                      const MixdownProgress& progress) {
+MixdownOptions session_mix_options() {
+    return {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = SESSION_TAIL_SECONDS};
+}
+
+std::expected<std::unique_ptr<MixStream>, AudioError> MixStream::open(
+    const session::Session& session, session::MediaCache& cache, const MixdownOptions& options) {
     const std::uint32_t rate = options.rate.value_or(session.sample_rate);
     if (rate == 0) {
         return std::unexpected(AudioError::invalid("sample rate 0"));
@@ -62,26 +64,82 @@ std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& se
         return std::unexpected(AudioError::limit("too much audio to hold in memory"));
     }
     auto graph = VANTRO_TRY(prepare(session, cache, rate, MIXDOWN_BLOCK));
+    return std::unique_ptr<MixStream>(new MixStream(std::move(graph), rate, window.start, total));
+}
+
+MixStream::MixStream(std::unique_ptr<engine::Graph> graph, std::uint32_t rate, std::uint64_t start,
+                     std::uint64_t frames)
+    : graph_(std::move(graph)), rate_(rate), start_(start), frames_(frames) {}
+
+void MixStream::render_block() {
+    // Held for each block: a writer may read its windows on any thread of
+    // the pool.
     const dsp::SubnormalsFlushed flushed;
-    const std::uint64_t frames = total + graph->latency;
-    audio::AudioBuffer::Channels channels(2, std::vector<float>(frames, 0.0f));
-    const std::span<float> output[] = {channels[0], channels[1]};
+    const std::uint64_t end = frames_ + graph_->latency;
+    const std::uint64_t chunk = std::min(end - rendered_, MIXDOWN_BLOCK);
+    const std::size_t before = made_[0].size();
+    for (auto& channel : made_) {
+        channel.resize(before + chunk, 0.0f);
+    }
+    const std::span<float> output[] = {std::span(made_[0]).subspan(before),
+                                       std::span(made_[1]).subspan(before)};
+    graph_->render(start_ + rendered_, chunk, output, 0);
+    // The graph's first frames are its latency, not the mix.
+    const std::uint64_t early = graph_->latency - std::min(graph_->latency, rendered_);
+    const auto dropped = static_cast<std::ptrdiff_t>(std::min(early, chunk));
+    rendered_ += chunk;
+    for (auto& channel : made_) {
+        const auto fresh = channel.begin() + static_cast<std::ptrdiff_t>(before);
+        // As in playback: a sample that is not a number (from the media or
+        // an insert) is silence, so that it reaches no file and no meter.
+        std::replace_if(fresh, channel.end(), [](float x) { return !std::isfinite(x); }, 0.0f);
+        channel.erase(fresh, fresh + dropped);
+    }
+}
+
+std::span<const std::span<const float>> MixStream::at(std::uint64_t first, std::uint64_t count) {
+    for (auto& channel : made_) {
+        channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(shown_));
+    }
+    given_ += shown_;
+    first = std::min(first, frames_);
+    count = std::min(count, frames_ - first);
+    // Frames before `given_` are gone: a window asked for again starts at
+    // the first frame still held.
+    first = std::max(first, given_);
+    const std::uint64_t skip = first - given_;
+    while (made_[0].size() < skip + count) {
+        render_block();
+    }
+    shown_ = skip + count;
+    for (std::size_t c = 0; c < 2; ++c) {
+        window_[c] = std::span<const float>(made_[c]).subspan(static_cast<std::size_t>(skip),
+                                                              static_cast<std::size_t>(count));
+    }
+    return window_;
+}
+
+std::expected<audio::AudioBuffer, AudioError> mixdown(const session::Session& session,
+                                                      session::MediaCache& cache,
+                                                      const MixdownOptions& options,
+                                                      const MixdownProgress& progress) {
+    auto stream = VANTRO_TRY(MixStream::open(session, cache, options));
+    const std::uint64_t frames = stream->frames();
+    audio::AudioBuffer::Channels channels(2);
+    for (auto& channel : channels) {
+        channel.reserve(static_cast<std::size_t>(frames));
+    }
     for (std::uint64_t done = 0; done < frames;) {
-        const std::uint64_t chunk = std::min(frames - done, MIXDOWN_BLOCK);
-        graph->render(window.start + done, chunk, output, done);
-        done += chunk;
+        const auto window = stream->at(done, MIXDOWN_BLOCK);
+        for (std::size_t c = 0; c < 2; ++c) {
+            channels[c].insert(channels[c].end(), window[c].begin(), window[c].end());
+        }
+        done += window[0].size();
         if (!progress(static_cast<float>(done) / static_cast<float>(frames))) {
             return std::unexpected(AudioError::cancelled());
         }
     }
-    for (auto& channel : channels) {
-        channel.erase(channel.begin(),
-                      channel.begin() + static_cast<std::ptrdiff_t>(graph->latency));
-        // As in playback: a sample that is not a number (from the media or
-        // an insert) is silence, so that it reaches no file and no meter.
-        std::ranges::replace_if(channel, [](float x) { return !std::isfinite(x); }, 0.0f);
-    }
-    return audio::AudioBuffer::create(rate, std::move(channels));
+    return audio::AudioBuffer::create(stream->sample_rate(), std::move(channels));
 }
 
 MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, float item_count) {
@@ -93,14 +151,10 @@ MixdownProgress scaled_progress(MixdownProgress job, std::uint64_t items_done, f
 std::expected<MatchedMix, AudioError> mix_with_loudness(
     const session::Session& session, session::GuardedMediaCache& cache,
     const std::optional<session::LoudnessTarget>& target, const MixdownProgress& progress) {
-    MatchedMix mix{
-        .audio = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
-            return mixdown(
-                session, media,
-                {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = SESSION_TAIL_SECONDS},
-                progress);
-        })),
-        .reached = std::nullopt};
+    MatchedMix mix{.audio = VANTRO_TRY(cache.with_copy([&](session::MediaCache& media) {
+                       return mixdown(session, media, session_mix_options(), progress);
+                   })),
+                   .reached = std::nullopt};
     if (target) {
         mix.reached =
             VANTRO_TRY(dsp::match_loudness_closely(mix.audio, target->lufs, target->true_peak_db));

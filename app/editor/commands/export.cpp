@@ -61,10 +61,26 @@ std::expected<dsp::LoudnessMatch, std::string> match(audio::AudioBuffer& audio,
     return **reached;
 }
 
+// A mix written as it is rendered, a window of frames at a time, so that
+// neither the mix nor its file is held whole.
+WrittenPaths write_mix(const session::Session& session, session::MediaCache& cache,
+                       const render::MixdownOptions& options, const codec::ExportRequest& request,
+                       const fs::path& path) {
+    auto stream = render::MixStream::open(session, cache, options);
+    if (!stream) {
+        return std::unexpected(stream.error().fmt());
+    }
+    auto files = codec::export_document(**stream, request, path);
+    if (!files) {
+        return std::unexpected(files.error().fmt());
+    }
+    return std::move(*files);
+}
+
 // Each track alone, unmuted and unsoloed, from 0 to the session's end with
-// no tail; one stem is rendered, written and let go before the next, on a
-// copy of the media cache's handles, so the lock is held only to copy them
-// and to merge back what the renders added.
+// no tail; each stem is written as it is rendered, one after the other, on
+// a copy of the media cache's handles, so the lock is held only to copy
+// them and to merge back what the renders added.
 WrittenPaths write_stems(const fs::path& path, const ExportWork& work,
                          const session::Session& session) {
     const std::uint64_t length = session_end(session);
@@ -82,21 +98,13 @@ WrittenPaths write_stems(const fs::path& path, const ExportWork& work,
             kept.strip.mute = false;
             kept.strip.solo = false;
             alone.tracks = session::into_shared(std::vector<session::Track>{std::move(kept)});
-            auto stem = render::mixdown(
-                alone, cache,
-                {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
-                keep_going);
-            if (!stem) {
-                return std::unexpected(stem.error().fmt());
-            }
             const std::string suffix =
                 " " + std::to_string(number) + " " + cleaned_track_name(track->name);
-            auto files = codec::export_document(
-                *stem, request, codec::output_name(path, suffix, request.format.extension()));
-            if (!files) {
-                return std::unexpected(files.error().fmt());
-            }
-            written.insert(written.end(), files->begin(), files->end());
+            const auto files = VANTRO_TRY(write_mix(
+                alone, cache,
+                {.range = session::Span{0, length}, .rate = std::nullopt, .tail_seconds = 0.0},
+                request, codec::output_name(path, suffix, request.format.extension())));
+            written.insert(written.end(), files.begin(), files.end());
         }
         return written;
     });
@@ -163,11 +171,22 @@ std::expected<std::string, std::string> short_of_target_notice(dsp::LoudnessMatc
 }
 
 // The main file: a single file's audio (matched when asked) or the
-// session's mix with one second of tail.
+// session's mix with one second of tail, written as it is rendered unless
+// it is matched to a loudness, which needs all of it.
 ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
     audio::AudioBuffer audio;
     std::optional<dsp::LoudnessMatch> reached;
-    if (const auto* session = std::get_if<session::Session>(&work.source)) {
+    const auto* session = std::get_if<session::Session>(&work.source);
+    if (session != nullptr && !work.loudness) {
+        auto paths = work.render_state->with_copy([&](session::MediaCache& cache) {
+            return write_mix(*session, cache, render::session_mix_options(), work.request, path);
+        });
+        if (!paths) {
+            return std::unexpected(paths.error());
+        }
+        return Exported{.paths = std::move(*paths)};
+    }
+    if (session != nullptr) {
         auto mix =
             render::mix_with_loudness(*session, *work.render_state, work.loudness, keep_going);
         if (!mix) {

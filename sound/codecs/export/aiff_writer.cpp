@@ -27,7 +27,7 @@ void push_text(Bytes& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-Bytes comm_data(const audio::AudioBuffer& audio, PcmFormat pcm) {
+Bytes comm_data(const audio::FrameSource& audio, PcmFormat pcm) {
     Bytes data;
     push_be(data, audio.channel_count(), 2);
     push_be(data, audio.frames(), 4);
@@ -70,8 +70,8 @@ std::array<std::uint8_t, 10> extended_rate(std::uint32_t rate) {
     return bytes;
 }
 
-std::expected<void, AudioError> write_aiff(ByteSink& sink, const audio::AudioBuffer& audio,
-                                           PcmFormat pcm, Dithering dither) {
+std::expected<void, AudioError> write_aiff(ByteSink& sink, audio::FrameSource& audio, PcmFormat pcm,
+                                           Dithering dither) {
     if (audio.channel_count() > std::numeric_limits<std::uint16_t>::max()) {
         return std::unexpected(AudioError::invalid("too many channels"));
     }

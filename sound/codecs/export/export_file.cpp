@@ -115,7 +115,7 @@ std::expected<base::fs_util::SaveTarget, AudioError> find_target(const fs::path&
 }
 
 // The chapters the FLAC, Opus and MP3 writers embed: none unless asked for.
-std::vector<Chapter> embedded_chapters(const audio::AudioBuffer& audio, const ExportMeta& meta) {
+std::vector<Chapter> embedded_chapters(const audio::FrameSource& audio, const ExportMeta& meta) {
     if (!meta.chapters) {
         return {};
     }
@@ -208,20 +208,39 @@ bool exact_at(const audio::AudioBuffer& audio, std::uint16_t bits) {
 // Dither is for reducing resolution: audio that is already exact at the
 // depth written (an untouched file of that depth) is written bit for bit;
 // audio processed or of more resolution keeps the dither asked for.
-ExportMeta with_needed_dither(const ExportMeta& meta, const audio::AudioBuffer& audio,
+// A source made as it is written (a session's mix) is processed audio and
+// keeps its dither.
+ExportMeta with_needed_dither(const ExportMeta& meta, const audio::FrameSource& audio,
                               const ExportFormat& format) {
     ExportMeta used = meta;
-    if (meta.dither == Dithering::Triangular) {
+    const audio::AudioBuffer* whole = audio.buffer();
+    if (meta.dither == Dithering::Triangular && whole != nullptr) {
         const std::optional<std::uint16_t> bits = dithered_bits(format);
-        if (bits && exact_at(audio, *bits)) {
+        if (bits && exact_at(*whole, *bits)) {
             used.dither = Dithering::Off;
         }
     }
     return used;
 }
 
-std::expected<void, AudioError> write_body(ByteSink& sink, const audio::AudioBuffer& audio,
-                                           const ExportFormat& format, const ExportMeta& meta) {
+// The lossy encoders take the audio whole: the buffer behind the frames, or
+// the frames read into one.
+template <class Write>
+std::expected<void, AudioError> with_whole(audio::FrameSource& audio, Write&& write) {
+    if (const audio::AudioBuffer* buffer = audio.buffer()) {
+        return write(*buffer);
+    }
+    const audio::AudioBuffer whole = VANTRO_TRY(audio::collect(audio));
+    return write(whole);
+}
+
+std::expected<void, AudioError> write_frames(ByteSink& sink, audio::FrameSource& audio,
+                                             const ExportFormat& format, const ExportMeta& meta) {
+    const auto lossy = [&](auto&& writer) {
+        return with_whole(audio, [&](const audio::AudioBuffer& whole) {
+            return writer(sink, whole, format.kbps, meta, embedded_chapters(audio, meta));
+        });
+    };
     switch (format.kind) {
         case ExportKind::Wav:
             return wav::write_wav(sink, audio, format.pcm, meta, {});
@@ -232,9 +251,9 @@ std::expected<void, AudioError> write_body(ByteSink& sink, const audio::AudioBuf
         case ExportKind::Flac:
             return write_flac(sink, audio, format.bits, meta, embedded_chapters(audio, meta));
         case ExportKind::Opus:
-            return write_opus(sink, audio, format.kbps, meta, embedded_chapters(audio, meta));
+            return lossy(write_opus);
         case ExportKind::Mp3:
-            return write_mp3(sink, audio, format.kbps, meta, embedded_chapters(audio, meta));
+            return lossy(write_mp3);
     }
     return std::unexpected(AudioError::invalid("no such export format"));
 }
@@ -244,11 +263,12 @@ std::expected<void, AudioError> write_body(ByteSink& sink, const audio::AudioBuf
 std::expected<void, AudioError> write_audio_file(ByteSink& sink, const audio::AudioBuffer& audio,
                                                  const ExportFormat& format,
                                                  const ExportMeta& meta) {
-    return write_body(sink, audio, format, with_needed_dither(meta, audio, format));
+    audio::FrameWindow frames(audio);
+    return write_frames(sink, frames, format, with_needed_dither(meta, frames, format));
 }
 
-std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
-                                            const ExportFormat& format, const ExportMeta& meta,
+std::expected<void, AudioError> export_file(audio::FrameSource& audio, const ExportFormat& format,
+                                            const ExportMeta& meta,
                                             std::span<const CarriedChunk> kept,
                                             const fs::path& path) {
     if (audio.channel_count() == 0) {
@@ -257,16 +277,26 @@ std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
     const ExportMeta used = with_needed_dither(meta, audio, format);
     return write_replacing(path, [&](ByteSink& sink) {
         if (format.kind == ExportKind::Aac) {
-            return aac::write_m4a(sink, audio, format.kbps, used);
+            return with_whole(audio, [&](const audio::AudioBuffer& whole) {
+                return aac::write_m4a(sink, whole, format.kbps, used);
+            });
         }
         if (format.kind == ExportKind::Wav) {
             return wav::write_wav(sink, audio, format.pcm, used, kept);
         }
-        return write_body(sink, audio, format, used);
+        return write_frames(sink, audio, format, used);
     });
 }
 
-std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
+std::expected<void, AudioError> export_file(const audio::AudioBuffer& audio,
+                                            const ExportFormat& format, const ExportMeta& meta,
+                                            std::span<const CarriedChunk> kept,
+                                            const fs::path& path) {
+    audio::FrameWindow frames(audio);
+    return export_file(frames, format, meta, kept, path);
+}
+
+std::expected<std::vector<fs::path>, AudioError> export_document(audio::FrameSource& audio,
                                                                  const ExportRequest& request,
                                                                  const fs::path& path) {
     const ExportMeta meta{.title = request.title,
@@ -293,6 +323,13 @@ std::expected<std::vector<fs::path>, AudioError> export_document(const audio::Au
     }
     paths.push_back(list_path);
     return paths;
+}
+
+std::expected<std::vector<fs::path>, AudioError> export_document(const audio::AudioBuffer& audio,
+                                                                 const ExportRequest& request,
+                                                                 const fs::path& path) {
+    audio::FrameWindow frames(audio);
+    return export_document(frames, request, path);
 }
 
 fs::path output_name(const fs::path& path, std::string_view suffix, std::string_view extension) {

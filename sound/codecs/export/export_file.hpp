@@ -37,7 +37,14 @@ std::expected<void, audio::AudioError> write_audio_file(ByteSink& sink,
 // files only. A symbolic link is followed, so the file it points to is
 // replaced and the link stays; a target that is not a regular file (a
 // folder, FIFO, socket or device) is refused. The temporary file has the
-// target's mode from the start.
+// target's mode from the start. WAV, AIFF and FLAC are written a window of
+// frames at a time, so a source that makes its frames as it goes (a
+// session's mix) is never held whole; the lossy encoders take it whole.
+std::expected<void, audio::AudioError> export_file(audio::FrameSource& audio,
+                                                   const ExportFormat& format,
+                                                   const ExportMeta& meta,
+                                                   std::span<const CarriedChunk> kept,
+                                                   const std::filesystem::path& path);
 std::expected<void, audio::AudioError> export_file(const audio::AudioBuffer& audio,
                                                    const ExportFormat& format,
                                                    const ExportMeta& meta,
@@ -69,7 +76,9 @@ struct ExportRequest {
 // The export job: the audio with its tags, picture and markers, dithered, and
 // when asked the marker list as "{stem}.txt" beside it. Returns the paths
 // written, the audio file first. A failed marker file leaves the audio file
-// in place.
+// in place. The frames are read once, in order (see `export_file`).
+std::expected<std::vector<std::filesystem::path>, audio::AudioError> export_document(
+    audio::FrameSource& audio, const ExportRequest& request, const std::filesystem::path& path);
 std::expected<std::vector<std::filesystem::path>, audio::AudioError> export_document(
     const audio::AudioBuffer& audio, const ExportRequest& request,
     const std::filesystem::path& path);

@@ -37,7 +37,7 @@ struct MetadataBlock {
     std::vector<std::uint8_t> body;
 };
 
-std::optional<AudioError> check(const audio::AudioBuffer& audio, std::uint16_t bits) {
+std::optional<AudioError> check(const audio::FrameSource& audio, std::uint16_t bits) {
     if (bits != 16 && bits != 24) {
         return AudioError::invalid("FLAC is written at 16 or 24 bits");
     }
@@ -149,8 +149,8 @@ struct Window {
 // the whole file, and lays them out as STREAMINFO's digest covers them.
 class Quantizer {
 public:
-    Quantizer(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither)
-        : audio_(audio), reader_(audio), dither_(pcm::Dither::start(bits, dither)) {}
+    Quantizer(audio::FrameSource& audio, std::uint16_t bits, Dithering dither)
+        : audio_(audio), dither_(pcm::Dither::start(bits, dither)) {}
 
     void fill(Window& window) {
         const std::size_t channels = audio_.channel_count();
@@ -162,7 +162,7 @@ public:
             window.samples[c].resize(count);
             out[c] = window.samples[c].data();
         }
-        pcm::quantize_frames(reader_.at(first, count), 0, count, dither_,
+        pcm::quantize_frames(audio_.at(first, count), 0, count, dither_,
                              std::span(out.data(), channels));
         interleave(window, std::span(out.data(), channels), count);
     }
@@ -188,8 +188,7 @@ private:
     }
 
 private:
-    const audio::AudioBuffer& audio_;
-    audio::FrameWindow reader_;
+    audio::FrameSource& audio_;
     pcm::Dither dither_;
 };
 
@@ -222,7 +221,7 @@ std::size_t window_blocks() {
 // each in order on a side of its own, while the pool encodes window s - 1.
 class FramePipeline {
 public:
-    FramePipeline(const audio::AudioBuffer& audio, std::uint16_t bits, Dithering dither, Md5& md5,
+    FramePipeline(audio::FrameSource& audio, std::uint16_t bits, Dithering dither, Md5& md5,
                   ByteSink& sink)
         : bits_(bits),
           blocks_(static_cast<std::size_t>((audio.frames() + FLAC_BLOCK_FRAMES - 1) /
@@ -324,7 +323,7 @@ private:
 
 }  // namespace
 
-std::expected<void, AudioError> write_flac(ByteSink& sink, const audio::AudioBuffer& audio,
+std::expected<void, AudioError> write_flac(ByteSink& sink, audio::FrameSource& audio,
                                            std::uint16_t bits, const ExportMeta& meta,
                                            std::span<const Chapter> chapters) {
     if (auto refused = check(audio, bits)) {

@@ -18,8 +18,17 @@ namespace codec {
 // STREAMINFO, whose frame sizes and MD5 are known only at the end, is written
 // first and filled in last through `ByteSink::overwrite`. Samples are
 // quantized as the PCM writers do, one dither state per file.
-std::expected<void, audio::AudioError> write_flac(ByteSink& sink, const audio::AudioBuffer& audio,
+std::expected<void, audio::AudioError> write_flac(ByteSink& sink, audio::FrameSource& audio,
                                                   std::uint16_t bits, const ExportMeta& meta,
                                                   std::span<const Chapter> chapters);
+
+// The same for a buffer's frames.
+inline std::expected<void, audio::AudioError> write_flac(ByteSink& sink,
+                                                         const audio::AudioBuffer& audio,
+                                                         std::uint16_t bits, const ExportMeta& meta,
+                                                         std::span<const Chapter> chapters) {
+    audio::FrameWindow frames(audio);
+    return write_flac(sink, frames, bits, meta, chapters);
+}
 
 }  // namespace codec

@@ -17,8 +17,8 @@ std::expected<void, audio::AudioError> write_bytes(ByteSink& sink,
 // Writes the samples interleaved frame by frame, channels in buffer order,
 // through one reused 64 KiB buffer handed to the sink in blocks of about
 // 60 KiB. One dither state, seeded afresh, serves the whole file.
-std::expected<void, audio::AudioError> write_samples(ByteSink& sink,
-                                                     const audio::AudioBuffer& audio, PcmFormat pcm,
-                                                     Dithering dither, std::endian order);
+std::expected<void, audio::AudioError> write_samples(ByteSink& sink, audio::FrameSource& audio,
+                                                     PcmFormat pcm, Dithering dither,
+                                                     std::endian order);
 
 }  // namespace codec

@@ -27,11 +27,11 @@ std::uint32_t saturate_u32(std::uint64_t value) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, MAX_CHUNK_SIZE));
 }
 
-bool is_extensible(const audio::AudioBuffer& audio) {
+bool is_extensible(const audio::FrameSource& audio) {
     return audio.channel_count() > 2;
 }
 
-Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
+Bytes fmt_chunk(const audio::FrameSource& audio, PcmFormat pcm) {
     const auto channels = static_cast<std::uint16_t>(audio.channel_count());
     const std::uint16_t bits = bits_per_sample(pcm);
     const bool extensible = is_extensible(audio);
@@ -63,13 +63,13 @@ Bytes fmt_chunk(const audio::AudioBuffer& audio, PcmFormat pcm) {
 
 // Files whose format tag is not plain integer PCM (float, extensible) carry
 // the frame count in a "fact" chunk, which their readers expect.
-void push_fact(Bytes& out, const audio::AudioBuffer& audio) {
+void push_fact(Bytes& out, const audio::FrameSource& audio) {
     Bytes data;
     riff::push_u32_le(data, saturate_u32(audio.frames()));
     riff::push_chunk(out, riff::chunk_id("fact"), data);
 }
 
-std::expected<Bytes, AudioError> head_part(const audio::AudioBuffer& audio, PcmFormat pcm,
+std::expected<Bytes, AudioError> head_part(const audio::FrameSource& audio, PcmFormat pcm,
                                            std::span<const CarriedChunk> kept) {
     Bytes head = fmt_chunk(audio, pcm);
     if (pcm == PcmFormat::F32 || is_extensible(audio)) {
@@ -174,8 +174,8 @@ Bytes markers_and_tags(const ExportMeta& meta) {
 
 }  // namespace
 
-std::expected<void, AudioError> write_wav(ByteSink& sink, const audio::AudioBuffer& audio,
-                                          PcmFormat pcm, const ExportMeta& meta,
+std::expected<void, AudioError> write_wav(ByteSink& sink, audio::FrameSource& audio, PcmFormat pcm,
+                                          const ExportMeta& meta,
                                           std::span<const CarriedChunk> kept) {
     if (audio.channel_count() > std::numeric_limits<std::uint16_t>::max()) {
         return std::unexpected(AudioError::invalid("too many channels"));

@@ -15,10 +15,12 @@ namespace {
 
 constexpr std::uint64_t ENGINE_FRAME_LIMIT = std::uint64_t{1} << 31;
 
-// The longest stretch one engine makes. Beyond twice the length its blocks
-// take input less than half an interval apart and the phases it chains
-// across bands no longer fit a steady tone, so longer stretches are made
-// of equal stages no longer than this, each of which keeps tones clean.
+// The longest stretch one engine makes. Beyond it the phases it chains
+// across bands fit a steady tone less and less (beyond twice the length
+// its blocks take input less than half an interval apart), so longer
+// stretches are made of equal stages no longer than this, each of which
+// keeps tones clean: at 1.5 to 2 times, two stages leave 10 to 14 dB less
+// distortion than one pass (bench/stretch tone).
 constexpr double LONGEST_STAGE = 1.35;
 
 // The engine's block, which its fades in and out last.
@@ -31,12 +33,12 @@ stretch::UniqueHandle make_engine(std::int32_t channels, float rate,
 }
 
 // The length after each stage, the last being the target; one entry when
-// the engine takes the whole stretch at once (at most twice the length, or
+// the engine takes the whole stretch at once (at most `LONGEST_STAGE`, or
 // when a stage would be shorter than the engine accepts).
 std::vector<std::uint64_t> stage_lengths(std::uint64_t frames, std::uint64_t target_frames,
                                          std::uint64_t shortest) {
     const double ratio = static_cast<double>(target_frames) / static_cast<double>(frames);
-    if (ratio <= 2.0) {
+    if (ratio <= LONGEST_STAGE) {
         return {target_frames};
     }
     const auto stages = static_cast<int>(std::ceil(std::log(ratio) / std::log(LONGEST_STAGE)));

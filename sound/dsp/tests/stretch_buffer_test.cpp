@@ -99,6 +99,25 @@ TEST(StretchBuffer, LongStretchesKeepTonesAndClicks) {
     }
 }
 
+// Between 1.35 and twice the length a tone stays as pure as in the stages
+// of longer stretches: one engine pass gave 10 to 14 dB more distortion.
+TEST(StretchBuffer, StretchesUpToTwiceKeepATonePure) {
+    constexpr std::uint32_t rate = 48000;
+    const std::vector<float> tone = testing::sine(440.0, 0.5f, 2 * rate);
+    const double tone_hz[] = {440.0};
+    const double tone_amplitude[] = {0.5};
+    for (const double factor : {1.5, 1.75, 1.9, 2.0}) {
+        const auto target = static_cast<std::uint64_t>(std::llround(tone.size() * factor));
+        const auto result = stretch_buffer(buffer_of(rate, {tone}), target, 0.0f);
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->frames(), target);
+        const auto quality =
+            testing::tone_quality(result->channel(0), tone_hz, tone_amplitude, rate / 5);
+        EXPECT_LT(quality.distortion_db, -57.0) << "factor " << factor;
+        EXPECT_LT(quality.wobble_db, 0.01) << "factor " << factor;
+    }
+}
+
 // The longest stretch a clip may have keeps a tone's level from its start
 // to its end: the stages' fades fall outside the audio.
 TEST(StretchBuffer, TenTimesKeepsATonesLevelToItsEnds) {
@@ -185,10 +204,15 @@ TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
     // Factor 1.5: every input advance is 882 samples, a time factor of 1.5.
     EXPECT_EQ(stretch_buffer(input, 66150, 0.0f).value(),
               stretch_buffer(input, 66150, 0.0f).value());
-    // Factor 2: advances of 661 and 662 alternate, and 1323 / 661 > 2.
-    const AudioBuffer doubled = stretch_buffer(input, 88200, 0.0f, 1u).value();
-    EXPECT_NE(doubled, stretch_buffer(input, 88200, 0.0f, 2u).value());
-    EXPECT_EQ(doubled, stretch_buffer(input, 88200, 0.0f, 1u).value());
+    // Factor 2 in one engine pass (stages would be shorter than the engine
+    // accepts): advances of 661 and 662 alternate, and 1323 / 661 > 2.
+    const AudioBuffer short_input = buffer_of(rate, {testing::sine(440.0, 0.5f, 4000, rate)});
+    const AudioBuffer doubled = stretch_buffer(short_input, 8000, 0.0f, 1u).value();
+    EXPECT_NE(doubled, stretch_buffer(short_input, 8000, 0.0f, 2u).value());
+    EXPECT_EQ(doubled, stretch_buffer(short_input, 8000, 0.0f, 1u).value());
+    // Longer, the same stretch is made of stages that never draw.
+    EXPECT_EQ(stretch_buffer(input, 88200, 0.0f, 1u).value(),
+              stretch_buffer(input, 88200, 0.0f, 2u).value());
 }
 
 // Two identical channels stay identical through stretch and pitch shift at

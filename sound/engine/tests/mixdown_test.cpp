@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "sound/dsp/float_mode.hpp"
+#include "sound/engine/prepare.hpp"
 #include "sound/engine/tests/graph_fixture.hpp"
 
 namespace render {
@@ -238,6 +240,88 @@ TEST(Mixdown, LatencyIsRemovedSoTheMixLinesUpWithTheTimeline) {
     EXPECT_EQ(mix->frames(), 8000u);
     EXPECT_FLOAT_EQ(mix->channel(0)[3000], 1.0f);
     EXPECT_EQ(mix->channel(0)[2999], 0.0f);
+}
+
+// The session of the latency test: an impulse dry and through a pitch
+// shift, whose latency the mix takes off.
+struct LatencySession {
+    session::Session session{RATE};
+    session::MediaCache cache;
+
+    LatencySession() {
+        std::vector<float> impulse(30000, 0.0f);
+        impulse[3000] = 1.0f;
+        impulse[20000] = std::numeric_limits<float>::quiet_NaN();
+        add_media(session, cache, 1,
+                  std::make_shared<audio::AudioBuffer>(
+                      audio::AudioBuffer::create(RATE, {impulse}).value()));
+        session::Track dry = track_with(1);
+        dry.clips = session::clips::into_shared({clip_of(1, 0, 30000)});
+        session::Track shifted = track_with(2);
+        session::Clip copy = clip_of(1, 0, 30000);
+        copy.id += 1;
+        shifted.clips = session::clips::into_shared({copy});
+        session::Insert pitch;
+        pitch.effect.settings = session::PitchShift{.semitones = 2.0f, .cents = 0.0f};
+        shifted.inserts.push_back(pitch);
+        session.tracks = session::into_shared(std::vector<session::Track>{dry, shifted});
+    }
+};
+
+// The graph rendered whole in blocks of 4096 from frame 0, its latency cut
+// off the front and what is not finite made silent: what the mix is.
+std::vector<std::vector<float>> rendered_whole(const session::Session& session,
+                                               session::MediaCache& cache, std::uint64_t frames) {
+    const dsp::SubnormalsFlushed flushed;
+    auto graph = prepare(session, cache, RATE, 4096).value();
+    const std::uint64_t total = frames + graph->latency;
+    std::vector<std::vector<float>> out(2, std::vector<float>(total, 0.0f));
+    const std::span<float> spans[] = {out[0], out[1]};
+    for (std::uint64_t done = 0; done < total; done += 4096) {
+        graph->render(done, std::min<std::uint64_t>(4096, total - done), spans, done);
+    }
+    for (auto& channel : out) {
+        channel.erase(channel.begin(),
+                      channel.begin() + static_cast<std::ptrdiff_t>(graph->latency));
+        std::ranges::replace_if(channel, [](float x) { return !std::isfinite(x); }, 0.0f);
+    }
+    return out;
+}
+
+TEST(MixStream, GivesTheWholeRendersFramesInWindowsOfAnySize) {
+    SumSession sum;
+    LatencySession delayed;
+    const struct {
+        const char* name;
+        const session::Session& session;
+        session::MediaCache& cache;
+    } cases[] = {{"buses and automation", sum.session, sum.cache},
+                 {"latency and a NaN", delayed.session, delayed.cache}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = MixStream::open(
+            c.session, c.cache, {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = 0.1});
+        ASSERT_TRUE(stream) << stream.error().fmt();
+        const auto whole = rendered_whole(c.session, c.cache, (*stream)->frames());
+        ASSERT_GT(whole[0].size(), 20000u);
+        const std::uint64_t sizes[] = {1, 777, 4096, 5000, 100000};
+        std::vector<std::vector<float>> read(2);
+        for (std::uint64_t first = 0, turn = 0; first < (*stream)->frames(); ++turn) {
+            const auto window = (*stream)->at(first, sizes[turn % std::size(sizes)]);
+            ASSERT_EQ(window.size(), 2u);
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                read[ch].insert(read[ch].end(), window[ch].begin(), window[ch].end());
+            }
+            first += window[0].size();
+        }
+        EXPECT_TRUE(read == whole);
+        const auto mix =
+            mixdown(c.session, c.cache,
+                    {.range = std::nullopt, .rate = std::nullopt, .tail_seconds = 0.1}, keep_going);
+        ASSERT_TRUE(mix);
+        EXPECT_TRUE(mix->channels() == whole);
+        EXPECT_TRUE((*stream)->at((*stream)->frames(), 10)[0].empty());
+    }
 }
 
 TEST(Mixdown, SamplesThatAreNotFiniteBecomeSilence) {

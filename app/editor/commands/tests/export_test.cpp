@@ -21,6 +21,7 @@
 #include "sound/document/media_loading.hpp"
 #include "sound/dsp/loudness/loudness.hpp"
 #include "sound/dsp/synth_voice.hpp"
+#include "sound/engine/mixdown.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -211,6 +212,65 @@ TEST(ExportSession, StemsAndTheMarkerListBesideTheMix) {
     EXPECT_EQ(command_output("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
                              quoted(expected[2])),
               "\n");
+}
+
+std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Without a loudness target the mix and the stems are written as they are
+// rendered; the files are the bytes of the whole mix written at once.
+TEST(ExportSession, MixAndStemsWrittenAsRenderedAreTheBytesOfTheWholeMix) {
+    const codec::ExportFormat formats[] = {codec::ExportFormat::flac(16),
+                                           codec::ExportFormat::flac(24),
+                                           codec::ExportFormat::wav(codec::PcmFormat::I24),
+                                           codec::ExportFormat::aiff(codec::PcmFormat::I16)};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.extension());
+        Fixture fx;
+        fx.open_session();
+        ExportChoice choice;
+        choice.format = format;
+        choice.stems = true;
+        const fs::path main = fx.file("Show." + std::string(format.extension()));
+        fx.run_export(choice, main);
+        ASSERT_EQ(fx.outcomes.size(), 1u);
+        ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
+        ASSERT_EQ(fx.outcomes[0]->paths.size(), 4u);
+
+        const session::Session session = *fx.active().history.session();
+        session::MediaCache cache = fx.active().caches.render_state->cache;
+        codec::ExportRequest request;
+        request.format = format;
+        for (const auto& marker : *session.markers) {
+            request.markers.push_back(*marker);
+        }
+        const auto whole = [&](const session::Session& mixed,
+                               const render::MixdownOptions& options) {
+            auto mix = render::mixdown(mixed, cache, options, [](float) { return true; });
+            EXPECT_TRUE(mix.has_value());
+            const fs::path reference = fx.file("reference." + std::string(format.extension()));
+            EXPECT_TRUE(codec::export_document(*mix, request, reference).has_value());
+            return bytes_of(reference);
+        };
+        EXPECT_TRUE(bytes_of(main) == whole(session, render::session_mix_options()));
+        request.markers.clear();
+        for (std::size_t t = 0; t < session.tracks->size(); ++t) {
+            SCOPED_TRACE(t);
+            session::Session alone = session;
+            auto track = *(*session.tracks)[t];
+            track.strip.mute = false;
+            alone.tracks = session::into_shared(std::vector<session::Track>{track});
+            const std::string stem = bytes_of(fx.outcomes[0]->paths[t + 1]);
+            EXPECT_GT(stem.size(), 48000u);
+            EXPECT_TRUE(stem == whole(alone, {.range = session::Span{0, 3 * 48000},
+                                              .rate = std::nullopt,
+                                              .tail_seconds = 0.0}));
+        }
+    }
 }
 
 TEST(ExportFile, AFileToFlacKeepsItsTagsAndMeetsTheTarget) {

@@ -78,6 +78,15 @@ std::uint64_t OwnedPeaksStore::bytes_of(const peaks::Cache& cache) {
 }
 
 void OwnedPeaksStore::trim() {
+    // Peaks whose owner let them go (a closed document, a media no longer
+    // loaded, peaks made anew) are never shown again.
+    std::erase_if(entries_, [&](const auto& entry) {
+        if (!entry.second.made_from.expired()) {
+            return false;
+        }
+        stored_ -= entry.second.bytes;
+        return true;
+    });
     if (stored_ <= budget_) {
         return;
     }

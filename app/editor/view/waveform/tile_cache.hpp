@@ -87,8 +87,9 @@ struct TileSource {
 inline constexpr std::uint64_t PEAKS_BUDGET = 0x4000000;  // 64 MiB
 
 // Each owner's peaks in the columns' form, with what they were made of,
-// under a byte budget: trim() lets the least recently used go until the
-// rest fits (a session may show thousands of media in turn).
+// under a byte budget: trim() lets go of those whose source is gone (their
+// document closed), then of the least recently used until the rest fits (a
+// session may show thousands of media in turn).
 class OwnedPeaksStore {
 public:
     OwnedPeaksStore() = default;
@@ -114,7 +115,8 @@ public:
         entry.stamp = ++uses_;
         return entry.cache;
     }
-    // Lets the least recently used go until the rest fits the budget.
+    // Lets go of the peaks whose source is gone, then of the least recently
+    // used until the rest fits the budget.
     void trim();
 
     std::uint64_t stored_bytes() const { return stored_; }

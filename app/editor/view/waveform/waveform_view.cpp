@@ -516,12 +516,12 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     const Editor& read = entity.read(app);
     const OpenDocument* document = read.active_document();
     const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
+    store.released.clear();  // the images the cache let go last frame
+    store.peaks.trim();      // before this render holds any, also when none is open
     if (file == nullptr) {
         return fw::into_any_element(fw::div());
     }
-    TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
-    store.released.clear();  // the images the cache let go last frame
-    store.peaks.trim();      // before this render holds any
 
     const CanvasBounds canvas = read.canvas;
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;

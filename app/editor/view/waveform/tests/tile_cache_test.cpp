@@ -150,6 +150,24 @@ TEST(OwnedPeaksStore, ASessionOfManyMediaStaysWithinTheBudget) {
     EXPECT_EQ(store.get(999, newer, [] { return peaks_of(1); })[0].channels[0].size(), 512u);
 }
 
+// A closed document's peaks go at the next trim, within the budget too.
+TEST(OwnedPeaksStore, PeaksWhoseSourceWentAreLetGoAtTheNextTrim) {
+    OwnedPeaksStore store;
+    auto kept = std::make_shared<int>(1);
+    auto closed = std::make_shared<int>(2);
+    (void)store.get(1, kept, [] { return peaks_of(100); });
+    (void)store.get(2, closed, [] { return peaks_of(300); });
+    EXPECT_EQ(store.stored_bytes(), 400 * sizeof(peaks::Block));
+    closed.reset();
+    store.trim();
+    EXPECT_EQ(store.size(), 1u);
+    EXPECT_EQ(store.stored_bytes(), 100 * sizeof(peaks::Block));
+    kept.reset();
+    store.trim();
+    EXPECT_EQ(store.size(), 0u);
+    EXPECT_EQ(store.stored_bytes(), 0u);
+}
+
 // A media's peaks freed and made again are new peaks, even where the
 // allocator puts them at the freed ones' address.
 TEST(OwnedPeaksStore, PeaksMadeAgainAfterTheOldOnesWentAreConverted) {

@@ -327,6 +327,41 @@ TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
     EXPECT_NEAR(empty.bounds().left() + empty.bounds().width() / 2, 500, 1);
 }
 
+// The peaks the view converted for each document it showed go once the
+// documents are closed, also when no document is left open.
+TEST(WaveformView, ClosingDocumentsGivesTheirPeaksBack) {
+    editor::testing::EditorFixture f;
+    ui::testing::ViewHarness harness(f.app);
+    ui::testing::ViewWindow window = harness.open({1000, 400}, [&](fw::Window& w, fw::App& a) {
+        return fw::div().size_full().child(waveform_view(*f.editor, w, a));
+    });
+    const OwnedPeaksStore& peaks = f.app.default_global<TileCacheGlobal>().peaks;
+    for (int d = 0; d < 2; ++d) {
+        f.update([&](Editor& e, EditorContext& cx) {
+            const auto audio = *document::AudioData::create(
+                48000, audio::AudioBuffer::Channels(2, std::vector<float>(480000, 0.1f)));
+            e.push_document(
+                cx,
+                OpenDocument(document::Document(
+                                 document::File{audio, session::into_shared<session::Marker>({})}),
+                             std::nullopt, "ten seconds", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
+            e.active_document()->caches.peaks = FilePeaks{audio, jobs::file_peaks(audio)};
+            cx.notify();
+        });
+        window.draw();
+    }
+    ASSERT_EQ(peaks.size(), 2u);
+    ASSERT_GT(peaks.stored_bytes(), 0u);
+    f.update([](Editor& e, EditorContext& cx) { e.close_document(cx, 0); });
+    window.draw();
+    EXPECT_EQ(peaks.size(), 1u);
+    f.update([](Editor& e, EditorContext& cx) { e.close_document(cx, 0); });
+    window.draw();
+    EXPECT_EQ(peaks.size(), 0u);
+    EXPECT_EQ(peaks.stored_bytes(), 0u);
+}
+
 TEST(WaveformView, AWindowWideDragCarriesTheGestureOnAndAnyReleaseEndsIt) {
     editor::testing::EditorFixture f;
     ui::testing::ViewHarness harness(f.app);
