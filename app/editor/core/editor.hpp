@@ -318,6 +318,10 @@ public:
     void fix_result_toast(EditorContext& cx, FixReportSlot& slot,
                           const std::expected<void, std::string>& result);
     void analyze(EditorContext& cx, AnalyzeRange range);
+    // "Measure": the right-hand panel turns to the page that shows the
+    // result (Analysis for a file, the first page for a session), then the
+    // selection, or the whole file, is measured.
+    void on_analyze(EditorContext& cx);
     // Starts the session overview when it is due.
     void refresh_session_overview(EditorContext& cx);
     // Selects the next found span after the selection, wrapping round.

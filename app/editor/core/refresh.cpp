@@ -63,6 +63,8 @@ void Editor::refresh_after_edit(EditorContext& cx) {
     if (OpenDocument* document = active_document()) {
         document->journal.kept_safe = false;
         clamp_view_scroll(*document, document->view.scroll);
+        // A cut can end the document before the playhead.
+        player.playhead = std::min(player.playhead, document->history.length_frames());
     }
     load_session_media(cx);
     schedule_peaks(cx);
