@@ -273,6 +273,11 @@ public:
     // as a clip, on `track` or on a new track.
     void add_files_to_session(EditorContext& cx, const std::filesystem::path& path,
                               std::optional<std::size_t> track, AtStart at_start);
+    enum class Missing : std::uint8_t { No, Yes };
+    // A file row of the left panel: a missing file is looked for; a present
+    // one goes into the active session at the playhead, on the selected
+    // track when the selection names one that still exists.
+    void on_file_row_click(EditorContext& cx, const std::filesystem::path& path, Missing missing);
 
     // ---- Start-up and recovery (recovery.cpp)
     // The files of the command line, the demo when asked for, then the

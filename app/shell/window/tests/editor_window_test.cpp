@@ -155,6 +155,24 @@ TEST_F(EditorWindow, TheGuideHearsOfAMeasurementWhoseFileClosed) {
     })) << "the guide was not told";
 }
 
+TEST_F(EditorWindow, AFileOfTheSessionGoesOnTheSelectedTrack) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone_session(tone, RATE, 2)});
+    ASSERT_TRUE(opened(1));
+    const auto clips_on = [&](std::size_t track) {
+        return (*(*active().history.session()->tracks)[track]->clips).size();
+    };
+    const std::uint64_t second = (*active().history.session()->tracks)[1]->id;
+    update_editor([&](Editor& e, EditorContext& cx) { e.select(cx, Selection{.track = second}); });
+    ASSERT_TRUE(window->click({fw::ElementId("media", 0)}));
+    ASSERT_TRUE(run_until([&] { return active().history.steps().size() > 1; }))
+        << "the row inserted nothing";
+    EXPECT_EQ(active().history.session()->tracks->size(), 2u) << "a new track was made";
+    EXPECT_EQ(clips_on(1), 1u);
+    EXPECT_EQ(clips_on(0), 1u);
+}
+
 // The working folder of the test's process, back as it was at the end.
 class InFolder {
 public:
