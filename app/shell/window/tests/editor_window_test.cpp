@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <QFileDialog>
+#include <QLineEdit>
+
 #include "app/editor/core/guide_state.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
@@ -171,6 +174,28 @@ TEST_F(EditorWindow, AFileOfTheSessionGoesOnTheSelectedTrack) {
     EXPECT_EQ(active().history.session()->tracks->size(), 2u) << "a new track was made";
     EXPECT_EQ(clips_on(1), 1u);
     EXPECT_EQ(clips_on(0), 1u);
+}
+
+TEST_F(EditorWindow, TheBatchSheetTakesFilesAndFoldersChosenTogether) {
+    make_tone(work.path() / "one.wav", "1");
+    fs::create_directories(work.path() / "more");
+    make_tone(work.path() / "more" / "two.wav", "1");
+    make_tone(work.path() / "more" / "three.wav", "1");
+    start({});
+    send(sound::Batch{});
+    ASSERT_TRUE(window->click({"batch-add"}));
+    QFileDialog* dialog = fw::testing::wait_for_file_dialog();
+    ASSERT_NE(dialog, nullptr) << "no dialog";
+    dialog->setDirectory(QString::fromStdString(work.path().string()));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    // A file and a folder, as typed or picked with Ctrl.
+    name->setText(R"("one.wav" "more")");
+    static_cast<QDialog*>(dialog)->accept();  // as Open does
+    EXPECT_TRUE(run_until([&] { return !dialog->isVisible(); }, 3s)) << "the dialog refused";
+    EXPECT_TRUE(run_until([&] { return window->shows({fw::ElementId("batch-file", 2)}); }))
+        << "not every chosen file is listed";
+    EXPECT_FALSE(window->shows({fw::ElementId("batch-file", 3)}));
 }
 
 // The working folder of the test's process, back as it was at the end.
