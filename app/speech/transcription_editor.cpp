@@ -21,6 +21,9 @@ using sound_app::editor::JobDone;
 using sound_app::editor::JobFailed;
 using sound_app::editor::JobHandle;
 
+// What the user is told when the worker went away without answering.
+constexpr std::string_view NO_RESULT = "the job ended without a result";
+
 // The job record seen as the model package's progress hooks.
 class JobProgress final : public ml::Progress {
 public:
@@ -88,12 +91,8 @@ void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
                 started_with = std::move(started_with)](fw::AsyncApp app) -> fw::Task<> {
             auto outcome = co_await result.recv();
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                if (!outcome) {
-                    editor.transcription.model_id.reset();
-                    inner.notify();
-                    return;
-                }
-                finish(editor, inner, std::move(*outcome), document_id, generation, started_with);
+                finish(editor, inner, std::move(outcome).value_or(Failed{std::string(NO_RESULT)}),
+                       document_id, generation, started_with);
             });
         })
         .detach();
@@ -161,9 +160,15 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
                      models = std::move(models), texts]() mutable {
             ::pthread_setname_np(::pthread_self(), "job: Write down");
             JobProgress progress(handle);
-            Outcome outcome = run_job(job, progress, models, texts);
-            finish_status(handle, outcome);
-            std::move(sender).send(std::move(outcome));
+            try {
+                Outcome outcome = run_job(job, progress, models, texts);
+                finish_status(handle, outcome);
+                std::move(sender).send(std::move(outcome));
+            } catch (const std::exception& error) {
+                // The thread goes without an answer; the waiter tells.
+                base::log::error("doc::jobs", "the speech job stopped: {}", error.what());
+                handle.finish(JobFailed{std::string(NO_RESULT)});
+            }
         }).detach();
     } catch (const std::system_error& error) {
         base::log::error("doc::jobs", "could not start a job thread: {}", error.what());
@@ -194,6 +199,7 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
             std::uint64_t generation, const sound_app::editor::Selection& started_with) {
     const std::string model_id = editor.transcription.model_id.value_or("");
     editor.transcription.model_id.reset();
+    editor.job_runner.jobs->prune_finished();
     const OutcomeTexts texts;
     auto* document = editor.find_document(document_id);
     auto& toasts = *editor.services.toasts;

@@ -22,7 +22,8 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models = installed
 // The outcome applied when the document is open with the generation the job
 // started from, leaving the selection the job started with; failures and a
 // changed document are told in sticky toasts, a closed document is not told
-// at all. The editor is idle again either way.
+// at all. The editor is idle again either way, and the finished jobs leave
+// the job list.
 void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
             std::uint64_t generation, const sound_app::editor::Selection& started_with);
 
