@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <system_error>
 #include <thread>
@@ -68,8 +69,7 @@ void watch_progress(EditorContext& cx, std::uint64_t job_id) {
                     }
                     for (const auto& job : editor.job_runner.jobs->snapshot()) {
                         if (job.id == job_id) {
-                            editor.transcription.percent =
-                                static_cast<std::int32_t>(job.progress * 100.0F);
+                            editor.transcription.percent = listening_percent(job.progress);
                         }
                     }
                     inner.notify();
@@ -99,6 +99,10 @@ void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
 }
 
 }  // namespace
+
+std::int32_t listening_percent(float progress) {
+    return static_cast<std::int32_t>(std::lround(std::clamp(progress, 0.0F, 1.0F) * 100.0F));
+}
 
 void on_transcribe(Editor& editor, EditorContext& cx) {
     const auto* document = editor.active_document();

@@ -11,6 +11,10 @@ namespace transcribe {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 
+// The whole percent "Listening {n}%" shows for a job's progress (0 to 1),
+// rounded to the nearest: 0.996 is 100, not 99.
+std::int32_t listening_percent(float progress);
+
 // The Transcribe command: starts at once with an installed model, else asks
 // for the model's download and starts when it succeeds.
 void on_transcribe(Editor& editor, EditorContext& cx);

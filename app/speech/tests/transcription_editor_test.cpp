@@ -127,6 +127,15 @@ struct BlankView {
     fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
 };
 
+TEST(TranscriptionInEditor, ListeningShowsTheNearestWholePercent) {
+    const std::pair<float, std::int32_t> cases[] = {
+        {0.0F, 0}, {0.004F, 0}, {0.005F, 1}, {0.5F, 50}, {0.996F, 100}, {1.0F, 100}, {1.5F, 100},
+    };
+    for (const auto& [progress, percent] : cases) {
+        EXPECT_EQ(transcribe::listening_percent(progress), percent) << progress;
+    }
+}
+
 TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
     Transcription t;
     t.start();
