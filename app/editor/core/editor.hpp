@@ -350,8 +350,12 @@ public:
     // one step per gesture; the others are plain steps.
     // The volume reaches a playing graph as a command, before the refresh
     // would ask for a new graph.
-    void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db);
-    void add_track(EditorContext& cx);
+    // `label` names the step, in the user's language.
+    void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db,
+                          std::string_view label);
+    // A track named by `name` ("Track {n}", {n} its number) as the step
+    // `label`, both in the user's language.
+    void add_track(EditorContext& cx, std::string_view label, std::string_view name);
     void place_take(EditorContext& cx, std::string_view label, const Take& take);
     void move_clip(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
                    std::size_t target_track, std::uint64_t new_start);

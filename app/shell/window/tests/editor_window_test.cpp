@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/core/guide_state.hpp"
+#include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
@@ -196,6 +198,32 @@ TEST_F(EditorWindow, TheBatchSheetTakesFilesAndFoldersChosenTogether) {
     EXPECT_TRUE(run_until([&] { return window->shows({fw::ElementId("batch-file", 2)}); }))
         << "not every chosen file is listed";
     EXPECT_FALSE(window->shows({fw::ElementId("batch-file", 3)}));
+}
+
+// The interface language for the test's span, English again at the end.
+class InLanguage {
+public:
+    explicit InLanguage(std::uint8_t language) { i18n::language::store(language); }
+    ~InLanguage() { i18n::language::store(0); }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+};
+
+TEST_F(EditorWindow, TrackStepsAndNewTracksAreNamedInTheUsersLanguage) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone_session(tone, RATE)});
+    ASSERT_TRUE(opened(1));
+    const InLanguage german(1);
+    send(sound::AddTrack{});
+    ASSERT_TRUE(run_until([&] { return active().history.session()->tracks->size() == 2; }));
+    EXPECT_EQ(active().history.current_step().label.text(), "Spur hinzufügen");
+    EXPECT_EQ((*active().history.session()->tracks)[1]->name, "Spur 2");
+    const std::uint64_t first = (*active().history.session()->tracks)[0]->id;
+    update_editor([&](Editor& e, EditorContext& cx) {
+        sound_app::editor::commands::set_track_volume(e, cx, first, -6.0);
+    });
+    EXPECT_EQ(active().history.current_step().label.text(), "Lautstärke");
 }
 
 // The working folder of the test's process, back as it was at the end.
