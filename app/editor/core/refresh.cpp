@@ -74,6 +74,10 @@ void Editor::refresh_after_edit(EditorContext& cx) {
 
 void Editor::document_switched(EditorContext& cx) {
     drag.reset();
+    // The live loudness measured what played; another document has not.
+    meters.momentary.reset();
+    meters.short_term.reset();
+    meters.integrated.reset();
     panels.focus_pending = true;
     const OpenDocument* document = active_document();
     player.playhead = document == nullptr ? 0 : document->selection.start;
