@@ -125,6 +125,16 @@ std::string replace_invalid(std::string_view bytes) {
     return text;
 }
 
+std::string ascii_lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
 std::string_view trim(std::string_view text) {
     while (!text.empty()) {
         const Char c = decode_first(text);

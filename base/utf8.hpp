@@ -27,6 +27,11 @@ void append(std::string& out, char32_t code_point);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string replace_invalid(std::string_view bytes);
 
+// The text with "A" to "Z" lowered and every other byte kept, whatever
+// the process's locale: names the program compares (extensions, schemes)
+// must not change with the user's language ("AIF" is not "aıf").
+std::string ascii_lowered(std::string_view text);
+
 // The text without Unicode white space at either end.
 std::string_view trim(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <system_error>
 #include <thread>
@@ -20,6 +21,9 @@ using sound_app::editor::JobCancelled;
 using sound_app::editor::JobDone;
 using sound_app::editor::JobFailed;
 using sound_app::editor::JobHandle;
+
+// What the user is told when the worker went away without answering.
+constexpr std::string_view NO_RESULT = "the job ended without a result";
 
 // The job record seen as the model package's progress hooks.
 class JobProgress final : public ml::Progress {
@@ -65,8 +69,7 @@ void watch_progress(EditorContext& cx, std::uint64_t job_id) {
                     }
                     for (const auto& job : editor.job_runner.jobs->snapshot()) {
                         if (job.id == job_id) {
-                            editor.transcription.percent =
-                                static_cast<std::int32_t>(job.progress * 100.0F);
+                            editor.transcription.percent = listening_percent(job.progress);
                         }
                     }
                     inner.notify();
@@ -88,18 +91,18 @@ void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
                 started_with = std::move(started_with)](fw::AsyncApp app) -> fw::Task<> {
             auto outcome = co_await result.recv();
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-                if (!outcome) {
-                    editor.transcription.model_id.reset();
-                    inner.notify();
-                    return;
-                }
-                finish(editor, inner, std::move(*outcome), document_id, generation, started_with);
+                finish(editor, inner, std::move(outcome).value_or(Failed{std::string(NO_RESULT)}),
+                       document_id, generation, started_with);
             });
         })
         .detach();
 }
 
 }  // namespace
+
+std::int32_t listening_percent(float progress) {
+    return static_cast<std::int32_t>(std::lround(std::clamp(progress, 0.0F, 1.0F) * 100.0F));
+}
 
 void on_transcribe(Editor& editor, EditorContext& cx) {
     const auto* document = editor.active_document();
@@ -161,9 +164,15 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
                      models = std::move(models), texts]() mutable {
             ::pthread_setname_np(::pthread_self(), "job: Write down");
             JobProgress progress(handle);
-            Outcome outcome = run_job(job, progress, models, texts);
-            finish_status(handle, outcome);
-            std::move(sender).send(std::move(outcome));
+            try {
+                Outcome outcome = run_job(job, progress, models, texts);
+                finish_status(handle, outcome);
+                std::move(sender).send(std::move(outcome));
+            } catch (const std::exception& error) {
+                // The thread goes without an answer; the waiter tells.
+                base::log::error("doc::jobs", "the speech job stopped: {}", error.what());
+                handle.finish(JobFailed{std::string(NO_RESULT)});
+            }
         }).detach();
     } catch (const std::system_error& error) {
         base::log::error("doc::jobs", "could not start a job thread: {}", error.what());
@@ -194,6 +203,7 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
             std::uint64_t generation, const sound_app::editor::Selection& started_with) {
     const std::string model_id = editor.transcription.model_id.value_or("");
     editor.transcription.model_id.reset();
+    editor.job_runner.jobs->prune_finished();
     const OutcomeTexts texts;
     auto* document = editor.find_document(document_id);
     auto& toasts = *editor.services.toasts;

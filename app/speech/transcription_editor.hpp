@@ -11,6 +11,10 @@ namespace transcribe {
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 
+// The whole percent "Listening {n}%" shows for a job's progress (0 to 1),
+// rounded to the nearest: 0.996 is 100, not 99.
+std::int32_t listening_percent(float progress);
+
 // The Transcribe command: starts at once with an installed model, else asks
 // for the model's download and starts when it succeeds.
 void on_transcribe(Editor& editor, EditorContext& cx);
@@ -22,7 +26,8 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models = installed
 // The outcome applied when the document is open with the generation the job
 // started from, leaving the selection the job started with; failures and a
 // changed document are told in sticky toasts, a closed document is not told
-// at all. The editor is idle again either way.
+// at all. The editor is idle again either way, and the finished jobs leave
+// the job list.
 void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
             std::uint64_t generation, const sound_app::editor::Selection& started_with);
 

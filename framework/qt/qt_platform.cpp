@@ -10,10 +10,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
+#include <QListView>
 #include <QScreen>
+#include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/open_urls.hpp"
@@ -24,6 +28,39 @@
 
 namespace fw::qt {
 namespace {
+
+// No system dialog picks files and folders together, and Qt's own one,
+// in its folder mode that lists files too, refuses an answer that starts
+// with a file. This one takes what is chosen, files and folders alike,
+// once each exists; a double click still opens a folder.
+class FilesAndFoldersDialog final : public QFileDialog {
+public:
+    explicit FilesAndFoldersDialog(bool multiple) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly, false);
+        if (multiple) {
+            for (QAbstractItemView* view :
+                 {static_cast<QAbstractItemView*>(findChild<QListView*>("listView")),
+                  static_cast<QAbstractItemView*>(findChild<QTreeView*>("treeView"))}) {
+                if (view != nullptr) {
+                    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                }
+            }
+        }
+    }
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && std::ranges::all_of(chosen, [](const QString& path) {
+                return QFileInfo::exists(path);
+            })) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();  // its own word on a name that is not there
+    }
+};
 
 const QEvent::Type WAKE_EVENT = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -208,20 +245,19 @@ QtWindow* QtPlatform::window(WindowId id) const {
 }
 
 void QtPlatform::prompt_for_paths(PathPrompt prompt, OneshotSender<PathsAnswer> answer) {
-    auto* dialog = new QFileDialog();
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* dialog = nullptr;
     if (prompt.files && prompt.directories) {
-        // No system dialog picks files and folders together; Qt's own one
-        // shows both and takes either.
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, false);
-    } else if (prompt.directories) {
-        dialog->setFileMode(QFileDialog::Directory);
+        dialog = new FilesAndFoldersDialog(prompt.multiple);
     } else {
-        dialog->setFileMode(prompt.multiple ? QFileDialog::ExistingFiles
-                                            : QFileDialog::ExistingFile);
+        dialog = new QFileDialog();
+        if (prompt.directories) {
+            dialog->setFileMode(QFileDialog::Directory);
+        } else {
+            dialog->setFileMode(prompt.multiple ? QFileDialog::ExistingFiles
+                                                : QFileDialog::ExistingFile);
+        }
     }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (prompt.label) {
         dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(*prompt.label));
     }

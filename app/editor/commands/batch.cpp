@@ -13,9 +13,11 @@
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/jobs.hpp"
 #include "app/editor/core/range_replacement.hpp"
+#include "app/editor/core/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/dsp/float_mode.hpp"
 
@@ -83,13 +85,22 @@ std::vector<ChainStep> batch_chain(const BatchJob& job) {
     return chain;
 }
 
+// A damaged file says what is wrong with it ("the file is empty"), where
+// the editor's own open gives the one sentence.
+std::string batch_open_failure(const audio::AudioError& error) {
+    if (error.kind() == audio::AudioError::Kind::Damaged) {
+        return std::string(texts::COULD_NOT_OPEN) + " (" + error.message() + ")";
+    }
+    return load_error_text(project::OpenError::from_audio_error(error));
+}
+
 std::expected<std::filesystem::path, std::string> process_one(const BatchJob& job,
                                                               std::span<const ChainStep> chain,
                                                               std::string_view stem,
                                                               std::size_t position) {
-    auto opened = jobs::decode_for_open(job.inputs[position - 1]);
+    auto opened = codec::open_audio_file(job.inputs[position - 1], texts::CHAPTER);
     if (!opened) {
-        return std::unexpected(load_error_text(opened.error()));
+        return std::unexpected(batch_open_failure(opened.error()));
     }
     document::File file{document::AudioData::of(
                             std::make_shared<const audio::AudioBuffer>(std::move(opened->audio))),

@@ -1,7 +1,6 @@
 #include "app/editor/commands/export.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -307,13 +306,9 @@ std::string cleaned_track_name(std::string_view name) {
 
 fs::path with_export_extension(const fs::path& chosen, std::string_view extension) {
     const std::string name = chosen.filename().string();
-    std::optional<std::string> own = extension_of(name);
-    if (own) {
-        std::ranges::transform(*own, own->begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (*own == extension) {
-            return chosen;
-        }
+    const std::optional<std::string> own = extension_of(name);
+    if (own && base::utf8::ascii_lowered(*own) == extension) {
+        return chosen;
     }
     fs::path fixed = chosen;
     fixed.replace_filename(own ? name.substr(0, name.rfind('.')) : name);

@@ -70,7 +70,10 @@ std::vector<std::filesystem::path> argument_paths(
     paths.reserve(arguments.size());
     for (const auto& argument : arguments) {
         auto decoded = path_from_file_url(argument.native());
-        paths.push_back(decoded ? std::move(*decoded) : argument);
+        std::filesystem::path path = decoded ? std::move(*decoded) : argument;
+        std::error_code failed;
+        std::filesystem::path whole = std::filesystem::absolute(path, failed);
+        paths.push_back(failed ? std::move(path) : std::move(whole));
     }
     return paths;
 }

@@ -19,8 +19,10 @@ namespace sound_app::editor::commands {
 std::optional<std::filesystem::path> path_from_file_url(std::string_view url);
 // Every file address of `urls` as a path, in order; the others are skipped.
 std::vector<std::filesystem::path> paths_from_file_urls(std::span<const std::string> urls);
-// Start-up arguments as paths: a "file://" address is decoded, any other
-// argument stays the path it names.
+// Start-up arguments as whole paths: a "file://" address is decoded, any
+// other argument is the path it names, taken from the working folder when
+// relative (the "already open" check and the journal then know it by the
+// same path however it is named later).
 std::vector<std::filesystem::path> argument_paths(std::span<const std::filesystem::path> arguments);
 
 // Opens every path in order, for no start task (a later start's hand-over,

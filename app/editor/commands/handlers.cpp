@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/editor/commands/editing.hpp"
+#include "app/editor/commands/texts.hpp"
 #include "app/editor/commands/view_commands.hpp"
 #include "base/log.hpp"
 
@@ -84,7 +85,8 @@ void on_open_effect(const Invocation& run) {
     run.context.sheets.effect(run.editor, run.cx, run.payload);
 }
 void on_add_track(const Invocation& run) {
-    run.editor.add_track(run.cx);
+    const CommandTexts& texts = CommandTexts::current();
+    run.editor.add_track(run.cx, texts.add_track, texts.new_track_name);
 }
 void on_new_file(const Invocation& run) {
     run.context.sheets.new_file(run.editor, run.cx);

@@ -161,14 +161,7 @@ void jump_to_marker(Editor& editor, EditorContext& cx, const MarkerRow& row) {
     }
     editor.set_playhead(cx, row.start);
     document = editor.active_document();
-    DocumentView& view = document->view;
-    const double visible = static_cast<double>(view.view_width) * view.frames_per_pixel;
-    const auto start = static_cast<double>(row.start);
-    if (start < view.scroll || start > view.scroll + visible - 0.05 * visible) {
-        const auto length = static_cast<double>(document->history.length_frames());
-        view.scroll =
-            std::min(std::max(0.0, length - 0.5 * visible), std::max(0.0, start - 0.1 * visible));
-    }
+    reveal_frame(*document, row.start);
     cx.notify();
 }
 

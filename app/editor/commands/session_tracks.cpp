@@ -140,7 +140,8 @@ void duplicate_track(Editor& editor, EditorContext& cx, std::uint64_t track_id) 
 }
 
 void set_track_volume(Editor& editor, EditorContext& cx, std::uint64_t track_id, double volume_db) {
-    editor.set_track_volume(cx, track_id, static_cast<float>(volume_db));
+    editor.set_track_volume(cx, track_id, static_cast<float>(volume_db),
+                            CommandTexts::current().track_volume);
 }
 
 void set_track_pan(Editor& editor, EditorContext& cx, std::uint64_t track_id, double pan_percent) {

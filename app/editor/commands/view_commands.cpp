@@ -75,16 +75,6 @@ settings::Mode stored_mode(fw::App& app) {
 
 }  // namespace
 
-void reveal_frame(OpenDocument& document, std::uint64_t frame) {
-    DocumentView& view = document.view;
-    const double span = static_cast<double>(view.view_width) * view.frames_per_pixel;
-    const double x = static_cast<double>(frame);
-    if (x < view.scroll || x > view.scroll + 0.95 * span) {
-        view.scroll = std::min(std::max(0.0, frames_of(document) - span / 2.0),
-                               std::max(0.0, x - 0.1 * span));
-    }
-}
-
 void on_zoom_in(const Invocation& run) {
     run.editor.zoom_by(run.cx, 2.0);
 }

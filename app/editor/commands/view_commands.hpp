@@ -31,10 +31,6 @@ void on_toggle_snap(const Invocation& run);
 void on_toggle_ripple(const Invocation& run);
 void on_show_start(const Invocation& run);
 
-// Scrolls so that `frame` is in view, a tenth of the view from its left
-// edge, unless that would show the document's end before the middle.
-void reveal_frame(OpenDocument& document, std::uint64_t frame);
-
 // The channel mask after clicking channel `channel` of a file with
 // `channels` channels: the only channel on hands over to the others, any
 // other click flips it; all channels are stored as 0.

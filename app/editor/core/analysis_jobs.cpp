@@ -278,6 +278,9 @@ void Editor::analyze(EditorContext& cx, AnalyzeRange range) {
                 result = std::move(result)](fw::AsyncApp app) mutable -> fw::Task<> {
             auto analysis = co_await std::move(result);
             (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
+                // The guide hears of the measurement however it ended.
+                notify_guide(inner.app(), "analyze");
+                inner.notify();
                 OpenDocument* found = editor.find_document(id);
                 if (found == nullptr) {
                     return;
@@ -288,14 +291,20 @@ void Editor::analyze(EditorContext& cx, AnalyzeRange range) {
                     found->jobs.analysis =
                         std::make_shared<const FileAnalysis>(std::move(*analysis));
                     found->jobs.analysis_failed.reset();
-                    notify_guide(inner.app(), "analyze");
                 } else {
                     found->jobs.analysis_failed = attempt;
                 }
-                inner.notify();
             });
         })
         .detach();
+}
+
+void Editor::on_analyze(EditorContext& cx) {
+    const OpenDocument* document = active_document();
+    const bool session = document != nullptr && document->history.is_session();
+    panels.right_tab = session ? RightTab::Fixes : RightTab::Analysis;
+    cx.notify();
+    analyze(cx, AnalyzeRange::Selection);
 }
 
 void Editor::refresh_session_overview(EditorContext& cx) {
@@ -361,14 +370,7 @@ void Editor::select_next_span(EditorContext& cx, std::span<const FoundSpan> span
                          .end = span.end,
                          .band = Band{.low = span.low, .high = span.high}});
     if (OpenDocument* shown = active_document()) {
-        DocumentView& view = shown->view;
-        const double width = static_cast<double>(view.view_width) * view.frames_per_pixel;
-        const auto s = static_cast<double>(span.start);
-        if (s < view.scroll || s > view.scroll + 0.95 * width) {
-            const auto length = static_cast<double>(shown->history.length_frames());
-            view.scroll =
-                std::min(std::max(length - 0.5 * width, 0.0), std::max(s - 0.1 * width, 0.0));
-        }
+        reveal_frame(*shown, span.start);
     }
     show_toast(*services.toasts,
                texts::fill(texts::NOISE_N_OF_TOTAL, {{"n", std::to_string(index + 1)},

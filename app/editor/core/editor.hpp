@@ -275,6 +275,11 @@ public:
     // as a clip, on `track` or on a new track.
     void add_files_to_session(EditorContext& cx, const std::filesystem::path& path,
                               std::optional<std::size_t> track, AtStart at_start);
+    enum class Missing : std::uint8_t { No, Yes };
+    // A file row of the left panel: a missing file is looked for; a present
+    // one goes into the active session at the playhead, on the selected
+    // track when the selection names one that still exists.
+    void on_file_row_click(EditorContext& cx, const std::filesystem::path& path, Missing missing);
 
     // ---- Start-up and recovery (recovery.cpp)
     // The files of the command line, the demo when asked for, then the
@@ -320,6 +325,10 @@ public:
     void fix_result_toast(EditorContext& cx, FixReportSlot& slot,
                           const std::expected<void, std::string>& result);
     void analyze(EditorContext& cx, AnalyzeRange range);
+    // "Measure": the right-hand panel turns to the page that shows the
+    // result (Analysis for a file, the first page for a session), then the
+    // selection, or the whole file, is measured.
+    void on_analyze(EditorContext& cx);
     // Starts the session overview when it is due.
     void refresh_session_overview(EditorContext& cx);
     // Selects the next found span after the selection, wrapping round.
@@ -343,8 +352,12 @@ public:
     // one step per gesture; the others are plain steps.
     // The volume reaches a playing graph as a command, before the refresh
     // would ask for a new graph.
-    void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db);
-    void add_track(EditorContext& cx);
+    // `label` names the step, in the user's language.
+    void set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db,
+                          std::string_view label);
+    // A track named by `name` ("Track {n}", {n} its number) as the step
+    // `label`, both in the user's language.
+    void add_track(EditorContext& cx, std::string_view label, std::string_view name);
     void place_take(EditorContext& cx, std::string_view label, const Take& take);
     void move_clip(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
                    std::size_t target_track, std::uint64_t new_start);

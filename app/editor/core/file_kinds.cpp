@@ -1,5 +1,6 @@
 #include "app/editor/core/file_kinds.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -40,6 +41,14 @@ constexpr std::array KNOWN = {
     KnownExtension{"mka", FileKind::Audio, "audio/x-matroska"},
 };
 
+constexpr auto NAMES = [] {
+    std::array<std::string_view, KNOWN.size()> names{};
+    for (std::size_t i = 0; i < KNOWN.size(); ++i) {
+        names[i] = KNOWN[i].extension;
+    }
+    return names;
+}();
+
 const KnownExtension* known(const std::filesystem::path& path) {
     const auto extension = lower_extension(path);
     if (!extension) {
@@ -62,20 +71,17 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path) {
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size() || name == "..") {
         return std::nullopt;
     }
-    // Full case mapping: the Kelvin sign lowers to "k" as a file chooser does.
+    // Full case mapping: the Kelvin sign lowers to "k" as a file chooser
+    // does. The root locale's: a Turkish one would lower "AIF" to "aıf".
     std::string lowered;
     icu::UnicodeString::fromUTF8(base::utf8::replace_invalid(name.substr(dot + 1)))
-        .toLower()
+        .toLower(icu::Locale::getRoot())
         .toUTF8String(lowered);
     return lowered;
 }
 
-std::vector<std::string> open_extensions() {
-    std::vector<std::string> extensions;
-    for (const KnownExtension& known : KNOWN) {
-        extensions.emplace_back(known.extension);
-    }
-    return extensions;
+std::span<const std::string_view> open_extensions() {
+    return NAMES;
 }
 
 bool is_audio_path(const std::filesystem::path& path) {

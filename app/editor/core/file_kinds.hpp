@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ FileKind file_kind(const std::filesystem::path& path);
 bool is_audio_path(const std::filesystem::path& path);
 // What the program opens, without dots: the project extension first, then
 // the audio extensions.
-std::vector<std::string> open_extensions();
+std::span<const std::string_view> open_extensions();
 // The MIME type desktops file it under ("application/octet-stream" when
 // the kind is unknown).
 std::string_view mime_type(const std::filesystem::path& path);

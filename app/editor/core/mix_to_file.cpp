@@ -1,6 +1,7 @@
 // Mix to new file: the active session rendered into a new single file.
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/editor/core/edit_jobs.hpp"
@@ -20,6 +21,20 @@ std::vector<session::Marker> markers_in_time_order(const session::Session& sessi
     }
     std::ranges::stable_sort(markers, {}, &session::Marker::start);
     return markers;
+}
+
+// `base`, or "{base} 2", "{base} 3" … when an open document already goes
+// by that name: each mix of the same session is told apart.
+std::string name_not_open(const std::vector<OpenDocument>& documents, const std::string& base) {
+    const auto taken = [&](const std::string& name) {
+        return std::ranges::any_of(
+            documents, [&](const OpenDocument& open) { return open.display_name == name; });
+    };
+    std::string name = base;
+    for (std::uint64_t n = 2; taken(name); ++n) {
+        name = base + " " + std::to_string(n);
+    }
+    return name;
 }
 
 }  // namespace
@@ -58,6 +73,7 @@ void Editor::mix_to_file(EditorContext& cx) {
                     document::AudioData::of(
                         std::make_shared<const audio::AudioBuffer>(std::move(buffer->audio))),
                     session::into_shared(std::move(markers))});
+                name = name_not_open(editor.documents, name);
                 OpenDocument mix(std::move(state), std::nullopt, name,
                                  OpenDocument::standard_size_of());
                 mix.history.forget_saved();

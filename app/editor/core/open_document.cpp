@@ -150,4 +150,13 @@ void clamp_view_scroll(OpenDocument& document, double candidate) {
     view.scroll = std::min(std::max(length - span * 0.5, 0.0), std::max(candidate, 0.0));
 }
 
+void reveal_frame(OpenDocument& document, std::uint64_t frame) {
+    const DocumentView& view = document.view;
+    const double span = static_cast<double>(view.view_width) * view.frames_per_pixel;
+    const auto x = static_cast<double>(frame);
+    if (x < view.scroll || x > view.scroll + 0.95 * span) {
+        clamp_view_scroll(document, x - 0.1 * span);
+    }
+}
+
 }  // namespace sound_app::editor

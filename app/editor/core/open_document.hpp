@@ -202,5 +202,9 @@ private:
 // Sets the view's first frame to `candidate`, held so that the document's
 // end comes to the middle of the view and no further (and never below 0).
 void clamp_view_scroll(OpenDocument& document, double candidate);
+// Scrolls the view to `frame` when it lies before the view or in its last
+// twentieth: a tenth of the view then shows before it, and the view never
+// starts more than half its width before the document's end.
+void reveal_frame(OpenDocument& document, std::uint64_t frame);
 
 }  // namespace sound_app::editor

@@ -63,6 +63,8 @@ void Editor::refresh_after_edit(EditorContext& cx) {
     if (OpenDocument* document = active_document()) {
         document->journal.kept_safe = false;
         clamp_view_scroll(*document, document->view.scroll);
+        // A cut can end the document before the playhead.
+        player.playhead = std::min(player.playhead, document->history.length_frames());
     }
     load_session_media(cx);
     schedule_peaks(cx);
@@ -72,6 +74,10 @@ void Editor::refresh_after_edit(EditorContext& cx) {
 
 void Editor::document_switched(EditorContext& cx) {
     drag.reset();
+    // The live loudness measured what played; another document has not.
+    meters.momentary.reset();
+    meters.short_term.reset();
+    meters.integrated.reset();
     panels.focus_pending = true;
     const OpenDocument* document = active_document();
     player.playhead = document == nullptr ? 0 : document->selection.start;

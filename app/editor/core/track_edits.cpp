@@ -41,10 +41,12 @@ void change_clip(session::Session& session, std::uint64_t clip_id, Change&& chan
     session::settle_track(session::Track::make_mut(session.tracks_mut()[found->track_index]));
 }
 
-std::string new_track_name(std::size_t count) {
-    std::string name(texts::NEW_TRACK_NAME);
+std::string new_track_name(std::string_view pattern, std::size_t count) {
+    std::string name(pattern);
     constexpr std::string_view placeholder = "{n}";
-    name.replace(name.find(placeholder), placeholder.size(), std::to_string(count + 1));
+    if (const auto at = name.find(placeholder); at != std::string::npos) {
+        name.replace(at, placeholder.size(), std::to_string(count + 1));
+    }
     return name;
 }
 
@@ -84,7 +86,8 @@ void Editor::continuous_session_edit(EditorContext& cx, CoalesceKey key, std::st
 
 // ---- Track strip
 
-void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db) {
+void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float volume_db,
+                              std::string_view label) {
     OpenDocument* document = active_document();
     if (document == nullptr || !document->history.is_session()) {
         return;
@@ -97,25 +100,24 @@ void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float v
     // A slider moves in many small steps: the playing graph takes each one
     // at once, where a new graph per step would lag behind the hand.
     (void)commit_continuous(
-        cx, coalesce_key(track_id, CoalesceKind::TrackVolume), texts::VOLUME, std::move(state),
-        [&] {
+        cx, coalesce_key(track_id, CoalesceKind::TrackVolume), label, std::move(state), [&] {
             services.playback->set_live_track_volume(
                 *active_document(),
                 {.track_id = track_id, .volume_db = volume_db, .changed_from = changed_from});
         });
 }
 
-void Editor::add_track(EditorContext& cx) {
+void Editor::add_track(EditorContext& cx, std::string_view label, std::string_view name) {
     (void)session_step(
-        cx, texts::ADD_TRACK,
-        [](session::Session& session, const Selection& selection) -> std::optional<Selection> {
+        cx, label,
+        [name](session::Session& session, const Selection& selection) -> std::optional<Selection> {
             std::optional<std::size_t> after;
             if (selection.track) {
                 after = session::find_track(session.tracks, *selection.track);
             }
             const std::size_t count = session.tracks->size();
             const std::uint64_t id =
-                session.add_track(new_track_name(count), session::TrackKind::Other, after);
+                session.add_track(new_track_name(name, count), session::TrackKind::Other, after);
             Selection next = selection;
             next.track = id;
             next.end = std::max(next.end, next.start);

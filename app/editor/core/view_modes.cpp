@@ -22,6 +22,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The position of the selected track when the selection names a track of
+// the session that still exists.
+std::optional<std::size_t> selected_track(const OpenDocument& document) {
+    const session::Session* session = document.history.session();
+    const std::optional<std::uint64_t>& selected = document.selection.track;
+    if (session == nullptr || !selected) {
+        return std::nullopt;
+    }
+    const auto& tracks = *session->tracks;
+    const auto found =
+        std::ranges::find_if(tracks, [&](const auto& track) { return track->id == *selected; });
+    if (found == tracks.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - tracks.begin());
+}
+
 std::optional<fs::path> folder_of(const OpenDocument& document) {
     if (!document.path) {
         return std::nullopt;
@@ -191,13 +208,7 @@ void Editor::insert_audio(EditorContext& cx) {
         prompt_open(cx);
         return;
     }
-    // The selected track when the selection names one of this session (by
-    // its position).
-    std::optional<std::size_t> track;
-    if (const auto& selected = current->selection.track;
-        selected && *selected < current->history.session()->tracks->size()) {
-        track = static_cast<std::size_t>(*selected);
-    }
+    const std::optional<std::size_t> track = selected_track(*current);
     prompt_then(cx, {.files = true, .directories = false, .multiple = true},
                 [track](Editor& editor, EditorContext& inner,
                         const std::vector<std::filesystem::path>& chosen) {
@@ -205,6 +216,18 @@ void Editor::insert_audio(EditorContext& cx) {
                         editor.add_files_to_session(inner, path, track, AtStart::No);
                     }
                 });
+}
+
+void Editor::on_file_row_click(EditorContext& cx, const fs::path& path, Missing missing) {
+    if (missing == Missing::Yes) {
+        locate_missing_media(cx);
+        return;
+    }
+    const OpenDocument* current = active_document();
+    if (current == nullptr || !current->history.is_session()) {
+        return;
+    }
+    add_files_to_session(cx, path, selected_track(*current), AtStart::No);
 }
 
 void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "app/editor/core/file_kinds.hpp"
 #include "app/shell/start/sample_pictures.hpp"
 #include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
@@ -112,10 +113,6 @@ constexpr std::array<TaskGuideRow, TASK_COUNT> TASK_GUIDES = {{
     {BATCH_STEPS, TaskSetup::BatchSheet},
     {TONE_STEPS, TaskSetup::ToneFile},
 }};
-
-constexpr std::array<std::string_view, 18> OPEN_EXTENSIONS = {
-    "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
-    "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
 
 }  // namespace
 
@@ -229,7 +226,7 @@ void SoundContent::open_sample(const Sample& sample, fw::Window&, fw::App& app) 
 }
 
 std::span<const std::string_view> SoundContent::open_extensions() const {
-    return OPEN_EXTENSIONS;
+    return sound_app::editor::open_extensions();
 }
 
 std::vector<std::filesystem::path> SoundContent::recent_files(fw::App& app) const {

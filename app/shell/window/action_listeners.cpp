@@ -298,9 +298,7 @@ struct Tools final : commands::DocumentTools {
     void fix_recording(Editor& editor, EditorContext& cx) override {
         editor.fix_recording(cx, static_cast<std::size_t>(settings::app_part(cx.app()).loudness));
     }
-    void analyze(Editor& editor, EditorContext& cx) override {
-        editor.analyze(cx, sound_app::editor::AnalyzeRange::Selection);
-    }
+    void analyze(Editor& editor, EditorContext& cx) override { editor.on_analyze(cx); }
     void transcribe(Editor& editor, EditorContext& cx) override {
         ::transcribe::on_transcribe(editor, cx);
     }

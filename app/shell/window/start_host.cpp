@@ -92,8 +92,7 @@ void start_task(Editor& e, EditorContext& cx, std::uint8_t task) {
         case home::TaskSetup::EmptyRecording:
             commands::create_file(e, cx, 0, commands::FileChannels::Mono);
             if (auto* made = e.active_document()) {
-                made->display_name =
-                    std::string(i18n::ProductTexts::current().recording_name) + ".wav";
+                made->display_name = std::string(i18n::ProductTexts::current().recording_name);
             }
             follow_task_guide(app, task);
             return;

@@ -50,6 +50,8 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
     std::promise<void> go;
     std::shared_future<void> gone = go.get_future().share();
     std::optional<std::string> model_failure;
+    bool model_throws = false;
+    std::optional<sound_app::editor::JobStatus> final_status;
 
     Transcription() {
         shell::set_app(shell::APP_INFO);
@@ -71,6 +73,9 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
                 [this](std::string_view, bool, const transcribe::JobTexts&)
                     -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
                     gone.wait();
+                    if (model_throws) {
+                        throw std::runtime_error("out of memory");
+                    }
                     if (model_failure) {
                         return std::unexpected(*model_failure);
                     }
@@ -83,6 +88,14 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
     void finish_job() {
         go.set_value();
         const auto until = std::chrono::steady_clock::now() + 10s;
+        // The worker ends its job before it answers; the delivery, which
+        // runs on this thread, then lets the finished job go.
+        while (std::holds_alternative<sound_app::editor::JobRunning>(
+                   read().job_runner.jobs->snapshot().back().status) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(1ms);
+        }
+        final_status = read().job_runner.jobs->snapshot().back().status;
         while (read().transcription.model_id && std::chrono::steady_clock::now() < until) {
             app.run_until_parked();
             std::this_thread::sleep_for(1ms);
@@ -90,9 +103,8 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
         app.run_until_parked();
     }
 
-    sound_app::editor::JobStatus job_status() const {
-        return read().job_runner.jobs->snapshot().back().status;
-    }
+    // The job's status when the worker ended it.
+    sound_app::editor::JobStatus job_status() const { return final_status.value(); }
 
     std::vector<std::string> marker_names() const {
         std::vector<std::string> names;
@@ -115,6 +127,15 @@ struct BlankView {
     fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
 };
 
+TEST(TranscriptionInEditor, ListeningShowsTheNearestWholePercent) {
+    const std::pair<float, std::int32_t> cases[] = {
+        {0.0F, 0}, {0.004F, 0}, {0.005F, 1}, {0.5F, 50}, {0.996F, 100}, {1.0F, 100}, {1.5F, 100},
+    };
+    for (const auto& [progress, percent] : cases) {
+        EXPECT_EQ(transcribe::listening_percent(progress), percent) << progress;
+    }
+}
+
 TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
     Transcription t;
     t.start();
@@ -125,6 +146,7 @@ TEST(TranscriptionInEditor, LinesBecomeMarkersInOneUndoStep) {
     EXPECT_EQ(t.marker_names(), (std::vector<std::string>{"Hello there.", "m"}));
     EXPECT_TRUE(t.toasted("Markers added for the speech."));
     EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobDone{}));
+    EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty()) << "the finished job stayed";
     // "Copy the text" puts the new lines on the clipboard.
     const auto& toasts =
         static_cast<const sound_app::editor::testing::FakeToasts&>(*t.read().services.toasts);
@@ -173,6 +195,16 @@ TEST(TranscriptionInEditor, FailuresAndCancelsEndTheJobWithTheirText) {
         EXPECT_TRUE(t.toasted("Writing down the speech stopped."));
         EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobCancelled{}));
     }
+}
+
+TEST(TranscriptionInEditor, AWorkerGoneWithoutAnAnswerIsToldAndFinishedJobsGo) {
+    Transcription t;
+    t.model_throws = true;
+    t.start();
+    t.finish_job();
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    EXPECT_TRUE(t.sticky_toasted("the job ended without a result"));
+    EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty()) << "the finished job stayed";
 }
 
 TEST(TranscriptionInEditor, TheSelectionIsTheOneTheJobStartedWith) {

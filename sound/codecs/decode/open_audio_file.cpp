@@ -3,12 +3,12 @@
 #include "base/expected.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/wav_metadata.hpp"
 
@@ -24,10 +24,7 @@ std::string extension_of(const std::filesystem::path& path) {
     if (dot == std::string::npos || dot == 0) {
         return {};
     }
-    std::string extension = name.substr(dot + 1);
-    std::ranges::transform(extension, extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return base::utf8::ascii_lowered(name.substr(dot + 1));
 }
 
 std::string fill_position(std::string_view pattern, std::size_t position) {

@@ -132,6 +132,27 @@ TEST(BatchRuns, NumbersCountFailedInputsAndTheSummaryNamesThem) {
                          report.outcomes[1].result.error()));
 }
 
+TEST(BatchRuns, ADamagedOrEmptyFileIsToldWhatIsWrongWithIt) {
+    BatchRun t;
+    std::ofstream(t.inputs / "empty.wav").flush();
+    {
+        std::ofstream damaged(t.inputs / "damaged.wav", std::ios::binary);
+        damaged << "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00garbage";
+    }
+    BatchJob job;
+    job.inputs = {t.inputs / "empty.wav", t.inputs / "damaged.wav"};
+    job.output_folder = t.outputs.path();
+    const BatchReport report = run_batch_files(job);
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    for (const auto& outcome : report.outcomes) {
+        ASSERT_FALSE(outcome.result) << outcome.stem;
+        EXPECT_NE(outcome.result.error(), "The file could not be opened.")
+            << outcome.stem << " is not told its reason";
+    }
+    EXPECT_NE(report.outcomes[0].result.error().find("the file is empty"), std::string::npos)
+        << report.outcomes[0].result.error();
+}
+
 TEST(BatchRuns, NoInputsGiveTheOrdinarySummary) {
     BatchRun t;
     BatchJob job;

@@ -427,14 +427,23 @@ void watch_devices(Editor& editor, EditorContext& cx) {
 
 namespace {
 
-// Where playback of the document's own graph ends by itself: the end of a
-// single file's selection, else the document's end.
-std::uint64_t play_end(const OpenDocument& document) {
-    const Selection& selection = document.selection;
-    if (!document.history.is_session() && selection.end > selection.start) {
-        return selection.end;
+// Where the tick stops playback of a single file's own graph: the end of
+// its selection, else the file's end. A session plays on past its end
+// until the user stops it.
+std::optional<std::uint64_t> play_end(const OpenDocument& document) {
+    if (document.history.is_session()) {
+        return std::nullopt;
     }
-    return document.history.length_frames();
+    const Selection& selection = document.selection;
+    return selection.end > selection.start ? selection.end : document.history.length_frames();
+}
+
+// A punch take ends by itself half a second after the punch-out, so the
+// last words before it are not cut.
+bool past_punch_out(const RecordingState& take, std::uint64_t playhead,
+                    std::uint32_t document_rate) {
+    const auto* target = std::get_if<TrackTake>(&take.target);
+    return target != nullptr && target->punch && playhead >= target->punch->end + document_rate / 2;
 }
 
 }  // namespace
@@ -478,18 +487,23 @@ void tick(Editor& editor, EditorContext& cx) {
         cx.notify();
     }
     Player& player = *playback->player;
-    const OpenDocument* document = editor.active_document();
-    if (!player.playing() || document == nullptr || !player.stamp || player.stamp->preview ||
-        player.stamp->document_id != document->id) {
+    OpenDocument* document = editor.active_document();
+    if (!player.playing() || document == nullptr || !playback->holds_graph_of(document)) {
         return;
     }
     editor.player.playhead = player.position();
     const bool looping = playback->preferences().loop_playback;
-    const std::uint64_t end = play_end(*document);
-    if (!looping && !playback->recording && end > 0 && editor.player.playhead >= end) {
+    const std::optional<std::uint64_t> end = play_end(*document);
+    if (!looping && !playback->recording && end && *end > 0 && editor.player.playhead >= *end) {
         (void)player.stop(now);
-        editor.player.playhead = end;
+        editor.player.playhead = *end;
     }
+    if (playback->recording && past_punch_out(*playback->recording, editor.player.playhead,
+                                              document->history.sample_rate())) {
+        finish_take(editor, cx);
+        return;
+    }
+    reveal_frame(*document, std::min(editor.player.playhead, document->history.length_frames()));
     cx.notify();
 }
 

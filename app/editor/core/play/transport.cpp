@@ -162,14 +162,7 @@ void move_playhead_by(Editor& editor, EditorContext& cx, double seconds) {
     if (document == nullptr) {
         return;
     }
-    DocumentView& view = document->view;
-    const double width = static_cast<double>(view.view_width) * view.frames_per_pixel;
-    const double length = static_cast<double>(document->history.length_frames());
-    const double shown = std::min(static_cast<double>(editor.player.playhead), length);
-    if (shown < view.scroll || shown > view.scroll + 0.95 * width) {
-        view.scroll =
-            std::min(std::max(length - 0.5 * width, 0.0), std::max(shown - 0.1 * width, 0.0));
-    }
+    reveal_frame(*document, std::min(editor.player.playhead, document->history.length_frames()));
 }
 
 void release_player(Editor& editor, EditorContext& cx) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <unicode/locid.h>
+
 #include <filesystem>
 
 #include "app/editor/core/file_kinds.hpp"
@@ -28,6 +30,34 @@ Paths collected(const fs::path& folder) {
     Paths list;
     collect_audio_files(folder, 0, list);
     return list;
+}
+
+// The process's ICU locale for the test's span, back as it was at the end.
+class IcuLocale {
+public:
+    explicit IcuLocale(const char* name) : before_(icu::Locale::getDefault()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(name), status);
+    }
+    ~IcuLocale() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(before_, status);
+    }
+    IcuLocale(const IcuLocale&) = delete;
+    IcuLocale& operator=(const IcuLocale&) = delete;
+
+private:
+    icu::Locale before_;
+};
+
+TEST(AudioFiles, ExtensionsAreTheSameUnderATurkishLocale) {
+    for (const char* language : {"tr_TR", "az_AZ"}) {
+        const IcuLocale turkish(language);
+        for (const char* name : {"take.AIF", "take.AIFF", "take.AIFC", "TAKE.WAV"}) {
+            EXPECT_TRUE(is_audio_path(name)) << name << " under " << language;
+        }
+        EXPECT_EQ(lower_extension("a.AIFF"), "aiff") << language;
+    }
 }
 
 TEST(AudioFiles, TheExtensionDecidesWhatIsAudio) {

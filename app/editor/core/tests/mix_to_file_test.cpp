@@ -56,6 +56,16 @@ TEST(MixToFile, TheMixOpensAsANewUnsavedFileWithTheSessionsMarkers) {
     EXPECT_EQ((*file->markers)[0]->name, "early");
     EXPECT_EQ((*file->markers)[1]->name, "late");
     EXPECT_FALSE(f.read().documents[0].jobs.busy_label.has_value());
+
+    // Each further mix of the session gets a name of its own.
+    for (const char* expected : {"Episode 2", "Episode 3"}) {
+        f.update([](Editor& editor, EditorContext& cx) {
+            editor.activate_document(cx, 0);
+            editor.mix_to_file(cx);
+        });
+        f.run_jobs();
+        EXPECT_EQ(f.active().display_name, expected);
+    }
 }
 
 // A loud session whose target the true-peak ceiling holds it short of: the

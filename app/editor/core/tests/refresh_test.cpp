@@ -119,6 +119,20 @@ TEST(Refresh, AShorterFileBringsTheScrollBackSoItsEndIsAtMostMidView) {
     EXPECT_FALSE(fx.active().journal.kept_safe);
 }
 
+TEST(Refresh, AnotherDocumentDoesNotShowTheLiveLoudnessOfWhatPlayedBefore) {
+    Fixture fx;
+    fx.open_file(48'000);
+    fx.update([](Editor& editor, EditorContext&) {
+        editor.meters.momentary = -13.1;
+        editor.meters.short_term = -13.4;
+        editor.meters.integrated = -13.6;
+    });
+    fx.open_session(0);
+    EXPECT_FALSE(fx.read().meters.momentary);
+    EXPECT_FALSE(fx.read().meters.short_term);
+    EXPECT_FALSE(fx.read().meters.integrated);
+}
+
 struct EdgeCase {
     float x = 0.0f;
     double scroll_after = 0.0;

@@ -113,15 +113,15 @@ TEST(SessionEdits, VolumeDragsOfOneTrackCoalesceAndTwoTracksNever) {
     const std::size_t opened = fx.steps();
     fx.update([](Editor& editor, EditorContext& cx) {
         for (int i = 0; i < 10; ++i) {
-            editor.set_track_volume(cx, 1, -static_cast<float>(i));
+            editor.set_track_volume(cx, 1, -static_cast<float>(i), texts::VOLUME);
         }
     });
     EXPECT_EQ(fx.steps(), opened + 1);
     EXPECT_EQ(fx.last_label(), texts::VOLUME);
     EXPECT_EQ((*fx.session().tracks)[0]->strip.volume_db, -9.0f);
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 2, -3.0f);
-        editor.set_track_volume(cx, 1, -4.0f);
+        editor.set_track_volume(cx, 2, -3.0f, texts::VOLUME);
+        editor.set_track_volume(cx, 1, -4.0f, texts::VOLUME);
     });
     EXPECT_EQ(fx.steps(), opened + 3);
 }
@@ -129,7 +129,9 @@ TEST(SessionEdits, VolumeDragsOfOneTrackCoalesceAndTwoTracksNever) {
 TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphBeforeTheRefresh) {
     SessionFixture fx(session_of({{}, {}}));
     const std::uint64_t generation = fx.document().generation;
-    fx.update([](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, 2, -6.0f); });
+    fx.update([](Editor& editor, EditorContext& cx) {
+        editor.set_track_volume(cx, 2, -6.0f, texts::VOLUME);
+    });
     const std::string live = "live volume 2 -6.000000 from " + std::to_string(generation) + " to " +
                              std::to_string(fx.document().generation);
     // Sent first, the volume leaves the playing graph current, so the
@@ -140,8 +142,8 @@ TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphBeforeTheRef
     // nothing.
     fx.log->clear();
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 2, -6.0f);
-        editor.set_track_volume(cx, 99, -6.0f);
+        editor.set_track_volume(cx, 2, -6.0f, texts::VOLUME);
+        editor.set_track_volume(cx, 99, -6.0f, texts::VOLUME);
     });
     EXPECT_TRUE(fx.log->empty()) << fx.log->front();
 }
@@ -267,7 +269,7 @@ TEST(SessionEdits, AddTrackGoesAfterTheSelectedTrackAndIsSelected) {
         selection.start = 300;
         selection.end = 100;
         editor.select(cx, selection);
-        editor.add_track(cx);
+        editor.add_track(cx, texts::ADD_TRACK, texts::NEW_TRACK_NAME);
     });
     const auto& tracks = *fx.session().tracks;
     ASSERT_EQ(tracks.size(), 4u);
@@ -289,8 +291,8 @@ TEST(SessionEdits, TrackEditsOfASingleFileAddNothingOrAreRefused) {
     });
     fx.log->clear();
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 1, -6.0f);
-        editor.add_track(cx);
+        editor.set_track_volume(cx, 1, -6.0f, texts::VOLUME);
+        editor.add_track(cx, texts::ADD_TRACK, texts::NEW_TRACK_NAME);
     });
     EXPECT_EQ(fx.read().active_document()->history.steps().size(), 1u);
     EXPECT_NE(std::ranges::find(*fx.log, "toast That did not work."), fx.log->end());

@@ -21,11 +21,6 @@ fw::Path path_through(const std::vector<fw::Point>& points, fw::Point by) {
     return path;
 }
 
-fw::Hsla faded(fw::Hsla colour, const fw::Canvas& canvas) {
-    colour.a = std::clamp(colour.a * canvas.element_opacity(), 0.0f, 1.0f);
-    return colour;
-}
-
 struct Painter {
     fw::Canvas& canvas;
     fw::Point origin;
@@ -49,12 +44,12 @@ struct Painter {
     }
     void operator()(const StrokeItem& s) const {
         if (!s.points.empty()) {
-            canvas.stroke_path(path_through(s.points, origin), s.width, faded(s.colour, canvas));
+            canvas.stroke_path(path_through(s.points, origin), s.width, s.colour);
         }
     }
     void operator()(const PolygonItem& p) const {
         if (!p.points.empty()) {
-            canvas.fill_path(path_through(p.points, origin).close(), faded(p.colour, canvas));
+            canvas.fill_path(path_through(p.points, origin).close(), p.colour);
         }
     }
 };

@@ -63,11 +63,8 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
                 .on_click([handle, path = media->path, missing](const fw::ClickEvent&, fw::Window&,
                                                                 fw::App& a) {
                     update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                        if (missing) {
-                            e.locate_missing_media(cx);
-                        } else {
-                            e.add_files_to_session(cx, path, std::nullopt, Editor::AtStart::No);
-                        }
+                        e.on_file_row_click(cx, path,
+                                            missing ? Editor::Missing::Yes : Editor::Missing::No);
                     });
                 });
         page = std::move(page).child(std::move(row));

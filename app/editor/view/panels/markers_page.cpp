@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -113,7 +114,12 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::vector<session::Marker> markers = markers_of(*document);
     const std::uint32_t rate = document->history.sample_rate();
-    for (std::size_t i = 0; i < markers.size(); ++i) {
+    // Listed by time; each row keeps the marker's place in the list, which
+    // its commands name.
+    std::vector<std::size_t> by_time(markers.size());
+    std::iota(by_time.begin(), by_time.end(), std::size_t{0});
+    std::ranges::stable_sort(by_time, {}, [&](std::size_t i) { return markers[i].start; });
+    for (const std::size_t i : by_time) {
         column = std::move(column).child(marker_row(markers[i], i, rate, handle, window, app));
     }
     column = std::move(column).child(

@@ -105,7 +105,8 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
                 .child(volume_slider(fw::ElementId("mixer-volume", index), track->strip.volume_db)
                            .on_change([handle, id](double db, fw::Window&, fw::App& a) {
                                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                                   e.set_track_volume(cx, id, static_cast<float>(db));
+                                   e.set_track_volume(cx, id, static_cast<float>(db),
+                                                      i18n::PanelTexts::current().volume);
                                });
                            })
                            .render(window, app))

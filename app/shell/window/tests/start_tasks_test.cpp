@@ -39,7 +39,7 @@ TEST(StartTasks, TheVoiceoverIsAnEmptyMonoRecordingWithItsGuide) {
     StartTasks t;
     t.start(1);
     const auto& made = t.document();
-    EXPECT_EQ(made.display_name, "Recording.wav");
+    EXPECT_EQ(made.display_name, "Recording");
     EXPECT_FALSE(made.path.has_value());
     EXPECT_EQ(made.history.length_frames(), 0u);
     EXPECT_EQ(made.history.audio_file()->audio->channel_count(), 1u);

@@ -149,12 +149,13 @@ TEST_F(TransportWindow, APunchInWithACountInLandsAsOneRecordStep) {
     ASSERT_TRUE(editor().recording.punch) << "the punch switch did not turn on";
     window->press(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(run_until([&] { return editor().recording.running; })) << "no take started";
-    ASSERT_TRUE(run_until([&] { return playhead() > 4 * RATE + RATE / 2; }, 30s));
-    window->press(Qt::Key_Space);
-    ASSERT_TRUE(run_until([&] {
-        return !editor().recording.running &&
-               editor().documents.front().history.steps().size() > steps_before;
-    }));
+    // The take ends by itself half a second after the punch-out.
+    ASSERT_TRUE(run_until(
+        [&] {
+            return !editor().recording.running &&
+                   editor().documents.front().history.steps().size() > steps_before;
+        },
+        30s));
     fw::testing::run_for(300ms);
     const auto& history = editor().documents.front().history;
     ASSERT_EQ(history.steps().size(), steps_before + 1) << "the take is one step";

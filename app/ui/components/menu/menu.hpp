@@ -26,6 +26,25 @@ public:
                           fw::Fn<void(fw::Window&, fw::App&)> action);
     static MenuItem separator() { return MenuItem(); }
 
+    MenuItem(const MenuItem&) = default;
+    MenuItem(MenuItem&&) noexcept = default;
+    MenuItem& operator=(const MenuItem&) = default;
+    // `entry = std::move(entry).icon(…)` moves an entry onto itself: it
+    // stays whole.
+    MenuItem& operator=(MenuItem&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            label_ = std::move(other.label_);
+            action_ = std::move(other.action_);
+            shortcut_ = std::move(other.shortcut_);
+            icon_ = std::move(other.icon_);
+            danger_ = other.danger_;
+            disabled_ = other.disabled_;
+        }
+        return *this;
+    }
+    ~MenuItem() = default;
+
     // A key-binding text such as "ctrl-shift-s", shown as a key cap.
     MenuItem&& shortcut(std::string keys) && {
         shortcut_ = std::move(keys);

@@ -40,6 +40,19 @@ TEST(NextEnabled, PassesOverSeparatorsAndDisabledRowsAndWraps) {
               std::nullopt);
 }
 
+TEST(MenuItemBuilders, AnEntryMovedOntoItselfStaysWhole) {
+    MenuItem item = MenuItem::entry("lane", "Volume", [](fw::Window&, fw::App&) {});
+    item = std::move(item).shortcut("ctrl-l");
+    item = std::move(item).icon("icons/check.svg");
+    item = std::move(item).danger();
+    EXPECT_EQ(item.id(), "lane");
+    EXPECT_EQ(item.label(), "Volume");
+    EXPECT_NE(item.action(), nullptr);
+    EXPECT_EQ(item.shortcut_keys(), "ctrl-l");
+    EXPECT_EQ(item.icon_path(), "icons/check.svg");
+    EXPECT_TRUE(item.is_danger());
+}
+
 class MenuTest : public ::testing::Test {
 protected:
     std::vector<MenuItem> track_menu() {

@@ -162,9 +162,10 @@ TEST_F(OverflowRowTest, TheMoreMenuListsWhatWasTakenOutAndClosesBeforeTheActionR
     const fw::FocusHandle more = *window.focused();
     EXPECT_EQ(ui::testing::access_node(window, {"tools-more-button"}).a11y.name, "More");
     window.key("enter");
-    ASSERT_TRUE(window.try_find({"tool-0"}).has_value());
-    EXPECT_EQ(window.find_all({"tool-1"}).size(), 2U);  // the wrapper and the menu row
-    window.key("down");                                 // past the disabled tool 0
+    // The wrapper and the menu row, the disabled one's too.
+    ASSERT_EQ(window.find_all({"tool-0"}).size(), 2U);
+    EXPECT_EQ(window.find_all({"tool-1"}).size(), 2U);
+    window.key("down");  // past the disabled tool 0
     window.key("enter");
     EXPECT_EQ(ran, (std::vector<std::string>{"tool-1"}));
     EXPECT_EQ(focus_at_run, more);

@@ -71,7 +71,8 @@ TEST_F(LiveEngine, AVolumeSliderWhilePlayingChangesWhatIsHeardInTheGraphThatPlay
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         for (int step = 1; step <= 5; ++step) {
-            editor.set_track_volume(cx, id, HALF_DB * static_cast<float>(step) / 5.0f);
+            editor.set_track_volume(cx, id, HALF_DB * static_cast<float>(step) / 5.0f,
+                                    editor::texts::VOLUME);
         }
     });
     fixture.app.run_until_parked();
@@ -104,7 +105,10 @@ const MissedCase MISSED_CASES[] = {
      },
      true},
     {"a_track_added_first",
-     [](Editor& editor, EditorContext& cx, EnginePlayback&) { editor.add_track(cx); }, true},
+     [](Editor& editor, EditorContext& cx, EnginePlayback&) {
+         editor.add_track(cx, editor::texts::ADD_TRACK, editor::texts::NEW_TRACK_NAME);
+     },
+     true},
     {"a_graph_of_another_document",
      [](Editor&, EditorContext&, EnginePlayback& playback) {
          ++playback.player->stamp->document_id;
@@ -122,7 +126,7 @@ TEST_P(MissedLiveVolume, SendsNothingToTheGraphThatPlays) {
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         c.before_the_change(editor, cx, *fixture.playback);
-        editor.set_track_volume(cx, id, HALF_DB);
+        editor.set_track_volume(cx, id, HALF_DB, editor::texts::VOLUME);
     });
     fixture.app.run_until_parked();
     fixture.app.advance_clock(200ms);
@@ -149,7 +153,7 @@ TEST_F(LiveEngine, AVolumeChangedWhileTheFirstGraphIsPreparedIsPlayedByTheOneAft
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         play_pause(editor, cx);
-        editor.set_track_volume(cx, id, HALF_DB);
+        editor.set_track_volume(cx, id, HALF_DB, editor::texts::VOLUME);
     });
     fixture.app.run_until_parked();
     fixture.app.advance_clock(200ms);
@@ -164,8 +168,9 @@ TEST_F(LiveEngine, AVolumeChangeWhileStoppedIsHeardAtTheNextPlay) {
     const float before = master_level();
     press(play_pause);
     const std::uint64_t id = track_id();
-    fixture.update(
-        [&](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, id, HALF_DB); });
+    fixture.update([&](Editor& editor, EditorContext& cx) {
+        editor.set_track_volume(cx, id, HALF_DB, editor::texts::VOLUME);
+    });
     ASSERT_TRUE(player().stamp) << "the paused graph took the volume";
     EXPECT_EQ(player().stamp->changes, document().generation);
     press(play_pause);

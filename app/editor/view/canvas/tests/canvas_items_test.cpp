@@ -72,5 +72,26 @@ TEST(CanvasItems, EachItemIsPaintedOffsetByTheOriginInsideTheCanvas) {
     }
 }
 
+TEST(CanvasItems, PathsTakeATranslucentAncestorsOpacityOnce) {
+    ui::testing::ViewHarness harness;
+    const fw::Hsla red = fw::rgb(0xff0000);
+    auto items = std::make_shared<std::vector<CanvasItem>>(std::vector<CanvasItem>{
+        StrokeItem{{{0, 0}, {10, 10}}, red, 2},
+        PolygonItem{{{0, 0}, {10, 0}, {0, 10}}, red},
+    });
+    ui::testing::ViewWindow window = harness.open({300, 200}, [items](fw::Window&, fw::App&) {
+        return fw::div().size_full().child(fw::div().id("holder").opacity(0.5f).w(100).h(60).child(
+            fw::canvas({}, [items](fw::Bounds b, fw::Window& w, fw::App&) {
+                paint_items(*items, b, w);
+            }).size_full()));
+    });
+    window.draw();
+    const std::vector<fw::PathPrimitive> paths = window.scene().paths_in({"holder"});
+    ASSERT_EQ(paths.size(), 2u);
+    for (const fw::PathPrimitive& path : paths) {
+        EXPECT_FLOAT_EQ(path.color.a, 0.5f) << "not half the colour's alpha";
+    }
+}
+
 }  // namespace
 }  // namespace sound_app::editor::view

@@ -341,6 +341,21 @@ TEST_F(PagesTest, MarkerRowsJumpRenameAndDeleteByTheirIndex) {
     EXPECT_EQ(calls, std::vector<std::string>{"delete marker 0"}) << "the row does not jump too";
 }
 
+TEST_F(PagesTest, MarkersAreListedByTimeAndKeepTheirIndex) {
+    // Added at 0:01, 0:09 and 0:07.5.
+    open(testing::file_with_markers(testing::steady_audio(1, 48000 * 20, 0.0f),
+                                    {48000, 432000, 360000}, 0));
+    set_tab(RightTab::Markers);
+    ViewWindow window = open_panel();
+    const auto top = [&](std::uint64_t index) {
+        return window.find(fw::ElementId("marker", index)).bounds().top();
+    };
+    EXPECT_LT(top(0), top(2));
+    EXPECT_LT(top(2), top(1)) << "0:07.5 comes before 0:09";
+    window.click(window.find(fw::ElementId("marker", 2)).point(0.3f, 0.5f));
+    EXPECT_EQ(calls.back(), "jump 2 360000-360000");
+}
+
 TEST_F(PagesTest, FileLoudnessOffTargetOffersFixItWithTheChosenTarget) {
     open_file(48000 * 3, 0.5f);
     ViewWindow window = open_panel();
