@@ -106,6 +106,9 @@ private:
     std::vector<QPointer<QMessageBox>> prompts_;
     std::optional<Cursor> cursor_;
     bool edge_cursor_ = false;
+    // Alt is down and nothing else was pressed since: its release alone
+    // opens the menu bar, as F10 does.
+    bool alt_alone_ = false;
     std::uint64_t frames_ = 0;
     QRegion last_damage_;
     bool repaint_all_ = false;

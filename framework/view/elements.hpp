@@ -362,6 +362,19 @@ public:
     Div&& trap_focus() && {
         return with([](Interactivity& it) { it.traps_focus = true; });
     }
+    // F6 and Ctrl+Tab (with Shift, backwards) move the focus to the first
+    // tab stop of the next such element in tree order, wrapping, so that a
+    // keyboard leaves a part whose own keys take Tab.
+    Div&& focus_region() && {
+        return with([](Interactivity& it) { it.focus_region = true; });
+    }
+    // Runs on F10, or Alt pressed and released alone, when no listener or
+    // binding took the key: the window's menu bar opens. The last such
+    // element in tree order (inside the focus trap) gets it.
+    template <class F>
+    Div&& on_menu_key(F f) && {
+        return with([&](Interactivity& it) { it.menu_key = std::move(f); });
+    }
     // Makes the element a window-control area; the buttons need an id.
     Div&& window_control(WindowControl control) &&;
 
