@@ -46,29 +46,31 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
     std::size_t index = 0;
     for (const session::Shared<session::MediaRef>& media : *session.media) {
         const bool missing = std::ranges::find(missing_ids, media->id) != missing_ids.end();
-        fw::Div row =
-            entry(panel_row("media", index++, window, app), "icons/audio-waveform.svg",
-                  missing ? palette.warning : palette.text_muted, file_name(media->path),
-                  missing ? std::string(t.file_missing)
-                          : length_and_rate(media->frames, media->sample_rate),
-                  palette)
-                .tooltip([](fw::Window&, fw::App& a) {
-                    const i18n::PanelTexts& texts = i18n::PanelTexts::current();
-                    return ui::components::tooltip::Tip::build(
-                        {.label = std::string(texts.insert_at_playhead),
-                         .description = std::string(texts.insert_at_playhead_text)},
-                        a);
-                })
-                .on_click([handle, path = media->path, missing](const fw::ClickEvent&, fw::Window&,
-                                                                fw::App& a) {
-                    update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                        if (missing) {
-                            e.locate_missing_media(cx);
-                        } else {
-                            e.add_files_to_session(cx, path, std::nullopt, Editor::AtStart::No);
-                        }
-                    });
-                });
+        fw::Div row = entry(pressable_row(
+                                "media", index++, file_name(media->path),
+                                [handle, path = media->path, missing](fw::Window&, fw::App& a) {
+                                    update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                                        if (missing) {
+                                            e.locate_missing_media(cx);
+                                        } else {
+                                            e.add_files_to_session(cx, path, std::nullopt,
+                                                                   Editor::AtStart::No);
+                                        }
+                                    });
+                                },
+                                window, app),
+                            "icons/audio-waveform.svg",
+                            missing ? palette.warning : palette.text_muted, file_name(media->path),
+                            missing ? std::string(t.file_missing)
+                                    : length_and_rate(media->frames, media->sample_rate),
+                            palette)
+                          .tooltip([](fw::Window&, fw::App& a) {
+                              const i18n::PanelTexts& texts = i18n::PanelTexts::current();
+                              return ui::components::tooltip::Tip::build(
+                                  {.label = std::string(texts.insert_at_playhead),
+                                   .description = std::string(texts.insert_at_playhead_text)},
+                                  a);
+                          });
         page = std::move(page).child(std::move(row));
     }
     return page;
@@ -87,23 +89,25 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     page = std::move(page).child(section_heading(std::string(t.open_now), window, app));
     for (std::size_t i = 0; i < editor.documents.size(); ++i) {
         const OpenDocument& document = editor.documents[i];
-        fw::Div row = panel_row("open-doc", i, window, app);
+        fw::Div row = pressable_row(
+                          "open-doc", i, document.display_name,
+                          [handle, i](fw::Window&, fw::App& a) {
+                              update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
+                                  if (e.active != i) {
+                                      e.activate_document(cx, i);
+                                  }
+                              });
+                          },
+                          window, app)
+                          .a11y_selected(editor.active == i);
         if (editor.active == i) {
             row = std::move(row).bg(palette.primary_tint);
         }
-        row = entry(std::move(row),
-                    document.history.is_session() ? "icons/audio-lines.svg"
-                                                  : "icons/audio-waveform.svg",
-                    palette.text_muted, document.display_name,
-                    length_and_rate(document_frames(document), document.history.sample_rate()),
-                    palette)
-                  .on_click([handle, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                      update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
-                          if (e.active != i) {
-                              e.activate_document(cx, i);
-                          }
-                      });
-                  });
+        row = entry(
+            std::move(row),
+            document.history.is_session() ? "icons/audio-lines.svg" : "icons/audio-waveform.svg",
+            palette.text_muted, document.display_name,
+            length_and_rate(document_frames(document), document.history.sample_rate()), palette);
         page = std::move(page).child(std::move(row));
     }
     const std::vector<std::filesystem::path> recent = recent_not_open(editor);
@@ -111,14 +115,16 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
         page = std::move(page).child(section_heading(std::string(t.recently_used), window, app));
         for (std::size_t i = 0; i < recent.size(); ++i) {
             page = std::move(page).child(
-                entry(panel_row("recent", i, window, app), "icons/folder-open.svg",
-                      palette.text_muted, file_name(recent[i]), std::nullopt, palette)
-                    .on_click(
-                        [handle, path = recent[i]](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                            update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                                e.open_path(cx, path, OpenDocument::NO_TASK);
-                            });
-                        }));
+                entry(pressable_row(
+                          "recent", i, file_name(recent[i]),
+                          [handle, path = recent[i]](fw::Window&, fw::App& a) {
+                              update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                                  e.open_path(cx, path, OpenDocument::NO_TASK);
+                              });
+                          },
+                          window, app),
+                      "icons/folder-open.svg", palette.text_muted, file_name(recent[i]),
+                      std::nullopt, palette));
         }
     }
     const bool in_session = session != nullptr;

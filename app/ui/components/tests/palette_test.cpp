@@ -161,6 +161,21 @@ TEST(Overrides, AppendBrandPairsAndTheCaret) {
     EXPECT_EQ(ui::theme::extend_overrides(greys, no_primary).size(), 2u);
 }
 
+TEST(Overrides, ThePacksFocusRingIsThePalettesAndShowsAtThreeToOneOnItsSurfaces) {
+    const auto themes = ui::theme::program_themes();
+    ASSERT_TRUE(themes.has_value()) << themes.error();
+    for (const auto& [theme, palette] :
+         {std::pair{&themes->first, &light()}, std::pair{&themes->second, &dark()}}) {
+        const Hsla ring = theme->color("ring");
+        EXPECT_EQ(hex_of(ring), hex_of(palette->focus_ring)) << theme->name();
+        for (const char* surface :
+             {"background", "popover.background", "sidebar.background", "title_bar.background"}) {
+            const Hsla under = theme->color(surface);
+            EXPECT_GE(contrast_ratio(ring, under), 3.0f) << theme->name() << " on " << surface;
+        }
+    }
+}
+
 TEST(Overrides, ThePackAcceptsEveryKeyOfBothModes) {
     const auto themes = ui::theme::program_themes();
     ASSERT_TRUE(themes.has_value()) << themes.error();
