@@ -174,6 +174,7 @@ AnyElement menu_row(App& app, const MenuRef& menu, std::size_t index, bool icons
             .role(Role::MenuItem)
             .a11y_name(item.label)
             .a11y_checked(item.checked)
+            .a11y_selected(highlighted)
             .a11y_disabled(item.disabled)
             .when(highlighted,
                   [&](Div d) {

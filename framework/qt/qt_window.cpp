@@ -479,6 +479,16 @@ void QtWindow::press_at(Point at) {
     dispatch(MouseUpEvent{MouseButton::Left, at, {}});
 }
 
+void QtWindow::set_access_value(FocusId focus, double value) {
+    fw::set_access_value(platform_.app(), id_, focus, value);
+    platform_.process_events();
+}
+
+void QtWindow::set_access_text(FocusId focus, const std::string& text) {
+    fw::set_access_text(platform_.app(), id_, focus, text);
+    platform_.process_events();
+}
+
 void QtWindow::dispatch(const InputEvent& event) {
     dispatch_input(platform_.app(), id_, event);
     platform_.process_events();

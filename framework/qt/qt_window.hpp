@@ -57,6 +57,10 @@ public:
     // A left press and release at a point, as the pointer would make: the
     // accessibility bridge's "press".
     void press_at(Point at);
+    // Assistive technology sets the value or the text of the element that
+    // tracks `focus`.
+    void set_access_value(FocusId focus, double value);
+    void set_access_text(FocusId focus, const std::string& text);
 
     // The last frame drawn anew at the window's device scale, for checks and
     // screenshots (PNG under QT_QPA_PLATFORM=offscreen).

@@ -975,7 +975,41 @@ void WindowFrame::dispatch_action_from(FocusId from, const Action& action, App& 
     dispatch_action_on(path, action, app);
 }
 
+bool WindowFrame::set_access_value(FocusId focus, double value, App& app) {
+    const std::uint32_t node = node_of(focus);
+    if (node == Interactivity::NONE || !nodes_[node].element->access_set_value) {
+        return false;
+    }
+    nodes_[node].element->access_set_value(value, window_, app);
+    return true;
+}
+
+bool WindowFrame::set_access_text(FocusId focus, const std::string& text, App& app) {
+    const std::uint32_t node = node_of(focus);
+    if (node == Interactivity::NONE || !nodes_[node].element->access_set_text) {
+        return false;
+    }
+    nodes_[node].element->access_set_text(text, window_, app);
+    return true;
+}
+
 // ---- free functions
+
+void set_access_value(App& app, WindowId id, FocusId focus, double value) {
+    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+        if (find_frame(window) != nullptr) {
+            (void)frame_of(window).set_access_value(focus, value, a);
+        }
+    });
+}
+
+void set_access_text(App& app, WindowId id, FocusId focus, const std::string& text) {
+    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+        if (find_frame(window) != nullptr) {
+            (void)frame_of(window).set_access_text(focus, text, a);
+        }
+    });
+}
 
 void dispatch_input(App& app, WindowId id, const InputEvent& event) {
     (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {

@@ -160,6 +160,20 @@ public:
     Div&& a11y_disabled(bool on) && {
         return a11y([&](A11y& a) { a.disabled = on; });
     }
+    Div&& a11y_hidden(bool on) && {
+        return a11y([&](A11y& a) { a.hidden = on; });
+    }
+    // What assistive technology's "set the value" (a slider's number) and
+    // "set the text" (a text input's content) do; the element must take the
+    // focus, by which the request finds it.
+    template <class F>
+    Div&& on_access_set_value(F f) && {
+        return with([&](Interactivity& it) { it.access_set_value = std::move(f); });
+    }
+    template <class F>
+    Div&& on_access_set_text(F f) && {
+        return with([&](Interactivity& it) { it.access_set_text = std::move(f); });
+    }
 
     // ---- interaction: listeners run over the element's unoccluded hitbox
     // (mouse) or along the focus path (keys, actions), until the next frame.

@@ -117,6 +117,9 @@ struct Interactivity {
     // F10 (or Alt pressed and released alone) when nothing took the key:
     // opens the window's menu bar.
     Fn<void(Window&, App&)> menu_key;
+    // Assistive technology sets the element's value or text.
+    Fn<void(double, Window&, App&)> access_set_value;
+    Fn<void(const std::string&, Window&, App&)> access_set_text;
 
     // ---- this frame's, set in prepaint
     std::uint32_t hitbox = NONE;

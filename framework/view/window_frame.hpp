@@ -105,6 +105,7 @@ struct AccessNode {
     std::uint32_t ordinal = 0;
     bool focusable = false;
     bool focused = false;
+    FocusId focus = 0;  // the focus it tracks, by which a setter finds it
     std::vector<AccessNode> children;
 };
 
@@ -272,6 +273,10 @@ public:
     void dispatch_action_from(FocusId from, const Action& action, App& app);
     // The contexts from the root to the focus.
     std::vector<KeyContext> context_stack() const;
+    // Runs the access setter of the element tracking `focus`; false when it
+    // has none.
+    bool set_access_value(FocusId focus, double value, App& app);
+    bool set_access_text(FocusId focus, const std::string& text, App& app);
 
 private:
     struct Hitbox {
@@ -640,6 +645,9 @@ LayoutId WindowFrame::render_view(ViewCache& cache, App& app, F&& render) {
 // an update of it: mouse listeners over their hitboxes, keys along the focus
 // path, bindings, Tab. Ignored before the window's first frame.
 void dispatch_input(App& app, WindowId window, const InputEvent& event);
+// Assistive technology's requests, inside an update of the window.
+void set_access_value(App& app, WindowId window, FocusId focus, double value);
+void set_access_text(App& app, WindowId window, FocusId focus, const std::string& text);
 
 // For listeners: ends the event's capture and bubble phases (and keeps a key
 // from the bindings and Tab).

@@ -347,6 +347,9 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
         const double value = value_;
         track_box =
             std::move(track_box)
+                // A screen reader sets the value as a typed entry would.
+                .on_access_set_value(
+                    [apply](double candidate, Window& w, App& a) { apply(candidate, w, a); })
                 .on_mouse_down(
                     fw::MouseButton::Left,
                     [state, apply, default_value, track, min, max, focus](
