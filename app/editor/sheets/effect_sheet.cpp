@@ -342,8 +342,8 @@ fw::AnyElement EffectSheet::rows(fw::Window& window, fw::Context<EffectSheet>& c
             (void)self.update(
                 a, [](EffectSheet& s, fw::Context<EffectSheet>& c) { s.show_every_row(c); });
         };
-        const std::string more =
-            text::fill(EffectSheetTexts::current().more_settings, {{"n", std::to_string(skipped)}});
+        const std::string more = i18n::plural(EffectSheetTexts::current().more_settings(),
+                                              static_cast<std::uint32_t>(skipped));
         column = std::move(column).child(elements::with_focus_ring(
             small_print(app, more)
                 .id("more-settings")

@@ -64,13 +64,13 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
     rows.push_back(row(
         app, t.language, std::string(t.changes_apply),
         choice_dropdown(
-            "language", language_choices(), shell.language,
+            "language", t.language, language_choices(), shell.language,
             [](ShellPreferences& s, std::uint64_t v) { s.language = static_cast<std::uint8_t>(v); },
             window, app)));
     rows.push_back(row(
         app, t.when_app_starts, std::nullopt,
         choice_dropdown(
-            "on-launch",
+            "on-launch", t.when_app_starts,
             {{std::string(t.show_start_screen), 0}, {std::string(t.open_last_document), 1}},
             static_cast<std::uint64_t>(shell.on_launch),
             [](ShellPreferences& s, std::uint64_t v) { s.on_launch = static_cast<OnLaunch>(v); },
@@ -88,7 +88,7 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
                 .items_center()
                 .gap(8)
                 .child(choice_dropdown(
-                    "recent-limit", std::move(limits), shell.recent_limit,
+                    "recent-limit", t.recent_documents, std::move(limits), shell.recent_limit,
                     [](ShellPreferences& s, std::uint64_t v) { s.recent_limit = v; }, window, app))
                 .child(clear_recent_button(window, app)))));
     for (fw::AnyElement& extra : app_rows) {

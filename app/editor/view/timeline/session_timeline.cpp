@@ -37,8 +37,6 @@ constexpr std::uint64_t MEDIA_OWNER = std::uint64_t{1} << 63;
 constexpr std::uint64_t FADE_OWNER = std::uint64_t{1} << 62;
 constexpr float FADE_HEIGHT = 81;
 
-const fw::Hsla WHITE = fw::hsla(0, 0, 1, 1);
-
 std::uint64_t saturating_end(const session::Clip& clip) {
     return clip.length > std::numeric_limits<std::uint64_t>::max() - clip.start
                ? std::numeric_limits<std::uint64_t>::max()
@@ -728,7 +726,7 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
             .px(6)
             .rounded(6)
             .bg(marker_colour())
-            .text_color(WHITE)
+            .text_color(marker_text_colour())
             .cursor_pointer()
             .on_mouse_down(
                 fw::MouseButton::Left,

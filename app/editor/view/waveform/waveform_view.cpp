@@ -284,6 +284,10 @@ fw::Hsla marker_colour() {
     return fw::hsla(24.0f / 360, 0.89f, 0.53f, 1);
 }
 
+fw::Hsla marker_text_colour() {
+    return fw::hex("#18181b");
+}
+
 peaks::Cache summary_levels(const WaveformPeaks& made) {
     peaks::Level finest{peaks::CACHE_BLOCK_SIZES[0], {}};
     for (const std::vector<PeakPair>& channel : made.channels) {
@@ -482,7 +486,7 @@ fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>&
             .px(6)
             .rounded(6)
             .bg(marker_colour())
-            .text_color(WHITE)
+            .text_color(marker_text_colour())
             .cursor_pointer()
             .tooltip([](fw::Window&, fw::App& a) {
                 return ui::components::tooltip::Tip::build(

@@ -35,6 +35,9 @@ inline constexpr float UNMEASURED_HEIGHT = 400;
 std::uint32_t packed(fw::Hsla colour);
 // Hue 24°, saturation 0.89, lightness 0.53.
 fw::Hsla marker_colour();
+// A marker flag's name on the marker colour: near-black, 6:1 on it (white
+// would be 2.9:1).
+fw::Hsla marker_text_colour();
 
 // What one frame of the view shows.
 struct WaveformInput {

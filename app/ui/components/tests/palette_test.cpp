@@ -53,10 +53,10 @@ const Golden GOLDEN[] = {
     {"border_strong", &Palette::border_strong, "#74747c", "#8e8e96"},
     {"text", &Palette::text, "#f4f4f5", "#18181b"},
     {"text_muted", &Palette::text_muted, "#b4b4bc", "#52525b"},
-    {"text_subtle", &Palette::text_subtle, "#8f8f98", "#6b6b74"},
+    {"text_subtle", &Palette::text_subtle, "#9a9aa3", "#5c5c64"},
     {"text_disabled", &Palette::text_disabled, "#5c5c63", "#a1a1aa"},
     {"success", &Palette::success, "#3ecf7a", "#16803c"},
-    {"warning", &Palette::warning, "#f0b429", "#a15c00"},
+    {"warning", &Palette::warning, "#f0b429", "#8a4f00"},
     {"danger", &Palette::danger, "#ff6b62", "#c4231b"},
     {"info", &Palette::info, "#6aa5ff", "#2457d6"},
     {"success_tint", &Palette::success_tint, "#3ecf7a24", "#16803c1a"},
@@ -101,6 +101,39 @@ TEST(Palette, BodyTextIsReadableOnItsBackgroundsByWcag) {
         EXPECT_GE(contrast_ratio(p->primary_text, p->surface_raised), 4.5f) << mode;
         EXPECT_GE(contrast_ratio(p->on_primary, p->primary), 4.5f) << mode;
         EXPECT_GE(contrast_ratio(p->toast_text, p->toast_background), 4.5f) << mode;
+    }
+}
+
+// Secondary text and the status colours read at 4.5:1 wherever they are
+// drawn: every surface, and the selected row's tint over the panel.
+TEST(Palette, SecondaryAndStatusTextAreReadableOnEverySurfaceAndTheSelectedRow) {
+    for (const Palette* p : {&dark(), &light()}) {
+        const char* mode = p->dark ? "dark" : "light";
+        struct Surface {
+            const char* name;
+            Hsla colour;
+        };
+        const Surface surfaces[] = {{"surface_sunken", p->surface_sunken},
+                                    {"surface", p->surface},
+                                    {"background", p->background},
+                                    {"surface_raised", p->surface_raised},
+                                    {"selected row", fw::hex("#00000000")}};
+        for (Surface s : surfaces) {
+            if (std::string_view(s.name) == "selected row") {
+                // The tint laid over the panel it sits on, as painted.
+                const fw::Rgba t = p->primary_tint.to_rgba();
+                const fw::Rgba u = p->surface.to_rgba();
+                s.colour =
+                    Hsla::from_rgba({t.r * t.a + u.r * (1 - t.a), t.g * t.a + u.g * (1 - t.a),
+                                     t.b * t.a + u.b * (1 - t.a), 1});
+            }
+            for (const auto& [text, colour] :
+                 {std::pair{"text_muted", p->text_muted}, std::pair{"text_subtle", p->text_subtle},
+                  std::pair{"warning", p->warning}}) {
+                EXPECT_GE(contrast_ratio(colour, s.colour), 4.5f)
+                    << mode << " " << text << " on " << s.name;
+            }
+        }
     }
 }
 
