@@ -5,16 +5,16 @@
 namespace sound_app::editor::texts {
 namespace {
 
-std::atomic<Translate> TRANSLATE{nullptr};
+std::atomic<Translate> current_translate{nullptr};
 
 }  // namespace
 
 void set_translate(Translate translate) {
-    TRANSLATE.store(translate, std::memory_order_release);
+    current_translate.store(translate, std::memory_order_release);
 }
 
 std::string_view tr(std::string_view english) {
-    const Translate translate = TRANSLATE.load(std::memory_order_acquire);
+    const Translate translate = current_translate.load(std::memory_order_acquire);
     return translate != nullptr ? translate(english) : english;
 }
 
