@@ -49,6 +49,7 @@ Div toggle_control(Window& window, App& app, const ElementId& id, bool value, bo
             (*shared)(!value, w, a);
         }
     };
+    const Hsla ring = theme_color(app, "ring");
     return div()
         .id(id)
         .flex()
@@ -61,7 +62,11 @@ Div toggle_control(Window& window, App& app, const ElementId& id, bool value, bo
               [&](Div d) {
                   return std::move(d)
                       .cursor_pointer()
+                      .rounded(4)
                       .track_focus(keyed_focus(window, id))
+                      .focus_visible([ring](StyleLayer s) {
+                          return std::move(s).shadow({{ring, {0, 0}, 0, 2}});
+                      })
                       .on_click(
                           [toggle](const ClickEvent&, Window& w, App& a) mutable { toggle(w, a); })
                       .on_key_down([toggle](const KeyDownEvent& e, Window& w, App& a) mutable {

@@ -12,6 +12,16 @@ constexpr float SEPARATOR_HEIGHT = 9;  // 1 px and 4 px above and below
 constexpr float CARD_INSET = 5;        // border and padding of the card
 constexpr float WINDOW_MARGIN = 8;     // kept free on either side of a menu as wide as the window
 
+// The trigger's focus handle, kept while it renders.
+FocusHandle dropdown_focus(Window& window, const ElementId& id) {
+    return with_element_state<FocusHandle>(window, id, [](std::optional<FocusHandle>& handle) {
+        if (!handle) {
+            handle = FocusHandle::create();
+        }
+        return *handle;
+    });
+}
+
 bool selectable(const MenuItem& item) {
     return item.kind != MenuItem::Kind::Separator && !item.disabled;
 }
@@ -167,6 +177,7 @@ AnyElement menu_row(App& app, const MenuRef& menu, std::size_t index, bool icons
             .role(Role::MenuItem)
             .a11y_name(item.label)
             .a11y_checked(item.checked)
+            .a11y_selected(highlighted)
             .a11y_disabled(item.disabled)
             .when(highlighted,
                   [&](Div d) {
@@ -309,6 +320,16 @@ AnyElement menu_card(Window& window, App& app, const MenuRef& menu) {
     return into_any_element(std::move(card));
 }
 
+void highlight_initial(MenuLevel& menu) {
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        if (menu.items[i].checked && selectable(menu.items[i])) {
+            menu.highlighted = i;
+            return;
+        }
+    }
+    menu.highlighted = next_row(menu, std::nullopt, 1);
+}
+
 void choose(Window& window, App& app, const MenuRef& menu, std::size_t index) {
     MenuItem item = menu->items[index];
     const std::shared_ptr<MenuChain> chain = menu->chain;
@@ -358,6 +379,7 @@ AnyElement Dropdown::render(Window& window, App& app) && {
         state->popup->anchor = *laid;
     }
     auto make_items = std::make_shared<Fn<std::vector<MenuItem>(Window&, App&)>>(std::move(items));
+    const Hsla ring = theme_color(app, "ring");
     Div trigger =
         div()
             .id(ElementId(id))
@@ -384,6 +406,9 @@ AnyElement Dropdown::render(Window& window, App& app) && {
             .child(div()
                        .text_color(theme_color(app, "muted.foreground"))
                        .child(icon(IconName::ChevronUpDown, 14)))
+            .track_focus(dropdown_focus(window, ElementId(id)))
+            .focus_visible(
+                [ring](StyleLayer s) { return std::move(s).shadow({{ring, {0, 0}, 0, 2}}); })
             .on_mouse_down(MouseButton::Left,
                            [state, make_items](const MouseDownEvent&, Window& w, App& a) {
                                prevent_default(w);
@@ -392,7 +417,20 @@ AnyElement Dropdown::render(Window& window, App& app) && {
                                } else {
                                    open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
                                }
-                           });
+                           })
+            .on_key_down([state, make_items](const KeyDownEvent& e, Window& w, App& a) {
+                const std::string& key = e.keystroke.key;
+                if (e.keystroke.mods != Modifiers{} ||
+                    (key != "enter" && key != "space" && key != "down" && key != "up")) {
+                    return;
+                }
+                stop_propagation(w);
+                prevent_default(w);
+                if (!state->popup->open) {
+                    open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
+                    highlight_initial(*state->menu);
+                }
+            });
     return into_any_element(std::move(trigger).children(menu_layer(window, app, state)));
 }
 

@@ -95,6 +95,10 @@ MenuRef new_menu(PopupRef popup, std::vector<MenuItem> items, std::optional<Focu
 // highlight, Enter and Right open or choose, Left and Escape close a level.
 AnyElement menu_card(Window& window, App& app, const MenuRef& menu);
 
+// For a menu opened by a key: highlights its checked row, else its first
+// row that can be chosen, so that Enter and the arrows go on from there.
+void highlight_initial(MenuLevel& menu);
+
 // Chooses an item of a level: closes the whole chain, gives the focus back,
 // then dispatches the action from the context (or runs the callback).
 void choose(Window& window, App& app, const MenuRef& menu, std::size_t index);
@@ -114,8 +118,9 @@ void open_menu(Window& window, const MenuPopupRef& state, Bounds anchor,
 // The open menu's layer (nothing while closed).
 std::vector<AnyElement> menu_layer(Window& window, App& app, const MenuPopupRef& state);
 
-// A dropdown button: the current label and a chevron-up-down icon; a click
-// opens the popup "dropdown-menu:<id>" built from `items` at that moment.
+// A dropdown button: the current label and a chevron-up-down icon; a click,
+// or Enter, Space, Down or Up while it has the focus (a tab stop), opens the
+// popup "dropdown-menu:<id>" built from `items` at that moment.
 struct Dropdown {
     std::string id;
     std::string label;

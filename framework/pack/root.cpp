@@ -95,7 +95,12 @@ bool Root::has_open_modal() const {
 AnyElement Root::sheet_layer(Window& window, App& app, std::size_t index) {
     Sheet& sheet = sheets_[index];
     const float max_height = std::max(window.viewport().height() - 96, 120.0f);
+    // A sheet under another, or under a dialog, is covered.
+    const bool covered = index + 1 < sheets_.size() ||
+                         std::any_of(dialogs_.begin(), dialogs_.end(),
+                                     [](const Dialog& d) { return !d.closing_since.has_value(); });
     return into_any_element(scrim(ElementId("sheet", index), theme_color(app, "overlay"))
+                                .a11y_hidden(covered)
                                 .child(modal_card(app, sheet.focus, sheet.width,
                                                   [](Window& w, App& a) { close_sheet(w, a); })
                                            .role(Role::Dialog)
@@ -197,7 +202,15 @@ AnyElement Root::render(Window& window, Context<Root>& cx) {
                    .flex_col()
                    .bg(theme_color(app, "background"))
                    .text_color(theme_color(app, "foreground"))
-                   .child(div().flex_1().min_h(0).flex().flex_col().child(content_(window, app)));
+                   // What a sheet or dialog covers is not there for a screen
+                   // reader while it is open, as it is not for the pointer.
+                   .child(div()
+                              .a11y_hidden(has_open_modal())
+                              .flex_1()
+                              .min_h(0)
+                              .flex()
+                              .flex_col()
+                              .child(content_(window, app)));
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         root = std::move(root).child(sheet_layer(window, app, i));
     }

@@ -242,6 +242,13 @@ AnyElement TextInput::render(Window& window, App& app) && {
             .role(Role::TextInput)
             .a11y_name(a11y_name_.empty() ? placeholder_ : a11y_name_)
             .a11y_value_text(state.text())
+            // A screen reader's edit replaces the whole text, as typing would:
+            // listeners hear of the change.
+            .on_access_set_text([entity](const std::string& text, Window&, App& a) {
+                entity.update(a, [&](TextInputState& s, Context<TextInputState>& cx) {
+                    s.change(cx, [&](TextEdit& t) { t.set_text(text); });
+                });
+            })
             .on_key_down([entity](const KeyDownEvent& e, Window& w, App& a) {
                 if (const EditKey* key = edit_key_for(e.keystroke)) {
                     entity.update(a, [&](TextInputState& s, Context<TextInputState>& cx) {

@@ -1,8 +1,11 @@
 #include "framework/qt/accessibility.hpp"
 
 #include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QPointer>
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -59,6 +62,26 @@ NodeKey key_of(const AccessNode& node) {
     return {node.path, node.ordinal};
 }
 
+// Roles a press does something on: the controls, not texts, groups or
+// sliders (whose value is set instead).
+bool pressable(const A11y& a) {
+    if (a.disabled || !a.role) {
+        return false;
+    }
+    switch (*a.role) {
+        case Role::Button:
+        case Role::Tab:
+        case Role::Radio:
+        case Role::Checkbox:
+        case Role::Switch:
+        case Role::MenuItem:
+        case Role::ListItem:
+            return true;
+        default:
+            return false;
+    }
+}
+
 class AccessibleWindow;
 const AccessNode* enclosing(std::span<const AccessNode> nodes, const NodeKey& key,
                             const AccessNode* up);
@@ -67,7 +90,9 @@ const AccessNode* enclosing(std::span<const AccessNode> nodes, const NodeKey& ke
 // stays the same node from frame to frame.
 class AccessibleNode final : public QAccessibleInterface,
                              public QAccessibleValueInterface,
-                             public QAccessibleActionInterface {
+                             public QAccessibleActionInterface,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
 public:
     AccessibleNode(AccessibleWindow* window, NodeKey key) : window_(window), key_(std::move(key)) {}
 
@@ -87,19 +112,42 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override;
 
     QVariant currentValue() const override;
-    void setCurrentValue(const QVariant&) override {}
+    void setCurrentValue(const QVariant& value) override;
     QVariant maximumValue() const override;
     QVariant minimumValue() const override;
     QVariant minimumStepSize() const override { return {}; }
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override;
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    // A text input's content; the caret and selection are not followed.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return characterCount(); }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override;
+    int characterCount() const override { return static_cast<int>(content().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override;
 
     const NodeKey& key() const { return key_; }
 
 private:
     const AccessNode* node() const;
+    QString content() const;
 
     AccessibleWindow* window_;
     NodeKey key_;
@@ -131,7 +179,14 @@ public:
         return t == QAccessible::Name && window_ ? window_->title() : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return window_ ? window_->geometry() : QRect(); }
+    QRect rect() const override {
+        if (!window_) {
+            return {};
+        }
+        const QRect g = window_->geometry();
+        const qreal scale = window_->devicePixelRatio();
+        return QRectF(QPointF(g.topLeft()) * scale, QSizeF(g.size()) * scale).toAlignedRect();
+    }
     QAccessible::Role role() const override { return QAccessible::Window; }
     QAccessible::State state() const override {
         QAccessible::State state;
@@ -149,16 +204,26 @@ public:
     QAccessibleInterface* interface_for(const NodeKey& key) const;
     // A focus event when the focused node is another than last announced.
     void announce_focus();
+    // The events of what changed since the last frame announced: values and
+    // texts, states, names, new nodes (an alert as an alert).
+    void announce_changes();
     QtWindow* qt_window() const { return window_.data(); }
 
 private:
     const std::vector<AccessNode>& tree() const;
+    struct Seen {
+        A11y a11y;
+    };
+    void announce_node(const AccessNode& node, bool parent_seen,
+                       std::unordered_map<NodeKey, Seen, NodeKeyHash>& now);
 
     QPointer<QtWindow> window_;
     mutable std::vector<AccessNode> tree_;
     mutable std::uint64_t tree_frame_ = ~std::uint64_t{0};
     mutable std::unordered_map<NodeKey, QAccessible::Id, NodeKeyHash> nodes_;
     std::optional<NodeKey> announced_focus_;
+    std::unordered_map<NodeKey, Seen, NodeKeyHash> seen_;
+    std::optional<std::uint64_t> seen_frame_;
 };
 
 const AccessNode* focused_in(std::span<const AccessNode> nodes) {
@@ -183,6 +248,63 @@ void AccessibleWindow::announce_focus() {
     if (now) {
         QAccessibleEvent event(interface_for(*now), QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleWindow::announce_changes() {
+    const std::vector<AccessNode>& nodes = tree();
+    if (seen_frame_ == tree_frame_) {
+        return;
+    }
+    const bool first = !seen_frame_;
+    seen_frame_ = tree_frame_;
+    std::unordered_map<NodeKey, Seen, NodeKeyHash> now;
+    for (const AccessNode& node : nodes) {
+        announce_node(node, !first, now);
+    }
+    seen_ = std::move(now);
+}
+
+void AccessibleWindow::announce_node(const AccessNode& node, bool parent_seen,
+                                     std::unordered_map<NodeKey, Seen, NodeKeyHash>& now) {
+    const NodeKey key = key_of(node);
+    const A11y& a = node.a11y;
+    auto before = seen_.find(key);
+    const bool seen = before != seen_.end();
+    if (seen_frame_ && !seen && parent_seen && !seen_.empty()) {
+        QAccessibleEvent created(interface_for(key), a.role == Role::Alert
+                                                         ? QAccessible::Alert
+                                                         : QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    } else if (seen) {
+        const A11y& was = before->second.a11y;
+        QAccessibleInterface* iface = interface_for(key);
+        if (a.role == Role::TextInput && was.value_text != a.value_text) {
+            QAccessibleTextUpdateEvent changed(iface, 0, QString::fromStdString(was.value_text),
+                                               QString::fromStdString(a.value_text));
+            QAccessible::updateAccessibility(&changed);
+        } else if (was.value != a.value || was.value_text != a.value_text) {
+            QAccessibleValueChangeEvent changed(
+                iface, a.value ? QVariant(a.value->value)
+                               : QVariant(QString::fromStdString(a.value_text)));
+            QAccessible::updateAccessibility(&changed);
+        }
+        QAccessible::State states;
+        states.checked = was.checked != a.checked;
+        states.selected = was.selected != a.selected;
+        states.disabled = was.disabled != a.disabled;
+        if (states.checked || states.selected || states.disabled) {
+            QAccessibleStateChangeEvent changed(iface, states);
+            QAccessible::updateAccessibility(&changed);
+        }
+        if (was.name != a.name) {
+            QAccessibleEvent changed(iface, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+    now[key] = Seen{a};
+    for (const AccessNode& child : node.children) {
+        announce_node(child, seen, now);
     }
 }
 
@@ -333,8 +455,12 @@ QRect AccessibleNode::rect() const {
     if (n == nullptr || window == nullptr) {
         return {};
     }
+    // Qt 6.4's AT-SPI bridge passes our rectangles on as the screen's
+    // pixels, so they are scaled by the window's device pixel ratio here.
     QRectF local(n->bounds.left(), n->bounds.top(), n->bounds.width(), n->bounds.height());
-    return local.translated(window->mapToGlobal(QPoint(0, 0))).toAlignedRect();
+    const QRectF global = local.translated(window->mapToGlobal(QPoint(0, 0)));
+    const qreal scale = window->devicePixelRatio();
+    return QRectF(global.topLeft() * scale, global.size() * scale).toAlignedRect();
 }
 
 QAccessible::Role AccessibleNode::role() const {
@@ -369,8 +495,16 @@ void* AccessibleNode::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::ValueInterface && n != nullptr && n->a11y.value) {
         return static_cast<QAccessibleValueInterface*>(this);
     }
-    if (type == QAccessible::ActionInterface) {
+    if (type == QAccessible::ActionInterface && n != nullptr && pressable(n->a11y)) {
         return static_cast<QAccessibleActionInterface*>(this);
+    }
+    if (n != nullptr && n->a11y.role == Role::TextInput) {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        if (type == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
     }
     return nullptr;
 }
@@ -390,10 +524,50 @@ QVariant AccessibleNode::minimumValue() const {
     return n != nullptr && n->a11y.value ? QVariant(n->a11y.value->min) : QVariant();
 }
 
+void AccessibleNode::setCurrentValue(const QVariant& value) {
+    const AccessNode* n = node();
+    QtWindow* window = window_->qt_window();
+    if (n != nullptr && window != nullptr && n->a11y.value && n->focus != 0 && !n->a11y.disabled) {
+        window->set_access_value(n->focus, value.toDouble());
+    }
+}
+
+QString AccessibleNode::content() const {
+    const AccessNode* n = node();
+    return n != nullptr ? QString::fromStdString(n->a11y.value_text) : QString();
+}
+
+QString AccessibleNode::text(int start, int end) const {
+    const QString all = content();
+    if (end < 0 || end > all.size()) {
+        end = static_cast<int>(all.size());
+    }
+    start = std::clamp(start, 0, end);
+    return all.mid(start, end - start);
+}
+
+void AccessibleNode::replaceText(int start, int end, const QString& text) {
+    const AccessNode* n = node();
+    QtWindow* window = window_->qt_window();
+    if (n == nullptr || window == nullptr || n->focus == 0 || n->a11y.disabled) {
+        return;
+    }
+    QString all = content();
+    end = std::clamp(end, 0, static_cast<int>(all.size()));
+    start = std::clamp(start, 0, end);
+    all.replace(start, end - start, text);
+    window->set_access_text(n->focus, all.toStdString());
+}
+
+QStringList AccessibleNode::actionNames() const {
+    const AccessNode* n = node();
+    return n != nullptr && pressable(n->a11y) ? QStringList{pressAction()} : QStringList{};
+}
+
 void AccessibleNode::doAction(const QString& name) {
     const AccessNode* n = node();
     QtWindow* window = window_->qt_window();
-    if (name != pressAction() || n == nullptr || window == nullptr || n->a11y.disabled) {
+    if (name != pressAction() || n == nullptr || window == nullptr || !pressable(n->a11y)) {
         return;
     }
     // A press is a click at the element's centre.
@@ -424,6 +598,7 @@ void announce_frame(QtWindow* window) {
     }
     if (auto* root =
             dynamic_cast<AccessibleWindow*>(QAccessible::queryAccessibleInterface(window))) {
+        root->announce_changes();
         root->announce_focus();
     }
 }

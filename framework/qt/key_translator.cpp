@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 #include <utility>
 
@@ -114,6 +115,42 @@ void remember_spare_codes(xkb_keymap* before, xkb_keymap* now,
     }
 }
 
+// Whether some key types each of the Latin letters a to z on its first
+// level in `layout`.
+bool has_latin_letters(xkb_keymap* keymap, xkb_layout_index_t layout) {
+    std::bitset<26> seen;
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap);
+         code <= xkb_keymap_max_keycode(keymap); ++code) {
+        if (layout >= xkb_keymap_num_layouts_for_key(keymap, code)) {
+            continue;
+        }
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, code, layout, 0, &syms) > 0 &&
+            syms[0] >= XKB_KEY_a && syms[0] <= XKB_KEY_z) {
+            seen.set(syms[0] - XKB_KEY_a);
+        }
+    }
+    return seen.all();
+}
+
+// For each layout of the map, the layout that names its shortcut keys.
+std::vector<std::uint32_t> shortcut_layouts_of(xkb_keymap* keymap) {
+    const xkb_layout_index_t count = xkb_keymap_num_layouts(keymap);
+    std::vector<bool> latin(count);
+    std::optional<xkb_layout_index_t> first_latin;
+    for (xkb_layout_index_t layout = 0; layout < count; ++layout) {
+        latin[layout] = has_latin_letters(keymap, layout);
+        if (latin[layout] && !first_latin) {
+            first_latin = layout;
+        }
+    }
+    std::vector<std::uint32_t> chosen(count);
+    for (xkb_layout_index_t layout = 0; layout < count; ++layout) {
+        chosen[layout] = latin[layout] ? layout : first_latin.value_or(layout);
+    }
+    return chosen;
+}
+
 std::string locale_name() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -211,6 +248,7 @@ Result<void> KeyTranslator::reload_from_x11(xcb_connection_t* connection) {
     }
     keymap_ = std::move(keymap);
     state_ = std::move(state);
+    shortcut_layouts_ = shortcut_layouts_of(keymap_.get());
     if (compose_) {
         xkb_compose_state_reset(compose_.get());
     }
@@ -220,6 +258,7 @@ Result<void> KeyTranslator::reload_from_x11(xcb_connection_t* connection) {
 Result<KeyTranslator> KeyTranslator::finish(KeyTranslator translator) {
     if (!translator.state_) {
         translator.state_.reset(xkb_state_new(translator.keymap_.get()));
+        translator.shortcut_layouts_ = shortcut_layouts_of(translator.keymap_.get());
     }
     // Dead keys compose by the locale's table; the C locale has none, so
     // fall back to the common UTF-8 one.
@@ -238,10 +277,14 @@ Result<KeyTranslator> KeyTranslator::finish(KeyTranslator translator) {
 }
 
 std::optional<Keystroke> KeyTranslator::translate(std::uint32_t keycode, std::uint32_t mask) const {
-    // The key shows what its level one has in the active layout.
+    // The key shows what its level one has in the active layout, or for a
+    // shortcut in the layout that names shortcuts.
     const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
     const xkb_layout_index_t layout = (mask & x11_mask::GROUP) >> x11_mask::GROUP_SHIFT;
-    const xkb_layout_index_t key_layout = layout < layouts ? layout : 0;
+    const bool shortcut = (mask & (x11_mask::CONTROL | x11_mask::ALT | x11_mask::SUPER)) != 0;
+    const xkb_layout_index_t named_by =
+        shortcut && layout < shortcut_layouts_.size() ? shortcut_layouts_[layout] : layout;
+    const xkb_layout_index_t key_layout = named_by < layouts ? named_by : 0;
     const xkb_keysym_t* syms = nullptr;
     int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, key_layout, 0, &syms);
     if (count < 1) {

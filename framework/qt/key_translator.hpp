@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/core/error.hpp"
 #include "framework/core/keystroke.hpp"
@@ -36,7 +37,10 @@ constexpr std::uint32_t GROUP = 3u << GROUP_SHIFT;
 // A keyboard layout as libxkbcommon describes it, with the locale's compose
 // table for dead keys. Turns a key press (X11 keycode, modifier mask) into
 // the keystroke the app matches: the key as it shows unshifted and the text
-// produced with Shift and AltGr, whatever Control, Alt and Super do.
+// produced with Shift and AltGr, whatever Control, Alt and Super do. With
+// Control, Alt or Super held on a layout without the Latin letters (Russian,
+// Greek), the key is named as the first Latin layout shows it, as desktop
+// toolkits do, so that Ctrl+C stays Ctrl+C.
 class KeyTranslator {
 public:
     // `layout` and `variant` as in XKB's rules ("us", "de"); empty names
@@ -88,6 +92,9 @@ private:
     std::unique_ptr<xkb_compose_state, Free> compose_;
     std::uint8_t x11_event_base_ = 0;
     std::map<std::uint32_t, std::uint32_t> spare_codes_;  // key code -> keysym
+    // Per layout, the layout whose keys name its shortcuts: itself when it
+    // has the Latin letters, else the first one that has them.
+    std::vector<std::uint32_t> shortcut_layouts_;
 };
 
 }  // namespace fw::qt

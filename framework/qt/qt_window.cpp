@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "framework/qt/accessibility.hpp"
 #include "framework/qt/qt_platform.hpp"
@@ -478,6 +479,16 @@ void QtWindow::press_at(Point at) {
     dispatch(MouseUpEvent{MouseButton::Left, at, {}});
 }
 
+void QtWindow::set_access_value(FocusId focus, double value) {
+    fw::set_access_value(platform_.app(), id_, focus, value);
+    platform_.process_events();
+}
+
+void QtWindow::set_access_text(FocusId focus, const std::string& text) {
+    fw::set_access_text(platform_.app(), id_, focus, text);
+    platform_.process_events();
+}
+
 void QtWindow::dispatch(const InputEvent& event) {
     dispatch_input(platform_.app(), id_, event);
     platform_.process_events();
@@ -507,6 +518,7 @@ std::optional<Qt::Edges> QtWindow::resize_edges_at(QPointF p) const {
 }
 
 void QtWindow::mousePressEvent(QMouseEvent* event) {
+    alt_alone_ = false;
     if (event->button() == Qt::LeftButton) {
         if (std::optional<Qt::Edges> edges = resize_edges_at(event->position())) {
             startSystemResize(*edges);
@@ -557,12 +569,20 @@ void QtWindow::wheelEvent(QWheelEvent* event) {
 }
 
 void QtWindow::keyPressEvent(QKeyEvent* event) {
+    alt_alone_ = event->key() == Qt::Key_Alt &&
+                 (event->modifiers() & ~Qt::KeyboardModifiers(Qt::AltModifier)) == Qt::NoModifier;
     if (std::optional<Keystroke> typed = translate_key(platform_, *event)) {
         dispatch(KeyDownEvent{std::move(*typed), event->isAutoRepeat()});
     }
 }
 
 void QtWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Alt && std::exchange(alt_alone_, false)) {
+        Keystroke menu_key;
+        menu_key.key = "f10";
+        dispatch(KeyDownEvent{std::move(menu_key), false});
+        return;
+    }
     if (std::optional<Keystroke> typed = translate_key(platform_, *event)) {
         typed->key_char.reset();
         dispatch(KeyUpEvent{std::move(*typed)});

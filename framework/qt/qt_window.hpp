@@ -57,6 +57,10 @@ public:
     // A left press and release at a point, as the pointer would make: the
     // accessibility bridge's "press".
     void press_at(Point at);
+    // Assistive technology sets the value or the text of the element that
+    // tracks `focus`.
+    void set_access_value(FocusId focus, double value);
+    void set_access_text(FocusId focus, const std::string& text);
 
     // The last frame drawn anew at the window's device scale, for checks and
     // screenshots (PNG under QT_QPA_PLATFORM=offscreen).
@@ -106,6 +110,9 @@ private:
     std::vector<QPointer<QMessageBox>> prompts_;
     std::optional<Cursor> cursor_;
     bool edge_cursor_ = false;
+    // Alt is down and nothing else was pressed since: its release alone
+    // opens the menu bar, as F10 does.
+    bool alt_alone_ = false;
     std::uint64_t frames_ = 0;
     QRegion last_damage_;
     bool repaint_all_ = false;

@@ -47,6 +47,9 @@ struct A11y {
     std::optional<bool> selected;
     std::optional<bool> checked;
     bool disabled = false;
+    // The element and all inside it are left out of the tree: what a modal
+    // view covers while it is open.
+    bool hidden = false;
 
     friend bool operator==(const A11y&, const A11y&) = default;
 };

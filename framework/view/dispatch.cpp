@@ -141,6 +141,10 @@ void WindowFrame::begin_interactive(Interactivity& it, const Bounds& bounds, std
         }
         if (it.focus && hidden_depth_ == 0) {
             focusable_[it.focus->id()] = it.dispatch_node;
+            if (reveal_focus_ && focused_ && focused_->id() == it.focus->id()) {
+                focused_bounds_ = bounds;
+                focused_scrollers_ = scrollers_;
+            }
         }
     }
     if (hidden_depth_ == 0 && it.wants_hitbox(has_cursor)) {
@@ -283,6 +287,50 @@ void WindowFrame::end_frame_interaction(App&) {
     }
     if (focused_ && !focusable_.contains(focused_->id())) {
         focused_.reset();  // its element was not rendered
+    }
+    if (reveal_focus_ && focused_) {
+        reveal_focused();
+    }
+    reveal_focus_ = false;
+    focused_scrollers_.clear();
+}
+
+namespace {
+
+// The change of a scroll offset along one axis that brings [start, end] into
+// [view_start, view_end]: its far edge first, then its near edge, so that an
+// element larger than the view shows its start.
+float reveal_by(float start, float end, float view_start, float view_end) {
+    float by = std::max(end - view_end, 0.0f);
+    if (start - by < view_start) {
+        by -= view_start - (start - by);
+    }
+    return by;
+}
+
+}  // namespace
+
+// Innermost first: each container moves by what the element lies outside
+// its viewport, and the element moves with it for the containers further out.
+void WindowFrame::reveal_focused() {
+    Bounds target = focused_bounds_;
+    bool moved = false;
+    for (auto s = focused_scrollers_.rbegin(); s != focused_scrollers_.rend(); ++s) {
+        const Point before = s->handle.offset();
+        Point offset = before;
+        offset.x +=
+            reveal_by(target.left(), target.right(), s->viewport.left(), s->viewport.right());
+        offset.y +=
+            reveal_by(target.top(), target.bottom(), s->viewport.top(), s->viewport.bottom());
+        offset = s->handle.clamped(offset);
+        if (offset != before) {
+            s->handle.set_offset(offset);
+            target = target.translated({before.x - offset.x, before.y - offset.y});
+            moved = true;
+        }
+    }
+    if (moved) {
+        window_.refresh();
     }
 }
 
@@ -600,6 +648,7 @@ void WindowFrame::focus(const FocusHandle& handle) {
     if (!focused_ || focused_->id() != handle.id()) {
         tell_focus_lost();
         focused_ = handle;
+        reveal_focus_ = true;
         window_.refresh();
     }
 }
@@ -692,6 +741,7 @@ bool WindowFrame::focus_nearest_focusable(std::uint32_t hitbox) {
          at = nodes_[at].parent) {
         if (nodes_[at].element->focus) {
             focus(*nodes_[at].element->focus);
+            reveal_focus_ = false;  // what was pressed is in view
             return true;
         }
     }
@@ -706,31 +756,42 @@ void WindowFrame::focus_prev() {
     move_focus(TabDirection::Backward);
 }
 
-// From the focused tab stop to the next or previous one, wrapping round; from
-// none, to the first or the last.
-void WindowFrame::move_focus(TabDirection direction) {
-    std::uint32_t trap = 0;  // the root: no trap
+std::uint32_t WindowFrame::focus_trap() const {
+    std::uint32_t trap = 0;
     for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
         if (nodes_[n].element->traps_focus) {
             trap = n;
         }
     }
-    auto inside_trap = [&](std::uint32_t n) {
-        for (; n != Interactivity::NONE && n != 0; n = nodes_[n].parent) {
-            if (n == trap) {
-                return true;
-            }
+    return trap;
+}
+
+bool WindowFrame::lies_in(std::uint32_t node, std::uint32_t ancestor) const {
+    for (std::uint32_t n = node; n != Interactivity::NONE; n = nodes_[n].parent) {
+        if (n == ancestor) {
+            return true;
         }
-        return trap == 0;
-    };
+    }
+    return ancestor == 0;
+}
+
+std::vector<std::uint32_t> WindowFrame::tab_stops(std::uint32_t within) const {
+    const std::uint32_t trap = focus_trap();
     std::vector<std::uint32_t> stops;
     for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
         const auto& focus = nodes_[n].element->focus;
         if (focus && is_tab_stop(*nodes_[n].element) && node_of(focus->id()) == n &&
-            inside_trap(n)) {
+            lies_in(n, trap) && lies_in(n, within)) {
             stops.push_back(n);
         }
     }
+    return stops;
+}
+
+// From the focused tab stop to the next or previous one, wrapping round; from
+// none, to the first or the last.
+void WindowFrame::move_focus(TabDirection direction) {
+    std::vector<std::uint32_t> stops = tab_stops(0);
     if (stops.empty()) {
         return;
     }
@@ -743,6 +804,47 @@ void WindowFrame::move_focus(TabDirection direction) {
         target = at == stops.end() || at == stops.begin() ? stops.back() : *(at - 1);
     }
     focus(*nodes_[target].element->focus);
+}
+
+// From the region that holds the focus to the next or previous one that has
+// a tab stop, wrapping round; from none, to the first or the last.
+void WindowFrame::move_region(TabDirection direction) {
+    const std::uint32_t trap = focus_trap();
+    std::vector<std::uint32_t> regions;
+    for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
+        if (nodes_[n].element->focus_region && lies_in(n, trap) && !tab_stops(n).empty()) {
+            regions.push_back(n);
+        }
+    }
+    if (regions.empty()) {
+        return;
+    }
+    const std::uint32_t focus_at = focused_ ? node_of(focused_->id()) : Interactivity::NONE;
+    // The innermost region holding the focus: the last in tree order.
+    auto at = regions.end();
+    for (auto r = regions.begin(); r != regions.end(); ++r) {
+        if (focus_at != Interactivity::NONE && lies_in(focus_at, *r)) {
+            at = r;
+        }
+    }
+    std::uint32_t target = 0;
+    if (direction == TabDirection::Forward) {
+        target = at == regions.end() || at + 1 == regions.end() ? regions.front() : *(at + 1);
+    } else {
+        target = at == regions.end() || at == regions.begin() ? regions.back() : *(at - 1);
+    }
+    focus(*nodes_[tab_stops(target).front()].element->focus);
+}
+
+bool WindowFrame::open_menu_bar(App& app) {
+    const std::uint32_t trap = focus_trap();
+    for (std::uint32_t n = static_cast<std::uint32_t>(nodes_.size()); n-- > 1;) {
+        if (nodes_[n].element->menu_key && lies_in(n, trap)) {
+            nodes_[n].element->menu_key(window_, app);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- keys and actions
@@ -782,13 +884,18 @@ void WindowFrame::dispatch_key_down(const KeyDownEvent& event, App& app) {
             dispatch_action_on(path, *binding->action, app);
             return;
         }
-        // 3. Tab traversal
-        if (event.keystroke.key == "tab" && !m.control && !m.alt && !m.platform) {
-            if (m.shift) {
-                focus_prev();
-            } else {
-                focus_next();
-            }
+        // 3. Tab traversal, the regions, the menu bar
+        const std::string& key = event.keystroke.key;
+        const TabDirection direction = m.shift ? TabDirection::Backward : TabDirection::Forward;
+        if (key == "tab" && !m.control && !m.alt && !m.platform) {
+            move_focus(direction);
+            return;
+        }
+        if (((key == "tab" && m.control) || (key == "f6" && !m.control)) && !m.alt && !m.platform) {
+            move_region(direction);
+            return;
+        }
+        if (key == "f10" && m == Modifiers{} && open_menu_bar(app)) {
             return;
         }
     }
@@ -868,7 +975,41 @@ void WindowFrame::dispatch_action_from(FocusId from, const Action& action, App& 
     dispatch_action_on(path, action, app);
 }
 
+bool WindowFrame::set_access_value(FocusId focus, double value, App& app) {
+    const std::uint32_t node = node_of(focus);
+    if (node == Interactivity::NONE || !nodes_[node].element->access_set_value) {
+        return false;
+    }
+    nodes_[node].element->access_set_value(value, window_, app);
+    return true;
+}
+
+bool WindowFrame::set_access_text(FocusId focus, const std::string& text, App& app) {
+    const std::uint32_t node = node_of(focus);
+    if (node == Interactivity::NONE || !nodes_[node].element->access_set_text) {
+        return false;
+    }
+    nodes_[node].element->access_set_text(text, window_, app);
+    return true;
+}
+
 // ---- free functions
+
+void set_access_value(App& app, WindowId id, FocusId focus, double value) {
+    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+        if (find_frame(window) != nullptr) {
+            (void)frame_of(window).set_access_value(focus, value, a);
+        }
+    });
+}
+
+void set_access_text(App& app, WindowId id, FocusId focus, const std::string& text) {
+    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+        if (find_frame(window) != nullptr) {
+            (void)frame_of(window).set_access_text(focus, text, a);
+        }
+    });
+}
 
 void dispatch_input(App& app, WindowId id, const InputEvent& event) {
     (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {

@@ -287,9 +287,11 @@ void Div::prepaint(Window& window, App& app) {
     if (scroll != nullptr) {
         Point offset = scroll->offset();
         frame.push_offset({-offset.x, -offset.y});
+        frame.push_scroller(*scroll, bounds_);
     }
     for_each_prefetching(children_, [&](AnyElement& child) { child.prepaint(window, app); });
     if (scroll != nullptr) {
+        frame.pop_scroller();
         frame.pop_offset();
     }
     if (style_.clips()) {

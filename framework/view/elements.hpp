@@ -160,6 +160,20 @@ public:
     Div&& a11y_disabled(bool on) && {
         return a11y([&](A11y& a) { a.disabled = on; });
     }
+    Div&& a11y_hidden(bool on) && {
+        return a11y([&](A11y& a) { a.hidden = on; });
+    }
+    // What assistive technology's "set the value" (a slider's number) and
+    // "set the text" (a text input's content) do; the element must take the
+    // focus, by which the request finds it.
+    template <class F>
+    Div&& on_access_set_value(F f) && {
+        return with([&](Interactivity& it) { it.access_set_value = std::move(f); });
+    }
+    template <class F>
+    Div&& on_access_set_text(F f) && {
+        return with([&](Interactivity& it) { it.access_set_text = std::move(f); });
+    }
 
     // ---- interaction: listeners run over the element's unoccluded hitbox
     // (mouse) or along the focus path (keys, actions), until the next frame.
@@ -361,6 +375,19 @@ public:
     // last element in tree order that traps the focus (a modal sheet).
     Div&& trap_focus() && {
         return with([](Interactivity& it) { it.traps_focus = true; });
+    }
+    // F6 and Ctrl+Tab (with Shift, backwards) move the focus to the first
+    // tab stop of the next such element in tree order, wrapping, so that a
+    // keyboard leaves a part whose own keys take Tab.
+    Div&& focus_region() && {
+        return with([](Interactivity& it) { it.focus_region = true; });
+    }
+    // Runs on F10, or Alt pressed and released alone, when no listener or
+    // binding took the key: the window's menu bar opens. The last such
+    // element in tree order (inside the focus trap) gets it.
+    template <class F>
+    Div&& on_menu_key(F f) && {
+        return with([&](Interactivity& it) { it.menu_key = std::move(f); });
     }
     // Makes the element a window-control area; the buttons need an id.
     Div&& window_control(WindowControl control) &&;

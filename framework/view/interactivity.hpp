@@ -111,6 +111,15 @@ struct Interactivity {
     bool occludes = false;
     // Tab moves only among the stops inside the last such element.
     bool traps_focus = false;
+    // A part of the window (a toolbar, a panel) that F6 and Ctrl+Tab move
+    // the focus between, whatever Tab does inside it.
+    bool focus_region = false;
+    // F10 (or Alt pressed and released alone) when nothing took the key:
+    // opens the window's menu bar.
+    Fn<void(Window&, App&)> menu_key;
+    // Assistive technology sets the element's value or text.
+    Fn<void(double, Window&, App&)> access_set_value;
+    Fn<void(const std::string&, Window&, App&)> access_set_text;
 
     // ---- this frame's, set in prepaint
     std::uint32_t hitbox = NONE;
@@ -131,7 +140,7 @@ struct Interactivity {
     }
     bool wants_dispatch_node() const {
         return focus || key_context || !key_down.empty() || !key_up.empty() || !actions.empty() ||
-               traps_focus;
+               traps_focus || focus_region || menu_key;
     }
 };
 

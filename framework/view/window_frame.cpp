@@ -227,12 +227,18 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
     std::vector<std::optional<AccessNode>> nodes(records_.size());
     std::vector<std::uint32_t> owner(records_.size(), ElementRecord::NONE);
     std::vector<std::uint32_t> order;
+    std::vector<bool> hidden(records_.size());
     for (std::uint32_t i = 0; i < records_.size(); ++i) {
         const ElementRecord& r = records_[i];
         std::uint32_t up = r.parent;
         std::uint32_t enclosing = up == ElementRecord::NONE ? ElementRecord::NONE
                                   : nodes[up]               ? up
                                                             : owner[up];
+        hidden[i] = (up != ElementRecord::NONE && hidden[up]) || (r.a11y && r.a11y->hidden);
+        if (hidden[i]) {
+            owner[i] = enclosing;
+            continue;
+        }
         if (std::optional<A11y> a = access_of(r)) {
             AccessNode node;
             node.a11y = std::move(*a);
@@ -240,6 +246,7 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
             node.path = path_of(i);
             node.focusable = r.focus != 0;
             node.focused = node.focusable && focused_ && r.focus == focused_->id();
+            node.focus = r.focus;
             nodes[i] = std::move(node);
             order.push_back(i);
         }

@@ -105,6 +105,7 @@ struct AccessNode {
     std::uint32_t ordinal = 0;
     bool focusable = false;
     bool focused = false;
+    FocusId focus = 0;  // the focus it tracks, by which a setter finds it
     std::vector<AccessNode> children;
 };
 
@@ -161,6 +162,12 @@ public:
     // The offset in force (from anchoring and scrolling).
     Point offset() const { return offsets_.back(); }
     void pop_offset() { offsets_.pop_back(); }
+    // A scroll container's viewport while its content prepaints: the
+    // focused element is scrolled into view inside those around it.
+    void push_scroller(const ScrollHandle& handle, Bounds viewport) {
+        scrollers_.push_back({handle, viewport});
+    }
+    void pop_scroller() { scrollers_.pop_back(); }
     void push_id(const ElementId& id) { id_stack_.push_back(id); }
     void pop_id() {
         id_stack_.pop_back();
@@ -259,11 +266,17 @@ public:
     void focus_prev();
     enum class TabDirection : std::uint8_t { Forward, Backward };
     void move_focus(TabDirection direction);
+    // To the first tab stop of the next focus region.
+    void move_region(TabDirection direction);
     // From the focus (or the root), capture then bubble, then the app.
     void dispatch_action(const Action& action, App& app);
     void dispatch_action_from(FocusId from, const Action& action, App& app);
     // The contexts from the root to the focus.
     std::vector<KeyContext> context_stack() const;
+    // Runs the access setter of the element tracking `focus`; false when it
+    // has none.
+    bool set_access_value(FocusId focus, double value, App& app);
+    bool set_access_text(FocusId focus, const std::string& text, App& app);
 
 private:
     struct Hitbox {
@@ -312,6 +325,16 @@ private:
     // update that moves the focus.
     void tell_focus_lost();
     void set_modality(InputModality modality);
+    // Scrolls the containers around the focused element so that it shows.
+    void reveal_focused();
+    // The last node that traps the focus; 0 (the root) for none.
+    std::uint32_t focus_trap() const;
+    // Whether `node` is `ancestor` or lies inside it (all lie in the root).
+    bool lies_in(std::uint32_t node, std::uint32_t ancestor) const;
+    // The tab stops inside `within` and the trap, in tree order.
+    std::vector<std::uint32_t> tab_stops(std::uint32_t within) const;
+    // Runs the menu-key listener of the last element that has one.
+    bool open_menu_bar(App& app);
     static bool is_tab_stop(const Interactivity& it) {
         return it.tab_stop.value_or(it.focus && it.focus->is_tab_stop());
     }
@@ -477,6 +500,17 @@ private:
     // The root view's root element's node: where dispatch starts without a focus.
     std::uint32_t root_node_ = 0;
     std::unordered_map<FocusId, std::uint32_t> focusable_;
+    struct Scroller {
+        ScrollHandle handle;
+        Bounds viewport;
+    };
+    std::vector<Scroller> scrollers_;  // around what prepaints now, outermost first
+    // The focused element's bounds and the scroll containers around it, as
+    // this frame laid them out.
+    Bounds focused_bounds_;
+    std::vector<Scroller> focused_scrollers_;
+    // The focus moved other than by a press: the next frame scrolls it into view.
+    bool reveal_focus_ = false;
     std::uint32_t hidden_depth_ = 0;
     std::vector<MouseEntry> mouse_entries_;
     std::vector<Fn<void(const InputEvent&, DispatchPhase, Window&, App&)>> window_listeners_;
@@ -611,6 +645,9 @@ LayoutId WindowFrame::render_view(ViewCache& cache, App& app, F&& render) {
 // an update of it: mouse listeners over their hitboxes, keys along the focus
 // path, bindings, Tab. Ignored before the window's first frame.
 void dispatch_input(App& app, WindowId window, const InputEvent& event);
+// Assistive technology's requests, inside an update of the window.
+void set_access_value(App& app, WindowId window, FocusId focus, double value);
+void set_access_text(App& app, WindowId window, FocusId focus, const std::string& text);
 
 // For listeners: ends the event's capture and bubble phases (and keeps a key
 // from the bindings and Tab).

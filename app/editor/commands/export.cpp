@@ -382,7 +382,7 @@ void export_active(Editor& editor, EditorContext& cx, ExportChoice choice, Expor
                     const std::string name = file_name_or_untitled(path);
                     show_toast(*e.services.toasts,
                                outcome->notice.empty()
-                                   ? texts::fill(texts::EXPORTED, "{name}", name)
+                                   ? texts::fill(texts::tr(texts::EXPORTED), "{name}", name)
                                    : texts::fill(texts::fill(texts::EXPORTED_SHORT_OF_TARGET,
                                                              "{notice}", outcome->notice),
                                                  "{name}", name));

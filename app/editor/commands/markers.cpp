@@ -229,7 +229,7 @@ void write_marker_file(Editor& editor, EditorContext& cx, const std::filesystem:
     const auto written = write_unless_read_only(target, text);
     if (written) {
         show_toast(*editor.services.toasts,
-                   texts::fill(texts::SAVED_AS, "{name}", target.filename().string()));
+                   texts::fill(texts::tr(texts::SAVED_AS), "{name}", target.filename().string()));
     } else {
         show_sticky_toast(*editor.services.toasts,
                           texts::fill(texts::SAVING_FAILED, "{reason}", written.error().message()));

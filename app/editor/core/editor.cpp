@@ -22,7 +22,7 @@ constexpr auto TICK_PERIOD = 40ms;
 enum Answer : std::size_t { SAVE = 0, DONT_SAVE = 1, CANCEL = 2 };
 
 std::string save_question(std::string_view name) {
-    std::string text(texts::SAVE_CHANGES);
+    std::string text(texts::tr(texts::SAVE_CHANGES));
     constexpr std::string_view placeholder = "{name}";
     text.replace(text.find(placeholder), placeholder.size(), name);
     return text;
@@ -228,8 +228,8 @@ void Editor::prompt_save_changes(EditorContext& cx, std::uint32_t id, Continuati
         .level = fw::PromptLevel::Warning,
         .message = save_question(document->display_name),
         .detail = "",
-        .answers = {std::string(texts::SAVE), std::string(texts::DONT_SAVE),
-                    std::string(texts::CANCEL)},
+        .answers = {std::string(texts::tr(texts::SAVE)), std::string(texts::tr(texts::DONT_SAVE)),
+                    std::string(texts::tr(texts::CANCEL))},
         .keys = {.default_answer = SAVE, .cancel_answer = CANCEL},
     };
     auto answer = services.prompter->ask(std::move(question));

@@ -127,9 +127,9 @@ std::string load_error_text(const project::OpenError& error) {
             } else if constexpr (std::is_same_v<R, project::OpenError::TooLarge>) {
                 return std::string(texts::TOO_LARGE);
             } else if constexpr (std::is_same_v<R, project::OpenError::Unreadable>) {
-                return std::string(texts::COULD_NOT_OPEN) + " (" + reason.text + ")";
+                return std::string(texts::tr(texts::COULD_NOT_OPEN)) + " (" + reason.text + ")";
             } else {
-                return std::string(texts::COULD_NOT_OPEN);
+                return std::string(texts::tr(texts::COULD_NOT_OPEN));
             }
         },
         error.value);

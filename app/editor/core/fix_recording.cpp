@@ -8,6 +8,7 @@
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/range_replacement.hpp"
+#include "app/editor/core/texts.hpp"
 #include "sound/dsp/analysis/spectrum.hpp"
 #include "sound/dsp/loudness/loudness.hpp"
 
@@ -172,7 +173,7 @@ void Editor::fix_result_toast(EditorContext& cx, FixReportSlot& slot,
     const std::string before = lufs_text(report->before);
     const std::string after = lufs_text(report->after);
     show_toast(*services.toasts,
-               texts::fill(report->hum_removed ? texts::FIX_DONE_HUM : texts::FIX_DONE,
+               texts::fill(texts::tr(report->hum_removed ? texts::FIX_DONE_HUM : texts::FIX_DONE),
                            {{"before", before}, {"after", after}}));
     notify_guide(cx.app(), "fix");
 }

@@ -301,8 +301,8 @@ void Editor::finish_save(EditorContext& cx, SaveOutcome outcome, Continuation th
         }
     }
     note_recent_path(cx, outcome.target);
-    show_toast(*services.toasts,
-               texts::fill(texts::SAVED_AS, "{name}", file_name_or_untitled(outcome.target)));
+    show_toast(*services.toasts, texts::fill(texts::tr(texts::SAVED_AS), "{name}",
+                                             file_name_or_untitled(outcome.target)));
     if (then) {
         then(*this, cx);
     }

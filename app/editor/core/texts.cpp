@@ -1,6 +1,22 @@
 #include "app/editor/core/texts.hpp"
 
+#include <atomic>
+
 namespace sound_app::editor::texts {
+namespace {
+
+std::atomic<Translate> current_translate{nullptr};
+
+}  // namespace
+
+void set_translate(Translate translate) {
+    current_translate.store(translate, std::memory_order_release);
+}
+
+std::string_view tr(std::string_view english) {
+    const Translate translate = current_translate.load(std::memory_order_acquire);
+    return translate != nullptr ? translate(english) : english;
+}
 
 std::string fill(std::string_view text, std::string_view placeholder, std::string_view value) {
     std::string filled(text);

@@ -88,6 +88,15 @@ inline constexpr std::string_view TRACK_NUMBERED = "Track {n}";
 // The names a new session's tracks get.
 session::DefaultTrackNames default_track_names();
 
+// The interface layer's lookup of one of the editor's English texts in the
+// current language. The tables lie above the core, so the lookup is handed
+// down at start-up; until then, and for a text it does not know, the
+// English stands. Installed once on the UI thread before any text is read.
+using Translate = std::string_view (*)(std::string_view english);
+void set_translate(Translate translate);
+// The text in the current language.
+std::string_view tr(std::string_view english);
+
 // `text` with its first `placeholder` replaced by `value`.
 std::string fill(std::string_view text, std::string_view placeholder, std::string_view value);
 

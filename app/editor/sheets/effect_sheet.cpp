@@ -14,6 +14,7 @@
 #include "app/editor/sheets/sheet_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -337,16 +338,31 @@ fw::AnyElement EffectSheet::rows(fw::Window& window, fw::Context<EffectSheet>& c
         }
     }
     if (skipped > 0) {
-        column = std::move(column).child(
-            small_print(app, text::fill(EffectSheetTexts::current().more_settings,
-                                        {{"n", std::to_string(skipped)}}))
+        auto show_all = [self](fw::App& a) {
+            (void)self.update(
+                a, [](EffectSheet& s, fw::Context<EffectSheet>& c) { s.show_every_row(c); });
+        };
+        const std::string more = i18n::plural(EffectSheetTexts::current().more_settings(),
+                                              static_cast<std::uint32_t>(skipped));
+        column = std::move(column).child(elements::with_focus_ring(
+            small_print(app, more)
                 .id("more-settings")
+                .role(fw::Role::Button)
+                .a11y_name(more)
+                .rounded(4)
                 .cursor(fw::Cursor::PointingHand)
-                .on_click([self](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    (void)self.update(a, [](EffectSheet& s, fw::Context<EffectSheet>& c) {
-                        s.show_every_row(c);
-                    });
-                }));
+                .track_focus(elements::keyed_focus_handle("more-settings", window))
+                .on_click(
+                    [show_all](const fw::ClickEvent&, fw::Window&, fw::App& a) { show_all(a); })
+                .on_key_down([show_all](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                    const std::string& key = e.keystroke.key;
+                    if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                        fw::stop_propagation(w);
+                        fw::prevent_default(w);
+                        show_all(a);
+                    }
+                }),
+            ui::palette::current(app)));
     }
     return fw::into_any_element(std::move(column));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/i18n/language.hpp"
+#include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
 namespace sound_app::editor::sheets {
@@ -18,6 +19,10 @@ struct EffectSheetTexts {
     static const EffectSheetTexts& of(i18n::Language language);
     // The texts in table order, named by field, for the placeholder check.
     static std::vector<i18n::NamedText> named(i18n::Language language);
+
+    i18n::PluralForms more_settings() const {
+        return {more_settings_one, more_settings_few, more_settings_other};
+    }
 };
 
 }  // namespace sound_app::editor::sheets

@@ -7,9 +7,11 @@
 #include "app/editor/commands/export.hpp"
 #include "app/editor/sheets/export_sheet_texts.hpp"
 #include "app/editor/sheets/sheet_frame.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
+#include "app/ui/components/tabs/tab_strip.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
@@ -136,7 +138,8 @@ ExportSheet::ExportSheet(ExportStart start, fw::Entity<fw::pack::TextInputState>
     format_ = offers_mp3(presets_()) ? "mp3192" : "wav24";
 }
 
-fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet> self,
+fw::AnyElement ExportSheet::format_rows(fw::Window& window, fw::App& app,
+                                        fw::WeakEntity<ExportSheet> self,
                                         const std::vector<codec::ExportPreset>& presets,
                                         bool mp3_offered) const {
     const ExportSheetTexts& texts = ExportSheetTexts::current();
@@ -146,7 +149,41 @@ fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet
     const fw::Hsla chosen = palette.primary_tint;
     const fw::Hsla chosen_border = palette.primary;
     const fw::Hsla hovered = palette.hover_overlay;
-    fw::Div list = fw::div().id("export-formats").flex().flex_col().gap(2);
+    std::vector<std::string> ids;
+    std::size_t current = 0;
+    for (const codec::ExportPreset& preset : presets) {
+        if (preset.id == format_) {
+            current = ids.size();
+        }
+        ids.emplace_back(preset.id);
+    }
+    // One tab stop: the arrows, Home and End move the choice, as in a list box.
+    fw::Div list =
+        fw::div()
+            .id("export-formats")
+            .role(fw::Role::List)
+            .a11y_name(std::string(texts.format_label))
+            .track_focus(elements::keyed_focus_handle("export-formats", window))
+            .on_key_down([self, ids = std::move(ids), current](const fw::KeyDownEvent& e,
+                                                               fw::Window& w, fw::App& a) {
+                if (!elements::unmodified(e.keystroke)) {
+                    return;
+                }
+                const ui::components::tabs::Navigation to =
+                    ui::components::tabs::nav_index(e.keystroke.key, current, ids.size());
+                if (!to.changed) {
+                    return;
+                }
+                fw::stop_propagation(w);
+                (void)self.update(a, [&](ExportSheet& s, fw::Context<ExportSheet>& cx) {
+                    s.format_ = ids[to.index];
+                    cx.notify();
+                });
+            })
+            .rounded(6)
+            .flex()
+            .flex_col()
+            .gap(2);
     for (const codec::ExportPreset& preset : presets) {
         const bool is_chosen = preset.id == format_;
         list = std::move(list).child(
@@ -186,7 +223,8 @@ fw::AnyElement ExportSheet::format_rows(fw::App& app, fw::WeakEntity<ExportSheet
                                       .text_color(fw::pack::theme_color(app, "accent.foreground"))
                                       .child(fw::text(std::string(texts.lame_note))));
     }
-    return fw::into_any_element(std::move(list));
+    return fw::into_any_element(
+        elements::with_focus_ring(std::move(list), ui::palette::current(app)));
 }
 
 fw::AnyElement ExportSheet::render(fw::Window& window, fw::Context<ExportSheet>& cx) {
@@ -228,7 +266,7 @@ fw::AnyElement ExportSheet::render(fw::Window& window, fw::Context<ExportSheet>&
             .child(description(cx.app(), std::string(start_.is_session ? texts.session_description
                                                                        : texts.file_description)))
             .child(field_label(cx.app(), std::string(texts.format_label)))
-            .child(format_rows(cx.app(), self, presets, offers_mp3(presets)))
+            .child(format_rows(window, cx.app(), self, presets, offers_mp3(presets)))
             .child(field_label(cx.app(), std::string(texts.loudness_label)))
             .child(std::move(loudness))
             .child(fw::div()

@@ -56,7 +56,7 @@ public:
     fw::AnyElement render(fw::Window& window, fw::Context<ExportSheet>& cx);
 
 private:
-    fw::AnyElement format_rows(fw::App& app, fw::WeakEntity<ExportSheet> self,
+    fw::AnyElement format_rows(fw::Window& window, fw::App& app, fw::WeakEntity<ExportSheet> self,
                                const std::vector<codec::ExportPreset>& presets,
                                bool mp3_offered) const;
     void confirm(fw::Window& window, fw::App& app);

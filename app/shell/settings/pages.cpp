@@ -10,8 +10,10 @@
 #include "app/shell/settings/models_page.hpp"
 #include "app/shell/settings/rows.hpp"
 #include "app/shell/settings/texts.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
+#include "app/ui/components/tabs/tab_strip.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/theme.hpp"
 
@@ -62,13 +64,13 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
     rows.push_back(row(
         app, t.language, std::string(t.changes_apply),
         choice_dropdown(
-            "language", language_choices(), shell.language,
+            "language", t.language, language_choices(), shell.language,
             [](ShellPreferences& s, std::uint64_t v) { s.language = static_cast<std::uint8_t>(v); },
             window, app)));
     rows.push_back(row(
         app, t.when_app_starts, std::nullopt,
         choice_dropdown(
-            "on-launch",
+            "on-launch", t.when_app_starts,
             {{std::string(t.show_start_screen), 0}, {std::string(t.open_last_document), 1}},
             static_cast<std::uint64_t>(shell.on_launch),
             [](ShellPreferences& s, std::uint64_t v) { s.on_launch = static_cast<OnLaunch>(v); },
@@ -86,7 +88,7 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
                 .items_center()
                 .gap(8)
                 .child(choice_dropdown(
-                    "recent-limit", std::move(limits), shell.recent_limit,
+                    "recent-limit", t.recent_documents, std::move(limits), shell.recent_limit,
                     [](ShellPreferences& s, std::uint64_t v) { s.recent_limit = v; }, window, app))
                 .child(clear_recent_button(window, app)))));
     for (fw::AnyElement& extra : app_rows) {
@@ -138,19 +140,40 @@ constexpr std::array<AppearanceOption, 3> APPEARANCE_OPTIONS{{
     {"appearance-Dark", &i18n::ShellTexts::appearance_dark, fw::pack::IconName::Moon},
 }};
 
-fw::AnyElement colour_scheme(fw::App& app) {
+fw::AnyElement colour_scheme(fw::Window& window, fw::App& app) {
     const bool dark = fw::pack::Theme::of(app).is_dark();
     const auto current = static_cast<std::size_t>(current_shell(app).appearance);
     const fw::Hsla foreground = fw::pack::theme_color(app, "foreground");
     const fw::Hsla muted = fw::pack::theme_color(app, "muted.foreground");
-    fw::Div track = fw::div()
-                        .id("appearance-track")
-                        .flex()
-                        .flex_row()
-                        .p(2)
-                        .gap(2)
-                        .rounded(6)
-                        .bg(fw::black().opacity(dark ? 0.28F : 0.06F));
+    auto choose = [](std::size_t index, fw::App& a) {
+        change_shell(a, [index](ShellPreferences& s) {
+            s.appearance = static_cast<ui::appearance::Appearance>(index);
+        });
+    };
+    // One tab stop: the arrows move the choice, as in a radio group.
+    fw::Div track =
+        fw::div()
+            .id("appearance-track")
+            .role(fw::Role::Group)
+            .a11y_name(std::string(i18n::SettingsTexts::current().colour_scheme))
+            .track_focus(elements::keyed_focus_handle("appearance-track", window))
+            .on_key_down([choose, current](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                if (!elements::unmodified(e.keystroke)) {
+                    return;
+                }
+                const ui::components::tabs::Navigation to = ui::components::tabs::nav_index(
+                    e.keystroke.key, current, APPEARANCE_OPTIONS.size());
+                if (to.changed) {
+                    fw::stop_propagation(w);
+                    choose(to.index, a);
+                }
+            })
+            .flex()
+            .flex_row()
+            .p(2)
+            .gap(2)
+            .rounded(6)
+            .bg(fw::black().opacity(dark ? 0.28F : 0.06F));
     for (std::size_t index = 0; index < APPEARANCE_OPTIONS.size(); ++index) {
         const AppearanceOption& option = APPEARANCE_OPTIONS[index];
         const bool selected = index == current;
@@ -164,15 +187,14 @@ fw::AnyElement colour_scheme(fw::App& app) {
                            .gap(6)
                            .rounded(6)
                            .cursor_pointer()
-                           .role(fw::Role::Button)
+                           .role(fw::Role::Radio)
+                           .a11y_name(std::string(i18n::ShellTexts::current().*option.label))
+                           .a11y_checked(selected)
                            .text_size(12)
                            .font_weight(500)
                            .text_color(selected ? foreground : muted)
-                           .on_click([index](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                               change_shell(a, [index](ShellPreferences& s) {
-                                   s.appearance = static_cast<ui::appearance::Appearance>(index);
-                               });
-                           })
+                           .on_click([index, choose](const fw::ClickEvent&, fw::Window&,
+                                                     fw::App& a) { choose(index, a); })
                            .child(fw::pack::icon(option.icon, 13))
                            .child(fw::text(std::string(i18n::ShellTexts::current().*option.label)));
         if (selected) {
@@ -185,14 +207,15 @@ fw::AnyElement colour_scheme(fw::App& app) {
         }
         track = std::move(track).child(std::move(item));
     }
-    return fw::into_any_element(std::move(track));
+    return fw::into_any_element(
+        elements::with_focus_ring(std::move(track), ui::palette::current(app)));
 }
 
 std::vector<fw::AnyElement> appearance_sections(std::vector<fw::AnyElement> app_rows,
                                                 fw::Window& window, fw::App& app) {
     const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
     std::vector<fw::AnyElement> rows;
-    rows.push_back(row(app, t.colour_scheme, std::nullopt, colour_scheme(app)));
+    rows.push_back(row(app, t.colour_scheme, std::nullopt, colour_scheme(window, app)));
     AppHooks* hooks = app_hooks(app);
     if (hooks != nullptr && hooks->guided) {
         rows.push_back(

@@ -106,8 +106,9 @@ std::string selected_label(const std::vector<Choice>& choices, std::uint64_t cur
     return {};
 }
 
-fw::AnyElement dropdown(std::string id, std::vector<Choice> choices, std::uint64_t current,
-                        ChoiceHandler choose, fw::Window& window, fw::App& app) {
+fw::AnyElement dropdown(std::string id, std::string_view name, std::vector<Choice> choices,
+                        std::uint64_t current, ChoiceHandler choose, fw::Window& window,
+                        fw::App& app) {
     std::string label = selected_label(choices, current);
     return fw::pack::Dropdown{
         .id = std::move(id),
@@ -125,17 +126,20 @@ fw::AnyElement dropdown(std::string id, std::vector<Choice> choices, std::uint64
                 }
                 return items;
             },
-        .width = std::nullopt}
+        .width = std::nullopt,
+        .a11y_name = std::string(name)}
         .render(window, app);
 }
 
-fw::AnyElement choice_dropdown(std::string id, std::vector<Choice> choices, std::uint64_t current,
-                               FieldSetter setter, fw::Window& window, fw::App& app) {
+fw::AnyElement choice_dropdown(std::string id, std::string_view name, std::vector<Choice> choices,
+                               std::uint64_t current, FieldSetter setter, fw::Window& window,
+                               fw::App& app) {
     auto choose = std::make_shared<fw::Fn<void(std::uint64_t, fw::App&)>>(
         [setter](std::uint64_t value, fw::App& a) {
             change_shell(a, [setter, value](ShellPreferences& shell) { setter(shell, value); });
         });
-    return dropdown(std::move(id), std::move(choices), current, std::move(choose), window, app);
+    return dropdown(std::move(id), name, std::move(choices), current, std::move(choose), window,
+                    app);
 }
 
 fw::AnyElement setting_switch(std::string id, bool checked, FieldSetter setter,

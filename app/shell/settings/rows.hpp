@@ -48,12 +48,16 @@ std::string selected_label(const std::vector<Choice>& choices, std::uint64_t cur
 
 // The pack's dropdown "id" whose menu ("dropdown-menu:" + id) lists the
 // choices with a check on the current one; choosing one runs `choose`.
+// `name` is what a screen reader calls it (its row's title), the chosen
+// label being its value.
 using ChoiceHandler = std::shared_ptr<fw::Fn<void(std::uint64_t, fw::App&)>>;
-fw::AnyElement dropdown(std::string id, std::vector<Choice> choices, std::uint64_t current,
-                        ChoiceHandler choose, fw::Window& window, fw::App& app);
+fw::AnyElement dropdown(std::string id, std::string_view name, std::vector<Choice> choices,
+                        std::uint64_t current, ChoiceHandler choose, fw::Window& window,
+                        fw::App& app);
 // The same over a shell preference: the choice goes by the shell-key road.
-fw::AnyElement choice_dropdown(std::string id, std::vector<Choice> choices, std::uint64_t current,
-                               FieldSetter setter, fw::Window& window, fw::App& app);
+fw::AnyElement choice_dropdown(std::string id, std::string_view name, std::vector<Choice> choices,
+                               std::uint64_t current, FieldSetter setter, fw::Window& window,
+                               fw::App& app);
 
 // The pack's switch; toggling it applies the new state by the shell-key
 // road with the setter.

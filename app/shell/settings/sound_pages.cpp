@@ -45,7 +45,7 @@ fw::AnyElement app_switch(std::string id, bool on, AppField field, std::string_v
 // The device dropdown: an item's value is its place in the list taken at
 // render time, and choosing it stores the hash of the id text that item
 // carries, so a list that changed meanwhile cannot pick another device.
-fw::AnyElement device_dropdown(std::string id, audio::Direction direction,
+fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Direction direction,
                                const std::shared_ptr<AudioDevices>& devices, DeviceHash stored,
                                fw::Window& window, fw::App& app) {
     const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
@@ -74,7 +74,7 @@ fw::AnyElement device_dropdown(std::string id, audio::Direction direction,
                 devices->output_chosen(a);
             }
         });
-    return dropdown(std::move(id), std::move(choices), current.value_or(0), std::move(choose),
+    return dropdown(std::move(id), name, std::move(choices), current.value_or(0), std::move(choose),
                     window, app);
 }
 
@@ -83,12 +83,12 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
     const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
     const Preferences p = app_part(app);
     std::vector<fw::AnyElement> rows;
-    rows.push_back(
-        row(app, t.speakers, std::string(t.speakers_description),
-            device_dropdown("output", audio::Direction::Output, devices, p.output, window, app)));
-    rows.push_back(
-        row(app, t.microphone, std::nullopt,
-            device_dropdown("input", audio::Direction::Input, devices, p.input, window, app)));
+    rows.push_back(row(app, t.speakers, std::string(t.speakers_description),
+                       device_dropdown("output", t.speakers, audio::Direction::Output, devices,
+                                       p.output, window, app)));
+    rows.push_back(row(app, t.microphone, std::nullopt,
+                       device_dropdown("input", t.microphone, audio::Direction::Input, devices,
+                                       p.input, window, app)));
     rows.push_back(
         row(app, t.monitor, std::string(t.monitor_description),
             app_switch(
@@ -99,7 +99,7 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
         rates.push_back({time_text::khz(rate), rate});
     }
     rows.push_back(row(app, t.rate, std::string(t.rate_description),
-                       dropdown("rate", std::move(rates), p.sample_rate,
+                       dropdown("rate", t.rate, std::move(rates), p.sample_rate,
                                 app_setter([](Preferences& q, std::uint64_t v) {
                                     q.sample_rate = static_cast<std::uint32_t>(v);
                                 }),
@@ -109,13 +109,13 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
         {std::string(t.loudness_radio), 2},     {std::string(t.loudness_us_tv), 3},
         {std::string(t.loudness_audiobook), 4},
     };
-    rows.push_back(
-        row(app, t.loudness, std::string(t.loudness_description),
-            dropdown("loudness", std::move(targets), static_cast<std::uint64_t>(p.loudness),
-                     app_setter([](Preferences& q, std::uint64_t v) {
-                         q.loudness = static_cast<LoudnessPreset>(v);
-                     }),
-                     window, app)));
+    rows.push_back(row(
+        app, t.loudness, std::string(t.loudness_description),
+        dropdown("loudness", t.loudness, std::move(targets), static_cast<std::uint64_t>(p.loudness),
+                 app_setter([](Preferences& q, std::uint64_t v) {
+                     q.loudness = static_cast<LoudnessPreset>(v);
+                 }),
+                 window, app)));
     std::vector<Choice> tempos;
     for (std::uint16_t tempo : TEMPOS) {
         tempos.push_back({std::to_string(tempo), tempo});
@@ -126,7 +126,7 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
         tempos.push_back({std::to_string(p.tempo), p.tempo});
     }
     rows.push_back(row(app, t.tempo, std::string(t.tempo_description),
-                       dropdown("tempo", std::move(tempos), p.tempo,
+                       dropdown("tempo", t.tempo, std::move(tempos), p.tempo,
                                 app_setter([](Preferences& q, std::uint64_t v) {
                                     q.tempo = static_cast<std::uint16_t>(v);
                                 }),
@@ -136,7 +136,7 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
         beats.push_back({std::to_string(n), n});
     }
     rows.push_back(row(app, t.beats, std::string(t.beats_description),
-                       dropdown("beats", std::move(beats), p.beats_per_bar,
+                       dropdown("beats", t.beats, std::move(beats), p.beats_per_bar,
                                 app_setter([](Preferences& q, std::uint64_t v) {
                                     q.beats_per_bar = static_cast<std::uint8_t>(v);
                                 }),
@@ -145,7 +145,7 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
                                     {std::string(t.one_bar), 1},
                                     {std::string(t.two_bars), 2}};
     rows.push_back(row(app, t.count_in, std::string(t.count_in_description),
-                       dropdown("count-in", std::move(count_in),
+                       dropdown("count-in", t.count_in, std::move(count_in),
                                 std::min<std::uint64_t>(p.count_in, MOST_COUNT_IN_BARS),
                                 app_setter([](Preferences& q, std::uint64_t v) {
                                     q.count_in = static_cast<std::uint8_t>(v);

@@ -8,6 +8,7 @@
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/ui/chrome/title_bar/title_bar.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "framework/pack/controls.hpp"
@@ -86,25 +87,40 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
     fw::App& app = cx.app();
     const bool current = page == page_;
     const std::string title = st::page_title(page, pages_);
-    fw::Div item = fw::div()
-                       .id("settings-" + std::string(page.key()))
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .flex_shrink_0()
-                       .h(32)
-                       .gap(10)
-                       .rounded(6)
-                       .cursor_pointer()
-                       .role(fw::Role::Tab)
-                       .a11y_name(title)
-                       .text_size(13)
-                       .text_color(fw::pack::theme_color(app, "sidebar.foreground"))
-                       .on_click([self = cx.weak_self(), page](const fw::ClickEvent&, fw::Window&,
-                                                               fw::App& a) {
-                           (void)self.update(
-                               a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
-                       });
+    fw::Div item =
+        fw::div()
+            .id("settings-" + std::string(page.key()))
+            .flex()
+            .flex_row()
+            .items_center()
+            .flex_shrink_0()
+            .h(32)
+            .gap(10)
+            .rounded(6)
+            .cursor_pointer()
+            .role(fw::Role::Tab)
+            .a11y_name(title)
+            .a11y_selected(current)
+            .text_size(13)
+            .text_color(fw::pack::theme_color(app, "sidebar.foreground"))
+            .track_focus(elements::keyed_focus_handle(
+                fw::ElementId("settings-" + std::string(page.key())), window))
+            .on_click(
+                [self = cx.weak_self(), page](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    (void)self.update(
+                        a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
+                })
+            .on_key_down([self = cx.weak_self(), page](const fw::KeyDownEvent& e, fw::Window& w,
+                                                       fw::App& a) {
+                const std::string& key = e.keystroke.key;
+                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                    fw::stop_propagation(w);
+                    fw::prevent_default(w);
+                    (void)self.update(
+                        a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
+                }
+            });
+    item = elements::with_focus_ring(std::move(item), ui::palette::current(app));
     if (current) {
         item = std::move(item)
                    .bg(fw::pack::theme_color(app, "sidebar.accent.background"))
@@ -143,6 +159,8 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
     const bool narrow = window.viewport().size.width < st::NARROW_BELOW;
     fw::Div list = fw::div()
                        .id("settings-pages")
+                       .role(fw::Role::TabList)
+                       .a11y_name(std::string(i18n::SettingsTexts::current().settings))
                        .flex()
                        .flex_col()
                        .flex_shrink_0()

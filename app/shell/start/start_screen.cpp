@@ -196,6 +196,7 @@ struct StartScreen::Frame {
     std::vector<Sample> samples;
     std::vector<fs::path> recent;  // without the missing files
     ThumbnailReader reader;
+    bool welcoming;  // the welcome overlay covers the screen
 };
 
 StartScreen::StartScreen(fw::Context<StartScreen>& cx, std::shared_ptr<StartHost> host)
@@ -340,8 +341,10 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                 .templates = content->templates(),
                 .samples = content->samples(),
                 .recent = {},
-                .reader = nullptr};
+                .reader = nullptr,
+                .welcoming = content->onboarding() && !settings::app_part(cx.app()).shell.welcomed};
     frame.searching = !frame.query.empty();
+    const bool welcoming = frame.welcoming;
 
     const std::vector<fs::path> recent = content->recent_files(cx.app());
     retain_paths(recent_thumbnails, recent);
@@ -418,6 +421,9 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
             .child(std::move(bar))
             .child(fw::div()
                        .id("start-main")
+                       // What the welcome overlay covers is not there for a
+                       // screen reader while it shows.
+                       .a11y_hidden(welcoming)
                        .flex_grow(1)
                        .flex_shrink(1)
                        .flex_basis(0)
@@ -436,7 +442,7 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                                   .child(std::move(top))
                                   .child(std::move(page))));
     root = std::move(root).child(tour);
-    if (content->onboarding() && !settings::app_part(cx.app()).shell.welcomed) {
+    if (welcoming) {
         root = std::move(root).child(welcome_sheet(*content, window, cx));
     }
     return fw::into_any_element(std::move(root));
@@ -502,6 +508,7 @@ fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
                    .look = look};
     fw::Div bar =
         fw::div()
+            .a11y_hidden(frame.welcoming)
             .w(SIDE_BAR_WIDTH)
             .h_full()
             .flex_shrink_0()

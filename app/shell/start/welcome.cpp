@@ -239,6 +239,8 @@ fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
     fw::Div sheet =
         fw::div()
             .id("welcome-sheet")
+            .role(fw::Role::Dialog)
+            .a11y_name(text::fill(texts.welcome_title, {{"app", app_name}}))
             .trap_focus()
             .w(580)
             .max_w(fw::relative(1))

@@ -296,7 +296,7 @@ HistoryButton undo_button(const history::History& history) {
     if (!history.can_undo()) {
         return {std::string(WindowTexts::current().undo), true};
     }
-    const auto label = history.current_step().label.text();
+    const auto label = i18n::translate_app_text(history.current_step().label.text());
     return {text::fill(i18n::AppTexts::current().undo_step, {{"step", label}}), false};
 }
 
@@ -304,7 +304,8 @@ HistoryButton redo_button(const history::History& history) {
     if (!history.can_redo()) {
         return {std::string(WindowTexts::current().redo), true};
     }
-    const auto label = history.steps()[history.current() + 1].label.text();
+    const auto label =
+        i18n::translate_app_text(history.steps()[history.current() + 1].label.text());
     return {text::fill(i18n::AppTexts::current().redo_step, {{"step", label}}), false};
 }
 

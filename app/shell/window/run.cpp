@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/core/texts.hpp"
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
@@ -91,6 +92,7 @@ void install_preferences(fw::App& app, const Preferences& preferences) {
     // which reads the current language on every call; a later change needs
     // no second install.
     dsp::set_translate(i18n::translate_effect_text);
+    sound_app::editor::texts::set_translate(i18n::translate_app_text);
     ::settings::set_mode(shell.mode, app);
     app.set_global(::settings::PreferencesGlobal{::settings::persisted(preferences)});
     app.set_global(::settings::ChangeEffects{

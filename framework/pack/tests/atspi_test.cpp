@@ -234,5 +234,132 @@ TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
     EXPECT_EQ(loop->states.find("checked"), std::string::npos);
 }
 
+// A slider that assistive technology may set, a text input, a switch and
+// what a sheet covers, for the screen reader's side of driving them.
+struct Controls {
+    Entity<TextInputState> file_name;
+    FocusHandle gain_focus = FocusHandle::create();
+    double gain = 0.5;
+    bool loop = false;
+
+    Div render(Window& window, Context<Controls>&) {
+        return div()
+            .size_full()
+            .flex_col()
+            .gap(8)
+            .p(8)
+            .child(div()
+                       .flex()
+                       .role(Role::Toolbar)
+                       .a11y_name("Tools")
+                       .child(button("export").label("Export").on_click(
+                           [](const ClickEvent&, Window&, App&) {})))
+            .child(div()
+                       .id("gain")
+                       .h(18)
+                       .role(Role::Slider)
+                       .a11y_name("Gain")
+                       .a11y_value(gain, 0, 1)
+                       .track_focus(gain_focus)
+                       .on_access_set_value([this](double v, Window& w, App&) {
+                           gain = v;
+                           w.refresh();
+                       }))
+            .child(text_input("file-name", file_name).a11y_name("File name"))
+            .child(Switch{.id = "loop",
+                          .label = {},
+                          .on = loop,
+                          .disabled = false,
+                          .on_change = {},
+                          .a11y_name = "Loop"}
+                       .render(window, window.app()))
+            .child(text("Plain words"));
+    }
+};
+
+TEST(AtSpi, AScreenReaderSetsValuesAndTextsHearsChangesAndSeesOnlyTheOpenSheet) {
+    qt::QtApp qt;
+    static PackAssets assets;
+    qt::use_qt_window_services(qt.platform, &assets);
+    Entity<Controls>* view = nullptr;
+    std::optional<Entity<Controls>> kept;
+    auto opened =
+        pack::open_window(qt.app, {.title = "Controls", .size = {520, 400}}, [&](Window&, App& a) {
+            Entity<TextInputState> input = TextInputState::create(a);
+            kept = a.new_entity<Controls>([&](Context<Controls>&) { return Controls{input}; });
+            view = &*kept;
+            return *kept;
+        });
+    ASSERT_TRUE(opened.has_value());
+    qt::QtWindow* window = qt.platform.window(opened->id());
+    ASSERT_TRUE(run_until([&] { return window->frames_presented() > 0; }, 5s));
+
+    QProcess driver;
+    driver.start("/usr/bin/python3", {FW_DRIVE_ATSPI, QCoreApplication::applicationName(), "Gain",
+                                      "File name", "take two.wav"});
+    QString out;
+    ASSERT_TRUE(run_until(
+        [&] {
+            out += QString::fromUtf8(driver.readAllStandardOutput());
+            return out.contains("\nacted") || driver.state() == QProcess::NotRunning;
+        },
+        30s))
+        << "the AT-SPI driver did not act in 30 s";
+    ASSERT_TRUE(out.contains("\nacted"))
+        << out.toStdString() << driver.readAllStandardError().toStdString();
+    // What it set reached the model.
+    EXPECT_DOUBLE_EQ(view->read(qt.app).gain, 0.25);
+    EXPECT_EQ(view->read(qt.app).file_name.read(qt.app).text(), "take two.wav");
+    EXPECT_TRUE(out.contains("\ntext\ttake two.wav\n")) << out.toStdString();
+    // A change the reader did not make, then a sheet over everything.
+    (void)view->update(qt.app, [](Controls& c, Context<Controls>& cx) {
+        c.loop = true;
+        cx.notify();
+    });
+    const std::uint64_t frames = window->frames_presented();
+    ASSERT_TRUE(run_until([&] { return window->frames_presented() > frames; }, 5s));
+    (void)opened->update(qt.app, [](Window& w, App& a) {
+        open_sheet_element(
+            w, a,
+            [](Window&, App&) {
+                return into_any_element(div()
+                                            .child(text("Sheet text"))
+                                            .child(button("ok").label("OK").on_click(
+                                                [](const ClickEvent&, Window&, App&) {})));
+            },
+            300);
+    });
+    ASSERT_TRUE(run_until([&] { return driver.state() == QProcess::NotRunning; }, 30s));
+    out += QString::fromUtf8(driver.readAllStandardOutput());
+    ASSERT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
+    const std::string all = out.toStdString();
+    EXPECT_NE(all.find("event\tobject:property-change:accessible-value\tslider\tGain"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("event\tobject:text-changed"), std::string::npos) << all;
+    EXPECT_NE(all.find("event\tobject:state-changed:checked\tcheck box\tLoop"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("event\tobject:children-changed"), std::string::npos) << all;
+
+    const std::vector<Line> before = parse(out.left(out.indexOf("\nacted")));
+    const std::vector<Line> after = parse(out.mid(out.indexOf("\nafter\n")));
+    // "Press" only where a press does something: not on plain text.
+    const Line* words = find_line(before, "label", "Plain words");
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->states.find("pressable"), std::string::npos);
+    const Line* slider = find_line(before, "slider", "Gain");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->states.find("pressable"), std::string::npos);
+    EXPECT_NE(find_line(before, "push button", "Export")->states.find("pressable"),
+              std::string::npos);
+    // Behind the open sheet nothing shows; the sheet's dialog does.
+    EXPECT_NE(find_line(before, "push button", "Export"), nullptr);
+    EXPECT_EQ(find_line(after, "push button", "Export"), nullptr) << out.toStdString();
+    EXPECT_EQ(find_line(after, "slider", "Gain"), nullptr);
+    EXPECT_NE(find_line(after, "label", "Sheet text"), nullptr) << out.toStdString();
+    EXPECT_NE(find_line(after, "push button", "OK"), nullptr);
+    EXPECT_NE(find_line(after, "dialog", ""), nullptr);
+}
+
 }  // namespace
 }  // namespace fw::pack

@@ -94,6 +94,11 @@ TEST(Toggles, ClickAndSpaceAskForTheOtherState) {
     win.key("space");
     EXPECT_TRUE(on);
     EXPECT_EQ(win.find("loop").a11y()->role, Role::Switch);
+    // After keyboard input the focused toggle shows the ring; the other not.
+    EXPECT_EQ(win.scene().shadows_in({"loop"}).size(), 2u);  // the ring and the knob's
+    EXPECT_EQ(win.scene().shadows_in({"agree"}).size(), 0u);
+    win.key("shift-tab");
+    EXPECT_EQ(win.scene().shadows_in({"agree"}).size(), 1u);
 }
 
 TEST(Toggles, ADisabledToggleTakesNoInput) {

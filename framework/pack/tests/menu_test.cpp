@@ -169,6 +169,26 @@ TEST(PopupMenu, KeysMoveChooseAndCloseLevels) {
     EXPECT_EQ(editor.log, (Log{"callback", "copy in editor"}));
 }
 
+TEST(Dropdown, TabReachesItAndEnterOpensItWithTheFirstRowHighlighted) {
+    TestApp app;
+    Editor editor;
+    auto win = editor_window(app, editor);
+    win.key("tab");  // the editor
+    win.key("tab");  // the dropdown
+    EXPECT_TRUE(win.find("edit").focused());
+    win.key("enter");
+    ASSERT_TRUE(win.try_find({"menu"}).has_value());
+    win.key("enter");  // Copy, from the dropdown: no editor on the path
+    EXPECT_FALSE(win.try_find({"popup"}).has_value());
+    EXPECT_TRUE(win.find("edit").focused());  // the focus comes back
+    win.key("down");
+    win.key("down");  // skips the disabled row: More
+    win.key("right");
+    win.key("down");
+    win.key("enter");
+    EXPECT_EQ(editor.log, (Log{"callback"}));
+}
+
 TEST(PopupMenu, EscapeAndOutsidePressesCloseAndDisabledRowsDoNothing) {
     TestApp app;
     Editor editor;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the accessible tree of one application as the desktop's AT-SPI
 registry shows it: one line per node, "depth<TAB>role<TAB>name<TAB>states
-<TAB>value", states sorted and joined by commas.
+<TAB>value", states sorted and joined by commas ("pressable" for a node
+that offers the "press" action).
 
 Usage: read_atspi.py APPLICATION-NAME [--focus-events SECONDS]
 Waits up to 15 seconds for the application to show a window with content.
@@ -39,9 +40,20 @@ def value_of(node):
     return "%g/%g..%g" % (value.currentValue, value.minimumValue, value.maximumValue)
 
 
+def pressable(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return False
+    return any(action.getName(i).lower() == "press" for i in range(action.nActions))
+
+
 def walk(node, depth, out):
     states = node.getState()
-    shown = sorted(text for state, text in STATES.items() if states.contains(state))
+    shown = [text for state, text in STATES.items() if states.contains(state)]
+    if pressable(node):
+        shown.append("pressable")
+    shown.sort()
     out.append("%d\t%s\t%s\t%s\t%s" % (depth, node.getRoleName(), node.name,
                                        ",".join(shown), value_of(node)))
     for child in node:

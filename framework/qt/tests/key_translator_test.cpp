@@ -125,6 +125,30 @@ TEST(KeyTranslation, TheActiveLayoutComesWithTheEvent) {
     EXPECT_EQ(press(*keys, KEY_MINUS, 0)->key_char, "-");
 }
 
+TEST(KeyTranslation, ShortcutsOnALayoutWithoutLatinLettersTakeTheFirstLatinLayoutsKey) {
+    constexpr std::uint32_t KEY_C = 46 + 8;
+    const std::uint32_t second = 1u << GROUP_SHIFT;
+    for (const char* layouts : {"us,ru", "ru,us"}) {
+        auto keys = KeyTranslator::create(layouts);
+        ASSERT_TRUE(keys.has_value());
+        const std::uint32_t russian = std::string_view(layouts) == "us,ru" ? second : 0;
+        EXPECT_EQ(press(*keys, KEY_C, russian)->key, "с") << layouts;  // Cyrillic es
+        EXPECT_EQ(press(*keys, KEY_C, russian | CONTROL)->key, "c") << layouts;
+        EXPECT_EQ(press(*keys, KEY_C, russian | CONTROL | SHIFT)->key, "c") << layouts;
+        EXPECT_EQ(press(*keys, KEY_C, russian | ALT)->key, "c") << layouts;
+        // The typed text stays the active layout's.
+        EXPECT_EQ(press(*keys, KEY_C, russian | CONTROL)->key_char, "с") << layouts;
+    }
+    // A Latin layout keeps its own keys: Ctrl+Z on German is Ctrl+Y's key.
+    auto keys = KeyTranslator::create("us,de");
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(press(*keys, KEY_Z, second | CONTROL)->key, "y");
+    // Only Russian: nothing to fall back to.
+    auto alone = KeyTranslator::create("ru");
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(press(*alone, KEY_C, CONTROL)->key, "с");
+}
+
 TEST(KeyTranslation, AnUnknownLayoutIsAnError) {
     auto keys = KeyTranslator::create("no-such-layout");
     ASSERT_FALSE(keys.has_value());

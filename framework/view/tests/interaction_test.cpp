@@ -401,6 +401,136 @@ TEST(Focus, TabOrderFollowsTheTreeWrapsAndSkipsNonStops) {
     EXPECT_FALSE(win.focused());
 }
 
+TEST(Focus, F6AndCtrlTabMoveBetweenRegionsWhateverTabDoesInside) {
+    TestApp app;
+    // Tab inside the middle region is a binding, as in the sound area.
+    app.bind_keys({KeyBinding("tab", fw_test::NextField{}, "Area")});
+    FocusHandle bar = FocusHandle::create();
+    FocusHandle bar_second = FocusHandle::create();
+    FocusHandle area = FocusHandle::create();
+    FocusHandle panel = FocusHandle::create();
+    FocusHandle loose = FocusHandle::create();
+    bool sheet = false;
+    FocusHandle in_sheet = FocusHandle::create();
+    auto win = testing::open_element_window(app, {400, 200}, [&](Window&, App&) {
+        return div()
+            .flex()
+            .child(div()
+                       .id("bar")
+                       .focus_region()
+                       .child(div().id("b1").size(20).track_focus(bar))
+                       .child(div().id("b2").size(20).track_focus(bar_second)))
+            .child(div().id("empty").focus_region().size(20))  // no stop: skipped
+            .child(
+                div()
+                    .id("area")
+                    .focus_region()
+                    .key_context("Area")
+                    .on_action<fw_test::NextField>([](const fw_test::NextField&, Window&, App&) {})
+                    .size(40)
+                    .track_focus(area))
+            .child(div().id("loose").size(20).track_focus(loose))
+            .child(
+                div().id("panel").focus_region().child(div().id("p1").size(20).track_focus(panel)))
+            .when(sheet, [&](Div d) {
+                return std::move(d).child(div().id("sheet").trap_focus().focus_region().child(
+                    div().id("s1").size(20).track_focus(in_sheet)));
+            });
+    });
+    win.update(
+        [&](testing::ElementRoot&, Window& w, Context<testing::ElementRoot>&) { focus(w, area); });
+    win.key("tab");  // the binding: the focus stays
+    EXPECT_EQ(win.focused(), area);
+    struct Step {
+        const char* key;
+        FocusHandle* after;
+    };
+    const Step steps[] = {
+        {"f6", &panel},
+        {"f6", &bar},
+        {"ctrl-tab", &area},
+        {"shift-f6", &bar},
+        {"ctrl-shift-tab", &panel},
+        {"f6", &bar},
+    };
+    for (const Step& step : steps) {
+        win.key(step.key);
+        EXPECT_EQ(win.focused(), *step.after) << step.key;
+    }
+    // From a stop outside every region, F6 goes to the first region.
+    win.update(
+        [&](testing::ElementRoot&, Window& w, Context<testing::ElementRoot>&) { focus(w, loose); });
+    win.key("f6");
+    EXPECT_EQ(win.focused(), bar);
+    // A sheet that traps the focus keeps F6 inside.
+    sheet = true;
+    win.window().refresh();
+    win.key("f6");
+    EXPECT_EQ(win.focused(), in_sheet);
+    win.key("f6");
+    EXPECT_EQ(win.focused(), in_sheet);
+}
+
+TEST(Focus, AFocusMovedByKeysOrCodeIsScrolledIntoViewAPressedOneIsNot) {
+    TestApp app;
+    ScrollHandle scroll;
+    std::vector<FocusHandle> fields;
+    for (int i = 0; i < 5; ++i) {
+        fields.push_back(FocusHandle::create());
+    }
+    auto win = testing::open_element_window(app, {200, 300}, [&](Window&, App&) {
+        Div list = div().id("list").flex_col().h(100).overflow_y_scroll().track_scroll(scroll);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            list = std::move(list).child(
+                div().id(ElementId("field", i)).h(40).flex_shrink_0().track_focus(fields[i]));
+        }
+        return div().child(std::move(list));
+    });
+    for (int i = 0; i < 3; ++i) {
+        win.key("tab");
+    }
+    EXPECT_EQ(win.focused(), fields[2]);  // 80 to 120: its bottom below the view
+    EXPECT_EQ(scroll.offset().y, 20);
+    win.key("tab");
+    win.key("tab");
+    EXPECT_EQ(scroll.offset().y, 100);  // the last, at the end
+    win.key("tab");                     // round to the first: back to the top
+    EXPECT_EQ(scroll.offset().y, 0);
+    win.update([&](testing::ElementRoot&, Window& w, Context<testing::ElementRoot>&) {
+        focus(w, fields[3]);
+    });
+    win.draw();
+    EXPECT_EQ(scroll.offset().y, 60);
+    // A press on the partly shown first field leaves the scroll alone.
+    win.click(win.find(ElementId("field", 1)).point(0.5, 0.9));
+    EXPECT_EQ(win.focused(), fields[1]);
+    EXPECT_EQ(scroll.offset().y, 60);
+}
+
+TEST(Focus, F10RunsTheLastMenuKeyListenerInsideTheTrapUnlessABindingTakesIt) {
+    TestApp app;
+    int opened = 0;
+    bool sheet = false;
+    FocusHandle field = FocusHandle::create();
+    auto win = testing::open_element_window(app, {400, 200}, [&](Window&, App&) {
+        return div()
+            .flex()
+            .child(div().id("menu").size(20).on_menu_key([&](Window&, App&) { ++opened; }))
+            .child(div().id("field").size(20).track_focus(field))
+            .when(sheet, [&](Div d) {
+                return std::move(d).child(div().id("sheet").trap_focus().size(20));
+            });
+    });
+    win.key("f10");
+    EXPECT_EQ(opened, 1);
+    win.key("shift-f10");  // a context menu's key, not the menu bar's
+    EXPECT_EQ(opened, 1);
+    sheet = true;
+    win.window().refresh();
+    win.key("f10");  // the menu bar lies behind the sheet
+    EXPECT_EQ(opened, 1);
+}
+
 TEST(Focus, AnInvisibleElementsFieldsAreNoTabStopsAndLoseTheFocus) {
     TestApp app;
     Fields f;

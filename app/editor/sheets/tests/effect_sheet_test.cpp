@@ -245,7 +245,7 @@ TEST_F(EffectSheetTest, SimpleModeHidesTheRowsTheSummarySkipsUntilAsked) {
     open(EffectKind::MatchLoudness, std::nullopt, settings::Mode::Simple);
     EXPECT_TRUE(shows(fw::ElementId("param", 0)));
     EXPECT_FALSE(shows(fw::ElementId("param", 1)));
-    EXPECT_EQ(text_of({"more-settings"}), "1 more settings");
+    EXPECT_EQ(text_of({"more-settings"}), "1 more setting");  // the count's own form
     click({"more-settings"});
     EXPECT_TRUE(shows(fw::ElementId("param", 1)));
     EXPECT_FALSE(shows("more-settings"));
@@ -470,6 +470,28 @@ TEST(EffectSheetTexts, EveryLanguageKeepsThePlaceholders) {
                                            EffectSheetTexts::named(language)),
                   std::vector<std::string>{});
     }
+}
+
+TEST(EffectSheetTexts, MoreSettingsTakesTheCountsPluralForm) {
+    struct Case {
+        i18n::Language language;
+        std::uint32_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {i18n::Language::English, 1, "1 more setting"},
+        {i18n::Language::English, 2, "2 more settings"},
+        {i18n::Language::German, 1, "1 weitere Einstellung"},
+        {i18n::Language::Slovak, 3, "3 ďalšie nastavenia"},
+        {i18n::Language::Slovak, 5, "5 ďalších nastavení"},
+        {i18n::Language::Romanian, 1, "Încă 1 setare"},
+        {i18n::Language::Romanian, 20, "Încă 20 de setări"},
+    };
+    for (const Case& c : cases) {
+        i18n::language::store(static_cast<std::uint8_t>(c.language));
+        EXPECT_EQ(i18n::plural(EffectSheetTexts::current().more_settings(), c.count), c.text);
+    }
+    i18n::language::store(0);
 }
 
 // The slider's unit word and the rack summary's come from two tables; in

@@ -83,6 +83,7 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
     return fw::into_any_element(ui::components::tour::anchor(
         "context", fw::div()
                        .id("toolbar")
+                       .focus_region()
                        .flex()
                        .flex_row()
                        .items_center()
@@ -158,10 +159,12 @@ fw::AnyElement overlay_element(const Editor& editor, App& app) {
 
 fw::AnyElement sound_area(const Editor& editor, const fw::Entity<Editor>& entity, Window& window,
                           App& app) {
+    const fw::FocusHandle focus = elements::keyed_focus_handle("area", window);
     fw::Div area = fw::div()
                        .id("area")
                        .key_context("SoundArea")
-                       .track_focus(elements::keyed_focus_handle("area", window))
+                       .focus_region()
+                       .track_focus(focus)
                        .relative()
                        .flex_1()
                        .min_h(0)
@@ -171,6 +174,16 @@ fw::AnyElement sound_area(const Editor& editor, const fw::Entity<Editor>& entity
     }
     if (std::optional<fw::AnyElement> guide = guide_checklist(app)) {
         area = std::move(area).child(std::move(*guide));
+    }
+    // The canvases cover the whole area, so its ring is drawn over them,
+    // inside its edge. A focus or input change redraws every view.
+    if (focus.is_focused(window) && fw::input_modality(window) == fw::InputModality::Keyboard) {
+        area = std::move(area).child(fw::div()
+                                         .id("area-focus-ring")
+                                         .absolute()
+                                         .inset(0)
+                                         .border(2)
+                                         .border_color(ui::palette::current(app).focus_ring));
     }
     return fw::into_any_element(ui::components::tour::anchor("editor", std::move(area))
                                     .flex()

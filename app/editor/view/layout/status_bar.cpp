@@ -163,6 +163,7 @@ fw::AnyElement status_bar(const Editor& editor, const OpenDocument& document,
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div bar = ui::text_style::apply(fw::div()
                                             .id("status-bar")
+                                            .focus_region()
                                             .flex()
                                             .flex_row()
                                             .items_center()

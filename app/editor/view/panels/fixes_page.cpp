@@ -154,7 +154,8 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                                })
                                .render(window, app)));
     fw::Div loudness =
-        section(std::string(t.loudness_of_file), app).child(loudness_target_bar(window, app));
+        section(std::string(t.loudness_of_file), app)
+            .child(loudness_target_bar(std::string(t.loudness_of_file), window, app));
     if (analysis != nullptr) {
         loudness = loudness_figures(std::move(loudness), analysis->loudness, LoudnessFix::File,
                                     handle, window, app);
@@ -186,7 +187,8 @@ fw::AnyElement session_page(const Editor& editor, const OpenDocument& document,
         });
     }
     fw::Div loudness =
-        section(std::string(t.loudness_of_episode), app).child(loudness_target_bar(window, app));
+        section(std::string(t.loudness_of_episode), app)
+            .child(loudness_target_bar(std::string(t.loudness_of_episode), window, app));
     if (current) {
         loudness = loudness_figures(std::move(loudness), overview->loudness, LoudnessFix::Mix,
                                     handle, window, app);

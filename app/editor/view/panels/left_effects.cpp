@@ -34,7 +34,14 @@ fw::Div effect_row(dsp::EffectKind kind, bool session, fw::Window& window, fw::A
     const ui::palette::Palette& palette = ui::palette::current(app);
     const bool faint = session && !kind.is_live();
     fw::Div row =
-        panel_row("fx", kind.number(), window, app)
+        pressable_row(
+            "fx", kind.number(), std::string(kind.title()()),
+            [number = kind.number()](fw::Window& w, fw::App& a) {
+                if (auto& open = panel_commands(a).open_effect) {
+                    open(number, w, a);
+                }
+            },
+            window, app)
             .child(fw::div()
                        .flex_shrink_0()
                        .text_color(palette.text_muted)
@@ -48,11 +55,6 @@ fw::Div effect_row(dsp::EffectKind kind, bool session, fw::Window& window, fw::A
                                           : std::string(kind.description()()),
                      .also_called = std::string(kind.technical_name()())},
                     a);
-            })
-            .on_click([number = kind.number()](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                if (auto& open = panel_commands(a).open_effect) {
-                    open(number, w, a);
-                }
             });
     if (faint) {
         row = std::move(row).opacity(FAINT);
@@ -70,7 +72,19 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
     const ui::palette::Palette& palette = ui::palette::current(app);
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     fw::Div row =
-        panel_row("favourite", index, window, app)
+        pressable_row(
+            "favourite", index, favourite.name,
+            [handle, index](fw::Window&, fw::App& a) {
+                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                    PanelCommands& commands = panel_commands(a);
+                    auto& run =
+                        in_session(e) ? commands.apply_favourite_to_track : commands.load_favourite;
+                    if (run) {
+                        run(e, cx, index);
+                    }
+                });
+            },
+            window, app)
             .child(fw::div()
                        .flex_shrink_0()
                        .text_color(palette.text_muted)
@@ -91,16 +105,6 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
                      .description = std::string(session ? texts.favourite_track_tip
                                                         : texts.favourite_rack_tip)},
                     a);
-            })
-            .on_click([handle, index](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                    PanelCommands& commands = panel_commands(a);
-                    auto& run =
-                        in_session(e) ? commands.apply_favourite_to_track : commands.load_favourite;
-                    if (run) {
-                        run(e, cx, index);
-                    }
-                });
             });
     if (!favourite.preset_id) {
         row = std::move(row).child(

@@ -48,8 +48,17 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
     for (const session::Shared<session::MediaRef>& media : *session.media) {
         const bool missing = std::ranges::find(missing_ids, media->id) != missing_ids.end();
         fw::Div row =
-            entry(panel_row("media", index++, window, app), "icons/audio-waveform.svg",
-                  missing ? palette.warning : palette.text_muted, file_name(media->path),
+            entry(pressable_row(
+                      "media", index++, file_name(media->path),
+                      [handle, path = media->path, missing](fw::Window&, fw::App& a) {
+                          update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                              e.on_file_row_click(
+                                  cx, path, missing ? Editor::Missing::Yes : Editor::Missing::No);
+                          });
+                      },
+                      window, app),
+                  "icons/audio-waveform.svg", missing ? palette.warning : palette.text_muted,
+                  file_name(media->path),
                   missing ? std::string(t.file_missing)
                           : length_and_rate(media->frames, media->sample_rate),
                   palette.text_subtle, palette)
@@ -59,13 +68,6 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
                         {.label = std::string(texts.insert_at_playhead),
                          .description = std::string(texts.insert_at_playhead_text)},
                         a);
-                })
-                .on_click([handle, path = media->path, missing](const fw::ClickEvent&, fw::Window&,
-                                                                fw::App& a) {
-                    update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                        e.on_file_row_click(cx, path,
-                                            missing ? Editor::Missing::Yes : Editor::Missing::No);
-                    });
                 });
         page = std::move(page).child(std::move(row));
     }
@@ -85,26 +87,29 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     page = std::move(page).child(section_heading(std::string(t.open_now), window, app));
     for (std::size_t i = 0; i < editor.documents.size(); ++i) {
         const OpenDocument& document = editor.documents[i];
-        fw::Div row = panel_row("open-doc", i, window, app);
+        fw::Div row = pressable_row(
+                          "open-doc", i, document.display_name,
+                          [handle, i](fw::Window&, fw::App& a) {
+                              update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
+                                  if (e.active != i) {
+                                      e.activate_document(cx, i);
+                                  }
+                              });
+                          },
+                          window, app)
+                          .a11y_selected(editor.active == i);
         // The subtle grey does not read on the selection's tint.
         fw::Hsla detail_colour = palette.text_subtle;
         if (editor.active == i) {
             row = std::move(row).bg(palette.primary_tint);
             detail_colour = palette.text_muted;
         }
-        row = entry(std::move(row),
-                    document.history.is_session() ? "icons/audio-lines.svg"
-                                                  : "icons/audio-waveform.svg",
-                    palette.text_muted, document.display_name,
-                    length_and_rate(document_frames(document), document.history.sample_rate()),
-                    detail_colour, palette)
-                  .on_click([handle, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                      update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
-                          if (e.active != i) {
-                              e.activate_document(cx, i);
-                          }
-                      });
-                  });
+        row = entry(
+            std::move(row),
+            document.history.is_session() ? "icons/audio-lines.svg" : "icons/audio-waveform.svg",
+            palette.text_muted, document.display_name,
+            length_and_rate(document_frames(document), document.history.sample_rate()),
+            detail_colour, palette);
         page = std::move(page).child(std::move(row));
     }
     const std::vector<std::filesystem::path> recent = recent_not_open(editor);
@@ -112,15 +117,16 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
         page = std::move(page).child(section_heading(std::string(t.recently_used), window, app));
         for (std::size_t i = 0; i < recent.size(); ++i) {
             page = std::move(page).child(
-                entry(panel_row("recent", i, window, app), "icons/folder-open.svg",
-                      palette.text_muted, file_name(recent[i]), std::nullopt, palette.text_subtle,
-                      palette)
-                    .on_click(
-                        [handle, path = recent[i]](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                            update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                                e.open_path(cx, path, OpenDocument::NO_TASK);
-                            });
-                        }));
+                entry(pressable_row(
+                          "recent", i, file_name(recent[i]),
+                          [handle, path = recent[i]](fw::Window&, fw::App& a) {
+                              update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
+                                  e.open_path(cx, path, OpenDocument::NO_TASK);
+                              });
+                          },
+                          window, app),
+                      "icons/folder-open.svg", palette.text_muted, file_name(recent[i]),
+                      std::nullopt, palette.text_subtle, palette));
         }
     }
     const bool in_session = session != nullptr;

@@ -10,6 +10,7 @@
 #include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/menu/menu.hpp"
@@ -66,36 +67,45 @@ void choose_loudness_target(fw::App& app, std::uint8_t index) {
     });
 }
 
-fw::AnyElement loudness_target_bar(fw::Window& window, fw::App& app) {
+fw::AnyElement loudness_target_bar(std::string name, fw::Window& window, fw::App& app) {
     const auto chosen = static_cast<std::uint8_t>(settings::app_part(app).loudness);
-    auto trigger = ui::components::menu::popover_trigger([chosen](fw::Window& w, fw::App& a) {
+    const fw::FocusHandle focus = elements::keyed_focus_handle("loudness-target-button", window);
+    auto trigger = ui::components::menu::popover_trigger([chosen, focus, name](fw::Window& w,
+                                                                               fw::App& a) {
         const ui::palette::Palette& palette = ui::palette::current(a);
-        return fw::div()
-            .id("loudness-target-button")
-            .flex()
-            .flex_row()
-            .items_center()
-            .justify_between()
-            // The popover's trigger box takes its content's width, so the
-            // bar states the width of a section's content.
-            .w(RIGHT_PANEL_WIDTH - 1 - 2 * SECTION_PADDING)
-            .h(28)
-            .px(10)
-            .gap(6)
-            .rounded(6)
-            .border(1)
-            .border_color(palette.border_strong)
-            .bg(palette.surface_raised)
-            .text_color(palette.text)
-            .cursor_pointer()
-            .child(ui::text_style::apply(fw::div(), SMALL)
-                       .flex_1()
-                       .min_w(0)
-                       .flex()
-                       .flex_row()
-                       .child(ui::fit::FitLabel("loudness-target-label", target_label(chosen))
-                                  .render(w, a)))
-            .child(fw::div().flex_shrink_0().child(fw::svg("icons/chevron-down.svg").size(14)));
+        // A tab stop: the popover's trigger opens it on Enter, Space or Down.
+        return elements::with_focus_ring(
+            fw::div()
+                .id("loudness-target-button")
+                .role(fw::Role::Button)
+                .a11y_name(name)
+                .a11y_value_text(target_label(chosen))
+                .track_focus(focus)
+                .flex()
+                .flex_row()
+                .items_center()
+                .justify_between()
+                // The popover's trigger box takes its content's width, so the
+                // bar states the width of a section's content.
+                .w(RIGHT_PANEL_WIDTH - 1 - 2 * SECTION_PADDING)
+                .h(28)
+                .px(10)
+                .gap(6)
+                .rounded(6)
+                .border(1)
+                .border_color(palette.border_strong)
+                .bg(palette.surface_raised)
+                .text_color(palette.text)
+                .cursor_pointer()
+                .child(ui::text_style::apply(fw::div(), SMALL)
+                           .flex_1()
+                           .min_w(0)
+                           .flex()
+                           .flex_row()
+                           .child(ui::fit::FitLabel("loudness-target-label", target_label(chosen))
+                                      .render(w, a)))
+                .child(fw::div().flex_shrink_0().child(fw::svg("icons/chevron-down.svg").size(14))),
+            palette);
     });
     return fw::pack::popover("loudness-target", std::move(trigger), target_menu)
         .render(window, app);

@@ -38,7 +38,9 @@ LoudnessStatus loudness_status(std::optional<double> integrated_lufs, double tru
 
 // The full-width drop-down "loudness-target-button" showing the chosen
 // target; its menu "loudness-target" holds "target-0" … "target-4".
-fw::AnyElement loudness_target_bar(fw::Window& window, fw::App& app);
+// `name` is what a screen reader calls it (its section's title); the
+// chosen target is its value.
+fw::AnyElement loudness_target_bar(std::string name, fw::Window& window, fw::App& app);
 // Stores the target unless it is the current one already.
 void choose_loudness_target(fw::App& app, std::uint8_t index);
 

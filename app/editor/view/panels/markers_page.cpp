@@ -12,6 +12,7 @@
 #include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -57,8 +58,31 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                           const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::uint64_t end = marker_end(marker.start, marker.length);
-    return fw::into_any_element(
+    fw::Div row =
         panel_row("marker", index, window, app)
+            .role(fw::Role::ListItem)
+            .a11y_name(marker.name)
+            .a11y_description(marker_time(marker.start, marker.length, rate))
+            .track_focus(elements::keyed_focus_handle(fw::ElementId("marker", index), window))
+            // From the keyboard: Enter or Space jumps, F2 renames, as a
+            // desktop list renames its entries.
+            .on_key_down([handle, index, start = marker.start, end, name = marker.name](
+                             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                const std::string& key = e.keystroke.key;
+                if (!elements::unmodified(e.keystroke) ||
+                    (key != "enter" && key != "space" && key != "f2")) {
+                    return;
+                }
+                fw::stop_propagation(w);
+                fw::prevent_default(w);
+                if (key == "f2") {
+                    if (auto& rename = panel_commands(a).rename_marker) {
+                        rename(index, name, w, a);
+                    }
+                } else {
+                    run_panel_command(handle, a, &PanelCommands::jump_to_marker, index, start, end);
+                }
+            })
             .child(fw::div().size(8).flex_shrink_0().rounded_full().bg(MARKER_COLOUR))
             .child(text(marker.name, BODY, palette.text).flex_1().min_w(0).truncate())
             .child(text(marker_time(marker.start, marker.length, rate), SMALL, palette.text_muted)
@@ -90,7 +114,8 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                                       run_panel_command(handle, a, &PanelCommands::delete_marker,
                                                         index);
                                   })
-                                  .render(window, app))));
+                                  .render(window, app)));
+    return fw::into_any_element(elements::with_focus_ring(std::move(row), palette));
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ fw::AnyElement side_panel(const SidePanelFrame& frame, fw::AnyElement tabs, fw::
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div panel = fw::div()
                         .id(frame.id)
+                        .focus_region()
                         .flex()
                         .flex_col()
                         .w(frame.width)

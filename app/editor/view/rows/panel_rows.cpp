@@ -27,6 +27,28 @@ fw::Div panel_row(std::string_view name, std::uint64_t index, fw::Window&, fw::A
         .hover([hover](fw::StyleLayer s) { return std::move(s).bg(hover); });
 }
 
+fw::Div pressable_row(std::string_view id_name, std::uint64_t index, std::string name,
+                      fw::Fn<void(fw::Window&, fw::App&)> on_press, fw::Window& window,
+                      fw::App& app) {
+    auto press = std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(std::move(on_press));
+    fw::Div row =
+        panel_row(id_name, index, window, app)
+            .role(fw::Role::ListItem)
+            .a11y_name(std::move(name))
+            .track_focus(
+                elements::keyed_focus_handle(fw::ElementId(std::string(id_name), index), window))
+            .on_click([press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { (*press)(w, a); })
+            .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                const std::string& key = e.keystroke.key;
+                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                    fw::stop_propagation(w);
+                    fw::prevent_default(w);
+                    (*press)(w, a);
+                }
+            });
+    return elements::with_focus_ring(std::move(row), ui::palette::current(app));
+}
+
 fw::Div caption(std::string text, fw::Window&, fw::App& app) {
     return ui::text_style::apply(fw::div()
                                      .pt(10)

@@ -161,6 +161,8 @@ public:
         push(fw::into_any_element(
                  tool_button(std::string(row.id), std::string(row.icon), label, active, *window_,
                              app_)
+                     // Named as its tooltip is: "L" says nothing to a screen reader.
+                     .a11y_name(std::string(row.title(texts_)))
                      .tooltip([tip = std::move(tip)](fw::Window&, fw::App& a) {
                          return Tip::build(tip, a);
                      })

@@ -303,6 +303,7 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div bar = fw::div()
                       .id("transport")
+                      .focus_region()
                       .relative()
                       .flex()
                       .flex_row()

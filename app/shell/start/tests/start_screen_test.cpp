@@ -15,6 +15,7 @@
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
+#include "framework/view/window_frame.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
 namespace shell::home {
@@ -398,6 +399,24 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
     EXPECT_EQ(preferences().shell.mode, settings::Mode::Simple) << "a card alone stores nothing";
     window.click(window.find({"task-noise"}).point(0.5, 0.5));
     EXPECT_TRUE(log().empty()) << "the screen under the sheet takes no click";
+    // Nor is it there for a screen reader: the sheet is a named dialog, and
+    // what it covers is left out of the tree.
+    const std::vector<fw::AccessNode> tree = fw::frame_of(window.window()).access_tree();
+    std::vector<const fw::AccessNode*> nodes;
+    auto gather = [&](auto& self, const std::vector<fw::AccessNode>& level) -> void {
+        for (const fw::AccessNode& node : level) {
+            nodes.push_back(&node);
+            self(self, node.children);
+        }
+    };
+    gather(gather, tree);
+    const auto dialog = std::ranges::find_if(
+        nodes, [](const fw::AccessNode* n) { return n->a11y.role == fw::Role::Dialog; });
+    ASSERT_NE(dialog, nodes.end());
+    EXPECT_FALSE((*dialog)->a11y.name.empty());
+    EXPECT_TRUE(std::ranges::none_of(nodes, [](const fw::AccessNode* n) {
+        return !n->path.empty() && n->path.back() == fw::ElementId("task-noise");
+    }));
 
     window.click(window.find({"welcome-appearance"}).point(0.9, 0.5));
     EXPECT_EQ(preferences().shell.appearance, ui::appearance::Appearance::Dark);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
 #include "framework/pack/controls.hpp"
@@ -26,10 +27,13 @@ fw::pack::MenuItem action_entry(const fw::MenuAction& item) {
     return entry;
 }
 
+enum class Opened : std::uint8_t { ByPointer, ByKey };
+
 // Opens the popup of `state` below the trigger `id` with `items`, from the
-// focus of the moment; a second press closes it.
+// focus of the moment; a second press closes it. Opened by a key, its first
+// row is highlighted, so that arrows and Enter go on from there.
 void toggle_menu(Window& window, const fw::pack::MenuPopupRef& state,
-                 std::vector<fw::pack::MenuItem> items, float min_width) {
+                 std::vector<fw::pack::MenuItem> items, float min_width, Opened how) {
     if (state->popup->open) {
         fw::pack::close_popup(window, state->popup);
         return;
@@ -40,18 +44,28 @@ void toggle_menu(Window& window, const fw::pack::MenuPopupRef& state,
                         with_shortcuts(std::move(items), window));
     state->menu->chain->max_height = std::max(window.viewport().height() - MENU_POPUP_MARGIN, 0.0f);
     state->menu->chain->min_width = min_width;
+    if (how == Opened::ByKey) {
+        fw::pack::highlight_initial(*state->menu);
+    }
 }
 
-// A strip button that opens the popup `items` builds, kept under `id`.
+enum class MenuKey : std::uint8_t { Opens, Ignored };
+
+// A strip button that opens the popup `items` builds, kept under `id`: a
+// click, or Enter, Space or Down while it has the focus; with `MenuKey::Opens`
+// also F10 from anywhere in the window.
 fw::AnyElement menu_button(Window& window, App& app, fw::ElementId id, fw::Div look,
                            std::shared_ptr<const std::vector<fw::pack::MenuItem>> items,
-                           float min_width) {
+                           float min_width, MenuKey menu_key) {
     fw::pack::MenuPopupRef state = fw::pack::menu_popup_state(window, id);
     if (std::optional<fw::Bounds> laid = fw::last_bounds(window, id); laid && !state->popup->open) {
         state->popup->anchor = *laid;
     }
     const fw::Hsla hover = fw::pack::theme_color(app, "foreground").opacity(0.07f);
-    return fw::into_any_element(
+    auto open = [state, items, min_width](Window& w, Opened how) {
+        toggle_menu(w, state, *items, min_width, how);
+    };
+    fw::Div button =
         std::move(look)
             .id(id)
             .relative()
@@ -62,14 +76,31 @@ fw::AnyElement menu_button(Window& window, App& app, fw::ElementId id, fw::Div l
             .rounded(6)
             .cursor_pointer()
             .role(fw::Role::Button)
+            .track_focus(elements::keyed_focus_handle(id, window))
             .hover([hover](fw::StyleLayer s) { return std::move(s).bg(hover); })
             .when(state->popup->open, [hover](fw::Div d) { return std::move(d).bg(hover); })
             .on_mouse_down(fw::MouseButton::Left,
-                           [state, items, min_width](const fw::MouseDownEvent&, Window& w, App&) {
+                           [open](const fw::MouseDownEvent&, Window& w, App&) {
                                fw::prevent_default(w);
-                               toggle_menu(w, state, *items, min_width);
+                               open(w, Opened::ByPointer);
                            })
-            .children(fw::pack::menu_layer(window, app, state)));
+            .on_key_down([open](const fw::KeyDownEvent& e, Window& w, App&) {
+                const std::string& key = e.keystroke.key;
+                if ((key == "enter" || key == "space" || key == "down") &&
+                    elements::unmodified(e.keystroke)) {
+                    fw::stop_propagation(w);
+                    fw::prevent_default(w);
+                    open(w, Opened::ByKey);
+                }
+            })
+            .when(menu_key == MenuKey::Opens,
+                  [&](fw::Div d) {
+                      return std::move(d).on_menu_key(
+                          [open](Window& w, App&) { open(w, Opened::ByKey); });
+                  })
+            .children(fw::pack::menu_layer(window, app, state));
+    return fw::into_any_element(
+        elements::with_focus_ring(std::move(button), ui::palette::current(app)));
 }
 
 }  // namespace
@@ -125,7 +156,7 @@ fw::AnyElement MenuStrip::render(Window& window, App& app) && {
         return fw::into_any_element(fw::div().flex().items_center().child(menu_button(
             window, app, "app-menu", std::move(look),
             std::make_shared<const std::vector<fw::pack::MenuItem>>(std::move(submenus)),
-            fw::pack::MenuChain{}.min_width)));
+            fw::pack::MenuChain{}.min_width, MenuKey::Opens)));
     }
     fw::Div row = fw::div().flex().items_center().gap(2);
     for (std::size_t i = 0; i < menus.size(); ++i) {
@@ -140,7 +171,7 @@ fw::AnyElement MenuStrip::render(Window& window, App& app) && {
         row = std::move(row).child(menu_button(
             window, app, fw::ElementId("app-menu", i), std::move(look),
             std::make_shared<const std::vector<fw::pack::MenuItem>>(popup_items(menus[i].items)),
-            FULL_MENU_MIN_WIDTH));
+            FULL_MENU_MIN_WIDTH, i == 0 ? MenuKey::Opens : MenuKey::Ignored));
     }
     return fw::into_any_element(std::move(row));
 }

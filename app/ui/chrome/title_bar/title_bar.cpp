@@ -23,6 +23,7 @@ fw::AnyElement TitleBar::render(Window& window, App& app) && {
     fw::Div leading_group =
         fw::div()
             .id("title-bar-leading")
+            .focus_region()
             .flex()
             .items_center()
             .gap(4)

@@ -73,6 +73,9 @@ fw::AnyElement card(const Toast& toast, fw::Window& window, fw::App& app) {
     const bool sticky = toast.sticky == Sticky::Yes;
     fw::Div card = fw::div()
                        .id("toast-card")
+                       // A screen reader announces it when it shows.
+                       .role(fw::Role::Alert)
+                       .a11y_name(toast.text ? *toast.text : std::string())
                        .occlude()
                        .max_w(MAX_WIDTH)
                        .min_w(0)

@@ -234,6 +234,16 @@ std::string_view translate_effect_text(std::string_view english) {
     return EFFECT_RECORDS[index_of(language::current())][*found];
 }
 
+std::string_view translate_app_text(std::string_view english) {
+    const std::vector<NamedText> rows = named(AppTexts::of(Language::English));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].text == english) {
+            return named(AppTexts::current())[i].text;
+        }
+    }
+    return english;
+}
+
 std::span<const std::string_view> effect_texts_english() {
     return EFFECT_RECORDS[0];
 }

@@ -80,6 +80,9 @@ std::vector<std::string> placeholder_faults();
 // core (`dsp::set_translate`). It reads only constant tables and the
 // language's atomic byte, so any thread may call it and gets static text.
 std::string_view translate_effect_text(std::string_view english);
+// An editor text (an English row of the app texts) in the current language;
+// the English itself for a text that has no row.
+std::string_view translate_app_text(std::string_view english);
 // The effect table's English wordings, in table order.
 std::span<const std::string_view> effect_texts_english();
 

@@ -16,7 +16,7 @@ constexpr Pair BRAND_DARK[] = {
     {"primary.background", "#cf3236"},
     {"primary.foreground", "#ffffff"},
     {"primary.hover.background", "#d93a3e"},
-    {"ring", "#e0474b99"},
+    {"ring", "#de7073bf"},
     {"selection.background", "#cf32364d"},
 };
 constexpr Pair BRAND_LIGHT[] = {
@@ -24,7 +24,7 @@ constexpr Pair BRAND_LIGHT[] = {
     {"primary.background", "#d70a0f"},
     {"primary.foreground", "#ffffff"},
     {"primary.hover.background", "#c2090d"},
-    {"ring", "#d70a0f80"},
+    {"ring", "#d70a0fa6"},
     {"selection.background", "#d70a0f29"},
 };
 constexpr Pair GREY_LIGHT[] = {

@@ -347,6 +347,9 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
         const double value = value_;
         track_box =
             std::move(track_box)
+                // A screen reader sets the value as a typed entry would.
+                .on_access_set_value(
+                    [apply](double candidate, Window& w, App& a) { apply(candidate, w, a); })
                 .on_mouse_down(
                     fw::MouseButton::Left,
                     [state, apply, default_value, track, min, max, focus](
@@ -362,25 +365,32 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
                         }
                         state.update(a, [](State& s, fw::Context<State>& cx) { s.begin_drag(cx); });
                     })
-                .on_key_down(
-                    [apply, step, value, min, max](const fw::KeyDownEvent& e, Window& w, App& a) {
-                        const std::string& key = e.keystroke.key;
-                        const double s = e.keystroke.mods.shift ? 10 * step : step;
-                        double candidate = 0;
-                        if (key == "left" || key == "down") {
-                            candidate = value - s;
-                        } else if (key == "right" || key == "up") {
-                            candidate = value + s;
-                        } else if (key == "home") {
-                            candidate = min;
-                        } else if (key == "end") {
-                            candidate = max;
-                        } else {
-                            return;
-                        }
+                .on_key_down([apply, step, value, min, max, state, written](
+                                 const fw::KeyDownEvent& e, Window& w, App& a) {
+                    const std::string& key = e.keystroke.key;
+                    const double s = e.keystroke.mods.shift ? 10 * step : step;
+                    double candidate = 0;
+                    // Enter types an exact value, as a click on the number does.
+                    if (key == "enter" && elements::unmodified(e.keystroke)) {
                         fw::stop_propagation(w);
-                        apply(candidate, w, a);
-                    });
+                        fw::prevent_default(w);
+                        open_entry(state, written, w, a);
+                        return;
+                    }
+                    if (key == "left" || key == "down") {
+                        candidate = value - s;
+                    } else if (key == "right" || key == "up") {
+                        candidate = value + s;
+                    } else if (key == "home") {
+                        candidate = min;
+                    } else if (key == "end") {
+                        candidate = max;
+                    } else {
+                        return;
+                    }
+                    fw::stop_propagation(w);
+                    apply(candidate, w, a);
+                });
     }
     track_box = std::move(track_box).child(std::move(drag_listeners));
 

@@ -165,6 +165,39 @@ TEST(Palette, EveryDrawnPairReachesItsWcagFloorInBothModes) {
     }
 }
 
+// Secondary text and the status colours read at 4.5:1 wherever they are
+// drawn: every surface, and the selected row's tint over the panel.
+TEST(Palette, SecondaryAndStatusTextAreReadableOnEverySurfaceAndTheSelectedRow) {
+    for (const Palette* p : {&dark(), &light()}) {
+        const char* mode = p->dark ? "dark" : "light";
+        struct Surface {
+            const char* name;
+            Hsla colour;
+        };
+        const Surface surfaces[] = {{"surface_sunken", p->surface_sunken},
+                                    {"surface", p->surface},
+                                    {"background", p->background},
+                                    {"surface_raised", p->surface_raised},
+                                    {"selected row", fw::hex("#00000000")}};
+        for (Surface s : surfaces) {
+            if (std::string_view(s.name) == "selected row") {
+                // The tint laid over the panel it sits on, as painted.
+                const fw::Rgba t = p->primary_tint.to_rgba();
+                const fw::Rgba u = p->surface.to_rgba();
+                s.colour =
+                    Hsla::from_rgba({t.r * t.a + u.r * (1 - t.a), t.g * t.a + u.g * (1 - t.a),
+                                     t.b * t.a + u.b * (1 - t.a), 1});
+            }
+            for (const auto& [text, colour] :
+                 {std::pair{"text_muted", p->text_muted}, std::pair{"text_subtle", p->text_subtle},
+                  std::pair{"warning", p->warning}}) {
+                EXPECT_GE(contrast_ratio(colour, s.colour), 4.5f)
+                    << mode << " " << text << " on " << s.name;
+            }
+        }
+    }
+}
+
 TEST(Palette, MissingBrandColoursFallBack) {
     using Pair = std::pair<std::string_view, std::string_view>;
     const Pair only_primary[] = {{"primary.background", "#cf3236"}};
@@ -220,6 +253,21 @@ TEST(Overrides, AppendBrandPairsAndTheCaret) {
     EXPECT_EQ(extended.back(), (fw::pack::ThemeOverride{"caret", "#cf3236"}));
     const Pair no_primary[] = {{"ring", "#e0474b99"}};
     EXPECT_EQ(ui::theme::extend_overrides(greys, no_primary).size(), 2u);
+}
+
+TEST(Overrides, ThePacksFocusRingIsThePalettesAndShowsAtThreeToOneOnItsSurfaces) {
+    const auto themes = ui::theme::program_themes();
+    ASSERT_TRUE(themes.has_value()) << themes.error();
+    for (const auto& [theme, palette] :
+         {std::pair{&themes->first, &light()}, std::pair{&themes->second, &dark()}}) {
+        const Hsla ring = theme->color("ring");
+        EXPECT_EQ(hex_of(ring), hex_of(palette->focus_ring)) << theme->name();
+        for (const char* surface :
+             {"background", "popover.background", "sidebar.background", "title_bar.background"}) {
+            const Hsla under = theme->color(surface);
+            EXPECT_GE(contrast_ratio(ring, under), 3.0f) << theme->name() << " on " << surface;
+        }
+    }
 }
 
 TEST(Overrides, ThePackAcceptsEveryKeyOfBothModes) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
@@ -63,6 +64,22 @@ TEST_F(TextsTest, EditorSentencesAreTheEditorCoresWording) {
     EXPECT_EQ(ours.rack_full, editor.rack_full);
     EXPECT_EQ(ours.too_big, editor.too_big);
     EXPECT_EQ(AppTexts::current().opened, sound_app::editor::texts::OPENED);
+}
+
+TEST_F(TextsTest, TheEditorCoresTextsReadInTheCurrentLanguageOnceTheLookupIsInstalled) {
+    namespace editor = sound_app::editor::texts;
+    language::store(static_cast<std::uint8_t>(Language::German));
+    EXPECT_EQ(editor::tr(editor::SAVE), "Save");  // no lookup yet: English
+    editor::set_translate(translate_app_text);
+    EXPECT_EQ(editor::tr(editor::SAVE), "Speichern");
+    EXPECT_EQ(editor::tr(editor::DONT_SAVE), "Nicht speichern");
+    EXPECT_EQ(editor::tr(editor::SAVE_CHANGES), "Änderungen an „{name}“ speichern?");
+    EXPECT_EQ(editor::tr(editor::EXPORTED), "Exportiert: {name}");
+    EXPECT_EQ(editor::tr(editor::FIX_RECORDING), "Aufnahme reparieren");
+    EXPECT_EQ(editor::tr("not one of ours"), "not one of ours");
+    language::store(0);
+    EXPECT_EQ(editor::tr(editor::SAVE), "Save");
+    editor::set_translate(nullptr);
 }
 
 TEST(Families, BitWordLabelsExportFormats) {

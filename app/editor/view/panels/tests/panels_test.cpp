@@ -14,6 +14,7 @@
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/editor/view/panels/texts.hpp"
+#include "app/ui/components/i18n/families.hpp"
 
 namespace sound_app::editor::view {
 namespace {
@@ -59,6 +60,17 @@ TEST(LoudnessStatus, JudgesLoudnessAndPeaksAgainstTheTarget) {
     for (const Case& c : cases) {
         EXPECT_EQ(loudness_status(c.lufs, c.peak, c.target), c.status)
             << c.lufs.value_or(0) << " " << c.peak;
+    }
+}
+
+// The toolbar's one-click repair and the Fixes page's card are one control
+// to the user: one name in every language.
+TEST(PanelTexts, TheRepairIsNamedAsTheToolbarNamesIt) {
+    for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        const auto language = static_cast<i18n::Language>(l);
+        EXPECT_EQ(i18n::PanelTexts::of(language).fix_recording,
+                  i18n::AppTexts::of(language).fix_recording)
+            << i18n::language_code(language);
     }
 }
 

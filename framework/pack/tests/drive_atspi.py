@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Uses one application as a screen reader does, over AT-SPI.
+
+Usage: drive_atspi.py APPLICATION-NAME SLIDER TEXT-INPUT NEW-TEXT
+
+Prints the tree (as read_atspi.py does), then sets the slider named SLIDER
+to a quarter of its range through its Value interface and the text input
+named TEXT-INPUT to NEW-TEXT through its EditableText interface, reads the
+text back ("text<TAB>content"), prints "acted" and for 4 seconds a line
+"event<TAB>kind<TAB>role<TAB>name" for each value, state, text or children
+change of the application's nodes; last "after" and the tree once more."""
+import os
+import sys
+import time
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import read_atspi  # noqa: E402
+
+EVENTS = [
+    "object:property-change:accessible-value",
+    "object:state-changed:checked",
+    "object:state-changed:selected",
+    "object:text-changed",
+    "object:children-changed",
+]
+
+
+def find_node(node, role, name):
+    if node.getRoleName() == role and node.name == name:
+        return node
+    for child in node:
+        if child is not None:
+            found = find_node(child, role, name)
+            if found is not None:
+                return found
+    return None
+
+
+def print_tree(app):
+    out = []
+    read_atspi.walk(app, 0, out)
+    print("\n".join(out), flush=True)
+
+
+def main():
+    name, slider_name, input_name, new_text = sys.argv[1:5]
+    deadline = time.monotonic() + 15
+    while True:
+        app = read_atspi.find_application(name)
+        if app is not None and app.childCount > 0 and app[0].childCount > 0:
+            break
+        if time.monotonic() > deadline:
+            print("no application %r on the accessibility bus" % name, file=sys.stderr)
+            return 1
+        time.sleep(0.2)
+    print_tree(app)
+    slider = find_node(app, "slider", slider_name)
+    field = find_node(app, "text", input_name)
+    if slider is None or field is None:
+        print("no slider %r or text %r" % (slider_name, input_name), file=sys.stderr)
+        return 1
+
+    from gi.repository import GLib
+
+    def on_event(event):
+        try:
+            if event.host_application.name == name:
+                print("event\t%s\t%s\t%s" % (event.type, event.source.getRoleName(),
+                                             event.source.name), flush=True)
+        except Exception as error:  # a node gone meanwhile
+            print("event error %r" % error, file=sys.stderr)
+
+    for kind in EVENTS:
+        pyatspi.Registry.registerEventListener(on_event, kind)
+
+    def act():
+        value = slider.queryValue()
+        value.currentValue = value.minimumValue + (value.maximumValue - value.minimumValue) / 4
+        field.queryEditableText().setTextContents(new_text)
+        GLib.timeout_add(300, read_back)
+        return False
+
+    def read_back():
+        print("text\t%s" % field.queryText().getText(0, -1), flush=True)
+        print("acted", flush=True)
+        GLib.timeout_add(4000, finish)
+        return False
+
+    def finish():
+        pyatspi.Registry.stop()
+        return False
+
+    GLib.timeout_add(200, act)
+    pyatspi.Registry.start()
+    print("after", flush=True)
+    print_tree(read_atspi.find_application(name))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
