@@ -30,6 +30,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
+#include "framework/view/window_frame.hpp"
 #include "sound/document/document.hpp"
 #include "sound/host/devices.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
@@ -92,6 +93,11 @@ struct Event {
     std::string text;
     // Below 7 with another window open (the settings): that window.
     unsigned target = 0;
+    // Below 7: the pointer goes to an element of the last frame (the one
+    // `pick` names among those with ids), at x, y within it; else x, y of
+    // the window.
+    unsigned aim = 0;
+    std::uint64_t pick = 0;
 };
 
 struct KeyRow {
@@ -151,6 +157,8 @@ public:
         Event e;
         const unsigned roll = pick(100);
         e.target = pick(10);
+        e.aim = pick(10);
+        e.pick = rng_();
         e.x = fraction();
         e.y = fraction();
         e.x2 = fraction();
@@ -194,6 +202,9 @@ private:
 std::string describe(const Event& e) {
     std::ostringstream out;
     out.precision(3);
+    if (e.aim < 7 && e.kind != Kind::Type && e.kind != Kind::Key) {
+        out << "on element #" << e.pick % 100000 << ": ";
+    }
     switch (e.kind) {
         case Kind::Click:
             out << "click at " << e.x << "," << e.y;
@@ -224,6 +235,32 @@ QPointF at(const QWindow& window, float x, float y) {
     return {static_cast<qreal>(x) * window.width(), static_cast<qreal>(y) * window.height()};
 }
 
+// Where the event points: within an element of the window's last frame that
+// has an id and shows, when it aims at one and there is one; else in the
+// window.
+QPointF aimed(const Event& e, fw::qt::QtWindow& window, float x, float y) {
+    const fw::Window* shown = window.app_window();
+    const fw::WindowFrame* frame = shown == nullptr ? nullptr : fw::find_frame(*shown);
+    if (e.aim >= 7 || frame == nullptr) {
+        return at(window, x, y);
+    }
+    std::vector<fw::Bounds> targets;
+    for (const fw::ElementRecord& record : frame->records()) {
+        const fw::Bounds& b = record.bounds;
+        if (record.id != nullptr && record.painted && b.size.width >= 2 && b.size.height >= 2 &&
+            b.left() >= 0 && b.top() >= 0 && b.right() <= static_cast<float>(window.width()) &&
+            b.bottom() <= static_cast<float>(window.height())) {
+            targets.push_back(b);
+        }
+    }
+    if (targets.empty()) {
+        return at(window, x, y);
+    }
+    const fw::Bounds& b = targets[e.pick % targets.size()];
+    return {static_cast<qreal>(b.left() + x * b.size.width),
+            static_cast<qreal>(b.top() + y * b.size.height)};
+}
+
 void mouse(QWindow& window, QEvent::Type type, QPointF p, Qt::MouseButton button,
            Qt::MouseButtons held, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QMouseEvent event(type, p, window.mapToGlobal(p), button, held, mods);
@@ -237,7 +274,7 @@ void press_and_release(QWindow& window, QPointF p, Qt::MouseButton button) {
 
 void send(const Event& e, fw::qt::QtWindow& window) {
     fw::testing::RealWindow real(&window);
-    const QPointF p = at(window, e.x, e.y);
+    const QPointF p = aimed(e, window, e.x, e.y);
     switch (e.kind) {
         case Kind::Click:
             press_and_release(window, p, Qt::LeftButton);
@@ -576,19 +613,29 @@ TEST(Explorer, RandomInputNeverEndsTheProgram) {
                                          ? std::stoull(*variable("VANTRO_EXPLORE_SEED"))
                                          : std::random_device{}();
     const bool replay = variable("VANTRO_EXPLORE_EVENTS").has_value();
-    // At least five seeds a state once the time allows 20 s a run.
     const std::int64_t per_state = std::max<std::int64_t>(total.count() / std::ssize(rows), 5);
-    const std::int64_t runs = replay ? 1 : std::clamp<std::int64_t>(per_state / 20, 1, 5);
+    // Five seeds a state at least once the time allows 20 s a run; a run
+    // that ends early (the program was quit) leaves its time to more seeds.
+    const std::int64_t per_run =
+        replay ? per_state : per_state / std::clamp<std::int64_t>(per_state / 20, 1, 5);
     base::testing_support::ScratchFolder folder;
     for (const StartRow* row : rows) {
         std::size_t events = 0;
         std::int64_t passed = 0;
-        for (std::int64_t run = 0; run < runs; ++run) {
-            const std::uint64_t seed = first_seed + static_cast<std::uint64_t>(run);
+        std::int64_t runs = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(per_state);
+        for (auto left = std::chrono::seconds(per_state); left >= std::chrono::seconds(5);
+             left = std::chrono::duration_cast<std::chrono::seconds>(
+                 deadline - std::chrono::steady_clock::now())) {
+            const std::uint64_t seed = first_seed + static_cast<std::uint64_t>(runs);
             const Outcome outcome =
-                run_child(*row, seed, std::chrono::seconds(per_state / runs), folder.path());
+                run_child(*row, seed, std::min(left, std::chrono::seconds(per_run)), folder.path());
             events += outcome.events;
             passed += outcome.passed ? 1 : 0;
+            ++runs;
+            if (replay) {
+                break;
+            }
         }
         std::printf("explored %s: %lld runs (seeds %llu to %llu), %lld passed, %zu events\n",
                     row->name, static_cast<long long>(runs),
