@@ -43,12 +43,14 @@ void run_waiters(fw::App& app, const std::string& id, bool succeeded) {
         return;
     }
     for (auto& [window, callback] : taken.mapped()) {
-        // A window that closed meanwhile is skipped.
-        (void)window.update(app, [&](fw::Window& in, fw::App& cx) {
-            if (callback) {
-                callback(succeeded, in, cx);
-            }
-        });
+        // A window that closed meanwhile is skipped; one being updated runs
+        // the callback after that update, so it owns what it calls.
+        (void)window.update(
+            app, [callback = std::move(callback), succeeded](fw::Window& in, fw::App& cx) mutable {
+                if (callback) {
+                    callback(succeeded, in, cx);
+                }
+            });
     }
 }
 
@@ -423,6 +425,12 @@ void offer_download(fw::App& app, const std::string& id) {
 }
 
 void show_download_prompt(fw::App& app, const std::string& id, fw::AnyWindowHandle window) {
+    if (app.window_busy(window.id())) {
+        // Asked while the window handles the click that asks: the question
+        // goes over it once that is done.
+        app.defer([id, window](fw::App& later) { show_download_prompt(later, id, window); });
+        return;
+    }
     Models& models = Models::global(app);
     const ::ml::ModelList& list = models.model_list();
     const ::ml::Model* model = find_in(list, id);

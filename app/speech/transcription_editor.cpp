@@ -120,6 +120,11 @@ void on_transcribe(Editor& editor, EditorContext& cx) {
     shell::ml::Models& models = shell::ml::Models::global(app);
     const ::ml::ModelList& list = models.model_list();
     const ::ml::Model* model = ::ml::find_model(list, id);
+    if (list.empty()) {
+        // A build without a model list: say so rather than do nothing.
+        shell::ml::offer_download(app, id);
+        return;
+    }
     const auto window = app.active_window();
     if (model == nullptr || !list.is_usable_here(*model) || !window) {
         return;

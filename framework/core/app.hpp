@@ -107,6 +107,9 @@ public:
 
     // Runs after the current update and what was queued before it.
     void defer(Fn<void(App&)> f);
+    // Whether the window is being updated or drawn now (or its root view
+    // updated): an update of it asked for then waits in the effect queue.
+    bool window_busy(WindowId id) const;
 
     // f(AsyncApp) returns a Task<R>; the result is a Task<R> that starts at
     // the foreground queue's next turn. f is kept alive with the task, so a
@@ -142,6 +145,10 @@ public:
     std::optional<AnyWindowHandle> active_window() const;
     // The first window whose last frame rendered the view.
     std::optional<AnyWindowHandle> window_showing(EntityId view) const;
+    // The open window of that id, busy or not, for the platform's and the
+    // tests' bookkeeping (which system window is whose); null once closed.
+    // What changes a window goes through its handle's update.
+    Window* find_window(WindowId id) const;
     void refresh_windows();
     // Runs after any window closed, once it is gone from windows().
     Subscription on_window_closed(Fn<void(App&, WindowId)> hook);
@@ -278,7 +285,6 @@ private:
     using WindowObserver = Fn<void(Window&, App&)>;
     using WindowClosedHook = Fn<void(App&, WindowId)>;
 
-    Window* find_window(WindowId id) const;
     // Error::AppQuitting once quitting; the window centred on the primary
     // display.
     Result<std::unique_ptr<PlatformWindow>> open_platform_window(WindowId id,
@@ -496,6 +502,19 @@ auto WeakEntity<T>::update(App& app, F&& f) const -> UpdateResult<F> {
     std::optional<Entity<T>> entity = upgrade(app);
     if (!entity) {
         return std::unexpected(Error(Error::ENTITY_RELEASED));
+    }
+    if (cell_->leased) {
+        // Asked from inside the entity's own update (a callback of what it
+        // renders, a follow-up of its command): the request waits in the
+        // effect queue for that update to end, in the order asked.
+        if constexpr (std::is_void_v<std::invoke_result_t<F, T&, Context<T>&>>) {
+            app.defer([weak = *this, later = std::decay_t<F>(std::forward<F>(f))](App& in) mutable {
+                (void)weak.update(in, std::move(later));
+            });
+            return {};
+        } else {
+            return std::unexpected(Error(Error::BUSY));
+        }
     }
     if constexpr (std::is_void_v<std::invoke_result_t<F, T&, Context<T>&>>) {
         entity->update(app, std::forward<F>(f));

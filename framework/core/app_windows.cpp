@@ -48,6 +48,14 @@ Result<AnyWindowHandle> App::open_window_root(
     return AnyWindowHandle(id);
 }
 
+bool App::window_busy(WindowId id) const {
+    const Window* window = find_window(id);
+    if (window == nullptr) {
+        return false;
+    }
+    return window->updating_ || (window->root_ && window->root_->is_leased());
+}
+
 std::vector<AnyWindowHandle> App::windows() const {
     std::vector<AnyWindowHandle> handles;
     for (const auto& [id, window] : windows_) {

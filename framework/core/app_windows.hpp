@@ -45,6 +45,17 @@ void App::on_action(Fn<void(const A&, App&)> listener) {
 template <class F>
     requires std::invocable<F, Window&, App&>
 Result<std::invoke_result_t<F, Window&, App&>> AnyWindowHandle::update(App& app, F&& f) const {
+    if (app.window_busy(id_)) {
+        // Asked from inside an update or a frame of this window: the request
+        // waits in the effect queue for it to end, in the order asked.
+        if constexpr (std::is_void_v<std::invoke_result_t<F, Window&, App&>>) {
+            app.defer([handle = *this, later = std::decay_t<F>(std::forward<F>(f))](
+                          App& in) mutable { (void)handle.update(in, std::move(later)); });
+            return {};
+        } else {
+            return std::unexpected(Error(Error::BUSY));
+        }
+    }
     return app.update_window(id_, [&](Window& window) -> decltype(auto) {
         return std::invoke(std::forward<F>(f), window, app);
     });
@@ -66,6 +77,15 @@ template <class F>
     requires std::invocable<F, V&, Window&, Context<V>&>
 Result<std::invoke_result_t<F, V&, Window&, Context<V>&>> WindowHandle<V>::update(App& app,
                                                                                   F&& f) const {
+    if (app.window_busy(id())) {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, V&, Window&, Context<V>&>>) {
+            app.defer([handle = *this, later = std::decay_t<F>(std::forward<F>(f))](
+                          App& in) mutable { (void)handle.update(in, std::move(later)); });
+            return {};
+        } else {
+            return std::unexpected(Error(Error::BUSY));
+        }
+    }
     return app.update_window(id(), [&](Window& window) -> decltype(auto) {
         auto* root = dynamic_cast<detail::TypedRootView<V>*>(window.root_.get());
         if (root == nullptr) {

@@ -99,6 +99,8 @@ public:
     }
 
     EntityId id() const { return cell_->id; }
+    // Whether it is being updated (or built) now.
+    bool is_leased() const { return cell_->leased; }
     WeakEntity<T> downgrade() const { return WeakEntity<T>(cell_); }
 
     // Fatal while the entity is being updated.
@@ -147,7 +149,11 @@ public:
     template <class F>
     using UpdateResult = Result<std::invoke_result_t<F, T&, Context<T>&>>;
 
-    // Error::EntityReleased once the entity is gone.
+    // Error::EntityReleased once the entity is gone. Asked while the entity
+    // is being updated, a callback that returns nothing runs after that
+    // update, in the order asked (so it owns its captures: by value, never
+    // references to the caller's locals); one that returns a value gets
+    // Error::Busy.
     template <class F>
     UpdateResult<F> update(App& app, F&& f) const;
     // Also Error::AppReleased once the app is gone.

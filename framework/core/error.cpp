@@ -26,6 +26,8 @@ std::string_view Error::message() const {
             return "app was released";
         case Kind::AppQuitting:
             return "app is quitting";
+        case Kind::Busy:
+            return "being updated";
         case Kind::Platform:
             return text_;
     }

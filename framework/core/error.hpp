@@ -18,6 +18,9 @@ public:
         WindowNotFound,
         AppReleased,
         AppQuitting,
+        // Asked for a value while the entity or window is being updated:
+        // the value cannot wait for that update to end.
+        Busy,
         Platform,
     };
     static constexpr Kind ENTITY_RELEASED = Kind::EntityReleased;
@@ -25,6 +28,7 @@ public:
     static constexpr Kind WINDOW_NOT_FOUND = Kind::WindowNotFound;
     static constexpr Kind APP_RELEASED = Kind::AppReleased;
     static constexpr Kind APP_QUITTING = Kind::AppQuitting;
+    static constexpr Kind BUSY = Kind::Busy;
 
     Error(Kind kind) : kind_(kind) {}  // NOLINT: Error e = Error::EntityReleased
     // A failure reported by the platform (a dialog, the clipboard) in its own words.

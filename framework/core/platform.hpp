@@ -47,6 +47,11 @@ public:
     virtual Result<std::unique_ptr<PlatformWindow>> open_window(WindowId id,
                                                                 const WindowOptions& options,
                                                                 Bounds bounds) = 0;
+    // Takes the system window of a window that closed. The close may come
+    // from inside that window's own event handler (a key that closes it), so
+    // a platform whose windows handle their events as objects lets it go once
+    // the handler has returned; by default it goes at once.
+    virtual void release_window(std::unique_ptr<PlatformWindow> window) { window.reset(); }
     virtual Bounds primary_display_bounds() const = 0;
 
     // Dialogs that never block: the answer comes through `answer` later;

@@ -5,7 +5,14 @@ namespace fw {
 Window::Window(App& app, WindowId id, std::string title, std::unique_ptr<PlatformWindow> platform)
     : app_(app), id_(id), title_(std::move(title)), platform_(std::move(platform)) {}
 
-Window::~Window() = default;
+Window::~Window() {
+    // In the order the members would go, the system window last.
+    extension_.reset();
+    should_close_ = {};
+    rendered_views_.clear();
+    root_.reset();
+    app_.platform().release_window(std::move(platform_));
+}
 
 Window::Lease::Lease(Window& window) : window_(window) {
     if (window.updating_) {

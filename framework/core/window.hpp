@@ -32,6 +32,8 @@ namespace detail {
 struct RootView {
     virtual ~RootView() = default;
     virtual EntityId id() const = 0;
+    // Whether the root view is being updated now.
+    virtual bool is_leased() const = 0;
     // Renders the root view, lays out and paints one frame of the window,
     // and gives the views it rendered.
     virtual std::unordered_set<EntityId> draw(Window& window, App& app) = 0;
@@ -42,6 +44,7 @@ template <class V>
 struct TypedRootView : RootView {
     explicit TypedRootView(Entity<V> view) : entity(std::move(view)) {}
     EntityId id() const override { return entity.id(); }
+    bool is_leased() const override { return entity.is_leased(); }
     Entity<V> entity;
 };
 
@@ -191,6 +194,10 @@ public:
     WindowId id() const { return id_; }
 
     // f(Window&, App&). Error::WindowNotFound once the window is closed.
+    // Asked while the window is being updated or drawn, or its root view
+    // updated, a callback that returns nothing runs after that, in the
+    // order asked (so it owns its captures); one that returns a value gets
+    // Error::Busy.
     template <class F>
         requires std::invocable<F, Window&, App&>
     Result<std::invoke_result_t<F, Window&, App&>> update(App& app, F&& f) const;

@@ -179,7 +179,19 @@ QtPlatform::QtPlatform()
     }
 }
 
-QtPlatform::~QtPlatform() = default;
+QtPlatform::~QtPlatform() {
+    for (QPointer<QtWindow>& window : released_) {
+        delete window.data();
+    }
+}
+
+void QtPlatform::release_window(std::unique_ptr<PlatformWindow> window) {
+    auto* released = static_cast<QtWindow*>(window.release());
+    released->hide();
+    std::erase_if(released_, [](const QPointer<QtWindow>& w) { return w.isNull(); });
+    released_.emplace_back(released);
+    released->deleteLater();
+}
 
 void QtPlatform::attach(App& app) {
     app_ = app.to_async();

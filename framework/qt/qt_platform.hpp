@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/core/app.hpp"
 #include "framework/core/platform.hpp"
@@ -43,6 +45,9 @@ public:
     void dispatch_background(Fn<void()> job) override { pool_.dispatch(std::move(job)); }
     void quit() override;
 
+    // Hidden at once and deleted once the event being handled is done: a
+    // window closed by its own key or click is still in its handler.
+    void release_window(std::unique_ptr<PlatformWindow> window) override;
     Result<std::unique_ptr<PlatformWindow>> open_window(WindowId id, const WindowOptions& options,
                                                         Bounds bounds) override;
     Bounds primary_display_bounds() const override;
@@ -94,6 +99,9 @@ private:
     QtTextSystem texts_;
     QtSvgRenderer svg_;
     std::map<WindowId, QtWindow*> windows_;
+    // Released windows whose deletion is still to come; deleted with the
+    // platform at the latest.
+    std::vector<QPointer<QtWindow>> released_;
     ThreadPool pool_;
 };
 

@@ -404,9 +404,7 @@ void QtWindow::resizeEvent(QResizeEvent*) {
 }
 
 fw::Window* QtWindow::app_window() const {
-    fw::Window* window = nullptr;
-    (void)AnyWindowHandle(id_).update(platform_.app(), [&](fw::Window& w, App&) { window = &w; });
-    return window;
+    return platform_.app().find_window(id_);
 }
 
 void QtWindow::present(bool exposed) {

@@ -160,8 +160,8 @@ WindowQueries::WindowQueries(TestApp& app, AnyWindowHandle handle) : app_(&app),
 }
 
 Window& WindowQueries::window() const {
-    Window* window = nullptr;
-    if (!handle_.update(*app_, [&](Window& w, App&) { window = &w; })) {
+    Window* window = app_->find_window(handle_.id());
+    if (window == nullptr) {
         FW_FATAL("the window is closed");
     }
     return *window;

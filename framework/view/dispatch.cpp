@@ -635,7 +635,7 @@ void WindowFrame::tell_focus_lost() {
     // stands, and outside whatever update moved the focus.
     Interactivity* element = nodes_[node].element;
     window_.app().defer([window = window_.handle(), element, frame = frames_](App& app) {
-        (void)window.update(app, [&](Window& w, App& a) {
+        (void)window.update(app, [element, frame](Window& w, App& a) {
             const WindowFrame* now = find_frame(w);
             if (now != nullptr && now->frame_count() == frame) {
                 element->focus_lost(w, a);
@@ -1012,7 +1012,8 @@ void set_access_text(App& app, WindowId id, FocusId focus, const std::string& te
 }
 
 void dispatch_input(App& app, WindowId id, const InputEvent& event) {
-    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+    // By value: input that arrives while the window is busy waits for it.
+    (void)AnyWindowHandle(id).update(app, [event](Window& window, App& a) {
         if (find_frame(window) == nullptr || frame_of(window).frame_count() == 0) {
             return;
         }

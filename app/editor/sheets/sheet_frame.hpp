@@ -62,7 +62,8 @@ std::size_t choice_of(std::uint32_t rate);
 template <class Value, class Sheet, class Set>
 fw::Fn<void(Value, fw::Window&, fw::App&)> sheet_change(fw::WeakEntity<Sheet> sheet, Set set) {
     return [sheet = std::move(sheet), set](Value value, fw::Window&, fw::App& app) {
-        (void)sheet.update(app, [&](Sheet& s, fw::Context<Sheet>& cx) {
+        // By value: asked while the sheet is being updated, it runs after that.
+        (void)sheet.update(app, [set, value](Sheet& s, fw::Context<Sheet>& cx) {
             set(s, value);
             cx.notify();
         });

@@ -32,12 +32,15 @@ void in_editor(fw::App& app, F body) {
     }
 }
 
-// Dispatches `action` in the main window, as its key would.
+// Dispatches `action` in the main window, as its key would. Asked from
+// inside the editor's update (a start-screen task), it runs once that
+// update is done, so the action's handler can update the editor.
 template <class Action>
 void dispatch(fw::App& app, Action action) {
     if (const auto* main = app.try_global<MainWindow>()) {
-        (void)main->handle.update(
-            app, [&](fw::Window& w, fw::App&) { fw::dispatch_action(w, std::move(action)); });
+        (void)main->handle.update(app, [action = std::move(action)](fw::Window& w, fw::App&) {
+            fw::dispatch_action(w, action);
+        });
     }
 }
 

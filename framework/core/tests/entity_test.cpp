@@ -206,6 +206,48 @@ TEST(Effects, AnotherEntityMayBeUpdatedInsideAnUpdate) {
     EXPECT_EQ(outer.read(app).value, 6);
 }
 
+// What element callbacks and follow-ups reach, the weak handle, never
+// aborts inside the entity's own update: the request runs after it, in the
+// order asked, with what it captured; one that needs a value at once is told
+// the entity is busy.
+TEST(Entities, AWeakUpdateInsideTheEntitysOwnUpdateRunsAfterItInOrder) {
+    TestApp app;
+    auto counter = new_counter(app);
+    auto weak = counter.downgrade();
+    std::vector<int> seen;
+    counter.update(app, [&](Counter& c, Context<Counter>&) {
+        c.value = 1;
+        for (int step : {10, 100}) {
+            auto asked = weak.update(app, [&seen, step](Counter& later, Context<Counter>&) {
+                later.value += step;
+                seen.push_back(later.value);
+            });
+            EXPECT_TRUE(asked.has_value());
+        }
+        auto busy = weak.update(app, [](Counter& now, Context<Counter>&) { return now.value; });
+        ASSERT_FALSE(busy);
+        EXPECT_EQ(busy.error(), fw::Error::BUSY);
+        EXPECT_EQ(busy.error().message(), "being updated");
+        EXPECT_TRUE(seen.empty());
+        c.value = 2;
+    });
+    EXPECT_EQ(seen, (std::vector<int>{12, 112}));
+}
+
+TEST(Entities, AWaitingWeakUpdateOfAnEntityReleasedMeanwhileDoesNothing) {
+    TestApp app;
+    std::optional<Entity<Counter>> counter = new_counter(app);
+    auto weak = counter->downgrade();
+    bool ran = false;
+    app.update([&](fw::App& a) {
+        counter->update(a, [&](Counter&, Context<Counter>&) {
+            (void)weak.update(a, [&ran](Counter&, Context<Counter>&) { ran = true; });
+        });
+        counter.reset();  // its release is queued before the waiting update runs
+    });
+    EXPECT_FALSE(ran);
+}
+
 TEST(EntitiesDeathTest, UpdatingAnEntityInsideItsOwnUpdateAborts) {
     TestApp app;
     auto counter = new_counter(app);

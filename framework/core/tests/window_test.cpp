@@ -309,13 +309,56 @@ TEST(Platform, OpensOnlyHttpsAndMailtoAddresses) {
                                         "mailto:help@vantro.app"}));
 }
 
-TEST(WindowsDeathTest, UpdatingAWindowInsideItsOwnUpdateIsAProgrammingError) {
+// A click's handler that asks for its own window again (a command that
+// dispatches, a question over the window) waits for the click to be done:
+// the requests run after the update, in the order asked, and one that needs
+// a value at once is told the window is busy.
+TEST(Windows, AnUpdateAskedInsideTheWindowsOwnUpdateRunsAfterItInOrder) {
+    TestApp app;
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
+    fw::WindowHandle<Editor> handle = window.handle();
+    Log log;
+    (void)handle.update(app, [&](Editor& editor, Window&, Context<Editor>&) {
+        editor.edits = 1;
+        (void)AnyWindowHandle(handle).update(app,
+                                             [&log](Window&, App&) { log.push_back("first"); });
+        (void)handle.update(app, [&log](Editor& e, Window&, Context<Editor>&) {
+            log.push_back("second sees " + std::to_string(e.edits));
+        });
+        auto busy = handle.update(app, [](Window&, App&) { return 1; });
+        ASSERT_FALSE(busy);
+        EXPECT_EQ(busy.error(), fw::Error::BUSY);
+        log.push_back("outer done");
+        editor.edits = 2;
+    });
+    EXPECT_EQ(log, (Log{"outer done", "first", "second sees 2"}));
+}
+
+TEST(Windows, AnUpdateAskedWhileTheRootViewIsUpdatedWaitsForIt) {
+    TestApp app;
+    auto window = app.open_window({800, 600}, builds_root<Editor>());
+    fw::WindowHandle<Editor> handle = window.handle();
+    Entity<Editor> root = *handle.root_view(app);
+    Log log;
+    root.update(app, [&](Editor&, Context<Editor>&) {
+        (void)handle.update(app,
+                            [&log](Editor&, Window&, Context<Editor>&) { log.push_back("ran"); });
+        log.push_back("root done");
+    });
+    EXPECT_EQ(log, (Log{"root done", "ran"}));
+}
+
+TEST(Windows, AWaitingUpdateOfAWindowClosedMeanwhileDoesNothing) {
     TestApp app;
     auto window = app.open_window({800, 600}, builds_root<Editor>());
     AnyWindowHandle handle = window.handle();
-    EXPECT_DEATH((void)handle.update(
-                     app, [&](Window&, App& a) { (void)handle.update(a, [](Window&, App&) {}); }),
-                 "cannot update a window while it is already being updated");
+    bool ran = false;
+    (void)handle.update(app, [&](Window& w, App& a) {
+        w.remove_window();
+        (void)handle.update(a, [&ran](Window&, App&) { ran = true; });
+    });
+    EXPECT_FALSE(window.is_open());
+    EXPECT_FALSE(ran);
 }
 
 TEST(WindowsDeathTest, APromptWithoutAnswersIsAProgrammingError) {

@@ -62,12 +62,14 @@ fw::AnyElement side_panel(const SidePanelFrame& frame, fw::AnyElement tabs, fw::
 enum class Redraw : std::uint8_t { Yes, No };
 template <class F>
 void update_editor(const EditorRef& handle, fw::App& app, F change, Redraw redraw = Redraw::Yes) {
-    (void)handle.update(app, [&](Editor& editor, EditorContext& cx) {
-        change(editor, cx);
-        if (redraw == Redraw::Yes) {
-            cx.notify();
-        }
-    });
+    // By value: asked while the editor is being updated, it runs after that.
+    (void)handle.update(
+        app, [change = std::move(change), redraw](Editor& editor, EditorContext& cx) mutable {
+            change(editor, cx);
+            if (redraw == Redraw::Yes) {
+                cx.notify();
+            }
+        });
 }
 
 }  // namespace sound_app::editor::view

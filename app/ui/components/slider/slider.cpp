@@ -43,16 +43,33 @@ float fraction_of(double v, double min, double max) {
     return std::isnan(f) ? 0.0f : static_cast<float>(std::clamp(f, 0.0, 1.0));
 }
 
-// Reads the entry, applies what it means, and forgets it.
-void commit_entry(const fw::Entity<State>& state, const ApplyValue& apply,
-                  const std::optional<std::string>& unit, Window& window, App& app) {
+// What the open entry says, when it reads as a value.
+std::optional<double> typed_value(const fw::Entity<State>& state, const ApplyValue& apply,
+                                  const std::optional<std::string>& unit, const App& app) {
     const std::optional<fw::Entity<fw::pack::TextInputState>> editing = state.read(app).editing;
     if (!editing) {
-        return;
+        return std::nullopt;
     }
-    const std::string text = editing->read(app).text();
-    if (const std::optional<double> typed = parse_value(text, apply.rule.value, unit)) {
+    return parse_value(editing->read(app).text(), apply.rule.value, unit);
+}
+
+// Reads the entry and applies what it means.
+void commit_entry(const fw::Entity<State>& state, const ApplyValue& apply,
+                  const std::optional<std::string>& unit, Window& window, App& app) {
+    if (const std::optional<double> typed = typed_value(state, apply, unit, app)) {
         apply(*typed, window, app);
+    }
+}
+
+// An entry found unfocused while the slider is drawn (the focus went
+// elsewhere) is applied once the frame is done: the change callback
+// updates what is being drawn, the sheet around the slider among them.
+void commit_entry_after_frame(const fw::Entity<State>& state, const ApplyValue& apply,
+                              const std::optional<std::string>& unit, Window& window, App& app) {
+    if (const std::optional<double> typed = typed_value(state, apply, unit, app)) {
+        app.defer([window = window.handle(), apply, value = *typed](App& a) {
+            (void)window.update(a, [apply, value](Window& w, App& in) { apply(value, w, in); });
+        });
     }
 }
 
@@ -254,7 +271,7 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
 
     std::optional<fw::Entity<fw::pack::TextInputState>> editing = state.read(app).editing;
     if (editing && !editing->read(app).focus_handle().is_focused(window)) {
-        commit_entry(state, apply, unit_, window, app);
+        commit_entry_after_frame(state, apply, unit_, window, app);
         close_entry(state, app);
         editing.reset();
     }
