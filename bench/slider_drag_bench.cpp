@@ -15,6 +15,7 @@
 
 #include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/commands/track_effects.hpp"
+#include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 
 namespace {
@@ -89,8 +90,9 @@ Round one_round() {
     for (const std::uint64_t id : ids) {
         for (int s = 1; s <= STEPS; ++s) {
             const float value = -12.0f * static_cast<float>(s) / STEPS;
-            step(
-                [&](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, id, value); });
+            step([&](Editor& editor, EditorContext& cx) {
+                editor.set_track_volume(cx, id, value, sound_app::editor::texts::VOLUME);
+            });
             step([&](Editor& editor, EditorContext& cx) {
                 commands::set_track_effect_params_live(editor, cx, id, 0,
                                                        session::Effect{session::Gain{.db = value}});

@@ -430,21 +430,26 @@ TEST_F(QtWindowTest, QAccessibleReportsTheElementTree) {
     qt.app.refresh_windows();
     ASSERT_TRUE(run_until([&] { return !window->app_window()->is_dirty(); }));
     EXPECT_EQ(root->child(play_index), play);
+    // In device pixels: Qt's AT-SPI bridge hands the rectangle on as it is.
     QRect on_screen = play->rect();
     Bounds button = bounds_of("button");
-    EXPECT_EQ(on_screen.width(), static_cast<int>(std::ceil(button.width())));
+    EXPECT_EQ(on_screen.width(),
+              static_cast<int>(std::ceil(button.width() * window->devicePixelRatio())));
 }
 
 // An accessible press on a disabled button does nothing: it reaches
-// neither the button nor the clickable counter under it.
+// neither the button nor the clickable counter under it. The button offers
+// no press; one asked for all the same must still reach nothing.
 TEST_F(QtWindowTest, AnAccessiblePressOnADisabledButtonReachesNothingUnderIt) {
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
     ASSERT_NE(root, nullptr);
     QAccessibleInterface* locked = child_with(root, QAccessible::Button, "Locked");
     ASSERT_NE(locked, nullptr);
     EXPECT_TRUE(locked->state().disabled);
-    ASSERT_NE(locked->actionInterface(), nullptr);
-    locked->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    if (QAccessibleActionInterface* actions = locked->actionInterface()) {
+        EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
     // The press is dispatched at once: a click on the counter after it is
     // the only one counted.
     click(bounds_of("counter").at(0.5f, 0.5f));

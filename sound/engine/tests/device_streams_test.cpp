@@ -206,8 +206,13 @@ TEST(DeviceStreams, ATrackSilencedBySoloIsNotHeardWhenPlayStarts) {
 
     ASSERT_TRUE(
         output->controller.send(engine::command::TrackSolo{1, false}, engine::Criticality::Normal));
-    const auto unsoloed = monitor.collect(RATE / 2);
-    EXPECT_NEAR(peak_of(std::span(unsoloed).last(RATE / 8)), AMPLITUDE * std::sqrt(0.5f), 0.03f);
+    // The tone arrives after the sink's latency, which a loaded machine
+    // stretches: wait for it an eighth of a second at a time, up to 5 s.
+    float heard = 0.0f;
+    for (int eighth = 0; eighth < 40 && heard < AMPLITUDE * std::sqrt(0.5f) - 0.03f; ++eighth) {
+        heard = peak_of(monitor.collect(RATE / 8));
+    }
+    EXPECT_NEAR(heard, AMPLITUDE * std::sqrt(0.5f), 0.03f);
 }
 
 TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {

@@ -221,6 +221,23 @@ std::string bytes_of(const fs::path& path) {
     return bytes.str();
 }
 
+// The frames of a whole mix, window by window, as a mix rendered while it
+// is written gives them: a mix is processed audio, which keeps its dither
+// even where its samples happen to be exact.
+class MixWindows final : public audio::FrameSource {
+public:
+    explicit MixWindows(const audio::AudioBuffer& mix) : frames_(mix) {}
+    std::uint32_t sample_rate() const override { return frames_.sample_rate(); }
+    std::size_t channel_count() const override { return frames_.channel_count(); }
+    std::uint64_t frames() const override { return frames_.frames(); }
+    std::span<const std::span<const float>> at(std::uint64_t first, std::uint64_t count) override {
+        return frames_.at(first, count);
+    }
+
+private:
+    audio::FrameWindow frames_;
+};
+
 // Without a loudness target the mix and the stems are written as they are
 // rendered; the files are the bytes of the whole mix written at once.
 TEST(ExportSession, MixAndStemsWrittenAsRenderedAreTheBytesOfTheWholeMix) {
@@ -253,7 +270,8 @@ TEST(ExportSession, MixAndStemsWrittenAsRenderedAreTheBytesOfTheWholeMix) {
             auto mix = render::mixdown(mixed, cache, options, [](float) { return true; });
             EXPECT_TRUE(mix.has_value());
             const fs::path reference = fx.file("reference." + std::string(format.extension()));
-            EXPECT_TRUE(codec::export_document(*mix, request, reference).has_value());
+            MixWindows frames(*mix);
+            EXPECT_TRUE(codec::export_document(frames, request, reference).has_value());
             return bytes_of(reference);
         };
         EXPECT_TRUE(bytes_of(main) == whole(session, render::session_mix_options()));
