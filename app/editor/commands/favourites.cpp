@@ -1,6 +1,7 @@
 #include "app/editor/commands/favourites.hpp"
 
 #include <algorithm>
+#include <expected>
 #include <utility>
 
 #include "app/editor/commands/document_texts.hpp"
@@ -16,22 +17,29 @@ namespace sound_app::editor::commands {
 
 namespace {
 
-constexpr std::string_view LOG_TARGET = "sound_app::editor::panels";
+// The log targets of a failed write: the name sheet adds, the favourites
+// list renames and deletes.
+constexpr std::string_view ADDING = "sound_app::editor::sheets";
+constexpr std::string_view LISTING = "sound_app::editor::panels";
 
-enum class Written : std::uint8_t { Yes, No };
-
-// The whole list written back (kept in memory only without a data folder);
-// a failure is logged.
-Written write_favourites(const Editor& editor) {
+// The whole list written back. Without a data folder it is kept in memory
+// only, which is no failure.
+std::expected<void, base::IoError> write_favourites(const Editor& editor) {
     const auto folder = shell::data_dir();
     if (!folder) {
-        return Written::Yes;
+        return {};
     }
-    if (auto saved = favourites::save(*folder, editor.favourites); !saved) {
-        base::log::warn(LOG_TARGET, "favourites could not be saved: {}", saved.error().message());
-        return Written::No;
+    return favourites::save(*folder, editor.favourites);
+}
+
+// Writes the list, logging a failure under `target`; gives whether it was
+// written.
+bool written(const Editor& editor, std::string_view target) {
+    auto saved = write_favourites(editor);
+    if (!saved) {
+        base::log::warn(target, "favourites could not be saved: {}", saved.error().message());
     }
-    return Written::Yes;
+    return saved.has_value();
 }
 
 bool is_user_favourite(const Editor& editor, std::size_t index) {
@@ -73,7 +81,7 @@ bool save_favourite(Editor& editor, EditorContext&, std::string name, std::vecto
         Favourite{.name = std::move(*usable), .items = std::move(items), .preset_id = {}});
     // A favourite that did not reach the file is not listed as one: the
     // next start would not have it.
-    if (write_favourites(editor) == Written::No) {
+    if (!written(editor, ADDING)) {
         editor.favourites.pop_back();
         show_toast(*editor.services.toasts,
                    std::string(CommandTexts::current().favourite_not_saved));
@@ -91,7 +99,7 @@ bool rename_favourite(Editor& editor, EditorContext&, std::size_t index, std::st
         return false;
     }
     editor.favourites[index].name = std::move(*usable);
-    (void)write_favourites(editor);
+    (void)written(editor, LISTING);
     return true;
 }
 
@@ -100,7 +108,7 @@ void delete_favourite(Editor& editor, std::size_t index) {
         return;
     }
     editor.favourites.erase(editor.favourites.begin() + static_cast<std::ptrdiff_t>(index));
-    (void)write_favourites(editor);
+    (void)written(editor, LISTING);
 }
 
 void apply_favourite_to_track(Editor& editor, EditorContext& cx, std::size_t index) {

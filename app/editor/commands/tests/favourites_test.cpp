@@ -7,6 +7,7 @@
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/favourites.hpp"
 #include "app/services/app_info.hpp"
+#include "base/testing/captured_log.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -70,6 +71,30 @@ TEST(Favourites, UnusableNamesAndBuiltInsAreLeftAlone) {
     fixture.update([](Editor& editor, EditorContext&) { delete_favourite(editor, 0); });
     EXPECT_EQ(fixture.read().favourites.size(), fixture.presets + 1);
     EXPECT_EQ(fixture.names_on_disk(), std::vector<std::string>{"Warm"});
+}
+
+// A folder in the file's place: adding is refused and said, renaming and
+// deleting keep their change in memory; each failure is logged where it
+// was asked for.
+TEST(Favourites, AFileThatCannotBeWrittenIsSaidAndLogged) {
+    FavouritesFixture fixture;
+    ASSERT_TRUE(fixture.save("Warm"));
+    std::filesystem::remove(*shell::data_dir() / favourites::FILE_NAME);
+    std::filesystem::create_directories(*shell::data_dir() / favourites::FILE_NAME);
+    base::testing_support::CapturedLog log;
+    EXPECT_FALSE(fixture.save("Bright"));
+    EXPECT_TRUE(fixture.toasted("The favourite could not be saved."));
+    EXPECT_EQ(fixture.read().favourites.size(), fixture.presets + 1);
+    const std::size_t warm = fixture.presets;
+    EXPECT_TRUE(fixture.update([&](Editor& editor, EditorContext& cx) {
+        return rename_favourite(editor, cx, warm, "Warmer");
+    }));
+    fixture.update([&](Editor& editor, EditorContext&) { delete_favourite(editor, warm); });
+    EXPECT_EQ(fixture.read().favourites.size(), fixture.presets);
+    const std::string failure = "favourites could not be saved: the target is a folder";
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN sound_app::editor::sheets " + failure,
+                                                     "WARN sound_app::editor::panels " + failure,
+                                                     "WARN sound_app::editor::panels " + failure}));
 }
 
 TEST(Favourites, ADamagedEntryIsSkippedAloneAndDroppedAtTheNextWrite) {
