@@ -10,6 +10,7 @@
 #include "app/editor/commands/new_documents.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/preferences/preferences.hpp"
+#include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "app/ui/chrome/card.hpp"
 
@@ -78,6 +79,21 @@ protected:
         fw::testing::run_for(50ms);
     }
     fw::Duration card_entry() { return ui::chrome::card_entry(qt->app).duration; }
+    // The settings window the program opens, once it has painted.
+    fw::testing::RealWindow settings_window() {
+        const auto* main = qt->app.try_global<MainWindow>();
+        EXPECT_NE(main, nullptr);
+        (void)main->handle.update(qt->app, [](fw::Window& w, fw::App&) {
+            fw::dispatch_action(w, shell::OpenSettings{});
+        });
+        fw::qt::QtWindow* shown = nullptr;
+        EXPECT_TRUE(run_until([&] {
+            const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
+            shown = settings != nullptr ? qt->platform.window(settings->window.id()) : nullptr;
+            return shown != nullptr && shown->frames_presented() > 0;
+        })) << "no settings window";
+        return fw::testing::RealWindow(shown);
+    }
     void open_tone() {
         const fs::path wav = work.path() / "tone.wav";
         make_tone(wav, "1");
@@ -161,6 +177,23 @@ TEST_F(PreferencesWindow, NewDocumentsTakeTheStoredRate) {
     EXPECT_EQ(editor().active_document()->history.sample_rate(), 96000u);
 }
 
+// The Appearance page's switch, clicked in the settings window, reaches the
+// cards of the main window and the file.
+TEST_F(PreferencesWindow, TheReduceMotionSwitchReachesTheCards) {
+    open_tone();
+    fw::testing::RealWindow settings = settings_window();
+    ASSERT_TRUE(settings.click({"settings-Appearance"}));
+    for (const bool on : {true, false}) {
+        ASSERT_TRUE(settings.click({"reduce-motion"}));
+        EXPECT_TRUE(run_until([&] { return ui::chrome::reduced_motion(qt->app) == on; }));
+        EXPECT_EQ(card_entry(), on ? fw::Duration(80ms) : fw::Duration(160ms));
+        EXPECT_EQ(file_once([&](const ::Preferences& p) {
+                      return p.shell.reduce_motion == on;
+                  }).shell.reduce_motion,
+                  on);
+    }
+}
+
 TEST_F(PreferencesWindow, ReduceMotionShortensTheCardsAtOnce) {
     open_tone();
     EXPECT_EQ(card_entry(), fw::Duration(160ms));
@@ -189,6 +222,14 @@ TEST_F(PreferencesWindow, TheNewFileSheetKeepsItsChoiceForTheNextOne) {
     EXPECT_EQ(stored.sample_rate, 44100u);
     EXPECT_FALSE(stored.stereo);
     EXPECT_EQ(::settings::app_part(qt->app).sample_rate, 44100u);
+    // The next sheet starts from that choice: Create alone makes the same.
+    window->press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"new-file-sheet"}); }));
+    ASSERT_TRUE(window->click({"sheet-ok"}));
+    ASSERT_TRUE(opened(2));
+    const OpenDocument& next = *editor().active_document();
+    EXPECT_EQ(next.history.sample_rate(), 44100u);
+    EXPECT_EQ(next.history.audio_file()->audio->channel_count(), 1u);
 }
 
 }  // namespace
