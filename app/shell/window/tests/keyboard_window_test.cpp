@@ -2,12 +2,14 @@
 // test's own, used with the keyboard alone: the application menu opened by
 // F10, the settings window reached through it, the language and the colour
 // scheme changed there, and an export in a format chosen in the export
-// sheet, written and read back by ffprobe. No pointer event is sent.
+// sheet, written and read back by ffprobe; the start screen's search keys
+// with a query typed. No pointer event is sent.
 
 #include <QFileDialog>
 #include <QLineEdit>
 
 #include "app/i18n/language.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "framework/pack/theme.hpp"
@@ -127,6 +129,30 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
         {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", target.string()});
     EXPECT_EQ(probed.exit_code, 0) << probed.err;
     EXPECT_EQ(probed.out, "pcm_s16le\n");
+}
+
+// Ctrl+F and Ctrl+K while a query is typed find the field again and keep
+// the query: what it found stays, and typing goes on in the field.
+TEST_F(KeyboardWindow, TheSearchKeysKeepTheTypedQuery) {
+    start({});
+    ::settings::change_app(qt->app, [](Preferences& p) { p.shell.welcomed = true; });
+    ASSERT_TRUE(run_until([&] { return !window->shows({"welcome"}); }));
+    press(*window, Qt::Key_K, Qt::ControlModifier);
+    window->type("zq");
+    ASSERT_TRUE(run_until([&] { return window->shows({"search-none"}); }))
+        << window->text_in("start-screen");
+    for (const auto& [key, name] :
+         {std::pair{Qt::Key_F, "Ctrl+F"}, std::pair{Qt::Key_K, "Ctrl+K"}}) {
+        press(*window, key, Qt::ControlModifier);
+        fw::testing::run_for(100ms);
+        EXPECT_TRUE(window->shows({"search-none"})) << name << " emptied the query";
+    }
+    press(*window, Qt::Key_Backspace);
+    press(*window, Qt::Key_Backspace);
+    window->type("test tone");
+    EXPECT_TRUE(run_until([&] {
+        return window->text_in(fw::ElementId("hit", 0)).find("test tone") != std::string::npos;
+    })) << window->text_in("start-screen");
 }
 
 }  // namespace
