@@ -102,17 +102,28 @@ protected:
     }
 };
 
-// Each switch, saved against its default, shows in the editor, its menu
-// item and the view (the spectrum's tools in the tool strip) from the start.
+// What the profile holds at start: no preferences file, the defaults
+// saved, or every switch saved against its default.
+enum class Profile : std::uint8_t { Fresh, Defaults, Flipped };
+
+// Each switch shows in the editor, its menu item and the view (the
+// spectrum's tools in the tool strip) from the start.
 TEST_F(PreferencesWindow, SavedSwitchesAreInEffectFromTheStart) {
-    for (const bool flipped : {false, true}) {
-        SCOPED_TRACE(flipped);
+    for (const Profile profile : {Profile::Fresh, Profile::Defaults, Profile::Flipped}) {
+        SCOPED_TRACE(static_cast<int>(profile));
+        const bool flipped = profile == Profile::Flipped;
         ::Preferences saved;
         saved.snap = saved.snap != flipped;
         saved.ripple = saved.ripple != flipped;
         saved.spectrum = saved.spectrum != flipped;
+        saved.loop_playback = saved.loop_playback != flipped;
+        saved.metronome = saved.metronome != flipped;
         saved.shell.reduce_motion = flipped;
-        save_preferences(saved);
+        if (profile == Profile::Fresh) {
+            fs::remove(preferences_file());
+        } else {
+            save_preferences(saved);
+        }
         open_tone();
         const auto& live = editor().edit_preferences;
         EXPECT_EQ(live.snap, saved.snap);
@@ -121,6 +132,8 @@ TEST_F(PreferencesWindow, SavedSwitchesAreInEffectFromTheStart) {
         EXPECT_EQ(menu_check("sound::ToggleSnap"), saved.snap);
         EXPECT_EQ(menu_check("sound::ToggleRipple"), saved.ripple);
         EXPECT_EQ(menu_check("sound::ToggleSpectrum"), saved.spectrum);
+        EXPECT_EQ(menu_check("sound::ToggleLoop"), saved.loop_playback);
+        EXPECT_EQ(menu_check("sound::ToggleMetronome"), saved.metronome);
         EXPECT_TRUE(run_until([&] { return window->shows({"spectral-box"}) == saved.spectrum; }));
         // Xvfb has no desktop setting that turns animations off.
         EXPECT_EQ(card_entry(), flipped ? fw::Duration(80ms) : fw::Duration(160ms));
