@@ -1,5 +1,6 @@
 #include "app/shell/window/main_window.hpp"
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <utility>
@@ -63,6 +64,25 @@ play::PlaybackPreferences playback_preferences(fw::App& app) {
             .monitor = preferences.monitor,
             .output_device = preferences.output,
             .input_device = preferences.input};
+}
+
+// What the start opens: the files handed over; without any (and without
+// the demo), when the user chose to open the last document at launch, the
+// newest recent document that is still a file. None shows the start screen.
+std::vector<std::filesystem::path> launch_files(fw::App& app, const MainWindowStart& start) {
+    // A desktop launcher hands over "file://" addresses.
+    std::vector<std::filesystem::path> files = editor::commands::argument_paths(start.files);
+    if (!files.empty() || start.demo == Editor::Demo::Yes ||
+        ::settings::app_part(app).shell.on_launch != ::settings::OnLaunch::LastDocument) {
+        return files;
+    }
+    for (const std::filesystem::path& path : start.state.recent.paths) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+            return {path};
+        }
+    }
+    return files;
 }
 
 std::unique_ptr<editor::Journal> this_runs_journal() {
@@ -194,6 +214,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     auto kept = take_over_recovery(shell::data_dir());
 
     std::optional<fw::Entity<Editor>> created;
+    const std::vector<std::filesystem::path> files = launch_files(app, start);
     auto recent = std::move(start.state.recent);
     auto opened =
         fw::pack::open_window(app, main_window_options(), [&](fw::Window& window, fw::App& a) {
@@ -228,9 +249,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {
-            // A desktop launcher hands over "file://" addresses.
-            e.open_startup_files(cx, editor::commands::argument_paths(start.files), start.demo,
-                                 std::move(kept));
+            e.open_startup_files(cx, files, start.demo, std::move(kept));
         });
     });
     start_inbox_task(app, std::move(start.forwarded), window);

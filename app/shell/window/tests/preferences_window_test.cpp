@@ -10,6 +10,7 @@
 #include "app/editor/commands/new_documents.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/preferences/preferences.hpp"
+#include "app/preferences/recent_files.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "app/ui/chrome/card.hpp"
@@ -216,6 +217,36 @@ TEST_F(PreferencesWindow, ReduceMotionShortensTheCardsAtOnce) {
     ::settings::change_shell(qt->app,
                              [](::settings::ShellPreferences& s) { s.reduce_motion = false; });
     EXPECT_EQ(card_entry(), fw::Duration(160ms));
+}
+
+// "When the app starts": the last document opens at a start given no
+// files, passing over a recent entry that is gone; the start screen
+// otherwise.
+TEST_F(PreferencesWindow, TheLaunchChoiceOpensTheLastDocumentOrNothing) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    for (const auto launch :
+         {::settings::OnLaunch::LastDocument, ::settings::OnLaunch::StartScreen}) {
+        SCOPED_TRACE(static_cast<int>(launch));
+        ::Preferences saved;
+        saved.shell.on_launch = launch;
+        save_preferences(saved);
+        recent::RecentFiles recent{{work.path() / "gone.wav", tone}};
+        ASSERT_TRUE(recent.save(preferences_file().parent_path()));
+        start({});
+        if (launch == ::settings::OnLaunch::LastDocument) {
+            ASSERT_TRUE(opened(1));
+            const auto& path = editor().active_document()->path;
+            ASSERT_TRUE(path);
+            EXPECT_TRUE(fs::equivalent(*path, tone)) << *path;
+        } else {
+            fw::testing::run_for(300ms);
+            EXPECT_TRUE(editor().documents.empty());
+            EXPECT_TRUE(window->shows({"start-screen"}));
+        }
+        window.reset();
+        qt.reset();
+    }
 }
 
 TEST_F(PreferencesWindow, TheNewFileSheetKeepsItsChoiceForTheNextOne) {
