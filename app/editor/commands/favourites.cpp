@@ -42,6 +42,15 @@ bool written(const Editor& editor, std::string_view target) {
     return saved.has_value();
 }
 
+// Whether the next start reads the whole list: no more of the user's own
+// than it reads, in a file no larger than it reads.
+bool loads_whole(const Editor& editor) {
+    const auto own = std::ranges::count_if(
+        editor.favourites, [](const Favourite& favourite) { return !favourite.preset_id; });
+    return static_cast<std::size_t>(own) <= favourites::MAX_ENTRIES &&
+           favourites::file_text(editor.favourites).size() <= favourites::FILE_LIMIT;
+}
+
 bool is_user_favourite(const Editor& editor, std::size_t index) {
     return index < editor.favourites.size() && !editor.favourites[index].preset_id;
 }
@@ -79,12 +88,17 @@ bool save_favourite(Editor& editor, EditorContext&, std::string name, std::vecto
     }
     editor.favourites.push_back(
         Favourite{.name = std::move(*usable), .items = std::move(items), .preset_id = {}});
-    // A favourite that did not reach the file is not listed as one: the
-    // next start would not have it.
+    // A favourite the next start would not have is not listed as one: one
+    // past what is read back, or one that did not reach the file.
+    const CommandTexts& texts = CommandTexts::current();
+    if (!loads_whole(editor)) {
+        editor.favourites.pop_back();
+        show_toast(*editor.services.toasts, std::string(texts.favourites_full));
+        return false;
+    }
     if (!written(editor, ADDING)) {
         editor.favourites.pop_back();
-        show_toast(*editor.services.toasts,
-                   std::string(CommandTexts::current().favourite_not_saved));
+        show_toast(*editor.services.toasts, std::string(texts.favourite_not_saved));
         return false;
     }
     return true;

@@ -12,8 +12,10 @@
 namespace sound_app::editor::commands {
 
 // Appends a user favourite of `items` named `name` (trimmed) and writes the
-// list. An empty, too long or already used name is refused with a toast.
-// Gives whether it was added.
+// list. An empty, too long or already used name, a favourite the next
+// start would not read back (past 500 of the user's own or a file of
+// 1 MiB) and a failed write are refused with a toast. Gives whether it was
+// added.
 bool save_favourite(Editor& editor, EditorContext& cx, std::string name,
                     std::vector<RackItem> items);
 // Renames the user favourite at `index` on the same terms; a built-in one

@@ -97,6 +97,46 @@ TEST(Favourites, AFileThatCannotBeWrittenIsSaidAndLogged) {
                                                      "WARN sound_app::editor::panels " + failure}));
 }
 
+// The next start reads at most 500 favourites of the user's own from a file
+// of at most 1 MiB: one past either is refused and said, not listed as
+// saved and then lost.
+struct LimitCase {
+    const char* what;
+    std::size_t held;
+    dsp::EffectKind kind;
+    std::size_t items;
+    bool added;
+};
+
+class FavouriteLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FavouriteLimits, OnePastWhatIsReadBackIsRefused) {
+    const LimitCase& c = GetParam();
+    FavouritesFixture fixture;
+    fixture.update([&](Editor& editor, EditorContext&) {
+        for (std::size_t i = 0; i < c.held; ++i) {
+            editor.favourites.push_back(
+                Favourite{.name = "Held " + std::to_string(i),
+                          .items = std::vector<RackItem>(c.items, item(c.kind)),
+                          .preset_id = {}});
+        }
+    });
+    EXPECT_EQ(fixture.save("One more"), c.added);
+    EXPECT_EQ(fixture.toasted("No more favourites can be kept. Delete one to save another."),
+              !c.added);
+    EXPECT_EQ(fixture.read().favourites.size(), fixture.presets + c.held + (c.added ? 1 : 0));
+    if (c.added) {
+        EXPECT_EQ(fixture.names_on_disk().back(), "One more");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Favourites, FavouriteLimits,
+    ::testing::Values(LimitCase{"FiveHundredth", 499, dsp::EffectKind::Gate, 1, true},
+                      LimitCase{"FiveHundredAndFirst", 500, dsp::EffectKind::Gate, 1, false},
+                      LimitCase{"PastOneMebibyte", 80, dsp::EffectKind::Equalizer, 64, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST(Favourites, ADamagedEntryIsSkippedAloneAndDroppedAtTheNextWrite) {
     FavouritesFixture fixture;
     const auto folder = *shell::data_dir();
