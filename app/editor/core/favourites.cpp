@@ -152,12 +152,21 @@ std::vector<Favourite> builtin_presets() {
     };
 }
 
-std::vector<Favourite> parse(std::string_view text) {
+namespace {
+
+// What a reading of the file's text gave, and whether it took every entry
+// the text holds.
+struct Reading {
+    std::vector<Favourite> list;
+    bool whole = true;
+};
+
+Reading read_text(std::string_view text) {
     auto parsed = base::json::parse(text, {.depth_limit = base::json::DEFAULT_DEPTH_LIMIT,
                                            .list_limits = {},
                                            .duplicates = base::json::Duplicates::Refuse});
     if (!parsed) {
-        return {};
+        return {.list = {}, .whole = false};
     }
     const Value* list = &*parsed;
     if (parsed->is_object()) {
@@ -167,16 +176,47 @@ std::vector<Favourite> parse(std::string_view text) {
         }
     }
     if (!list->is_array()) {
-        return {};
+        return {.list = {}, .whole = false};
     }
-    std::vector<Favourite> read;
+    Reading read{.list = {}, .whole = list->size() <= MAX_ENTRIES};
     const std::size_t count = std::min(list->size(), MAX_ENTRIES);
     for (std::size_t i = 0; i < count; ++i) {
         if (auto entry = favourite((*list)[i])) {
-            read.push_back(std::move(*entry));
+            read.list.push_back(std::move(*entry));
+        } else {
+            read.whole = false;
         }
     }
     return read;
+}
+
+// A file the editor did not read whole (too large, not the format, entries
+// left out) is copied to "favourites.json.bak" before it is written over,
+// so that what it held stays; once written, the file is read whole.
+std::expected<void, base::IoError> keep_unread(const std::filesystem::path& file) {
+    auto bytes = base::fs_util::read_limited(file, FILE_LIMIT);
+    if (bytes &&
+        read_text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+            .whole) {
+        return {};
+    }
+    std::filesystem::path kept = file;
+    kept += ".bak";
+    std::error_code error;
+    std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) {
+        return std::unexpected(base::IoError::of(std::errc(error.value()), error.message()));
+    }
+    base::log::warn(LOG_TARGET, "the favourites file was not read whole; it was kept as {}",
+                    kept.filename().string());
+    return {};
+}
+
+}  // namespace
+
+std::vector<Favourite> parse(std::string_view text) {
+    return read_text(text).list;
 }
 
 std::vector<Favourite> load(const std::filesystem::path& data_folder) {
@@ -232,6 +272,9 @@ std::expected<void, base::IoError> save(const std::filesystem::path& data_folder
     if (target.was == base::fs_util::TargetWas::Present && (target.mode & 0200) == 0) {
         return std::unexpected(
             base::IoError::of(std::errc::permission_denied, "the file is read-only"));
+    }
+    if (target.was == base::fs_util::TargetWas::Present) {
+        VANTRO_TRY(keep_unread(target.path));
     }
     const std::string text = file_text(list);
     return base::fs_util::write_atomically(data_folder / FILE_NAME, std::as_bytes(std::span(text)));

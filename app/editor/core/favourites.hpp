@@ -60,7 +60,9 @@ std::string file_text(std::span<const Favourite> list);
 
 // Writes the user's favourites of `list` to the folder's file atomically,
 // making the folder when it is missing. A folder or a read-only file in the
-// file's place is refused and left as it is.
+// file's place is refused and left as it is; a file that is not read whole
+// is first copied to "favourites.json.bak" (logged), and a failed copy
+// fails the save.
 std::expected<void, base::IoError> save(const std::filesystem::path& data_folder,
                                         std::span<const Favourite> list);
 

@@ -280,5 +280,56 @@ TEST(FavouritesSave, AFolderOrAReadOnlyFileInThePlaceIsRefusedAndKept) {
     EXPECT_EQ(file_text_of(folder.path / favourites::FILE_NAME), GOOD);
 }
 
+// A file the start did not read whole is kept as "favourites.json.bak"
+// before the first save writes over it; one read whole is not.
+struct UnreadCase {
+    const char* name;
+    std::string text;
+    bool kept;
+};
+
+class FavouritesUnread : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(FavouritesUnread, AFileNotReadWholeIsKeptBesideBeforeItIsWrittenOver) {
+    const UnreadCase& c = GetParam();
+    DataFolder folder;
+    folder.write(c.text);
+    const fs::path kept = folder.path / "favourites.json.bak";
+    base::testing_support::CapturedLog log;
+    // What was read, written back as a deletion would.
+    const std::vector<Favourite> list = favourites::load(folder.path);
+    ASSERT_TRUE(favourites::save(folder.path, list));
+    EXPECT_EQ(fs::exists(kept), c.kept);
+    if (c.kept) {
+        EXPECT_EQ(file_text_of(kept), c.text);
+        fs::remove(kept);
+    }
+    EXPECT_TRUE(favourites::load(folder.path) == list);
+    ASSERT_TRUE(favourites::save(folder.path, list));
+    EXPECT_FALSE(fs::exists(kept)) << "a file written by the save is read whole";
+    const auto lines = log.lines();
+    EXPECT_EQ(std::ranges::count(lines,
+                                 "WARN sound_app::effects the favourites file was not "
+                                 "read whole; it was kept as favourites.json.bak"),
+              c.kept ? 1 : 0);
+}
+
+std::string too_many_entries() {
+    std::string text = "[";
+    for (int i = 0; i < 501; ++i) {
+        text += (i == 0 ? "" : ",") + GOOD;
+    }
+    return text + "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FavouritesSave, FavouritesUnread,
+    ::testing::Values(UnreadCase{"ReadWhole", "{\"favourites\": [" + GOOD + "]}", false},
+                      UnreadCase{"NotJson", "{\"favourites\": [" + GOOD, true},
+                      UnreadCase{"AnEntryLeftOut", "[" + GOOD + R"(, {"name": 7}])", true},
+                      UnreadCase{"PastFiveHundredEntries", too_many_entries(), true},
+                      UnreadCase{"TooLarge", "[" + GOOD + "]" + std::string(1048576, ' '), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sound_app::editor
