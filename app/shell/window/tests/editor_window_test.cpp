@@ -266,6 +266,17 @@ TEST_F(EditorWindow, TrackStepsAndNewTracksAreNamedInTheUsersLanguage) {
     EXPECT_EQ(active().history.current_step().label.text(), "Lautstärke");
 }
 
+TEST_F(EditorWindow, TheDemoIsNamedAndPlacedInTheUsersLanguage) {
+    start({});
+    const InLanguage german(1);
+    send(sound::OpenDemo{});
+    ASSERT_TRUE(opened(1)) << "no demo";
+    EXPECT_EQ(active().display_name, "Morgenshow, Folge 3");
+    ASSERT_TRUE(active().path);
+    EXPECT_EQ(active().path->filename(), "Morgenshow, Folge 3.zsound");
+    EXPECT_EQ(active().path->parent_path().filename(), "Morgenshow, Folge 3");
+}
+
 // The working folder of the test's process, back as it was at the end.
 class InFolder {
 public:
