@@ -355,7 +355,8 @@ Subsystems Subsystems::standard() {
                 return render::mixdown(session, cache, render::MixdownOptions{},
                                        [](float) { return true; });
             },
-        .make_demo_document = demo::make_demo_document,
+        .make_demo_document =
+            [](const fs::path& folder) { return demo::make_demo_document(folder, "Self-test"); },
         .read_package = [](const fs::path& path) { return project::read_package(path); },
     };
 }

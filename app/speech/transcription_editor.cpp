@@ -177,10 +177,17 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
                 // The thread goes without an answer; the waiter tells.
                 base::log::error("doc::jobs", "the speech job stopped: {}", error.what());
                 handle.finish(JobFailed{std::string(NO_RESULT)});
+            } catch (...) {
+                // Whatever the speech library throws must not end the program.
+                base::log::error("doc::jobs", "the speech job stopped on an unknown error");
+                handle.finish(JobFailed{std::string(NO_RESULT)});
             }
         }).detach();
     } catch (const std::system_error& error) {
         base::log::error("doc::jobs", "could not start a job thread: {}", error.what());
+        // No worker will end the job: it ends here, and the waiter, whose
+        // channel closed with the thread's body, tells the user.
+        handle.finish(JobFailed{std::string(NO_RESULT)});
     }
     editor.transcription = {.model_id = std::string(model_id),
                             .job_id = job_id,

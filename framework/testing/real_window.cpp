@@ -129,10 +129,26 @@ bool RealWindow::click(std::initializer_list<ElementId> tail, std::chrono::milli
 }
 
 void RealWindow::click_at(Point at, Qt::KeyboardModifiers modifiers) {
+    press_at(at, modifiers);
+    release_at(at, modifiers);
+}
+
+void RealWindow::press_at(Point at, Qt::KeyboardModifiers modifiers) {
     const QPointF p(at.x, at.y);
     QMouseEvent down(QEvent::MouseButtonPress, p, window_->mapToGlobal(p), Qt::LeftButton,
                      Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(window_, &down);
+}
+
+void RealWindow::drag_to(Point at) {
+    const QPointF p(at.x, at.y);
+    QMouseEvent move(QEvent::MouseMove, p, window_->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &move);
+}
+
+void RealWindow::release_at(Point at, Qt::KeyboardModifiers modifiers) {
+    const QPointF p(at.x, at.y);
     QMouseEvent up(QEvent::MouseButtonRelease, p, window_->mapToGlobal(p), Qt::LeftButton,
                    Qt::NoButton, modifiers);
     QCoreApplication::sendEvent(window_, &up);

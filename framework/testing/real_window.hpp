@@ -59,6 +59,11 @@ public:
     void click_at(Point at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The pointer moved to `at` with no button held.
     void move_to(Point at);
+    // A drag by hand: the left button pressed at `at` and held, the pointer
+    // moved with it held, and the button let go.
+    void press_at(Point at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void drag_to(Point at);
+    void release_at(Point at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Text typed key by key into whatever holds the focus, as on a US
     // keyboard (Shift for capitals and for "(", ":" and the like); UTF-8
     // within Latin-1, anything else is fatal.

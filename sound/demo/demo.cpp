@@ -130,7 +130,6 @@ std::vector<DemoClip> demo_clips() {
 const session::EpisodeNames EPISODE_NAMES{
     "Host", "Guest", "Music", "Sound effects", "Intro", "Interview",
 };
-constexpr std::string_view TITLE = "Morning Show, Episode 3";
 constexpr std::string_view PROJECT_EXTENSION = "zsound";
 
 }  // namespace
@@ -209,12 +208,13 @@ std::expected<session::Session, std::string> build_session(const fs::path& folde
     return session;
 }
 
-std::expected<fs::path, std::string> make_demo_document(const fs::path& folder) {
+std::expected<fs::path, std::string> make_demo_document(const fs::path& folder,
+                                                        std::string_view title) {
     auto session = build_session(folder);
     if (!session) {
         return std::unexpected(session.error());
     }
-    const fs::path path = folder / fmt::format("{}.{}", TITLE, PROJECT_EXTENSION);
+    const fs::path path = folder / fmt::format("{}.{}", title, PROJECT_EXTENSION);
     const document::Document document(std::move(*session));
     const auto written =
         project::write_package(path, document.to_json(project::Manifest{}), project::Backup::No);

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/document/session.hpp"
@@ -35,9 +36,10 @@ std::expected<void, std::string> add_demo_clip(session::Session& session, std::s
 // the session that plays them: four tracks, three markers.
 std::expected<session::Session, std::string> build_session(const std::filesystem::path& folder);
 
-// Builds the session in `folder` and saves it there as
-// "Morning Show, Episode 3.zsound"; gives the project file's path.
+// Builds the session in `folder` and saves it there as "{title}.zsound"
+// (the caller's title, in the user's language); gives the project file's
+// path.
 std::expected<std::filesystem::path, std::string> make_demo_document(
-    const std::filesystem::path& folder);
+    const std::filesystem::path& folder, std::string_view title);
 
 }  // namespace demo

@@ -27,11 +27,8 @@ double usable_width(const DocumentView& view) {
 void fit_span(Editor& editor, EditorContext& cx, double start, double length) {
     OpenDocument& document = *editor.active_document();
     DocumentView& view = document.view;
-    const double zoom = std::max(length / (usable_width(view) * 0.96), CLOSEST_ZOOM);
-    const double width = static_cast<double>(view.view_width);
-    view.frames_per_pixel = zoom;
-    view.scroll = std::min(std::max(0.0, frames_of(document) - width * zoom / 2.0),
-                           std::max(0.0, start - 0.02 * length));
+    view.frames_per_pixel = std::max(length / (usable_width(view) * 0.96), CLOSEST_ZOOM);
+    clamp_view_scroll(document, start - 0.02 * length);
     cx.notify();
 }
 

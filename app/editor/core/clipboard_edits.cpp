@@ -206,10 +206,9 @@ void Editor::zoom_by(EditorContext& cx, double factor) {
     const double zoomed = std::min(largest, std::max(CLOSEST_ZOOM, z / factor));
     const double playhead_x = (static_cast<double>(player.playhead) - view.scroll) / z;
     const double anchor = playhead_x >= 0.0 && playhead_x < width ? playhead_x : width / 2.0;
-    double scroll = std::max(view.scroll + z * anchor - zoomed * anchor, 0.0);
-    scroll = std::min(scroll, std::max(length - width * zoomed / 2.0, 0.0));
+    const double scroll = view.scroll + z * anchor - zoomed * anchor;
     view.frames_per_pixel = zoomed;
-    view.scroll = scroll;
+    clamp_view_scroll(*document, scroll);
     cx.notify();
 }
 

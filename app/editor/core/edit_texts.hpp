@@ -12,8 +12,6 @@ inline constexpr std::string_view PASTE_OVER = "Paste over";
 inline constexpr std::string_view DELETE = "Delete";
 inline constexpr std::string_view DELETE_CLIP = "Delete clip";
 inline constexpr std::string_view SPLIT = "Split";
-inline constexpr std::string_view VOLUME = "Volume";
-inline constexpr std::string_view ADD_TRACK = "Add track";
 inline constexpr std::string_view MOVE_CLIP = "Move clip";
 inline constexpr std::string_view TRIM_CLIP = "Trim clip";
 inline constexpr std::string_view CLIP_FADE = "Clip fade";
@@ -27,7 +25,5 @@ inline constexpr std::string_view COPIED = "Copied.";
 inline constexpr std::string_view NOTHING_COPIED = "Nothing has been copied yet.";
 inline constexpr std::string_view NO_CLIP_TO_SPLIT = "No clip under the playhead to split.";
 inline constexpr std::string_view DID_NOT_WORK = "That did not work.";
-// {n} is the track's number.
-inline constexpr std::string_view NEW_TRACK_NAME = "Track {n}";
 
 }  // namespace sound_app::editor::texts

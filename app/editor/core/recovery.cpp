@@ -1,6 +1,7 @@
 // The editor's start: the files it was given, the demo, and the work an
 // earlier run kept in the autosave journal.
 
+#include <string>
 #include <utility>
 
 #include "app/editor/core/editor.hpp"
@@ -33,20 +34,30 @@ std::vector<codec::CarriedChunk> carried_chunks(const std::vector<journal::Carri
     return chunks;
 }
 
-fs::path demo_folder() {
+// The demo's folder and project file, both named by its title in the
+// user's language: a demo made in another language stays where it is.
+struct DemoPlace {
+    std::string title;
+    fs::path folder;
+    fs::path path;
+};
+
+DemoPlace demo_place() {
     std::error_code error;
     const fs::path root = shell::data_dir().value_or(fs::temp_directory_path(error));
-    return root / "Demo" / std::string(texts::DEMO_TITLE);
+    std::string title(texts::tr(texts::DEMO_TITLE));
+    fs::path folder = root / "Demo" / title;
+    fs::path path = folder / (title + ".zsound");
+    return {.title = std::move(title), .folder = std::move(folder), .path = std::move(path)};
 }
 
-std::expected<fs::path, std::string> write_demo_session(const fs::path& folder) {
-    const fs::path path = folder / (std::string(texts::DEMO_TITLE) + ".zsound");
+std::expected<fs::path, std::string> write_demo_session(const DemoPlace& place) {
     std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (!error && fs::is_regular_file(status) && project::read_package(path)) {
-        return path;
+    const auto status = fs::symlink_status(place.path, error);
+    if (!error && fs::is_regular_file(status) && project::read_package(place.path)) {
+        return place.path;
     }
-    return demo::make_demo_document(folder);
+    return demo::make_demo_document(place.folder, place.title);
 }
 
 }  // namespace
@@ -128,15 +139,15 @@ void Editor::restore_from_journal(EditorContext& cx, std::optional<std::size_t> 
 }
 
 void Editor::open_demo(EditorContext& cx) {
-    const fs::path folder = demo_folder();
-    const fs::path path = folder / (std::string(texts::DEMO_TITLE) + ".zsound");
+    DemoPlace place = demo_place();
     for (const auto& document : documents) {
-        if (document.path == path) {
-            open_path(cx, path, OpenDocument::NO_TASK);
+        if (document.path == place.path) {
+            open_path(cx, place.path, OpenDocument::NO_TASK);
             return;
         }
     }
-    auto written = cx.app().background().spawn([folder] { return write_demo_session(folder); });
+    auto written = cx.app().background().spawn(
+        [place = std::move(place)] { return write_demo_session(place); });
     cx.app()
         .spawn([weak = cx.weak_self(),
                 written = std::move(written)](fw::AsyncApp app) mutable -> fw::Task<> {

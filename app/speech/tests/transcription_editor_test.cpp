@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <thread>
 
@@ -50,7 +51,9 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
     std::promise<void> go;
     std::shared_future<void> gone = go.get_future().share();
     std::optional<std::string> model_failure;
-    bool model_throws = false;
+    // What the model source throws instead of answering, if anything.
+    enum class Throws : std::uint8_t { Nothing, StandardError, OtherValue };
+    Throws model_throws = Throws::Nothing;
     std::optional<sound_app::editor::JobStatus> final_status;
 
     Transcription() {
@@ -73,8 +76,11 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
                 [this](std::string_view, bool, const transcribe::JobTexts&)
                     -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
                     gone.wait();
-                    if (model_throws) {
+                    if (model_throws == Throws::StandardError) {
                         throw std::runtime_error("out of memory");
+                    }
+                    if (model_throws == Throws::OtherValue) {
+                        throw 42;  // as a library that throws no std::exception would
                     }
                     if (model_failure) {
                         return std::unexpected(*model_failure);
@@ -198,13 +204,17 @@ TEST(TranscriptionInEditor, FailuresAndCancelsEndTheJobWithTheirText) {
 }
 
 TEST(TranscriptionInEditor, AWorkerGoneWithoutAnAnswerIsToldAndFinishedJobsGo) {
-    Transcription t;
-    t.model_throws = true;
-    t.start();
-    t.finish_job();
-    EXPECT_FALSE(t.read().transcription.model_id.has_value());
-    EXPECT_TRUE(t.sticky_toasted("the job ended without a result"));
-    EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty()) << "the finished job stayed";
+    for (const auto thrown :
+         {Transcription::Throws::StandardError, Transcription::Throws::OtherValue}) {
+        SCOPED_TRACE(static_cast<int>(thrown));
+        Transcription t;
+        t.model_throws = thrown;
+        t.start();
+        t.finish_job();
+        EXPECT_FALSE(t.read().transcription.model_id.has_value());
+        EXPECT_TRUE(t.sticky_toasted("the job ended without a result"));
+        EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty()) << "the finished job stayed";
+    }
 }
 
 TEST(TranscriptionInEditor, TheSelectionIsTheOneTheJobStartedWith) {

@@ -39,7 +39,7 @@ TEST(DemoTone, IsTwoEqualChannelsFromTheFrameIndex) {
 
 TEST(DemoSession, WritesSixSoundsAndAProjectThatReopens) {
     const ScratchFolder folder;
-    const auto path = demo::make_demo_document(folder.path() / "demo");
+    const auto path = demo::make_demo_document(folder.path() / "demo", "Morning Show, Episode 3");
     ASSERT_TRUE(path.has_value()) << path.error();
     EXPECT_EQ(path->filename(), "Morning Show, Episode 3.zsound");
     for (const char* name : {"Welcome", "Host", "Guest", "Music", "Transition", "Sound effects"}) {
@@ -86,7 +86,7 @@ TEST(DemoSession, BuildsTheSameBytesEveryTime) {
     std::optional<session::Session> first_session;
     for (int build = 0; build < 2; ++build) {
         fs::remove_all(demo);
-        const auto path = demo::make_demo_document(demo);
+        const auto path = demo::make_demo_document(demo, "Morning Show, Episode 3");
         ASSERT_TRUE(path) << path.error();
         auto opened = project::read_package(*path);
         ASSERT_TRUE(opened) << opened.error().debug_text();

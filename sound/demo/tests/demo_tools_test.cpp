@@ -15,7 +15,7 @@ using base::testing_support::ScratchFolder;
 
 TEST(DemoTools, TheProjectTestsCleanAndTheSoundsAre24BitWav) {
     const ScratchFolder folder;
-    const auto path = demo::make_demo_document(folder.path());
+    const auto path = demo::make_demo_document(folder.path(), "Morning Show, Episode 3");
     ASSERT_TRUE(path.has_value()) << path.error();
     const auto zip = command_output(fmt::format("unzip -t '{}'", path->string()));
     EXPECT_NE(zip.find("No errors detected"), std::string::npos) << zip;

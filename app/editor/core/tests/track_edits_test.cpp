@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/editor/core/edit_texts.hpp"
@@ -17,6 +18,11 @@ using namespace std::chrono_literals;
 using testing::ClipSpec;
 using testing::session_of;
 using testing::SessionFixture;
+
+// The labels and the name pattern the commands hand these edits.
+constexpr std::string_view VOLUME = "Volume";
+constexpr std::string_view ADD_TRACK = "Add track";
+constexpr std::string_view NEW_TRACK_NAME = "Track {n}";
 
 struct Placed {
     std::size_t track;
@@ -113,15 +119,15 @@ TEST(SessionEdits, VolumeDragsOfOneTrackCoalesceAndTwoTracksNever) {
     const std::size_t opened = fx.steps();
     fx.update([](Editor& editor, EditorContext& cx) {
         for (int i = 0; i < 10; ++i) {
-            editor.set_track_volume(cx, 1, -static_cast<float>(i), texts::VOLUME);
+            editor.set_track_volume(cx, 1, -static_cast<float>(i), VOLUME);
         }
     });
     EXPECT_EQ(fx.steps(), opened + 1);
-    EXPECT_EQ(fx.last_label(), texts::VOLUME);
+    EXPECT_EQ(fx.last_label(), VOLUME);
     EXPECT_EQ((*fx.session().tracks)[0]->strip.volume_db, -9.0f);
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 2, -3.0f, texts::VOLUME);
-        editor.set_track_volume(cx, 1, -4.0f, texts::VOLUME);
+        editor.set_track_volume(cx, 2, -3.0f, VOLUME);
+        editor.set_track_volume(cx, 1, -4.0f, VOLUME);
     });
     EXPECT_EQ(fx.steps(), opened + 3);
 }
@@ -129,9 +135,8 @@ TEST(SessionEdits, VolumeDragsOfOneTrackCoalesceAndTwoTracksNever) {
 TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphBeforeTheRefresh) {
     SessionFixture fx(session_of({{}, {}}));
     const std::uint64_t generation = fx.document().generation;
-    fx.update([](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 2, -6.0f, texts::VOLUME);
-    });
+    fx.update(
+        [](Editor& editor, EditorContext& cx) { editor.set_track_volume(cx, 2, -6.0f, VOLUME); });
     const std::string live = "live volume 2 -6.000000 from " + std::to_string(generation) + " to " +
                              std::to_string(fx.document().generation);
     // Sent first, the volume leaves the playing graph current, so the
@@ -142,8 +147,8 @@ TEST(SessionEdits, AVolumeThatChangedTheSessionGoesToThePlayingGraphBeforeTheRef
     // nothing.
     fx.log->clear();
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 2, -6.0f, texts::VOLUME);
-        editor.set_track_volume(cx, 99, -6.0f, texts::VOLUME);
+        editor.set_track_volume(cx, 2, -6.0f, VOLUME);
+        editor.set_track_volume(cx, 99, -6.0f, VOLUME);
     });
     EXPECT_TRUE(fx.log->empty()) << fx.log->front();
 }
@@ -269,7 +274,7 @@ TEST(SessionEdits, AddTrackGoesAfterTheSelectedTrackAndIsSelected) {
         selection.start = 300;
         selection.end = 100;
         editor.select(cx, selection);
-        editor.add_track(cx, texts::ADD_TRACK, texts::NEW_TRACK_NAME);
+        editor.add_track(cx, ADD_TRACK, NEW_TRACK_NAME);
     });
     const auto& tracks = *fx.session().tracks;
     ASSERT_EQ(tracks.size(), 4u);
@@ -277,7 +282,7 @@ TEST(SessionEdits, AddTrackGoesAfterTheSelectedTrackAndIsSelected) {
     EXPECT_EQ(tracks[2]->kind, session::TrackKind::Other);
     EXPECT_EQ(fx.document().selection.track, tracks[2]->id);
     EXPECT_EQ(fx.document().selection.end, 300u);
-    EXPECT_EQ(fx.last_label(), texts::ADD_TRACK);
+    EXPECT_EQ(fx.last_label(), ADD_TRACK);
 }
 
 TEST(SessionEdits, TrackEditsOfASingleFileAddNothingOrAreRefused) {
@@ -291,8 +296,8 @@ TEST(SessionEdits, TrackEditsOfASingleFileAddNothingOrAreRefused) {
     });
     fx.log->clear();
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, 1, -6.0f, texts::VOLUME);
-        editor.add_track(cx, texts::ADD_TRACK, texts::NEW_TRACK_NAME);
+        editor.set_track_volume(cx, 1, -6.0f, VOLUME);
+        editor.add_track(cx, ADD_TRACK, NEW_TRACK_NAME);
     });
     EXPECT_EQ(fx.read().active_document()->history.steps().size(), 1u);
     EXPECT_NE(std::ranges::find(*fx.log, "toast That did not work."), fx.log->end());

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -140,6 +142,44 @@ TEST_F(EditorWindow, MeasureTurnsThePanelToItsResult) {
     EXPECT_TRUE(run_until([&] { return window->shows({"analysis-page"}); }));
 }
 
+// Where no Analysis page is offered (simple mode, a session), "Measure"
+// shows the Fixes page, whose loudness card holds what it measures.
+TEST_F(EditorWindow, MeasureShowsFixesWhereThereIsNoAnalysisPage) {
+    const fs::path wav = work.path() / "tone.wav";
+    make_tone(wav, "2");
+    start({wav, tone_session(wav, 2 * RATE)});
+    ASSERT_TRUE(opened(2));
+    struct Case {
+        ::settings::Mode mode;
+        bool session;
+        RightTab from;
+        const char* from_page;
+    };
+    const Case cases[] = {
+        {::settings::Mode::Simple, false, RightTab::Markers, "markers-page"},
+        {::settings::Mode::Advanced, true, RightTab::Mixer, "mixer-page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from_page);
+        ::settings::update_global(c.mode, qt->app);
+        update_editor([&](Editor& e, EditorContext& cx) {
+            const auto found = std::ranges::find_if(e.documents, [&](const OpenDocument& d) {
+                return d.history.is_session() == c.session;
+            });
+            e.activate_document(cx, static_cast<std::size_t>(found - e.documents.begin()));
+            e.panels.right_tab = c.from;
+        });
+        ASSERT_TRUE(run_until([&] { return window->shows({c.from_page}); }));
+        send(sound::Analyze{});
+        EXPECT_TRUE(run_until([&] {
+            return editor().panels.right_tab == RightTab::Fixes &&
+                   window->shows({"loudness-status"}) && !window->shows({c.from_page});
+        })) << "the panel stayed on "
+            << static_cast<int>(editor().panels.right_tab);
+        EXPECT_FALSE(window->shows({"analysis-page"}));
+    }
+}
+
 TEST_F(EditorWindow, TheGuideHearsOfAMeasurementWhoseFileClosed) {
     const fs::path first = work.path() / "first.wav";
     const fs::path second = work.path() / "second.wav";
@@ -224,6 +264,17 @@ TEST_F(EditorWindow, TrackStepsAndNewTracksAreNamedInTheUsersLanguage) {
         sound_app::editor::commands::set_track_volume(e, cx, first, -6.0);
     });
     EXPECT_EQ(active().history.current_step().label.text(), "Lautstärke");
+}
+
+TEST_F(EditorWindow, TheDemoIsNamedAndPlacedInTheUsersLanguage) {
+    start({});
+    const InLanguage german(1);
+    send(sound::OpenDemo{});
+    ASSERT_TRUE(opened(1)) << "no demo";
+    EXPECT_EQ(active().display_name, "Morgenshow, Folge 3");
+    ASSERT_TRUE(active().path);
+    EXPECT_EQ(active().path->filename(), "Morgenshow, Folge 3.zsound");
+    EXPECT_EQ(active().path->parent_path().filename(), "Morgenshow, Folge 3");
 }
 
 // The working folder of the test's process, back as it was at the end.

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 
 namespace sound_app::editor::play {
@@ -25,6 +25,8 @@ constexpr std::uint64_t RATE = 48000;
 constexpr std::uint64_t BLOCK = 1024;
 // The gain of −6.0206 dB.
 constexpr float HALF_DB = -6.0206f;
+// The undo labels the commands give these edits.
+constexpr std::string_view VOLUME = "Volume";
 
 class LiveEngine : public ::testing::Test {
 protected:
@@ -71,8 +73,7 @@ TEST_F(LiveEngine, AVolumeSliderWhilePlayingChangesWhatIsHeardInTheGraphThatPlay
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         for (int step = 1; step <= 5; ++step) {
-            editor.set_track_volume(cx, id, HALF_DB * static_cast<float>(step) / 5.0f,
-                                    editor::texts::VOLUME);
+            editor.set_track_volume(cx, id, HALF_DB * static_cast<float>(step) / 5.0f, VOLUME);
         }
     });
     fixture.app.run_until_parked();
@@ -85,7 +86,7 @@ TEST_F(LiveEngine, AVolumeSliderWhilePlayingChangesWhatIsHeardInTheGraphThatPlay
     EXPECT_EQ(fixture.playback->graphs_preparing, 0u);
     EXPECT_TRUE(player().playing());
     EXPECT_NEAR(static_cast<double>(player().position()), 0.4 * RATE, 2.0 * BLOCK);
-    EXPECT_EQ(document().history.current_step().label.text(), editor::texts::VOLUME);
+    EXPECT_EQ(document().history.current_step().label.text(), VOLUME);
 }
 
 // Ways the graph that plays does not hold the state the volume was changed
@@ -106,7 +107,7 @@ const MissedCase MISSED_CASES[] = {
      true},
     {"a_track_added_first",
      [](Editor& editor, EditorContext& cx, EnginePlayback&) {
-         editor.add_track(cx, editor::texts::ADD_TRACK, editor::texts::NEW_TRACK_NAME);
+         editor.add_track(cx, "Add track", "Track {n}");
      },
      true},
     {"a_graph_of_another_document",
@@ -126,7 +127,7 @@ TEST_P(MissedLiveVolume, SendsNothingToTheGraphThatPlays) {
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         c.before_the_change(editor, cx, *fixture.playback);
-        editor.set_track_volume(cx, id, HALF_DB, editor::texts::VOLUME);
+        editor.set_track_volume(cx, id, HALF_DB, VOLUME);
     });
     fixture.app.run_until_parked();
     fixture.app.advance_clock(200ms);
@@ -153,7 +154,7 @@ TEST_F(LiveEngine, AVolumeChangedWhileTheFirstGraphIsPreparedIsPlayedByTheOneAft
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
         play_pause(editor, cx);
-        editor.set_track_volume(cx, id, HALF_DB, editor::texts::VOLUME);
+        editor.set_track_volume(cx, id, HALF_DB, VOLUME);
     });
     fixture.app.run_until_parked();
     fixture.app.advance_clock(200ms);
@@ -169,7 +170,7 @@ TEST_F(LiveEngine, AVolumeChangeWhileStoppedIsHeardAtTheNextPlay) {
     press(play_pause);
     const std::uint64_t id = track_id();
     fixture.update([&](Editor& editor, EditorContext& cx) {
-        editor.set_track_volume(cx, id, HALF_DB, editor::texts::VOLUME);
+        editor.set_track_volume(cx, id, HALF_DB, VOLUME);
     });
     ASSERT_TRUE(player().stamp) << "the paused graph took the volume";
     EXPECT_EQ(player().stamp->changes, document().generation);
