@@ -191,7 +191,11 @@ Size LayoutEngine::content_extent(LayoutId id) const {
     }
     Size extent;
     for (LayoutId child : children(nodes_[id])) {
-        if (nodes_[child].style->display == Display::None) {
+        // What is placed against the window (a popup opened from inside a
+        // scroll container) is none of the container's content: counted,
+        // it would let the container scroll under its own popup.
+        const Style& style = *nodes_[child].style;
+        if (style.display == Display::None || style.position == Position::Fixed) {
             continue;
         }
         extent.width = std::max(extent.width, nodes_[child].frame.right());

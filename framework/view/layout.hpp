@@ -87,7 +87,8 @@ public:
         return replay_ != nullptr ? replay_->bounds[id - replay_->first] : nodes_[id].absolute;
     }
     // How far the children reach from the border box's top left (what a
-    // scroll container scrolls over).
+    // scroll container scrolls over); those placed against the window
+    // reach nowhere.
     Size content_extent(LayoutId id) const;
     // Distance from the top of the border box to the first baseline.
     float baseline(LayoutId id) const {

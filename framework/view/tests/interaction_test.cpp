@@ -1350,3 +1350,34 @@ TEST(DragAndDrop, AValueDraggedInsideTheWindowReachesTheElementThatTakesIt) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+using testing::TestApp;
+
+// A popup opened from inside a scroll container is placed against the
+// window: taller than the container, it gives it nothing to scroll, so the
+// rows beside it stay where they are under the wheel.
+TEST(Scroll, WhatIsPlacedAgainstTheWindowIsNoContent) {
+    TestApp app;
+    ScrollHandle scroll;
+    auto win = testing::open_element_window(app, {400, 400}, [&](Window&, App&) {
+        return div().child(div()
+                               .id("card")
+                               .track_scroll(scroll)
+                               .overflow_y_scroll()
+                               .h(100)
+                               .flex_col()
+                               .child(div().id("row").h(80).flex_shrink_0())
+                               .child(deferred(anchored().position({200, 0}).child(
+                                   div().id("popup").w(100).h(300)))));
+    });
+    win.scroll(win.find("row").point(0.5, 0.5), {0, -50});
+    EXPECT_EQ(scroll.offset().y, 0);
+    EXPECT_EQ(win.find("row").bounds().top(), 0);
+    EXPECT_EQ(win.find("popup").bounds().height(), 300);
+}
+
+}  // namespace
+}  // namespace fw

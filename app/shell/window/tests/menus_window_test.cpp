@@ -1,6 +1,11 @@
 // The application menus in the program's main window as `vantro` builds
-// it, on an X server of the test's own: rows answer the pointer where they
-// are drawn, whatever overlay (a toast) is shown over the window.
+// it, on an X server of the test's own, under xdotool's pointer: rows
+// answer the pointer where they are drawn, whatever overlay (a toast, a
+// tooltip, an open submenu) is shown over the window.
+
+#include <QPoint>
+#include <QProcess>
+#include <QWindow>
 
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
@@ -10,8 +15,29 @@ namespace {
 
 using namespace testing;
 
+void xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start("xdotool", arguments);
+    ASSERT_TRUE(tool.waitForFinished(5000)) << "xdotool did not finish";
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
 class MenusWindow : public SilentMainWindow {
 protected:
+    // The X server's pointer onto `at` of the window, then the events it
+    // sent handled.
+    void point_at(fw::Point at) {
+        const QPoint global =
+            window->get()->mapToGlobal(QPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
+        xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
+        fw::testing::run_for(150ms);
+    }
+    // A press and release of `button` (4 and 5: the wheel) where the
+    // pointer is.
+    void press_button(int button) {
+        xdotool({"click", QString::number(button)});
+        fw::testing::run_for(150ms);
+    }
     void show_toast(std::string text) {
         ui::toast::show({.text = std::make_shared<const std::string>(std::move(text)),
                          .sticky = sound_app::editor::Sticky::No,
@@ -30,18 +56,18 @@ protected:
             if (!button) {
                 return false;
             }
-            window->move_to(button->at(0.5f, 0.5f));
+            point_at(button->at(0.5f, 0.5f));
             fw::testing::run_for(1500ms);
-            window->click_at(button->at(0.5f, 0.5f));
+            press_button(1);
         }
         EXPECT_TRUE(run_until([&] { return window->shows({fw::ElementId("menu-item", row)}); }));
         const auto bounds = window->find({"menu", fw::ElementId("menu-item", row)});
         if (!bounds) {
             return false;
         }
-        window->move_to(bounds->at(0.5f, 0.5f));
+        point_at(bounds->at(0.5f, 0.5f));
         if (click) {
-            window->click_at(bounds->at(0.5f, 0.5f));
+            press_button(1);
         }
         const bool opened = run_until(
             [&] {
@@ -79,6 +105,29 @@ TEST_F(MenusWindow, RowsAnswerWherePaintedWithAToastShown) {
     show_toast("Saved as tone.wav");
     EXPECT_TRUE(opens(2, "Fix my recording", false)) << "Effects";
     EXPECT_TRUE(opens(1, "Undo", false)) << "Edit";
+}
+
+// The wheel over a menu whose rows all show moves none of them, however
+// tall the submenu open beside it: the row under a still pointer stays the
+// row it highlights and opens.
+TEST_F(MenusWindow, TheWheelLeavesRowsUnderAStillPointer) {
+    const fs::path wav = work.path() / "tone.wav";
+    make_tone(wav, "1");
+    start({wav});
+    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(opens(5, "Single file", false)) << "View";
+    const auto view = window->find({"menu", fw::ElementId("menu-item", 5)});
+    ASSERT_TRUE(view);
+    for (const int wheel : {5, 5, 4}) {
+        press_button(wheel);
+        const auto now = window->find({"menu", fw::ElementId("menu-item", 5)});
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->top(), view->top()) << "after the wheel's button " << wheel;
+    }
+    point_at(view->at(0.5f, 0.6f));
+    EXPECT_TRUE(window->text_in("submenu").starts_with("Single file"))
+        << window->text_in("submenu");
+    EXPECT_TRUE(opens(2, "Fix my recording", false)) << "Effects";
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "app/i18n/language.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
+#include "app/ui/chrome/title_bar/menu_strip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
+#include "framework/pack/menu.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace shell::window {
@@ -90,45 +92,67 @@ TEST_F(WindowRenders, WithTheHelpColumn) {
     });
 }
 
-// Every row of the application menus and of their submenus shows its
-// whole label, and an action's key binding at its end, in English and in
-// German (the longer labels).
+// Every row of the application menus and of their submenus, down to the
+// third level (the effect groups, Appearance, AI Connect), shows its whole
+// label, and an action's key binding at its end, in English and in German
+// (the longer labels).
 TEST_F(WindowRenders, TheApplicationMenusShowEveryLabelWhole) {
+    w.fx.app.set_global(shell::menus::AiConnectHook{.is_on = [](fw::App&) { return false; }});
     w.open_document();
     ViewWindow window = w.open({1200, 800});
+    std::size_t checked = 0;
+    const auto every_label_whole = [&](const std::string& name) {
+        for (std::size_t row = 0; row < 40; ++row) {
+            for (const auto& item : window.find_all({fw::ElementId("menu-item", row)})) {
+                // The label as painted is the label as given, whole.
+                const std::string given = item.text();
+                const std::string painted = item.lines().empty() ? "" : item.lines().front();
+                EXPECT_TRUE(given.starts_with(painted) &&
+                            (given.size() == painted.size() || given[painted.size()] == ' '))
+                    << name << ": " << painted << " of " << given;
+                ++checked;
+            }
+        }
+    };
     for (const i18n::Language language : {i18n::Language::English, i18n::Language::German}) {
         i18n::language::store(static_cast<std::uint8_t>(language));
         shell::menus::build_menu_bar(w.fx.app);
         window.window().refresh();
         window.draw();
+        const std::string prefix = language == i18n::Language::English ? "en-" : "de-";
         window.click(window.find({"app-menu"}).point(0.5f, 0.5f));
         for (std::size_t menu = 0; menu < w.fx.app.menus().size(); ++menu) {
             window.hover(window.find({"menu", fw::ElementId("menu-item", menu)}).point(0.5f, 0.5f));
-            const std::string name = w.fx.app.menus()[menu].name;
-            for (std::size_t row = 0; row < 40; ++row) {
-                for (const auto& item : window.find_all({fw::ElementId("menu-item", row)})) {
-                    // The label as painted is the label as given, whole.
-                    const std::string given = item.text();
-                    const std::string painted = item.lines().empty() ? "" : item.lines().front();
-                    EXPECT_TRUE(given.starts_with(painted) &&
-                                (given.size() == painted.size() || given[painted.size()] == ' '))
-                        << name << ": " << painted << " of " << given;
-                }
-            }
+            const fw::Menu& shown = w.fx.app.menus()[menu];
+            every_label_whole(shown.name);
             if (menu == 1) {
                 EXPECT_NE(
                     window.find({"submenu", fw::ElementId("menu-item", 0)}).text().find("Ctrl+Z"),
                     std::string::npos)
                     << "Undo: " << window.find({"submenu", fw::ElementId("menu-item", 0)}).text();
             }
-            if (menu == 1 || menu == 5) {
-                shoot_all(window,
-                          std::string(language == i18n::Language::English ? "en-" : "de-") + name,
+            shoot_all(window, prefix + shown.name, [](const Shot&, ViewWindow&) {});
+            // The rows as shown: separators neither lead nor follow another.
+            const std::vector<fw::pack::MenuItem> rows =
+                fw::pack::collapse_separators(ui::chrome::popup_items(shown.items));
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                if (rows[row].kind != fw::pack::MenuItem::Kind::Submenu) {
+                    continue;
+                }
+                // The second level's row, painted before the third level's.
+                window.hover(window.find_all({"submenu", fw::ElementId("menu-item", row)})
+                                 .front()
+                                 .point(0.5f, 0.5f));
+                every_label_whole(shown.name + " > " + rows[row].label);
+                shoot_all(window, prefix + shown.name + "-" + rows[row].label,
                           [](const Shot&, ViewWindow&) {});
             }
         }
         window.click(window.find({"app-menu"}).point(0.5f, 0.5f));  // closes it
     }
+    // Every level was open: the seven menus, their submenus and those of
+    // Effects, View and AI Connect, in both languages.
+    EXPECT_GT(checked, 400u);
     i18n::language::store(0);
     shell::menus::build_menu_bar(w.fx.app);
 }

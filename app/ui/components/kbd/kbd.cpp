@@ -13,12 +13,15 @@ namespace ui::components::kbd {
 
 namespace {
 
-enum Modifier : unsigned { Ctrl = 1, Alt = 2, Shift = 4, Win = 8 };
+enum Modifier : unsigned { Ctrl = 1, Alt = 2, Shift = 4, Super = 8 };
 
+// The bindings' three names of the platform key are one key, which Linux
+// calls Super.
 constexpr std::pair<std::string_view, Modifier> MODIFIER_NAMES[] = {
-    {"ctrl", Ctrl}, {"secondary", Ctrl}, {"alt", Alt}, {"shift", Shift}, {"cmd", Win}};
+    {"ctrl", Ctrl}, {"secondary", Ctrl}, {"alt", Alt},       {"shift", Shift},
+    {"cmd", Super}, {"super", Super},    {"platform", Super}};
 constexpr std::pair<Modifier, std::string_view> MODIFIER_LABELS[] = {
-    {Ctrl, "Ctrl"}, {Alt, "Alt"}, {Shift, "Shift"}, {Win, "Win"}};
+    {Ctrl, "Ctrl"}, {Alt, "Alt"}, {Shift, "Shift"}, {Super, "Super"}};
 constexpr std::pair<std::string_view, std::string_view> KEY_LABELS[] = {
     {"up", "↑"},        {"down", "↓"},
     {"left", "←"},      {"right", "→"},

@@ -12,7 +12,7 @@
 namespace ui::components::kbd {
 
 // The label of a key binding: the modifiers that are set, always in the
-// order Ctrl, Alt, Shift, Win, then the key's label, joined with "+".
+// order Ctrl, Alt, Shift, Super, then the key's label, joined with "+".
 // Unknown modifiers are left out and unknown keys upper-cased.
 std::string format_keystroke(std::string_view binding);
 
