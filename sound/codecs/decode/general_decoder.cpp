@@ -216,6 +216,7 @@ void read_chapters(const AVFormatContext& context, DecodedAudio& decoded) {
         const AVDictionaryEntry* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
         chapters.add(seconds, title ? std::optional<std::string_view>(title->value) : std::nullopt);
     }
+    decoded.chapters_left_out = chapters.left_out();
     decoded.chapters = std::move(chapters).take();
 }
 

@@ -23,6 +23,7 @@
 #include "sound/codecs/decode/file_types.hpp"
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/ogg_pages.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -288,13 +289,19 @@ TEST(DecodeFile, ReadsMatroskaChapters) {
     EXPECT_EQ(decoded->chapters, expected);
 }
 
-TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChapters) {
+// The chapters left out are counted, so that the opened document says so
+// and is never saved over the file.
+TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChaptersAndCountsTheRest) {
     Workshop workshop;
     ASSERT_TRUE(make_chapters(workshop, 1200));
     const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_EQ(decoded->chapters.size(), 999u);
     EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Chapter 998"}));
+    EXPECT_EQ(decoded->chapters_left_out, 201u);
+    const auto opened = open_audio_file(workshop.path("f.mka"), "Chapter {n}");
+    ASSERT_TRUE(opened) << opened.error().fmt();
+    EXPECT_EQ(opened->markers_left_out, 201u);
 }
 
 TEST(DecodeFile, FallsBackToTheSystemDecoderForMpeg4Extensions) {
