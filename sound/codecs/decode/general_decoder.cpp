@@ -140,6 +140,27 @@ std::expected<void, AudioError> check_declared_format(const AVStream& track,
     return {};
 }
 
+// The room to make for the audio: the stated length, or in place of one
+// that was cut, what the bytes hold at the bit rate the track states (no
+// room without one), never past the memory limit.
+std::uint64_t frames_to_reserve(const AVStream& track, const StatedLength& stated,
+                                std::optional<std::uint64_t> file_bytes,
+                                const DecodeLimits& limits) {
+    const std::uint64_t channels = described_channels(track.codecpar->ch_layout).value_or(1);
+    const std::uint64_t most = limits.max_samples / std::max<std::uint64_t>(channels, 1);
+    if (!stated.cut) {
+        return std::min(stated.frames, most);
+    }
+    const auto bit_rate = static_cast<double>(track.codecpar->bit_rate);
+    if (!file_bytes || !(bit_rate > 0.0) || track.codecpar->sample_rate <= 0) {
+        return 0;
+    }
+    const double frames =
+        static_cast<double>(*file_bytes) * 8.0 * track.codecpar->sample_rate / bit_rate;
+    return static_cast<std::uint64_t>(
+        std::min({frames, static_cast<double>(stated.frames), static_cast<double>(most)}));
+}
+
 // A stated length that the decoding did not reach: a lying header or a
 // file cut short.
 void log_short_length(const AVFormatContext& context, const AVStream& track,
@@ -392,9 +413,8 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
     MediaPackets packets(*input, index);
     VANTRO_TRY(look_for_damaged_pages(source, *input, track, packets, limits));
     DecodeState state(limits);
-    // A length that was cut is no measure of what the file holds.
-    if (stated && !stated->cut) {
-        state.expect_frames(stated->frames);
+    if (stated) {
+        state.expect_frames(frames_to_reserve(track, *stated, source.size(), limits));
     }
     VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
                        : decode_library_track(track, packets, state));
