@@ -14,11 +14,14 @@
 #include <limits>
 #include <memory>
 
+#include "base/log.hpp"
 #include "base/utf8.hpp"
 
 namespace base::json {
 
 namespace {
+
+constexpr std::string_view LOG_TARGET = "json";
 
 // An object's members as the vector they are, for access by position.
 using MemberList = Value::object_t::Container;
@@ -505,6 +508,10 @@ public:
             return true;
         }
         frame.next = member_rule(frame, key);
+        if (frame.next == Next::HoldContainer && frame.mode == Mode::Build &&
+            ++kept_members_ > options_.max_kept_members) {
+            frame.next = Next::Skip;
+        }
         if (frame.next == Next::Skip) {
             return true;
         }
@@ -543,6 +550,11 @@ public:
     }
 
     const std::optional<Error>& error() const { return error_; }
+
+    // The unknown members that the limit on kept members left out.
+    std::size_t kept_members_left_out() const {
+        return kept_members_ - std::min(kept_members_, options_.max_kept_members);
+    }
 
 private:
     // How a container is read: built into the tree, printed into the held
@@ -758,6 +770,7 @@ private:
     std::vector<std::size_t> total_of_;  // the limit whose total each limit adds to
     HeldBytes held_;
     Value* hold_place_ = nullptr;
+    std::size_t kept_members_ = 0;  // unknown members kept so far
     std::optional<Error> error_;
 };
 
@@ -791,6 +804,10 @@ Result<Value> parse(std::string_view text, const ParseOptions& options) {
     Value root;
     TreeBuilder builder(root, options);
     VANTRO_TRY(run_parse(text, builder));
+    if (const std::size_t left_out = builder.kept_members_left_out(); left_out > 0) {
+        log::info(LOG_TARGET, "{} unknown members past the {} kept were left out", left_out,
+                  options.max_kept_members);
+    }
     return root;
 }
 

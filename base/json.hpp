@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -94,6 +95,11 @@ struct ParseOptions {
     // they are read, and `read_list` reads them one element at a time, so a
     // long list of small records never stands as a tree (at most 64).
     std::span<const std::span<const std::string_view>> held_lists = {};
+    // The most unknown members that records keep, counted over the whole
+    // text; those past it are skipped as the members of a record that keeps
+    // none, so that a text of countless unknown keys costs no more than its
+    // known ones.
+    std::size_t max_kept_members = std::numeric_limits<std::size_t>::max();
 };
 
 // A held text is a value kept as its compact JSON text: a binary value of

@@ -62,6 +62,17 @@ std::string kept_in_document(std::string_view item) {
     return R"({"kind":"session","session":{"sample_rate":48000},"junk":)" + junk(item) + "}";
 }
 
+// A million unknown keys in the session, which keeps its unknown members
+// up to a limit.
+std::string unknown_keys() {
+    std::string keys;
+    keys.reserve(16'000'000);
+    for (int k = 0; k < 1'000'000; ++k) {
+        keys += fmt::format(R"(,"k{}":{{}})", k);
+    }
+    return session_with(R"("next_id":1)" + keys);
+}
+
 // The most automation points a session may hold, on the master strip.
 std::string automation_points() {
     std::string points;
@@ -91,6 +102,7 @@ int make(const fs::path& folder) {
     write_text(folder / "kept-list.json", kept_in_document("0"));
     write_text(folder / "kept-strings.json", kept_in_track(R"("")"));
     write_text(folder / "automation-points.json", automation_points());
+    write_text(folder / "unknown-keys.json", unknown_keys());
     // The same document in a project file: what the container adds.
     project::Package package;
     package.document = base::json::parse(skipped_list).value();

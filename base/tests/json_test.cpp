@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/captured_log.hpp"
+
 namespace base::json {
 namespace {
 
@@ -197,6 +199,37 @@ TEST(JsonParse, RecordShapesSkipOrHoldWhatTheyDoNotKnow) {
         auto refused = parse(deep, ParseOptions{.list_limits = {}, .records = *shapes});
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind, ErrorKind::TooDeep);
+    }
+}
+
+// Kept members past the limit, counted over the whole text in its order,
+// are skipped like those of a record that keeps none; known members and
+// records that skip are not counted.
+TEST(JsonParse, KeptMembersPastTheLimitAreSkipped) {
+    constexpr std::array<std::string_view, 1> first_path = {"r"};
+    constexpr std::array<std::string_view, 1> second_path = {"s"};
+    constexpr std::array<std::string_view, 1> known = {"a"};
+    const RecordShape shapes[] = {{first_path, known, Unknown::Keep},
+                                  {second_path, known, Unknown::Keep}};
+    const std::string text = R"({"r":{"x":1,"a":2,"y":[3]},"s":{"z":{"q":4},"a":5,"w":6}})";
+    const std::array<std::pair<std::size_t, std::string_view>, 4> cases = {{
+        {0, R"({"r":{"a":2},"s":{"a":5}})"},
+        {1, R"({"r":{"x":1,"a":2},"s":{"a":5}})"},
+        {3, R"({"r":{"x":1,"a":2,"y":[3]},"s":{"z":{"q":4},"a":5}})"},
+        {4, text},
+    }};
+    for (const auto& [limit, expected] : cases) {
+        const base::testing_support::CapturedLog log;
+        auto parsed = parse(
+            text, ParseOptions{.list_limits = {}, .records = shapes, .max_kept_members = limit});
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        EXPECT_EQ(to_text(*parsed), expected) << limit;
+        const std::vector<std::string> told =
+            limit < 4 ? std::vector<std::string>{fmt::format(
+                            "INFO json {} unknown members past the {} kept were left out",
+                            4 - limit, limit)}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(log.lines(), told) << limit;
     }
 }
 

@@ -435,6 +435,12 @@ DocumentLimits document_limits(StoredForm form) {
 
 }  // namespace
 
+// The unknown members a document keeps and writes back, over all its
+// records: room for what a later version adds to every clip of a large
+// session, while a text of countless unknown keys costs no more than the
+// members the reader knows.
+constexpr std::size_t MAX_KEPT_MEMBERS = 65536;
+
 std::expected<Value, DocError> parse_document_json(std::string_view text, StoredForm form) {
     static const DocumentLimits DOCUMENT = document_limits(StoredForm::Document);
     static const DocumentLimits BARE = document_limits(StoredForm::BareSession);
@@ -443,7 +449,8 @@ std::expected<Value, DocError> parse_document_json(std::string_view text, Stored
     auto value = json::parse(text, json::ParseOptions{.depth_limit = depth,
                                                       .list_limits = limits.limits,
                                                       .records = limits.records,
-                                                      .held_lists = limits.held_lists});
+                                                      .held_lists = limits.held_lists,
+                                                      .max_kept_members = MAX_KEPT_MEMBERS});
     if (!value) {
         return std::unexpected(value.error().kind == json::ErrorKind::TooMany
                                    ? DocError::limit(std::move(value.error().message))

@@ -1,10 +1,14 @@
 #include "sound/engine/prepare.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "base/expected.hpp"
@@ -80,17 +84,42 @@ bool pitch_in_range(float pitch) {
     return std::abs(pitch) <= 36.0f;
 }
 
+// What one preparation gathers: the media the session names, and the
+// processed copies it plays, also by the decoded audio they were made from,
+// so that media entries sharing one decoded copy share its processed copies.
+struct Preparation {
+    std::unordered_set<std::uint64_t> known_media;
+    std::set<session::DerivedKey> used;
+    using Source =
+        std::tuple<const audio::AudioBuffer*, std::uint64_t, std::uint32_t, std::uint32_t>;
+    std::map<Source, SharedBuffer> by_source;
+
+    static Source source_of(const SharedBuffer& decoded, const session::DerivedKey& key) {
+        return {decoded.get(), std::bit_cast<std::uint64_t>(key.stretch), key.sample_rate,
+                std::bit_cast<std::uint32_t>(key.pitch_semitones)};
+    }
+};
+
 // The clip's audio at the graph rate, stretched and pitched, from the cache
-// or made and stored there. `used` collects the processed copies this
-// preparation plays.
+// or made and stored there.
 std::expected<SharedBuffer, AudioError> prepared_audio(session::MediaCache& cache,
                                                        const SharedBuffer& decoded,
                                                        const session::Clip& clip,
                                                        std::uint32_t sample_rate,
-                                                       std::set<session::DerivedKey>& used) {
+                                                       Preparation& preparation) {
     const session::DerivedKey key{clip.media, clip.stretch, sample_rate, clip.pitch_semitones};
-    if (const SharedBuffer* found = cache.find_derived(key)) {
-        used.insert(key);
+    const Preparation::Source source = Preparation::source_of(decoded, key);
+    const SharedBuffer* found = cache.find_derived(key);
+    if (found == nullptr) {
+        if (const auto made = preparation.by_source.find(source);
+            made != preparation.by_source.end()) {
+            cache.store_derived(key, made->second);
+            found = &made->second;
+        }
+    }
+    if (found != nullptr) {
+        preparation.used.insert(key);
+        preparation.by_source.emplace(source, *found);
         return *found;
     }
     const bool stretched = clip.stretch != 1.0;
@@ -120,7 +149,8 @@ std::expected<SharedBuffer, AudioError> prepared_audio(session::MediaCache& cach
     }
     auto result = std::make_shared<const audio::AudioBuffer>(std::move(working));
     cache.store_derived(key, result);
-    used.insert(key);
+    preparation.used.insert(key);
+    preparation.by_source.emplace(source, result);
     return result;
 }
 
@@ -158,22 +188,24 @@ std::uint64_t enabled_latency(const std::vector<engine::GraphInsert>& inserts) {
     return latency;
 }
 
-std::expected<std::vector<engine::GraphClip>, AudioError> build_clips(
-    const session::Session& session, const session::Track& track, session::MediaCache& cache,
-    std::uint32_t sample_rate, const RatePair& rates, std::set<session::DerivedKey>& used) {
+std::expected<std::vector<engine::GraphClip>, AudioError> build_clips(const session::Track& track,
+                                                                      session::MediaCache& cache,
+                                                                      std::uint32_t sample_rate,
+                                                                      const RatePair& rates,
+                                                                      Preparation& preparation) {
     std::vector<engine::GraphClip> clips;
     for (const auto& shared_clip : *track.clips) {
         const session::Clip& clip = *shared_clip;
         if (clip.muted || clip.length == 0) {
             continue;
         }
-        const bool known = std::ranges::any_of(
-            *session.media, [&](const auto& media) { return media->id == clip.media; });
+        const bool known = preparation.known_media.contains(clip.media);
         const SharedBuffer* decoded = known ? cache.find(clip.media) : nullptr;
         if (decoded == nullptr) {
             continue;
         }
-        SharedBuffer audio = VANTRO_TRY(prepared_audio(cache, *decoded, clip, sample_rate, used));
+        SharedBuffer audio =
+            VANTRO_TRY(prepared_audio(cache, *decoded, clip, sample_rate, preparation));
         const double source_rate = std::max<std::uint32_t>((*decoded)->sample_rate(), 1);
         clips.push_back(
             {.fade_in_length = rates.convert(clip.fade_in.length),
@@ -194,9 +226,9 @@ std::expected<std::vector<engine::GraphClip>, AudioError> build_clips(
 std::expected<engine::GraphTrack, AudioError> build_track(
     const session::Session& session, const session::Track& track, session::MediaCache& cache,
     std::uint32_t sample_rate, std::uint64_t block, const RatePair& rates,
-    std::set<session::DerivedKey>& used) {
+    Preparation& preparation) {
     engine::GraphTrack built;
-    built.clips = VANTRO_TRY(build_clips(session, track, cache, sample_rate, rates, used));
+    built.clips = VANTRO_TRY(build_clips(track, cache, sample_rate, rates, preparation));
     built.inserts = build_inserts(track.inserts, sample_rate, track.channels, rates);
     for (const auto& clip : built.clips) {
         built.max_clip_length = std::max(built.max_clip_length, clip.length);
@@ -324,11 +356,14 @@ std::expected<std::unique_ptr<engine::Graph>, AudioError> prepare(const session:
     auto graph = std::make_unique<engine::Graph>();
     graph->bus_order = VANTRO_TRY(session::bus_order(*session.buses));
     const RatePair rates(sample_rate, session.sample_rate);
-    std::set<session::DerivedKey> used;
+    Preparation preparation;
+    for (const auto& media : *session.media) {
+        preparation.known_media.insert(media->id);
+    }
     std::vector<std::uint64_t> track_latencies;
     for (const auto& track : *session.tracks) {
         engine::GraphTrack built =
-            VANTRO_TRY(build_track(session, *track, cache, sample_rate, block, rates, used));
+            VANTRO_TRY(build_track(session, *track, cache, sample_rate, block, rates, preparation));
         track_latencies.push_back(enabled_latency(built.inserts));
         graph->latency = std::max(graph->latency, track_latencies.back());
         graph->tracks.push_back(std::move(built));
@@ -353,7 +388,7 @@ std::expected<std::unique_ptr<engine::Graph>, AudioError> prepare(const session:
     graph->rest_mute_ramps();
     // Copies for clips this session no longer plays would otherwise stay in
     // memory for as long as the document is open.
-    cache.keep_only_derived(used);
+    cache.keep_only_derived(preparation.used);
     return graph;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 #include "app/editor/core/editor.hpp"
 #include "base/par.hpp"
@@ -79,8 +80,16 @@ std::vector<std::pair<std::uint64_t, SharedPeaks>> jobs::media_peaks(
     std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media) {
     std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks;
     peaks.reserve(media.size());
+    // Entries that share one decoded copy, as those naming one file do,
+    // share its peaks. Every buffer is held from the start, so no two of
+    // them ever stand at one address.
+    std::unordered_map<const audio::AudioBuffer*, SharedPeaks> made;
     for (auto& [id, buffer] : media) {
-        peaks.emplace_back(id, std::make_shared<const WaveformPeaks>(waveform_peaks(*buffer)));
+        SharedPeaks& shared = made[buffer.get()];
+        if (!shared) {
+            shared = std::make_shared<const WaveformPeaks>(waveform_peaks(*buffer));
+        }
+        peaks.emplace_back(id, shared);
         buffer.reset();
     }
     return peaks;

@@ -35,9 +35,10 @@ inline constexpr std::string_view NOT_SUPPORTED = "This kind of file cannot be o
 inline constexpr std::string_view TOO_LARGE = "The file is too large to open.";
 inline constexpr std::string_view MORE_THAN_TWO_CHANNELS =
     "This file had more than two channels; it opened as stereo. Save As keeps the original.";
-// {count} is the number of markers past the 20,000 a document holds.
+// {count} is the number of markers past the 20,000 a document holds, or of
+// chapters past the 999 read.
 inline constexpr std::string_view MARKERS_LEFT_OUT =
-    "This file has more markers than a document holds; {count} of them were left out. Save As "
+    "This file has more markers than can be opened; {count} of them were left out. Save As "
     "keeps the original.";
 // {format} is "OPUS", "MP3" or "M4A".
 inline constexpr std::string_view SAVE_OVER_LOSSY = "Save over the {format} file?";

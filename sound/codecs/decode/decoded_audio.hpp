@@ -41,6 +41,8 @@ struct DecodedAudio {
     std::optional<Picture> picture{};
     // Sorted by time.
     std::vector<ChapterMark> chapters{};
+    // The chapters past `MAX_CHAPTERS`, left out of `chapters`.
+    std::uint64_t chapters_left_out = 0;
     // The source's bits per sample, when its codec parameters declare them.
     std::optional<std::uint32_t> bits_per_sample{};
 

@@ -99,20 +99,32 @@ std::uint64_t frames_bytes_can_hold(const AVCodecParameters& parameters, std::ui
 // The length the container states, taken as a hint only: never more than
 // the file's bytes can hold, so that a lying header neither refuses a short
 // file nor takes memory for audio that is not there.
-std::optional<std::uint64_t> believable_frames(const AVFormatContext& context,
-                                               const AVStream& track,
-                                               std::optional<std::uint64_t> file_bytes) {
+struct StatedLength {
+    std::uint64_t frames = 0;
+    // The header states more than the bytes can hold: it lies, and the
+    // length is no reason to refuse the file.
+    bool cut = false;
+};
+
+std::optional<StatedLength> believable_frames(const AVFormatContext& context, const AVStream& track,
+                                              std::optional<std::uint64_t> file_bytes) {
     const auto declared = declared_frames(context, track);
+    if (!declared) {
+        return std::nullopt;
+    }
     const auto channels = described_channels(track.codecpar->ch_layout);
-    if (!declared || !file_bytes || !channels) {
-        return declared;
+    if (!file_bytes || !channels) {
+        return StatedLength{*declared};
     }
     const std::uint64_t most = frames_bytes_can_hold(*track.codecpar, *file_bytes, *channels);
-    return std::min(*declared, most);
+    return StatedLength{std::min(*declared, most), *declared > most};
 }
 
+// A believable stated length over the memory limit refuses the file before
+// it is decoded; one that was cut decodes what is there, and the limit then
+// holds for what is really decoded.
 std::expected<void, AudioError> check_declared_format(const AVStream& track,
-                                                      std::optional<std::uint64_t> frames,
+                                                      std::optional<StatedLength> stated,
                                                       const DecodeLimits& limits) {
     const auto channels = described_channels(track.codecpar->ch_layout);
     const int rate = track.codecpar->sample_rate;
@@ -122,10 +134,31 @@ std::expected<void, AudioError> check_declared_format(const AVStream& track,
     if (auto format = limits.check_format(static_cast<std::uint32_t>(rate), *channels); !format) {
         return format;
     }
-    if (frames && *frames > limits.max_samples / *channels) {
+    if (stated && !stated->cut && stated->frames > limits.max_samples / *channels) {
         return std::unexpected(too_much_audio());
     }
     return {};
+}
+
+// The room to make for the audio: the stated length, or in place of one
+// that was cut, what the bytes hold at the bit rate the track states (no
+// room without one), never past the memory limit.
+std::uint64_t frames_to_reserve(const AVStream& track, const StatedLength& stated,
+                                std::optional<std::uint64_t> file_bytes,
+                                const DecodeLimits& limits) {
+    const std::uint64_t channels = described_channels(track.codecpar->ch_layout).value_or(1);
+    const std::uint64_t most = limits.max_samples / std::max<std::uint64_t>(channels, 1);
+    if (!stated.cut) {
+        return std::min(stated.frames, most);
+    }
+    const auto bit_rate = static_cast<double>(track.codecpar->bit_rate);
+    if (!file_bytes || !(bit_rate > 0.0) || track.codecpar->sample_rate <= 0) {
+        return 0;
+    }
+    const double frames =
+        static_cast<double>(*file_bytes) * 8.0 * track.codecpar->sample_rate / bit_rate;
+    return static_cast<std::uint64_t>(
+        std::min({frames, static_cast<double>(stated.frames), static_cast<double>(most)}));
 }
 
 // A stated length that the decoding did not reach: a lying header or a
@@ -204,6 +237,7 @@ void read_chapters(const AVFormatContext& context, DecodedAudio& decoded) {
         const AVDictionaryEntry* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
         chapters.add(seconds, title ? std::optional<std::string_view>(title->value) : std::nullopt);
     }
+    decoded.chapters_left_out = chapters.left_out();
     decoded.chapters = std::move(chapters).take();
 }
 
@@ -372,15 +406,15 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
         return std::unexpected(AudioError::unsupported("no audio track"));
     }
     const AVStream& track = *context.streams[index];
-    const auto stated_frames = believable_frames(context, track, source.size());
-    VANTRO_TRY(check_declared_format(track, stated_frames, limits));
+    const auto stated = believable_frames(context, track, source.size());
+    VANTRO_TRY(check_declared_format(track, stated, limits));
 
     const bool is_opus = track.codecpar->codec_id == AV_CODEC_ID_OPUS;
     MediaPackets packets(*input, index);
     VANTRO_TRY(look_for_damaged_pages(source, *input, track, packets, limits));
     DecodeState state(limits);
-    if (stated_frames) {
-        state.expect_frames(*stated_frames);
+    if (stated) {
+        state.expect_frames(frames_to_reserve(track, *stated, source.size(), limits));
     }
     VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
                        : decode_library_track(track, packets, state));

@@ -41,7 +41,11 @@ void PictureChoice::offer(std::span<const std::uint8_t> bytes, bool front_cover)
 }
 
 void ChapterList::add(double seconds, std::optional<std::string_view> title) {
-    if (chapters_.size() >= MAX_CHAPTERS || !(seconds >= 0.0) || std::isinf(seconds)) {
+    if (!(seconds >= 0.0) || std::isinf(seconds)) {
+        return;
+    }
+    if (chapters_.size() >= MAX_CHAPTERS) {
+        ++left_out_;
         return;
     }
     chapters_.push_back(

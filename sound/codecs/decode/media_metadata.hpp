@@ -41,12 +41,14 @@ private:
 class ChapterList {
 public:
     // Chapters at negative or infinite times are left out; collecting
-    // stops at `max_chapters`.
+    // stops at `MAX_CHAPTERS`, and the chapters past it are counted.
     void add(double seconds, std::optional<std::string_view> title);
+    std::uint64_t left_out() const { return left_out_; }
     std::vector<ChapterMark> take() &&;
 
 private:
     std::vector<ChapterMark> chapters_;
+    std::uint64_t left_out_ = 0;
 };
 
 }  // namespace codec

@@ -99,8 +99,12 @@ std::expected<OpenedFile, AudioError> open_audio_file(const std::filesystem::pat
     if (extension == "wav" || extension == "wave") {
         read_wav_extras(path, opened, wav_markers);
     }
-    opened.markers =
-        wav_markers ? std::move(*wav_markers) : markers_from_chapters(decoded, chapter_pattern);
+    if (wav_markers) {
+        opened.markers = std::move(*wav_markers);
+    } else {
+        opened.markers = markers_from_chapters(decoded, chapter_pattern);
+        opened.markers_left_out = decoded.chapters_left_out;
+    }
 
     const bool floating_point = decoded.codec.find("f32") != std::string::npos ||
                                 decoded.codec.find("float") != std::string::npos;

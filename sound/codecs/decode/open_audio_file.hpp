@@ -36,7 +36,8 @@ struct OpenedFile {
     std::vector<session::Marker> markers;  // by start, within the sound
     std::optional<ExportFormat> save_format;
     bool reduced = false;  // the file had more than two channels
-    // Markers past the limit a document holds, left out of `markers`.
+    // Markers past the limit a document holds, or chapters past the limit
+    // the decoder reads, left out of `markers`.
     std::uint64_t markers_left_out = 0;
 };
 

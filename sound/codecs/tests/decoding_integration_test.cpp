@@ -23,6 +23,7 @@
 #include "sound/codecs/decode/file_types.hpp"
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/ogg_pages.hpp"
+#include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -288,13 +289,19 @@ TEST(DecodeFile, ReadsMatroskaChapters) {
     EXPECT_EQ(decoded->chapters, expected);
 }
 
-TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChapters) {
+// The chapters left out are counted, so that the opened document says so
+// and is never saved over the file.
+TEST(DecodeFile, KeepsNineHundredNinetyNineOfTwelveHundredChaptersAndCountsTheRest) {
     Workshop workshop;
     ASSERT_TRUE(make_chapters(workshop, 1200));
     const auto decoded = decode_file(workshop.path("f.mka"), DecodeLimits::STANDARD);
     ASSERT_TRUE(decoded) << decoded.error().fmt();
     ASSERT_EQ(decoded->chapters.size(), 999u);
     EXPECT_EQ(decoded->chapters.back(), (ChapterMark{9.98, "Chapter 998"}));
+    EXPECT_EQ(decoded->chapters_left_out, 201u);
+    const auto opened = open_audio_file(workshop.path("f.mka"), "Chapter {n}");
+    ASSERT_TRUE(opened) << opened.error().fmt();
+    EXPECT_EQ(opened->markers_left_out, 201u);
 }
 
 TEST(DecodeFile, FallsBackToTheSystemDecoderForMpeg4Extensions) {
@@ -643,11 +650,24 @@ TEST(DecodeFile, AStatedLengthIsAHintBoundedByTheFilesBytes) {
               (std::vector<base::testing_support::CapturedRecord>{
                   {base::log::Level::Info, "codec::decode",
                    "the file states 2147483647 frames and holds 8820"}}));
-    for (const fs::path& path : {mp3, lie("long.mp3", "Xing", 8)}) {
+    const fs::path long_mp3 = lie("long.mp3", "Xing", 8);
+    for (const fs::path& path : {mp3, long_mp3}) {
         const auto from_mp3 = decode_file(path, DecodeLimits::STANDARD);
         ASSERT_TRUE(from_mp3) << path << ": " << from_mp3.error().fmt();
         expect_matches_reference(*from_mp3, path, 1e-6f);
     }
+    // A stated length past what the bytes hold is no reason to refuse: the
+    // memory limit, here below the most the bytes could hold yet above the
+    // 10 s the file holds, is held to what is really decoded.
+    DecodeLimits limits = DecodeLimits::STANDARD;
+    limits.max_samples = 4'000'000;
+    const auto within = decode_file(long_mp3, limits);
+    ASSERT_TRUE(within) << within.error().fmt();
+    expect_matches_reference(*within, long_mp3, 1e-6f);
+    limits.max_samples = 400'000;
+    const auto over = decode_file(long_mp3, limits);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind(), AudioError::Kind::Limit) << over.error().fmt();
 }
 
 // The MP4 file with its one "stco" box cut to its 8-byte header, and the

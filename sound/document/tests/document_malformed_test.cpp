@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -313,6 +314,32 @@ TEST(DocumentMalformed, UnknownMembersAreNotBuiltWhereTheyAreDropped) {
     const std::string saved = base::json::to_text(read->to_json({}).document);
     EXPECT_NE(saved.find(R"("kept":)" + junk), std::string::npos) << saved;
     EXPECT_EQ(saved.find(R"("junk")"), std::string::npos) << saved;
+}
+
+// A document of countless unknown keys in one kept object keeps the first
+// 65,536 of them, in their order, and writes those back; the others are
+// never built.
+TEST(DocumentMalformed, KeptUnknownMembersStopAtTheirLimit) {
+    using document::StoredForm;
+    constexpr std::size_t KEPT = 65536;
+    std::string keys;
+    for (std::size_t i = 0; i < KEPT + 10; ++i) {
+        keys += fmt::format(R"(,"k{}":{})", i, i % 2 == 0 ? "0" : "{}");
+    }
+    auto parsed = document::parse_document_json(session(keys), StoredForm::Document);
+    ASSERT_TRUE(parsed) << parsed.error().fmt();
+    project::Package package;
+    package.document = std::move(*parsed);
+    auto read = Document::from_json(std::move(package));
+    ASSERT_TRUE(read) << read.error().fmt();
+    const auto& extra = std::get<session::Session>(read->content).extra;
+    ASSERT_EQ(extra.size(), KEPT);
+    EXPECT_EQ(extra.items().begin().key(), "k0");
+    EXPECT_TRUE(extra.contains(fmt::format("k{}", KEPT - 1)));
+    EXPECT_FALSE(extra.contains(fmt::format("k{}", KEPT)));
+    const std::string saved = base::json::to_text(read->to_json({}).document);
+    EXPECT_NE(saved.find(fmt::format(R"("k{}":{{}})", KEPT - 1)), std::string::npos);
+    EXPECT_EQ(saved.find(fmt::format(R"("k{}":)", KEPT)), std::string::npos);
 }
 
 // A format-1 session gains a level when it is wrapped: one that would then

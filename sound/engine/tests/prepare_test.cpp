@@ -141,6 +141,32 @@ TEST(Prepare, ProcessedCopiesAreSharedReusedAndDroppedWhenNoClipPlaysThem) {
     EXPECT_NE(graph->tracks[0].clips[0].audio, nullptr);  // the old graph keeps its audio
 }
 
+// Media entries that share one decoded copy, as those naming one file do,
+// share its processed copies too: one resampling for both, also when only
+// one of them was prepared before.
+TEST(Prepare, MediaSharingTheirAudioShareTheirProcessedCopies) {
+    auto first = clip_of(1, 0, 4000);
+    auto second = clip_of(2, 10000, 4000);
+    second.media = 2;
+    ClipSession fixture({first}, RATE / 2);
+    const auto graph = fixture.prepare().value();
+    ASSERT_EQ(graph->tracks[0].clips.size(), 1u);
+    const auto resampled = graph->tracks[0].clips[0].audio;
+
+    auto& track = session::Track::make_mut(fixture.session.tracks_mut()[0]);
+    track.clips = session::clips::into_shared(std::vector<session::Clip>{first, second});
+    auto media = *fixture.session.media->front();
+    media.id = 2;
+    fixture.session.media = session::into_shared(
+        std::vector<session::MediaRef>{*fixture.session.media->front(), media});
+    fixture.cache.insert(2, *fixture.cache.find(1));
+    const auto both = fixture.prepare().value();
+    ASSERT_EQ(both->tracks[0].clips.size(), 2u);
+    EXPECT_EQ(both->tracks[0].clips[0].audio, resampled);
+    EXPECT_EQ(both->tracks[0].clips[1].audio, resampled);
+    EXPECT_EQ(resampled->sample_rate(), RATE);
+}
+
 TEST(Prepare, MutedClipsAreLeftOutButCountForTheEnd) {
     auto muted = clip_of(2, 20000, 8000);
     muted.muted = true;

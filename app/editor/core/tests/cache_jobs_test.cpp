@@ -83,6 +83,19 @@ TEST(MediaPeaks, TheListKeepsItsOrderAndLetsTheBuffersGo) {
     EXPECT_TRUE(watched.expired());
 }
 
+TEST(MediaPeaks, EntriesSharingOneBufferShareItsPeaks) {
+    auto shared = std::make_shared<const audio::AudioBuffer>(tone_and_silence(1000));
+    auto other = std::make_shared<const audio::AudioBuffer>(tone_and_silence(1000));
+    std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media = {
+        {1, shared}, {2, other}, {3, shared}};
+    shared.reset();
+    const auto peaks = jobs::media_peaks(std::move(media));
+    ASSERT_EQ(peaks.size(), 3u);
+    EXPECT_EQ(peaks[0].second, peaks[2].second);
+    EXPECT_NE(peaks[0].second, peaks[1].second);
+    EXPECT_EQ(peaks[1].second->channels, peaks[0].second->channels);
+}
+
 TEST(LoadSessionMedia, ASessionWhoseMediaAreCachedLoadsNothing) {
     session::GuardedMediaCache render_state;
     int decoded = 0;

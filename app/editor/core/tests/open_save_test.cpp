@@ -458,11 +458,11 @@ TEST(OpenSave, AWavWithMoreMarkersThanADocumentHoldsSaysSoAndSaveAsksForAPath) {
     fx.open(wav);
     ASSERT_EQ(fx.read().documents.size(), 1u);
     EXPECT_EQ(fx.active().history.audio_file()->markers->size(), 20000u);
-    EXPECT_EQ(
-        std::ranges::count(*fx.log, std::string("toast This file has more markers than a document "
-                                                "holds; 7 of them were left out. Save As keeps the "
-                                                "original.")),
-        1);
+    EXPECT_EQ(std::ranges::count(*fx.log,
+                                 std::string("toast This file has more markers than can be "
+                                             "opened; 7 of them were left out. Save As keeps the "
+                                             "original.")),
+              1);
     EXPECT_EQ(fx.active().source_format.kind, SourceFormat::Kind::None);
     fx.save_active();
     EXPECT_EQ(fx.app.prompts().expect_save_path().request().suggested_name, "cues.wav");
