@@ -1,17 +1,12 @@
 #include "framework/qt/gui_app.hpp"
 
 #include <QApplication>
-#include <cstdlib>
 
 namespace fw::qt {
 
 void ensure_gui_app() {
     if (QCoreApplication::instance() != nullptr) {
         return;
-    }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     static int argc = 1;
     static char name[] = "vantro";
