@@ -244,8 +244,11 @@ function(vantro_tests name)
   if(ARG_LABEL STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY VANTRO_UNIT_TEST_PROGRAMS ${name})
   endif()
+  # Tests that make Qt objects draw off screen, never on whatever display
+  # the shell running them has; Qt picks no platform by itself without one.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${ARG_SERIAL}
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen
     DISCOVERY_TIMEOUT 120)
 endfunction()

@@ -249,7 +249,7 @@ public:
     bool handshake(const std::string& line) {
         auto message = base::json::parse(line, base::json::DEFAULT_DEPTH_LIMIT,
                                          base::json::Duplicates::Refuse);
-        if (!message || !message->is_object() || !is_request(*message) ||
+        if (!message || !is_well_formed(*message) || !is_request(*message) ||
             (*message)["method"] != "initialize") {
             return false;
         }

@@ -28,6 +28,7 @@
 #include "app/ui/components/assets/assets.hpp"
 #include "base/log.hpp"
 #include "framework/core/channel.hpp"
+#include "framework/qt/gui_app.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "platform/display.hpp"
 
@@ -71,6 +72,13 @@ int run_editor(const std::vector<std::string>& arguments) {
         const std::string reason = fmt::format(
             "{} needs a display to show its window: neither DISPLAY nor WAYLAND_DISPLAY is set.",
             shell::APP_INFO.name);
+        std::fputs((reason + "\n").c_str(), stderr);
+        base::log::error("shell::run", "{}", reason);
+        return 1;
+    }
+    if (const auto problem = fw::qt::window_platform_problem()) {
+        const std::string reason =
+            fmt::format("{} cannot show its window: {}.", shell::APP_INFO.name, *problem);
         std::fputs((reason + "\n").c_str(), stderr);
         base::log::error("shell::run", "{}", reason);
         return 1;

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <string_view>
 
 namespace base::testing_support {
 
@@ -38,6 +40,43 @@ inline std::string b3sum_of(const std::filesystem::path& path) {
         output.pop_back();
     }
     return output;
+}
+
+// What ffmpeg's EBU R128 meter (the ebur128 filter) reads of a whole
+// input: integrated loudness in LUFS and true peak in dBTP, each as it
+// prints it, to a tenth.
+struct Ebur128Reading {
+    double integrated_lufs = 0.0;
+    double true_peak_dbtp = 0.0;
+};
+
+// A figure of the meter's summary: the number after `label` past the line
+// "Summary:" (-inf for silence's peak); NaN, failing the test, when it is
+// missing.
+inline double ebur128_figure(const std::string& output, std::string_view label) {
+    const std::size_t summary = output.rfind("Summary:");
+    const std::size_t at = summary == std::string::npos ? summary : output.find(label, summary);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "ffmpeg printed no " << label << " in:\n" << output;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    // strtod reads "-inf" too.
+    return std::stod(output.substr(at + label.size(), 32));
+}
+
+// The meter's readings of what ffmpeg reads from `input`: its input options
+// and "-i" with the file, as in "-i 'mix.wav'" or
+// "-f f32le -ar 48000 -ac 2 -i 'raw.f32'".
+inline Ebur128Reading ffmpeg_ebur128(const std::string& input) {
+    const std::string output = command_output("ffmpeg -nostdin -hide_banner -nostats " + input +
+                                              " -af ebur128=peak=true -f null - 2>&1");
+    return {.integrated_lufs = ebur128_figure(output, " I:"),
+            .true_peak_dbtp = ebur128_figure(output, " Peak:")};
+}
+
+// The same of a file.
+inline Ebur128Reading ffmpeg_ebur128_of(const std::filesystem::path& path) {
+    return ffmpeg_ebur128("-i '" + path.string() + "'");
 }
 
 }  // namespace base::testing_support

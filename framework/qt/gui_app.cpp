@@ -1,17 +1,46 @@
 #include "framework/qt/gui_app.hpp"
 
+#include <xcb/xcb.h>
 #include <QApplication>
+
 #include <cstdlib>
+#include <string_view>
 
 namespace fw::qt {
+
+namespace {
+
+// Whether Qt would use X alone: its default here, or the one platform asked
+// for. A list of platforms falls back by itself.
+bool only_x_would_be_tried() {
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    if (asked == nullptr || *asked == '\0') {
+        return true;
+    }
+    const std::string_view platforms(asked);
+    return platforms.find(';') == std::string_view::npos &&
+           platforms.substr(0, platforms.find(':')) == "xcb";
+}
+
+}  // namespace
+
+std::optional<std::string> window_platform_problem() {
+    const char* display = std::getenv("DISPLAY");
+    if (!only_x_would_be_tried() || display == nullptr || *display == '\0') {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answered = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (answered) {
+        return std::nullopt;
+    }
+    return "the display " + std::string(display) + " does not answer";
+}
 
 void ensure_gui_app() {
     if (QCoreApplication::instance() != nullptr) {
         return;
-    }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     static int argc = 1;
     static char name[] = "vantro";

@@ -456,6 +456,13 @@ TEST_F(Bridge, ClosingStandardInputEndsTheBridgeWithTheHandshakesStatus) {
                           "\n"),
               1);
     EXPECT_EQ(exit_status("not json\n"), 1);
+    // An initialize that is no JSON-RPC 2.0 request is none.
+    for (const std::string& malformed :
+         {R"({"jsonrpc":"1.0","id":1,"method":"initialize","params":{}})",
+          R"({"id":1,"method":"initialize","params":{}})",
+          R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":"x"})"}) {
+        EXPECT_EQ(exit_status(malformed + "\n"), 1) << malformed;
+    }
 }
 
 }  // namespace

@@ -94,10 +94,13 @@ std::string batch_open_failure(const audio::AudioError& error) {
     return load_error_text(project::OpenError::from_audio_error(error));
 }
 
+// Input `position` (from 1) processed and written; what a loudness match
+// the ceiling held short told is added to `notices`.
 std::expected<std::filesystem::path, std::string> process_one(const BatchJob& job,
                                                               std::span<const ChainStep> chain,
                                                               std::string_view stem,
-                                                              std::size_t position) {
+                                                              std::size_t position,
+                                                              std::vector<std::string>& notices) {
     auto opened = codec::open_audio_file(job.inputs[position - 1], texts::CHAPTER);
     if (!opened) {
         return std::unexpected(batch_open_failure(opened.error()));
@@ -105,7 +108,8 @@ std::expected<std::filesystem::path, std::string> process_one(const BatchJob& jo
     document::File file{document::AudioData::of(
                             std::make_shared<const audio::AudioBuffer>(std::move(opened->audio))),
                         session::into_shared(std::move(opened->markers))};
-    if (auto processed = audio::replace_range(file, Selection{}, chain, {}); !processed) {
+    if (auto processed = audio::replace_range(file, Selection{}, chain, {}, nullptr, &notices);
+        !processed) {
         return std::unexpected(std::move(processed.error()));
     }
     const std::string name =
@@ -208,8 +212,15 @@ BatchReport run_batch_files(const BatchJob& job) {
     for (std::size_t position = 1; position <= job.inputs.size(); ++position) {
         const std::filesystem::path& input = job.inputs[position - 1];
         std::string stem = batch_stem(input);
-        auto result = process_one(job, chain, stem, position);
-        report.outcomes.push_back({input, std::move(stem), std::move(result)});
+        std::vector<std::string> notices;
+        auto result = process_one(job, chain, stem, position, notices);
+        // The last match gave the file its loudness.
+        std::optional<std::string> short_of_target;
+        if (result && !notices.empty()) {
+            short_of_target = std::move(notices.back());
+        }
+        report.outcomes.push_back(
+            {input, std::move(stem), std::move(result), std::move(short_of_target)});
     }
     return report;
 }
@@ -219,37 +230,69 @@ void show_batch_progress(Editor& editor, EditorContext& cx) {
     Editor::notify_guide(cx.app(), "start");
 }
 
-void finish_batch(Editor& editor, EditorContext&, const BatchReport& report) {
-    const BatchTexts& texts = BatchTexts::current();
+namespace {
+
+void log_outcomes(const BatchReport& report) {
     for (const BatchOutcome& outcome : report.outcomes) {
         if (outcome.result) {
-            base::log::info(LOG_TARGET, "{} written as {}", outcome.input.string(),
-                            outcome.result->string());
+            base::log::info(LOG_TARGET, "{} written as {}{}", outcome.input.string(),
+                            outcome.result->string(),
+                            outcome.short_of_target ? "; " + *outcome.short_of_target : "");
         } else {
             base::log::warn(LOG_TARGET, "{} not processed: {}", outcome.input.string(),
                             outcome.result.error());
         }
     }
-    const std::string written = std::to_string(report.written().size());
-    const std::size_t failed = report.failed();
-    if (failed == 0) {
-        show_toast(*editor.services.toasts, text::fill(texts.processed, {{"n", written}}));
-        return;
-    }
-    std::string summary =
-        text::fill(texts.processed_failed, {{"n", written}, {"failed", std::to_string(failed)}});
+}
+
+// One line per outcome `reason_of` gives a reason for, up to the listed
+// number, then how many more there are.
+template <typename ReasonOf>
+std::string listed_lines(const BatchReport& report, std::size_t count, ReasonOf reason_of) {
+    const BatchTexts& texts = BatchTexts::current();
+    std::string lines;
     std::size_t listed = 0;
     for (const BatchOutcome& outcome : report.outcomes) {
-        if (outcome.result) {
+        const std::optional<std::string> reason = reason_of(outcome);
+        if (!reason) {
             continue;
         }
         if (listed++ == LISTED_FAILURES) {
-            summary += "\n" + text::fill(texts.more_failures,
-                                         {{"n", std::to_string(failed - LISTED_FAILURES)}});
+            lines += "\n" + text::fill(texts.more_failures,
+                                       {{"n", std::to_string(count - LISTED_FAILURES)}});
             break;
         }
-        summary += "\n" + text::fill(texts.failure_line,
-                                     {{"name", outcome.stem}, {"reason", outcome.result.error()}});
+        lines +=
+            "\n" + text::fill(texts.failure_line, {{"name", outcome.stem}, {"reason", *reason}});
+    }
+    return lines;
+}
+
+}  // namespace
+
+void finish_batch(Editor& editor, EditorContext&, const BatchReport& report) {
+    const BatchTexts& texts = BatchTexts::current();
+    log_outcomes(report);
+    const std::string written = std::to_string(report.written().size());
+    const std::size_t failed = report.failed();
+    const auto short_count = static_cast<std::size_t>(std::ranges::count_if(
+        report.outcomes, [](const BatchOutcome& o) { return o.short_of_target.has_value(); }));
+    if (failed == 0 && short_count == 0) {
+        show_toast(*editor.services.toasts, text::fill(texts.processed, {{"n", written}}));
+        return;
+    }
+    std::string summary = failed == 0
+                              ? text::fill(texts.processed, {{"n", written}})
+                              : text::fill(texts.processed_failed,
+                                           {{"n", written}, {"failed", std::to_string(failed)}});
+    summary +=
+        listed_lines(report, failed, [](const BatchOutcome& o) -> std::optional<std::string> {
+            return o.result ? std::nullopt : std::optional(o.result.error());
+        });
+    if (short_count > 0) {
+        summary += "\n" + text::fill(texts.short_of_target, {{"n", std::to_string(short_count)}});
+        summary += listed_lines(report, short_count,
+                                [](const BatchOutcome& o) { return o.short_of_target; });
     }
     show_sticky_toast(*editor.services.toasts, std::move(summary));
 }

@@ -3,7 +3,8 @@
 // matched to a loudness target when asked, and written as new files in one
 // format into one folder, each under a name built from a template. A run
 // never replaces an existing file and ends with a summary that names every
-// input that failed, and why.
+// input that failed, and why, and every file the true-peak ceiling held
+// under the loudness target, with the loudness it reached.
 
 #include <cstddef>
 #include <expected>
@@ -31,11 +32,14 @@ struct BatchJob {
     std::filesystem::path output_folder;
 };
 
-// One input's end: the file written, or the reason it was not.
+// One input's end: the file written, or the reason it was not; and for a
+// file the true-peak ceiling held under the loudness target, the loudness
+// it has ("Reached -15.2 LUFS: the -1.0 dBTP ceiling allows no louder").
 struct BatchOutcome {
     std::filesystem::path input;
     std::string stem;
     std::expected<std::filesystem::path, std::string> result;
+    std::optional<std::string> short_of_target = std::nullopt;
 };
 
 struct BatchReport {

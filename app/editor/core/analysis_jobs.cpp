@@ -158,7 +158,7 @@ std::expected<FileAnalysis, std::string> jobs::analyze(const audio::AudioBuffer&
 
 std::expected<dsp::LoudnessStats, std::string> jobs::session_overview(
     const session::Session& session, session::GuardedMediaCache& media) {
-    auto mixed = mixdown(session, media, std::nullopt);
+    auto mixed = mixdown(session, media);
     if (!mixed) {
         return std::unexpected(std::move(mixed.error()));
     }

@@ -376,10 +376,9 @@ std::expected<jobs::MixedFile, std::string> jobs::mix_for_file(
     return MixedFile{.audio = std::move(mixed->audio), .notice = std::move(notice)};
 }
 
-std::expected<audio::AudioBuffer, std::string> jobs::mixdown(
-    const session::Session& session, session::GuardedMediaCache& media,
-    const std::optional<session::LoudnessTarget>& target) {
-    return std::move(VANTRO_TRY(mix_for_file(session, media, target)).audio);
+std::expected<audio::AudioBuffer, std::string> jobs::mixdown(const session::Session& session,
+                                                             session::GuardedMediaCache& media) {
+    return std::move(VANTRO_TRY(mix_for_file(session, media, std::nullopt)).audio);
 }
 
 // ---- The editor's side

@@ -87,11 +87,11 @@ enum class SpectralOp : std::uint8_t { Quieter = 0, Repair = 1, Remove = 2, Keep
 // One operation on the area drawn in the spectrum.
 EditOutcome spectral_fix(EditJob job, SpectralOp op, float attenuation_db);
 
-// A whole session rendered into one buffer, under the media cache's lock,
-// matched to `target` when one is given; not committed here.
-std::expected<audio::AudioBuffer, std::string> mixdown(
-    const session::Session& session, session::GuardedMediaCache& media,
-    const std::optional<session::LoudnessTarget>& target);
+// A whole session rendered into one buffer as it sounds, under the media
+// cache's lock; not committed here. A mix matched to a loudness target is
+// `mix_for_file`'s, which keeps what the match has to tell.
+std::expected<audio::AudioBuffer, std::string> mixdown(const session::Session& session,
+                                                       session::GuardedMediaCache& media);
 
 // The mix with what is told of its match: the notice when the true-peak
 // ceiling held it short of `target`, as an export of the mix tells it.

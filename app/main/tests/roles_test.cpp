@@ -67,6 +67,38 @@ TEST_F(Roles, WithoutADisplayTheEditorSaysSoAndEnds) {
     EXPECT_TRUE(waiting().empty());
 }
 
+// The X11 and Wayland platforms named without their display could not
+// connect: Qt would end the process with an abort.
+TEST_F(Roles, APlatformNamedWithoutItsDisplayIsNoDisplay) {
+    for (const char* platform : {"xcb", "wayland", "wayland;xcb"}) {
+        auto environment = this->environment();
+        environment["DISPLAY"] = std::nullopt;
+        environment["WAYLAND_DISPLAY"] = std::nullopt;
+        environment["QT_QPA_PLATFORM"] = platform;
+        vantro_testing::Process editor(VANTRO, {"/etc/hostname"}, environment);
+        const auto end = editor.finish(10s);
+        EXPECT_EQ(end.exit_code, 1) << platform;
+        EXPECT_EQ(end.err,
+                  "Vantro needs a display to show its window: neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set.\n")
+            << platform;
+    }
+    EXPECT_TRUE(waiting().empty());
+}
+
+// An X display nobody serves: Qt would abort on it.
+TEST_F(Roles, ADisplayThatDoesNotAnswerIsToldAndEnds) {
+    auto environment = this->environment();
+    environment["DISPLAY"] = ":987";
+    environment["WAYLAND_DISPLAY"] = std::nullopt;
+    environment["QT_QPA_PLATFORM"] = std::nullopt;
+    vantro_testing::Process editor(VANTRO, {"/etc/hostname"}, environment);
+    const auto end = editor.finish(10s);
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_EQ(end.err, "Vantro cannot show its window: the display :987 does not answer.\n");
+    EXPECT_TRUE(waiting().empty());
+}
+
 TEST_F(Roles, WithoutAUsableDataFolderTheEditorStillStarts) {
     base::testing_support::write_text(data(), "a file where the data folder belongs");
     auto program = start(VANTRO, {"/etc/hostname"});

@@ -107,7 +107,7 @@ ToolResult peak_levels(const audio::AudioBuffer& audio, FrameRange range, std::u
 }
 
 ToolResult mix_loudness(const session::Session& session, session::GuardedMediaCache& media) {
-    auto mix = sound_app::editor::jobs::mixdown(session, media, std::nullopt);
+    auto mix = sound_app::editor::jobs::mixdown(session, media);
     if (!mix) {
         return std::unexpected(ToolError{ToolErrorCode::Failed, mix.error()});
     }
@@ -121,7 +121,7 @@ ToolResult mix_loudness(const session::Session& session, session::GuardedMediaCa
 
 std::expected<double, ToolError> measure_mix(const session::Session& session,
                                              session::GuardedMediaCache& media) {
-    auto mix = sound_app::editor::jobs::mixdown(session, media, std::nullopt);
+    auto mix = sound_app::editor::jobs::mixdown(session, media);
     if (!mix) {
         return std::unexpected(ToolError{ToolErrorCode::Failed, mix.error()});
     }

@@ -21,8 +21,6 @@ namespace {
 constexpr double PEAK_TOLERANCE_DB = 0.05;
 constexpr int LIMITER_ROUNDS = 3;
 constexpr double MOST_MAKE_UP_DB = 1.0;
-// How far under the ceiling the true peaks are held.
-constexpr float TRUE_PEAK_MARGIN_DB = 0.2f;
 // What each round lowers the limiter's ceiling by, on top of the overshoot.
 constexpr float CEILING_MARGIN_DB = 0.1f;
 constexpr float LIMITER_RELEASE_MS = 80.0f;

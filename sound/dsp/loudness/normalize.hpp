@@ -34,9 +34,17 @@ struct LoudnessMatch {
 std::optional<std::string> ceiling_notice(const std::optional<LoudnessMatch>& match,
                                           double ceiling_dbtp);
 
+// How far under a true-peak ceiling matching holds the peaks. Other meters
+// interpolate otherwise and read more on bright material: full-band noise
+// whose peaks ours reads 0.35 dB under the ceiling, ffmpeg's ebur128 filter
+// reads up to 0.2 dB higher (its resampler's short filter, and our
+// interpolation's roll-off in the last few hundredths of the band); held by
+// this margin, ffmpeg's reading stays at least 0.1 dB under the ceiling.
+inline constexpr float TRUE_PEAK_MARGIN_DB = 0.35f;
+
 // Normalises, then keeps the true peak at or under `ceiling_dbtp`, held
-// 0.2 dB under it so that meters which interpolate otherwise (ffmpeg's
-// ebur128, 4-times interpolators) read it under the ceiling too: up to
+// TRUE_PEAK_MARGIN_DB under it so that meters which interpolate otherwise
+// read it under the ceiling too: up to
 // three rounds of the limiter, each followed by up to 1 dB of make-up gain
 // towards the target and lowering the next round's limiter ceiling by the
 // remaining overshoot plus 0.1 dB, and a trim of the whole buffer when the

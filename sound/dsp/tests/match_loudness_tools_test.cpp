@@ -8,7 +8,6 @@
 #include <fstream>
 #include <numbers>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,9 +87,8 @@ AudioBuffer clicks_over_noise(double seconds) {
     return *AudioBuffer::create(RATE, std::move(channels));
 }
 
-// The true peak ffmpeg's ebur128 filter reads, in dBTP.
-double ffmpeg_true_peak(const AudioBuffer& buffer) {
-    const std::uint32_t rate = buffer.sample_rate();
+// What ffmpeg's ebur128 filter reads of the buffer.
+base::testing_support::Ebur128Reading ffmpeg_reading(const AudioBuffer& buffer) {
     const auto path =
         std::filesystem::temp_directory_path() / fmt::format("vantro-match-{}.f32", ::getpid());
     {
@@ -99,18 +97,34 @@ double ffmpeg_true_peak(const AudioBuffer& buffer) {
         file.write(reinterpret_cast<const char*>(samples.data()),
                    static_cast<std::streamsize>(samples.size() * sizeof(float)));
     }
-    const std::string output = base::testing_support::command_output(fmt::format(
-        "ffmpeg -hide_banner -nostats -f f32le -ar {} -ac {} -i '{}' -af ebur128=peak=true "
-        "-f null - 2>&1",
-        rate, buffer.channel_count(), path.string()));
+    const auto reading = base::testing_support::ffmpeg_ebur128(
+        fmt::format("-f f32le -ar {} -ac {} -i '{}'", buffer.sample_rate(), buffer.channel_count(),
+                    path.string()));
     std::filesystem::remove(path);
-    const std::regex peak_line(R"(Peak:\s+(-?[0-9.]+|-inf) dBFS)");
-    double peak = 1e9;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), peak_line);
-         it != std::sregex_iterator(); ++it) {
-        peak = std::stod((*it)[1].str());  // the summary's reading comes last
+    return reading;
+}
+
+// The true peak ffmpeg's ebur128 filter reads, in dBTP.
+double ffmpeg_true_peak(const AudioBuffer& buffer) {
+    return ffmpeg_reading(buffer).true_peak_dbtp;
+}
+
+// What sox makes of `effects` ("synth 3 pinknoise"), read back raw.
+AudioBuffer made_by_sox(std::uint32_t rate, std::size_t channels, const std::string& effects) {
+    const auto path =
+        std::filesystem::temp_directory_path() / fmt::format("vantro-sox-{}.f32", ::getpid());
+    base::testing_support::command_output(fmt::format("sox -D -n -t f32 -r {} -c {} '{}' {}", rate,
+                                                      channels, path.string(), effects));
+    std::ifstream file(path, std::ios::binary);
+    std::vector<float> interleaved(std::filesystem::file_size(path) / sizeof(float));
+    file.read(reinterpret_cast<char*>(interleaved.data()),
+              static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
+    std::filesystem::remove(path);
+    Samples out(channels, std::vector<float>(interleaved.size() / channels));
+    for (std::size_t i = 0; i < interleaved.size(); ++i) {
+        out[i % channels][i / channels] = interleaved[i];
     }
-    return peak;
+    return *AudioBuffer::create(rate, std::move(out));
 }
 
 TEST(MatchLoudnessByOtherMeters, TruePeakStaysUnderTheCeiling) {
@@ -166,6 +180,27 @@ TEST(MatchLoudnessByOtherMeters, TruePeakHoldsAMarginAtBothRates) {
                 EXPECT_LE(db(reference_true_peak(buffer.channel(c))), CEILING - 0.05)
                     << "channel " << c;
             }
+        }
+    }
+}
+
+// Pink noise as sox makes it, whose peaks need no limiting at -14 LUFS,
+// lands on the target by ffmpeg's meter in 5.1 as in stereo, and the match
+// says it reached it.
+TEST(MatchLoudnessByOtherMeters, SurroundNoiseLandsOnItsTargetAsStereoDoes) {
+    constexpr double TARGET = -14.0;
+    for (const std::uint32_t rate : {44100u, 48000u}) {
+        for (const std::size_t channels : {2u, 6u}) {
+            SCOPED_TRACE(fmt::format("{} channels at {} Hz", channels, rate));
+            AudioBuffer buffer = made_by_sox(rate, channels, "synth 3 pinknoise gain -6");
+            const auto matched = match_loudness_closely(buffer, TARGET, -1.0);
+            ASSERT_TRUE(matched.has_value() && matched->has_value());
+            EXPECT_FALSE((*matched)->held_by_ceiling);
+            EXPECT_NEAR((*matched)->lufs, TARGET, 0.1);
+            const auto read = ffmpeg_reading(buffer);
+            EXPECT_NEAR(read.integrated_lufs, TARGET, 0.1);
+            EXPECT_NEAR(read.integrated_lufs, (*matched)->lufs, 0.1);
+            EXPECT_LE(read.true_peak_dbtp, -1.1);
         }
     }
 }

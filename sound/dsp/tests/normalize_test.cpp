@@ -194,13 +194,13 @@ TEST(MatchLoudness, PeakJustOverTheCeilingIsTrimmedWithoutTheLimiter) {
     AudioBuffer normalized = buffer;
     ASSERT_TRUE(normalize_loudness(normalized, -16.0).has_value());
     const double peak = *true_peak_db(normalized);
-    // Peaks are held a fifth of a dB under the ceiling: this one is 0.03 dB
-    // over where it is held.
-    const double ceiling = peak + 0.17;
+    // Peaks are held a margin under the ceiling: this one is 0.03 dB over
+    // where it is held.
+    const double ceiling = peak + TRUE_PEAK_MARGIN_DB - 0.03;
     const auto reached = match_loudness(buffer, -16.0, ceiling);
     ASSERT_TRUE(reached.has_value() && reached->has_value());
     EXPECT_NEAR(**reached, -16.03, 0.02);
-    EXPECT_NEAR(*true_peak_db(buffer), ceiling - 0.2, 1e-3);
+    EXPECT_NEAR(*true_peak_db(buffer), ceiling - TRUE_PEAK_MARGIN_DB, 1e-3);
     // A plain gain: every sample keeps its ratio to the normalised one.
     const float ratio = std::pow(10.0f, -0.03f / 20.0f);
     const auto k = peak_index(normalized.channel(0));

@@ -55,10 +55,7 @@ std::map<std::filesystem::path, Fingerprint> fingerprints(
 }
 
 double integrated_loudness(const std::filesystem::path& path) {
-    const std::string out = command_output("ffmpeg -nostdin -hide_banner -i " + quoted(path) +
-                                           " -af ebur128 -f null - 2>&1");
-    const std::size_t at = out.rfind(" I:");
-    return at == std::string::npos ? 0.0 : std::stod(out.substr(at + 3));
+    return base::testing_support::ffmpeg_ebur128_of(path).integrated_lufs;
 }
 
 TEST(BatchFiles, TwentyInputsWithFourBadGiveSixteenNewFilesAndTouchNoInput) {
@@ -153,6 +150,39 @@ TEST(BatchFiles, TwentyInputsWithFourBadGiveSixteenNewFilesAndTouchNoInput) {
                 << summary;
         }
     }
+}
+
+// A tone cannot reach -5 LUFS under a -9 dBTP ceiling: the file is written
+// as loud as the ceiling allows, and the summary says how loud, as ffmpeg's
+// meter reads it.
+TEST(BatchFiles, AFileTheCeilingHoldsShortIsToldHowLoudItIs) {
+    ScratchFolder inputs;
+    ScratchFolder outputs;
+    make_tone(inputs / "loud.wav", 440);
+    BatchJob job;
+    job.inputs = {inputs / "loud.wav"};
+    job.loudness = session::LoudnessTarget{-5.0, -9.0};
+    job.name_template = "_final";
+    job.output_folder = outputs.path();
+    const BatchReport report = run_batch_files(job);
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    const BatchOutcome& outcome = report.outcomes[0];
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error();
+    ASSERT_TRUE(outcome.short_of_target.has_value());
+    const std::string& notice = *outcome.short_of_target;
+    ASSERT_TRUE(notice.starts_with("Reached -")) << notice;
+    ASSERT_TRUE(notice.ends_with(" LUFS: the -9.0 dBTP ceiling allows no louder")) << notice;
+    const double told = std::stod(notice.substr(std::string_view("Reached ").size()));
+    const double measured = integrated_loudness(*outcome.result);
+    EXPECT_LT(measured, -5.5);
+    EXPECT_NEAR(told, measured, 0.15);
+
+    editor::testing::EditorFixture editor;
+    editor.update([&](Editor& e, EditorContext& cx) { finish_batch(e, cx, report); });
+    ASSERT_EQ(editor.log->size(), 1u);
+    EXPECT_EQ(
+        editor.log->front(),
+        "sticky toast 1 files processed.\n1 stay under the loudness target:\nloud: " + notice);
 }
 
 // A write that fails after its name was reserved leaves no empty file

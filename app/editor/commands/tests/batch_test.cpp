@@ -176,6 +176,27 @@ TEST(BatchRuns, ManyFailuresAreListedUpToTenThenCounted) {
     EXPECT_TRUE(t.logged(expected + "\nand 2 more"));
 }
 
+// Files the ceiling held under the target are listed after the failures,
+// up to ten, then counted.
+TEST(BatchRuns, FilesHeldUnderTheTargetAreListedAfterTheFailures) {
+    BatchRun t;
+    BatchReport report;
+    report.outcomes.push_back({"/x", "bad", std::unexpected("unreadable")});
+    for (int i = 0; i < 11; ++i) {
+        report.outcomes.push_back({"/x", "f" + std::to_string(i), std::filesystem::path("/y"),
+                                   "Reached -" + std::to_string(i) + " LUFS"});
+    }
+    report.outcomes.push_back({"/x", "fine", std::filesystem::path("/z")});
+    t.update([&](Editor& editor, EditorContext& cx) { finish_batch(editor, cx, report); });
+    std::string expected =
+        "sticky toast 12 files processed; 1 could not be read.\nbad: unreadable\n11 stay under "
+        "the loudness target:";
+    for (int i = 0; i < 10; ++i) {
+        expected += "\nf" + std::to_string(i) + ": Reached -" + std::to_string(i) + " LUFS";
+    }
+    EXPECT_TRUE(t.logged(expected + "\nand 1 more")) << t.log->back();
+}
+
 TEST(BatchRuns, TheFolderPromptStartsTheRunAndItsCancelDoesNothing) {
     BatchRun t;
     write_tone(t.inputs / "a.wav");

@@ -1,6 +1,7 @@
 // Export of files and sessions, read back by other programs and by our own
 // decoder.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,11 +43,7 @@ double probed_seconds(const fs::path& path) {
 
 // ffmpeg's own EBU R128 meter.
 double ffmpeg_loudness(const fs::path& path) {
-    const std::string line =
-        command_output("ffmpeg -hide_banner -nostats -i " + quoted(path) +
-                       " -af ebur128 -f null - 2>&1 | grep -E '^ +I:' | tail -1");
-    const std::size_t colon = line.find(':');
-    return colon == std::string::npos ? 0.0 : std::stod(line.substr(colon + 1));
+    return base::testing_support::ffmpeg_ebur128_of(path).integrated_lufs;
 }
 
 struct Fixture : testing::FileEditorFixture {
@@ -61,11 +58,17 @@ struct Fixture : testing::FileEditorFixture {
     }
 
     void open_file(const std::string& name, const std::string& synth) {
+        open_made(name, "-n -r 48000 -c 2 -b 16", "synth " + synth);
+    }
+
+    // Opens what sox makes of `input` (its input options and input) and
+    // `effects`.
+    void open_made(const std::string& name, const std::string& input, const std::string& effects) {
         const fs::path path = file(name);
-        ASSERT_EQ(std::system(("sox -D -n -r 48000 -c 2 -b 16 " + quoted(path) + " synth " + synth +
-                               " 2>/dev/null")
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("sox -D " + input + " " + quoted(path) + " " + effects + " 2>/dev/null").c_str()),
+            0);
         update([&](Editor& e, EditorContext& cx) { e.open_path(cx, path, OpenDocument::NO_TASK); });
         app.run_until_parked();
     }
@@ -336,6 +339,51 @@ TEST(ExportFile, ALoudFileTheCeilingHoldsShortIsToldHowLoudItIs) {
         EXPECT_NEAR(told, measured, 0.15);
         EXPECT_TRUE(fx.logged("toast Exported: " + std::string(c.name) + ". " + notice))
             << fx.log->back();
+    }
+}
+
+// Material that makes the true-peak limiter work hard, as sox makes it:
+// plucked chords struck twice a second over a square wave (whose edges
+// overshoot between samples), noise shaped into syllables like speech, and
+// pink noise in stereo and in 5.1 (which opens as its front pair). ffmpeg's
+// meter, reading the exported
+// file, finds the peaks under the ceiling by a margin (it prints tenths:
+// -1.1 is at least 0.05 under -1), at both common rates; where the ceiling
+// lets the target be reached, the file is within 0.1 LU of it.
+TEST(ExportFile, TheTruePeakCeilingHoldsByFfmpegsMeter) {
+    const struct {
+        const char* name;
+        const char* input;  // after the rate
+        const char* effects;
+        double lufs;
+    } cases[] = {
+        {"music", "-c 4 -n -b 24",
+         "synth 0.5 pluck 220 pluck 277.18 pluck 329.63 square 1760 remix 1,2,4 2,3,4 repeat 5 "
+         "norm -3",
+         -4.0},
+        {"speech", "-c 1 -n -b 24",
+         "synth 3 pinknoise synth 3 sine amod 3.5 0 0 70 bandpass 800 1.5q norm -6", -10.0},
+        {"pink noise", "-c 2 -n -b 24", "synth 3 pinknoise pinknoise gain -6", -9.0},
+        {"5.1 pink noise", "-c 6 -n -b 24", "synth 3 pinknoise gain -6", -8.0},
+    };
+    constexpr double CEILING = -1.0;
+    for (const int rate : {44100, 48000}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{} at {} Hz", c.name, rate));
+            Fixture fx;
+            fx.open_made("in.wav", fmt::format("-r {} {}", rate, c.input), c.effects);
+            ExportChoice choice;
+            choice.format = codec::ExportFormat::wav(codec::PcmFormat::I24);
+            choice.loudness = session::LoudnessTarget{c.lufs, CEILING};
+            fx.run_export(choice, fx.file("out.wav"));
+            ASSERT_EQ(fx.outcomes.size(), 1u);
+            ASSERT_TRUE(fx.outcomes[0].has_value()) << fx.outcomes[0].error();
+            const auto read = base::testing_support::ffmpeg_ebur128_of(fx.file("out.wav"));
+            EXPECT_LE(read.true_peak_dbtp, CEILING - 0.1);
+            if (fx.outcomes[0]->notice.empty()) {
+                EXPECT_NEAR(read.integrated_lufs, c.lufs, 0.1);
+            }
+        }
     }
 }
 
