@@ -129,7 +129,13 @@ TEST_P(FaultGuardForeign, GoesToThePreviousHandler) {
 }
 
 TEST_P(FaultGuardForeign, EndsTheProcessWithoutOne) {
-    EXPECT_EXIT(foreign_bus(GetParam()), ::testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(
+        {
+            // A sanitizer may have put a handler of its own in place.
+            ::signal(SIGBUS, SIG_DFL);
+            foreign_bus(GetParam());
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultGuardForeign,
