@@ -27,9 +27,10 @@ constexpr std::uint8_t LAST_BLOCK = 0x80;
 
 // A span is never shorter than this: each one opens a demuxer and a decoder
 // of its own. Nor longer than the most, so that the spans in flight at once
-// hold little of the file's bytes and of its decoded samples.
+// (two pools' worth) hold little of the file's bytes and of its decoded
+// samples: some 7 MB each of 16-bit stereo.
 constexpr std::uint64_t LEAST_SPAN_BYTES = std::uint64_t{1} << 20;
-constexpr std::uint64_t MOST_SPAN_BYTES = std::uint64_t{8} << 20;
+constexpr std::uint64_t MOST_SPAN_BYTES = std::uint64_t{2} << 20;
 // How far past a span's nominal start its first frame is looked for: many
 // frames long, as a frame of common block sizes takes a few KiB.
 constexpr std::size_t SEARCH_BYTES = std::size_t{128} << 10;
