@@ -24,6 +24,7 @@
 #include "sound/codecs/decode/file_types.hpp"
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/ogg_pages.hpp"
+#include "sound/codecs/decode/packet_decoding.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -516,6 +517,21 @@ TEST(DecodeFile, LongFlacDecodedInSpansEqualsTheToolsAlsoWhereDamaged) {
                 << label << ": the damage shows";
         }
     }
+}
+
+// The spans count their samples against the one limit of the whole decode:
+// a long FLAC file over it fails, though each span is far under it.
+TEST(DecodeFile, FlacSpansShareOneSampleLimit) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 44100 -c 2 -b 16 s.wav synth 70 pinknoise gain -6 && "
+                     "flac -s s.wav -o f.flac"));
+    DecodeLimits limits = DecodeLimits::STANDARD;
+    limits.max_samples = 44100 * 2 * 60;  // a minute of the seventy seconds
+    const auto decoded = decode_file(workshop.path("f.flac"), limits);
+    EXPECT_EQ(decoded ? "decoded" : decoded.error().fmt(), too_much_audio().fmt());
+    limits.max_samples = 44100 * 2 * 70;
+    EXPECT_TRUE(decode_file(workshop.path("f.flac"), limits));
 }
 
 // Root mean square of one channel's frames [from, to), and of its difference
