@@ -2,18 +2,22 @@
 #include "base/files.hpp"
 #include "base/hex.hpp"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <semaphore>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/expected.hpp"
+#include "base/fault_guard.hpp"
 
 namespace base::hash {
 
@@ -51,6 +55,10 @@ constexpr std::size_t PIECE_BYTES = 1 << 20;
 // The pieces read ahead: enough that the reader seldom waits for the hasher.
 constexpr std::size_t PIECES = 4;
 
+IoError shrank() {
+    return IoError::of(std::errc::io_error, "the file shrank while it was read");
+}
+
 // Fills the piece unless the file ends first; gives the bytes read.
 std::expected<std::size_t, IoError> read_piece(int fd, std::span<std::byte> piece) {
     std::size_t filled = 0;
@@ -85,9 +93,8 @@ std::expected<std::uint64_t, IoError> hash_in_turn(int fd, Hasher& hasher) {
 }
 
 // A reader thread fills a ring of pieces while this one hashes them, so the
-// copy from the page cache overlaps the hashing rather than adding to it
-// (mapping the file would save the copy, but a file that shrinks under a
-// mapping faults). A short piece is the last; the reader stops after it and
+// copy from the page cache overlaps the hashing rather than adding to it,
+// for a file that cannot be mapped. A short piece is the last; the reader stops after it and
 // after an error, so both sides end together.
 std::expected<std::uint64_t, IoError> hash_reading_ahead(int fd, Hasher& hasher) {
     struct Piece {
@@ -135,6 +142,108 @@ std::expected<std::uint64_t, IoError> hash_reading_ahead(int fd, Hasher& hasher)
     return total;
 }
 
+// A mapping of a whole file, unmapped when dropped.
+class FileMapping {
+public:
+    static std::optional<FileMapping> map(int fd, std::uint64_t size) {
+        void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (start == MAP_FAILED) {
+            return std::nullopt;
+        }
+        return FileMapping(static_cast<const std::byte*>(start), size);
+    }
+    FileMapping(FileMapping&& other) noexcept
+        : bytes_(std::exchange(other.bytes_, std::span<const std::byte>())) {}
+    FileMapping& operator=(FileMapping&&) = delete;
+    ~FileMapping() {
+        if (!bytes_.empty()) {
+            ::munmap(const_cast<std::byte*>(bytes_.data()), bytes_.size());
+        }
+    }
+    std::span<const std::byte> bytes() const { return bytes_; }
+
+private:
+    FileMapping(const std::byte* start, std::uint64_t size) : bytes_(start, size) {}
+    std::span<const std::byte> bytes_;
+};
+
+// The pages set up ahead of the hashing in each step.
+constexpr std::size_t POPULATE_STEP_BYTES = std::size_t{8} << 20;
+
+// Sets up the mapping's page tables from the page cache step by step ahead
+// of the hashing, on a thread of its own, so that the hashing seldom takes
+// a page fault. A page past the file's end fails the call, never faults.
+class PageReader {
+public:
+    explicit PageReader(std::span<const std::byte> bytes) {
+        try {
+            thread_.emplace([this, bytes] { populate(bytes); });
+        } catch (const std::system_error&) {
+            // Without it the hashing faults the pages in itself.
+        }
+    }
+    PageReader(const PageReader&) = delete;
+    PageReader& operator=(const PageReader&) = delete;
+    ~PageReader() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_) {
+            thread_->join();
+        }
+    }
+
+private:
+    void populate(std::span<const std::byte> bytes) const {
+        for (std::size_t at = 0; at < bytes.size() && !stop_.load(std::memory_order_relaxed);
+             at += POPULATE_STEP_BYTES) {
+            const std::size_t length = std::min(POPULATE_STEP_BYTES, bytes.size() - at);
+            if (::madvise(const_cast<std::byte*>(bytes.data() + at), length, MADV_POPULATE_READ) !=
+                0) {
+                return;
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::optional<std::thread> thread_;
+};
+
+void hash_bytes(void* hasher, std::span<const std::byte> bytes) {
+    static_cast<Hasher*>(hasher)->update(bytes);
+}
+
+// Hashes the file from a mapping, which saves copying it out of the page
+// cache; none where it cannot be mapped. A file cut short meanwhile faults
+// on the pages past its new end, and the guard makes that an error.
+std::optional<std::expected<std::uint64_t, IoError>> hash_mapped(int fd, std::uint64_t size,
+                                                                 Hasher& hasher) {
+    auto mapping = FileMapping::map(fd, size);
+    if (!mapping) {
+        return std::nullopt;
+    }
+    ::madvise(const_cast<std::byte*>(mapping->bytes().data()), size, MADV_SEQUENTIAL);
+    const PageReader reader(mapping->bytes());
+    if (read_guarded(mapping->bytes(), hash_bytes, &hasher) == GuardedRead::Faulted) {
+        return std::unexpected(shrank());
+    }
+    return size;
+}
+
+}  // namespace
+
+namespace {
+
+// Small files are read in turn: setting up a mapping costs more than the
+// copy it saves. Large ones are mapped where they can be, else read ahead.
+std::expected<std::uint64_t, IoError> hash_file(int fd, std::uint64_t size, Hasher& hasher) {
+    if (size <= PIECE_BYTES) {
+        return hash_in_turn(fd, hasher);
+    }
+    if (auto mapped = hash_mapped(fd, size, hasher)) {
+        return *mapped;
+    }
+    return size <= PIECE_BYTES * PIECES ? hash_in_turn(fd, hasher) : hash_reading_ahead(fd, hasher);
+}
+
 }  // namespace
 
 Hasher::Hasher() {
@@ -172,16 +281,14 @@ std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path) {
     }
     const auto size = static_cast<std::uint64_t>(facts.st_size);
     Hasher hasher;
-    const auto read = size <= PIECE_BYTES * PIECES ? hash_in_turn(file->get(), hasher)
-                                                   : hash_reading_ahead(file->get(), hasher);
+    const auto read = hash_file(file->get(), size, hasher);
     if (!read) {
         return std::unexpected(read.error());
     }
     // What was read short of the size it had when it was opened is not the
     // file: hashing it would give a fingerprint no copy of the file has.
     if (*read < size) {
-        return std::unexpected(
-            IoError::of(std::errc::io_error, "the file shrank while it was read"));
+        return std::unexpected(shrank());
     }
     return hasher.finalize();
 }

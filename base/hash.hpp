@@ -36,11 +36,12 @@ private:
     blake3_hasher state_;
 };
 
-// The hash of a regular file's whole content (anything else is refused). It
-// is read in 1 MiB pieces, a file of more than four of them by a thread
-// of its own that reads ahead while this one hashes, so the copies overlap
-// the hashing; unlike a mapping, a file that shrinks while it is read cannot
-// fault: it fails with "the file shrank while it was read".
+// The hash of a regular file's whole content (anything else is refused). A
+// file of more than 1 MiB is hashed from a mapping, with a thread of its own
+// setting up the pages ahead; one that cannot be mapped, and a small one, is
+// read in 1 MiB pieces (beyond four of them by a thread that reads ahead
+// while this one hashes). A file that shrinks while it is hashed fails with
+// "the file shrank while it was read", mapped or read.
 std::expected<Hash, IoError> blake3_file(const std::filesystem::path& path);
 
 // 64 lowercase hex digits, two per byte, high nibble first.

@@ -77,9 +77,15 @@ TEST(B3sum, FileHashEqualsTheToolAndOnlyRegularFilesAreRead) {
     EXPECT_FALSE(blake3_file(scratch / "missing"));
 }
 
-// The position of the descriptor this process holds open on `path`; none
-// while it holds none.
-std::optional<std::uint64_t> read_position(const std::filesystem::path& path) {
+// Whether this process reads `path` yet: it has mapped it, or moved the
+// position of a descriptor it holds open on it.
+bool reading(const std::filesystem::path& path) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.ends_with(" " + path.string())) {
+            return true;
+        }
+    }
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code failed;
         if (std::filesystem::read_symlink(entry.path(), failed) != path) {
@@ -88,15 +94,15 @@ std::optional<std::uint64_t> read_position(const std::filesystem::path& path) {
         std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
         std::string field;
         std::uint64_t position = 0;
-        if (info >> field >> position && field == "pos:") {
-            return position;
+        if (info >> field >> position && field == "pos:" && position > 0) {
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
-// A file cut short while it is hashed fails; nothing faults, as a mapping
-// of it would.
+// A file cut short while it is hashed fails; nothing faults, though the
+// pages of its mapping past the new end are gone.
 TEST(B3sum, AFileThatShrinksWhileItIsHashedIsAnError) {
     ScratchFolder scratch;
     const auto file = scratch / "shrinking";
@@ -106,9 +112,9 @@ TEST(B3sum, AFileThatShrinksWhileItIsHashedIsAnError) {
     constexpr off_t LENGTH = off_t{4} << 30;  // sparse: read as zeros, stored as nothing
     ASSERT_EQ(::truncate(file.c_str(), LENGTH), 0);
     auto hashed = std::async(std::launch::async, [&] { return blake3_file(file); });
-    // Cut once the hashing has read into the file.
+    // Cut once the hashing has begun on the file.
     while (hashed.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-           read_position(file).value_or(0) == 0) {
+           !reading(file)) {
         std::this_thread::yield();
     }
     ASSERT_EQ(::truncate(file.c_str(), 1 << 20), 0);

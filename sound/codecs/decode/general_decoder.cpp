@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "sound/codecs/decode/flac_spans.hpp"
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/media_metadata.hpp"
 #include "sound/codecs/decode/opus_decoding.hpp"
@@ -259,8 +260,32 @@ std::expected<void, AudioError> decode_opus_track(const AVStream& track, MediaPa
                         [&](const Packet& packet) { return opus.decode_packet(state, packet); });
 }
 
-std::expected<void, AudioError> decode_library_track(const AVStream& track, MediaPackets& packets,
+// A native FLAC file long enough is decoded in spans on the pool; the
+// source is put back where the library stood where it is not.
+std::optional<std::expected<void, AudioError>> decode_in_spans(ByteSource& source,
+                                                               const MediaInput& input,
+                                                               const AVStream& track,
+                                                               DecodeState& state) {
+    if (std::string_view(input.context()->iformat->name) != "flac" ||
+        track.codecpar->codec_id != AV_CODEC_ID_FLAC) {
+        return std::nullopt;
+    }
+    auto spans = decode_flac_spans(source, state);
+    if (spans) {
+        return spans;
+    }
+    if (auto back = source.seek(input.source_position()); !back) {
+        return std::unexpected(AudioError::file(back.error()));
+    }
+    return std::nullopt;
+}
+
+std::expected<void, AudioError> decode_library_track(ByteSource& source, const MediaInput& input,
+                                                     const AVStream& track, MediaPackets& packets,
                                                      DecodeState& state) {
+    if (auto spans = decode_in_spans(source, input, track, state)) {
+        return std::move(*spans);
+    }
     auto decoder = MediaDecoder::open(*track.codecpar, packets);
     if (!decoder) {
         return std::unexpected(map_decode_error(decoder.error()));
@@ -417,7 +442,7 @@ std::expected<DecodedAudio, AudioError> decode_source(ByteSource& source,
         state.expect_frames(frames_to_reserve(track, *stated, source.size(), limits));
     }
     VANTRO_TRY(is_opus ? decode_opus_track(track, packets, state)
-                       : decode_library_track(track, packets, state));
+                       : decode_library_track(source, *input, track, packets, state));
     VANTRO_TRY(fix_empty_format(context, track, state));
     auto buffer = cut_to_stated_length(context, track, VANTRO_TRY(std::move(state).finish()));
     log_short_length(context, track, buffer.frames());

@@ -46,6 +46,10 @@ AudioError too_much_audio() {
     return AudioError::limit("too much audio to hold in memory");
 }
 
+AudioError too_many_packets() {
+    return AudioError::limit("too many packets");
+}
+
 AudioError map_decode_error(const FacilityError& error) {
     switch (error.kind) {
         case FacilityError::Kind::Io:
@@ -286,7 +290,7 @@ std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& 
             return {};
         }
         if (++packets > limits.max_packets) {
-            return std::unexpected(AudioError::limit("too many packets"));
+            return std::unexpected(too_many_packets());
         }
         if (const auto& loss = (*packet)->loss) {
             if (loss->side == LossEdge::Side::Begins) {
@@ -311,7 +315,7 @@ std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& 
     }
 }
 
-std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& decoder,
+std::expected<void, AudioError> decode_packet(PacketSink& state, BlockDecoder& decoder,
                                               const Packet* packet) {
     auto sent = decoder.send(packet);
     while (sent) {

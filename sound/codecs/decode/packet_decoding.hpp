@@ -46,6 +46,9 @@ AudioError map_decode_error(const FacilityError& error);
 // More samples than the limits let a decode hold.
 AudioError too_much_audio();
 
+// More packets than the limits let a decode read.
+AudioError too_many_packets();
+
 // One edge of a stretch of the chosen track that was lost, told with the
 // track's granule position there: the frames from the start of the stream
 // (in the track's own rate) that the track had reached before the loss, or
@@ -90,14 +93,23 @@ public:
     virtual std::expected<std::optional<Block>, FacilityError> receive() = 0;
 };
 
+// Where decode_packet() puts what a packet decodes to, and how it went.
+class PacketSink {
+public:
+    virtual ~PacketSink() = default;
+    virtual std::expected<void, AudioError> append_block(const Block& block) = 0;
+    virtual void count_good() = 0;
+    virtual std::expected<void, AudioError> count_decoder_failure(const FacilityError& error) = 0;
+};
+
 // What the per-packet steps share while one file is decoded.
 class ChannelWriter;
 class PagePrefaulter;
 
-class DecodeState {
+class DecodeState final : public PacketSink {
 public:
     explicit DecodeState(const DecodeLimits& limits);
-    ~DecodeState();
+    ~DecodeState() override;
     DecodeState(const DecodeState&) = delete;
     DecodeState& operator=(const DecodeState&) = delete;
 
@@ -112,14 +124,14 @@ public:
                                                  std::uint64_t frames);
     // Accepts a block (one without channels or frames adds nothing) and
     // appends its samples.
-    std::expected<void, AudioError> append_block(const Block& block);
+    std::expected<void, AudioError> append_block(const Block& block) override;
     // Counts damaged packets; fails once the budget is spent.
     std::expected<void, AudioError> count_damaged(std::uint32_t packets = 1);
     // Counts a packet the decoder failed on as damaged. A decoder that
     // calls a packet a form it does not read may be misreading damage: its
     // word is the result only where nothing else went wrong and nothing
     // decoded (`unread_form`).
-    std::expected<void, AudioError> count_decoder_failure(const FacilityError& error);
+    std::expected<void, AudioError> count_decoder_failure(const FacilityError& error) override;
     // The decoder's "form it does not read" when every damaged packet was
     // one and none decoded.
     std::optional<AudioError> unread_form() const;
@@ -133,7 +145,7 @@ public:
     void begin_loss(std::optional<std::int64_t> granule_before);
     std::expected<void, AudioError> end_loss(std::optional<std::int64_t> granule_after);
     // Counts a packet that decoded.
-    void count_good() {
+    void count_good() override {
         damaged_in_row_ = 0;
         ++good_packets_;
     }
@@ -196,7 +208,7 @@ std::expected<void, AudioError> read_packets(PacketSource& source, DecodeState& 
 // a damaged packet is skipped while the budget lasts. Any failure of the
 // decoder's own short of a limit is a damaged packet: some decoders call
 // corrupt data a feature they lack.
-std::expected<void, AudioError> decode_packet(DecodeState& state, BlockDecoder& decoder,
+std::expected<void, AudioError> decode_packet(PacketSink& state, BlockDecoder& decoder,
                                               const Packet* packet);
 
 }  // namespace codec

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/ogg_pages.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
+#include "sound/codecs/decode/packet_decoding.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
 
 namespace codec {
@@ -440,6 +442,103 @@ TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
             EXPECT_EQ(fallback->frames(), decoded->frames()) << label;
         }
     }
+}
+
+// The flac tool's decoding of a file, as our samples: signed integers of
+// `bits` scaled to -1..1.
+std::vector<float> flac_tool_samples(const Workshop& workshop, const std::string& file, int bits) {
+    if (!workshop.run(fmt::format("flac -d -s -f --force-raw-format --endian=little "
+                                  "--sign=signed -o decoded.raw {}",
+                                  file))) {
+        return {};
+    }
+    const auto raw = file_bytes(workshop.path("decoded.raw"));
+    const std::size_t width = static_cast<std::size_t>(bits) / 8;
+    std::vector<float> samples(raw.size() / width);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        std::int32_t value = 0;
+        for (std::size_t b = 0; b < width; ++b) {
+            value |= static_cast<std::int32_t>(raw[i * width + b]) << (8 * b);
+        }
+        value = value << (32 - bits) >> (32 - bits);  // sign-extend
+        samples[i] = static_cast<float>(value) / static_cast<float>(1 << (bits - 1));
+    }
+    return samples;
+}
+
+// How many samples differ from the interleaved reference, and whether the
+// lengths agree.
+std::size_t samples_differing(const DecodedAudio& decoded, const std::vector<float>& interleaved) {
+    const auto& channels = decoded.buffer.channels();
+    if (decoded.frames() * decoded.channels() != interleaved.size()) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    std::size_t differing = 0;
+    for (std::uint64_t frame = 0; frame < decoded.frames(); ++frame) {
+        for (std::uint64_t c = 0; c < decoded.channels(); ++c) {
+            differing += channels[c][frame] != interleaved[frame * decoded.channels() + c];
+        }
+    }
+    return differing;
+}
+
+// A long FLAC file is decoded in spans on the pool, each beginning at a
+// frame found past its nominal start; joined, they are the tools' decoding
+// sample for sample. A damaged frame in a middle span or in the last is
+// passed over as one pass passes over it.
+TEST(DecodeFile, LongFlacDecodedInSpansEqualsTheToolsAlsoWhereDamaged) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run(
+        "sox -n -r 44100 -c 2 -b 16 s16.wav synth 70 pinknoise sine 100-8000 gain -6 && "
+        "sox -n -r 48000 -c 2 -b 24 s24.wav synth 40 pinknoise sine 100-8000 gain -6 && "
+        "flac -s s16.wav -o f16.flac && flac -s -8 s24.wav -o f24.flac"));
+    const struct {
+        const char* file;
+        int bits;
+        double damaged_at;  // the share of the file's bytes; 0: intact
+    } cases[] = {
+        {"f16.flac", 16, 0.0},  {"f24.flac", 24, 0.0},  {"f16.flac", 16, 0.5},
+        {"f16.flac", 16, 0.97}, {"f24.flac", 24, 0.98},
+    };
+    for (const auto& c : cases) {
+        const auto label = fmt::format("{} damaged at {}", c.file, c.damaged_at);
+        auto bytes = file_bytes(workshop.path(c.file));
+        ASSERT_GT(bytes.size(), std::size_t{6} << 20) << label << ": long enough for spans";
+        std::string file = c.file;
+        if (c.damaged_at > 0) {
+            for (std::size_t i = 0; i < 8; ++i) {
+                bytes[static_cast<std::size_t>(c.damaged_at * bytes.size()) + i * 31] ^= 0x5a;
+            }
+            file = "damaged.flac";
+            write_bytes(workshop.path(file), bytes);
+        }
+        const auto decoded = decode_file(workshop.path(file), DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded) << label << ": " << decoded.error().fmt();
+        EXPECT_EQ(samples_differing(*decoded, reference(workshop.path(file)).interleaved), 0u)
+            << label << ": against ffmpeg";
+        if (c.damaged_at == 0) {
+            EXPECT_EQ(samples_differing(*decoded, flac_tool_samples(workshop, file, c.bits)), 0u)
+                << label << ": against flac";
+        } else {
+            EXPECT_GT(samples_differing(*decoded, flac_tool_samples(workshop, c.file, c.bits)), 0u)
+                << label << ": the damage shows";
+        }
+    }
+}
+
+// The spans count their samples against the one limit of the whole decode:
+// a long FLAC file over it fails, though each span is far under it.
+TEST(DecodeFile, FlacSpansShareOneSampleLimit) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 44100 -c 2 -b 16 s.wav synth 70 pinknoise gain -6 && "
+                     "flac -s s.wav -o f.flac"));
+    DecodeLimits limits = DecodeLimits::STANDARD;
+    limits.max_samples = 44100 * 2 * 60;  // a minute of the seventy seconds
+    const auto decoded = decode_file(workshop.path("f.flac"), limits);
+    EXPECT_EQ(decoded ? "decoded" : decoded.error().fmt(), too_much_audio().fmt());
+    limits.max_samples = 44100 * 2 * 70;
+    EXPECT_TRUE(decode_file(workshop.path("f.flac"), limits));
 }
 
 // Root mean square of one channel's frames [from, to), and of its difference
