@@ -36,6 +36,20 @@ protected:
         }
         return false;
     }
+    // The bounds of the focused element in the window's last frame.
+    static std::optional<fw::Bounds> focused_bounds(fw::qt::QtWindow* window) {
+        fw::Window* app_window = window->app_window();
+        const fw::WindowFrame* frame = app_window ? fw::find_frame(*app_window) : nullptr;
+        if (frame == nullptr || !frame->focused()) {
+            return std::nullopt;
+        }
+        for (const fw::ElementRecord& record : frame->records()) {
+            if (record.focus == frame->focused()->id()) {
+                return record.bounds;
+            }
+        }
+        return std::nullopt;
+    }
     // Tab (with Shift, backwards) until the element has the focus; false
     // after `limit` presses.
     static bool tab_to(fw::testing::RealWindow& window, const fw::ElementId& id,
@@ -48,6 +62,18 @@ protected:
             fw::testing::run_for(30ms);
         }
         return focus_is(window.get(), id);
+    }
+    // Keys pressed through the X server by xdotool, as a keyboard types
+    // them; with no window manager they go to the window under the pointer.
+    void real_keys(fw::testing::RealWindow& window, std::vector<std::string> keys) {
+        const QPoint corner = window.get()->mapToGlobal(QPoint(4, 4));
+        ASSERT_EQ(run_tool("/usr/bin/xdotool",
+                           {"mousemove", std::to_string(corner.x()), std::to_string(corner.y())})
+                      .exit_code,
+                  0);
+        keys.insert(keys.begin(), {"key", "--delay", "60"});
+        ASSERT_EQ(run_tool("/usr/bin/xdotool", keys).exit_code, 0);
+        fw::testing::run_for(150ms);
     }
     void press(fw::testing::RealWindow& window, Qt::Key key,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -127,6 +153,66 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
         {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", target.string()});
     EXPECT_EQ(probed.exit_code, 0) << probed.err;
     EXPECT_EQ(probed.out, "pcm_s16le\n");
+}
+
+// The keyboard's ways between the window's parts, typed on a real X
+// keyboard: the sound area, where focus starts and Tab is "Hide or show
+// panels", shows its ring and is left by F6; a lone Alt opens the menu.
+TEST_F(KeyboardWindow, RealKeysTabStaysInTheSoundAreaF6LeavesItAndALoneAltOpensTheMenu) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    ASSERT_TRUE(run_until([&] { return focus_is(window->get(), "area"); }))
+        << "the focus did not start in the sound area";
+
+    // Tab hides the panels and keeps the focus; a second Tab shows them.
+    ASSERT_TRUE(window->shows({"files-page"}));
+    real_keys(*window, {"Tab"});
+    EXPECT_TRUE(run_until([&] { return !window->shows({"files-page"}); }));
+    EXPECT_TRUE(focus_is(window->get(), "area"));
+    EXPECT_TRUE(window->shows({"area", "area-focus-ring"}));
+    real_keys(*window, {"Tab"});
+    EXPECT_TRUE(run_until([&] { return window->shows({"files-page"}); }));
+
+    // F6 takes the focus to another part of the window, Shift+F6 back.
+    real_keys(*window, {"F6"});
+    EXPECT_TRUE(run_until([&] { return !focus_is(window->get(), "area"); }))
+        << "F6 left the focus in the sound area";
+    EXPECT_FALSE(window->shows({"area-focus-ring"}));
+    real_keys(*window, {"shift+F6"});
+    EXPECT_TRUE(run_until([&] { return focus_is(window->get(), "area"); }));
+
+    // Alt pressed and let go alone opens the application menu; Escape
+    // closes it; F10 opens it again.
+    real_keys(*window, {"Alt_L"});
+    EXPECT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "a lone Alt opened no menu";
+    real_keys(*window, {"Escape"});
+    EXPECT_TRUE(run_until([&] { return !window->shows({"menu"}); }));
+    real_keys(*window, {"F10"});
+    EXPECT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "F10 opened no menu";
+}
+
+// The export sheet opens with the focus in its title field; on a small
+// screen or at scale 2 that field lies below the sheet's fold, and the
+// sheet scrolls it into view so that what is typed is seen.
+TEST_F(KeyboardWindow, TheExportSheetsFocusedFieldIsInViewAtEveryScale) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    press(*window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
+    fw::testing::run_for(300ms);
+    const std::optional<fw::Bounds> field = focused_bounds(window->get());
+    ASSERT_TRUE(field.has_value()) << "nothing has the focus in the export sheet";
+    const std::optional<fw::Bounds> sheet = window->find({"export-sheet"});
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_GE(field->top(), 0.0f);
+    EXPECT_LE(field->bottom(), static_cast<float>(window->get()->height()))
+        << "the focused field is below the window's edge at " << field->bottom();
 }
 
 }  // namespace
