@@ -4,12 +4,14 @@
 // scheme changed there, and an export in a format chosen in the export
 // sheet, written and read back by ffprobe. No pointer event is sent.
 
+#include <fmt/format.h>
 #include <QFileDialog>
 #include <QLineEdit>
 
 #include "app/i18n/language.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
+#include "app/ui/components/palette/appearance.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -74,6 +76,27 @@ protected:
         keys.insert(keys.begin(), {"key", "--delay", "60"});
         ASSERT_EQ(run_tool("/usr/bin/xdotool", keys).exit_code, 0);
         fw::testing::run_for(150ms);
+    }
+    // The sound area's ring, light and dark, kept for people to look at;
+    // it is drawn inside the area's left edge.
+    void keep_ring_renders() {
+        const std::optional<fw::Bounds> area = window->find({"area"});
+        ASSERT_TRUE(area.has_value());
+        const qreal scale = window->get()->devicePixelRatio();
+        for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
+                                        std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
+            ui::appearance::set_appearance(appearance, qt->app);
+            fw::testing::run_for(300ms);
+            const QImage shot = window->get()->screenshot();
+            const fs::path file = fs::path(KEYBOARD_RENDERS) /
+                                  fmt::format("sound-area-focus-ring-{}@{}.png", name, scale);
+            fs::create_directories(file.parent_path());
+            EXPECT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG")) << file;
+            const QColor edge = shot.pixelColor(static_cast<int>((area->left() + 1) * scale),
+                                                static_cast<int>(area->at(0, 0.5f).y * scale));
+            // The red ring over the green waveform: red comes first.
+            EXPECT_GT(edge.red(), edge.green() + 40) << name;
+        }
     }
     void press(fw::testing::RealWindow& window, Qt::Key key,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -173,6 +196,7 @@ TEST_F(KeyboardWindow, RealKeysTabStaysInTheSoundAreaF6LeavesItAndALoneAltOpensT
     EXPECT_TRUE(run_until([&] { return !window->shows({"files-page"}); }));
     EXPECT_TRUE(focus_is(window->get(), "area"));
     EXPECT_TRUE(window->shows({"area", "area-focus-ring"}));
+    keep_ring_renders();
     real_keys(*window, {"Tab"});
     EXPECT_TRUE(run_until([&] { return window->shows({"files-page"}); }));
 
