@@ -82,6 +82,26 @@ bool pressable(const A11y& a) {
     }
 }
 
+// A radio's choice reaches the desktop as its checked state, the one
+// screen readers speak for radio buttons, and only as that, so that a
+// change is one event.
+std::optional<bool> checked_of(const A11y& a) {
+    return a.role == Role::Radio && !a.checked ? a.selected : a.checked;
+}
+
+std::optional<bool> selected_of(const A11y& a) {
+    return a.role == Role::Radio ? std::nullopt : a.selected;
+}
+
+// A value assistive technology may set: one the element takes input for.
+bool settable(const AccessNode& n) {
+    return n.a11y.value && n.focus != 0 && !n.a11y.disabled;
+}
+
+double step_of(const NumericValue& v) {
+    return v.step > 0 ? v.step : (v.max - v.min) / 100;
+}
+
 class AccessibleWindow;
 const AccessNode* enclosing(std::span<const AccessNode> nodes, const NodeKey& key,
                             const AccessNode* up);
@@ -115,7 +135,7 @@ public:
     void setCurrentValue(const QVariant& value) override;
     QVariant maximumValue() const override;
     QVariant minimumValue() const override;
-    QVariant minimumStepSize() const override { return {}; }
+    QVariant minimumStepSize() const override;
 
     QStringList actionNames() const override;
     void doAction(const QString& name) override;
@@ -290,8 +310,8 @@ void AccessibleWindow::announce_node(const AccessNode& node, bool parent_seen,
             QAccessible::updateAccessibility(&changed);
         }
         QAccessible::State states;
-        states.checked = was.checked != a.checked;
-        states.selected = was.selected != a.selected;
+        states.checked = checked_of(was) != checked_of(a);
+        states.selected = selected_of(was) != selected_of(a);
         states.disabled = was.disabled != a.disabled;
         if (states.checked || states.selected || states.disabled) {
             QAccessibleStateChangeEvent changed(iface, states);
@@ -479,13 +499,13 @@ QAccessible::State AccessibleNode::state() const {
     state.focusable = n->focusable;
     state.focused = n->focused;
     state.editable = n->a11y.role == Role::TextInput;
-    if (n->a11y.checked) {
+    if (const std::optional<bool> checked = checked_of(n->a11y)) {
         state.checkable = true;
-        state.checked = *n->a11y.checked;
+        state.checked = *checked;
     }
-    if (n->a11y.selected) {
+    if (const std::optional<bool> selected = selected_of(n->a11y)) {
         state.selectable = true;
-        state.selected = *n->a11y.selected;
+        state.selected = *selected;
     }
     return state;
 }
@@ -495,7 +515,8 @@ void* AccessibleNode::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::ValueInterface && n != nullptr && n->a11y.value) {
         return static_cast<QAccessibleValueInterface*>(this);
     }
-    if (type == QAccessible::ActionInterface && n != nullptr && pressable(n->a11y)) {
+    if (type == QAccessible::ActionInterface && n != nullptr &&
+        (pressable(n->a11y) || settable(*n))) {
         return static_cast<QAccessibleActionInterface*>(this);
     }
     if (n != nullptr && n->a11y.role == Role::TextInput) {
@@ -524,10 +545,15 @@ QVariant AccessibleNode::minimumValue() const {
     return n != nullptr && n->a11y.value ? QVariant(n->a11y.value->min) : QVariant();
 }
 
+QVariant AccessibleNode::minimumStepSize() const {
+    const AccessNode* n = node();
+    return n != nullptr && n->a11y.value ? QVariant(step_of(*n->a11y.value)) : QVariant();
+}
+
 void AccessibleNode::setCurrentValue(const QVariant& value) {
     const AccessNode* n = node();
     QtWindow* window = window_->qt_window();
-    if (n != nullptr && window != nullptr && n->a11y.value && n->focus != 0 && !n->a11y.disabled) {
+    if (n != nullptr && window != nullptr && settable(*n)) {
         window->set_access_value(n->focus, value.toDouble());
     }
 }
@@ -561,17 +587,32 @@ void AccessibleNode::replaceText(int start, int end, const QString& text) {
 
 QStringList AccessibleNode::actionNames() const {
     const AccessNode* n = node();
-    return n != nullptr && pressable(n->a11y) ? QStringList{pressAction()} : QStringList{};
+    if (n == nullptr) {
+        return {};
+    }
+    if (settable(*n)) {
+        return {increaseAction(), decreaseAction()};
+    }
+    return pressable(n->a11y) ? QStringList{pressAction()} : QStringList{};
 }
 
 void AccessibleNode::doAction(const QString& name) {
     const AccessNode* n = node();
     QtWindow* window = window_->qt_window();
-    if (name != pressAction() || n == nullptr || window == nullptr || !pressable(n->a11y)) {
+    if (n == nullptr || window == nullptr) {
         return;
     }
-    // A press is a click at the element's centre.
-    window->press_at(n->bounds.at(0.5f, 0.5f));
+    if (settable(*n) && (name == increaseAction() || name == decreaseAction())) {
+        // A step as the arrow keys take one, kept inside the range.
+        const NumericValue& v = *n->a11y.value;
+        const double step = name == increaseAction() ? step_of(v) : -step_of(v);
+        window->set_access_value(n->focus, std::clamp(v.value + step, v.min, v.max));
+        return;
+    }
+    if (name == pressAction() && pressable(n->a11y)) {
+        // A press is a click at the element's centre.
+        window->press_at(n->bounds.at(0.5f, 0.5f));
+    }
 }
 
 QAccessibleInterface* make_interface(const QString&, QObject* object) {

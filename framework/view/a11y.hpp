@@ -34,6 +34,9 @@ struct NumericValue {
     double value = 0;
     double min = 0;
     double max = 0;
+    // What one step of the keyboard's arrows changes, for assistive
+    // technology's Increase and Decrease; 0: a hundredth of the range.
+    double step = 0;
     friend bool operator==(const NumericValue&, const NumericValue&) = default;
 };
 

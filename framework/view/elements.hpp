@@ -148,8 +148,8 @@ public:
     Div&& a11y_value_text(std::string text) && {
         return a11y([&](A11y& a) { a.value_text = std::move(text); });
     }
-    Div&& a11y_value(double value, double min, double max) && {
-        return a11y([&](A11y& a) { a.value = NumericValue{value, min, max}; });
+    Div&& a11y_value(double value, double min, double max, double step = 0) && {
+        return a11y([&](A11y& a) { a.value = NumericValue{value, min, max, step}; });
     }
     Div&& a11y_selected(bool on) && {
         return a11y([&](A11y& a) { a.selected = on; });

@@ -236,11 +236,21 @@ TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
 
 // A slider that assistive technology may set, a text input, a switch and
 // what a sheet covers, for the screen reader's side of driving them.
+Div radio(const char* id, std::string name, bool chosen) {
+    return div()
+        .id(id)
+        .role(Role::Radio)
+        .a11y_name(std::move(name))
+        .a11y_selected(chosen)
+        .child(text("o"));
+}
+
 struct Controls {
     Entity<TextInputState> file_name;
     FocusHandle gain_focus = FocusHandle::create();
     double gain = 0.5;
     bool loop = false;
+    int channels = 0;
 
     Div render(Window& window, Context<Controls>&) {
         return div()
@@ -259,7 +269,7 @@ struct Controls {
                        .h(18)
                        .role(Role::Slider)
                        .a11y_name("Gain")
-                       .a11y_value(gain, 0, 1)
+                       .a11y_value(gain, 0, 1, 0.05)
                        .track_focus(gain_focus)
                        .on_access_set_value([this](double v, Window& w, App&) {
                            gain = v;
@@ -273,6 +283,12 @@ struct Controls {
                           .on_change = {},
                           .a11y_name = "Loop"}
                        .render(window, window.app()))
+            .child(div()
+                       .flex()
+                       .role(Role::Group)
+                       .a11y_name("Channels")
+                       .child(radio("mono", "Mono", channels == 0))
+                       .child(radio("stereo", "Stereo", channels == 1)))
             .child(text("Plain words"));
     }
 };
@@ -308,12 +324,15 @@ TEST(AtSpi, AScreenReaderSetsValuesAndTextsHearsChangesAndSeesOnlyTheOpenSheet) 
     ASSERT_TRUE(out.contains("\nacted"))
         << out.toStdString() << driver.readAllStandardError().toStdString();
     // What it set reached the model.
-    EXPECT_DOUBLE_EQ(view->read(qt.app).gain, 0.25);
+    // A quarter, then one step up.
+    EXPECT_TRUE(out.contains("\nincrease\tTrue\n")) << out.toStdString();
+    EXPECT_NEAR(view->read(qt.app).gain, 0.30, 1e-9);
     EXPECT_EQ(view->read(qt.app).file_name.read(qt.app).text(), "take two.wav");
     EXPECT_TRUE(out.contains("\ntext\ttake two.wav\n")) << out.toStdString();
     // A change the reader did not make, then a sheet over everything.
     (void)view->update(qt.app, [](Controls& c, Context<Controls>& cx) {
         c.loop = true;
+        c.channels = 1;
         cx.notify();
     });
     const std::uint64_t frames = window->frames_presented();
@@ -340,6 +359,18 @@ TEST(AtSpi, AScreenReaderSetsValuesAndTextsHearsChangesAndSeesOnlyTheOpenSheet) 
     EXPECT_NE(all.find("event\tobject:state-changed:checked\tcheck box\tLoop"), std::string::npos)
         << all;
     EXPECT_NE(all.find("event\tobject:children-changed"), std::string::npos) << all;
+    // The chosen radio is heard of once, as checked; the other as unchecked.
+    auto count = [&](std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = all.find(what); at != std::string::npos;
+             at = all.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("event\tobject:state-changed:selected\tradio button"), 0u) << all;
+    EXPECT_EQ(count("event\tobject:state-changed:checked\tradio button\tStereo\t1\n"), 1u) << all;
+    EXPECT_EQ(count("event\tobject:state-changed:checked\tradio button\tMono\t0\n"), 1u) << all;
 
     const std::vector<Line> before = parse(out.left(out.indexOf("\nacted")));
     const std::vector<Line> after = parse(out.mid(out.indexOf("\nafter\n")));

@@ -6,8 +6,9 @@ Usage: drive_atspi.py APPLICATION-NAME SLIDER TEXT-INPUT NEW-TEXT
 Prints the tree (as read_atspi.py does), then sets the slider named SLIDER
 to a quarter of its range through its Value interface and the text input
 named TEXT-INPUT to NEW-TEXT through its EditableText interface, reads the
-text back ("text<TAB>content"), prints "acted" and for 4 seconds a line
-"event<TAB>kind<TAB>role<TAB>name" for each value, state, text or children
+text back ("text<TAB>content"), runs the slider's "Increase" action
+("increase<TAB>what it returned"), prints "acted" and for 4 seconds a line
+"event<TAB>kind<TAB>role<TAB>name<TAB>detail" for each value, state, text or children
 change of the application's nodes; last "after" and the tree once more."""
 import os
 import sys
@@ -20,7 +21,7 @@ import read_atspi  # noqa: E402
 
 EVENTS = [
     "object:property-change:accessible-value",
-    "object:state-changed:checked",
+    "object:state-changed",
     "object:state-changed:selected",
     "object:text-changed",
     "object:children-changed",
@@ -67,8 +68,8 @@ def main():
     def on_event(event):
         try:
             if event.host_application.name == name:
-                print("event\t%s\t%s\t%s" % (event.type, event.source.getRoleName(),
-                                             event.source.name), flush=True)
+                print("event\t%s\t%s\t%s\t%d" % (event.type, event.source.getRoleName(),
+                                                 event.source.name, event.detail1), flush=True)
         except Exception as error:  # a node gone meanwhile
             print("event error %r" % error, file=sys.stderr)
 
@@ -84,6 +85,14 @@ def main():
 
     def read_back():
         print("text\t%s" % field.queryText().getText(0, -1), flush=True)
+        action = slider.queryAction()
+        names = [action.getName(i).lower() for i in range(action.nActions)]
+        done = "increase" in names and action.doAction(names.index("increase"))
+        print("increase\t%s" % done, flush=True)
+        GLib.timeout_add(300, report)
+        return False
+
+    def report():
         print("acted", flush=True)
         GLib.timeout_add(4000, finish)
         return False

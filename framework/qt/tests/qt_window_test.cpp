@@ -279,6 +279,24 @@ TEST_F(QtWindowTest, TypingFollowsTheKeyboardLayoutAsItChanges) {
     ASSERT_TRUE(run_until([&] { return view().typed == "zyzyööz"; })) << view().typed;
 }
 
+// On a Cyrillic layout the letter keys type Cyrillic, and a shortcut
+// takes the key's letter on the first Latin layout, as desktop toolkits
+// do. The keys are pressed by their codes (39 is S, 52 is Z on a PC
+// keyboard), so that xdotool binds no spare code to a Latin letter.
+TEST_F(QtWindowTest, ShortcutsOnACyrillicLayoutTakeTheFirstLatinLayoutsKey) {
+    window->requestActivate();
+    ASSERT_TRUE(run_until([&] { return window->isActive(); })) << "the window never got the focus";
+    ASSERT_EQ(run_tool("setxkbmap", {"-layout", "ru,us"}), 0);
+    fw::testing::run_for(200ms);  // the window reads the new map
+    ASSERT_EQ(run_tool("xdotool", {"key", "--delay", "60", "ctrl+39", "39", "ctrl+shift+52"}), 0);
+    ASSERT_TRUE(run_until([&] { return view().keys.size() >= 3; })) << view().keys.size();
+    ASSERT_EQ(run_tool("setxkbmap", {"us"}), 0);
+    ASSERT_EQ(view().keys.size(), 3u);
+    EXPECT_EQ(view().keys[0].substr(0, 7), "ctrl-s ");
+    EXPECT_EQ(view().keys[1], "ы ы");  // an unmodified key types its letter
+    EXPECT_EQ(view().keys[2].substr(0, 13), "ctrl-shift-z ");
+}
+
 TEST_F(QtWindowTest, WheelPinchAndDroppedFilesReachTheView) {
     QPointF at(320, 300);
     QPointF global = window->mapToGlobal(at);

@@ -5,6 +5,7 @@
 // sheet, written and read back by ffprobe; the start screen's search keys
 // with a query typed. No pointer event is sent.
 
+#include <fmt/format.h>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -12,6 +13,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
+#include "app/ui/components/palette/appearance.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -38,6 +40,20 @@ protected:
         }
         return false;
     }
+    // The bounds of the focused element in the window's last frame.
+    static std::optional<fw::Bounds> focused_bounds(fw::qt::QtWindow* window) {
+        fw::Window* app_window = window->app_window();
+        const fw::WindowFrame* frame = app_window ? fw::find_frame(*app_window) : nullptr;
+        if (frame == nullptr || !frame->focused()) {
+            return std::nullopt;
+        }
+        for (const fw::ElementRecord& record : frame->records()) {
+            if (record.focus == frame->focused()->id()) {
+                return record.bounds;
+            }
+        }
+        return std::nullopt;
+    }
     // Tab (with Shift, backwards) until the element has the focus; false
     // after `limit` presses.
     static bool tab_to(fw::testing::RealWindow& window, const fw::ElementId& id,
@@ -50,6 +66,39 @@ protected:
             fw::testing::run_for(30ms);
         }
         return focus_is(window.get(), id);
+    }
+    // Keys pressed through the X server by xdotool, as a keyboard types
+    // them; with no window manager they go to the window under the pointer.
+    void real_keys(fw::testing::RealWindow& window, std::vector<std::string> keys) {
+        const QPoint corner = window.get()->mapToGlobal(QPoint(4, 4));
+        ASSERT_EQ(run_tool("/usr/bin/xdotool",
+                           {"mousemove", std::to_string(corner.x()), std::to_string(corner.y())})
+                      .exit_code,
+                  0);
+        keys.insert(keys.begin(), {"key", "--delay", "60"});
+        ASSERT_EQ(run_tool("/usr/bin/xdotool", keys).exit_code, 0);
+        fw::testing::run_for(150ms);
+    }
+    // The sound area's ring, light and dark, kept for people to look at;
+    // it is drawn inside the area's left edge.
+    void keep_ring_renders() {
+        const std::optional<fw::Bounds> area = window->find({"area"});
+        ASSERT_TRUE(area.has_value());
+        const qreal scale = window->get()->devicePixelRatio();
+        for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
+                                        std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
+            ui::appearance::set_appearance(appearance, qt->app);
+            fw::testing::run_for(300ms);
+            const QImage shot = window->get()->screenshot();
+            const fs::path file = fs::path(KEYBOARD_RENDERS) /
+                                  fmt::format("sound-area-focus-ring-{}@{}.png", name, scale);
+            fs::create_directories(file.parent_path());
+            EXPECT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG")) << file;
+            const QColor edge = shot.pixelColor(static_cast<int>((area->left() + 1) * scale),
+                                                static_cast<int>(area->at(0, 0.5f).y * scale));
+            // The red ring over the green waveform: red comes first.
+            EXPECT_GT(edge.red(), edge.green() + 40) << name;
+        }
     }
     void press(fw::testing::RealWindow& window, Qt::Key key,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -153,6 +202,67 @@ TEST_F(KeyboardWindow, TheSearchKeysKeepTheTypedQuery) {
     EXPECT_TRUE(run_until([&] {
         return window->text_in(fw::ElementId("hit", 0)).find("test tone") != std::string::npos;
     })) << window->text_in("start-screen");
+}
+
+// The keyboard's ways between the window's parts, typed on a real X
+// keyboard: the sound area, where focus starts and Tab is "Hide or show
+// panels", shows its ring and is left by F6; a lone Alt opens the menu.
+TEST_F(KeyboardWindow, RealKeysTabStaysInTheSoundAreaF6LeavesItAndALoneAltOpensTheMenu) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    ASSERT_TRUE(run_until([&] { return focus_is(window->get(), "area"); }))
+        << "the focus did not start in the sound area";
+
+    // Tab hides the panels and keeps the focus; a second Tab shows them.
+    ASSERT_TRUE(window->shows({"files-page"}));
+    real_keys(*window, {"Tab"});
+    EXPECT_TRUE(run_until([&] { return !window->shows({"files-page"}); }));
+    EXPECT_TRUE(focus_is(window->get(), "area"));
+    EXPECT_TRUE(window->shows({"area", "area-focus-ring"}));
+    keep_ring_renders();
+    real_keys(*window, {"Tab"});
+    EXPECT_TRUE(run_until([&] { return window->shows({"files-page"}); }));
+
+    // F6 takes the focus to another part of the window, Shift+F6 back.
+    real_keys(*window, {"F6"});
+    EXPECT_TRUE(run_until([&] { return !focus_is(window->get(), "area"); }))
+        << "F6 left the focus in the sound area";
+    EXPECT_FALSE(window->shows({"area-focus-ring"}));
+    real_keys(*window, {"shift+F6"});
+    EXPECT_TRUE(run_until([&] { return focus_is(window->get(), "area"); }));
+
+    // Alt pressed and let go alone opens the application menu; Escape
+    // closes it; F10 opens it again.
+    real_keys(*window, {"Alt_L"});
+    EXPECT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "a lone Alt opened no menu";
+    real_keys(*window, {"Escape"});
+    EXPECT_TRUE(run_until([&] { return !window->shows({"menu"}); }));
+    real_keys(*window, {"F10"});
+    EXPECT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "F10 opened no menu";
+}
+
+// The export sheet opens with the focus in its title field; on a small
+// screen or at scale 2 that field lies below the sheet's fold, and the
+// sheet scrolls it into view so that what is typed is seen.
+TEST_F(KeyboardWindow, TheExportSheetsFocusedFieldIsInViewAtEveryScale) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    press(*window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
+    fw::testing::run_for(300ms);
+    const std::optional<fw::Bounds> field = focused_bounds(window->get());
+    ASSERT_TRUE(field.has_value()) << "nothing has the focus in the export sheet";
+    const std::optional<fw::Bounds> sheet = window->find({"export-sheet"});
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_GE(field->top(), 0.0f);
+    EXPECT_LE(field->bottom(), static_cast<float>(window->get()->height()))
+        << "the focused field is below the window's edge at " << field->bottom();
 }
 
 }  // namespace

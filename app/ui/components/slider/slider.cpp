@@ -349,7 +349,7 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
                         .role(fw::Role::Slider)
                         .a11y_name(label_)
                         .a11y_value_text(display)
-                        .a11y_value(value_, min_, max_)
+                        .a11y_value(value_, min_, max_, step_)
                         .child(std::move(record_bounds))
                         .child(std::move(rail));
     track_box = elements::with_focus_ring(std::move(track_box), palette);

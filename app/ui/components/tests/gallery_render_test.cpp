@@ -20,6 +20,7 @@
 #include "app/ui/components/slider/slider.hpp"
 #include "app/ui/components/tabs/tab_strip.hpp"
 #include "app/ui/testing/renders.hpp"
+#include "framework/pack/controls.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace ui::components {
@@ -86,6 +87,48 @@ fw::Hsla over(fw::Hsla overlay, fw::Hsla base) {
     const float a = o.a;
     return fw::Hsla::from_rgba(
         {b.r * (1 - a) + o.r * a, b.g * (1 - a) + o.g * a, b.b * (1 - a) + o.b * a, 1});
+}
+
+// ---- check box and switch
+
+// A toggle focused from the keyboard wears the focus ring, 2 px outside its
+// rounded box, at 3:1 or more against the ground around it.
+TEST_F(Gallery, TogglesFocusedByKeysShowTheRing) {
+    ViewWindow window = open({260, 100}, [](fw::Window& w, fw::App& a) {
+        return fw::into_any_element(
+            fw::div()
+                .flex_col()
+                .gap(12)
+                .p(12)
+                .child(fw::pack::Checkbox{.id = "agree",
+                                          .label = "Normalize",
+                                          .checked = true,
+                                          .disabled = false,
+                                          .on_change = {}}
+                           .render(w, a))
+                .child(fw::pack::Switch{
+                    .id = "loop", .label = "Loop", .on = false, .disabled = false, .on_change = {}}
+                           .render(w, a)));
+    });
+    for (auto [id, tabs] : {std::pair{"agree", 1}, std::pair{"loop", 2}}) {
+        shoot_all(
+            window, std::string("toggle-") + id, "focused",
+            [&, tabs](ViewWindow& win) {
+                settle(win);
+                for (int i = 0; i < tabs; ++i) {
+                    win.key("tab");
+                }
+            },
+            [&, id](const Shot& shot, ViewWindow& win) {
+                const fw::Bounds box = win.find(id).bounds();
+                const fw::Point beside{box.left() - 1, box.at(0, 0.5f).y};
+                const fw::Hsla ring = fw::Hsla::from_rgba(shot.at(beside));
+                EXPECT_GE(ui::palette::contrast_ratio(ring, palette().background), 3.0f)
+                    << id << " at " << beside.x << "," << beside.y;
+                const fw::Point away{box.left() - 6, box.at(0, 0.5f).y};
+                EXPECT_TRUE(shot.shows(away, palette().background));
+            });
+    }
 }
 
 // ---- slider
