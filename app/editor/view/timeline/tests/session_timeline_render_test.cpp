@@ -99,5 +99,27 @@ TEST_F(TimelineRenders, FadesAutomationAndARecording) {
     });
 }
 
+// Markers a second apart with long names, out of time order: each flag's
+// name is cut before the next flag, so none covers another.
+TEST_F(TimelineRenders, MarkersCloseTogether) {
+    editor::testing::TimelineSession made = editor::testing::timeline_session(2, 5);
+    made.session.markers =
+        session::into_shared<session::Marker>({{"Welcome", 48000, 0, ""},
+                                               {"Interview with the guest", 432000, 0, ""},
+                                               {"Transition into the interview", 384000, 0, ""}});
+    f.update([&](Editor& e, EditorContext& cx) {
+        editor::testing::open_timeline_session(e, cx, std::move(made));
+        cx.notify();
+    });
+    ViewWindow w = window();
+    shoot_all(w, "markers", [&](const Shot& shot, ViewWindow& win) {
+        const fw::Bounds transition = win.find({fw::ElementId("session-marker", 2)}).bounds();
+        const fw::Bounds interview = win.find({fw::ElementId("session-marker", 1)}).bounds();
+        EXPECT_LT(transition.left(), interview.left());
+        EXPECT_LE(transition.right(), interview.left());
+        EXPECT_GT(shot.ink(transition, palette().marker), 10);
+    });
+}
+
 }  // namespace
 }  // namespace sound_app::editor::view
