@@ -295,6 +295,21 @@ CanvasElement& CanvasElement::operator=(CanvasElement&& other) noexcept {
     return *this;
 }
 
+Anchored& Anchored::operator=(Anchored&& other) noexcept {
+    if (this != &other) {
+        position_ = other.position_;
+        anchor_ = other.anchor_;
+        offset_ = other.offset_;
+        fit_ = other.fit_;
+        children_ = std::move(other.children_);
+        style_ = std::move(other.style_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
+
 LayoutId Div::request_layout(Window& window, App& app) {
     Scope scope(window, *this);
     // The children's ids go on a stack the frame keeps, not a vector per div.

@@ -657,6 +657,12 @@ enum class AnchoredFit : std::uint8_t {
 // the position (by default where the element stands), kept in the window.
 class Anchored final : public Element {
 public:
+    Anchored() = default;
+    Anchored(Anchored&&) = default;
+    // `a = std::move(a).child(…)` in a loop moves it onto itself: it stays
+    // whole.
+    Anchored& operator=(Anchored&& other) noexcept;
+
     Anchored&& position(Point at) && {
         position_ = at;
         return std::move(*this);

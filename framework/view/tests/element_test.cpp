@@ -51,7 +51,14 @@ TEST(Elements, MovedOntoThemselvesTheyStayWhole) {
             return into_any_element(div().id(ElementId("row", i)).h(20));
         });
         list = std::move(list).h(100);
-        return div().child(std::move(icon)).child(std::move(canvas)).child(std::move(list));
+        Anchored pinned = anchored().position({200, 200});
+        pinned = std::move(pinned).child(div().id("pinned").size(10));
+        pinned = std::move(pinned).offset({4, 4});
+        return div()
+            .child(std::move(icon))
+            .child(std::move(canvas))
+            .child(std::move(list))
+            .child(std::move(pinned));
     });
     const auto icon = win.try_find({"icon"});
     ASSERT_TRUE(icon);
@@ -60,6 +67,8 @@ TEST(Elements, MovedOntoThemselvesTheyStayWhole) {
     EXPECT_EQ(win.find("canvas").bounds().size, (Size{20, 20}));
     EXPECT_GE(painted, 1);
     EXPECT_TRUE(win.try_find({ElementId("row", 2)}));
+    ASSERT_TRUE(win.try_find({"pinned"}));
+    EXPECT_EQ(win.find("pinned").bounds().origin, (Point{204, 204}));
 }
 
 TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap) {
