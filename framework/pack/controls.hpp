@@ -29,6 +29,23 @@ enum class ButtonSize : std::uint8_t { Small, Medium };
 class Button {
 public:
     explicit Button(ElementId id) : id_(std::move(id)) {}
+    Button(Button&&) noexcept = default;
+    // `b = std::move(b).label(…)` moves a button onto itself: it stays whole.
+    Button& operator=(Button&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            label_ = std::move(other.label_);
+            a11y_name_ = std::move(other.a11y_name_);
+            icon_ = other.icon_;
+            variant_ = other.variant_;
+            size_ = other.size_;
+            disabled_ = other.disabled_;
+            tooltip_ = std::move(other.tooltip_);
+            on_click_ = std::move(other.on_click_);
+        }
+        return *this;
+    }
+    ~Button() = default;
 
     Button&& label(std::string text) && {
         label_ = std::move(text);

@@ -31,6 +31,28 @@ struct MenuItem {
     // empty: none.
     std::string shortcut;
 
+    MenuItem() = default;
+    MenuItem(const MenuItem&) = default;
+    MenuItem(MenuItem&&) noexcept = default;
+    MenuItem& operator=(const MenuItem&) = default;
+    // `item = std::move(item).with_check(…)` moves an item onto itself: it
+    // stays whole.
+    MenuItem& operator=(MenuItem&& other) noexcept {
+        if (this != &other) {
+            kind = other.kind;
+            label = std::move(other.label);
+            action = std::move(other.action);
+            callback = std::move(other.callback);
+            items = std::move(other.items);
+            checked = other.checked;
+            icon = other.icon;
+            disabled = other.disabled;
+            shortcut = std::move(other.shortcut);
+        }
+        return *this;
+    }
+    ~MenuItem() = default;
+
     template <class A>
     static MenuItem for_action(std::string label, A action) {
         MenuItem item;

@@ -29,6 +29,19 @@ class Popover {
 public:
     Popover(ElementId id, TriggerBuilder trigger, PopoverContent content)
         : id_(std::move(id)), trigger_(std::move(trigger)), content_(std::move(content)) {}
+    Popover(Popover&&) noexcept = default;
+    // `p = std::move(p).card_style(…)` moves a popover onto itself: it stays
+    // whole.
+    Popover& operator=(Popover&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            trigger_ = std::move(other.trigger_);
+            content_ = std::move(other.content_);
+            restyle_ = std::move(other.restyle_);
+        }
+        return *this;
+    }
+    ~Popover() = default;
 
     // Restyles the card (the pack's popup card with a 4 px padding) before
     // the content goes in.

@@ -73,6 +73,21 @@ class TextInput {
 public:
     TextInput(ElementId id, Entity<TextInputState> state)
         : id_(std::move(id)), state_(std::move(state)) {}
+    TextInput(TextInput&&) noexcept = default;
+    // `input = std::move(input).placeholder(…)` moves an input onto itself:
+    // it stays whole.
+    TextInput& operator=(TextInput&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            state_ = std::move(other.state_);
+            placeholder_ = std::move(other.placeholder_);
+            a11y_name_ = std::move(other.a11y_name_);
+            frameless_ = other.frameless_;
+            width_ = other.width_;
+        }
+        return *this;
+    }
+    ~TextInput() = default;
 
     TextInput&& placeholder(std::string text) && {
         placeholder_ = std::move(text);

@@ -235,6 +235,81 @@ Div& Div::operator=(Div&& other) noexcept {
     return *this;
 }
 
+UniformList& UniformList::operator=(UniformList&& other) noexcept {
+    if (this != &other) {
+        id_ = std::move(other.id_);
+        count_ = other.count_;
+        row_height_ = other.row_height_;
+        build_ = std::move(other.build_);
+        style_ = std::move(other.style_);
+        tracked_ = std::move(other.tracked_);
+        scroll_ = std::move(other.scroll_);
+        a11y_ = std::move(other.a11y_);
+        interactivity_ = std::move(other.interactivity_);
+        rows_ = std::move(other.rows_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
+
+Img& Img::operator=(Img&& other) noexcept {
+    if (this != &other) {
+        image_ = std::move(other.image_);
+        fit_ = other.fit_;
+        style_ = std::move(other.style_);
+        id_ = std::move(other.id_);
+        a11y_ = std::move(other.a11y_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
+
+Svg& Svg::operator=(Svg&& other) noexcept {
+    if (this != &other) {
+        path_ = std::move(other.path_);
+        colors_ = other.colors_;
+        style_ = std::move(other.style_);
+        id_ = std::move(other.id_);
+        text_style_ = std::move(other.text_style_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
+
+CanvasElement& CanvasElement::operator=(CanvasElement&& other) noexcept {
+    if (this != &other) {
+        prepaint_ = std::move(other.prepaint_);
+        paint_ = std::move(other.paint_);
+        style_ = std::move(other.style_);
+        id_ = std::move(other.id_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
+
+Anchored& Anchored::operator=(Anchored&& other) noexcept {
+    if (this != &other) {
+        position_ = other.position_;
+        anchor_ = other.anchor_;
+        offset_ = other.offset_;
+        fit_ = other.fit_;
+        children_ = std::move(other.children_);
+        style_ = std::move(other.style_);
+        layout_ = other.layout_;
+        bounds_ = other.bounds_;
+        record_ = other.record_;
+    }
+    return *this;
+}
+
 LayoutId Div::request_layout(Window& window, App& app) {
     Scope scope(window, *this);
     // The children's ids go on a stack the frame keeps, not a vector per div.

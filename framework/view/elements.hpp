@@ -460,6 +460,9 @@ class UniformList final : public Element, public Styled<UniformList> {
 public:
     UniformList(ElementId id, std::size_t count, float row_height, RowBuilder build)
         : id_(std::move(id)), count_(count), row_height_(row_height), build_(std::move(build)) {}
+    UniformList(UniformList&&) = default;
+    // `list = std::move(list).h(…)` moves a list onto itself: it stays whole.
+    UniformList& operator=(UniformList&& other) noexcept;
 
     Style& style_mut() { return style_; }
     UniformList&& track_scroll(const ScrollHandle& handle) && {
@@ -515,6 +518,10 @@ enum class ObjectFit : std::uint8_t { Fill, Contain, Cover };
 class Img final : public Element, public Styled<Img> {
 public:
     explicit Img(Image image) : image_(std::move(image)) {}
+    Img(Img&&) = default;
+    // `img = std::move(img).size(…)` moves an image onto itself: it stays
+    // whole.
+    Img& operator=(Img&& other) noexcept;
 
     Style& style_mut() { return style_; }
     Img&& id(ElementId id) && {
@@ -551,6 +558,10 @@ private:
 class Svg final : public Element, public Styled<Svg> {
 public:
     explicit Svg(std::string path) : path_(std::move(path)) {}
+    Svg(Svg&&) = default;
+    // `icon = std::move(icon).size(…)` moves an icon onto itself: it stays
+    // whole.
+    Svg& operator=(Svg&& other) noexcept;
 
     Style& style_mut() { return style_; }
     // Drawn in the SVG's own colours (a logo), not the text colour.
@@ -588,6 +599,10 @@ class CanvasElement final : public Element, public Styled<CanvasElement> {
 public:
     CanvasElement(CanvasCallback prepaint, CanvasCallback paint)
         : prepaint_(std::move(prepaint)), paint_(std::move(paint)) {}
+    CanvasElement(CanvasElement&&) = default;
+    // `c = std::move(c).absolute()` moves a canvas onto itself: it stays
+    // whole.
+    CanvasElement& operator=(CanvasElement&& other) noexcept;
 
     Style& style_mut() { return style_; }
     CanvasElement&& id(ElementId id) && {
@@ -642,6 +657,12 @@ enum class AnchoredFit : std::uint8_t {
 // the position (by default where the element stands), kept in the window.
 class Anchored final : public Element {
 public:
+    Anchored() = default;
+    Anchored(Anchored&&) = default;
+    // `a = std::move(a).child(…)` in a loop moves it onto itself: it stays
+    // whole.
+    Anchored& operator=(Anchored&& other) noexcept;
+
     Anchored&& position(Point at) && {
         position_ = at;
         return std::move(*this);

@@ -8,6 +8,7 @@
 
 #include "app/editor/core/texts.hpp"
 #include "base/utf8.hpp"
+#include "sound/codecs/decode/file_types.hpp"
 
 namespace sound_app::editor {
 
@@ -48,6 +49,8 @@ constexpr auto NAMES = [] {
     }
     return names;
 }();
+// The decoders' list of what opens is this table's, in its order.
+static_assert(NAMES == codec::OPEN_EXTENSIONS);
 
 const KnownExtension* known(const std::filesystem::path& path) {
     const auto extension = lower_extension(path);

@@ -26,9 +26,6 @@ namespace {
 namespace button = ui::components::button;
 namespace segmented = ui::components::segmented;
 
-constexpr std::array<std::string_view, 17> ACCEPTED_EXTENSIONS{
-    "wav", "aif", "caf",  "mp3",  "ogg",  "m4a",  "aac",  "mp4", "mov",
-    "m4v", "mka", "wave", "aiff", "aifc", "flac", "opus", "webm"};
 constexpr std::size_t SHOWN_FILES = 12;
 constexpr std::size_t TEMPLATE_CHARS = 64;
 
@@ -64,9 +61,7 @@ std::optional<session::LoudnessTarget> loudness_of(std::uint8_t code) {
 }
 
 bool batch_accepts(const std::filesystem::path& path) {
-    const auto extension = lower_extension(path);
-    return extension &&
-           std::ranges::find(ACCEPTED_EXTENSIONS, *extension) != ACCEPTED_EXTENSIONS.end();
+    return is_audio_path(path);
 }
 
 std::string batch_template(std::string_view typed) {

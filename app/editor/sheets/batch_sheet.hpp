@@ -40,8 +40,8 @@ inline constexpr std::uint8_t NO_LOUDNESS = 255;
 // The target of a code: none for NO_LOUDNESS (or any code past the table).
 std::optional<session::LoudnessTarget> loudness_of(std::uint8_t code);
 
-// Whether the sheet takes the file: its extension, in any case, is one of
-// the seventeen audio extensions it accepts.
+// Whether the sheet takes the file: it names an audio file
+// (`is_audio_path`).
 bool batch_accepts(const std::filesystem::path& path);
 
 // The template the sheet hands on: the first 64 characters typed, "/",

@@ -7,6 +7,7 @@
 
 #include "framework/pack/controls.hpp"
 #include "framework/pack/menu.hpp"
+#include "framework/pack/popover.hpp"
 #include "framework/pack/tests/pack_window.hpp"
 #include "framework/pack/text_input.hpp"
 
@@ -51,6 +52,46 @@ TEST(Button, ClicksUnlessDisabledAndShowsItsBindingInTheTooltip) {
     win.click(save.point(0.5, 0.5));
     win.key("enter");
     EXPECT_EQ(clicks, 3);
+}
+
+// Chains written `x = std::move(x).step(…)` move a builder onto itself:
+// what it held before stays.
+TEST(Builders, MovedOntoThemselvesTheyStayWhole) {
+    MenuItem item = MenuItem::for_callback("Open", [](Window&, App&) {});
+    item = std::move(item).with_check(true);
+    item = std::move(item).with_shortcut("Ctrl+O");
+    EXPECT_EQ(item.label, "Open");
+    EXPECT_NE(item.callback, nullptr);
+    EXPECT_TRUE(item.checked);
+    EXPECT_EQ(item.shortcut, "Ctrl+O");
+
+    TestApp app;
+    int clicks = 0;
+    auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App& a) {
+        Button save = button("save").label("Save").on_click(
+            [&](const ClickEvent&, Window&, App&) { ++clicks; });
+        save = std::move(save).variant(ButtonVariant::Primary);
+        TextInput input = text_input("name", TextInputState::create(a));
+        input = std::move(input).placeholder("Name");
+        input = std::move(input).width(120);
+        Popover more = popover(
+            "more", [](bool, Window&, App&) { return div().id("more-trigger").size(10); },
+            [](PopoverHandle, Window&, App&) { return div(); });
+        more = std::move(more).card_style([](Div card) { return card; });
+        return div()
+            .p(10)
+            .flex()
+            .child(std::move(save))
+            .child(std::move(input))
+            .child(std::move(more));
+    });
+    EXPECT_EQ(win.find("save").text(), "Save");
+    win.click(win.find("save").point(0.5, 0.5));
+    EXPECT_EQ(clicks, 1);
+    const std::vector<GlyphRun> placeholder = win.scene().text_in({"name"});
+    ASSERT_FALSE(placeholder.empty());
+    EXPECT_EQ(placeholder[0].text, "Name");
+    EXPECT_TRUE(win.try_find({"more-trigger"}));
 }
 
 TEST(Button, AnIconOnlyButtonIsSquare) {

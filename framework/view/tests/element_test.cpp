@@ -36,6 +36,41 @@ struct Counter {
     }
 };
 
+// `e = std::move(e).step(…)` moves an element onto itself, as a chain in a
+// loop or under a condition does: what it held stays.
+TEST(Elements, MovedOntoThemselvesTheyStayWhole) {
+    TestApp app;
+    int painted = 0;
+    auto win = testing::open_element_window(app, {300, 300}, [&](Window&, App&) {
+        Svg icon = svg("icons/check.svg").id("icon");
+        icon = std::move(icon).size(14);
+        CanvasElement canvas = fw::canvas([&](Bounds, Window&, App&) { ++painted; }, {});
+        canvas = std::move(canvas).id("canvas");
+        canvas = std::move(canvas).size(20);
+        UniformList list = uniform_list("list", 3, 20, [](std::size_t i, Window&, App&) {
+            return into_any_element(div().id(ElementId("row", i)).h(20));
+        });
+        list = std::move(list).h(100);
+        Anchored pinned = anchored().position({200, 200});
+        pinned = std::move(pinned).child(div().id("pinned").size(10));
+        pinned = std::move(pinned).offset({4, 4});
+        return div()
+            .child(std::move(icon))
+            .child(std::move(canvas))
+            .child(std::move(list))
+            .child(std::move(pinned));
+    });
+    const auto icon = win.try_find({"icon"});
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->bounds().size, (Size{14, 14}));
+    ASSERT_TRUE(win.try_find({"canvas"}));
+    EXPECT_EQ(win.find("canvas").bounds().size, (Size{20, 20}));
+    EXPECT_GE(painted, 1);
+    EXPECT_TRUE(win.try_find({ElementId("row", 2)}));
+    ASSERT_TRUE(win.try_find({"pinned"}));
+    EXPECT_EQ(win.find("pinned").bounds().origin, (Point{204, 204}));
+}
+
 TEST(ElementState, LivesWhileRenderedInConsecutiveFramesAndStartsAfreshAfterAGap) {
     TestApp app;
     bool shown = true;

@@ -11,10 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 8> SYSTEM_DECODER_EXTENSIONS = {"m4a", "m4b", "aac", "mp4",
                                                                        "m4v", "mov", "3gp", "caf"};
 
-constexpr std::array<std::string_view, 18> ACCEPTED_EXTENSIONS = {
-    "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
-    "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
-
 }  // namespace
 
 std::optional<std::string> file_extension(const std::filesystem::path& path) {
@@ -42,7 +38,7 @@ bool prefers_system_decoder(std::string_view extension) {
 }
 
 std::span<const std::string_view> open_extensions() {
-    return ACCEPTED_EXTENSIONS;
+    return OPEN_EXTENSIONS;
 }
 
 }  // namespace codec

@@ -1,6 +1,7 @@
 #pragma once
 // Which files the program opens and which decoder is tried for them.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -18,7 +19,11 @@ std::optional<std::string> file_extension(const std::filesystem::path& path);
 // when the general decoder cannot (the extension is already lower case).
 bool prefers_system_decoder(std::string_view extension);
 
-// The extensions accepted for opening, in the order offered to the user.
+// The extensions accepted for opening, in the order offered to the user:
+// the project's, then the audio ones.
+inline constexpr std::array<std::string_view, 18> OPEN_EXTENSIONS = {
+    "zsound", "wav",  "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3",
+    "ogg",    "opus", "m4a",  "aac", "mp4",  "mov",  "m4v", "webm", "mka"};
 std::span<const std::string_view> open_extensions();
 
 }  // namespace codec

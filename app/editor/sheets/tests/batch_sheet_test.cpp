@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "app/editor/core/audio_files.hpp"
+#include "app/editor/core/file_kinds.hpp"
 #include "app/editor/sheets/batch_sheet_texts.hpp"
 #include "app/editor/sheets/tests/sheet_fixture.hpp"
 #include "base/tests/scratch_folder.hpp"
@@ -211,6 +213,14 @@ TEST(BatchSheetRules, AcceptedNamesAndTemplates) {
                  {"/a/end.", false},      {"/a/x.tar.gz", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(batch_accepts(c.path), c.accepted) << c.path;
+    }
+    // Every audio extension the editor opens, in capitals; not a project.
+    for (const std::string_view extension : open_extensions()) {
+        std::string name = "/a/take.";
+        for (const char c : extension) {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(batch_accepts(name), extension != "zsound") << name;
     }
     EXPECT_EQ(batch_template("take/2:final"), "take_2_final");
     EXPECT_EQ(batch_template(std::string(70, 'a')), std::string(64, 'a'));

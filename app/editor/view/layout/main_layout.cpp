@@ -70,7 +70,9 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
     ui::components::overflow::OverflowRow row =
         ui::components::overflow::overflow_row("context-items").gap(4).reserve(124);
     for (auto& item : strip.items) {
-        row = std::move(row).item(std::move(item.element), std::move(item.menu_item));
+        row = item.separator
+                  ? std::move(row).separator(std::move(item.element))
+                  : std::move(row).item(std::move(item.element), std::move(item.menu_item));
     }
     row = std::move(row).trailing(fw::div()
                                       .flex()

@@ -563,6 +563,27 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
     });
 }
 
+namespace {
+
+void fit_flag_names(std::vector<SessionMarkerFlag>& flags) {
+    // Gap kept between a flag and the next one.
+    constexpr float GAP = 2;
+    std::vector<SessionMarkerFlag*> by_left;
+    by_left.reserve(flags.size());
+    for (SessionMarkerFlag& flag : flags) {
+        by_left.push_back(&flag);
+    }
+    // Markers at one place: the later in the list is drawn on top and
+    // keeps its name.
+    std::ranges::stable_sort(by_left, {}, &SessionMarkerFlag::left);
+    for (std::size_t i = 0; i + 1 < by_left.size(); ++i) {
+        const float room = by_left[i + 1]->left - by_left[i]->left - GAP - 2 * MARKER_FLAG_PADDING;
+        by_left[i]->name_width = std::clamp(room, 0.0f, MARKER_NAME_WIDTH);
+    }
+}
+
+}  // namespace
+
 TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     TimelinePicture picture;
     picture.items.reserve(in.items_expected);
@@ -638,6 +659,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
             picture.flags.push_back({i, x, marker.name});
         }
     }
+    fit_flag_names(picture.flags);
     if (playhead_shown) {
         paint.quad(xp - 0.5f, 32, 2, std::max(in.height - 32, 0.0f), c.primary);
     }
@@ -724,7 +746,7 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
             .left(flag.left)
             .top(4)
             .h(18)
-            .px(6)
+            .px(MARKER_FLAG_PADDING)
             .rounded(6)
             .bg(palette.marker)
             .text_color(palette.on_marker)
@@ -741,7 +763,12 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
                         handlers->marker_press(e, cx, index, event);
                     });
                 })
-            .child(fw::div().max_w(160).whitespace_nowrap().truncate().child(flag.name)),
+            .child(fw::div()
+                       .max_w(flag.name_width)
+                       .overflow_hidden()
+                       .whitespace_nowrap()
+                       .truncate()
+                       .child(flag.name)),
         SMALL_STRONG));
 }
 

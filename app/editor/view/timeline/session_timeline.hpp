@@ -98,6 +98,10 @@ struct TimelineInput {
     std::size_t items_expected = 0;
 };
 
+// A marker flag's name at its widest, and the flag's padding on each side.
+inline constexpr float MARKER_NAME_WIDTH = 160;
+inline constexpr float MARKER_FLAG_PADDING = 6;
+
 // A text laid over the canvas.
 struct TimelineLabel {
     enum class Kind : std::uint8_t { Clip, MissingClip, Recording, Automation, Tick };
@@ -111,6 +115,9 @@ struct SessionMarkerFlag {
     std::size_t index = 0;
     float left = 0;
     std::string name;
+    // The widest the name may be: up to the next flag to the right, so that
+    // markers close together cut their names rather than cover each other.
+    float name_width = MARKER_NAME_WIDTH;
 };
 struct SessionPlayheadChip {
     float left = 0;

@@ -181,8 +181,11 @@ public:
     }
 
     void separator() {
-        push(fw::into_any_element(
-            fw::div().flex_shrink_0().w(1).h(20).mx(4).bg(ui::palette::current(app_).border)));
+        items_.push_back(
+            {.element = fw::into_any_element(
+                 fw::div().flex_shrink_0().w(1).h(20).mx(4).bg(ui::palette::current(app_).border)),
+             .menu_item = std::nullopt,
+             .separator = true});
     }
 
     void fix_compare(FixStep step) {

@@ -29,7 +29,7 @@ std::size_t TileKeyHash::operator()(const TileKey& key) const {
     for (const std::uint64_t field :
          {key.owner, key.audio_serial, key.generation, std::uint64_t{key.channel}, key.tile,
           bits_of(key.zoom), std::uint64_t{key.height}, std::uint64_t{key.colour},
-          bits_of(key.gain), std::uint64_t{key.ground}}) {
+          bits_of(key.gain), std::uint64_t{key.ground}, std::uint64_t{key.centre}}) {
         h = (h ^ field) * 0xBF58476D1CE4E5B9;
         h ^= h >> 31;
     }

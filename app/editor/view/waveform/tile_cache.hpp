@@ -30,6 +30,7 @@ struct TileKey {
     std::uint32_t colour = 0;
     float gain = 1.0f;
     std::uint32_t ground = 0;  // what fills the tile around its bars, packed as `colour`
+    std::uint32_t centre = 0;  // the centre line's colour, packed as `colour`; 0: none
 
     friend bool operator==(const TileKey&, const TileKey&) = default;
 };

@@ -64,7 +64,7 @@ struct Tiles {
     bool complete = true;
 
     TileKey key(std::uint16_t channel, std::uint64_t tile, double zoom, std::uint32_t rows,
-                std::uint32_t colour) const {
+                std::uint32_t colour, std::uint32_t centre = 0) const {
         return {.owner = input.owner,
                 .audio_serial = input.audio->serial(),
                 .generation = input.generation,
@@ -73,7 +73,8 @@ struct Tiles {
                 .zoom = zoom,
                 .height = rows,
                 .colour = colour,
-                .gain = 1.0f};
+                .gain = 1.0f,
+                .centre = centre};
     }
 
     template <class Make>
@@ -147,6 +148,14 @@ void add_overview(const WaveformInput& in, Tiles& tiles, WaveformPicture& pictur
     picture.quads.push_back({{{x, 2}, {width, 32}}, in.colours.selected_row});
 }
 
+// The last tile stops where the audio does, so that its centre line does
+// not run on over the empty canvas after the end.
+std::uint32_t columns_before_end(std::uint64_t frames, double start, double per_column,
+                                 std::uint32_t tile_columns) {
+    const double left = std::ceil((static_cast<double>(frames) - start) / per_column);
+    return static_cast<std::uint32_t>(std::clamp(left, 1.0, static_cast<double>(tile_columns)));
+}
+
 void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, WaveformPicture& picture,
               const fw::Bounds& canvas) {
     const std::uint64_t frames = in.audio->frames();
@@ -173,10 +182,11 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
             }
             const TileKey key =
                 tiles.key(static_cast<std::uint16_t>(i), static_cast<std::uint64_t>(t), per_column,
-                          tile_rows, colour);
+                          tile_rows, colour, centre);
             const std::optional<fw::Image> image = tiles.get(key, in.zoom, [&] {
                 const auto columns =
-                    peaks::columns(*in.audio, in.peaks, i, start, per_column, tile_columns);
+                    peaks::columns(*in.audio, in.peaks, i, start, per_column,
+                                   columns_before_end(frames, start, per_column, tile_columns));
                 return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f);
             });
             if (image) {

@@ -80,6 +80,33 @@ TEST_F(WindowRenders, WithADocument) {
     });
 }
 
+// The smallest window: the document's name stays whole in the title bar
+// (the items at the right go into More first), and the tool strip shows
+// no divider without a tool on each side.
+TEST_F(WindowRenders, TheSmallestWindowKeepsTheTitleAndItsToolsInOrder) {
+    w.open_document("/music/Interview take 3.wav");
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext&) {
+        e.active_document()->display_name = "Interview take 3";
+    });
+    ViewWindow window = w.open({1000, 620});
+    shoot_all(window, "smallest", [&](const Shot&, ViewWindow& win) {
+        const std::vector<std::string> lines = win.find({"doc-title"}).lines();
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0], "Interview take 3");
+        EXPECT_LE(win.find({"redo"}).bounds().right(), win.find({"workspace"}).bounds().left());
+        std::vector<bool> dividers;
+        for (const auto& wrapper : win.find({"context-items-group"}).children()) {
+            const auto children = wrapper.children();
+            dividers.push_back(!children.empty() && children[0].bounds().width() <= 1.5f);
+        }
+        ASSERT_FALSE(dividers.empty());
+        EXPECT_FALSE(dividers.front());
+        for (std::size_t i = 1; i < dividers.size(); ++i) {
+            EXPECT_FALSE(dividers[i - 1] && dividers[i]) << i;
+        }
+    });
+}
+
 TEST_F(WindowRenders, WithTheHelpColumn) {
     w.open_document();
     ViewWindow window = w.open({1200, 640});

@@ -8,6 +8,8 @@ namespace ui::chrome {
 namespace {
 
 constexpr float NAME_MAX_WIDTH = 260;
+// The room the name keeps before the items after it give up theirs.
+constexpr float NAME_KEPT = 140;
 constexpr ui::text_style::Preset NAME_TEXT{13, 18, 600};
 constexpr ui::text_style::Preset SMALL_TEXT{12, 16, 400};
 
@@ -15,27 +17,27 @@ constexpr ui::text_style::Preset SMALL_TEXT{12, 16, 400};
 
 fw::AnyElement DocTitle::render(fw::Window&, fw::App& app) && {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    fw::Div root = fw::div()
+    fw::Div root =
+        fw::div()
+            .flex()
+            .items_center()
+            .gap(8)
+            .ml(4)
+            .min_w(0)
+            .child(fw::div()
+                       .size(18)
+                       .flex_shrink_0()
+                       .rounded(4)
+                       .bg(badge)
                        .flex()
                        .items_center()
-                       .gap(8)
-                       .ml(4)
-                       .min_w(0)
-                       .child(fw::div()
-                                  .size(18)
-                                  .flex_shrink_0()
-                                  .rounded(4)
-                                  .bg(badge)
-                                  .flex()
-                                  .items_center()
-                                  .justify_center()
-                                  .text_color(palette.on_danger)
-                                  .child(fw::svg(std::move(icon)).size(12)))
-                       .child(ui::text_style::apply(
-                                  ui::fit::fit_label("doc-title", std::move(name)), NAME_TEXT)
-                                  .text_color(palette.text)
-                                  .max_w(NAME_MAX_WIDTH)
-                                  .min_w(0));
+                       .justify_center()
+                       .text_color(palette.on_danger)
+                       .child(fw::svg(std::move(icon)).size(12)))
+            .child(ui::text_style::apply(
+                       ui::fit::fit_label("doc-title", std::move(name)).keep(NAME_KEPT), NAME_TEXT)
+                       .text_color(palette.text)
+                       .max_w(NAME_MAX_WIDTH));
     if (state) {
         fw::Div state_text = ui::text_style::apply(fw::div(), SMALL_TEXT)
                                  .flex_shrink_0()

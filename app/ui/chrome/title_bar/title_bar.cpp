@@ -1,6 +1,8 @@
 #include "app/ui/chrome/title_bar/title_bar.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/chrome/title_bar/caption_buttons.hpp"
@@ -16,6 +18,37 @@ using fw::Window;
 // Room the trailing row never takes from the window: the caption buttons'
 // width and a little more.
 constexpr float TRAILING_ALLOWANCE = 144;
+
+// Where the leading group's content begins and ends, as the last frame laid
+// it out: the room it needs, which the trailing row gives up first.
+struct LeadingExtent {
+    float left = 0;
+    float end = 0;
+    float needed() const { return std::max(end - left, 0.0f); }
+};
+using SharedExtent = std::shared_ptr<LeadingExtent>;
+
+SharedExtent leading_extent(Window& window) {
+    return fw::with_element_state<SharedExtent>(window, fw::ElementId("title-bar-leading-extent"),
+                                                [](std::optional<SharedExtent>& state) {
+                                                    if (!state) {
+                                                        state = std::make_shared<LeadingExtent>();
+                                                    }
+                                                    return *state;
+                                                });
+}
+
+// Reports an edge of the leading group; a change draws again.
+fw::CanvasElement edge_of_leading(const SharedExtent& extent, float LeadingExtent::* edge) {
+    return fw::canvas(
+        [extent, edge](fw::Bounds b, Window& w, App&) {
+            if (std::abs((*extent).*edge - b.left()) > 0.5f) {
+                (*extent).*edge = b.left();
+                w.refresh();
+            }
+        },
+        {});
+}
 
 }  // namespace
 
@@ -33,7 +66,12 @@ fw::AnyElement TitleBar::render(Window& window, App& app) && {
     if (menu) {
         leading_group = std::move(leading_group).child(MenuStrip{.mode = *menu});
     }
-    leading_group = std::move(leading_group).children(std::move(leading));
+    const SharedExtent extent = leading_extent(window);
+    leading_group =
+        std::move(leading_group)
+            .child(edge_of_leading(extent, &LeadingExtent::left).absolute().top(0).left(0).size(0))
+            .children(std::move(leading))
+            .child(edge_of_leading(extent, &LeadingExtent::end).flex_shrink_0().size(0));
 
     fw::Div center_slot = fw::div().flex().items_center().justify_center().px(12).h_full();
     center_slot = center_fixed ? std::move(center_slot).flex_shrink_0()
@@ -48,6 +86,10 @@ fw::AnyElement TitleBar::render(Window& window, App& app) && {
         row = std::move(row).item(std::move(item.element), std::move(item.menu_item));
     }
     const float limit = std::max(window.viewport().width() - TRAILING_ALLOWANCE, 0.0f);
+    // The leading area keeps what its content needs (up to the room the
+    // window has), so the trailing row moves items into More first; while
+    // both halves suffice the centre stays in the middle.
+    const float leading_room = std::min(extent->needed(), limit);
     fw::Div trailing_area = fw::div()
                                 .flex_grow(1)
                                 .flex_shrink(1)
@@ -77,7 +119,7 @@ fw::AnyElement TitleBar::render(Window& window, App& app) && {
                                   .flex_grow(1)
                                   .flex_shrink(1)
                                   .flex_basis(0)
-                                  .min_w(0)
+                                  .min_w(leading_room)
                                   .h_full()
                                   .child(std::move(leading_group)))
                        .child(std::move(center_slot))

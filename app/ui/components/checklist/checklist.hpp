@@ -19,6 +19,19 @@ using CloseFn = fw::Fn<void(fw::Window&, fw::App&)>;
 class ChecklistItem {
 public:
     explicit ChecklistItem(std::string text) : text_(std::move(text)) {}
+    ChecklistItem(const ChecklistItem&) = default;
+    ChecklistItem(ChecklistItem&&) noexcept = default;
+    ChecklistItem& operator=(const ChecklistItem&) = default;
+    // `item = std::move(item).done()` moves an item onto itself: it stays
+    // whole.
+    ChecklistItem& operator=(ChecklistItem&& other) noexcept {
+        if (this != &other) {
+            text_ = std::move(other.text_);
+            done_ = other.done_;
+        }
+        return *this;
+    }
+    ~ChecklistItem() = default;
 
     ChecklistItem&& done(bool on = true) && {
         done_ = on;

@@ -21,6 +21,23 @@ public:
           title_(std::move(title)),
           body_(std::move(body)),
           icon_(std::move(icon)) {}
+    EmptyState(const EmptyState&) = default;
+    EmptyState(EmptyState&&) noexcept = default;
+    EmptyState& operator=(const EmptyState&) = default;
+    // `state = std::move(state).action(…)` moves the placeholder onto
+    // itself: it stays whole.
+    EmptyState& operator=(EmptyState&& other) noexcept {
+        if (this != &other) {
+            id_ = std::move(other.id_);
+            title_ = std::move(other.title_);
+            body_ = std::move(other.body_);
+            icon_ = std::move(other.icon_);
+            action_label_ = std::move(other.action_label_);
+            handler_ = std::move(other.handler_);
+        }
+        return *this;
+    }
+    ~EmptyState() = default;
 
     // The button under the text: its id is the placeholder's followed by
     // "-action".

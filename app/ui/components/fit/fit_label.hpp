@@ -34,6 +34,7 @@ public:
             id_ = std::move(other.id_);
             text_ = std::move(other.text_);
             hide_below_ = other.hide_below_;
+            keep_ = other.keep_;
             base_ = std::move(other.base_);
         }
         return *this;
@@ -47,12 +48,21 @@ public:
         return std::move(*this);
     }
 
+    // It gives up no room until narrower than this width (or its whole
+    // text, when that is less): what it needs first, measured the frame
+    // before, so that the row around it takes the room from elsewhere.
+    FitLabel&& keep(float px) && {
+        keep_ = px;
+        return std::move(*this);
+    }
+
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 
 private:
     fw::ElementId id_;
     std::string text_;
     std::optional<float> hide_below_;
+    std::optional<float> keep_;
     fw::Div base_;
 };
 

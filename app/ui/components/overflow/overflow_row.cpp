@@ -59,6 +59,29 @@ std::vector<fw::BoxShadow> card_shadows(const ui::palette::Palette& palette) {
     return {{fw::black().opacity(0.1f), {0, 4}, 16, 0}, {fw::black().opacity(0.06f), {0, 0}, 0, 1}};
 }
 
+// Hides every divider, then shows again the first one after each run of
+// shown items that another shown item follows.
+void hide_stray_separators(std::vector<bool>& hidden, const std::vector<bool>& separators) {
+    const std::size_t n = std::min(hidden.size(), separators.size());
+    bool item_before = false;
+    std::optional<std::size_t> waiting;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (separators[i]) {
+            hidden[i] = true;
+            if (item_before) {
+                waiting = i;
+            }
+            item_before = false;
+        } else if (!hidden[i]) {
+            if (waiting) {
+                hidden[*waiting] = false;
+                waiting.reset();
+            }
+            item_before = true;
+        }
+    }
+}
+
 }  // namespace
 
 float required_width(const Measure& measure, const std::vector<bool>& hidden, float gap) {
@@ -81,8 +104,9 @@ float required_width(const Measure& measure, const std::vector<bool>& hidden, fl
 }
 
 Fit fit_items(const Measure& measure, const std::vector<bool>& eligible, float gap,
-              TakeOutOrder order) {
+              TakeOutOrder order, const std::vector<bool>& separators) {
     Fit fit{std::vector<bool>(eligible.size(), false), false};
+    hide_stray_separators(fit.hidden, separators);
     if (!measure.available) {
         return fit;
     }
@@ -95,6 +119,7 @@ Fit fit_items(const Measure& measure, const std::vector<bool>& eligible, float g
         }
         if (eligible[i]) {
             fit.hidden[i] = true;
+            hide_stray_separators(fit.hidden, separators);
         }
     }
     fit.overflowing = required_width(measure, fit.hidden, gap) > room;
@@ -105,13 +130,16 @@ fw::AnyElement OverflowRow::render(Window& window, App& app) && {
     const SharedMeasure measure = measure_state(id_, window);
     measure->widths.resize(items_.size());
     std::vector<bool> eligible;
+    std::vector<bool> separators;
     eligible.reserve(items_.size());
+    separators.reserve(items_.size());
     for (const OverflowItem& item : items_) {
-        eligible.push_back(panel_ != nullptr || item.menu_item.has_value());
+        eligible.push_back(!item.separator && (panel_ != nullptr || item.menu_item.has_value()));
+        separators.push_back(item.separator);
     }
     const TakeOutOrder order =
         panel_ || align_start_ ? TakeOutOrder::LastFirst : TakeOutOrder::FirstFirst;
-    const Fit fit = fit_items(*measure, eligible, gap_, order);
+    const Fit fit = fit_items(*measure, eligible, gap_, order, separators);
     const bool any_hidden = std::ranges::find(fit.hidden, true) != fit.hidden.end();
 
     std::vector<fw::AnyElement> hidden_wrappers;

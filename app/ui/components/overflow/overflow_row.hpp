@@ -21,6 +21,10 @@ inline constexpr float MORE_WIDTH = 28;
 struct OverflowItem {
     fw::AnyElement element;
     std::optional<menu::MenuItem> menu_item;
+    // A divider: shown only between two shown items it divides, so that
+    // taking items out never leaves two dividers side by side or one at an
+    // end.
+    bool separator = false;
 };
 
 // What the row learns across frames, kept under its id.
@@ -43,8 +47,11 @@ struct Fit {
 // Which items go: candidates in `order`, each eligible one taken out while
 // the rest is wider than the space plus half a pixel. An unmeasured space
 // takes nothing out.
+// `separators` marks the dividers (none: no item is one): each is hidden
+// unless a shown item precedes it since the last shown divider and another
+// follows it.
 Fit fit_items(const Measure& measure, const std::vector<bool>& eligible, float gap,
-              TakeOutOrder order);
+              TakeOutOrder order, const std::vector<bool>& separators = {});
 
 using PanelBuilder = fw::Fn<std::vector<std::optional<fw::AnyElement>>(fw::Window&, fw::App&)>;
 
@@ -74,6 +81,12 @@ public:
     template <class E>
     OverflowRow&& item(E&& element, std::optional<menu::MenuItem> entry = std::nullopt) && {
         items_.push_back({fw::into_any_element(std::forward<E>(element)), std::move(entry)});
+        return std::move(*this);
+    }
+    // A divider between items, never listed in the More menu.
+    template <class E>
+    OverflowRow&& separator(E&& element) && {
+        items_.push_back({fw::into_any_element(std::forward<E>(element)), std::nullopt, true});
         return std::move(*this);
     }
     OverflowRow&& gap(float px) && {

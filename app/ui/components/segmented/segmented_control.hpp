@@ -18,6 +18,22 @@ using ChangeFn = fw::Fn<void(std::size_t, fw::Window&, fw::App&)>;
 
 class SegmentOption {
 public:
+    SegmentOption() = default;
+    SegmentOption(const SegmentOption&) = default;
+    SegmentOption(SegmentOption&&) noexcept = default;
+    SegmentOption& operator=(const SegmentOption&) = default;
+    // `option = std::move(option).icon(…)` moves an option onto itself: it
+    // stays whole.
+    SegmentOption& operator=(SegmentOption&& other) noexcept {
+        if (this != &other) {
+            label_ = std::move(other.label_);
+            tip_ = std::move(other.tip_);
+            icon_ = std::move(other.icon_);
+        }
+        return *this;
+    }
+    ~SegmentOption() = default;
+
     SegmentOption&& label(std::string text) && {
         label_ = std::move(text);
         return std::move(*this);

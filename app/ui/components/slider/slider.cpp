@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/window_frame.hpp"
@@ -255,6 +256,36 @@ TrackGeometry TrackGeometry::of(double value, double min, double max, double def
     return g;
 }
 
+namespace {
+
+// One line: a name too long for its room is cut with "…" rather than run
+// into the value. The full name is the tooltip's title when the slider has
+// one, else the cut label's own tooltip.
+fw::AnyElement label_element(const ui::palette::Palette& palette, const std::string& label,
+                             const std::optional<tooltip::Tip>& tip) {
+    constexpr ui::text_style::Preset TEXT{13, 18, 400};
+    if (!tip) {
+        return fw::into_any_element(ui::text_style::apply(ui::fit::fit_label("label", label), TEXT)
+                                        .flex_1()
+                                        .min_w(0)
+                                        .text_color(palette.text));
+    }
+    return fw::into_any_element(
+        ui::text_style::apply(fw::div()
+                                  .id("label")
+                                  .flex_1()
+                                  .min_w(0)
+                                  .overflow_hidden()
+                                  .whitespace_nowrap()
+                                  .truncate()
+                                  .text_color(palette.text)
+                                  .child(label),
+                              TEXT)
+            .tooltip([tip = *tip](Window&, App& a) { return tooltip::Tip::build(tip, a); }));
+}
+
+}  // namespace
+
 fw::AnyElement Slider::render(Window& window, App& app) && {
     const std::string key = id_.text();
     const fw::FocusHandle focus = elements::keyed_focus_handle(id_, window);
@@ -277,13 +308,7 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
     }
 
     const std::string group = "slider-" + key;
-    Div label = fw::div().id("label").flex_1().min_w(0).text_color(palette.text).child(label_);
-    label = ui::text_style::apply(std::move(label), {13, 18, 400});
-    if (tip_) {
-        label = std::move(label).tooltip(
-            [tip = *tip_](Window&, App& a) { return tooltip::Tip::build(tip, a); });
-    }
-    Div header = fw::div().flex().items_center().gap(6).child(std::move(label));
+    Div header = fw::div().flex().items_center().gap(6).child(label_element(palette, label_, tip_));
     if (reset_shown && takes_input) {
         header = std::move(header).child(reset_button(palette, group, apply, default_value_));
     }

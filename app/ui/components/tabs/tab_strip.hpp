@@ -32,6 +32,20 @@ public:
     // `key` is the tab's stable identity within the strip: its element id
     // follows it when tabs move.
     Tab(std::string key, std::string label) : key_(std::move(key)), label_(std::move(label)) {}
+    Tab(const Tab&) = default;
+    Tab(Tab&&) noexcept = default;
+    Tab& operator=(const Tab&) = default;
+    // `tab = std::move(tab).modified()` moves a tab onto itself: it stays
+    // whole.
+    Tab& operator=(Tab&& other) noexcept {
+        if (this != &other) {
+            key_ = std::move(other.key_);
+            label_ = std::move(other.label_);
+            modified_ = other.modified_;
+        }
+        return *this;
+    }
+    ~Tab() = default;
 
     // Unsaved changes: a dot instead of the cross, "Not saved" in its tooltip.
     Tab&& modified(bool on = true) && {

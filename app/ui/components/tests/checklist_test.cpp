@@ -12,6 +12,13 @@
 namespace ui::components::checklist {
 namespace {
 
+TEST(ChecklistItem, MovedOntoItselfItStaysWhole) {
+    ChecklistItem item("Open a file");
+    item = std::move(item).done();
+    EXPECT_EQ(item.text(), "Open a file");
+    EXPECT_TRUE(item.is_done());
+}
+
 TEST(CurrentStep, TheFirstStepNotDone) {
     const auto items = [](std::vector<bool> done) {
         std::vector<ChecklistItem> out;

@@ -96,6 +96,56 @@ TEST(FitItems, EdgeCases) {
     }
 }
 
+// Dividers (10 px) between tools (40 px), no gap: taking tools out from
+// the first never leaves a divider at an end or two side by side.
+TEST(FitItems, DividersOnlyBetweenShownItems) {
+    struct Case {
+        const char* what;
+        std::vector<std::optional<float>> widths;
+        std::vector<bool> separators;
+        float available;
+        std::vector<bool> hidden;
+    };
+    const Case cases[] = {
+        {"all fit",
+         {40, 10, 40, 40, 10, 40},
+         {false, true, false, false, true, false},
+         1000,
+         {false, false, false, false, false, false}},
+        {"the first tool out takes its divider",
+         {40, 10, 40, 40, 10, 40},
+         {false, true, false, false, true, false},
+         179,
+         {true, true, false, false, false, false}},
+        {"one tool left: no divider",
+         {40, 10, 40, 40, 10, 40},
+         {false, true, false, false, true, false},
+         100,
+         {true, true, true, true, true, false}},
+        {"dividers at the ends and side by side",
+         {10, 40, 10, 10, 40, 10},
+         {true, false, true, true, false, true},
+         1000,
+         {true, false, false, true, false, true}},
+        {"unmeasured space",
+         {10, 40, 10, 10, 40, 10},
+         {true, false, true, true, false, true},
+         -1,
+         {true, false, false, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> eligible;
+        for (bool separator : c.separators) {
+            eligible.push_back(!separator);
+        }
+        const Measure measure =
+            measured(c.widths, c.available < 0 ? std::nullopt : std::optional(c.available));
+        EXPECT_EQ(fit_items(measure, eligible, 0, TakeOutOrder::FirstFirst, c.separators).hidden,
+                  c.hidden)
+            << c.what;
+    }
+}
+
 class OverflowRowTest : public ::testing::Test {
 protected:
     // Five tools of 60 px in a box of `width`; tool 0's entry is disabled.

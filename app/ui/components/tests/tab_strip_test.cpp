@@ -12,6 +12,23 @@
 namespace ui::components::tabs {
 namespace {
 
+// `x = std::move(x).step(…)` moves a tab or a segment onto itself: what
+// it held stays.
+TEST(Builders, ATabAndASegmentMovedOntoThemselvesStayWhole) {
+    Tab tab("doc-1", "Interview");
+    tab = std::move(tab).modified();
+    EXPECT_EQ(tab.key(), "doc-1");
+    EXPECT_EQ(tab.label(), "Interview");
+    EXPECT_TRUE(tab.is_modified());
+    segmented::SegmentOption option = segmented::option().label("Before");
+    option = std::move(option).tip({.label = "Before the fix"});
+    option = std::move(option).icon("icons/layers.svg");
+    EXPECT_EQ(option.label_text(), "Before");
+    ASSERT_TRUE(option.tip_record());
+    EXPECT_EQ(option.tip_record()->label, "Before the fix");
+    EXPECT_EQ(option.icon_path(), "icons/layers.svg");
+}
+
 TEST(NavIndex, StepsAndJumpsWithoutWrappingAndClampsAnIndexPastTheEnd) {
     struct Case {
         const char* key;

@@ -8,6 +8,8 @@
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
+#include "app/i18n/language.hpp"
+#include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders.hpp"
 
@@ -97,6 +99,59 @@ TEST_F(TimelineRenders, FadesAutomationAndARecording) {
             200);
         EXPECT_EQ(win.find("track-count").text(), "5 tracks");
     });
+}
+
+// Markers a second apart with long names, out of time order: each flag's
+// name is cut before the next flag, so none covers another.
+TEST_F(TimelineRenders, MarkersCloseTogether) {
+    editor::testing::TimelineSession made = editor::testing::timeline_session(2, 5);
+    made.session.markers =
+        session::into_shared<session::Marker>({{"Welcome", 48000, 0, ""},
+                                               {"Interview with the guest", 432000, 0, ""},
+                                               {"Transition into the interview", 384000, 0, ""}});
+    f.update([&](Editor& e, EditorContext& cx) {
+        editor::testing::open_timeline_session(e, cx, std::move(made));
+        cx.notify();
+    });
+    ViewWindow w = window();
+    shoot_all(w, "markers", [&](const Shot& shot, ViewWindow& win) {
+        const fw::Bounds transition = win.find({fw::ElementId("session-marker", 2)}).bounds();
+        const fw::Bounds interview = win.find({fw::ElementId("session-marker", 1)}).bounds();
+        EXPECT_LT(transition.left(), interview.left());
+        EXPECT_LE(transition.right(), interview.left());
+        EXPECT_GT(shot.ink(transition, palette().marker), 10);
+    });
+}
+
+// German, in simple mode and in advanced mode, where volume and balance
+// share the line: each slider's name ends before its value begins.
+TEST_F(TimelineRenders, GermanHeaders) {
+    i18n::language::store(1);
+    f.update([&](Editor& e, EditorContext& cx) {
+        editor::testing::open_timeline_session(e, cx, editor::testing::timeline_session(2, 3));
+        cx.notify();
+    });
+    ViewWindow w = window();
+    const auto check = [&](const Shot&, ViewWindow& win) {
+        for (const char* slider : {"volume", "pan"}) {
+            const auto found = win.try_find({fw::ElementId(slider, 0), "label"});
+            if (!found) {
+                continue;
+            }
+            const fw::Bounds value = win.find({fw::ElementId(slider, 0), "value"}).bounds();
+            for (const fw::GlyphRun& run :
+                 win.scene().text_in({fw::ElementId(slider, 0), "label"})) {
+                EXPECT_LE(run.origin.x + run.width, value.left() + 0.5f)
+                    << slider << ": " << run.text;
+            }
+            EXPECT_EQ(found->lines().size(), 1U) << slider;
+        }
+    };
+    shoot_all(w, "german-simple", check);
+    settings::set_mode(settings::Mode::Advanced, f.app);
+    shoot_all(w, "german-advanced", check);
+    settings::set_mode(settings::Mode::Simple, f.app);
+    i18n::language::store(0);
 }
 
 }  // namespace

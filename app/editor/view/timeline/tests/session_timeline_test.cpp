@@ -190,6 +190,30 @@ TEST(TimelinePicture, MarkersFromTheTimeOriginToBeforeTheRightEdge) {
     EXPECT_EQ(picture.flags[1].name, "inside");
 }
 
+// Markers close together, listed out of time order as a user adds them:
+// each name is cut where the next flag to its right begins.
+TEST(TimelinePicture, MarkerNamesEndBeforeTheNextFlag) {
+    session::Session session = one_clip(48000);
+    session.markers = session::into_shared<session::Marker>({{"Welcome", 48000, 0, ""},
+                                                             {"Interview", 432000, 0, ""},
+                                                             {"Transition", 360000, 0, ""},
+                                                             {"Same place", 432000, 0, ""}});
+    TileCache cache;
+    const TimelinePicture picture = timeline_picture(input_of(session, 1000), cache);
+    ASSERT_EQ(picture.flags.size(), 4u);
+    struct Case {
+        std::size_t flag;
+        float name_width;
+    };
+    // Transition at x 592 before Interview at 664; of the two at one
+    // place the later in the list keeps its name.
+    for (const Case c :
+         {Case{0, MARKER_NAME_WIDTH}, Case{1, 0}, Case{2, 58}, Case{3, MARKER_NAME_WIDTH}}) {
+        EXPECT_EQ(picture.flags[c.flag].index, c.flag);
+        EXPECT_EQ(picture.flags[c.flag].name_width, c.name_width) << picture.flags[c.flag].name;
+    }
+}
+
 TEST(TimelinePicture, ARecordingFromLeftOfTheViewKeepsItsLabelAtTheOrigin) {
     session::Session session = one_clip(48000);
     const std::vector<float> peaks{0.5f, 0.2f, 0.9f};

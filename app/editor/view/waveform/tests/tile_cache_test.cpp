@@ -33,7 +33,7 @@ TEST(TileCache, EveryFieldOfTheKeyNamesAnotherPicture) {
     const fw::Image stored = image(256, 10);
     EXPECT_TRUE(cache.insert(key(0), stored).empty());
     EXPECT_EQ(cache.find(key(0)), stored);
-    std::vector<TileKey> others(10, key(0));
+    std::vector<TileKey> others(11, key(0));
     others[0].owner = 2;
     others[1].audio_serial = 8;
     others[2].generation = 4;
@@ -44,6 +44,7 @@ TEST(TileCache, EveryFieldOfTheKeyNamesAnotherPicture) {
     others[7].colour = 0xff0000ff;
     others[8].gain = 2;
     others[9].ground = 0xfff4f5f7;
+    others[10].centre = 0xff3d3a3a;
     for (const TileKey& other : others) {
         EXPECT_EQ(cache.find(other), std::nullopt);
     }

@@ -2,6 +2,7 @@
 // cache while peaks are current and stale, and the view in a window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -138,6 +139,50 @@ TEST(WaveformGeometry, AtScaleTwoTilesHaveTheDevicesPixels) {
     EXPECT_EQ(tile.image.width(), 512u);
     EXPECT_EQ(tile.image.height(), static_cast<std::uint32_t>((400 - 68 - 4) * 2));
     EXPECT_EQ(tile.bounds, (fw::Bounds{{-1.5f, 70}, {256, 328}}));
+}
+
+// The tile holding the end of the audio is only as wide as the audio it
+// shows (a part column included), so its centre line ends there too.
+TEST(WaveformGeometry, TheLastTileEndsWithTheAudio) {
+    struct Case {
+        float scale;
+        std::size_t frames;
+        std::uint32_t device_width;
+    };
+    // Zoom 100: tile 1 starts at frame 25600.
+    for (const Case c : {Case{1, 48000, 224}, Case{2, 48000, 448}, Case{1, 48050, 225}}) {
+        const audio::AudioBuffer audio = sine(1, c.frames);
+        TileCacheGlobal store;
+        WaveformInput in = input_for(audio);
+        in.scale = c.scale;
+        const WaveformPicture picture = waveform_picture(in, store);
+        ASSERT_EQ(picture.images.size(), 1u + 2) << c.frames;
+        EXPECT_EQ(picture.images[1].image.width(), static_cast<std::uint32_t>(256 * c.scale));
+        const ImageItem& last = picture.images[2];
+        EXPECT_EQ(last.image.width(), c.device_width) << c.scale << " " << c.frames;
+        EXPECT_FLOAT_EQ(last.bounds.width(), static_cast<float>(c.device_width) / c.scale);
+    }
+}
+
+// Switched to the other appearance, the tiles are made again: the centre
+// line takes the new border colour instead of keeping the old one.
+TEST(WaveformGeometry, TheCentreLineFollowsTheAppearance) {
+    // Held at half scale: the bars lie above the centre line.
+    const audio::AudioBuffer audio = *audio::AudioBuffer::create(
+        48000, audio::AudioBuffer::Channels(1, std::vector<float>(48000, 0.5f)));
+    TileCacheGlobal store;
+    WaveformInput in = input_for(audio);
+    const auto centre_pixel = [&](const WaveformPicture& picture) {
+        const ImageItem& tile = picture.images[1];
+        const std::size_t row = tile.image.height() / 2;
+        const std::uint8_t* at = tile.image.pixels().data() + row * tile.image.width() * 4;
+        return std::array<std::uint8_t, 3>{at[2], at[1], at[0]};
+    };
+    EXPECT_EQ(centre_pixel(waveform_picture(in, store)),
+              (std::array<std::uint8_t, 3>{0x33, 0x33, 0x33}));
+    in.colours.border = fw::rgb(0xe4e4e7);
+    EXPECT_EQ(centre_pixel(waveform_picture(in, store)),
+              (std::array<std::uint8_t, 3>{0xe4, 0xe4, 0xe7}));
 }
 
 TEST(WaveformGeometry, SelectionFillsActiveRowsAndTheBandFollowsTheLogAxis) {
