@@ -193,10 +193,14 @@ bool run_action(const fw::WeakEntity<Editor>& editor, fw::App& app, std::string_
         return false;
     }
     // A released editor ("entity released") makes the action do nothing.
-    const auto ran = editor.update(app, [&](Editor& leased, EditorContext& cx) {
-        base::log::debug(LOG_TARGET, "command {}", action);
-        handler->run(Invocation{leased, cx, context, payload});
-    });
+    // Asked from inside the editor's own update, the run waits for it to end,
+    // so it holds copies: the row is the table's, the collaborators live as
+    // longer than the editor.
+    const auto ran =
+        editor.update(app, [handler, context, payload](Editor& leased, EditorContext& cx) {
+            base::log::debug(LOG_TARGET, "command {}", handler->action);
+            handler->run(Invocation{leased, cx, context, payload});
+        });
     return ran.has_value();
 }
 

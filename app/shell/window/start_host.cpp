@@ -34,14 +34,17 @@ void in_editor(fw::App& app, F body) {
 
 // Dispatches `action` in the main window, as its key would. Asked from
 // inside the editor's update (a start-screen task), it runs once that
-// update is done, so the action's handler can update the editor.
+// update is done, so the action's handler can update the editor; the
+// window need not be busy for that (a task started from the effect queue
+// finds it idle).
 template <class Action>
 void dispatch(fw::App& app, Action action) {
-    if (const auto* main = app.try_global<MainWindow>()) {
-        (void)main->handle.update(app, [action = std::move(action)](fw::Window& w, fw::App&) {
-            fw::dispatch_action(w, action);
-        });
-    }
+    app.defer([action = std::move(action)](fw::App& a) {
+        if (const auto* main = a.try_global<MainWindow>()) {
+            (void)main->handle.update(
+                a, [action](fw::Window& w, fw::App&) { fw::dispatch_action(w, action); });
+        }
+    });
 }
 
 commands::FileChannels file_channels(home::Channels channels) {

@@ -128,6 +128,21 @@ TEST(ActionTable, AnActionForAReleasedEditorDoesNothing) {
     EXPECT_TRUE(fixture.log->empty() || fixture.log->back() != "new session sheet");
 }
 
+// Asked for from inside the editor's own update (a start-screen task that
+// opens a sheet), the action runs once that update is over, on what it was
+// asked with: the name it was asked by is gone by then.
+TEST(ActionTable, AnActionAskedInsideTheEditorsUpdateRunsAfterIt) {
+    CommandFixture fixture;
+    std::size_t asked_inside = 0;
+    fixture.update([&](Editor&, EditorContext&) {
+        const std::string name = std::string("sound::") + "Batch";
+        EXPECT_TRUE(fixture.act(name));
+        asked_inside = fixture.log->size();
+    });
+    EXPECT_EQ(asked_inside, 0u);
+    EXPECT_EQ(*fixture.log, (Log{"batch sheet"}));
+}
+
 // A document that has a file of its own: Save writes it back, Save As asks
 // where to save all the same.
 TEST(ActionTable, SaveAsAsksForANewPathEvenWhenTheDocumentHasOne) {

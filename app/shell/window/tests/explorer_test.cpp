@@ -432,10 +432,17 @@ protected:
         return main == nullptr ? nullptr : qt->platform.window(main->handle.id());
     }
 
-    // A window that needs a frame draws one within 5 s.
+    // A window that needs a frame draws one within 5 s. One that animates
+    // (playing, recording) may be marked again before each poll: a frame
+    // presented meanwhile is a frame drawn, however slow the machine.
     static bool draws(fw::qt::QtWindow& window) {
+        const std::uint64_t before = window.frames_presented();
         return run_until(
-            [&] { return window.app_window() == nullptr || !window.app_window()->is_dirty(); }, 5s);
+            [&] {
+                return window.app_window() == nullptr || !window.app_window()->is_dirty() ||
+                       window.frames_presented() > before;
+            },
+            5s);
     }
 
     std::optional<audio::host::testing::SoundServer> sound;

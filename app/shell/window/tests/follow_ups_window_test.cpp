@@ -94,7 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                       t.dispatch(
                           sound::OpenEffect{dsp::EffectKind(dsp::EffectKind::Amplify).number()});
                   },
-                  "effect-sheet", fw::ElementId("param", 0), "6", Leave::Tab, "", "6"}),
+                  "effect-sheet", fw::ElementId("param", 0), "6", Leave::Tab, "", "6"},
+        // What a number field must take without ending the program: a value
+        // far out of range is held at the end, a signed zero is zero, and
+        // what is no number leaves the value as it was.
+        TypedCase{"GenerateFrequencyHugeThenTab",
+                  [](FollowUps& t) { t.dispatch(sound::Generate{}); }, "generate-sheet",
+                  "generate-freq", "99999999999999999999999", Leave::Tab, "", "20000 Hz"},
+        TypedCase{"GenerateFrequencyExponentThenTab",
+                  [](FollowUps& t) { t.dispatch(sound::Generate{}); }, "generate-sheet",
+                  "generate-freq", "1e9", Leave::Tab, "", "440 Hz"},
+        TypedCase{"GenerateFrequencyNanThenTab",
+                  [](FollowUps& t) { t.dispatch(sound::Generate{}); }, "generate-sheet",
+                  "generate-freq", "nan", Leave::Tab, "", "440 Hz"},
+        TypedCase{"GenerateLevelMinusZeroThenTab",
+                  [](FollowUps& t) { t.dispatch(sound::Generate{}); }, "generate-sheet",
+                  "generate-level", "-0", Leave::Tab, "", "0 dB"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 
 // The task cards and their search hits start the task from inside the
