@@ -995,8 +995,10 @@ bool WindowFrame::set_access_text(FocusId focus, const std::string& text, App& a
 
 // ---- free functions
 
+// By value, as input is: a screen reader's request that arrives while the
+// window is busy waits for it.
 void set_access_value(App& app, WindowId id, FocusId focus, double value) {
-    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+    (void)AnyWindowHandle(id).update(app, [focus, value](Window& window, App& a) {
         if (find_frame(window) != nullptr) {
             (void)frame_of(window).set_access_value(focus, value, a);
         }
@@ -1004,7 +1006,7 @@ void set_access_value(App& app, WindowId id, FocusId focus, double value) {
 }
 
 void set_access_text(App& app, WindowId id, FocusId focus, const std::string& text) {
-    (void)AnyWindowHandle(id).update(app, [&](Window& window, App& a) {
+    (void)AnyWindowHandle(id).update(app, [focus, text](Window& window, App& a) {
         if (find_frame(window) != nullptr) {
             (void)frame_of(window).set_access_text(focus, text, a);
         }
