@@ -91,7 +91,7 @@ Round one_round() {
         for (int s = 1; s <= STEPS; ++s) {
             const float value = -12.0f * static_cast<float>(s) / STEPS;
             step([&](Editor& editor, EditorContext& cx) {
-                editor.set_track_volume(cx, id, value, sound_app::editor::texts::VOLUME);
+                editor.set_track_volume(cx, id, value, "Volume");
             });
             step([&](Editor& editor, EditorContext& cx) {
                 commands::set_track_effect_params_live(editor, cx, id, 0,
