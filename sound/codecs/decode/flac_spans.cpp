@@ -38,6 +38,11 @@ constexpr std::size_t SEARCH_BYTES = std::size_t{128} << 10;
 // is made for in advance (16-bit stereo takes some 2.5 bytes a frame).
 constexpr std::uint64_t MOST_BLOCK_FRAMES = 65535;
 constexpr std::uint64_t MOST_EXPECTED_FRAMES_PER_BYTE = 4;
+// How many bytes, in all, a search may step over while checking candidate
+// frames, per byte of its window. An honest stream's first candidate checks
+// out within one frame; a window packed with headers whose frames never do
+// would otherwise cost the square of its length.
+constexpr std::size_t SEARCH_STEPS_PER_BYTE = 4;
 
 std::uint8_t crc8(std::span<const std::uint8_t> bytes) {
     std::uint8_t crc = 0;
@@ -112,11 +117,13 @@ std::optional<std::size_t> header_length(std::span<const std::uint8_t> bytes, st
 
 // Whether the frame at `at`, with a header of `header` bytes, ends where a
 // valid header follows and its CRC-16 holds over it.
+// Each byte looked at is taken from `steps_left`; none left, it does not.
 bool frame_checks(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t header,
-                  std::uint16_t sync) {
+                  std::uint16_t sync, std::size_t& steps_left) {
     std::uint16_t crc = 0;
     std::size_t covered = at;
-    for (std::size_t next = at + header + 2; next < bytes.size(); ++next) {
+    for (std::size_t next = at + header + 2; next < bytes.size() && steps_left > 0;
+         ++next, --steps_left) {
         if (bytes[next] != (sync >> 8) || !header_length(bytes, next, sync)) {
             continue;
         }
@@ -134,12 +141,13 @@ bool frame_checks(std::span<const std::uint8_t> bytes, std::size_t at, std::size
 
 std::optional<std::size_t> verified_frame_start(std::span<const std::uint8_t> bytes,
                                                 std::size_t from, std::uint16_t sync) {
-    for (std::size_t at = from; at < bytes.size(); ++at) {
+    std::size_t steps_left = SEARCH_STEPS_PER_BYTE * bytes.size();
+    for (std::size_t at = from; at < bytes.size() && steps_left > 0; ++at) {
         if (bytes[at] != (sync >> 8)) {
             continue;
         }
         if (const auto header = header_length(bytes, at, sync);
-            header && frame_checks(bytes, at, *header, sync)) {
+            header && frame_checks(bytes, at, *header, sync, steps_left)) {
             return at;
         }
     }

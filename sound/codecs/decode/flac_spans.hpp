@@ -31,7 +31,9 @@ std::expected<std::optional<FlacLayout>, AudioError> read_flac_layout(ByteSource
 
 // The first place at or after `from` in `bytes` where a frame begins whose
 // header and body pass their CRCs and whose first two bytes are `sync` (the
-// stream's blocking strategy); none without one.
+// stream's blocking strategy); none without one, and none where candidates
+// whose frames did not check out used up the search's steps (a few times the
+// window's length), since a span start that is not found only costs speed.
 std::optional<std::size_t> verified_frame_start(std::span<const std::uint8_t> bytes,
                                                 std::size_t from, std::uint16_t sync);
 
