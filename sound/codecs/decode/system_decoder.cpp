@@ -8,6 +8,7 @@
 #include "sound/codecs/decode/file_types.hpp"
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/packet_decoding.hpp"
+#include "sound/codecs/decode/stated_length.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,16 +27,6 @@ int first_audio_stream(const AVFormatContext& context) {
         }
     }
     return -1;
-}
-
-// The container's stated duration in frames at `rate`, 0 when it states none.
-std::uint64_t estimated_frames(const AVFormatContext& context, std::uint32_t rate) {
-    if (context.duration <= 0 || context.duration == AV_NOPTS_VALUE) {
-        return 0;
-    }
-    const std::int64_t frames = av_rescale_rnd(context.duration, rate, AV_TIME_BASE, AV_ROUND_DOWN);
-    // The library answers an overflow with the lowest value.
-    return frames < 0 ? UINT64_MAX : static_cast<std::uint64_t>(frames);
 }
 
 // Damaged packets count against the same budget as in the general decoder.
@@ -78,7 +69,8 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
         return std::unexpected(
             AudioError::unsupported("the file has no sound the system can read"));
     }
-    const AVCodecParameters& parameters = *context.streams[index]->codecpar;
+    const AVStream& track = *context.streams[index];
+    const AVCodecParameters& parameters = *track.codecpar;
     const auto rate = static_cast<std::uint32_t>(std::max(parameters.sample_rate, 0));
     const auto channels = static_cast<std::uint64_t>(std::max(parameters.ch_layout.nb_channels, 0));
 
@@ -91,11 +83,11 @@ std::expected<DecodedAudio, AudioError> decode_with_system_decoder(
     if (!decoder) {
         return std::unexpected(AudioError::codec("the system has no decoder for this sound"));
     }
-    const std::uint64_t estimate = estimated_frames(context, rate);
-    if (estimate > limits.max_samples / channels) {
-        return std::unexpected(too_much_audio());
+    const auto stated = believable_frames(context, track, file->size());
+    VANTRO_TRY(check_declared_format(track, stated, limits));
+    if (stated) {
+        state.expect_frames(frames_to_reserve(track, *stated, file->size(), limits));
     }
-    state.expect_frames(estimate);
     VANTRO_TRY(decode_stream(packets, **decoder, state));
     auto buffer = VANTRO_TRY(std::move(state).finish());
     return DecodedAudio{.buffer = std::move(buffer),

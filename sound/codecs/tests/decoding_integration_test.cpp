@@ -66,6 +66,12 @@ std::vector<std::uint8_t> file_bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
 std::vector<std::byte> picture_file_bytes(const fs::path& path) {
     const auto bytes = file_bytes(path);
     const auto as_bytes = std::as_bytes(std::span(bytes));
@@ -338,6 +344,24 @@ TEST(SystemDecoder, NamesAacAndNothingElse) {
     expect_matches_reference(*alac, workshop.path("alac.m4a"), 0.0f);
 }
 
+// The movie's stated duration set to 49 days: believed, it passed the
+// memory limit and refused a second of sound.
+TEST(SystemDecoder, AStatedLengthPastWhatTheFileHoldsIsNoReasonToRefuse) {
+    Workshop workshop;
+    ASSERT_TRUE(workshop.run(SOURCE + " && ffmpeg -i source.wav -c:a aac aac.m4a"));
+    auto bytes = file_bytes(workshop.path("aac.m4a"));
+    const std::string_view tag = "mvhd";
+    const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, bytes.end());
+    ASSERT_EQ(*(at + 4), 0) << "a version 0 header, whose duration is 32 bits at byte 20";
+    std::fill_n(at + 20, 4, 0xff);
+    const fs::path lying = workshop.path("lying.m4a");
+    write_bytes(lying, bytes);
+    const auto decoded = decode_with_system_decoder(lying, DecodeLimits::STANDARD);
+    ASSERT_TRUE(decoded) << decoded.error().fmt();
+    expect_matches_reference(*decoded, workshop.path("aac.m4a"), 0.0f);
+}
+
 TEST(SystemDecoder, RefusesFilesWithoutSound) {
     Workshop workshop;
     ASSERT_TRUE(workshop.run("ffmpeg -f lavfi -i color=red:s=16x16:d=0.2 -c:v mpeg4 video.mp4"));
@@ -364,12 +388,6 @@ std::vector<std::pair<std::size_t, std::size_t>> ogg_pages(const std::vector<std
         at += size;
     }
     return pages;
-}
-
-void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(DecodeFile, DamageCountsAgainstTheBudgetAndDecodingGoesOn) {
