@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/pack/icons.hpp"
+#include "framework/pack/motion.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace fw::pack {
@@ -114,9 +115,9 @@ AnyElement Root::sheet_layer(Window& window, App& app, std::size_t index) {
 }
 
 namespace {
-// With the system's reduced motion a closing dialog goes at once.
+// With reduced motion a closing dialog goes at once.
 Duration fade_of(App& app) {
-    return app.platform().reduced_motion() ? Duration::zero() : DIALOG_FADE;
+    return reduced_motion(app) ? Duration::zero() : DIALOG_FADE;
 }
 }  // namespace
 

@@ -12,11 +12,11 @@
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/update_checks.hpp"
-#include "app/ui/chrome/card.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "framework/pack/motion.hpp"
 #include "framework/pack/theme.hpp"
 #include "sound/dsp/effects/interface_text.hpp"
 
@@ -102,9 +102,9 @@ void install_preferences(fw::App& app, const Preferences& preferences) {
                              fw::App& a) { ui::appearance::set_appearance(appearance, a); },
         .set_mode = [](::settings::Mode mode, fw::App& a) { ::settings::set_mode(mode, a); },
         .set_reduced_motion = [](bool on,
-                                 fw::App& a) { ui::chrome::set_reduced_motion_preference(on, a); },
+                                 fw::App& a) { fw::pack::set_reduced_motion_preference(on, a); },
     });
-    ui::chrome::set_reduced_motion_preference(shell.reduce_motion, app);
+    fw::pack::set_reduced_motion_preference(shell.reduce_motion, app);
     install_themes(app);
     ui::appearance::set_appearance(shell.appearance, app);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "framework/pack/motion.hpp"
+
 namespace ui::chrome {
 
 namespace {
@@ -11,12 +13,6 @@ constexpr int HALVINGS = 24;
 constexpr float X1 = 0.2f;
 constexpr std::chrono::milliseconds ENTRY{160};
 constexpr std::chrono::milliseconds REDUCED_ENTRY{80};
-
-// The preference as last given; the system's setting is asked each time,
-// since it changes under the running program.
-struct ReducedMotionPreference {
-    bool on = false;
-};
 
 }  // namespace
 
@@ -37,22 +33,9 @@ float card_easing(float t) {
     return 3 * (1 - u) * u * u + u * u * u;
 }
 
-void set_reduced_motion_preference(bool on, fw::App& app) {
-    const auto* held = app.try_global<ReducedMotionPreference>();
-    if ((held != nullptr && held->on) == on) {
-        return;
-    }
-    app.set_global(ReducedMotionPreference{.on = on});
-    app.refresh_windows();
-}
-
-bool reduced_motion(fw::App& app) {
-    const auto* preference = app.try_global<ReducedMotionPreference>();
-    return (preference != nullptr && preference->on) || app.platform().reduced_motion();
-}
-
 fw::Animation card_entry(fw::App& app) {
-    return {.duration = reduced_motion(app) ? fw::Duration(REDUCED_ENTRY) : fw::Duration(ENTRY),
+    return {.duration =
+                fw::pack::reduced_motion(app) ? fw::Duration(REDUCED_ENTRY) : fw::Duration(ENTRY),
             .once = true,
             .easing = &card_easing};
 }

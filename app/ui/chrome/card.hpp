@@ -13,15 +13,8 @@ namespace ui::chrome {
 // solved for its parameter by 24 halvings.
 float card_easing(float t);
 
-// The user's "Reduce motion" preference, given at start-up and on each
-// change of it; the windows are redrawn when it changes.
-void set_reduced_motion_preference(bool on, fw::App& app);
-
-// Whether entries only fade, and shorter: the user asked for reduced motion,
-// or the system's animations are switched off.
-bool reduced_motion(fw::App& app);
-
-// 160 ms, or 80 ms with reduced motion; played once on the card curve.
+// 160 ms, or 80 ms with reduced motion (`fw::pack::reduced_motion`: entries
+// then only fade, and shorter); played once on the card curve.
 fw::Animation card_entry(fw::App& app);
 
 // The card's shadow in the palette's appearance: a soft drop shadow, then a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/pack/controls.hpp"
+#include "framework/pack/motion.hpp"
 #include "framework/pack/tests/pack_window.hpp"
 #include "framework/pack/text_input.hpp"
 
@@ -180,17 +181,27 @@ TEST(Dialogs, AClosingDialogIsNotCountedAndFadesOut) {
     EXPECT_FALSE(win.try_find({"card"}).has_value());
 }
 
+// Asked for by the system or by the program's own choice.
 TEST(Dialogs, WithReducedMotionAClosingDialogGoesAtOnce) {
-    TestApp app;
-    app.set_reduced_motion(true);
-    Page page;
-    auto win = page_window(app, page);
-    in_window(app, win, [&](Window& w, App& a) {
-        return add_dialog(w, a, [](Window&, App&) { return into_any_element(text("Hi")); }, 300);
-    });
-    EXPECT_TRUE(win.try_find({"card"}).has_value());
-    win.key("escape");
-    EXPECT_FALSE(win.try_find({"card"}).has_value());
+    enum class AskedBy { System, Program };
+    for (const AskedBy asked : {AskedBy::System, AskedBy::Program}) {
+        TestApp app;
+        if (asked == AskedBy::System) {
+            app.set_reduced_motion(true);
+        } else {
+            set_reduced_motion_preference(true, app);
+        }
+        Page page;
+        auto win = page_window(app, page);
+        in_window(app, win, [&](Window& w, App& a) {
+            return add_dialog(
+                w, a, [](Window&, App&) { return into_any_element(text("Hi")); }, 300);
+        });
+        EXPECT_TRUE(win.try_find({"card"}).has_value());
+        win.key("escape");
+        EXPECT_FALSE(win.try_find({"card"}).has_value())
+            << (asked == AskedBy::System ? "system" : "program");
+    }
 }
 
 TEST(Dialogs, TheCloseButtonRunsOnCloseAndASheetCountsAsModal) {

@@ -14,6 +14,7 @@
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "app/ui/chrome/card.hpp"
+#include "framework/pack/motion.hpp"
 
 namespace shell::window {
 namespace {
@@ -199,7 +200,7 @@ TEST_F(PreferencesWindow, TheReduceMotionSwitchReachesTheCards) {
     ASSERT_TRUE(settings.click({"settings-Appearance"}));
     for (const bool on : {true, false}) {
         ASSERT_TRUE(settings.click({"reduce-motion"}));
-        EXPECT_TRUE(run_until([&] { return ui::chrome::reduced_motion(qt->app) == on; }));
+        EXPECT_TRUE(run_until([&] { return fw::pack::reduced_motion(qt->app) == on; }));
         EXPECT_EQ(card_entry(), on ? fw::Duration(80ms) : fw::Duration(160ms));
         EXPECT_EQ(file_once([&](const ::Preferences& p) {
                       return p.shell.reduce_motion == on;

@@ -9,6 +9,7 @@
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/overlay/window_areas.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "framework/pack/motion.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace ui::toast {
@@ -129,7 +130,7 @@ fw::AnyElement card(const Toast& toast, fw::Window& window, fw::App& app) {
                                              {.label = dismiss}, a);
                                      })
                                      .child(fw::svg("icons/x.svg").size(14)));
-    const bool reduced = ui::chrome::reduced_motion(app);
+    const bool reduced = fw::pack::reduced_motion(app);
     return fw::into_any_element(fw::with_animation(
         "toast", ui::chrome::card_entry(app), std::move(card), [reduced](fw::Div d, float p) {
             d = std::move(d).opacity(p);

@@ -8,6 +8,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "framework/pack/motion.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace ui::components::tour {
@@ -237,7 +238,7 @@ fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
             .child(text_line("tour-title", *step.title, {15, 20, 600}, palette.text).mt(4))
             .child(text_line("tour-body", *step.body, {13, 18, 400}, palette.text_muted).mt(6))
             .child(std::move(row));
-    const bool reduced = ui::chrome::reduced_motion(app);
+    const bool reduced = fw::pack::reduced_motion(app);
     auto animated = fw::with_animation(
         "coach", ui::chrome::card_entry(app), std::move(card), [reduced](fw::Div d, float p) {
             d = std::move(d).opacity(p);
