@@ -32,12 +32,14 @@ std::expected<void, base::IoError> write_favourites(const Editor& editor) {
     return favourites::save(*folder, editor.favourites);
 }
 
-// Writes the list, logging a failure under `target`; gives whether it was
-// written.
-bool written(const Editor& editor, std::string_view target) {
+// Writes the list, logging a failure under `target` and saying it; gives
+// whether it was written.
+bool written(Editor& editor, std::string_view target) {
     auto saved = write_favourites(editor);
     if (!saved) {
         base::log::warn(target, "favourites could not be saved: {}", saved.error().message());
+        show_toast(*editor.services.toasts,
+                   std::string(CommandTexts::current().favourite_not_saved));
     }
     return saved.has_value();
 }
@@ -98,7 +100,6 @@ bool save_favourite(Editor& editor, EditorContext&, std::string name, std::vecto
     }
     if (!written(editor, ADDING)) {
         editor.favourites.pop_back();
-        show_toast(*editor.services.toasts, std::string(texts.favourite_not_saved));
         return false;
     }
     return true;

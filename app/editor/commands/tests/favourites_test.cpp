@@ -73,8 +73,8 @@ TEST(Favourites, UnusableNamesAndBuiltInsAreLeftAlone) {
     EXPECT_EQ(fixture.names_on_disk(), std::vector<std::string>{"Warm"});
 }
 
-// A folder in the file's place: adding is refused and said, renaming and
-// deleting keep their change in memory; each failure is logged where it
+// A folder in the file's place: adding is refused, renaming and deleting
+// keep their change for this run; each failure is said, and logged where it
 // was asked for.
 TEST(Favourites, AFileThatCannotBeWrittenIsSaidAndLogged) {
     FavouritesFixture fixture;
@@ -86,10 +86,20 @@ TEST(Favourites, AFileThatCannotBeWrittenIsSaidAndLogged) {
     EXPECT_TRUE(fixture.toasted("The favourite could not be saved."));
     EXPECT_EQ(fixture.read().favourites.size(), fixture.presets + 1);
     const std::size_t warm = fixture.presets;
+    const auto not_saved_toasts = [&] {
+        return std::ranges::count(*fixture.log, "toast The favourite could not be saved.");
+    };
+    auto said_once_more = [&, said = not_saved_toasts()]() mutable {
+        const bool more = not_saved_toasts() == said + 1;
+        said = not_saved_toasts();
+        return more;
+    };
     EXPECT_TRUE(fixture.update([&](Editor& editor, EditorContext& cx) {
         return rename_favourite(editor, cx, warm, "Warmer");
     }));
+    EXPECT_TRUE(said_once_more());
     fixture.update([&](Editor& editor, EditorContext&) { delete_favourite(editor, warm); });
+    EXPECT_TRUE(said_once_more());
     EXPECT_EQ(fixture.read().favourites.size(), fixture.presets);
     const std::string failure = "favourites could not be saved: the target is a folder";
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN sound_app::editor::sheets " + failure,
