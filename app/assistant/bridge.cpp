@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,17 +74,64 @@ std::string filled(std::string_view text, std::string_view app) {
     return out;
 }
 
+// The editor this bridge started, watched so that waiting for it to listen
+// ends when it has ended (it failed to start, or quit at once).
+class StartedEditor {
+public:
+    explicit StartedEditor(base::fs_util::UniqueFd process) : process_(std::move(process)) {}
+
+    // Without a handle on the process (it was gone before one was taken)
+    // it counts as ended; where the system gives no handles, never.
+    bool ended() const {
+        if (!process_) {
+            return gone_;
+        }
+        pollfd watched{.fd = process_.get(), .events = POLLIN, .revents = 0};
+        return ::poll(&watched, 1, 0) > 0;
+    }
+    void count_as_gone() { gone_ = true; }
+
+private:
+    base::fs_util::UniqueFd process_;
+    bool gone_ = false;
+};
+
+// The started editor whose id the child wrote to `told`.
+StartedEditor watched_editor(base::fs_util::UniqueFd told) {
+    pid_t editor = -1;
+    if (!told || ::read(told.get(), &editor, sizeof editor) != sizeof editor || editor <= 0) {
+        return StartedEditor(base::fs_util::UniqueFd());
+    }
+    const auto handle = static_cast<int>(::syscall(SYS_pidfd_open, editor, 0));
+    StartedEditor started{base::fs_util::UniqueFd(handle)};
+    if (handle < 0 && errno == ESRCH) {
+        started.count_as_gone();
+    }
+    return started;
+}
+
 // Starts the editor detached: a grandchild of this process in a session of
-// its own, its standard streams on /dev/null, reaped by init.
-void start_editor(const std::filesystem::path& program) {
+// its own, its standard streams on /dev/null, reaped by init. The child
+// tells the grandchild's id through a pipe before it ends.
+StartedEditor start_editor(const std::filesystem::path& program) {
     const std::string path = program.string();
+    std::array<int, 2> told{-1, -1};
+    if (::pipe2(told.data(), O_CLOEXEC) != 0) {
+        told = {-1, -1};
+    }
     const pid_t child = ::fork();
     if (child < 0) {
-        return;
+        for (const int fd : told) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        return StartedEditor(base::fs_util::UniqueFd());
     }
     if (child == 0) {
         ::setsid();
-        if (::fork() == 0) {
+        const pid_t editor = ::fork();
+        if (editor == 0) {
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, 0);
@@ -91,12 +140,20 @@ void start_editor(const std::filesystem::path& program) {
             }
             char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
             ::execv(path.c_str(), arguments);
+            ::_exit(127);
+        }
+        if (told[1] >= 0) {
+            (void)!::write(told[1], &editor, sizeof editor);
         }
         ::_exit(0);
+    }
+    if (told[1] >= 0) {
+        ::close(told[1]);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return watched_editor(base::fs_util::UniqueFd(told[0]));
 }
 
 // Lines of the input, one message each.
@@ -579,14 +636,18 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
                                      "window on.",
                                      settings_.display_name));
         }
-        start_editor(settings_.own_path);
+        const StartedEditor editor = start_editor(settings_.own_path);
         const auto deadline = std::chrono::steady_clock::now() + settings_.start_wait;
         do {
             std::this_thread::sleep_for(settings_.poll);
             if (ticket.abandoned.load()) {
                 return abandoned();
             }
+            const bool ended = editor.ended();
             connection = ai::connect_to_app(settings_.location, client, settings_.own_path);
+            if (ended) {
+                break;
+            }
         } while (nobody_listens() && std::chrono::steady_clock::now() < deadline);
     }
     if (!connection) {

@@ -8,6 +8,7 @@
 
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/endpoint.hpp"
+#include "base/testing/environment.hpp"
 
 namespace {
 
@@ -128,6 +129,26 @@ TEST_F(EditorLinkTest, AnExpiredCallIsNeverSent) {
     const auto result = editor.call("Claude", "list_markers", Value::object(), ticket);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ai::ToolErrorCode::Expired);
+}
+
+// An editor that ends as soon as it starts (here a program that does only
+// that) ends the wait for it, well before the time allowed for a start.
+TEST_F(EditorLinkTest, AStartedEditorThatEndsAtOnceEndsTheWaitForIt) {
+    vantro_testing::EnvironmentChanges environment;
+    environment.set("QT_QPA_PLATFORM", "offscreen");  // a display to start it on
+    const auto allowed = std::chrono::minutes(5);
+    bridge::EditorLink editor({.location = location_,
+                               .own_path = "/bin/false",
+                               .display_name = "Vantro",
+                               .start_editor = bridge::StartEditor::Yes,
+                               .start_wait = allowed,
+                               .poll = 20ms});
+    bridge::CallTicket ticket;
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = editor.call("Claude", "list_markers", Value::object(), ticket);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(text_of(result).starts_with("Vantro is not listening.")) << text_of(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, allowed / 2);
 }
 
 }  // namespace
