@@ -389,7 +389,8 @@ TEST(AtSpi, AScreenReaderSetsValuesAndTextsHearsChangesAndSeesOnlyTheOpenSheet) 
     EXPECT_EQ(find_line(after, "slider", "Gain"), nullptr);
     EXPECT_NE(find_line(after, "label", "Sheet text"), nullptr) << out.toStdString();
     EXPECT_NE(find_line(after, "push button", "OK"), nullptr);
-    EXPECT_NE(find_line(after, "dialog", ""), nullptr);
+    // The sheet's dialog, named by its first text, its title.
+    EXPECT_NE(find_line(after, "dialog", "Sheet text"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// The program's windows as a screen reader meets them: the main window as
+// `vantro` builds it, on an X server and a session bus of the test's own
+// (whose accessibility bus Qt's bridge joins), read and driven by pyatspi in
+// another process over AT-SPI.
+
+#include <fmt/format.h>
+#include <QCoreApplication>
+#include <QProcess>
+
+#include "app/preferences/persisted.hpp"
+#include "app/shell/settings/window.hpp"
+#include "app/shell/window/app_hooks.hpp"
+#include "app/shell/window/tests/main_window_fixture.hpp"
+
+namespace shell::window {
+namespace {
+
+using namespace testing;
+
+struct Node {
+    int depth = 0;
+    std::string role, name, states, value;
+    bool has(std::string_view state) const {
+        for (std::size_t at = 0; at <= states.size();) {
+            const std::size_t end = std::min(states.find(',', at), states.size());
+            if (states.substr(at, end - at) == state) {
+                return true;
+            }
+            at = end + 1;
+        }
+        return false;
+    }
+};
+
+std::vector<Node> parse(const std::string& out) {
+    std::vector<Node> nodes;
+    const QString all = QString::fromStdString(out);
+    for (const QString& row : all.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList cells = row.split('\t');
+        if (cells.size() == 5 && !cells[0].isEmpty() && cells[0][0].isDigit()) {
+            nodes.push_back({cells[0].toInt(), cells[1].toStdString(), cells[2].toStdString(),
+                             cells[3].toStdString(), cells[4].toStdString()});
+        }
+    }
+    return nodes;
+}
+
+// Roles a user acts on; each must be named, and reachable by keys.
+bool interactive(const Node& node) {
+    static constexpr std::string_view ROLES[] = {"push button", "check box", "radio button",
+                                                 "page tab",    "slider",    "text",
+                                                 "menu item",   "list item", "combo box"};
+    return std::ranges::find(ROLES, node.role) != std::end(ROLES);
+}
+
+// Names that say nothing of what a control does.
+bool says_nothing(const std::string& name) {
+    return name.size() <= 1 || name == "…" || name == "...";
+}
+
+class AtSpiWindow : public SilentMainWindow {
+protected:
+    // Runs a pyatspi script on this application while the windows keep
+    // drawing; gives what it printed.
+    std::string run_script(const char* script, QStringList arguments,
+                           const std::function<void(const std::string&)>& on_output = {}) {
+        QProcess reader;
+        // Debian's interpreter: python3-pyatspi installs for it.
+        arguments.prepend(QCoreApplication::applicationName());
+        arguments.prepend(script);
+        reader.start("/usr/bin/python3", arguments);
+        std::string out;
+        const bool ended = run_until(
+            [&] {
+                out += reader.readAllStandardOutput().toStdString();
+                if (on_output) {
+                    on_output(out);
+                }
+                return reader.state() == QProcess::NotRunning;
+            },
+            60s);
+        out += reader.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(ended) << "the AT-SPI script did not end in 60 s\n" << out;
+        EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        return out;
+    }
+    std::vector<Node> tree() { return parse(run_script(READ_ATSPI, {})); }
+
+    // Every control in the windows read is named by what it does and is a
+    // focus stop, or (inside a list or menu) reached by arrows.
+    static void expect_named_and_focusable(const std::vector<Node>& nodes, std::string_view where) {
+        for (const Node& node : nodes) {
+            // Disabled controls are no focus stops.
+            if (!interactive(node) || !node.has("showing") || !node.has("sensitive")) {
+                continue;
+            }
+            EXPECT_FALSE(says_nothing(node.name))
+                << where << ": a " << node.role << " named \"" << node.name << "\"";
+            const bool by_arrows = node.role == "menu item" || node.role == "list item" ||
+                                   node.role == "radio button" || node.role == "page tab";
+            // The caption buttons are no tab stops, as on every desktop: the
+            // window's own keys (Alt+F4, Super+Up) do what they do.
+            static constexpr std::string_view CAPTION[] = {"Minimize", "Maximize", "Restore",
+                                                           "Close"};
+            const bool caption = node.role == "push button" && node.depth == 2 &&
+                                 std::ranges::find(CAPTION, node.name) != std::end(CAPTION);
+            EXPECT_TRUE(by_arrows || caption || node.has("focusable"))
+                << where << ": " << node.role << " \"" << node.name << "\" takes no focus";
+        }
+    }
+    static std::string dump(const std::vector<Node>& nodes) {
+        std::string out;
+        for (const Node& n : nodes) {
+            out += fmt::format("{}{}\t{}\t{}\t{}\n", std::string(2 * n.depth, ' '), n.role, n.name,
+                               n.states, n.value);
+        }
+        return out;
+    }
+    static const Node* find(const std::vector<Node>& nodes, std::string_view role,
+                            std::string_view name) {
+        for (const Node& node : nodes) {
+            if (node.role == role && node.name == name) {
+                return &node;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The main window with a file open, then its export sheet over it, then
+// the settings window beside it.
+TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    fw::testing::run_for(500ms);
+    const std::vector<Node> main = tree();
+    ASSERT_GT(main.size(), 20u);
+    expect_named_and_focusable(main, "main window");
+    struct Expected {
+        std::string_view role, name, state;
+    };
+    const Expected expected[] = {
+        {"panel", "Single file / Multitrack", "focusable"},  // segmented: a radio group
+        {"panel", "Simple / Advanced", "focusable"},
+        {"page tab list", "Left panel", "focusable"},
+        {"page tab list", "Right panel", "focusable"},
+        {"push button", "Minimize", "pressable"},  // the window's caption buttons
+        {"push button", "Maximize", "pressable"},
+        {"push button", "Close", "pressable"},
+        {"panel", "tone", "focusable"},  // the sound area
+        {"progress bar", "Level", "showing"},
+        {"push button", "Play", "focusable"},
+    };
+    for (const Expected& e : expected) {
+        const Node* node = find(main, e.role, e.name);
+        if (node == nullptr) {
+            ADD_FAILURE() << "no " << e.role << " \"" << e.name << "\" in\n" << dump(main);
+            continue;
+        }
+        EXPECT_TRUE(node->has(e.state)) << e.role << " " << e.name << ": " << node->states;
+    }
+    EXPECT_EQ(find(main, "image", ""), nullptr) << "an unnamed picture";
+    EXPECT_EQ(find(main, "panel", ""), nullptr) << dump(main);
+
+    // The export sheet: a dialog named by its title, nothing behind it.
+    window->press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
+    fw::testing::run_for(300ms);
+    const std::vector<Node> sheet = tree();
+    expect_named_and_focusable(sheet, "export sheet");
+    bool dialog = false;
+    for (const Node& node : sheet) {
+        dialog = dialog || (node.role == "dialog" && !node.name.empty());
+    }
+    EXPECT_TRUE(dialog) << dump(sheet);
+    EXPECT_EQ(find(sheet, "push button", "Home"), nullptr) << dump(sheet);
+    EXPECT_EQ(find(sheet, "panel", "tone"), nullptr);
+    window->press(Qt::Key_Escape);
+    ASSERT_TRUE(run_until([&] { return !window->shows({"export-sheet"}); }));
+
+    // The settings window beside it: its dropdowns named by their labels.
+    open_settings_page(qt->app, "General");
+    ASSERT_TRUE(run_until([&] {
+        const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
+        return settings != nullptr && qt->platform.window(settings->window.id()) != nullptr &&
+               qt->platform.window(settings->window.id())->frames_presented() > 0;
+    }));
+    fw::testing::run_for(500ms);
+    const std::vector<Node> both = tree();
+    expect_named_and_focusable(both, "settings");
+    EXPECT_NE(find(both, "page tab list", "Settings"), nullptr) << dump(both);
+    EXPECT_NE(find(both, "push button", "Language"), nullptr) << dump(both);
+    EXPECT_NE(find(both, "panel", "Simple / Advanced"), nullptr) << dump(both);
+}
+
+// The start screen, first under the welcome sheet (a dialog, alone in the
+// tree), then once welcomed.
+TEST_F(AtSpiWindow, TheStartScreenAndItsWelcomeAreNamedAndFocusable) {
+    start({});
+    fw::testing::run_for(500ms);
+    ASSERT_TRUE(window->shows({"welcome"}));
+    const std::vector<Node> welcome = tree();
+    expect_named_and_focusable(welcome, "welcome");
+    bool dialog = false;
+    for (const Node& node : welcome) {
+        dialog = dialog || (node.role == "dialog" && !node.name.empty());
+    }
+    EXPECT_TRUE(dialog) << dump(welcome);
+    EXPECT_NE(find(welcome, "push button", "Language"), nullptr) << dump(welcome);
+    EXPECT_EQ(find(welcome, "push button", "Home"), nullptr) << dump(welcome);
+
+    ::settings::change_app(qt->app, [](Preferences& p) { p.shell.welcomed = true; });
+    ASSERT_TRUE(run_until([&] { return !window->shows({"welcome"}); }));
+    fw::testing::run_for(300ms);
+    const std::vector<Node> start_screen = tree();
+    ASSERT_GT(start_screen.size(), 10u);
+    expect_named_and_focusable(start_screen, "start screen");
+    EXPECT_EQ(find(start_screen, "panel", ""), nullptr) << dump(start_screen);
+}
+
+}  // namespace
+}  // namespace shell::window
