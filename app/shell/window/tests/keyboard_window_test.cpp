@@ -3,7 +3,9 @@
 // F10, the settings window reached through it, the language and the colour
 // scheme changed there, and an export in a format chosen in the export
 // sheet, written and read back by ffprobe; the start screen's search keys
-// with a query typed. No pointer event is sent.
+// with a query typed. The keys come from the X server's keyboard (xdotool);
+// the pointer only rests on the window that is to get them, as no window
+// manager gives the focus, and no button is pressed.
 
 #include <fmt/format.h>
 #include <QFileDialog>
@@ -54,16 +56,15 @@ protected:
         }
         return std::nullopt;
     }
-    // Tab (with Shift, backwards) until the element has the focus; false
-    // after `limit` presses.
-    static bool tab_to(fw::testing::RealWindow& window, const fw::ElementId& id,
-                       Qt::KeyboardModifiers modifiers = Qt::NoModifier, int limit = 40) {
+    // Tab ("shift+Tab": backwards) typed on the X keyboard until the
+    // element has the focus; false after `limit` presses.
+    bool tab_to(fw::testing::RealWindow& window, const fw::ElementId& id,
+                const std::string& tab = "Tab", int limit = 40) {
         for (int i = 0; i < limit; ++i) {
             if (focus_is(window.get(), id)) {
                 return true;
             }
-            window.press(Qt::Key_Tab, modifiers);
-            fw::testing::run_for(30ms);
+            real_keys(window, {tab});
         }
         return focus_is(window.get(), id);
     }
@@ -115,13 +116,13 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
     ASSERT_EQ(i18n::language::current(), i18n::Language::English);
 
     // F10 opens the application menu; its first row (File) is highlighted.
-    press(*window, Qt::Key_F10);
+    // Every key below is typed on the X server's keyboard.
+    real_keys(*window, {"F10"});
     ASSERT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "F10 opened no menu";
-    press(*window, Qt::Key_Return);  // File
+    real_keys(*window, {"Return"});  // File
     ASSERT_TRUE(run_until([&] { return window->shows({"submenu"}); }));
-    press(*window, Qt::Key_Up);  // from the first row round to Quit
-    press(*window, Qt::Key_Up);  // Settings…
-    press(*window, Qt::Key_Return);
+    // From the first row round to Quit, then Settings…
+    real_keys(*window, {"Up", "Up", "Return"});
     ASSERT_TRUE(run_until([&] {
         const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
         return settings != nullptr && qt->platform.window(settings->window.id()) != nullptr &&
@@ -130,39 +131,37 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
     fw::testing::RealWindow settings(
         qt->platform.window(qt->app.try_global<::settings::SettingsWindow>()->window.id()));
     settings.get()->requestActivate();
+    fw::testing::run_for(300ms);
 
     // The language: Tab to its dropdown, open it, two rows down from "Same
     // as system" is Deutsch.
     ASSERT_TRUE(tab_to(settings, "language")) << "Tab never reached the language dropdown";
-    press(settings, Qt::Key_Return);
+    real_keys(settings, {"Return"});
     ASSERT_TRUE(run_until([&] { return settings.shows({"menu"}); }));
-    press(settings, Qt::Key_Down);
-    press(settings, Qt::Key_Down);
-    press(settings, Qt::Key_Return);
+    real_keys(settings, {"Down", "Down", "Return"});
     EXPECT_TRUE(run_until([] { return i18n::language::current() == i18n::Language::German; }));
     EXPECT_TRUE(focus_is(settings.get(), "language"));  // back on the dropdown
 
     // The colour scheme: the Appearance page's tab, then the scheme's
     // arrows (System, Light, Dark).
-    ASSERT_TRUE(tab_to(settings, "settings-Appearance", Qt::ShiftModifier));
-    press(settings, Qt::Key_Return);
+    ASSERT_TRUE(tab_to(settings, "settings-Appearance", "shift+Tab"));
+    real_keys(settings, {"Return"});
     ASSERT_TRUE(run_until([&] { return settings.shows({"appearance-track"}); }));
     ASSERT_TRUE(tab_to(settings, "appearance-track"));
     const bool dark_before = fw::pack::Theme::of(qt->app).is_dark();
-    press(settings, dark_before ? Qt::Key_Right : Qt::Key_End);
+    real_keys(settings, {dark_before ? "Right" : "End"});
     EXPECT_TRUE(run_until([&] { return fw::pack::Theme::of(qt->app).is_dark() != dark_before; }));
 
-    // Back in the main window, the export sheet: Ctrl+Shift+E, Tab to the format list, Home for its
-    // first format (16-bit WAV; the sheet starts on another), Tab on to
-    // Export, Enter.
+    // Back in the main window, the export sheet: Ctrl+Shift+E, Tab to the
+    // format list, End then Home for its first format (16-bit WAV; the
+    // sheet starts on another), Tab on to Export, Enter.
     window->get()->requestActivate();
-    press(*window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    real_keys(*window, {"ctrl+shift+e"});
     ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
     ASSERT_TRUE(tab_to(*window, "export-formats"));
-    press(*window, Qt::Key_End);  // the last format of the list
-    press(*window, Qt::Key_Home);
+    real_keys(*window, {"End", "Home"});
     ASSERT_TRUE(tab_to(*window, "sheet-ok"));
-    press(*window, Qt::Key_Return);
+    real_keys(*window, {"Return"});
     QFileDialog* dialog = fw::testing::wait_for_file_dialog();
     ASSERT_NE(dialog, nullptr) << "Export asked for no file";
     const fs::path target = work.path() / "tone-export.wav";
