@@ -195,6 +195,43 @@ TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
     EXPECT_NE(find(both, "panel", "Simple / Advanced"), nullptr) << dump(both);
 }
 
+// Where the desktop says a button lies is where the X server shows it: the
+// window's place on the screen and the button's bounds, both in the
+// screen's pixels, at scale 1 and (in a second run) at scale 2.
+TEST_F(AtSpiWindow, ExtentsAreWhereTheXServerShowsTheControl) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    // Away from the screen's corner, so that the window's origin counts.
+    window->get()->setPosition(60, 40);
+    fw::testing::run_for(300ms);
+    const std::optional<fw::Bounds> button = window->find({"export"});
+    ASSERT_TRUE(button.has_value());
+    // X's own view of the window: its origin in the screen's pixels.
+    const auto geometry = run_tool("/usr/bin/xdotool", {"getwindowgeometry", "--shell",
+                                                        std::to_string(window->get()->winId())});
+    ASSERT_EQ(geometry.exit_code, 0) << geometry.err;
+    EXPECT_NE(geometry.out.find("X="), std::string::npos) << geometry.out;
+    int x = 0;
+    int y = 0;
+    for (const QString& line : QString::fromStdString(geometry.out).split('\n')) {
+        if (line.startsWith("X=")) {
+            x = line.mid(2).toInt();
+        } else if (line.startsWith("Y=")) {
+            y = line.mid(2).toInt();
+        }
+    }
+    const std::string out = run_script(EXTENTS_ATSPI, {"push button", "Export"});
+    const QStringList cells = QString::fromStdString(out).trimmed().split('\t');
+    ASSERT_EQ(cells.size(), 4) << out;
+    const double scale = window->get()->devicePixelRatio();
+    EXPECT_NEAR(cells[0].toInt(), x + button->left() * scale, 2) << out;
+    EXPECT_NEAR(cells[1].toInt(), y + button->top() * scale, 2) << out;
+    EXPECT_NEAR(cells[2].toInt(), button->width() * scale, 2) << out;
+    EXPECT_NEAR(cells[3].toInt(), button->height() * scale, 2) << out;
+}
+
 // The start screen, first under the welcome sheet (a dialog, alone in the
 // tree), then once welcomed.
 TEST_F(AtSpiWindow, TheStartScreenAndItsWelcomeAreNamedAndFocusable) {
