@@ -352,10 +352,15 @@ void AccessibleWindow::announce_node(const AccessNode& node, bool parent_seen,
         }
         QAccessible::State states;
         states.checked = checked_of(was) != checked_of(a);
-        states.selected = selected_of(was) != selected_of(a);
         states.disabled = was.disabled != a.disabled;
-        if (states.checked || states.selected || states.disabled) {
+        if (states.checked || states.disabled) {
             QAccessibleStateChangeEvent changed(iface, states);
+            QAccessible::updateAccessibility(&changed);
+        }
+        // Qt 6.4's bridge passes a selected state on only from a selection
+        // event, as "state-changed:selected".
+        if (selected_of(was) != selected_of(a)) {
+            QAccessibleEvent changed(iface, QAccessible::Selection);
             QAccessible::updateAccessibility(&changed);
         }
         if (was.name != a.name) {

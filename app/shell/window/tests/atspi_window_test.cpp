@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "app/preferences/persisted.hpp"
+#include "app/shell/actions.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
@@ -85,6 +86,12 @@ protected:
         return out;
     }
     std::vector<Node> tree() { return parse(run_script(READ_ATSPI, {})); }
+    void dispatch(const fw::Action& action) {
+        const auto* main = qt->app.try_global<MainWindow>();
+        ASSERT_NE(main, nullptr);
+        (void)main->handle.update(
+            qt->app, [&action](fw::Window& w, fw::App&) { fw::dispatch_action(w, action); });
+    }
 
     // Every control in the windows read is named by what it does and is a
     // focus stop, or (inside a list or menu) reached by arrows.
@@ -193,6 +200,56 @@ TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
     EXPECT_NE(find(both, "page tab list", "Settings"), nullptr) << dump(both);
     EXPECT_NE(find(both, "push button", "Language"), nullptr) << dump(both);
     EXPECT_NE(find(both, "panel", "Simple / Advanced"), nullptr) << dump(both);
+}
+
+// A screen reader sets the generate sheet's frequency through Value and the
+// export sheet's title through EditableText, and hears of each change and
+// of a page tab chosen meanwhile.
+TEST_F(AtSpiWindow, AScreenReaderSetsASliderAndATitleAndHearsTheChanges) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    dispatch(sound::Generate{});
+    ASSERT_TRUE(run_until([&] { return window->shows({"generate-sheet"}); }));
+    fw::testing::run_for(300ms);
+    // A quarter of 20–20000 Hz, then one step of 1 Hz up.
+    std::string out = run_script(DRIVE_ATSPI, {"Frequency", "-", ""});
+    EXPECT_NE(out.find("\nincrease\tTrue\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("event\tobject:property-change:accessible-value\tslider\tFrequency"),
+              std::string::npos)
+        << out;
+    const std::vector<Node> after = parse(out.substr(out.find("\nafter\n")));
+    const Node* frequency = find(after, "slider", "Frequency");
+    ASSERT_NE(frequency, nullptr) << out;
+    EXPECT_EQ(frequency->value, "5016/20..20000");
+    window->press(Qt::Key_Escape);
+    ASSERT_TRUE(run_until([&] { return !window->shows({"generate-sheet"}); }));
+
+    window->press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
+    fw::testing::run_for(300ms);
+    out = run_script(DRIVE_ATSPI, {"-", "Title", "take two"});
+    EXPECT_NE(out.find("\ntext\ttake two\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("event\tobject:text-changed"), std::string::npos) << out;
+    window->press(Qt::Key_Escape);
+    ASSERT_TRUE(run_until([&] { return !window->shows({"export-sheet"}); }));
+
+    // The left panel's Effects tab chosen while it listens.
+    bool chosen = false;
+    out = run_script(DRIVE_ATSPI, {"-", "-", ""}, [&](const std::string& so_far) {
+        if (!chosen && so_far.find("\nacted") != std::string::npos) {
+            chosen = true;
+            update_editor([](Editor& e, EditorContext& cx) {
+                e.panels.left_tab = sound_app::editor::LeftTab::Effects;
+                cx.notify();
+            });
+        }
+    });
+    EXPECT_TRUE(chosen) << out;
+    EXPECT_NE(out.find("event\tobject:state-changed:selected\tpage tab\tEffects\t1"),
+              std::string::npos)
+        << out;
 }
 
 // Where the desktop says a button lies is where the X server shows it: the
