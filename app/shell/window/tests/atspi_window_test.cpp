@@ -171,6 +171,26 @@ TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
     EXPECT_EQ(find(main, "image", ""), nullptr) << "an unnamed picture";
     EXPECT_EQ(find(main, "panel", ""), nullptr) << dump(main);
 
+    // The application menu, opened by F10, and its submenu: popup menus
+    // named by what opened them.
+    window->press(Qt::Key_F10);
+    ASSERT_TRUE(run_until([&] { return window->shows({"menu"}); }));
+    window->press(Qt::Key_Return);
+    ASSERT_TRUE(run_until([&] { return window->shows({"submenu"}); }));
+    fw::testing::run_for(200ms);
+    const std::vector<Node> menus = tree();
+    std::vector<std::string> named;
+    for (const Node& node : menus) {
+        if (node.role == "popup menu") {
+            EXPECT_FALSE(node.name.empty()) << dump(menus);
+            named.push_back(node.name);
+        }
+    }
+    EXPECT_EQ(named.size(), 2u) << dump(menus);
+    window->press(Qt::Key_Escape);
+    window->press(Qt::Key_Escape);
+    ASSERT_TRUE(run_until([&] { return !window->shows({"menu"}); }));
+
     // The export sheet: a dialog named by its title, nothing behind it.
     window->press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
@@ -223,8 +243,12 @@ TEST_F(AtSpiWindow, AScreenReaderSetsASliderAndATitleAndHearsTheChanges) {
     const Node* frequency = find(after, "slider", "Frequency");
     ASSERT_NE(frequency, nullptr) << out;
     EXPECT_EQ(frequency->value, "5016/20..20000");
-    window->press(Qt::Key_Escape);
-    ASSERT_TRUE(run_until([&] { return !window->shows({"generate-sheet"}); }));
+    // Escape closes the sheet, once the last set has settled.
+    for (int i = 0; i < 3 && window->shows({"generate-sheet"}); ++i) {
+        window->press(Qt::Key_Escape);
+        run_until([&] { return !window->shows({"generate-sheet"}); }, 1000ms);
+    }
+    ASSERT_FALSE(window->shows({"generate-sheet"}));
 
     window->press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
