@@ -224,7 +224,7 @@ TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
 
 // A screen reader sets the generate sheet's frequency through Value and the
 // export sheet's title through EditableText, and hears of each change and
-// of a page tab chosen meanwhile.
+// of a page tab chosen meanwhile; the effect and marker rows it then meets.
 TEST_F(AtSpiWindow, AScreenReaderSetsASliderAndATitleAndHearsTheChanges) {
     const fs::path tone = work.path() / "tone.wav";
     make_tone(tone, "1");
@@ -271,6 +271,20 @@ TEST_F(AtSpiWindow, AScreenReaderSetsASliderAndATitleAndHearsTheChanges) {
         }
     });
     EXPECT_TRUE(chosen) << out;
+    update_editor([](Editor& e, EditorContext& cx) {
+        e.panels.right_tab = sound_app::editor::RightTab::Markers;
+        cx.notify();
+    });
+    dispatch(sound::AddMarker{});
+    fw::testing::run_for(300ms);
+    // The effect rows of the left panel and the marker rows, each a node.
+    const std::vector<Node> rows = tree();
+    expect_named_and_focusable(rows, "effects and markers");
+    for (const char* row : {"Louder or quieter", "Marker 1"}) {
+        const Node* node = find(rows, "list item", row);
+        ASSERT_NE(node, nullptr) << row << "\n" << dump(rows);
+        EXPECT_TRUE(node->has("focusable")) << row;
+    }
     EXPECT_NE(out.find("event\tobject:state-changed:selected\tpage tab\tEffects\t1"),
               std::string::npos)
         << out;
