@@ -243,6 +243,51 @@ TEST_F(KeyboardWindow, RealKeysTabStaysInTheSoundAreaF6LeavesItAndALoneAltOpensT
     EXPECT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "F10 opened no menu";
 }
 
+// Play is a tab stop of the transport bar: reached by F6 and Tab on the X
+// keyboard, drawn with the focus ring (kept as renders, light and dark), and
+// pressed by Space, which plays.
+TEST_F(KeyboardWindow, RealKeysReachPlayShowItsRingAndPressIt) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "3");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    ASSERT_TRUE(run_until([&] { return focus_is(window->get(), "area"); }));
+    real_keys(*window, {"F6"});
+    ASSERT_TRUE(tab_to(*window, "play")) << "Tab never reached Play";
+    const std::optional<fw::Bounds> play = window->find({"play"});
+    ASSERT_TRUE(play.has_value());
+    const qreal scale = window->get()->devicePixelRatio();
+    for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
+                                    std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
+        ui::appearance::set_appearance(appearance, qt->app);
+        fw::testing::run_for(300ms);
+        const QImage shot = window->get()->screenshot();
+        const fs::path file =
+            fs::path(KEYBOARD_RENDERS) / fmt::format("play-focus-ring-{}@{}.png", name, scale);
+        fs::create_directories(file.parent_path());
+        EXPECT_TRUE(shot.copy(QRectF(QPointF(play->left() - 40, play->top() - 20) * scale,
+                                     QSizeF(play->width() + 80, play->height() + 40) * scale)
+                                  .toRect())
+                        .save(QString::fromStdString(file.string()), "PNG"))
+            << file;
+    }
+    EXPECT_TRUE(focus_is(window->get(), "play"));
+    real_keys(*window, {"space"});
+    // Playing, the button is called Pause.
+    const auto named_pause = [](const auto& self,
+                                const std::vector<fw::AccessNode>& nodes) -> bool {
+        return std::ranges::any_of(nodes, [&](const fw::AccessNode& node) {
+            return (node.a11y.role == fw::Role::Button && node.a11y.name == "Pause") ||
+                   self(self, node.children);
+        });
+    };
+    EXPECT_TRUE(run_until([&] {
+        const fw::WindowFrame* frame = fw::find_frame(*window->get()->app_window());
+        return frame != nullptr && named_pause(named_pause, frame->access_tree());
+    })) << "Space on Play did not play";
+}
+
 // The export sheet opens with the focus in its title field; on a small
 // screen or at scale 2 that field lies below the sheet's fold, and the
 // sheet scrolls it into view so that what is typed is seen.
