@@ -71,6 +71,7 @@ void open_submenu(Window& window, const MenuRef& menu, std::size_t index, bool t
     sub->chain = menu->chain;
     sub->popup = std::make_shared<PopupState>();
     sub->items = collapse_separators(menu->items[index].items);
+    sub->name = menu->items[index].label;
     Bounds row = index < menu->rows.size() ? menu->rows[index] : Bounds{};
     if (take_focus) {
         open_popup(window, sub->popup, row, Placement::RightStart);
@@ -306,6 +307,7 @@ AnyElement menu_card(Window& window, App& app, const MenuRef& menu) {
                    .overflow_y_scroll()
                    .track_scroll(menu->scroll)
                    .role(Role::Menu)
+                   .a11y_name(menu->name)
                    .on_key_down([menu](const KeyDownEvent& e, Window& w, App& a) {
                        on_menu_key(w, a, menu, e);
                    })
@@ -378,6 +380,8 @@ AnyElement Dropdown::render(Window& window, App& app) && {
         laid && !state->popup->open) {
         state->popup->anchor = *laid;
     }
+    // Its menu is called what the dropdown is.
+    const std::string name = a11y_name.empty() ? label : a11y_name;
     auto make_items = std::make_shared<Fn<std::vector<MenuItem>(Window&, App&)>>(std::move(items));
     const Hsla ring = theme_color(app, "ring");
     Div trigger =
@@ -399,7 +403,7 @@ AnyElement Dropdown::render(Window& window, App& app) && {
             .text_color(theme_color(app, "foreground"))
             .cursor_pointer()
             .role(Role::Button)
-            .a11y_name(a11y_name.empty() ? label : a11y_name)
+            .a11y_name(name)
             .when(!a11y_name.empty(), [&](Div d) { return std::move(d).a11y_value_text(label); })
             .when(width.has_value(), [&](Div d) { return std::move(d).w(*width); })
             .child(div().truncate().child(text(label)))
@@ -410,15 +414,16 @@ AnyElement Dropdown::render(Window& window, App& app) && {
             .focus_visible(
                 [ring](StyleLayer s) { return std::move(s).shadow({{ring, {0, 0}, 0, 2}}); })
             .on_mouse_down(MouseButton::Left,
-                           [state, make_items](const MouseDownEvent&, Window& w, App& a) {
+                           [state, make_items, name](const MouseDownEvent&, Window& w, App& a) {
                                prevent_default(w);
                                if (state->popup->open) {
                                    close_popup(w, state->popup);
                                } else {
                                    open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
+                                   state->menu->name = name;
                                }
                            })
-            .on_key_down([state, make_items](const KeyDownEvent& e, Window& w, App& a) {
+            .on_key_down([state, make_items, name](const KeyDownEvent& e, Window& w, App& a) {
                 const std::string& key = e.keystroke.key;
                 if (e.keystroke.mods != Modifiers{} ||
                     (key != "enter" && key != "space" && key != "down" && key != "up")) {
@@ -428,6 +433,7 @@ AnyElement Dropdown::render(Window& window, App& app) && {
                 prevent_default(w);
                 if (!state->popup->open) {
                     open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
+                    state->menu->name = name;
                     highlight_initial(*state->menu);
                 }
             });

@@ -100,6 +100,8 @@ struct MenuLevel {
     std::shared_ptr<MenuChain> chain;
     PopupRef popup;  // this level's
     std::vector<MenuItem> items;
+    // What assistive technology calls it: the row or trigger that opened it.
+    std::string name;
     std::optional<std::size_t> highlighted;
     std::optional<std::size_t> submenu_row;  // whose submenu is open
     std::shared_ptr<MenuLevel> submenu;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
@@ -102,6 +103,38 @@ double step_of(const NumericValue& v) {
     return v.step > 0 ? v.step : (v.max - v.min) / 100;
 }
 
+using NodeSet = std::unordered_set<NodeKey, NodeKeyHash>;
+
+// The nodes painted wholly outside the clip in force (a scroll container's
+// rows scrolled away, what lies past the window's edge): their records, of
+// the same path and bounds, show where they were painted.
+NodeSet out_of_view(const WindowFrame& frame, std::span<const AccessNode> tree) {
+    std::unordered_map<ElementPath, std::vector<Bounds>, ElementPathHash> hidden;
+    const std::span<const ElementRecord> records = frame.records();
+    const std::vector<ContentMask>& masks = frame.scene().masks;
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        const ElementRecord& r = records[i];
+        if (r.painted && r.mask < masks.size() && !r.bounds.intersects(masks[r.mask].bounds)) {
+            hidden[frame.path_of(i)].push_back(r.bounds);
+        }
+    }
+    NodeSet out;
+    auto walk = [&](auto& self, std::span<const AccessNode> nodes) -> void {
+        for (const AccessNode& node : nodes) {
+            auto found = hidden.find(node.path);
+            if (found != hidden.end() &&
+                std::ranges::find(found->second, node.bounds) != found->second.end()) {
+                out.insert(key_of(node));
+            }
+            self(self, node.children);
+        }
+    };
+    if (!hidden.empty()) {
+        walk(walk, tree);
+    }
+    return out;
+}
+
 class AccessibleWindow;
 const AccessNode* enclosing(std::span<const AccessNode> nodes, const NodeKey& key,
                             const AccessNode* up);
@@ -168,6 +201,9 @@ public:
 private:
     const AccessNode* node() const;
     QString content() const;
+    // A press is a click at the centre: on a node out of view it would
+    // land on whatever is painted there.
+    bool can_press(const AccessNode& n) const;
 
     AccessibleWindow* window_;
     NodeKey key_;
@@ -228,6 +264,10 @@ public:
     // texts, states, names, new nodes (an alert as an alert).
     void announce_changes();
     QtWindow* qt_window() const { return window_.data(); }
+    bool in_view(const NodeKey& key) const {
+        (void)tree();
+        return !out_of_view_.contains(key);
+    }
 
 private:
     const std::vector<AccessNode>& tree() const;
@@ -240,6 +280,7 @@ private:
     QPointer<QtWindow> window_;
     mutable std::vector<AccessNode> tree_;
     mutable std::uint64_t tree_frame_ = ~std::uint64_t{0};
+    mutable NodeSet out_of_view_;
     mutable std::unordered_map<NodeKey, QAccessible::Id, NodeKeyHash> nodes_;
     std::optional<NodeKey> announced_focus_;
     std::unordered_map<NodeKey, Seen, NodeKeyHash> seen_;
@@ -311,10 +352,15 @@ void AccessibleWindow::announce_node(const AccessNode& node, bool parent_seen,
         }
         QAccessible::State states;
         states.checked = checked_of(was) != checked_of(a);
-        states.selected = selected_of(was) != selected_of(a);
         states.disabled = was.disabled != a.disabled;
-        if (states.checked || states.selected || states.disabled) {
+        if (states.checked || states.disabled) {
             QAccessibleStateChangeEvent changed(iface, states);
+            QAccessible::updateAccessibility(&changed);
+        }
+        // Qt 6.4's bridge passes a selected state on only from a selection
+        // event, as "state-changed:selected".
+        if (selected_of(was) != selected_of(a)) {
+            QAccessibleEvent changed(iface, QAccessible::Selection);
             QAccessible::updateAccessibility(&changed);
         }
         if (was.name != a.name) {
@@ -350,6 +396,7 @@ const std::vector<AccessNode>& AccessibleWindow::tree() const {
     if (frame->frame_count() != tree_frame_) {
         tree_ = frame->access_tree();
         tree_frame_ = frame->frame_count();
+        out_of_view_ = out_of_view(*frame, tree_);
     }
     return tree_;
 }
@@ -498,6 +545,8 @@ QAccessible::State AccessibleNode::state() const {
     state.disabled = n->a11y.disabled;
     state.focusable = n->focusable;
     state.focused = n->focused;
+    // Scrolled out of view: not showing.
+    state.offscreen = !window_->in_view(key_);
     state.editable = n->a11y.role == Role::TextInput;
     if (const std::optional<bool> checked = checked_of(n->a11y)) {
         state.checkable = true;
@@ -515,8 +564,7 @@ void* AccessibleNode::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::ValueInterface && n != nullptr && n->a11y.value) {
         return static_cast<QAccessibleValueInterface*>(this);
     }
-    if (type == QAccessible::ActionInterface && n != nullptr &&
-        (pressable(n->a11y) || settable(*n))) {
+    if (type == QAccessible::ActionInterface && n != nullptr && (can_press(*n) || settable(*n))) {
         return static_cast<QAccessibleActionInterface*>(this);
     }
     if (n != nullptr && n->a11y.role == Role::TextInput) {
@@ -593,7 +641,7 @@ QStringList AccessibleNode::actionNames() const {
     if (settable(*n)) {
         return {increaseAction(), decreaseAction()};
     }
-    return pressable(n->a11y) ? QStringList{pressAction()} : QStringList{};
+    return can_press(*n) ? QStringList{pressAction()} : QStringList{};
 }
 
 void AccessibleNode::doAction(const QString& name) {
@@ -609,10 +657,14 @@ void AccessibleNode::doAction(const QString& name) {
         window->set_access_value(n->focus, std::clamp(v.value + step, v.min, v.max));
         return;
     }
-    if (name == pressAction() && pressable(n->a11y)) {
+    if (name == pressAction() && can_press(*n)) {
         // A press is a click at the element's centre.
         window->press_at(n->bounds.at(0.5f, 0.5f));
     }
+}
+
+bool AccessibleNode::can_press(const AccessNode& n) const {
+    return pressable(n.a11y) && window_->in_view(key_);
 }
 
 QAccessibleInterface* make_interface(const QString&, QObject* object) {

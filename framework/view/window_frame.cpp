@@ -206,14 +206,31 @@ void append_text_inside(const AccessNode& node, std::string& out) {
     }
 }
 
-// Names the unnamed nodes that take their name from their content, and
-// numbers the nodes that share a path.
+// The first text inside the node, in tree order: a dialog's title.
+const std::string* first_text_inside(const AccessNode& node) {
+    for (const AccessNode& child : node.children) {
+        if (child.a11y.role == Role::StaticText) {
+            return &child.a11y.name;
+        }
+        if (const std::string* found = first_text_inside(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Names the unnamed nodes that take their name from their content (an
+// unnamed dialog by its title), and numbers the nodes that share a path.
 void finish_nodes(std::vector<AccessNode>& nodes,
                   std::unordered_map<ElementPath, std::uint32_t, ElementPathHash>& seen) {
     for (AccessNode& node : nodes) {
         node.ordinal = seen[node.path]++;
         if (node.a11y.name.empty() && node.a11y.role && named_by_content(*node.a11y.role)) {
             append_text_inside(node, node.a11y.name);
+        } else if (node.a11y.name.empty() && node.a11y.role == Role::Dialog) {
+            if (const std::string* title = first_text_inside(node)) {
+                node.a11y.name = *title;
+            }
         }
         finish_nodes(node.children, seen);
     }

@@ -289,7 +289,17 @@ struct Controls {
                        .a11y_name("Channels")
                        .child(radio("mono", "Mono", channels == 0))
                        .child(radio("stereo", "Stereo", channels == 1)))
-            .child(text("Plain words"));
+            .child(text("Plain words"))
+            .child(takes());
+    }
+    // A scroll box showing its first row only: the last lies out of view.
+    static Div takes() {
+        Div box = div().id("takes").h(30).flex_col().flex_shrink_0().overflow_y_scroll();
+        for (const char* take : {"Take 1", "Take 2", "Take 3", "Take 4"}) {
+            box = std::move(box).child(
+                button(take).label(take).on_click([](const ClickEvent&, Window&, App&) {}));
+        }
+        return box;
     }
 };
 
@@ -383,13 +393,23 @@ TEST(AtSpi, AScreenReaderSetsValuesAndTextsHearsChangesAndSeesOnlyTheOpenSheet) 
     EXPECT_EQ(slider->states.find("pressable"), std::string::npos);
     EXPECT_NE(find_line(before, "push button", "Export")->states.find("pressable"),
               std::string::npos);
+    // A row scrolled out of view is not showing, and offers no press that
+    // would land on whatever is painted at its place.
+    const Line* first = find_line(before, "push button", "Take 1");
+    const Line* last = find_line(before, "push button", "Take 4");
+    ASSERT_TRUE(first != nullptr && last != nullptr) << out.toStdString();
+    EXPECT_NE(first->states.find("showing"), std::string::npos) << first->states;
+    EXPECT_NE(first->states.find("pressable"), std::string::npos) << first->states;
+    EXPECT_EQ(last->states.find("showing"), std::string::npos) << last->states;
+    EXPECT_EQ(last->states.find("pressable"), std::string::npos) << last->states;
     // Behind the open sheet nothing shows; the sheet's dialog does.
     EXPECT_NE(find_line(before, "push button", "Export"), nullptr);
     EXPECT_EQ(find_line(after, "push button", "Export"), nullptr) << out.toStdString();
     EXPECT_EQ(find_line(after, "slider", "Gain"), nullptr);
     EXPECT_NE(find_line(after, "label", "Sheet text"), nullptr) << out.toStdString();
     EXPECT_NE(find_line(after, "push button", "OK"), nullptr);
-    EXPECT_NE(find_line(after, "dialog", ""), nullptr);
+    // The sheet's dialog, named by its first text, its title.
+    EXPECT_NE(find_line(after, "dialog", "Sheet text"), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ named TEXT-INPUT to NEW-TEXT through its EditableText interface, reads the
 text back ("text<TAB>content"), runs the slider's "Increase" action
 ("increase<TAB>what it returned"), prints "acted" and for 4 seconds a line
 "event<TAB>kind<TAB>role<TAB>name<TAB>detail" for each value, state, text or children
-change of the application's nodes; last "after" and the tree once more."""
+change of the application's nodes; last "after" and the tree once more.
+A SLIDER or TEXT-INPUT of "-" is left out, to only listen."""
 import os
 import sys
 import time
@@ -57,9 +58,9 @@ def main():
             return 1
         time.sleep(0.2)
     print_tree(app)
-    slider = find_node(app, "slider", slider_name)
-    field = find_node(app, "text", input_name)
-    if slider is None or field is None:
+    slider = None if slider_name == "-" else find_node(app, "slider", slider_name)
+    field = None if input_name == "-" else find_node(app, "text", input_name)
+    if (slider is None) != (slider_name == "-") or (field is None) != (input_name == "-"):
         print("no slider %r or text %r" % (slider_name, input_name), file=sys.stderr)
         return 1
 
@@ -77,18 +78,22 @@ def main():
         pyatspi.Registry.registerEventListener(on_event, kind)
 
     def act():
-        value = slider.queryValue()
-        value.currentValue = value.minimumValue + (value.maximumValue - value.minimumValue) / 4
-        field.queryEditableText().setTextContents(new_text)
+        if slider is not None:
+            value = slider.queryValue()
+            value.currentValue = value.minimumValue + (value.maximumValue - value.minimumValue) / 4
+        if field is not None:
+            field.queryEditableText().setTextContents(new_text)
         GLib.timeout_add(300, read_back)
         return False
 
     def read_back():
-        print("text\t%s" % field.queryText().getText(0, -1), flush=True)
-        action = slider.queryAction()
-        names = [action.getName(i).lower() for i in range(action.nActions)]
-        done = "increase" in names and action.doAction(names.index("increase"))
-        print("increase\t%s" % done, flush=True)
+        if field is not None:
+            print("text\t%s" % field.queryText().getText(0, -1), flush=True)
+        if slider is not None:
+            action = slider.queryAction()
+            names = [action.getName(i).lower() for i in range(action.nActions)]
+            done = "increase" in names and action.doAction(names.index("increase"))
+            print("increase\t%s" % done, flush=True)
         GLib.timeout_add(300, report)
         return False
 

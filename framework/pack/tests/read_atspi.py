@@ -21,6 +21,7 @@ STATES = {
     pyatspi.STATE_FOCUSED: "focused",
     pyatspi.STATE_EDITABLE: "editable",
     pyatspi.STATE_SENSITIVE: "sensitive",
+    pyatspi.STATE_SHOWING: "showing",
 }
 
 

@@ -495,10 +495,11 @@ TEST(Accessibility, TreeNestsRolesUnderTheNearestEnclosingRole) {
 }
 
 // Texts are static text by themselves; a button without a name is named by
-// the text inside; a uniform list is a list of the rows it built.
+// the text inside, a dialog by its first text (its title); a uniform list is
+// a list of the rows it built.
 TEST(Accessibility, TextsListsAndNamesFromContent) {
     TestApp app;
-    auto win = testing::open_element_window(app, {300, 100}, [&](Window&, App&) {
+    auto win = testing::open_element_window(app, {300, 160}, [&](Window&, App&) {
         return div()
             .flex_col()
             .child(div().id("save").role(Role::Button).child(text("Save")).child(text("all")))
@@ -511,10 +512,18 @@ TEST(Accessibility, TextsListsAndNamesFromContent) {
                                             .child(text("take " + std::to_string(i))));
                                 })
                        .a11y_name("Files")
-                       .h(40));
+                       .h(40))
+            .child(div()
+                       .id("sheet")
+                       .role(Role::Dialog)
+                       .child(div().child(text("Export")))
+                       .child(text("Choose a format")))
+            .child(div().id("named").role(Role::Dialog).a11y_name("Mix").child(text("Level")));
     });
     std::vector<AccessNode> tree = win.a11y_tree();
-    ASSERT_EQ(tree.size(), 2u);
+    ASSERT_EQ(tree.size(), 4u);
+    EXPECT_EQ(tree[2].a11y.name, "Export");
+    EXPECT_EQ(tree[3].a11y.name, "Mix");
     EXPECT_EQ(tree[0].a11y.name, "Save all");
     ASSERT_EQ(tree[0].children.size(), 2u);
     EXPECT_EQ(tree[0].children[1].a11y.role, Role::StaticText);

@@ -162,8 +162,13 @@ fw::AnyElement overlay_element(const Editor& editor, App& app) {
 fw::AnyElement sound_area(const Editor& editor, const fw::Entity<Editor>& entity, Window& window,
                           App& app) {
     const fw::FocusHandle focus = elements::keyed_focus_handle("area", window);
+    const OpenDocument* document = editor.active_document();
+    // A node of its own, named by the document it shows, so that a screen
+    // reader hears where the focus went.
     fw::Div area = fw::div()
                        .id("area")
+                       .role(fw::Role::Group)
+                       .a11y_name(document != nullptr ? document->display_name : std::string())
                        .key_context("SoundArea")
                        .focus_region()
                        .track_focus(focus)

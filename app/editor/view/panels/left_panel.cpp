@@ -194,6 +194,7 @@ fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Win
                 update_editor(handle, a,
                               [chosen](Editor& e, EditorContext&) { e.panels.left_tab = chosen; });
             }),
+        .a11y_name = std::string(t.left_panel),
     };
     fw::AnyElement page = tab == LeftTab::Effects ? left_effects_page(editor, window, app)
                           : tab == LeftTab::Favourites

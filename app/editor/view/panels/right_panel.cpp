@@ -97,6 +97,7 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
                     e.panels.right_tab = tab;
                 });
             }),
+        .a11y_name = std::string(i18n::PanelTexts::current().right_panel),
     };
 
     return side_panel({.id = "right-panel",

@@ -13,6 +13,7 @@
 #include "app/editor/view/transport/transport_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
+#include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/overflow/overflow_row.hpp"
@@ -41,9 +42,16 @@ fw::Div wrapper(fw::ElementId id, E&& button) {
     return fw::div().id(std::move(id)).flex_shrink_0().child(std::forward<E>(button));
 }
 
-fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, std::string action) {
-    return fw::div()
+// A tab stop that Enter and Space press, as the icon buttons are.
+fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, std::string action,
+                     const ui::palette::Palette& palette, fw::Window& window) {
+    const fw::FocusHandle focus = elements::keyed_focus_handle(id, window);
+    auto press = [action = std::move(action)](fw::Window& w, fw::App& a) {
+        (void)dispatch_named(action, w, a);
+    };
+    return elements::with_focus_ring(fw::div(), palette)
         .id(std::move(id))
+        .track_focus(focus)
         .flex_shrink_0()
         .flex()
         .items_center()
@@ -56,20 +64,26 @@ fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, std::string ac
         // the action reaches the editor's listeners.
         .on_mouse_down(fw::MouseButton::Left, [](const fw::MouseDownEvent&, fw::Window& w,
                                                  fw::App&) { fw::prevent_default(w); })
-        .on_click([action = std::move(action)](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-            (void)dispatch_named(action, w, a);
+        .on_click([press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { press(w, a); })
+        .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+            const std::string& key = e.keystroke.key;
+            if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                fw::stop_propagation(w);
+                fw::prevent_default(w);
+                press(w, a);
+            }
         });
 }
 
 fw::AnyElement play_button(const TransportState& state, const TransportTexts& texts,
-                           const ui::palette::Palette& palette) {
+                           const ui::palette::Palette& palette, fw::Window& window) {
     const std::string title(state.playing ? texts.pause : texts.play);
     const fw::Hsla hover = palette.primary_hover;
     return fw::into_any_element(
         plain_button(
             "play", title,
             Tip{.label = title, .description = std::string(texts.play_text), .shortcut = "space"},
-            "sound::PlayPause")
+            "sound::PlayPause", palette, window)
             .size(44)
             .rounded_full()
             .bg(palette.primary)
@@ -79,7 +93,7 @@ fw::AnyElement play_button(const TransportState& state, const TransportTexts& te
 }
 
 fw::AnyElement record_button(const TransportState& state, const TransportTexts& texts,
-                             const ui::palette::Palette& palette) {
+                             const ui::palette::Palette& palette, fw::Window& window) {
     const fw::Hsla hover = palette.hover_overlay;
     fw::Div mark = fw::div().size(14).bg(palette.danger);
     mark = state.recording() ? std::move(mark).rounded(4) : std::move(mark).rounded_full();
@@ -87,7 +101,7 @@ fw::AnyElement record_button(const TransportState& state, const TransportTexts& 
                                   Tip{.label = std::string(texts.record),
                                       .description = std::string(texts.record_text),
                                       .shortcut = "shift-space"},
-                                  "sound::Record")
+                                  "sound::Record", palette, window)
                          .size(32)
                          .rounded(6)
                          .hover([hover](fw::StyleLayer s) { return std::move(s).bg(hover); })
@@ -208,8 +222,14 @@ fw::AnyElement level_block(const TransportState& state, const TransportTexts& te
         scale = std::move(scale).child(fw::div().whitespace_nowrap().child(fw::text(mark)));
     }
     const Tip tip{.label = std::string(texts.level), .description = std::string(texts.level_text)};
+    // To assistive technology a meter of the louder channel, in whole
+    // hundredths so that playback does not send an event a frame.
+    const float louder = std::clamp(std::max(state.output_left, state.output_right), 0.0f, 1.0f);
     fw::Div block = fw::div()
                         .id("level")
+                        .role(fw::Role::ProgressBar)
+                        .a11y_name(std::string(texts.level))
+                        .a11y_value(std::round(louder * 100) / 100, 0, 1)
                         .flex()
                         .flex_col()
                         .flex_shrink_0()
@@ -328,7 +348,7 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
                                 .tip(Tip{.label = std::string(texts.back_5), .shortcut = "left"})
                                 .on_click(run_action("sound::Back"))));
     }
-    bar = std::move(bar).child(play_button(state, texts, palette));
+    bar = std::move(bar).child(play_button(state, texts, palette, window));
     if (!state.recording()) {
         bar = std::move(bar).child(wrapper(
             "forward", icon_button("forward-5", "icons/fast-forward.svg")
@@ -340,7 +360,7 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
                                               .tip(Tip{.label = std::string(texts.stop),
                                                        .description = std::string(texts.stop_text)})
                                               .on_click(run_action("sound::Stop"))))
-              .child(record_button(state, texts, palette))
+              .child(record_button(state, texts, palette, window))
               .child(time_group(state, texts, palette, window));
     if (state.recording()) {
         bar = std::move(bar).child(recording_indicator(state, texts, palette, app));

@@ -3,7 +3,9 @@
 // F10, the settings window reached through it, the language and the colour
 // scheme changed there, and an export in a format chosen in the export
 // sheet, written and read back by ffprobe; the start screen's search keys
-// with a query typed. No pointer event is sent.
+// with a query typed. The keys come from the X server's keyboard (xdotool);
+// the pointer only rests on the window that is to get them, as no window
+// manager gives the focus, and no button is pressed.
 
 #include <fmt/format.h>
 #include <QFileDialog>
@@ -54,16 +56,15 @@ protected:
         }
         return std::nullopt;
     }
-    // Tab (with Shift, backwards) until the element has the focus; false
-    // after `limit` presses.
-    static bool tab_to(fw::testing::RealWindow& window, const fw::ElementId& id,
-                       Qt::KeyboardModifiers modifiers = Qt::NoModifier, int limit = 40) {
+    // Tab ("shift+Tab": backwards) typed on the X keyboard until the
+    // element has the focus; false after `limit` presses.
+    bool tab_to(fw::testing::RealWindow& window, const fw::ElementId& id,
+                const std::string& tab = "Tab", int limit = 40) {
         for (int i = 0; i < limit; ++i) {
             if (focus_is(window.get(), id)) {
                 return true;
             }
-            window.press(Qt::Key_Tab, modifiers);
-            fw::testing::run_for(30ms);
+            real_keys(window, {tab});
         }
         return focus_is(window.get(), id);
     }
@@ -115,13 +116,13 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
     ASSERT_EQ(i18n::language::current(), i18n::Language::English);
 
     // F10 opens the application menu; its first row (File) is highlighted.
-    press(*window, Qt::Key_F10);
+    // Every key below is typed on the X server's keyboard.
+    real_keys(*window, {"F10"});
     ASSERT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "F10 opened no menu";
-    press(*window, Qt::Key_Return);  // File
+    real_keys(*window, {"Return"});  // File
     ASSERT_TRUE(run_until([&] { return window->shows({"submenu"}); }));
-    press(*window, Qt::Key_Up);  // from the first row round to Quit
-    press(*window, Qt::Key_Up);  // Settings…
-    press(*window, Qt::Key_Return);
+    // From the first row round to Quit, then Settings…
+    real_keys(*window, {"Up", "Up", "Return"});
     ASSERT_TRUE(run_until([&] {
         const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
         return settings != nullptr && qt->platform.window(settings->window.id()) != nullptr &&
@@ -130,39 +131,37 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
     fw::testing::RealWindow settings(
         qt->platform.window(qt->app.try_global<::settings::SettingsWindow>()->window.id()));
     settings.get()->requestActivate();
+    fw::testing::run_for(300ms);
 
     // The language: Tab to its dropdown, open it, two rows down from "Same
     // as system" is Deutsch.
     ASSERT_TRUE(tab_to(settings, "language")) << "Tab never reached the language dropdown";
-    press(settings, Qt::Key_Return);
+    real_keys(settings, {"Return"});
     ASSERT_TRUE(run_until([&] { return settings.shows({"menu"}); }));
-    press(settings, Qt::Key_Down);
-    press(settings, Qt::Key_Down);
-    press(settings, Qt::Key_Return);
+    real_keys(settings, {"Down", "Down", "Return"});
     EXPECT_TRUE(run_until([] { return i18n::language::current() == i18n::Language::German; }));
     EXPECT_TRUE(focus_is(settings.get(), "language"));  // back on the dropdown
 
     // The colour scheme: the Appearance page's tab, then the scheme's
     // arrows (System, Light, Dark).
-    ASSERT_TRUE(tab_to(settings, "settings-Appearance", Qt::ShiftModifier));
-    press(settings, Qt::Key_Return);
+    ASSERT_TRUE(tab_to(settings, "settings-Appearance", "shift+Tab"));
+    real_keys(settings, {"Return"});
     ASSERT_TRUE(run_until([&] { return settings.shows({"appearance-track"}); }));
     ASSERT_TRUE(tab_to(settings, "appearance-track"));
     const bool dark_before = fw::pack::Theme::of(qt->app).is_dark();
-    press(settings, dark_before ? Qt::Key_Right : Qt::Key_End);
+    real_keys(settings, {dark_before ? "Right" : "End"});
     EXPECT_TRUE(run_until([&] { return fw::pack::Theme::of(qt->app).is_dark() != dark_before; }));
 
-    // Back in the main window, the export sheet: Ctrl+Shift+E, Tab to the format list, Home for its
-    // first format (16-bit WAV; the sheet starts on another), Tab on to
-    // Export, Enter.
+    // Back in the main window, the export sheet: Ctrl+Shift+E, Tab to the
+    // format list, End then Home for its first format (16-bit WAV; the
+    // sheet starts on another), Tab on to Export, Enter.
     window->get()->requestActivate();
-    press(*window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    real_keys(*window, {"ctrl+shift+e"});
     ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
     ASSERT_TRUE(tab_to(*window, "export-formats"));
-    press(*window, Qt::Key_End);  // the last format of the list
-    press(*window, Qt::Key_Home);
+    real_keys(*window, {"End", "Home"});
     ASSERT_TRUE(tab_to(*window, "sheet-ok"));
-    press(*window, Qt::Key_Return);
+    real_keys(*window, {"Return"});
     QFileDialog* dialog = fw::testing::wait_for_file_dialog();
     ASSERT_NE(dialog, nullptr) << "Export asked for no file";
     const fs::path target = work.path() / "tone-export.wav";
@@ -242,6 +241,51 @@ TEST_F(KeyboardWindow, RealKeysTabStaysInTheSoundAreaF6LeavesItAndALoneAltOpensT
     EXPECT_TRUE(run_until([&] { return !window->shows({"menu"}); }));
     real_keys(*window, {"F10"});
     EXPECT_TRUE(run_until([&] { return window->shows({"menu"}); })) << "F10 opened no menu";
+}
+
+// Play is a tab stop of the transport bar: reached by F6 and Tab on the X
+// keyboard, drawn with the focus ring (kept as renders, light and dark), and
+// pressed by Space, which plays.
+TEST_F(KeyboardWindow, RealKeysReachPlayShowItsRingAndPressIt) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "3");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    ASSERT_TRUE(run_until([&] { return focus_is(window->get(), "area"); }));
+    real_keys(*window, {"F6"});
+    ASSERT_TRUE(tab_to(*window, "play")) << "Tab never reached Play";
+    const std::optional<fw::Bounds> play = window->find({"play"});
+    ASSERT_TRUE(play.has_value());
+    const qreal scale = window->get()->devicePixelRatio();
+    for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
+                                    std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
+        ui::appearance::set_appearance(appearance, qt->app);
+        fw::testing::run_for(300ms);
+        const QImage shot = window->get()->screenshot();
+        const fs::path file =
+            fs::path(KEYBOARD_RENDERS) / fmt::format("play-focus-ring-{}@{}.png", name, scale);
+        fs::create_directories(file.parent_path());
+        EXPECT_TRUE(shot.copy(QRectF(QPointF(play->left() - 40, play->top() - 20) * scale,
+                                     QSizeF(play->width() + 80, play->height() + 40) * scale)
+                                  .toRect())
+                        .save(QString::fromStdString(file.string()), "PNG"))
+            << file;
+    }
+    EXPECT_TRUE(focus_is(window->get(), "play"));
+    real_keys(*window, {"space"});
+    // Playing, the button is called Pause.
+    const auto named_pause = [](const auto& self,
+                                const std::vector<fw::AccessNode>& nodes) -> bool {
+        return std::ranges::any_of(nodes, [&](const fw::AccessNode& node) {
+            return (node.a11y.role == fw::Role::Button && node.a11y.name == "Pause") ||
+                   self(self, node.children);
+        });
+    };
+    EXPECT_TRUE(run_until([&] {
+        const fw::WindowFrame* frame = fw::find_frame(*window->get()->app_window());
+        return frame != nullptr && named_pause(named_pause, frame->access_tree());
+    })) << "Space on Play did not play";
 }
 
 // The export sheet opens with the focus in its title field; on a small

@@ -161,6 +161,7 @@ fw::AnyElement PanelTabs::render(Window& window, App& app) && {
     fw::Div bar = fw::div()
                       .id(id)
                       .role(fw::Role::TabList)
+                      .a11y_name(a11y_name)
                       .track_focus(elements::keyed_focus_handle(id, window))
                       .w_full()
                       .min_w(0)

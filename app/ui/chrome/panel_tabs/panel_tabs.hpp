@@ -47,6 +47,8 @@ struct PanelTabs {
     // Called with the chosen index (below the number of labels); none:
     // choosing does nothing.
     SelectFn on_select = {};
+    // What the tabs switch, for assistive technology.
+    std::string a11y_name = {};
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

@@ -1,5 +1,7 @@
 #include "app/ui/chrome/title_bar/caption_buttons.hpp"
 
+#include "app/i18n/language.hpp"
+#include "app/i18n/text_rows.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/pack/theme.hpp"
 
@@ -8,6 +10,26 @@ namespace {
 
 using fw::App;
 using fw::Window;
+
+// What assistive technology calls the buttons, in each language.
+struct CaptionTexts {
+#define I18N_TEXT(field, ...) std::string_view field;
+#include "app/ui/chrome/title_bar/caption_texts.def"
+#undef I18N_TEXT
+};
+
+template <std::size_t L>
+struct Make {
+    static constexpr CaptionTexts make() {
+        CaptionTexts texts{};
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
+#include "app/ui/chrome/title_bar/caption_texts.def"
+#undef I18N_TEXT
+        return texts;
+    }
+};
+
+constexpr auto CAPTION_TEXTS = i18n::text_rows::records<CaptionTexts, Make>();
 
 constexpr float BUTTON_WIDTH = 46;
 constexpr float GLYPH_SIZE = 12;
@@ -20,8 +42,8 @@ struct ButtonLook {
     std::optional<fw::Hsla> glyph_on_press;  // the glyph's colour on hover and press
 };
 
-fw::Div caption_button(const char* id, fw::pack::IconName glyph, fw::WindowControl control,
-                       fw::Hsla glyph_colour, const ButtonLook& look) {
+fw::Div caption_button(const char* id, std::string_view name, fw::pack::IconName glyph,
+                       fw::WindowControl control, fw::Hsla glyph_colour, const ButtonLook& look) {
     const auto hover = [look](fw::StyleLayer s) {
         s = std::move(s).bg(look.hover);
         return look.glyph_on_press ? std::move(s).text_color(*look.glyph_on_press) : std::move(s);
@@ -32,6 +54,8 @@ fw::Div caption_button(const char* id, fw::pack::IconName glyph, fw::WindowContr
     };
     return fw::div()
         .id(id)
+        .role(fw::Role::Button)
+        .a11y_name(std::string(name))
         .w(BUTTON_WIDTH)
         .h_full()
         .flex()
@@ -57,6 +81,7 @@ fw::AnyElement CaptionButtons::render(Window& window, App& app) && {
                         : ButtonLook{fw::hsla(0, 0, 0, 0.06f), fw::hsla(0, 0, 0, 0.04f), {}};
     const ButtonLook close{fw::hex("#C42B1C"), fw::hex("#C83C31"), fw::white()};
     const bool maximized = window.is_maximized();
+    const CaptionTexts& texts = CAPTION_TEXTS[static_cast<std::size_t>(i18n::language::current())];
     return fw::into_any_element(
         fw::div()
             .id("caption-buttons")
@@ -64,13 +89,13 @@ fw::AnyElement CaptionButtons::render(Window& window, App& app) && {
             .items_center()
             .h_full()
             .flex_shrink_0()
-            .child(caption_button("minimize", fw::pack::IconName::WindowMinimize,
+            .child(caption_button("minimize", texts.minimize, fw::pack::IconName::WindowMinimize,
                                   fw::WindowControl::Minimize, glyph, plain))
             .child(caption_button(
-                "maximize",
+                "maximize", maximized ? texts.restore : texts.maximize,
                 maximized ? fw::pack::IconName::WindowRestore : fw::pack::IconName::WindowMaximize,
                 fw::WindowControl::Maximize, glyph, plain))
-            .child(caption_button("close", fw::pack::IconName::WindowClose,
+            .child(caption_button("close", texts.close, fw::pack::IconName::WindowClose,
                                   fw::WindowControl::Close, glyph, close)));
 }
 

@@ -32,7 +32,7 @@ enum class Opened : std::uint8_t { ByPointer, ByKey };
 // Opens the popup of `state` below the trigger `id` with `items`, from the
 // focus of the moment; a second press closes it. Opened by a key, its first
 // row is highlighted, so that arrows and Enter go on from there.
-void toggle_menu(Window& window, const fw::pack::MenuPopupRef& state,
+void toggle_menu(Window& window, const fw::pack::MenuPopupRef& state, std::string name,
                  std::vector<fw::pack::MenuItem> items, float min_width, Opened how) {
     if (state->popup->open) {
         fw::pack::close_popup(window, state->popup);
@@ -44,6 +44,7 @@ void toggle_menu(Window& window, const fw::pack::MenuPopupRef& state,
                         with_shortcuts(std::move(items), window));
     state->menu->chain->max_height = std::max(window.viewport().height() - MENU_POPUP_MARGIN, 0.0f);
     state->menu->chain->min_width = min_width;
+    state->menu->name = std::move(name);
     if (how == Opened::ByKey) {
         fw::pack::highlight_initial(*state->menu);
     }
@@ -54,7 +55,8 @@ enum class MenuKey : std::uint8_t { Opens, Ignored };
 // A strip button that opens the popup `items` builds, kept under `id`: a
 // click, or Enter, Space or Down while it has the focus; with `MenuKey::Opens`
 // also F10 from anywhere in the window.
-fw::AnyElement menu_button(Window& window, App& app, fw::ElementId id, fw::Div look,
+fw::AnyElement menu_button(Window& window, App& app, fw::ElementId id, std::string name,
+                           fw::Div look,
                            std::shared_ptr<const std::vector<fw::pack::MenuItem>> items,
                            float min_width, MenuKey menu_key) {
     fw::pack::MenuPopupRef state = fw::pack::menu_popup_state(window, id);
@@ -62,8 +64,8 @@ fw::AnyElement menu_button(Window& window, App& app, fw::ElementId id, fw::Div l
         state->popup->anchor = *laid;
     }
     const fw::Hsla hover = fw::pack::theme_color(app, "foreground").opacity(0.07f);
-    auto open = [state, items, min_width](Window& w, Opened how) {
-        toggle_menu(w, state, *items, min_width, how);
+    auto open = [state, name = std::move(name), items, min_width](Window& w, Opened how) {
+        toggle_menu(w, state, name, *items, min_width, how);
     };
     fw::Div button =
         std::move(look)
@@ -154,7 +156,7 @@ fw::AnyElement MenuStrip::render(Window& window, App& app) && {
                            })
                            .child(fw::pack::icon(fw::pack::IconName::Menu, 16));
         return fw::into_any_element(fw::div().flex().items_center().child(menu_button(
-            window, app, "app-menu", std::move(look),
+            window, app, "app-menu", label, std::move(look),
             std::make_shared<const std::vector<fw::pack::MenuItem>>(std::move(submenus)),
             fw::pack::MenuChain{}.min_width, MenuKey::Opens)));
     }
@@ -169,7 +171,7 @@ fw::AnyElement MenuStrip::render(Window& window, App& app) && {
                            .text_color(fw::pack::theme_color(app, "foreground"))
                            .child(fw::text(menus[i].name));
         row = std::move(row).child(menu_button(
-            window, app, fw::ElementId("app-menu", i), std::move(look),
+            window, app, fw::ElementId("app-menu", i), menus[i].name, std::move(look),
             std::make_shared<const std::vector<fw::pack::MenuItem>>(popup_items(menus[i].items)),
             FULL_MENU_MIN_WIDTH, i == 0 ? MenuKey::Opens : MenuKey::Ignored));
     }

@@ -62,7 +62,9 @@ fw::AnyElement TitleBar::render(Window& window, App& app) && {
             .gap(4)
             .h_full()
             .occlude()
-            .child(fw::div().flex().items_center().px(6).child(logo::BrandLogo{.size = 16}));
+            // The logo is decoration: the window's name says whose it is.
+            .child(fw::div().flex().items_center().px(6).a11y_hidden(true).child(
+                logo::BrandLogo{.size = 16}));
     if (menu) {
         leading_group = std::move(leading_group).child(MenuStrip{.mode = *menu});
     }

@@ -94,6 +94,17 @@ fw::AnyElement segment(const SegmentOption& option, std::size_t index, bool chos
         }));
 }
 
+// What the control chooses between, as the tooltips name the choice: its
+// options' names joined.
+std::string group_name(const std::vector<SegmentOption>& options) {
+    std::string name;
+    for (const SegmentOption& option : options) {
+        name += name.empty() ? "" : " / ";
+        name += option.accessible_name();
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string SegmentOption::accessible_name() const {
@@ -136,6 +147,7 @@ fw::AnyElement SegmentedControl::render(Window& window, App& app) && {
         fw::div()
             .id(id_)
             .role(fw::Role::Group)
+            .a11y_name(group_name(options_))
             .track_focus(focus)
             .flex()
             .flex_row()
