@@ -151,7 +151,9 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
             .py(7)
             .px(10)
             .child(std::move(icon))
-            .child(fw::div().flex_1().min_w(0).whitespace_normal().line_height(18).child(title)));
+            .child(
+                fw::div().id("label").flex_1().min_w(0).whitespace_normal().line_height(18).child(
+                    title)));
 }
 
 fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
