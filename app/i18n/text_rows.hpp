@@ -1,7 +1,6 @@
 #pragma once
 // The rows of the program's text families: each row of a family's .def
-// table gives all seven languages (or, where a family allows it, English
-// alone standing in for all), picked here by language index, and the
+// table gives all seven languages, picked here by language index, and the
 // family's records made once per language.
 
 #include <array>
@@ -20,25 +19,12 @@ constexpr std::string_view pick(const std::string_view (&texts)[N]) {
     return texts[L];
 }
 
-// Text L of a row of seven languages, or of English alone standing in for
-// all, in the families that are not translated whole yet.
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick_or_english(const std::string_view (&texts)[N]) {
-    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
-    return texts[N == 1 ? 0 : L];
-}
-
 // The same for rows of plain literals: only the picked text is measured, so
 // the long rows of the guides stay within the compiler's constant budget.
 template <std::size_t L, std::size_t N>
 constexpr std::string_view pick(const char* const (&texts)[N]) {
     static_assert(N == LANGUAGE_COUNT, "a text row gives all seven languages");
     return texts[L];
-}
-template <std::size_t L, std::size_t N>
-constexpr std::string_view pick_or_english(const char* const (&texts)[N]) {
-    static_assert(N == 1 || N == LANGUAGE_COUNT, "a text row gives one or seven languages");
-    return texts[N == 1 ? 0 : L];
 }
 
 // One record per language, made by `Make<L>::make()`.

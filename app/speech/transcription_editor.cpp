@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/editor/core/job_texts.hpp"
+#include "app/editor/core/texts.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/manifest.hpp"
 #include "app/speech/texts.hpp"
@@ -231,8 +232,9 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
     } else if (document == nullptr || document->history.audio_file() == nullptr) {
         // Closed meanwhile: nobody is left to tell.
     } else if (document->generation != generation) {
-        sound_app::editor::show_sticky_toast(toasts,
-                                             std::string(sound_app::editor::texts::FILE_CHANGED));
+        sound_app::editor::show_sticky_toast(
+            toasts,
+            std::string(sound_app::editor::texts::tr(sound_app::editor::texts::FILE_CHANGED)));
     } else {
         document::Document state = document->history.current_state();
         std::get<document::File>(state.content).markers =

@@ -166,7 +166,8 @@ std::expected<std::string, std::string> short_of_target_notice(dsp::LoudnessMatc
     if (is_lossy(work.request.format.kind)) {
         reached.lufs = VANTRO_TRY(file_loudness(path)).value_or(reached.lufs);
     }
-    return dsp::ceiling_notice(reached, work.loudness->true_peak_db).value_or("");
+    const auto held = dsp::ceiling_hold(reached, work.loudness->true_peak_db);
+    return held ? texts::ceiling_notice(*held) : std::string();
 }
 
 // The main file: a single file's audio (matched when asked) or the
@@ -204,7 +205,7 @@ ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
         return std::unexpected(written.error().fmt());
     }
     Exported exported{.paths = std::move(*written)};
-    if (work.loudness && dsp::ceiling_notice(reached, work.loudness->true_peak_db)) {
+    if (work.loudness && dsp::ceiling_hold(reached, work.loudness->true_peak_db)) {
         // The ceiling, not the encoder, keeps the file under the target:
         // matching again cannot bring it closer.
         exported.notice = VANTRO_TRY(short_of_target_notice(*reached, work, path));
@@ -380,12 +381,13 @@ void export_active(Editor& editor, EditorContext& cx, ExportChoice choice, Expor
                 set_busy_label(e, id, std::nullopt);
                 if (outcome) {
                     const std::string name = file_name_or_untitled(path);
-                    show_toast(*e.services.toasts,
-                               outcome->notice.empty()
-                                   ? texts::fill(texts::tr(texts::EXPORTED), "{name}", name)
-                                   : texts::fill(texts::fill(texts::EXPORTED_SHORT_OF_TARGET,
-                                                             "{notice}", outcome->notice),
-                                                 "{name}", name));
+                    show_toast(
+                        *e.services.toasts,
+                        outcome->notice.empty()
+                            ? texts::fill(texts::tr(texts::EXPORTED), "{name}", name)
+                            : texts::fill(texts::fill(texts::tr(texts::EXPORTED_SHORT_OF_TARGET),
+                                                      "{notice}", outcome->notice),
+                                          "{name}", name));
                     const OpenDocument* active = e.active_document();
                     if (active != nullptr && active->id == id) {
                         Editor::notify_guide(inner.app(), "export");

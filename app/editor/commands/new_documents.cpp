@@ -34,7 +34,7 @@ void create_file(Editor& editor, EditorContext& cx, std::uint32_t sample_rate,
     }
     show_new(editor, cx,
              document::Document(document::File{.audio = std::move(*audio), .markers = {}}),
-             std::string(texts::UNTITLED));
+             std::string(texts::tr(texts::UNTITLED)));
 }
 
 void create_file_with_defaults(Editor& editor, EditorContext& cx, std::uint32_t sample_rate,
@@ -53,7 +53,7 @@ void create_session(Editor& editor, EditorContext& cx, std::uint32_t sample_rate
              document::Document(session::Session::with_track_count(
                  rate_or_default(editor, sample_rate),
                  std::clamp<std::uint32_t>(tracks, 1, MOST_TRACKS), texts::default_track_names())),
-             std::string(texts::UNTITLED_SESSION) + ".zsound");
+             std::string(texts::tr(texts::UNTITLED_SESSION)) + ".zsound");
 }
 
 }  // namespace sound_app::editor::commands

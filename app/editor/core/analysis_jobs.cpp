@@ -7,6 +7,7 @@
 #include "app/editor/core/edit_jobs.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/job_texts.hpp"
+#include "app/editor/core/texts.hpp"
 #include "base/par.hpp"
 #include "sound/dsp/analysis/frame_scores.hpp"
 #include "sound/dsp/analysis/spectrum.hpp"
@@ -355,7 +356,7 @@ void Editor::refresh_session_overview(EditorContext& cx) {
 
 void Editor::select_next_span(EditorContext& cx, std::span<const FoundSpan> spans) {
     if (spans.empty()) {
-        show_toast(*services.toasts, std::string(texts::NO_SHORT_NOISES));
+        show_toast(*services.toasts, std::string(texts::tr(texts::NO_SHORT_NOISES)));
         return;
     }
     const OpenDocument* document = active_document();
@@ -372,9 +373,9 @@ void Editor::select_next_span(EditorContext& cx, std::span<const FoundSpan> span
     if (OpenDocument* shown = active_document()) {
         reveal_frame(*shown, span.start);
     }
-    show_toast(*services.toasts,
-               texts::fill(texts::NOISE_N_OF_TOTAL, {{"n", std::to_string(index + 1)},
-                                                     {"total", std::to_string(spans.size())}}));
+    show_toast(*services.toasts, texts::fill(texts::tr(texts::NOISE_N_OF_TOTAL),
+                                             {{"n", std::to_string(index + 1)},
+                                              {"total", std::to_string(spans.size())}}));
 }
 
 }  // namespace sound_app::editor

@@ -7,6 +7,7 @@
 
 #include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/editor.hpp"
+#include "app/editor/core/texts.hpp"
 #include "base/log.hpp"
 #include "sound/document/session_edits.hpp"
 
@@ -83,12 +84,12 @@ void Editor::copy(EditorContext&) {
     const auto& selection = document->selection;
     clipboard.audio = std::make_shared<const audio::AudioBuffer>(
         file->audio->buffer().slice(std::min(selection.start, n), std::min(selection.end, n)));
-    show_toast(*services.toasts, std::string(texts::COPIED));
+    show_toast(*services.toasts, std::string(texts::tr(texts::COPIED)));
 }
 
 void Editor::paste(EditorContext& cx, audio::PasteMode mode) {
     if (!clipboard.audio) {
-        show_toast(*services.toasts, std::string(texts::NOTHING_COPIED));
+        show_toast(*services.toasts, std::string(texts::tr(texts::NOTHING_COPIED)));
         return;
     }
     OpenDocument* document = active_document();
@@ -163,7 +164,7 @@ void Editor::split(EditorContext& cx) {
             }
         }
         if (wanted.empty()) {
-            show_toast(*services.toasts, std::string(texts::NO_CLIP_TO_SPLIT));
+            show_toast(*services.toasts, std::string(texts::tr(texts::NO_CLIP_TO_SPLIT)));
             return;
         }
     }

@@ -12,6 +12,7 @@
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/range_replacement.hpp"
+#include "app/editor/core/texts.hpp"
 #include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/resample.hpp"
@@ -334,7 +335,7 @@ EditOutcome jobs::convert(EditJob job, std::uint32_t rate, std::size_t channels)
 EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db) {
     const Selection& selection = job.selection;
     if (!selection.band || selection.start >= selection.end) {
-        return std::unexpected(std::string(texts::DRAW_AREA_FIRST));
+        return std::unexpected(std::string(texts::tr(texts::DRAW_AREA_FIRST)));
     }
     audio::AudioBuffer buffer = job.file.audio->buffer();
     const std::uint64_t frames = buffer.frames();
@@ -371,7 +372,9 @@ std::expected<jobs::MixedFile, std::string> jobs::mix_for_file(
     }
     std::optional<std::string> notice;
     if (target) {
-        notice = dsp::ceiling_notice(mixed->reached, target->true_peak_db);
+        if (const auto held = dsp::ceiling_hold(mixed->reached, target->true_peak_db)) {
+            notice = texts::ceiling_notice(*held);
+        }
     }
     return MixedFile{.audio = std::move(mixed->audio), .notice = std::move(notice)};
 }
@@ -391,7 +394,7 @@ bool Editor::start_edit_job(EditorContext& cx, std::string label, EditBody body,
     }
     if (document->jobs.busy_label) {
         const std::string refusal =
-            texts::fill(texts::WORKING_ON, {{"step", *document->jobs.busy_label}});
+            texts::fill(texts::tr(texts::WORKING_ON), {{"step", *document->jobs.busy_label}});
         show_toast(*services.toasts, refusal);
         if (on_done) {
             on_done(*this, cx, std::unexpected(refusal));
@@ -438,7 +441,7 @@ void Editor::complete_edit_job(EditorContext& cx, std::string label, JobStamp st
     if (!outcome) {
         message = std::move(outcome.error());
     } else if (document->generation != stamp.generation) {
-        message = std::string(texts::FILE_CHANGED);
+        message = std::string(texts::tr(texts::FILE_CHANGED));
     } else {
         const std::uint64_t frames = outcome->file.audio->frames();
         document::Document state = document->history.current_state();
@@ -488,7 +491,7 @@ void Editor::run_named_edit(EditorContext& cx, std::string label, std::vector<Ra
         return item.on && item.fx == dsp::EffectKind::NoiseReduction;
     });
     if (needs_profile && !profile) {
-        show_toast(*services.toasts, std::string(texts::LEARN_NOISE_FIRST));
+        show_toast(*services.toasts, std::string(texts::tr(texts::LEARN_NOISE_FIRST)));
         return;
     }
     const bool whole = document == nullptr || document->selection.end <= document->selection.start;
@@ -500,8 +503,8 @@ void Editor::run_named_edit(EditorContext& cx, std::string label, std::vector<Ra
         [whole](Editor& editor, EditorContext&, const std::expected<void, std::string>& result) {
             if (result) {
                 show_toast(*editor.services.toasts,
-                           std::string(whole ? texts::APPLIED_TO_WHOLE_FILE
-                                             : texts::APPLIED_TO_SELECTION));
+                           std::string(whole ? texts::tr(texts::APPLIED_TO_WHOLE_FILE)
+                                             : texts::tr(texts::APPLIED_TO_SELECTION)));
             }
         });
 }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/editor/core/job_texts.hpp"
+#include "app/editor/core/texts.hpp"
 #include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -150,6 +151,10 @@ std::vector<Favourite> builtin_presets() {
          {on(Kind::Reverb, {0.9f, 0.3f, 20, 1, 0.35f, 1})},
          "big_room"},
     };
+}
+
+std::string_view shown_name(const Favourite& favourite) {
+    return favourite.preset_id ? texts::tr(favourite.name) : std::string_view(favourite.name);
 }
 
 namespace {

@@ -41,8 +41,12 @@ inline constexpr std::size_t NAME_CHARS = 200;
 inline constexpr std::size_t MAX_ITEMS = 64;
 inline constexpr std::string_view LOG_TARGET = "sound_app::effects";
 
-// In list order, named in the interface language of the moment.
+// In list order, named by their English names, which `shown_name` reads
+// in the interface language.
 std::vector<Favourite> builtin_presets();
+// The name the user reads: a built-in preset's in the interface language,
+// a favourite's as the user gave it.
+std::string_view shown_name(const Favourite& favourite);
 
 // The user's favourites in a file's text: a list of favourites, or an
 // object whose "favourites" member is one. Text that is not such JSON (a

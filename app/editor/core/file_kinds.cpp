@@ -104,7 +104,7 @@ std::string_view mime_type(const std::filesystem::path& path) {
 std::string file_name_or_untitled(const std::filesystem::path& path) {
     const std::filesystem::path name = path.filename();
     if (name.empty() || name == "." || name == "..") {
-        return std::string(texts::UNTITLED);
+        return std::string(texts::tr(texts::UNTITLED));
     }
     return base::utf8::replace_invalid(name.string());
 }
@@ -112,7 +112,7 @@ std::string file_name_or_untitled(const std::filesystem::path& path) {
 std::string name_stem_or_untitled(std::string_view display_name) {
     const std::string name = std::filesystem::path(display_name).filename().string();
     if (name.empty() || name == "." || name == "..") {
-        return std::string(texts::UNTITLED);
+        return std::string(texts::tr(texts::UNTITLED));
     }
     return std::string(stem_of(name));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the editor's background jobs in English. The interface
-// language tables replace them once they exist.
+// The texts of the editor's background jobs in English, read in the
+// interface language through `tr`.
 
 #include <string>
 #include <string_view>

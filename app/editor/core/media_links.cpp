@@ -168,7 +168,7 @@ void Editor::relink_media(EditorContext& cx, const Links& links) {
         return;
     }
     if (!document->history.is_session()) {
-        refuse(*services.toasts, texts::DID_NOT_WORK);
+        refuse(*services.toasts, texts::tr(texts::DID_NOT_WORK));
         return;
     }
     auto renewed = cx.app().background().spawn(

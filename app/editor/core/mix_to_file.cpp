@@ -80,8 +80,8 @@ void Editor::mix_to_file(EditorContext& cx) {
                 editor.push_document(inner, std::move(mix), OpenDocument::NO_TASK);
                 if (buffer->notice) {
                     show_toast(*editor.services.toasts,
-                               texts::fill(texts::fill(texts::MIXED_SHORT_OF_TARGET, "{notice}",
-                                                       *buffer->notice),
+                               texts::fill(texts::fill(texts::tr(texts::MIXED_SHORT_OF_TARGET),
+                                                       "{notice}", *buffer->notice),
                                            "{name}", name));
                 }
             });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/editor/core/texts.hpp"
 #include "sound/dsp/effects/apply_effect.hpp"
 
 namespace audio {
@@ -25,8 +26,9 @@ bool changes_length(const ChainStep& step) {
 }
 
 // The range's processed copy back in place of the range; channels left out
-// keep their samples. Gives what the step has to tell the user, if anything.
-std::expected<std::string, std::string> run_offline(
+// keep their samples. Gives the ceiling's hold of a loudness match it held
+// short, if any.
+std::expected<std::optional<dsp::CeilingHold>, std::string> run_offline(
     AudioBuffer& work, std::uint64_t start, std::uint64_t end, const dsp::ProcessStep& step,
     const std::vector<bool>& channels, const std::shared_ptr<const dsp::NoiseProfile>& profile) {
     AudioBuffer piece = work.slice(start, end);
@@ -43,7 +45,7 @@ std::expected<std::string, std::string> run_offline(
     if (auto spliced = work.splice(start, end, piece); !spliced) {
         return std::unexpected(spliced.error().fmt());
     }
-    return std::move(applied->notice);
+    return applied->held;
 }
 
 }  // namespace
@@ -130,8 +132,8 @@ std::expected<Selection, std::string> replace_range(
             if (!ran) {
                 return std::unexpected(std::move(ran.error()));
             }
-            if (notices != nullptr && !ran->empty()) {
-                notices->push_back(std::move(*ran));
+            if (notices != nullptr && *ran) {
+                notices->push_back(sound_app::editor::texts::ceiling_notice(**ran));
             }
         }
         const std::uint64_t new_frames = work.frames();

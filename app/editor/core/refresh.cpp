@@ -191,7 +191,7 @@ void Editor::report_missing_files(EditorContext& cx, std::uint32_t id,
                        }) > 0;
     document->caches.failed_media = std::move(missing);
     if (first_report && !document->caches.failed_media.empty()) {
-        show_sticky_toast(*services.toasts, std::string(texts::MEDIA_MISSING));
+        show_sticky_toast(*services.toasts, std::string(texts::tr(texts::MEDIA_MISSING)));
     }
     if (stale) {
         load_session_media(cx);

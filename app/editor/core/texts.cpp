@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <fmt/format.h>
+
 namespace sound_app::editor::texts {
 namespace {
 
@@ -24,6 +26,11 @@ std::string fill(std::string_view text, std::string_view placeholder, std::strin
         filled.replace(at, placeholder.size(), value);
     }
     return filled;
+}
+
+std::string ceiling_notice(const dsp::CeilingHold& held) {
+    return fill(fill(tr(CEILING_HELD), "{lufs}", fmt::format("{:.1f}", held.lufs)), "{ceiling}",
+                fmt::format("{:.1f}", held.ceiling_dbtp));
 }
 
 const document::CheckTexts& check_texts() {

@@ -1,13 +1,14 @@
 #pragma once
 // The editor core's own texts in English. They are fixed texts: undo steps
-// refer to them without copying. The interface-language tables replace them
-// once they exist.
+// refer to them without copying. What the user reads goes through `tr`, the
+// interface's lookup of each in the current language.
 
 #include <string>
 #include <string_view>
 
 #include "sound/document/check.hpp"
 #include "sound/document/session.hpp"
+#include "sound/dsp/loudness/normalize.hpp"
 
 namespace sound_app::editor::texts {
 
@@ -55,6 +56,10 @@ inline constexpr std::string_view SAVED_AS = "Saved as {name}";
 inline constexpr std::string_view SAVING_FAILED = "Saving failed: {reason}";
 // {name} is the file written; {reason} the writer's or the mix's error.
 inline constexpr std::string_view EXPORTED = "Exported: {name}";
+// {lufs} is the loudness a match reached, {ceiling} the true-peak ceiling
+// that held it short of its target; both with one decimal.
+inline constexpr std::string_view CEILING_HELD =
+    "Reached {lufs} LUFS: the {ceiling} dBTP ceiling allows no louder";
 // {notice} tells the loudness that the true-peak ceiling held the file to.
 inline constexpr std::string_view EXPORTED_SHORT_OF_TARGET = "Exported: {name}. {notice}";
 // The same of a session mixed into a new file named {name}.
@@ -97,6 +102,9 @@ using Translate = std::string_view (*)(std::string_view english);
 void set_translate(Translate translate);
 // The text in the current language.
 std::string_view tr(std::string_view english);
+
+// What is told of a match the ceiling held short, in the current language.
+std::string ceiling_notice(const dsp::CeilingHold& held);
 
 // `text` with its first `placeholder` replaced by `value`.
 std::string fill(std::string_view text, std::string_view placeholder, std::string_view value);

@@ -7,6 +7,7 @@
 
 #include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/editor.hpp"
+#include "app/editor/core/texts.hpp"
 #include "sound/document/session_edits.hpp"
 
 namespace sound_app::editor {
@@ -58,14 +59,14 @@ bool Editor::session_step(EditorContext& cx, std::string_view label, const Sessi
         return false;
     }
     if (!document->history.is_session()) {
-        refuse_edit(cx, texts::DID_NOT_WORK);
+        refuse_edit(cx, texts::tr(texts::DID_NOT_WORK));
         refresh_after_edit(cx);
         return false;
     }
     document::Document state = document->history.current_state();
     auto next = change(std::get<session::Session>(state.content), document->selection);
     if (!next) {
-        refuse_edit(cx, texts::DID_NOT_WORK);
+        refuse_edit(cx, texts::tr(texts::DID_NOT_WORK));
         refresh_after_edit(cx);
         return false;
     }

@@ -149,7 +149,7 @@ void Editor::open_as_session(EditorContext& cx) {
     }
     OpenDocument made(document::Document(session::Session::with_track_count(
                           rate, 2, texts::default_track_names())),
-                      std::nullopt, std::string(texts::UNTITLED_SESSION) + ".zsound",
+                      std::nullopt, std::string(texts::tr(texts::UNTITLED_SESSION)) + ".zsound",
                       OpenDocument::standard_size_of());
     push_document(cx, std::move(made), OpenDocument::NO_TASK);
     if (added_file) {
@@ -254,7 +254,7 @@ void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,
                     return;  // switched or closed meanwhile: dropped without a word
                 }
                 if (!document->history.is_session()) {
-                    editor.refuse_edit(inner, texts::DID_NOT_WORK);
+                    editor.refuse_edit(inner, texts::tr(texts::DID_NOT_WORK));
                     return;
                 }
                 const auto added = insert_into_session(*document->history.session(), *loaded, name,

@@ -9,7 +9,6 @@
 #include "app/shell/settings/texts.hpp"
 #include "app/ui/chrome/title_bar/title_bar.hpp"
 #include "app/ui/components/elements/focus.hpp"
-#include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/icons.hpp"
@@ -94,7 +93,6 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
             .flex_row()
             .items_center()
             .flex_shrink_0()
-            .h(32)
             .gap(10)
             .rounded(6)
             .cursor_pointer()
@@ -136,6 +134,7 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
     if (narrow) {
         return fw::into_any_element(
             std::move(item)
+                .h(32)
                 .justify_center()
                 .child(std::move(icon))
                 .tooltip([title](fw::Window& w, fw::App& a) {
@@ -144,10 +143,17 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
                 }));
     }
     (void)window;
-    return fw::into_any_element(std::move(item)
-                                    .px(10)
-                                    .child(std::move(icon))
-                                    .child(ui::fit::FitLabel("label", title).flex_1().min_w(0)));
+    // A title longer than the list is wide wraps onto a second line: the
+    // row grows rather than cut it.
+    return fw::into_any_element(
+        std::move(item)
+            .min_h(32)
+            .py(7)
+            .px(10)
+            .child(std::move(icon))
+            .child(
+                fw::div().id("label").flex_1().min_w(0).whitespace_normal().line_height(18).child(
+                    title)));
 }
 
 fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {

@@ -204,11 +204,14 @@ StartScreen::StartScreen(fw::Context<StartScreen>& cx, std::shared_ptr<StartHost
       tour(ui::components::tour::Tour::create(cx.app())),
       host_(std::move(host)),
       focus_(fw::FocusHandle::create()) {
-    const i18n::HomeTexts& texts = i18n::HomeTexts::current();
     const ProductContent* content = host_->product_content(cx.app());
-    const bool offers_files =
+    offers_files =
         content == nullptr || !content->new_presets().empty() || !content->templates().empty();
-    search_placeholder = std::string(offers_files ? texts.search_all : texts.search_tasks);
+}
+
+std::string StartScreen::search_placeholder() const {
+    const i18n::HomeTexts& texts = i18n::HomeTexts::current();
+    return std::string(offers_files ? texts.search_all : texts.search_tasks);
 }
 
 fw::Entity<StartScreen> StartScreen::create(fw::App& app, std::shared_ptr<StartHost> host) {
@@ -628,7 +631,7 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                             .w(340)
                             .max_w(fw::relative(1))
                             .child(search_field(
-                                search, search_placeholder,
+                                search, search_placeholder(),
                                 frame.query.empty() && search.read(cx.app()).text().empty(),
                                 fw::into_any_element(std::move(hint)), window, cx.app()))))));
     }

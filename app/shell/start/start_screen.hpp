@@ -111,7 +111,11 @@ public:
     fw::Entity<fw::pack::TextInputState> search;
     // The first start's tour over the screen.
     fw::Entity<ui::components::tour::Tour> tour;
-    std::string search_placeholder;
+    // The search field's placeholder in the current language, so that a
+    // change of language shows at once.
+    std::string search_placeholder() const;
+    // Whether the product offers files to search besides its tasks.
+    bool offers_files = true;
     fw::ScrollHandle content_scroll;
     std::shared_ptr<float> measured_width = std::make_shared<float>(1200.0f);
     std::optional<fw::Instant> last_refresh;

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QPainter>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 #include "framework/core/error.hpp"
 #include "framework/qt/gui_app.hpp"
@@ -38,6 +40,57 @@ struct QtServices {
 };
 
 }  // namespace
+
+namespace {
+
+std::string without_spaces(std::string_view text) {
+    std::string kept;
+    for (const char c : text) {
+        if (c != ' ' && c != '\n') {
+            kept.push_back(c);
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+::testing::AssertionResult texts_inside(ViewWindow& window,
+                                        std::initializer_list<fw::ElementId> path) {
+    window.draw();
+    const fw::testing::ElementRef element = window.find(path);
+    const fw::Bounds box = element.bounds();
+    const fw::testing::SceneQuery scene = window.scene();
+    constexpr float SPARE = 0.5f;
+    std::string painted;
+    for (const fw::Primitive* primitive : scene.primitives_in(element.path())) {
+        const auto* run = std::get_if<fw::GlyphRun>(&primitive->kind);
+        if (run == nullptr) {
+            continue;
+        }
+        // Within the element's box and within what clips it, so neither a
+        // label running over its box nor a box running out of its panel
+        // passes.
+        const fw::Bounds clip = scene.mask_of(*primitive);
+        const float left = std::max(box.left(), clip.left()) - SPARE;
+        const float right = std::min(box.right(), clip.right()) + SPARE;
+        const float end = run->origin.x + run->width;
+        if (run->origin.x < left || end > right) {
+            return ::testing::AssertionFailure()
+                   << "\"" << run->text << "\" spans " << run->origin.x << " to " << end
+                   << " where it may span " << left << " to " << right;
+        }
+        painted += run->text;
+    }
+    if (painted.empty()) {
+        return ::testing::AssertionFailure() << "no text is painted there";
+    }
+    if (without_spaces(painted) != without_spaces(element.text())) {
+        return ::testing::AssertionFailure()
+               << "\"" << element.text() << "\" is painted as \"" << painted << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 std::string RenderVariant::name() const {
     return std::string(theme_name(theme)) + "@" + std::to_string(static_cast<int>(scale));

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,13 @@ private:
     QImage image_;
     float scale_;
 };
+
+// Whether every text painted inside the element at `path` lies within the
+// element's box (with half a pixel to spare) and none is cut with "…": with
+// the Qt services' real text widths, a label wider than its button, tab or
+// row fails here, naming the text and both widths.
+::testing::AssertionResult texts_inside(ViewWindow& window,
+                                        std::initializer_list<fw::ElementId> path);
 
 // Writes the renders of one module's views.
 class Renders {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "sound/dsp/effects/apply_effect.hpp"
 #include "sound/dsp/loudness/loudness.hpp"
 #include "sound/dsp/loudness/true_peak_limiter.hpp"
@@ -125,13 +123,12 @@ std::expected<std::optional<LoudnessMatch>, AudioError> match_loudness_closely(
     return LoudnessMatch{.lufs = *loudness, .held_by_ceiling = held_by_ceiling};
 }
 
-std::optional<std::string> ceiling_notice(const std::optional<LoudnessMatch>& match,
-                                          double ceiling_dbtp) {
+std::optional<CeilingHold> ceiling_hold(const std::optional<LoudnessMatch>& match,
+                                        double ceiling_dbtp) {
     if (!match || !match->held_by_ceiling) {
         return std::nullopt;
     }
-    return fmt::format("Reached {:.1f} LUFS: the {:.1f} dBTP ceiling allows no louder", match->lufs,
-                       ceiling_dbtp);
+    return CeilingHold{.lufs = match->lufs, .ceiling_dbtp = ceiling_dbtp};
 }
 
 std::expected<std::optional<double>, AudioError> match_loudness(AudioBuffer& buffer,

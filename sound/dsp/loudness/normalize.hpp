@@ -26,13 +26,21 @@ struct LoudnessMatch {
     bool held_by_ceiling = false;
 };
 
-// What is told when the ceiling held a match short of its target: the
-// loudness reached and why ("Reached -15.2 LUFS: the -1.0 dBTP ceiling allows
-// no louder"). None for a match that reached its target, and where no match
-// was made. Every road that matches loudness (a step, an export, a mix)
-// tells it from here.
-std::optional<std::string> ceiling_notice(const std::optional<LoudnessMatch>& match,
-                                          double ceiling_dbtp);
+// A match the ceiling held short of its target: the loudness reached and
+// the ceiling that held it, for the interface to word in the user's
+// language.
+struct CeilingHold {
+    double lufs = 0.0;
+    double ceiling_dbtp = 0.0;
+
+    friend bool operator==(const CeilingHold&, const CeilingHold&) = default;
+};
+
+// The hold of a match the ceiling held short; none for a match that reached
+// its target, and where no match was made. Every road that matches loudness
+// (a step, an export, a mix) asks it here.
+std::optional<CeilingHold> ceiling_hold(const std::optional<LoudnessMatch>& match,
+                                        double ceiling_dbtp);
 
 // How far under a true-peak ceiling matching holds the peaks. Other meters
 // interpolate otherwise and read more on bright material: full-band noise

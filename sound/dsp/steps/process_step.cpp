@@ -191,10 +191,7 @@ Result match_loudness_step(AudioBuffer& buffer, const step::MatchLoudness& step)
     if (!*matched) {
         return too_quiet();
     }
-    if (auto notice = ceiling_notice(*matched, step.true_peak_db)) {
-        return StepOutcome{.notice = std::move(*notice)};
-    }
-    return {};
+    return StepOutcome{.held = ceiling_hold(*matched, step.true_peak_db)};
 }
 
 Result reduce_noise_step(AudioBuffer& buffer, const step::ReduceNoise& step,

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/document/session.hpp"
+#include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/repair/noise_reduction.hpp"
 
 namespace dsp {
@@ -121,9 +123,9 @@ using ProcessStep =
 
 // What a step that succeeded has to tell the user: nothing for most; for a
 // loudness match that the ceiling held more than 0.1 LU under its target,
-// the loudness reached and why, as a sentence to show.
+// the loudness reached and the ceiling.
 struct StepOutcome {
-    std::string notice;
+    std::optional<CeilingHold> held;
 };
 
 // Applies one step to the whole buffer in place; `Stretch`, `Speed` and

@@ -2,7 +2,6 @@
 #include <limits>
 #include <vector>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "sound/dsp/loudness/loudness.hpp"
@@ -195,21 +194,22 @@ TEST(ApplyStep, LoudnessStepsReachTheirTarget) {
     AudioBuffer matched = voice;
     const auto outcome = apply_step(matched, step::MatchLoudness{-14.0, -2.0});
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->notice, "");
+    EXPECT_EQ(outcome->held, std::nullopt);
     EXPECT_NEAR(**integrated_loudness(matched), -14.0, 0.1);
     EXPECT_LE(*true_peak_db(matched), -2.0 + 1e-4);
 }
 
 // A match the ceiling holds under its target is never a silent miss: the
-// outcome tells the loudness reached and why.
+// outcome tells the loudness reached and the ceiling that held it.
 TEST(ApplyStep, MatchHeldByTheCeilingSaysSo) {
     AudioBuffer buffer = *synth_voice(5.0, 180.0f, 4);
     const auto outcome = apply_step(buffer, step::MatchLoudness{-5.0, -9.0});
     ASSERT_TRUE(outcome.has_value());
     const double reached = **integrated_loudness(buffer);
     EXPECT_LT(reached, -5.1);
-    EXPECT_EQ(outcome->notice,
-              fmt::format("Reached {:.1f} LUFS: the -9.0 dBTP ceiling allows no louder", reached));
+    ASSERT_TRUE(outcome->held.has_value());
+    EXPECT_NEAR(outcome->held->lufs, reached, 0.05);
+    EXPECT_EQ(outcome->held->ceiling_dbtp, -9.0);
 }
 
 TEST(ApplyStep, BufferWithoutChannelsPassesTheOtherSteps) {

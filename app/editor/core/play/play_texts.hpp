@@ -3,7 +3,12 @@
 
 #include <string_view>
 
+#include "app/editor/core/texts.hpp"
+
 namespace sound_app::editor::play::texts {
+
+// The editor's lookup of these texts in the interface language.
+using editor::texts::tr;
 
 inline constexpr std::string_view LOG_TARGET = "sound_app::editor::play";
 

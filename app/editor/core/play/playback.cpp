@@ -91,7 +91,8 @@ bool EnginePlayback::open(Editor& editor, EditorContext& cx) {
                             .buffer_frames = chosen.output_buffer_frames});
         if (!opened) {
             base::log::warn(texts::LOG_TARGET, "no output device: {}", opened.error().fmt());
-            show_sticky_toast(*editor.services.toasts, std::string(texts::SPEAKERS_FAILED));
+            show_sticky_toast(*editor.services.toasts,
+                              std::string(texts::tr(texts::SPEAKERS_FAILED)));
             return false;
         }
         player.emplace(std::move(*opened));
@@ -410,7 +411,7 @@ void watch_devices(Editor& editor, EditorContext& cx) {
         return;
     }
     base::log::warn(texts::LOG_TARGET, "the audio device went away; playback stopped");
-    Toast gone{.text = std::make_shared<const std::string>(texts::DEVICE_LOST),
+    Toast gone{.text = std::make_shared<const std::string>(texts::tr(texts::DEVICE_LOST)),
                .sticky = Sticky::Yes,
                .action = open_audio_settings(cx.weak_self())};
     // A running take is finished first; its own notices come once it is

@@ -50,14 +50,14 @@ std::tm local_time_now() {
 void report_start_failure(Toasts& toasts, const AudioError& error) {
     switch (error.kind()) {
         case AudioError::Kind::NoDevice:
-            show_sticky_toast(toasts, std::string(texts::NO_MICROPHONE));
+            show_sticky_toast(toasts, std::string(texts::tr(texts::NO_MICROPHONE)));
             return;
         case AudioError::Kind::MicrophoneDenied:
-            show_sticky_toast(toasts, std::string(texts::MICROPHONE_DENIED));
+            show_sticky_toast(toasts, std::string(texts::tr(texts::MICROPHONE_DENIED)));
             return;
         default:
             base::log::warn(texts::LOG_TARGET, "recording could not start: {}", error.fmt());
-            show_sticky_toast(toasts, std::string(texts::RECORDING_FAILED));
+            show_sticky_toast(toasts, std::string(texts::tr(texts::RECORDING_FAILED)));
     }
 }
 
@@ -129,14 +129,14 @@ std::optional<TakePlan> plan_take(Editor& editor) {
     }
     const auto track = take_track(*session, document->selection);
     if (!track) {
-        show_toast(*editor.services.toasts, std::string(texts::ADD_TRACK));
+        show_toast(*editor.services.toasts, std::string(texts::tr(texts::ADD_TRACK)));
         return std::nullopt;
     }
     std::optional<FrameSpan> punch;
     if (editor.recording.punch) {
         const Selection& selection = document->selection;
         if (selection.end <= selection.start) {
-            show_toast(*editor.services.toasts, std::string(texts::SELECT_PUNCH));
+            show_toast(*editor.services.toasts, std::string(texts::tr(texts::SELECT_PUNCH)));
             return std::nullopt;
         }
         punch = FrameSpan{selection.start, selection.end};
@@ -244,7 +244,7 @@ bool place_take(Editor& editor, EditorContext& cx, OpenDocument& document, Place
     const auto found =
         std::ranges::find_if(tracks, [&](const auto& track) { return track->id == take.track_id; });
     if (found == tracks.end()) {
-        show_toast(*editor.services.toasts, std::string(texts::DID_NOT_WORK));
+        show_toast(*editor.services.toasts, std::string(texts::tr(texts::DID_NOT_WORK)));
         return false;
     }
     const auto index = static_cast<std::size_t>(found - tracks.begin());
@@ -277,7 +277,7 @@ void complete_session_take(Editor& editor, EditorContext& cx, const EndedTake& e
     if (take.frames == 0) {
         std::error_code ignored;
         fs::remove(take.path, ignored);
-        show_toast(toasts, std::string(texts::NOTHING_RECORDED));
+        show_toast(toasts, std::string(texts::tr(texts::NOTHING_RECORDED)));
         return;
     }
     const auto found = std::ranges::find(editor.documents, ended.document_id, &OpenDocument::id);
@@ -297,7 +297,7 @@ void complete_session_take(Editor& editor, EditorContext& cx, const EndedTake& e
     }
     auto media = session::MediaRef::from_path(0, take.path, base_folder);
     if (!media) {
-        show_sticky_toast(toasts, std::string(texts::RECORDING_FAILED));
+        show_sticky_toast(toasts, std::string(texts::tr(texts::RECORDING_FAILED)));
         return;
     }
     media->sample_rate = take.sample_rate;
@@ -374,7 +374,7 @@ void open_new_file_take(Editor& editor, EditorContext& cx, const engine::Finishe
               editor.push_document(inner, std::move(document), OpenDocument::NO_TASK);
               Editor::notify_guide(inner.app(), "record");
               if (!warn_quiet_input(editor, inner, peak, decoded->loudness)) {
-                  show_toast(toasts, with_value(texts::RECORDING_SAVED, "{name}",
+                  show_toast(toasts, with_value(texts::tr(texts::RECORDING_SAVED), "{name}",
                                                 path.filename().string()));
               }
               show_all(toasts, last);
@@ -388,7 +388,7 @@ bool warn_quiet_input(Editor& editor, EditorContext& cx, float peak, std::option
     const bool quiet = peak < QUIET_PEAK || (level && *level < QUIET_LOUDNESS);
     if (quiet) {
         editor.services.toasts->show(
-            {.text = std::make_shared<const std::string>(texts::QUIET_INPUT),
+            {.text = std::make_shared<const std::string>(texts::tr(texts::QUIET_INPUT)),
              .sticky = Sticky::No,
              .action = open_audio_settings(cx.weak_self())});
     }
@@ -458,7 +458,7 @@ void start_recording(Editor& editor, EditorContext& cx) {
         play_scratch_graph(player, preferences, playback->now());
     }
     if (monitor_mismatch) {
-        show_toast(toasts, std::string(texts::MONITOR_OFF));
+        show_toast(toasts, std::string(texts::tr(texts::MONITOR_OFF)));
     }
     cx.notify();
 }
@@ -481,22 +481,22 @@ void complete_take(Editor& editor, EditorContext& cx, EndedTake ended) {
     if (!ended.result) {
         base::log::warn(texts::LOG_TARGET, "the take could not be finished: {}",
                         ended.result.error().fmt());
-        show_sticky_toast(toasts,
-                          with_value(texts::TAKE_NOT_FINISHED, "{name}", file_name(ended.path)));
+        show_sticky_toast(toasts, with_value(texts::tr(texts::TAKE_NOT_FINISHED), "{name}",
+                                             file_name(ended.path)));
         return;
     }
     const engine::FinishedTake& take = *ended.result;
     if (take.completion != record::Completion::Complete) {
-        show_toast(toasts, std::string(texts::STOPPED_EARLY));
+        show_toast(toasts, std::string(texts::tr(texts::STOPPED_EARLY)));
     }
     // Shown after the take's own toast: the lost input, then what ended it.
     std::vector<Toast> last;
     if (take.overrun_frames > 0) {
-        last.push_back(
-            {.text = std::make_shared<const std::string>(with_value(
-                 texts::INPUT_DROPPED, "{seconds}", fmt::format("{:.1f}", take.dropped_seconds()))),
-             .sticky = Sticky::Yes,
-             .action = std::nullopt});
+        last.push_back({.text = std::make_shared<const std::string>(
+                            with_value(texts::tr(texts::INPUT_DROPPED), "{seconds}",
+                                       fmt::format("{:.1f}", take.dropped_seconds()))),
+                        .sticky = Sticky::Yes,
+                        .action = std::nullopt});
     }
     if (ended.cause) {
         last.push_back(std::move(*ended.cause));

@@ -47,7 +47,7 @@ void install_prepared(Editor& editor, EditorContext& cx,
     if (!prepared) {
         base::log::warn(texts::LOG_TARGET, "the session could not be prepared for playback: {}",
                         prepared.error().fmt());
-        show_sticky_toast(*editor.services.toasts, std::string(texts::NOT_PREPARED));
+        show_sticky_toast(*editor.services.toasts, std::string(texts::tr(texts::NOT_PREPARED)));
         return;
     }
     Player& player = *playback->player;

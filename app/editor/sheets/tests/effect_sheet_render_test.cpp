@@ -184,5 +184,26 @@ TEST_F(EffectSheetRenders, GermanTexts) {
     }
 }
 
+// The loudness targets of Match loudness, in every language: each target
+// whole inside its button, the row wrapping rather than cutting.
+TEST_F(EffectSheetRenders, TheLoudnessTargetsInEveryLanguage) {
+    dsp::set_translate(i18n::translate_effect_text);
+    const Case loudness = cases()[1];
+    for (std::uint8_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        i18n::language::store(l);
+        const std::string code(i18n::language_code(static_cast<i18n::Language>(l)));
+        SCOPED_TRACE(code);
+        ui::testing::ViewWindow window = open(loudness.start);
+        for (const RenderVariant& variant :
+             {RenderVariant{ui::testing::Theme::Light, 1}, {ui::testing::Theme::Dark, 2}}) {
+            shoot(window, std::string(loudness.state) + "-" + code, variant);
+            EXPECT_EQ(cut_text(window.find("effect-sheet")), std::nullopt);
+        }
+        for (std::uint64_t k = 0; k < 5; ++k) {
+            EXPECT_TRUE(ui::testing::texts_inside(window, {"effect-presets", {"preset", k}})) << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sound_app::editor::sheets

@@ -73,7 +73,7 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     fw::Div row =
         pressable_row(
-            "favourite", index, favourite.name,
+            "favourite", index, std::string(favourites::shown_name(favourite)),
             [handle, index](fw::Window&, fw::App& a) {
                 update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
                     PanelCommands& commands = panel_commands(a);
@@ -89,16 +89,19 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
                        .flex_shrink_0()
                        .text_color(palette.text_muted)
                        .child(fw::svg("icons/star.svg").size(16)))
-            .child(fw::div()
-                       .flex()
-                       .flex_col()
-                       .flex_1()
-                       .min_w(0)
-                       .child(text(favourite.name, BODY, palette.text).truncate())
-                       .child(text(
-                           text::fill(t.n_effects, {{"n", std::to_string(favourite.items.size())}}),
-                           SMALL, palette.text_subtle)))
-            .tooltip([name = favourite.name, session](fw::Window&, fw::App& a) {
+            .child(
+                fw::div()
+                    .flex()
+                    .flex_col()
+                    .flex_1()
+                    .min_w(0)
+                    .child(text(std::string(favourites::shown_name(favourite)), BODY, palette.text)
+                               .truncate())
+                    .child(text(
+                        text::fill(t.n_effects, {{"n", std::to_string(favourite.items.size())}}),
+                        SMALL, palette.text_subtle)))
+            .tooltip([name = std::string(favourites::shown_name(favourite)), session](fw::Window&,
+                                                                                      fw::App& a) {
                 const i18n::PanelTexts& texts = i18n::PanelTexts::current();
                 return ui::components::tooltip::Tip::build(
                     {.label = name,

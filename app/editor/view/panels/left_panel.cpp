@@ -134,6 +134,7 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
         ui::components::button::button(
             "add-files", std::string(in_session ? t.insert_audio : t.add_files_or_folders))
             .icon("icons/plus.svg")
+            .wrapping()
             .on_click([handle, in_session](fw::Window&, fw::App& a) {
                 update_editor(handle, a, [in_session](Editor& e, EditorContext& cx) {
                     if (in_session) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/i18n/language.hpp"
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/tests/fixture.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
@@ -86,6 +87,28 @@ TEST_F(SettingsRenders, NarrowAndGerman) {
         click(window, "settings-" + std::string(page));
         shoot_page(window, "narrow-german-" + std::string(page));
     }
+}
+
+// The page list in every language: each page's title whole, on one line or
+// wrapped onto two, never cut.
+TEST_F(SettingsRenders, EveryLanguagesPageList) {
+    install_ai();
+    model_list.model = {
+        offered("speech-base", 148'000'000, "https://github.com/ggml-org/whisper.cpp")};
+    offer_models({"speech-base"});
+    ViewWindow window = open_settings({760, 860});
+    for (std::uint8_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        change_shell(app(), [l](ShellPreferences& s) { s.language = l; });
+        const std::string code(i18n::language_code(static_cast<i18n::Language>(l)));
+        SCOPED_TRACE(code);
+        shoot_page(window, "pages-" + code);
+        for (std::string_view page :
+             {"General", "Appearance", "Audio", "Editing", "AiConnect", "Models", "About"}) {
+            EXPECT_TRUE(ui::testing::texts_inside(window, {"settings-" + std::string(page)}))
+                << page;
+        }
+    }
+    change_shell(app(), [](ShellPreferences& s) { s.language = 0; });
 }
 
 TEST_F(SettingsRenders, AboutDialog) {

@@ -11,6 +11,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
+#include "app/shell/start/texts.hpp"
 #include "app/shell/start/thumbnail.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/testing/data_home.hpp"
@@ -120,7 +121,7 @@ TEST_F(StartScreenView, SideBarTasksAndTheNewRow) {
     EXPECT_EQ(window.find({"start-new"}).children().size(), 4u);
     EXPECT_NE(window.find({"preset-custom"}).text().find("Your own sample rate and channels"),
               std::string::npos);
-    EXPECT_EQ(screen().search_placeholder, "Search tasks, templates and files");
+    EXPECT_EQ(screen().search_placeholder(), "Search tasks, templates and files");
 
     window.click(window.find({"nav-settings"}).point(0.5, 0.5));
     EXPECT_EQ(log(), std::vector<std::string>{"settings"});
@@ -473,6 +474,11 @@ TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
         << "the craft word follows at once";
     EXPECT_EQ(window.find({"welcome-language"}).text(), "Deutsch");
     EXPECT_TRUE(window.try_find({"welcome"})) << "a language choice does not close the sheet";
+    EXPECT_NE(window.find({"start-search"})
+                  .text()
+                  .find(i18n::HomeTexts::of(i18n::Language::German).search_all),
+              std::string::npos)
+        << "the search field's placeholder follows at once";
     choose(0);
     EXPECT_EQ(preferences().shell.language, settings::FOLLOW_SYSTEM);
     EXPECT_EQ(i18n::language::current(), i18n::system_language());

@@ -16,6 +16,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/shell/actions.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
+#include "app/ui/chrome/toast/toast.hpp"
 #include "sound/document/document.hpp"
 #include "sound/project/writer.hpp"
 
@@ -275,6 +276,23 @@ TEST_F(EditorWindow, TheDemoIsNamedAndPlacedInTheUsersLanguage) {
     ASSERT_TRUE(active().path);
     EXPECT_EQ(active().path->filename(), "Morgenshow, Folge 3.zsound");
     EXPECT_EQ(active().path->parent_path().filename(), "Morgenshow, Folge 3");
+}
+
+TEST_F(EditorWindow, NewFilesSessionsAndTheirToastsReadInTheUsersLanguage) {
+    start({});
+    const InLanguage german(1);
+    send(sound::NewSession{});
+    ASSERT_TRUE(run_until([&] { return window->shows({"new-session-sheet"}); }));
+    ASSERT_TRUE(window->click({"sheet-ok"}));
+    ASSERT_TRUE(opened(1)) << "no session";
+    EXPECT_EQ(active().display_name, "Unbenannte Sitzung.zsound");
+    update_editor([](Editor& e, EditorContext& cx) {
+        e.player.playhead = 48000 * 60;
+        e.split(cx);
+    });
+    const auto* toast = qt->app.try_global<ui::toast::ToastLayer>();
+    ASSERT_TRUE(toast != nullptr && toast->current);
+    EXPECT_EQ(*toast->current->text, "Unter der Abspielposition liegt kein Clip zum Teilen.");
 }
 
 // The working folder of the test's process, back as it was at the end.

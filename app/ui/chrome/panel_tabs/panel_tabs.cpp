@@ -20,15 +20,16 @@ namespace {
 using fw::App;
 using fw::Window;
 
-// Labels are measured as 13 px text of weight 500 with 10 px either side.
+// Labels are measured as 13 px text of weight 500 with 6 px either side,
+// so that the left panel's three tabs share its row in every language.
 constexpr float LABEL_SIZE = 13;
 constexpr std::uint16_t LABEL_WEIGHT = 500;
-constexpr float LABEL_PADDING = 10;
+constexpr float LABEL_PADDING = 6;
 // Beside the More text: its chevron, gap and padding (18), and the gap
 // before it (4).
 constexpr float MORE_ALLOWANCE = 18 + PANEL_TAB_GAP;
-// The bar's two side paddings.
-constexpr float BAR_PADDING = 12;
+// The bar's two side paddings; the panel's frame pads it already.
+constexpr float BAR_PADDING = 4;
 constexpr float TOLERANCE = 0.5f;
 constexpr ui::text_style::Preset TAB_TEXT{13, 18, 500};
 

@@ -55,7 +55,7 @@ TEST(PanelTabsRenders, AllTabsOverflowAndTheMorePopover) {
         SCOPED_TRACE(variant.name());
         width = 360;
         check(renders.shoot(harness, window, "panel-tabs", "all", variant), window, false);
-        width = 220;
+        width = 180;
         window.resize({421, 200});
         check(renders.shoot(harness, window, "panel-tabs", "overflow", variant), window, true);
         window.click(window.find({"left-tabs-more", "trigger", "more"}).point(0.5, 0.5));

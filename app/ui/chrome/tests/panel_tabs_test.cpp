@@ -89,18 +89,18 @@ protected:
     std::vector<std::size_t> chosen;
 };
 
-// Widths at 13 px of fixed-width text: Files 54, Effects 67, Favourites
-// 86, More 47 (with 10 px either side); all three need 215 px of room, the
-// bar takes 24 px of padding.
+// Widths at 13 px of fixed-width text: Files 46, Effects 59, Favourites
+// 78, More 39 (with 6 px either side); all three need 191 px of room, the
+// bar takes 8 px of padding.
 TEST_F(PanelTabsTest, TheRowAndTheMorePopoverOverPanelWidths) {
     struct Case {
         float width;
         std::vector<bool> shown;
         std::vector<std::string> more;
     };
-    for (const Case& c : {Case{240, {true, true, true}, {}}, Case{238.5f, {true, true, true}, {}},
-                          Case{238, {true, true, false}, {"Favourites"}},
-                          Case{200, {true, false, false}, {"Effects", "Favourites"}}}) {
+    for (const Case& c : {Case{200, {true, true, true}, {}}, Case{198.5f, {true, true, true}, {}},
+                          Case{198, {true, true, false}, {"Favourites"}},
+                          Case{160, {true, false, false}, {"Effects", "Favourites"}}}) {
         SCOPED_TRACE(c.width);
         auto window = open(c.width);
         EXPECT_EQ(in_row(window), c.shown);
@@ -113,7 +113,7 @@ TEST_F(PanelTabsTest, TheRowAndTheMorePopoverOverPanelWidths) {
 }
 
 TEST_F(PanelTabsTest, AChoiceInMoreClosesItAndBringsTheTabIntoTheRow) {
-    auto window = open(200);
+    auto window = open(160);
     EXPECT_EQ(more_entries(window), (std::vector<std::string>{"Effects", "Favourites"}));
     window.click(window.find({ElementId("left-tabs-more: 2")}).point(0.5, 0.5));
     EXPECT_EQ(chosen, std::vector<std::size_t>{2});
@@ -148,16 +148,16 @@ TEST_F(PanelTabsTest, KeysMoveTheSelectionAndLetOthersPass) {
 }
 
 TEST_F(PanelTabsTest, TheRoomChangesOnlyByMoreThanHalfAPixel) {
-    float width = 238.4f;  // room 214.4: Favourites needs 215 less the half pixel
+    float width = 198.4f;  // room 190.4: Favourites needs 191 less the half pixel
     auto window = harness.open({600, 200}, [&width](fw::Window&, fw::App&) {
         return fw::div().id("panel").w(width).child(
             PanelTabs{.labels = {"Files", "Effects", "Favourites"}, .id = "left-tabs"});
     });
     EXPECT_FALSE(window.try_find({"left-tabs", ElementId(2)}).has_value());
-    width = 238.8f;  // room 214.8 would fit, but it moved only 0.4 px: kept at 214.4
+    width = 198.8f;  // room 190.8 would fit, but it moved only 0.4 px: kept at 190.4
     window.resize({601, 200});
     EXPECT_FALSE(window.try_find({"left-tabs", ElementId(2)}).has_value());
-    width = 239;  // 0.6 px: stored, and it fits
+    width = 199;  // 0.6 px: stored, and it fits
     window.resize({600, 200});
     EXPECT_TRUE(window.try_find({"left-tabs", ElementId(2)}).has_value());
 }

@@ -102,7 +102,6 @@ fw::AnyElement Button::render(Window& window, App& app) && {
                       .a11y_name(label_)
                       .a11y_disabled(disabled_)
                       .track_focus(focus)
-                      .h(m.height)
                       .px(m.padding)
                       .flex()
                       .flex_row()
@@ -118,6 +117,8 @@ fw::AnyElement Button::render(Window& window, App& app) && {
     if (full_width_) {
         box = std::move(box).w_full().min_w(0).flex_shrink(1);
     }
+    box = wrapping_ ? std::move(box).w_full().min_w(0).min_h(m.height).py(6).whitespace_normal()
+                    : std::move(box).h(m.height);
     if (variant_ == ButtonVariant::Secondary) {
         box = std::move(box).shadow(secondary_shadows(palette.dark));
     }
@@ -128,6 +129,8 @@ fw::AnyElement Button::render(Window& window, App& app) && {
     }
     if (full_width_) {
         box = std::move(box).child(fw::div().min_w(0).truncate().child(label_));
+    } else if (wrapping_) {
+        box = std::move(box).child(fw::div().min_w(0).text_center().child(label_));
     } else {
         box = std::move(box).child(label_);
     }

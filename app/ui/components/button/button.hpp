@@ -41,6 +41,7 @@ public:
             icon_ = std::move(other.icon_);
             disabled_ = other.disabled_;
             full_width_ = other.full_width_;
+            wrapping_ = other.wrapping_;
             size_ = other.size_;
             variant_ = other.variant_;
         }
@@ -74,6 +75,13 @@ public:
         full_width_ = on;
         return std::move(*this);
     }
+    // Takes the parent's width; a label wider than that wraps onto more
+    // lines and the button grows to hold them, so no language's label is
+    // cut or runs over its box.
+    Button&& wrapping() && {
+        wrapping_ = true;
+        return std::move(*this);
+    }
     Button&& size(ButtonSize s) && {
         size_ = s;
         return std::move(*this);
@@ -94,6 +102,7 @@ private:
     std::optional<std::string> icon_;
     bool disabled_ = false;
     bool full_width_ = false;
+    bool wrapping_ = false;
     ButtonSize size_ = ButtonSize::Medium;
     ButtonVariant variant_ = ButtonVariant::Secondary;
 };

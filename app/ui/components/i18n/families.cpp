@@ -48,7 +48,7 @@ struct MakeApp {
     static constexpr AppTexts make() {
         AppTexts texts{};
         texts.shell = &SHELL_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick_or_english<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/app_texts.def"
 #undef I18N_TEXT
         return texts;

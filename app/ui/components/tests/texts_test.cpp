@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/i18n/text.hpp"
@@ -79,6 +80,37 @@ TEST_F(TextsTest, TheEditorCoresTextsReadInTheCurrentLanguageOnceTheLookupIsInst
     EXPECT_EQ(editor::tr("not one of ours"), "not one of ours");
     language::store(0);
     EXPECT_EQ(editor::tr(editor::SAVE), "Save");
+    editor::set_translate(nullptr);
+}
+
+TEST_F(TextsTest, ALoudnessTheCeilingHeldIsWordedInTheCurrentLanguage) {
+    namespace editor = sound_app::editor::texts;
+    editor::set_translate(translate_app_text);
+    const dsp::CeilingHold held{.lufs = -15.24, .ceiling_dbtp = -1.0};
+    EXPECT_EQ(editor::ceiling_notice(held),
+              "Reached -15.2 LUFS: the -1.0 dBTP ceiling allows no louder");
+    language::store(static_cast<std::uint8_t>(Language::German));
+    EXPECT_EQ(editor::ceiling_notice(held),
+              "-15.2 LUFS erreicht: Die Grenze von -1.0 dBTP erlaubt nicht mehr");
+    language::store(static_cast<std::uint8_t>(Language::Romanian));
+    EXPECT_EQ(editor::ceiling_notice(held),
+              "S-a atins -15.2 LUFS: plafonul de -1.0 dBTP nu permite mai tare");
+    editor::set_translate(nullptr);
+}
+
+// Every text the editor core shows in a toast, a name or a step is a row of
+// the editor's family, so the lookup answers it in every language.
+TEST_F(TextsTest, EveryEditorTextHasARowInEveryLanguage) {
+    namespace editor = sound_app::editor::texts;
+    editor::set_translate(translate_app_text);
+    language::store(static_cast<std::uint8_t>(Language::French));
+    for (const std::string_view english :
+         {editor::UNTITLED, editor::UNTITLED_SESSION, editor::CEILING_HELD,
+          editor::EXPORTED_SHORT_OF_TARGET, editor::MIXED_SHORT_OF_TARGET, editor::COPIED,
+          editor::NOTHING_COPIED, editor::NO_CLIP_TO_SPLIT, editor::MEDIA_MISSING}) {
+        EXPECT_NE(editor::tr(english), english) << english;
+    }
+    EXPECT_EQ(editor::tr(editor::UNTITLED), "Sans titre");
     editor::set_translate(nullptr);
 }
 

@@ -257,5 +257,34 @@ TEST_F(PanelRenders, GermanLeftPanel) {
     shoot_all(window, "favourites", "empty-german", "favourites-page", "left-panel");
 }
 
+// Every language on the left panel and the Fixes page: the three tabs share
+// the row (Effects never goes into More), the add-files button holds its
+// whole label, and the loudness target's control keeps to one line.
+TEST_F(PanelRenders, EveryLanguage) {
+    dsp::set_translate(i18n::translate_effect_text);
+    open(testing::file_with_markers(tone(48000 * 187), {}), "take.wav");
+    ViewWindow left = open_left();
+    ViewWindow right = open_panel();
+    for (std::uint8_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        i18n::language::store(l);
+        const std::string code(i18n::language_code(static_cast<i18n::Language>(l)));
+        SCOPED_TRACE(code);
+        set_left_tab(LeftTab::Files);
+        shoot_all(left, "files", "content-" + code, fw::ElementId("open-doc", 0), "left-panel");
+        for (std::uint64_t tab = 0; tab < 3; ++tab) {
+            if (left.try_find({"left-tabs", fw::ElementId(tab)})) {
+                EXPECT_TRUE(ui::testing::texts_inside(left, {"left-tabs", fw::ElementId(tab)}))
+                    << "tab " << tab;
+            } else {
+                ADD_FAILURE() << "tab " << tab << " went into More";
+            }
+        }
+        EXPECT_TRUE(ui::testing::texts_inside(left, {"add-files"}));
+        set_tab(RightTab::Fixes);
+        shoot_all(right, "fixes", "file-" + code, "loudness-status");
+        EXPECT_TRUE(ui::testing::texts_inside(right, {"loudness-target-button"}));
+    }
+}
+
 }  // namespace
 }  // namespace sound_app::editor::view
