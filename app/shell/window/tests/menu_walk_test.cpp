@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/actions/key_bindings.hpp"
 #include "app/editor/commands/handlers.hpp"
 #include "app/i18n/language.hpp"
-#include "app/shell/key_bindings.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "base/testing/captured_log.hpp"
