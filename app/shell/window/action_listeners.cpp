@@ -372,9 +372,9 @@ void install_repair_runners(fw::App& app) {
 
 std::vector<std::type_index> editor_action_types() {
     std::vector<std::type_index> types;
-#define ACTION(ns, Name)                                            \
-    if (commands::find_handler(ns::Name::action_name) != nullptr) { \
-        types.emplace_back(typeid(ns::Name));                       \
+#define ACTION(ns, Name)                                       \
+    if (commands::find_handler(typeid(ns::Name)) != nullptr) { \
+        types.emplace_back(typeid(ns::Name));                  \
     }
 #define ACTION_WITH(ns, Name, Payload, doc) ACTION(ns, Name)
 #include "app/actions/actions.def"

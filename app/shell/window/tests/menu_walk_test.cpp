@@ -64,7 +64,7 @@ TEST(MenuWalk, EveryMenuItemOfTheEditorReachesItsCommand) {
     std::size_t editors = 0;
     for (const fw::BoxedAction& action : items) {
         const std::string_view name = action->name();
-        if (commands::find_handler(name) == nullptr) {
+        if (commands::find_handler(action->type()) == nullptr) {
             continue;  // the application's own (settings, quit, appearance)
         }
         ++editors;
