@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/preferences/startup_state.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/run.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/ui/components/assets/assets.hpp"

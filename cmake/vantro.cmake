@@ -39,6 +39,7 @@ set(VANTRO_LAYERS
   framework/pack
   framework/qt
   framework/testing
+  app/actions
   app/i18n
   app/services
   app/preferences

@@ -18,12 +18,12 @@
 
 #include <algorithm>
 
+#include "app/actions/actions.hpp"
 #include "app/assistant/bridge.hpp"
 #include "app/preferences/startup_state.hpp"
 #include "app/services/app_info.hpp"
 #include "app/services/selftest.hpp"
 #include "app/services/startup.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/run.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "base/log.hpp"

@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/i18n/text.hpp"
 #include "app/i18n/text_rows.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 

@@ -13,10 +13,9 @@
 #include <string>
 #include <variant>
 
+#include "app/actions/actions.hpp"
 #include "app/updates/signed_info.hpp"
 #include "framework/core/app.hpp"
-
-FW_ACTION(shell, CheckForUpdates)
 
 namespace update {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/actions/actions.hpp"
+
 #include "app/editor/commands/editing.hpp"
 #include "app/editor/commands/texts.hpp"
 #include "app/editor/commands/view_commands.hpp"
@@ -13,6 +15,22 @@ namespace sound_app::editor::commands {
 namespace {
 
 constexpr std::string_view LOG_TARGET = "sound_app::editor::commands";
+
+// The one byte an action of type `A` carries to its handler.
+template <class A>
+std::uint8_t payload_of(const fw::Action& action) {
+    if constexpr (requires { typename A::payload_type; }) {
+        return static_cast<std::uint8_t>(static_cast<const A&>(action).value);
+    } else {
+        return 0;
+    }
+}
+
+// The row answering actions of type `A`.
+template <class A>
+ActionHandler answer(Handler run) {
+    return ActionHandler{typeid(A), A::action_name, run, payload_of<A>};
+}
 
 void save_active(const Invocation& run, Editor::SaveAs save_as) {
     if (const OpenDocument* document = run.editor.active_document()) {
@@ -113,85 +131,91 @@ void on_transcribe(const Invocation& run) {
     run.context.tools.transcribe(run.editor, run.cx);
 }
 
-constexpr std::array HANDLERS{
-    ActionHandler{"sound::Undo", on_undo},
-    ActionHandler{"sound::Redo", on_redo},
-    ActionHandler{"sound::Cut", on_cut},
-    ActionHandler{"sound::Copy", on_copy},
-    ActionHandler{"sound::Paste", on_paste},
-    ActionHandler{"sound::MixPaste", on_mix_paste},
-    ActionHandler{"sound::Delete", on_delete},
-    ActionHandler{"sound::Crop", on_crop},
-    ActionHandler{"sound::Silence", on_silence},
-    ActionHandler{"sound::InsertSilence", on_insert_silence},
-    ActionHandler{"sound::Split", on_split},
-    ActionHandler{"sound::SelectAll", on_select_all},
-    ActionHandler{"sound::Deselect", on_deselect},
-    ActionHandler{"sound::Cancel", on_cancel},
-    ActionHandler{"sound::ZoomIn", on_zoom_in},
-    ActionHandler{"sound::ZoomOut", on_zoom_out},
-    ActionHandler{"sound::ZoomAll", on_zoom_all},
-    ActionHandler{"sound::ZoomSelection", on_zoom_selection},
-    ActionHandler{"sound::GoStart", on_go_start},
-    ActionHandler{"sound::GoEnd", on_go_end},
-    ActionHandler{"sound::Back", on_back},
-    ActionHandler{"sound::Forward", on_forward},
-    ActionHandler{"sound::WaveView", on_wave_view},
-    ActionHandler{"sound::MixView", on_mix_view},
-    ActionHandler{"sound::ToggleSpectrum", on_toggle_spectrum},
-    ActionHandler{"sound::TogglePanels", on_toggle_panels},
-    ActionHandler{"sound::ToggleMode", on_toggle_mode},
-    ActionHandler{"sound::ToggleSnap", on_toggle_snap},
-    ActionHandler{"sound::ToggleRipple", on_toggle_ripple},
-    ActionHandler{"sound::ShowStart", on_show_start},
-    ActionHandler{"sound::NewSession", on_new_session},
-    ActionHandler{"sound::OpenDemo", on_open_demo},
-    ActionHandler{"shell::CloseDocument", on_close_document},
-    ActionHandler{"sound::PlayPause", on_play_pause},
-    ActionHandler{"sound::Stop", on_stop},
-    ActionHandler{"sound::Record", on_record},
-    ActionHandler{"sound::ToggleLoop", on_toggle_loop},
-    ActionHandler{"sound::TogglePunch", on_toggle_punch},
-    ActionHandler{"sound::ToggleMetronome", on_toggle_metronome},
-    ActionHandler{"sound::Save", on_save},
-    ActionHandler{"sound::SaveAs", on_save_as},
-    ActionHandler{"sound::Open", on_open},
-    ActionHandler{"sound::InsertAudio", on_insert_audio},
-    ActionHandler{"sound::AddMarker", on_add_marker},
-    ActionHandler{"sound::ImportMarkers", on_import_markers},
-    ActionHandler{"sound::ExportMarkers", on_export_markers},
-    ActionHandler{"sound::CaptureNoise", on_capture_noise},
-    ActionHandler{"sound::FixRecording", on_fix_recording},
-    ActionHandler{"sound::Analyze", on_analyze},
-    ActionHandler{"sound::OpenEffect", on_open_effect},
-    ActionHandler{"sound::AddTrack", on_add_track},
-    ActionHandler{"sound::NewFile", on_new_file},
-    ActionHandler{"sound::Export", on_export},
-    ActionHandler{"sound::Convert", on_convert},
-    ActionHandler{"sound::FileInfo", on_file_info},
-    ActionHandler{"sound::Generate", on_generate},
-    ActionHandler{"sound::MixToFile", on_mix_to_file},
-    ActionHandler{"sound::Batch", on_batch},
-    ActionHandler{"sound::Transcribe", on_transcribe},
-};
+// Made on first use, so no other static's start-up reads it unmade.
+const auto& handlers() {
+    static const std::array HANDLERS{
+        answer<sound::Undo>(on_undo),
+        answer<sound::Redo>(on_redo),
+        answer<sound::Cut>(on_cut),
+        answer<sound::Copy>(on_copy),
+        answer<sound::Paste>(on_paste),
+        answer<sound::MixPaste>(on_mix_paste),
+        answer<sound::Delete>(on_delete),
+        answer<sound::Crop>(on_crop),
+        answer<sound::Silence>(on_silence),
+        answer<sound::InsertSilence>(on_insert_silence),
+        answer<sound::Split>(on_split),
+        answer<sound::SelectAll>(on_select_all),
+        answer<sound::Deselect>(on_deselect),
+        answer<sound::Cancel>(on_cancel),
+        answer<sound::ZoomIn>(on_zoom_in),
+        answer<sound::ZoomOut>(on_zoom_out),
+        answer<sound::ZoomAll>(on_zoom_all),
+        answer<sound::ZoomSelection>(on_zoom_selection),
+        answer<sound::GoStart>(on_go_start),
+        answer<sound::GoEnd>(on_go_end),
+        answer<sound::Back>(on_back),
+        answer<sound::Forward>(on_forward),
+        answer<sound::WaveView>(on_wave_view),
+        answer<sound::MixView>(on_mix_view),
+        answer<sound::ToggleSpectrum>(on_toggle_spectrum),
+        answer<sound::TogglePanels>(on_toggle_panels),
+        answer<sound::ToggleMode>(on_toggle_mode),
+        answer<sound::ToggleSnap>(on_toggle_snap),
+        answer<sound::ToggleRipple>(on_toggle_ripple),
+        answer<sound::ShowStart>(on_show_start),
+        answer<sound::NewSession>(on_new_session),
+        answer<sound::OpenDemo>(on_open_demo),
+        answer<shell::CloseDocument>(on_close_document),
+        answer<sound::PlayPause>(on_play_pause),
+        answer<sound::Stop>(on_stop),
+        answer<sound::Record>(on_record),
+        answer<sound::ToggleLoop>(on_toggle_loop),
+        answer<sound::TogglePunch>(on_toggle_punch),
+        answer<sound::ToggleMetronome>(on_toggle_metronome),
+        answer<sound::Save>(on_save),
+        answer<sound::SaveAs>(on_save_as),
+        answer<sound::Open>(on_open),
+        answer<sound::InsertAudio>(on_insert_audio),
+        answer<sound::AddMarker>(on_add_marker),
+        answer<sound::ImportMarkers>(on_import_markers),
+        answer<sound::ExportMarkers>(on_export_markers),
+        answer<sound::CaptureNoise>(on_capture_noise),
+        answer<sound::FixRecording>(on_fix_recording),
+        answer<sound::Analyze>(on_analyze),
+        answer<sound::OpenEffect>(on_open_effect),
+        answer<sound::AddTrack>(on_add_track),
+        answer<sound::NewFile>(on_new_file),
+        answer<sound::Export>(on_export),
+        answer<sound::Convert>(on_convert),
+        answer<sound::FileInfo>(on_file_info),
+        answer<sound::Generate>(on_generate),
+        answer<sound::MixToFile>(on_mix_to_file),
+        answer<sound::Batch>(on_batch),
+        answer<sound::Transcribe>(on_transcribe),
+    };
+    return HANDLERS;
+}
 
 }  // namespace
 
 std::span<const ActionHandler> action_handlers() {
-    return HANDLERS;
+    return handlers();
 }
 
-const ActionHandler* find_handler(std::string_view action) {
-    const auto* found = std::ranges::find(HANDLERS, action, &ActionHandler::action);
-    return found == HANDLERS.end() ? nullptr : found;
+const ActionHandler* find_handler(std::type_index type) {
+    const auto& rows = handlers();
+    const auto* found = std::ranges::find(rows, type, &ActionHandler::type);
+    return found == rows.end() ? nullptr : found;
 }
 
-bool run_action(const fw::WeakEntity<Editor>& editor, fw::App& app, std::string_view action,
-                const CommandContext& context, std::uint8_t payload) {
-    const ActionHandler* handler = find_handler(action);
+bool run_action(const fw::WeakEntity<Editor>& editor, fw::App& app, const fw::Action& action,
+                const CommandContext& context) {
+    const ActionHandler* handler = find_handler(action.type());
     if (handler == nullptr) {
         return false;
     }
+    const std::uint8_t payload = handler->payload(action);
     // A released editor ("entity released") makes the action do nothing.
     // Asked from inside the editor's own update, the run waits for it to end,
     // so it holds copies: the row is the table's, the collaborators live as

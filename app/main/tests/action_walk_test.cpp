@@ -38,7 +38,7 @@ const std::vector<Binding>& editor_bindings() {
     if (std::string_view(#action) == "shell::CloseDocument") \
         all.push_back({keys, #action});
 #define EDITOR_KEY(keys, action, context) all.push_back({keys, #action});
-#include "app/shell/key_bindings.def"
+#include "app/actions/key_bindings.def"
 #undef SHELL_KEY
 #undef EDITOR_KEY
         return all;

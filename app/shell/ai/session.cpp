@@ -5,10 +5,10 @@
 #include <thread>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/location.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/ai/connect_service.hpp"
 #include "app/shell/menus.hpp"
 #include "base/log.hpp"

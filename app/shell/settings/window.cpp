@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/ui/chrome/title_bar/title_bar.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/actions.hpp"
-#include "app/shell/key_bindings.hpp"
+#include "app/actions/actions.hpp"
+#include "app/actions/key_bindings.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "framework/core/keystroke.hpp"
 #include "framework/pack/menu.hpp"

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/actions/actions.hpp"
+#include "app/actions/key_bindings.hpp"
 #include "app/i18n/language.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
-#include "app/shell/key_bindings.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/kbd/kbd.hpp"

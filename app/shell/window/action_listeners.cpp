@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/batch.hpp"
 #include "app/editor/commands/engine_transport.hpp"
 #include "app/editor/commands/fixes.hpp"
@@ -24,7 +25,6 @@
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/start/thumbnail.hpp"
 #include "app/shell/window/effect_sheet_wiring.hpp"
 #include "app/shell/window/shell_services.hpp"
@@ -319,7 +319,7 @@ fw::Div register_actions(fw::Div root, const fw::WeakEntity<Editor>& editor) {
     const auto& context = window_commands();
 #define ACTION(ns, Name) root = commands::listen<ns::Name>(std::move(root), editor, context);
 #define ACTION_WITH(ns, Name, Payload, doc) ACTION(ns, Name)
-#include "app/shell/actions.def"
+#include "app/actions/actions.def"
 #undef ACTION
 #undef ACTION_WITH
     return root;
@@ -372,12 +372,12 @@ void install_repair_runners(fw::App& app) {
 
 std::vector<std::type_index> editor_action_types() {
     std::vector<std::type_index> types;
-#define ACTION(ns, Name)                                            \
-    if (commands::find_handler(ns::Name::action_name) != nullptr) { \
-        types.emplace_back(typeid(ns::Name));                       \
+#define ACTION(ns, Name)                                       \
+    if (commands::find_handler(typeid(ns::Name)) != nullptr) { \
+        types.emplace_back(typeid(ns::Name));                  \
     }
 #define ACTION_WITH(ns, Name, Payload, doc) ACTION(ns, Name)
-#include "app/shell/actions.def"
+#include "app/actions/actions.def"
 #undef ACTION
 #undef ACTION_WITH
     return types;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/shell/actions.hpp"
+#include "app/actions/actions.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/settings/pages.hpp"
 #include "app/shell/settings/window.hpp"

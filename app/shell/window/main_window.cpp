@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/actions/key_bindings.hpp"
 #include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/pointer.hpp"
 #include "app/editor/commands/timeline_pointer.hpp"
@@ -16,7 +17,6 @@
 #include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/key_bindings.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/ai_connect.hpp"

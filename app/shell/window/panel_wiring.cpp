@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/favourites.hpp"
 #include "app/editor/commands/fixes.hpp"
 #include "app/editor/commands/markers.hpp"
@@ -12,7 +13,6 @@
 #include "app/editor/commands/track_effects.hpp"
 #include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/effect_sheet_wiring.hpp"
 #include "framework/view/window_frame.hpp"
 

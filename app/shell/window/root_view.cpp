@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/view/layout/main_layout.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"

@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
+#include "app/actions/actions.hpp"
+#include "app/actions/key_bindings.hpp"
 #include "app/editor/core/texts.hpp"
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
-#include "app/shell/key_bindings.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/update_checks.hpp"

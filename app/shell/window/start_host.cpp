@@ -1,5 +1,6 @@
 #include "app/shell/window/start_host.hpp"
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/file_commands.hpp"
 #include "app/editor/commands/new_documents.hpp"
 #include "app/editor/commands/sample_documents.hpp"
@@ -7,7 +8,6 @@
 #include "app/editor/core/path_prompt.hpp"
 #include "app/editor/view/layout/main_layout.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/learn/active_guide.hpp"
 #include "app/shell/learn/catalogue.hpp"
 #include "app/shell/learn/show_me.hpp"

@@ -1,7 +1,6 @@
 #pragma once
 // The update checker as the main window offers it: the recorded main window
-// and the "check_updates" preference. Apart from the shell's action table,
-// since the checker declares its own action.
+// and the "check_updates" preference.
 
 namespace fw {
 class App;

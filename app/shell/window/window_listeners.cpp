@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/file_commands.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/settings/about.hpp"
 
 namespace shell::window {

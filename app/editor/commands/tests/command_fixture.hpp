@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/handlers.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
@@ -119,8 +120,8 @@ struct CommandFixture : ui::testing::DataHome, editor::testing::EditorFixture {
     }
 
     // Runs the handler of `action` as a key or menu item would.
-    bool act(std::string_view action, std::uint8_t payload = 0) {
-        return run_action(editor->downgrade(), app, action, context, payload);
+    bool act(const fw::Action& action) {
+        return run_action(editor->downgrade(), app, action, context);
     }
     void select(Selection selection) {
         update([&](Editor& editor, EditorContext& cx) { editor.select(cx, std::move(selection)); });

@@ -159,7 +159,7 @@ TEST(Frame, ContinuousEditsWithinSixHundredMillisecondsMakeOneStep) {
     EXPECT_EQ(fixture.steps(), 3u);
     rename(fixture, volume_of_2, "d");  // another control
     EXPECT_EQ(fixture.steps(), 4u);
-    fixture.act("sound::Undo");
+    fixture.act(sound::Undo{});
     rename(fixture, volume_of_2, "e");  // after an undo
     EXPECT_EQ(fixture.steps(), 4u);
     EXPECT_EQ(fixture.history().current(), 3u);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "base/testing/captured_log.hpp"
 
@@ -15,61 +17,83 @@ using testing::counting;
 using testing::Log;
 using testing::range;
 
+// The program's actions as the registry knows them, which gives each
+// row's name the type it was registered with.
+fw::ActionRegistry& program_actions() {
+    static fw::ActionRegistry REGISTRY = [] {
+        fw::ActionRegistry registry;
+        shell::register_actions(registry);
+        return registry;
+    }();
+    return REGISTRY;
+}
+
+// The action of a row, as a key or menu item hands it over.
+fw::BoxedAction action_of(const ActionHandler& row) {
+    auto built = program_actions().build(row.action, {});
+    EXPECT_TRUE(built.has_value()) << row.action;
+    return *built;
+}
+
 TEST(ActionTable, AnswersFiftyNineActionsOnceEach) {
     std::set<std::string_view> names;
     for (const ActionHandler& row : action_handlers()) {
         EXPECT_TRUE(names.insert(row.action).second) << row.action;
         EXPECT_NE(row.run, nullptr) << row.action;
-        EXPECT_EQ(find_handler(row.action), &row);
+        EXPECT_EQ(find_handler(row.type), &row);
         EXPECT_TRUE(row.action.starts_with("sound::") || row.action == "shell::CloseDocument")
             << row.action;
+        // The row's name is the one its type is registered under.
+        const fw::ActionRecord* record = program_actions().find(row.action);
+        ASSERT_NE(record, nullptr) << row.action;
+        EXPECT_EQ(record->type, row.type) << row.action;
     }
     EXPECT_EQ(names.size(), 59u);
-    EXPECT_EQ(find_handler("shell::Quit"), nullptr);
+    EXPECT_EQ(find_handler(typeid(shell::Quit)), nullptr);
 }
 
 // What each action asks of the collaborators with a document open; the
 // others work on the editor itself.
 struct Delegated {
-    const char* action;
+    fw::BoxedAction action;
     const char* asked;
 };
 const Delegated DELEGATED[] = {
-    {"sound::NewSession", "new session sheet"},
-    {"sound::PlayPause", "play pause"},
-    {"sound::Stop", "transport stop"},
-    {"sound::Record", "record"},
-    {"sound::ToggleLoop", "loop"},
-    {"sound::TogglePunch", "punch"},
-    {"sound::ToggleMetronome", "metronome"},
-    {"sound::AddMarker", "add marker"},
-    {"sound::ImportMarkers", "import markers"},
-    {"sound::ExportMarkers", "export markers"},
-    {"sound::CaptureNoise", "capture noise"},
-    {"sound::FixRecording", "fix recording"},
-    {"sound::Analyze", "analyze"},
-    {"sound::NewFile", "new file sheet"},
-    {"sound::Export", "export sheet"},
-    {"sound::Convert", "convert sheet"},
-    {"sound::FileInfo", "file info sheet"},
-    {"sound::Generate", "generate sheet"},
-    {"sound::Batch", "batch sheet"},
-    {"sound::Transcribe", "transcribe"},
+    {sound::NewSession{}, "new session sheet"},
+    {sound::PlayPause{}, "play pause"},
+    {sound::Stop{}, "transport stop"},
+    {sound::Record{}, "record"},
+    {sound::ToggleLoop{}, "loop"},
+    {sound::TogglePunch{}, "punch"},
+    {sound::ToggleMetronome{}, "metronome"},
+    {sound::AddMarker{}, "add marker"},
+    {sound::ImportMarkers{}, "import markers"},
+    {sound::ExportMarkers{}, "export markers"},
+    {sound::CaptureNoise{}, "capture noise"},
+    {sound::FixRecording{}, "fix recording"},
+    {sound::Analyze{}, "analyze"},
+    {sound::NewFile{}, "new file sheet"},
+    {sound::Export{}, "export sheet"},
+    {sound::Convert{}, "convert sheet"},
+    {sound::FileInfo{}, "file info sheet"},
+    {sound::Generate{}, "generate sheet"},
+    {sound::Batch{}, "batch sheet"},
+    {sound::Transcribe{}, "transcribe"},
 };
 
 TEST(ActionTable, DelegatedActionsReachTheirCollaborator) {
     for (const Delegated& row : DELEGATED) {
         CommandFixture fixture;
         fixture.open_file(counting(1, 10));
-        ASSERT_TRUE(fixture.act(row.action)) << row.action;
-        EXPECT_EQ(*fixture.log, (Log{row.asked})) << row.action;
+        ASSERT_TRUE(fixture.act(*row.action)) << row.action->name();
+        EXPECT_EQ(*fixture.log, (Log{row.asked})) << row.action->name();
     }
 }
 
 TEST(ActionTable, OpenEffectCarriesItsEffectKind) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
-    fixture.act("sound::OpenEffect", 7);
+    fixture.act(sound::OpenEffect{7});
     EXPECT_EQ(*fixture.log, (Log{"effect sheet 7"}));
 }
 
@@ -95,7 +119,7 @@ TEST(ActionTable, OnTheStartScreenDocumentActionsDoNothing) {
         }
         CommandFixture fixture;
         fixture.log->clear();
-        ASSERT_TRUE(fixture.act(row.action)) << row.action;
+        ASSERT_TRUE(fixture.act(*action_of(row))) << row.action;
         EXPECT_TRUE(fixture.log->empty()) << row.action << ": " << fixture.log->front();
         EXPECT_TRUE(fixture.read().documents.empty()) << row.action;
     }
@@ -105,7 +129,7 @@ TEST(ActionTable, EveryRunIsLoggedAtDebugLevel) {
     base::testing_support::start_capturing_log();
     CommandFixture fixture;
     (void)base::testing_support::take_captured_log();
-    fixture.act("sound::TogglePanels");
+    fixture.act(sound::TogglePanels{});
     const auto records = base::testing_support::take_captured_log();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0], (base::testing_support::CapturedRecord{base::log::Level::Debug,
@@ -115,7 +139,7 @@ TEST(ActionTable, EveryRunIsLoggedAtDebugLevel) {
 
 TEST(ActionTable, NewSessionWorksWithoutADocument) {
     CommandFixture fixture;
-    fixture.act("sound::NewSession");
+    fixture.act(sound::NewSession{});
     EXPECT_EQ(*fixture.log, (Log{"new session sheet"}));
 }
 
@@ -124,35 +148,37 @@ TEST(ActionTable, AnActionForAReleasedEditorDoesNothing) {
     const fw::WeakEntity<Editor> weak = fixture.editor->downgrade();
     fixture.editor.reset();
     fixture.app.run_until_parked();
-    EXPECT_FALSE(run_action(weak, fixture.app, "sound::Undo", fixture.context));
+    EXPECT_FALSE(run_action(weak, fixture.app, sound::Undo{}, fixture.context));
     EXPECT_TRUE(fixture.log->empty() || fixture.log->back() != "new session sheet");
 }
 
 // Asked for from inside the editor's own update (a start-screen task that
 // opens a sheet), the action runs once that update is over, on what it was
-// asked with: the name it was asked by is gone by then.
+// asked with: the action it was asked by is gone by then.
 TEST(ActionTable, AnActionAskedInsideTheEditorsUpdateRunsAfterIt) {
     CommandFixture fixture;
     std::size_t asked_inside = 0;
     fixture.update([&](Editor&, EditorContext&) {
-        const std::string name = std::string("sound::") + "Batch";
-        EXPECT_TRUE(fixture.act(name));
+        {
+            const auto asked = std::make_unique<sound::OpenEffect>(7);
+            EXPECT_TRUE(fixture.act(*asked));
+        }
         asked_inside = fixture.log->size();
     });
     EXPECT_EQ(asked_inside, 0u);
-    EXPECT_EQ(*fixture.log, (Log{"batch sheet"}));
+    EXPECT_EQ(*fixture.log, (Log{"effect sheet 7"}));
 }
 
 // A document that has a file of its own: Save writes it back, Save As asks
 // where to save all the same.
 TEST(ActionTable, SaveAsAsksForANewPathEvenWhenTheDocumentHasOne) {
     struct Case {
-        std::string_view action;
+        fw::BoxedAction action;
         std::size_t prompts;
         bool saved;
     };
-    for (const Case& c : {Case{"sound::Save", 0, true}, Case{"sound::SaveAs", 1, false}}) {
-        SCOPED_TRACE(std::string(c.action));
+    for (const Case& c : {Case{sound::Save{}, 0, true}, Case{sound::SaveAs{}, 1, false}}) {
+        SCOPED_TRACE(std::string(c.action->name()));
         CommandFixture fixture;
         fixture.open_file(counting(1, 10));
         const std::filesystem::path own = fixture.path() / "take.wav";
@@ -163,9 +189,9 @@ TEST(ActionTable, SaveAsAsksForANewPathEvenWhenTheDocumentHasOne) {
                 SourceFormat::of_audio(codec::ExportFormat::wav(codec::PcmFormat::I16));
         });
         fixture.select(range(1, 3));
-        fixture.act("sound::Delete");
+        fixture.act(sound::Delete{});
         fixture.log->clear();
-        fixture.act(c.action);
+        fixture.act(*c.action);
         fixture.app.run_until_parked();
         EXPECT_EQ(fixture.app.prompts().pending(), c.prompts);
         EXPECT_EQ(std::filesystem::exists(own), c.saved);
@@ -180,9 +206,9 @@ TEST(ActionTable, CloseAsksAboutUnsavedChangesFirst) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
     fixture.select(range(1, 3));
-    fixture.act("sound::Delete");
+    fixture.act(sound::Delete{});
     fixture.log->clear();
-    fixture.act("shell::CloseDocument");
+    fixture.act(shell::CloseDocument{});
     fixture.app.run_until_parked();
     ASSERT_FALSE(fixture.prompter->asked.empty());
     EXPECT_EQ(fixture.read().documents.size(), 1u);

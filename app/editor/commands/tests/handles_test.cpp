@@ -105,7 +105,7 @@ TEST(Handles, TheWindowMayCloseOnceTheEditorIsGoneOrTheAppQuits) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
     fixture.select(range(1, 3));
-    fixture.act("sound::Delete");
+    fixture.act(sound::Delete{});
     const fw::WeakEntity<Editor> weak = fixture.editor->downgrade();
     EXPECT_FALSE(may_close_window(weak, fixture.app));  // it asks first
     release_editor(fixture);

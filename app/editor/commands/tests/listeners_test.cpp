@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/listeners.hpp"
 #include "app/editor/commands/tests/command_fixture.hpp"
-#include "framework/core/action.hpp"
 #include "framework/testing/element_window.hpp"
-
-// Stand-ins of the window's declarations of three actions, by their names.
-FW_ACTION(sound, Undo)
-FW_ACTION(shell, Quit)
-FW_ACTION_WITH(sound, OpenEffect, std::uint8_t)
 
 namespace sound_app::editor::commands {
 namespace {
@@ -39,7 +34,7 @@ TEST(Listeners, AKeyBindingReachesTheHandler) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
     fixture.select(range(2, 5));
-    fixture.act("sound::Delete");
+    fixture.act(sound::Delete{});
     fixture.app.bind_keys({fw::KeyBinding("ctrl-z", sound::Undo{}, "SoundEditor")});
     Window shown(fixture);
     shown.window.key("ctrl-z");

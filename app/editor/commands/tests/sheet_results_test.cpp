@@ -163,7 +163,7 @@ TEST(FileInfo, TagsAndCoverAreOneStepEachAndUnchangedValuesNone) {
     fixture.update([&](Editor& e, EditorContext& cx) { apply_info_sheet(e, cx, values); });
     EXPECT_EQ(fixture.steps(), 3u);
     EXPECT_EQ(info_start(fixture.read())->cover, values.cover);
-    fixture.act("sound::Undo");
+    fixture.act(sound::Undo{});
     EXPECT_FALSE(info_start(fixture.read())->cover);
     EXPECT_EQ(info_start(fixture.read())->tags.title, "Episode 1");
 }

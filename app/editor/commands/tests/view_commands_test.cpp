@@ -34,11 +34,11 @@ TEST(Zoom, InStopsAtAThirtySecondOfAFramePerPixelAndOutAtTwoThirdsOfTheView) {
     fixture.open_file(counting(1, 48000));
     set_view(fixture, 0.0, 48.0);
     for (int i = 0; i < 20; ++i) {
-        fixture.act("sound::ZoomIn");
+        fixture.act(sound::ZoomIn{});
     }
     EXPECT_EQ(view(fixture).frames_per_pixel, 1.0 / 32.0);
     for (int i = 0; i < 20; ++i) {
-        fixture.act("sound::ZoomOut");
+        fixture.act(sound::ZoomOut{});
     }
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 1.5 * 48000.0 / 1000.0);
 }
@@ -48,14 +48,14 @@ TEST(Zoom, KeepsAVisiblePlayheadAtItsPixelElseTheMiddle) {
     fixture.open_file(counting(1, 480000));
     set_view(fixture, 1000.0, 100.0);
     fixture.set_playhead(1000 + 100 * 250);  // pixel 250
-    fixture.act("sound::ZoomIn");
+    fixture.act(sound::ZoomIn{});
     EXPECT_DOUBLE_EQ((static_cast<double>(fixture.read().player.playhead) - view(fixture).scroll) /
                          view(fixture).frames_per_pixel,
                      250.0);
 
     fixture.set_playhead(0);  // out of view now
     const double middle = view(fixture).scroll + 500.0 * view(fixture).frames_per_pixel;
-    fixture.act("sound::ZoomIn");
+    fixture.act(sound::ZoomIn{});
     EXPECT_DOUBLE_EQ(view(fixture).scroll + 500.0 * view(fixture).frames_per_pixel, middle);
 }
 
@@ -64,7 +64,7 @@ TEST(Zoom, ToSelectionFillsNinetySixPercentWithTwoPercentBeforeIt) {
     fixture.open_file(counting(1, 480000));
     set_view(fixture, 0.0, 100.0);
     fixture.select(range(100000, 200000));
-    fixture.act("sound::ZoomSelection");
+    fixture.act(sound::ZoomSelection{});
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 100000.0 / 960.0);
     EXPECT_DOUBLE_EQ(view(fixture).scroll, 100000.0 - 2000.0);
 }
@@ -74,7 +74,7 @@ TEST(Zoom, ToSelectionWithACursorChangesNothing) {
     fixture.open_file(counting(1, 480000));
     set_view(fixture, 1234.0, 100.0);
     fixture.select(range(5000, 5000));
-    fixture.act("sound::ZoomSelection");
+    fixture.act(sound::ZoomSelection{});
     EXPECT_EQ(view(fixture).frames_per_pixel, 100.0);
     EXPECT_EQ(view(fixture).scroll, 1234.0);
 }
@@ -86,7 +86,7 @@ TEST(Zoom, ToSelectionInASessionFitsTheFirstSelectedClip) {
     Selection clip;
     clip.clips = {(*(*fixture.history().session()->tracks)[0]->clips)[0]->id};
     fixture.select(clip);
-    fixture.act("sound::ZoomSelection");
+    fixture.act(sound::ZoomSelection{});
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 96000.0 / 960.0);
     EXPECT_DOUBLE_EQ(view(fixture).scroll, 48000.0 - 1920.0);
 }
@@ -95,7 +95,7 @@ TEST(Zoom, ShowEverythingShowsAtLeastASecondOfAFileAndTenSecondsOfASession) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 100));
     set_view(fixture, 50.0, 3.0);
-    fixture.act("sound::ZoomAll");
+    fixture.act(sound::ZoomAll{});
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 48000.0 / 960.0);
     EXPECT_EQ(view(fixture).scroll, 0.0);
 
@@ -104,14 +104,14 @@ TEST(Zoom, ShowEverythingShowsAtLeastASecondOfAFileAndTenSecondsOfASession) {
     fixture.update([](Editor& editor, EditorContext&) {
         editor.active_document()->view.lane_scroll = 120.0f;
     });
-    fixture.act("sound::ZoomAll");
+    fixture.act(sound::ZoomAll{});
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 480000.0 / 960.0);
     EXPECT_EQ(view(fixture).lane_scroll, 0.0f);
 
     // A session with a clip ending at 20 s shows 21 s.
     fixture.open_session(editor::testing::session_of({{{0, 960000}}}));
     set_view(fixture, 50.0, 3.0);
-    fixture.act("sound::ZoomAll");
+    fixture.act(sound::ZoomAll{});
     EXPECT_DOUBLE_EQ(view(fixture).frames_per_pixel, 1008000.0 / 960.0);
 }
 
@@ -120,10 +120,10 @@ TEST(Navigation, ForwardAndBackMoveFiveSecondsNeverBeforeTheStart) {
     fixture.open_file(counting(1, 44100 * 20), 44100);
     set_view(fixture, 0.0, 1000.0);
     fixture.set_playhead(3 * 44100);
-    fixture.act("sound::Forward");
+    fixture.act(sound::Forward{});
     EXPECT_EQ(fixture.read().player.playhead, 8u * 44100u);
-    fixture.act("sound::Back");
-    fixture.act("sound::Back");
+    fixture.act(sound::Back{});
+    fixture.act(sound::Back{});
     EXPECT_EQ(fixture.read().player.playhead, 0u);
 }
 
@@ -131,10 +131,10 @@ TEST(Navigation, GoToEndOfALongDocumentPutsTheEndInTheMiddleOfTheView) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 480000));
     set_view(fixture, 0.0, 10.0);  // 10000 frames in view
-    fixture.act("sound::GoEnd");
+    fixture.act(sound::GoEnd{});
     EXPECT_EQ(fixture.read().player.playhead, 480000u);
     EXPECT_DOUBLE_EQ(view(fixture).scroll, 480000.0 - 5000.0);
-    fixture.act("sound::GoStart");
+    fixture.act(sound::GoStart{});
     EXPECT_EQ(fixture.read().player.playhead, 0u);
     EXPECT_EQ(view(fixture).scroll, 0.0);
 }
@@ -144,7 +144,7 @@ TEST(Navigation, APlayheadAlreadyInViewKeepsTheScroll) {
     fixture.open_file(counting(1, 480000));
     set_view(fixture, 100000.0, 10.0);
     fixture.set_playhead(100000);
-    fixture.act("sound::Forward");  // to 340000, out of view
+    fixture.act(sound::Forward{});  // to 340000, out of view
     EXPECT_DOUBLE_EQ(view(fixture).scroll, 340000.0 - 1000.0);
     fixture.set_playhead(341000);
     fixture.update(
@@ -184,26 +184,26 @@ TEST(ChannelButtons, AClickSelectsWithTheNewMask) {
 }
 
 struct SwitchCase {
-    const char* action;
+    fw::BoxedAction action;
     bool ::Preferences::* stored;
     bool EditPreferences::* live;
 };
 
 TEST(Switches, FlipTheirPreferenceAndRebuildTheMenuBar) {
     const SwitchCase cases[] = {
-        {"sound::ToggleSnap", &::Preferences::snap, &EditPreferences::snap},
-        {"sound::ToggleRipple", &::Preferences::ripple, &EditPreferences::ripple},
-        {"sound::ToggleSpectrum", &::Preferences::spectrum, &EditPreferences::spectrum},
+        {sound::ToggleSnap{}, &::Preferences::snap, &EditPreferences::snap},
+        {sound::ToggleRipple{}, &::Preferences::ripple, &EditPreferences::ripple},
+        {sound::ToggleSpectrum{}, &::Preferences::spectrum, &EditPreferences::spectrum},
     };
     for (const SwitchCase& c : cases) {
         CommandFixture fixture;
         const bool before = settings::app_part(fixture.app).*c.stored;
-        fixture.act(c.action);
-        EXPECT_EQ(settings::app_part(fixture.app).*c.stored, !before) << c.action;
-        EXPECT_EQ(fixture.read().edit_preferences.*c.live, !before) << c.action;
-        EXPECT_EQ(std::ranges::count(*fixture.log, "menu bar"), 1) << c.action;
-        fixture.act(c.action);
-        EXPECT_EQ(settings::app_part(fixture.app).*c.stored, before) << c.action;
+        fixture.act(*c.action);
+        EXPECT_EQ(settings::app_part(fixture.app).*c.stored, !before) << c.action->name();
+        EXPECT_EQ(fixture.read().edit_preferences.*c.live, !before) << c.action->name();
+        EXPECT_EQ(std::ranges::count(*fixture.log, "menu bar"), 1) << c.action->name();
+        fixture.act(*c.action);
+        EXPECT_EQ(settings::app_part(fixture.app).*c.stored, before) << c.action->name();
     }
 }
 
@@ -219,9 +219,9 @@ TEST(Switches, AdvancedModeFlipsTheStoredMode) {
         if (whole_record) {
             fixture.app.set_global(settings::PreferencesGlobal{settings::persisted(Preferences{})});
         }
-        fixture.act("sound::ToggleMode");
+        fixture.act(sound::ToggleMode{});
         EXPECT_EQ(stored_mode(fixture.app), settings::Mode::Advanced);
-        fixture.act("sound::ToggleMode");
+        fixture.act(sound::ToggleMode{});
         EXPECT_EQ(stored_mode(fixture.app), settings::Mode::Simple);
     }
 }
@@ -229,7 +229,7 @@ TEST(Switches, AdvancedModeFlipsTheStoredMode) {
 TEST(Switches, PanelsFlipTheEditorsFlag) {
     CommandFixture fixture;
     EXPECT_TRUE(fixture.read().panels.panels_shown);
-    fixture.act("sound::TogglePanels");
+    fixture.act(sound::TogglePanels{});
     EXPECT_FALSE(fixture.read().panels.panels_shown);
 }
 
@@ -237,7 +237,7 @@ TEST(Modes, SwitchingToMultitrackAndBackKeepsAudioMarkersAndHistory) {
     CommandFixture fixture;
     fixture.open_file(counting(2, 1000), 48000, {300});
     fixture.select(range(100, 200));
-    fixture.act("sound::Delete");
+    fixture.act(sound::Delete{});
     const OpenDocument& file = fixture.document();
     const std::uint32_t file_id = file.id;
     const auto audio = file.history.audio_file()->audio;
@@ -245,12 +245,12 @@ TEST(Modes, SwitchingToMultitrackAndBackKeepsAudioMarkersAndHistory) {
     const std::size_t steps = file.history.steps().size();
     const std::uint64_t generation = file.generation;
 
-    fixture.act("sound::MixView");
+    fixture.act(sound::MixView{});
     ASSERT_TRUE(fixture.history().is_session());
     EXPECT_EQ(fixture.document().display_name, "Untitled session.zsound");
     EXPECT_EQ(fixture.read().documents.size(), 2u);
 
-    fixture.act("sound::WaveView");
+    fixture.act(sound::WaveView{});
     const OpenDocument& back = fixture.document();
     EXPECT_EQ(back.id, file_id);
     // The same buffers (the same serial), not copies, and the same history.
@@ -261,7 +261,7 @@ TEST(Modes, SwitchingToMultitrackAndBackKeepsAudioMarkersAndHistory) {
     EXPECT_EQ(back.generation, generation);
 
     // The session made is still there and comes back.
-    fixture.act("sound::MixView");
+    fixture.act(sound::MixView{});
     EXPECT_TRUE(fixture.history().is_session());
     EXPECT_EQ(fixture.read().documents.size(), 2u);
 }
@@ -269,7 +269,7 @@ TEST(Modes, SwitchingToMultitrackAndBackKeepsAudioMarkersAndHistory) {
 TEST(Modes, SingleFileWithoutAnyOpenFileSaysHowToOpenOne) {
     CommandFixture fixture;
     fixture.open_session(editor::testing::session_of({{{0, 100}}}));
-    fixture.act("sound::WaveView");
+    fixture.act(sound::WaveView{});
     EXPECT_TRUE(fixture.toasted("No single file is open. Double-click a clip to open its file."));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/play/playback.hpp"
 #include "app/editor/view/layout/layout_texts.hpp"
 #include "app/editor/view/layout/regions.hpp"
@@ -28,28 +29,23 @@ struct ZoomButton {
     const char* id;
     const char* icon;
     std::string_view LayoutTexts::* tooltip;
-    const char* action;
+    fw::BoxedAction action;
 };
 
-constexpr ZoomButton ZOOM_BUTTONS[] = {
-    {"zoom-out", "icons/zoom-out.svg", &LayoutTexts::zoom_out, "sound::ZoomOut"},
-    {"zoom-in", "icons/zoom-in.svg", &LayoutTexts::zoom_in, "sound::ZoomIn"},
+const ZoomButton ZOOM_BUTTONS[] = {
+    {"zoom-out", "icons/zoom-out.svg", &LayoutTexts::zoom_out, sound::ZoomOut{}},
+    {"zoom-in", "icons/zoom-in.svg", &LayoutTexts::zoom_in, sound::ZoomIn{}},
     {"zoom-selection", "icons/scan-search.svg", &LayoutTexts::zoom_selection,
-     "sound::ZoomSelection"},
-    {"zoom-all", "icons/maximize-2.svg", &LayoutTexts::zoom_all, "sound::ZoomAll"},
+     sound::ZoomSelection{}},
+    {"zoom-all", "icons/maximize-2.svg", &LayoutTexts::zoom_all, sound::ZoomAll{}},
 };
 
-fw::AnyElement zoom_row(App& app) {
+fw::AnyElement zoom_row() {
     fw::Div row = fw::div().flex().flex_row().items_center().gap(2);
     for (const ZoomButton& zoom : ZOOM_BUTTONS) {
-        ui::widgets::IconButton button =
-            ui::widgets::icon_button(zoom.id, zoom.icon)
-                .tooltip(std::string(LayoutTexts::current().*zoom.tooltip));
-        // The actions are the shell's, found by name.
-        if (auto action = app.actions().build(zoom.action, base::json::Value())) {
-            button = std::move(button).action(*action);
-        }
-        row = std::move(row).child(std::move(button));
+        row = std::move(row).child(ui::widgets::icon_button(zoom.id, zoom.icon)
+                                       .tooltip(std::string(LayoutTexts::current().*zoom.tooltip))
+                                       .action(zoom.action));
     }
     return fw::into_any_element(fw::div().flex_shrink_0().child(std::move(row)));
 }
@@ -81,7 +77,7 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
                                       .flex_1()
                                       .min_w(0)
                                       .child(std::move(info))
-                                      .child(zoom_row(app)));
+                                      .child(zoom_row()));
     return fw::into_any_element(ui::components::tour::anchor(
         "context", fw::div()
                        .id("toolbar")

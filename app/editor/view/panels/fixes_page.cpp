@@ -3,17 +3,18 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/view/panels/loudness.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
-#include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "framework/view/window_frame.hpp"
 
 namespace sound_app::editor::view {
 namespace {
@@ -140,8 +141,8 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                                .shortcut("shift-p")
                                .tip({.label = std::string(t.learn_noise),
                                      .description = std::string(t.learn_noise_tip)})
-                               .on_click([](fw::Window& w, fw::App& a) {
-                                   (void)dispatch_named("sound::CaptureNoise", w, a);
+                               .on_click([](fw::Window& w, fw::App&) {
+                                   fw::dispatch_action(w, sound::CaptureNoise{});
                                })
                                .render(window, app))
                     .child(ui::components::button::button("reduce-noise",

@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
-#include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
@@ -154,8 +154,7 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
     fw::Div actions = fw::div().flex().flex_row().flex_wrap().gap(8).p(8).child(
         button("add-marker", std::string(t.add_marker))
             .icon("icons/flag.svg")
-            .on_click(
-                [](fw::Window& w, fw::App& a) { (void)dispatch_named("sound::AddMarker", w, a); })
+            .on_click([](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::AddMarker{}); })
             .render(window, app));
     const bool transcribing = editor.transcription.model_id.has_value() &&
                               editor.transcription.document_id == document->id;
@@ -183,21 +182,20 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
                 .tip({.label = std::string(t.transcribe),
                       .description = std::string(t.transcribe_tip)})
                 .disabled(document->history.is_session() || any_job_running(editor))
-                .on_click([](fw::Window& w, fw::App& a) {
-                    (void)dispatch_named("sound::Transcribe", w, a);
-                })
+                .on_click(
+                    [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Transcribe{}); })
                 .render(window, app));
     }
     actions = std::move(actions)
                   .child(button("import-markers", std::string(t.import_markers))
-                             .on_click([](fw::Window& w, fw::App& a) {
-                                 (void)dispatch_named("sound::ImportMarkers", w, a);
+                             .on_click([](fw::Window& w, fw::App&) {
+                                 fw::dispatch_action(w, sound::ImportMarkers{});
                              })
                              .render(window, app))
                   .child(button("export-markers", std::string(t.export_markers))
                              .disabled(markers.empty())
-                             .on_click([](fw::Window& w, fw::App& a) {
-                                 (void)dispatch_named("sound::ExportMarkers", w, a);
+                             .on_click([](fw::Window& w, fw::App&) {
+                                 fw::dispatch_action(w, sound::ExportMarkers{});
                              })
                              .render(window, app));
     return fw::into_any_element(std::move(column).child(std::move(actions)));

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/view/tools/tool_texts.hpp"
-#include "app/editor/view/transport/named_action.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/elements/focus.hpp"
@@ -25,9 +25,16 @@ namespace {
 using ui::components::tooltip::Tip;
 using Text = std::string_view (*)(const ToolTexts&);
 
-// What a click runs: a registered action, or one of the tool commands with
-// its argument.
+// What a click runs: an action, or one of the tool commands with its
+// argument.
 enum class Command : std::uint8_t { Action, Tool, FindNoise, Channel, Fix, ClipTime };
+
+// Dispatches one action type where the window's focus is.
+using Dispatch = void (*)(fw::Window& window);
+template <class A>
+void dispatch(fw::Window& window) {
+    fw::dispatch_action(window, A{});
+}
 
 struct ToolRow {
     std::string_view id;
@@ -38,7 +45,7 @@ struct ToolRow {
     std::string_view keystroke;  // empty: none
     Text also_called;            // null: none
     Command command;
-    std::string_view action;  // for Command::Action
+    Dispatch action;  // for Command::Action
     std::uint8_t argument;
 };
 
@@ -51,45 +58,45 @@ constexpr Text REPAIR_LABEL = [](const ToolTexts&) {
 constexpr std::array TOOLS = {
     ToolRow{"spectrum", TEXT(spectrum_label), "icons/chart-column.svg", TEXT(spectrum_title),
             TEXT(spectrum_text), "shift-d", TEXT(spectrum_also), Command::Action,
-            "sound::ToggleSpectrum", 0},
+            dispatch<sound::ToggleSpectrum>, 0},
     ToolRow{"spectral-box", TEXT(box), "icons/square.svg", TEXT(box), TEXT(box_text), "", nullptr,
-            Command::Tool, "", static_cast<std::uint8_t>(SpectralTool::Box)},
+            Command::Tool, nullptr, static_cast<std::uint8_t>(SpectralTool::Box)},
     ToolRow{"spectral-paint", TEXT(paint), "icons/brush.svg", TEXT(paint), TEXT(paint_text), "",
-            nullptr, Command::Tool, "", static_cast<std::uint8_t>(SpectralTool::Paint)},
+            nullptr, Command::Tool, nullptr, static_cast<std::uint8_t>(SpectralTool::Paint)},
     ToolRow{"spectral-outline", TEXT(outline), "icons/lasso.svg", TEXT(outline), TEXT(outline_text),
-            "", nullptr, Command::Tool, "", static_cast<std::uint8_t>(SpectralTool::Outline)},
+            "", nullptr, Command::Tool, nullptr, static_cast<std::uint8_t>(SpectralTool::Outline)},
     ToolRow{"find-noise", TEXT(find_noise), "icons/scan-search.svg", TEXT(find_noise),
-            TEXT(find_noise_text), "", TEXT(find_noise_also), Command::FindNoise, "", 0},
+            TEXT(find_noise_text), "", TEXT(find_noise_also), Command::FindNoise, nullptr, 0},
     ToolRow{"channel-left", TEXT(channel_left), "icons/headphones.svg", TEXT(left_channel),
-            TEXT(channel_text), "", nullptr, Command::Channel, "", 0},
+            TEXT(channel_text), "", nullptr, Command::Channel, nullptr, 0},
     ToolRow{"channel-right", TEXT(channel_right), "icons/headphones.svg", TEXT(right_channel),
-            TEXT(channel_text), "", nullptr, Command::Channel, "", 1},
+            TEXT(channel_text), "", nullptr, Command::Channel, nullptr, 1},
     ToolRow{"spectral-quieter", TEXT(quieter), "icons/volume-1.svg", TEXT(quieter),
-            TEXT(quieter_text), "", nullptr, Command::Fix, "",
+            TEXT(quieter_text), "", nullptr, Command::Fix, nullptr,
             static_cast<std::uint8_t>(SpectralFix::MakeQuieter)},
     ToolRow{"spectral-repair", TEXT(repair), "icons/bandage.svg", TEXT(repair), TEXT(repair_text),
-            "", nullptr, Command::Fix, "", static_cast<std::uint8_t>(SpectralFix::Repair)},
+            "", nullptr, Command::Fix, nullptr, static_cast<std::uint8_t>(SpectralFix::Repair)},
     ToolRow{"spectral-remove", TEXT(remove), "icons/eraser.svg", TEXT(remove), TEXT(remove_text),
-            "", nullptr, Command::Fix, "", static_cast<std::uint8_t>(SpectralFix::Remove)},
+            "", nullptr, Command::Fix, nullptr, static_cast<std::uint8_t>(SpectralFix::Remove)},
     ToolRow{"spectral-keep", TEXT(keep), "icons/crop.svg", TEXT(keep), TEXT(keep_text), "", nullptr,
-            Command::Fix, "", static_cast<std::uint8_t>(SpectralFix::KeepOnly)},
+            Command::Fix, nullptr, static_cast<std::uint8_t>(SpectralFix::KeepOnly)},
     ToolRow{"fix-recording", REPAIR_LABEL, "icons/wrench.svg", REPAIR_LABEL, TEXT(fix_text), "",
-            TEXT(fix_also), Command::Action, "sound::FixRecording", 0},
+            TEXT(fix_also), Command::Action, dispatch<sound::FixRecording>, 0},
     ToolRow{"add-track", TEXT(track), "icons/plus.svg", TEXT(add_track), TEXT(add_track_text), "",
-            nullptr, Command::Action, "sound::AddTrack", 0},
+            nullptr, Command::Action, dispatch<sound::AddTrack>, 0},
     ToolRow{"insert-audio", TEXT(insert_audio), "icons/file-plus.svg", TEXT(insert_audio),
-            TEXT(insert_audio_text), "", nullptr, Command::Action, "sound::InsertAudio", 0},
+            TEXT(insert_audio_text), "", nullptr, Command::Action, dispatch<sound::InsertAudio>, 0},
     ToolRow{"split", TEXT(split), "icons/scissors.svg", TEXT(split), TEXT(split_text),
-            "secondary-k", nullptr, Command::Action, "sound::Split", 0},
+            "secondary-k", nullptr, Command::Action, dispatch<sound::Split>, 0},
     ToolRow{"clip-time", TEXT(clip_time), "icons/gauge.svg", TEXT(clip_time), TEXT(clip_time_text),
-            "", TEXT(clip_time_also), Command::ClipTime, "", 0},
+            "", TEXT(clip_time_also), Command::ClipTime, nullptr, 0},
     ToolRow{"snap", TEXT(snap), "icons/magnet.svg", TEXT(snap), TEXT(snap_text), "", nullptr,
-            Command::Action, "sound::ToggleSnap", 0},
+            Command::Action, dispatch<sound::ToggleSnap>, 0},
     ToolRow{"ripple", TEXT(ripple), "icons/move-horizontal.svg", TEXT(ripple), TEXT(ripple_text),
-            "", TEXT(ripple_also), Command::Action, "sound::ToggleRipple", 0},
+            "", TEXT(ripple_also), Command::Action, dispatch<sound::ToggleRipple>, 0},
     ToolRow{"mix-to-file", TEXT(mix_to_file), "icons/audio-waveform.svg", TEXT(mix_to_file),
-            TEXT(mix_to_file_text), "", TEXT(mix_to_file_also), Command::Action, "sound::MixToFile",
-            0},
+            TEXT(mix_to_file_text), "", TEXT(mix_to_file_also), Command::Action,
+            dispatch<sound::MixToFile>, 0},
 };
 #undef TEXT
 
@@ -99,7 +106,7 @@ const ToolRow& row_of(std::string_view id) {
 
 void run(const ToolRow& row, const SharedToolCommands& commands, fw::Window& window, fw::App& app) {
     if (row.command == Command::Action) {
-        (void)dispatch_named(row.action, window, app);
+        row.action(window);
         return;
     }
     if (!commands) {

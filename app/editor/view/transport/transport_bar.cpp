@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/view/transport/level_meter.hpp"
-#include "app/editor/view/transport/named_action.hpp"
 #include "app/editor/view/transport/transport_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
@@ -43,11 +43,11 @@ fw::Div wrapper(fw::ElementId id, E&& button) {
 }
 
 // A tab stop that Enter and Space press, as the icon buttons are.
-fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, std::string action,
+fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, fw::BoxedAction action,
                      const ui::palette::Palette& palette, fw::Window& window) {
     const fw::FocusHandle focus = elements::keyed_focus_handle(id, window);
-    auto press = [action = std::move(action)](fw::Window& w, fw::App& a) {
-        (void)dispatch_named(action, w, a);
+    auto press = [action = std::move(action)](fw::Window& w, fw::App&) {
+        fw::dispatch_action(w, *action);
     };
     return elements::with_focus_ring(fw::div(), palette)
         .id(std::move(id))
@@ -83,7 +83,7 @@ fw::AnyElement play_button(const TransportState& state, const TransportTexts& te
         plain_button(
             "play", title,
             Tip{.label = title, .description = std::string(texts.play_text), .shortcut = "space"},
-            "sound::PlayPause", palette, window)
+            sound::PlayPause{}, palette, window)
             .size(44)
             .rounded_full()
             .bg(palette.primary)
@@ -101,7 +101,7 @@ fw::AnyElement record_button(const TransportState& state, const TransportTexts& 
                                   Tip{.label = std::string(texts.record),
                                       .description = std::string(texts.record_text),
                                       .shortcut = "shift-space"},
-                                  "sound::Record", palette, window)
+                                  sound::Record{}, palette, window)
                          .size(32)
                          .rounded(6)
                          .hover([hover](fw::StyleLayer s) { return std::move(s).bg(hover); })
@@ -197,13 +197,13 @@ fw::AnyElement bounds_recorder(fw::CanvasCallback record) {
 }
 
 fw::AnyElement toggle(fw::ElementId wrapper_id, fw::ElementId button_id, std::string icon, Tip tip,
-                      bool selected, bool disabled, std::string action) {
+                      bool selected, bool disabled, fw::BoxedAction action) {
     return fw::into_any_element(
         wrapper(std::move(wrapper_id), icon_button(std::move(button_id), std::move(icon))
                                            .tip(std::move(tip))
                                            .selected(selected)
                                            .disabled(disabled)
-                                           .on_click(run_action(std::move(action)))));
+                                           .action(action)));
 }
 
 fw::AnyElement level_block(const TransportState& state, const TransportTexts& texts,
@@ -287,18 +287,18 @@ std::vector<fw::AnyElement> meters_bar(const TransportState& state, fw::Window&,
                            Tip{.label = std::string(texts.loop),
                                .description = std::string(texts.loop_text),
                                .shortcut = "l"},
-                           state.loop_playback, false, "sound::ToggleLoop"));
+                           state.loop_playback, false, sound::ToggleLoop{}));
     const std::string click_description = text::fill(
         texts.click_track_text,
         {{"tempo", std::to_string(state.tempo)}, {"beats", std::to_string(state.beats_per_bar)}});
     items.push_back(toggle("metronome", "metronome-button", "icons/metronome.svg",
                            metronome_tip(click_description), state.metronome, false,
-                           "sound::ToggleMetronome"));
+                           sound::ToggleMetronome{}));
     if (state.session) {
         items.push_back(toggle(
             "punch", "punch-button", "icons/square-dashed.svg",
             Tip{.label = std::string(texts.punch), .description = std::string(texts.punch_text)},
-            state.punch, state.recording(), "sound::TogglePunch"));
+            state.punch, state.recording(), sound::TogglePunch{}));
     }
     items.push_back(level_block(state, texts, palette, app));
     return items;
@@ -346,20 +346,20 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
         bar = std::move(bar).child(
             wrapper("back", icon_button("back-5", "icons/rewind.svg")
                                 .tip(Tip{.label = std::string(texts.back_5), .shortcut = "left"})
-                                .on_click(run_action("sound::Back"))));
+                                .action(sound::Back{})));
     }
     bar = std::move(bar).child(play_button(state, texts, palette, window));
     if (!state.recording()) {
         bar = std::move(bar).child(wrapper(
             "forward", icon_button("forward-5", "icons/fast-forward.svg")
                            .tip(Tip{.label = std::string(texts.forward_5), .shortcut = "right"})
-                           .on_click(run_action("sound::Forward"))));
+                           .action(sound::Forward{})));
     }
     bar = std::move(bar)
               .child(wrapper("stop-wrap", icon_button("stop", "icons/square.svg")
                                               .tip(Tip{.label = std::string(texts.stop),
                                                        .description = std::string(texts.stop_text)})
-                                              .on_click(run_action("sound::Stop"))))
+                                              .action(sound::Stop{})))
               .child(record_button(state, texts, palette, window))
               .child(time_group(state, texts, palette, window));
     if (state.recording()) {

@@ -7,11 +7,11 @@
 #include <future>
 #include <thread>
 
+#include "app/actions/actions.hpp"
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/link.hpp"
 #include "app/assistant/tests/deadlines.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/ai/tests/fixture.hpp"
 #include "app/shell/ai/tests/session_window.hpp"
 #include "app/shell/menus.hpp"

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "app/actions/actions.hpp"
 #include "app/i18n/language.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/models_page.hpp"
 #include "app/shell/settings/tests/fixture.hpp"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/actions.hpp"
+#include "app/actions/actions.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/settings/window.hpp"

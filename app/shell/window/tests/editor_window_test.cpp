@@ -10,11 +10,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/core/guide_state.hpp"
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
 #include "sound/document/document.hpp"

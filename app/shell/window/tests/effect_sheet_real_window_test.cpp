@@ -3,7 +3,7 @@
 // row, filled by typed keys and clicks sent through Qt, closed by Escape,
 // and its Apply saved into the file, which sox reads back.
 
-#include "app/shell/actions.hpp"
+#include "app/actions/actions.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 
 namespace shell::window {

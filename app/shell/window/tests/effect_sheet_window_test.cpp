@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/new_documents.hpp"
 #include "app/editor/core/favourites.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/run.hpp"
 #include "app/shell/window/shell_services.hpp"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/shell/actions.hpp"
+#include "app/actions/actions.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "base/testing/tool_output.hpp"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/commands/sheet_results.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"

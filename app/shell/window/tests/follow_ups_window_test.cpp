@@ -6,8 +6,8 @@
 // about a missing model from inside the click that asks. Each waits for the
 // update or frame to end instead of ending the program.
 
+#include "app/actions/actions.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/shell/actions.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
 #include "app/speech/manager.hpp"

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/actions/key_bindings.hpp"
 #include "app/editor/commands/handlers.hpp"
 #include "app/i18n/language.hpp"
-#include "app/shell/key_bindings.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "base/testing/captured_log.hpp"
@@ -64,7 +64,7 @@ TEST(MenuWalk, EveryMenuItemOfTheEditorReachesItsCommand) {
     std::size_t editors = 0;
     for (const fw::BoxedAction& action : items) {
         const std::string_view name = action->name();
-        if (commands::find_handler(name) == nullptr) {
+        if (commands::find_handler(action->type()) == nullptr) {
             continue;  // the application's own (settings, quit, appearance)
         }
         ++editors;

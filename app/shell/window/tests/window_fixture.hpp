@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "app/actions/actions.hpp"
+#include "app/actions/key_bindings.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/services/app_info.hpp"
-#include "app/shell/actions.hpp"
-#include "app/shell/key_bindings.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/window/child_views.hpp"
 #include "app/shell/window/root_view.hpp"

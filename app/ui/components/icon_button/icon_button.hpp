@@ -57,8 +57,7 @@ public:
         action_ = std::make_shared<A>(std::move(a));
         return std::move(*this);
     }
-    // The same with an action the registry built by its name, for views
-    // that cannot see the table declaring it.
+    // The same with an action a view holds in a table.
     IconButton&& action(const fw::BoxedAction& a) && {
         action_ = std::shared_ptr<const fw::Action>(a->clone());
         return std::move(*this);

@@ -1,22 +1,18 @@
 #pragma once
 // The main layout over an editor whose services are faked, in the view
-// harness's window, with the shell's zoom actions registered by name.
+// harness's window.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/layout/main_layout.hpp"
 #include "app/ui/testing/view_harness.hpp"
-
-FW_ACTION(sound, ZoomOut)
-FW_ACTION(sound, ZoomIn)
-FW_ACTION(sound, ZoomSelection)
-FW_ACTION(sound, ZoomAll)
 
 namespace sound_app::editor::view::testing {
 
@@ -25,12 +21,7 @@ using editor::testing::EditorFixture;
 struct LayoutFixture : EditorFixture {
     // Background work waits: the right-hand panel's own loudness
     // measurement of the long test files is not what these tests look at.
-    LayoutFixture() : EditorFixture(fw::testing::BackgroundMode::Held) {
-        app.actions().add<sound::ZoomOut>();
-        app.actions().add<sound::ZoomIn>();
-        app.actions().add<sound::ZoomSelection>();
-        app.actions().add<sound::ZoomAll>();
-    }
+    LayoutFixture() : EditorFixture(fw::testing::BackgroundMode::Held) {}
 
     // A window of `size` drawing the layout, the actions it dispatches
     // logged by name.

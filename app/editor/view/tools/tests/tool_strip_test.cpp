@@ -7,21 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/history.hpp"
 #include "app/editor/core/open_document.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/editor/view/tools/tool_texts.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/testing/view_harness.hpp"
-
-FW_ACTION(sound, ToggleSpectrum)
-FW_ACTION(sound, FixRecording)
-FW_ACTION(sound, AddTrack)
-FW_ACTION(sound, InsertAudio)
-FW_ACTION(sound, Split)
-FW_ACTION(sound, ToggleSnap)
-FW_ACTION(sound, ToggleRipple)
-FW_ACTION(sound, MixToFile)
 
 namespace sound_app::editor::view {
 namespace {
@@ -31,15 +23,6 @@ using ui::testing::ViewWindow;
 class ToolStripTest : public ::testing::Test {
 protected:
     ToolStripTest() {
-        fw::ActionRegistry& actions = harness.app().actions();
-        actions.add<sound::ToggleSpectrum>();
-        actions.add<sound::FixRecording>();
-        actions.add<sound::AddTrack>();
-        actions.add<sound::InsertAudio>();
-        actions.add<sound::Split>();
-        actions.add<sound::ToggleSnap>();
-        actions.add<sound::ToggleRipple>();
-        actions.add<sound::MixToFile>();
         commands->set_spectral_tool = [this](SpectralTool tool, fw::Window&, fw::App&) {
             ran.push_back("tool " + std::to_string(static_cast<int>(tool)));
         };

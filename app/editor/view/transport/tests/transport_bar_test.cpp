@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/view/transport/named_action.hpp"
+#include "app/actions/actions.hpp"
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/editor/view/transport/transport_texts.hpp"
 #include "app/ui/testing/view_harness.hpp"
-
-FW_ACTION(sound, Back)
-FW_ACTION(sound, PlayPause)
-FW_ACTION(sound, Forward)
-FW_ACTION(sound, Stop)
-FW_ACTION(sound, Record)
-FW_ACTION(sound, ToggleLoop)
-FW_ACTION(sound, ToggleMetronome)
-FW_ACTION(sound, TogglePunch)
 
 namespace sound_app::editor::view {
 namespace {
@@ -29,18 +20,6 @@ using ui::testing::ViewWindow;
 
 class TransportBarTest : public ::testing::Test {
 protected:
-    TransportBarTest() {
-        fw::ActionRegistry& actions = harness.app().actions();
-        actions.add<sound::Back>();
-        actions.add<sound::PlayPause>();
-        actions.add<sound::Forward>();
-        actions.add<sound::Stop>();
-        actions.add<sound::Record>();
-        actions.add<sound::ToggleLoop>();
-        actions.add<sound::ToggleMetronome>();
-        actions.add<sound::TogglePunch>();
-    }
-
     template <class A>
     fw::Div listen(fw::Div root) {
         return std::move(root).on_action<A>(
@@ -281,12 +260,17 @@ TEST_F(TransportBarTest, ANarrowBarMovesToolsIntoTheMoreMenuWithoutOverlapping) 
     }
 }
 
-TEST_F(TransportBarTest, AnActionNameNobodyRegisteredRunsNothing) {
-    auto window = open({});
+// The buttons hand over the action itself: an app whose registry knows no
+// name at all still runs every control's command.
+TEST_F(TransportBarTest, ControlsNeedNoRegisteredName) {
+    ASSERT_TRUE(harness.app().actions().records().empty());
+    auto window = open({.session = true});
     window.key("tab");
-    EXPECT_FALSE(dispatch_named("sound::NoSuchAction", window.window(), harness.app()));
-    EXPECT_TRUE(dispatch_named("sound::Stop", window.window(), harness.app()));
-    EXPECT_EQ(ran, std::vector<std::string>{"sound::Stop"});
+    for (const char* id : {"stop", "loop-button", "punch-button"}) {
+        window.click(window.find(id).point(0.5f, 0.5f));
+    }
+    EXPECT_EQ(ran,
+              (std::vector<std::string>{"sound::Stop", "sound::ToggleLoop", "sound::TogglePunch"}));
 }
 
 TEST(TransportTexts, EveryLanguageKeepsThePlaceholders) {

@@ -11,15 +11,13 @@
 #include <numbers>
 #include <thread>
 
+#include "app/actions/actions.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/view/transport/level_meter.hpp"
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
-
-FW_ACTION(sound, PlayPause)
-FW_ACTION(sound, Stop)
 
 namespace sound_app::editor::view {
 namespace {
@@ -84,8 +82,6 @@ TEST(TransportDevice, PlayShowsTheTonesLevelAndStopLetsItFall) {
             })
             .child(transport_bar(editor, w, a));
     });
-    fixture.app.actions().add<sound::PlayPause>();
-    fixture.app.actions().add<sound::Stop>();
     window.key("tab");  // the focus in the bar, as in the editor's area
     EXPECT_EQ(window.find("play").a11y()->name, "Play");
 

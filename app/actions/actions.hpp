@@ -1,7 +1,9 @@
 #pragma once
-// The main window's named commands: the editor's (`sound::`) and the
-// application's (`shell::`), declared from one table and registered with
-// the framework's action registry in that table's order.
+// The program's actions: the editor's (`sound::`) and the application's
+// (`shell::`), declared from one table and registered with the framework's
+// action registry in that table's order. Their types are what views
+// dispatch and commands answer; the registered names are only for what
+// lives outside the code (key binding names, the assistant's JSON forms).
 
 #include <cstdint>
 
@@ -9,7 +11,7 @@
 
 #define ACTION(ns, Name) FW_ACTION(ns, Name)
 #define ACTION_WITH(ns, Name, Payload, doc) FW_ACTION_WITH(ns, Name, Payload)
-#include "app/shell/actions.def"
+#include "app/actions/actions.def"
 #undef ACTION
 #undef ACTION_WITH
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/shell/actions.hpp"
+#include "app/actions/actions.hpp"
 #include "base/json.hpp"
 
 namespace shell {

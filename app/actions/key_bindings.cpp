@@ -1,6 +1,6 @@
-#include "app/shell/key_bindings.hpp"
+#include "app/actions/key_bindings.hpp"
 
-#include "app/shell/actions.hpp"
+#include "app/actions/actions.hpp"
 
 namespace shell {
 
@@ -9,7 +9,7 @@ std::vector<fw::KeyBinding> shell_bindings() {
     std::vector<fw::KeyBinding> bindings;
 #define SHELL_KEY(keys, Action) bindings.emplace_back(keys, fw::BoxedAction(Action{}));
 #define EDITOR_KEY(keys, Action, context)
-#include "app/shell/key_bindings.def"
+#include "app/actions/key_bindings.def"
 #undef SHELL_KEY
 #undef EDITOR_KEY
     return bindings;
@@ -20,7 +20,7 @@ std::vector<fw::KeyBinding> editor_bindings() {
 #define SHELL_KEY(keys, Action)
 #define EDITOR_KEY(keys, Action, context) \
     bindings.emplace_back(keys, fw::BoxedAction(Action{}), context);
-#include "app/shell/key_bindings.def"
+#include "app/actions/key_bindings.def"
 #undef SHELL_KEY
 #undef EDITOR_KEY
     return bindings;
