@@ -11,6 +11,7 @@
 
 #include "app/preferences/preferences.hpp"
 #include "app/preferences/saver.hpp"
+#include "base/slots.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 
@@ -49,7 +50,17 @@ struct ChangeEffects {
     fw::Fn<void(Mode, fw::App&)> set_mode;
     // Recomputes reduced motion from the preference and the system's setting.
     fw::Fn<void(bool preference, fw::App&)> set_reduced_motion;
+
+    static constexpr std::string_view TABLE = "ChangeEffects";
+    static constexpr auto slots() {
+        return std::tuple{
+            base::slot("set_language", &ChangeEffects::set_language),
+            base::slot("set_appearance", &ChangeEffects::set_appearance),
+            base::slot("set_mode", &ChangeEffects::set_mode),
+            base::slot("set_reduced_motion", &ChangeEffects::set_reduced_motion)};
+    }
 };
+static_assert(base::slots_cover<ChangeEffects>());
 
 // The one saver of the preferences file of this app.
 struct PreferencesSaver {

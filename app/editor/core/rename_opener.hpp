@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/slots.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 
@@ -18,7 +19,14 @@ enum class RenameTarget : std::uint8_t { Track, Marker };
 
 struct RenameOpener {
     std::shared_ptr<fw::Fn<void(fw::App&, RenameTarget, std::uint64_t)>> open;
+
+    static constexpr std::string_view TABLE = "RenameOpener";
+    static constexpr auto slots() {
+        return std::tuple{
+            base::slot("open", &RenameOpener::open)};
+    }
 };
+static_assert(base::slots_cover<RenameOpener>());
 
 inline void open_rename(fw::App& app, RenameTarget target, std::uint64_t value) {
     if (const auto* opener = app.try_global<RenameOpener>(); opener && opener->open) {

@@ -22,12 +22,14 @@
 #include "app/shell/window/ai_connect.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
+#include "app/shell/window/hook_check.hpp"
 #include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/speech_models.hpp"
 #include "app/shell/window/start_host.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
+#include "base/expected.hpp"
 #include "base/log.hpp"
 #include "framework/core/open_urls.hpp"
 #include "framework/pack/root.hpp"
@@ -246,6 +248,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     install_practice(app);
     install_guide_checklist(app);
     install_panel_commands(app);
+    VANTRO_TRY(check_hooks(app));
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {

@@ -59,7 +59,6 @@ void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::
 void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
     using sound_app::editor::view::RackEdit;
     using sound_app::editor::view::RackRun;
-    panel.file_rack = [](const sound_app::editor::OpenDocument& document) { return document.rack; };
     panel.edit_file_rack = [](Editor& e, EditorContext& cx, RackEdit edit, std::size_t item,
                               bool on) {
         if (edit == RackEdit::MoveUp) {

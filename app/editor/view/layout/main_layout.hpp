@@ -12,6 +12,7 @@
 #include "app/editor/core/editor.hpp"
 #include "app/editor/core/guide_state.hpp"
 #include "app/ui/components/checklist/checklist.hpp"
+#include "base/slots.hpp"
 #include "framework/view/elements.hpp"
 
 namespace sound_app::editor::view {
@@ -32,7 +33,15 @@ struct GuideChecklist {
 struct GuideChecklistSource {
     fw::Fn<std::optional<GuideChecklist>(const learn::ActiveGuide&, fw::App&)> describe;
     fw::Fn<void(fw::App&)> close;
+
+    static constexpr std::string_view TABLE = "GuideChecklistSource";
+    static constexpr auto slots() {
+        return std::tuple{
+            base::slot("describe", &GuideChecklistSource::describe),
+            base::slot("close", &GuideChecklistSource::close)};
+    }
 };
+static_assert(base::slots_cover<GuideChecklistSource>());
 
 // The live picture of a take recorded as a new file: at most the last 4096
 // peaks (linear, newest last) and its colours.

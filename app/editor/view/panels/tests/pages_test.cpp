@@ -265,12 +265,12 @@ TEST_F(PagesTest, AVoiceTrackHasNoDuckingAndAFileRackWithoutItemsDisablesItsButt
     for (const char* id : {"rack-preview", "rack-apply", "rack-favourite"}) {
         EXPECT_TRUE(window.find(id).a11y()->disabled) << id;
     }
-    panel_commands(core.app).file_rack = [](const OpenDocument&) {
-        return std::vector<RackItem>{{dsp::EffectKind::Amplify, {6.0f}, true},
-                                     {dsp::EffectKind::FadeIn, {}, false}};
-    };
     panel_commands(core.app).run_file_rack = [](Editor&, EditorContext&, RackRun) {};
-    core.update([](Editor&, EditorContext& cx) { cx.notify(); });
+    core.update([](Editor& e, EditorContext& cx) {
+        e.active_document()->rack = {{dsp::EffectKind::Amplify, {6.0f}, true},
+                                     {dsp::EffectKind::FadeIn, {}, false}};
+        cx.notify();
+    });
     EXPECT_EQ(window.find({fw::ElementId("rack-name", 0)}).text(), "Louder or quieter");
     EXPECT_FALSE(window.try_find({fw::ElementId("rack-up", 0)}));
     EXPECT_TRUE(window.try_find({fw::ElementId("rack-summary", 0)}));
