@@ -111,8 +111,8 @@ int run_editor(const std::vector<std::string>& arguments) {
                                                   : sound_app::editor::Editor::Demo::No,
                                      .quit_requests = std::move(quit_receiver)});
     if (!opened) {
-        const std::string reason = fmt::format("{} could not open its window: {}.",
-                                               shell::APP_INFO.name, opened.error());
+        const std::string reason =
+            fmt::format("{} could not open its window: {}.", shell::APP_INFO.name, opened.error());
         std::fputs((reason + "\n").c_str(), stderr);
         base::log::error("shell::run", "{}", reason);
         return 1;

@@ -53,11 +53,10 @@ struct ChangeEffects {
 
     static constexpr std::string_view TABLE = "ChangeEffects";
     static constexpr auto slots() {
-        return std::tuple{
-            base::slot("set_language", &ChangeEffects::set_language),
-            base::slot("set_appearance", &ChangeEffects::set_appearance),
-            base::slot("set_mode", &ChangeEffects::set_mode),
-            base::slot("set_reduced_motion", &ChangeEffects::set_reduced_motion)};
+        return std::tuple{base::slot("set_language", &ChangeEffects::set_language),
+                          base::slot("set_appearance", &ChangeEffects::set_appearance),
+                          base::slot("set_mode", &ChangeEffects::set_mode),
+                          base::slot("set_reduced_motion", &ChangeEffects::set_reduced_motion)};
     }
 };
 static_assert(base::slots_cover<ChangeEffects>());

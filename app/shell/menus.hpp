@@ -49,10 +49,7 @@ struct AiConnectHook {
     fw::Fn<bool(fw::App&)> is_on;
 
     static constexpr std::string_view TABLE = "AiConnectHook";
-    static constexpr auto slots() {
-        return std::tuple{
-            base::slot("is_on", &AiConnectHook::is_on)};
-    }
+    static constexpr auto slots() { return std::tuple{base::slot("is_on", &AiConnectHook::is_on)}; }
 };
 static_assert(base::slots_cover<AiConnectHook>());
 

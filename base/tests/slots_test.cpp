@@ -29,7 +29,6 @@ struct Unnamed {
     std::function<void()> open;
     std::function<void()> forgotten;
 
-
     static constexpr auto slots() { return std::tuple{slot("open", &Unnamed::open)}; }
 };
 
@@ -52,7 +51,9 @@ TEST(Slots, EachEmptySlotIsNamedInTheTablesOrder) {
         {"a shared empty callback",
          [](Hooks& h) { h.close = std::make_shared<std::function<void()>>(); },
          {"Hooks::close"}},
-        {"all empty", [](Hooks& h) { h = Hooks{}; }, {"Hooks::open", "Hooks::count", "Hooks::close"}},
+        {"all empty",
+         [](Hooks& h) { h = Hooks{}; },
+         {"Hooks::open", "Hooks::count", "Hooks::close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,10 +21,7 @@ struct RenameOpener {
     std::shared_ptr<fw::Fn<void(fw::App&, RenameTarget, std::uint64_t)>> open;
 
     static constexpr std::string_view TABLE = "RenameOpener";
-    static constexpr auto slots() {
-        return std::tuple{
-            base::slot("open", &RenameOpener::open)};
-    }
+    static constexpr auto slots() { return std::tuple{base::slot("open", &RenameOpener::open)}; }
 };
 static_assert(base::slots_cover<RenameOpener>());
 

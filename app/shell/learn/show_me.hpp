@@ -29,10 +29,9 @@ struct Practice {
 
     static constexpr std::string_view TABLE = "Practice";
     static constexpr auto slots() {
-        return std::tuple{
-            base::slot("open_sample", &Practice::open_sample),
-            base::slot("new_voice_file", &Practice::new_voice_file),
-            base::slot("show_tour_step", &Practice::show_tour_step)};
+        return std::tuple{base::slot("open_sample", &Practice::open_sample),
+                          base::slot("new_voice_file", &Practice::new_voice_file),
+                          base::slot("show_tour_step", &Practice::show_tour_step)};
     }
 };
 static_assert(base::slots_cover<Practice>());

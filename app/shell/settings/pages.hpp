@@ -60,10 +60,9 @@ struct AppHooks {
 
     static constexpr std::string_view TABLE = "AppHooks";
     static constexpr auto slots() {
-        return std::tuple{
-            base::slot("rows", &AppHooks::rows),
-            base::slot("has_recent_documents", &AppHooks::has_recent_documents),
-            base::slot("clear_recent_documents", &AppHooks::clear_recent_documents)};
+        return std::tuple{base::slot("rows", &AppHooks::rows),
+                          base::slot("has_recent_documents", &AppHooks::has_recent_documents),
+                          base::slot("clear_recent_documents", &AppHooks::clear_recent_documents)};
     }
 };
 

@@ -22,8 +22,8 @@ namespace {
 // A table not installed has every slot empty.
 template <class Table>
 void add_empty(const Table* table, std::vector<std::string>& empty) {
-    std::vector<std::string> names = table != nullptr ? base::empty_slots(*table)
-                                                      : base::empty_slots(Table{});
+    std::vector<std::string> names =
+        table != nullptr ? base::empty_slots(*table) : base::empty_slots(Table{});
     empty.insert(empty.end(), names.begin(), names.end());
 }
 
@@ -38,7 +38,6 @@ std::vector<std::string> empty_hooks(fw::App& app) {
     add_empty(app.try_global<view::ClipTimeOpener>(), empty);
     add_empty(app.try_global<view::RepairRunners>(), empty);
     add_empty(app.try_global<sound_app::editor::RenameOpener>(), empty);
-    add_empty(app.try_global<view::GuideChecklistSource>(), empty);
     add_empty(app.try_global<::settings::ChangeEffects>(), empty);
     add_empty(app.try_global<::learn::Practice>(), empty);
     add_empty(app.try_global<shell::menus::AiConnectHook>(), empty);

@@ -246,7 +246,6 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     install_repair_runners(app);
     keep_unsaved_at_quit(app);
     install_practice(app);
-    install_guide_checklist(app);
     install_panel_commands(app);
     VANTRO_TRY(check_hooks(app));
 

@@ -47,21 +47,20 @@ struct TimelineHandlers {
 
     static constexpr std::string_view TABLE = "TimelineHandlers";
     static constexpr auto slots() {
-        return std::tuple{
-            base::slot("press", &TimelineHandlers::press),
-            base::slot("marker_press", &TimelineHandlers::marker_press),
-            base::slot("wheel", &TimelineHandlers::wheel),
-            base::slot("pinch", &TimelineHandlers::pinch),
-            base::slot("header_click", &TimelineHandlers::header_click),
-            base::slot("mute", &TimelineHandlers::mute),
-            base::slot("solo", &TimelineHandlers::solo),
-            base::slot("volume", &TimelineHandlers::volume),
-            base::slot("pan", &TimelineHandlers::pan),
-            base::slot("rename", &TimelineHandlers::rename),
-            base::slot("duplicate", &TimelineHandlers::duplicate),
-            base::slot("remove", &TimelineHandlers::remove),
-            base::slot("show_lane", &TimelineHandlers::show_lane),
-            base::slot("hide_lane", &TimelineHandlers::hide_lane)};
+        return std::tuple{base::slot("press", &TimelineHandlers::press),
+                          base::slot("marker_press", &TimelineHandlers::marker_press),
+                          base::slot("wheel", &TimelineHandlers::wheel),
+                          base::slot("pinch", &TimelineHandlers::pinch),
+                          base::slot("header_click", &TimelineHandlers::header_click),
+                          base::slot("mute", &TimelineHandlers::mute),
+                          base::slot("solo", &TimelineHandlers::solo),
+                          base::slot("volume", &TimelineHandlers::volume),
+                          base::slot("pan", &TimelineHandlers::pan),
+                          base::slot("rename", &TimelineHandlers::rename),
+                          base::slot("duplicate", &TimelineHandlers::duplicate),
+                          base::slot("remove", &TimelineHandlers::remove),
+                          base::slot("show_lane", &TimelineHandlers::show_lane),
+                          base::slot("hide_lane", &TimelineHandlers::hide_lane)};
     }
 };
 static_assert(base::slots_cover<TimelineHandlers>());

@@ -85,10 +85,7 @@ struct ClipTimeOpener {
     std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> open;
 
     static constexpr std::string_view TABLE = "ClipTimeOpener";
-    static constexpr auto slots() {
-        return std::tuple{
-            base::slot("open", &ClipTimeOpener::open)};
-    }
+    static constexpr auto slots() { return std::tuple{base::slot("open", &ClipTimeOpener::open)}; }
 };
 static_assert(base::slots_cover<ClipTimeOpener>());
 
@@ -101,9 +98,8 @@ struct RepairRunners {
 
     static constexpr std::string_view TABLE = "RepairRunners";
     static constexpr auto slots() {
-        return std::tuple{
-            base::slot("find_noise", &RepairRunners::find_noise),
-            base::slot("spectral_fix", &RepairRunners::spectral_fix)};
+        return std::tuple{base::slot("find_noise", &RepairRunners::find_noise),
+                          base::slot("spectral_fix", &RepairRunners::spectral_fix)};
     }
 };
 static_assert(base::slots_cover<RepairRunners>());

@@ -125,11 +125,10 @@ struct WaveformHandlers {
 
     static constexpr std::string_view TABLE = "WaveformHandlers";
     static constexpr auto slots() {
-        return std::tuple{
-            base::slot("press", &WaveformHandlers::press),
-            base::slot("marker_press", &WaveformHandlers::marker_press),
-            base::slot("wheel", &WaveformHandlers::wheel),
-            base::slot("pinch", &WaveformHandlers::pinch)};
+        return std::tuple{base::slot("press", &WaveformHandlers::press),
+                          base::slot("marker_press", &WaveformHandlers::marker_press),
+                          base::slot("wheel", &WaveformHandlers::wheel),
+                          base::slot("pinch", &WaveformHandlers::pinch)};
     }
 };
 static_assert(base::slots_cover<WaveformHandlers>());
