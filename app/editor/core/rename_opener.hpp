@@ -2,7 +2,8 @@
 // Renaming a track or a marker asks for the name in a sheet, which lies
 // above the views that offer the command: the main window installs the
 // opener as an app global, and a view's menu item calls `open_rename`.
-// Without an opener (headless tests) nothing happens.
+// The program's start-up refuses to go on without it; without an opener
+// (headless tests) nothing happens.
 
 #include <cstdint>
 #include <memory>

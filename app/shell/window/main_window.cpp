@@ -12,8 +12,6 @@
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/play/playback.hpp"
-#include "app/editor/core/rename_opener.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/key_bindings.hpp"
@@ -163,20 +161,6 @@ void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
         .detach();
 }
 
-// The timeline's "Rename track" and header double click: the name sheet
-// over the main window once the editor's update has ended, prefilled with
-// the track's name.
-void install_timeline_rename(fw::App& app) {
-    // Deferred: the name sheet's opener reads the editor, whose update is
-    // still running here.
-    app.default_global<editor::view::TimelineHandlers>().rename = [](Editor&, EditorContext& cx,
-                                                                     std::uint64_t track_id) {
-        cx.app().defer([track_id](fw::App& a) {
-            editor::open_rename(a, editor::RenameTarget::Track, track_id);
-        });
-    };
-}
-
 // The desktop's open-URLs request: its "file://" addresses, decoded, in
 // the order given; other schemes are skipped.
 void follow_open_urls(fw::App& app, fw::AnyWindowHandle window) {
@@ -241,7 +225,6 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     app.set_global(editor::EditorGlobal{created->downgrade()});
     editor::commands::install_waveform_handlers(app);
     editor::commands::install_timeline_handlers(app);
-    install_timeline_rename(app);
     install_sheet_openers(app);
     install_repair_runners(app);
     keep_unsaved_at_quit(app);

@@ -1,8 +1,8 @@
 #pragma once
 // The bodies the session timeline and its track headers hand their input
 // to, installed as an app global by the editor's commands (the view needs
-// none of their headers); without them the view only draws. A slot left
-// empty makes its control do nothing.
+// none of their headers); without them (a view's own tests) the view only
+// draws. The program's start-up refuses to go on with a slot left empty.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +37,7 @@ struct TimelineHandlers {
     // The volume slider's dB; the pan slider's -100..100.
     TrackValue volume;
     TrackValue pan;
-    // The track menu's items.
-    OnTrack rename;
+    // The track menu's items; its rename asks for the name itself.
     OnTrack duplicate;
     OnTrack remove;
     // The automation menu's items.
@@ -56,7 +55,6 @@ struct TimelineHandlers {
                           base::slot("solo", &TimelineHandlers::solo),
                           base::slot("volume", &TimelineHandlers::volume),
                           base::slot("pan", &TimelineHandlers::pan),
-                          base::slot("rename", &TimelineHandlers::rename),
                           base::slot("duplicate", &TimelineHandlers::duplicate),
                           base::slot("remove", &TimelineHandlers::remove),
                           base::slot("show_lane", &TimelineHandlers::show_lane),

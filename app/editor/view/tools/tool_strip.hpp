@@ -80,7 +80,8 @@ struct ToolCommands {
 using SharedToolCommands = std::shared_ptr<ToolCommands>;
 
 // The clip time button's sheet lies above this layer: the main window
-// installs its opener here, and without one the button does nothing.
+// installs its opener here (the start-up refuses to go on without it), and
+// in a view's own tests without one the button does nothing.
 struct ClipTimeOpener {
     std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> open;
 
@@ -91,7 +92,8 @@ static_assert(base::slots_cover<ClipTimeOpener>());
 
 // So do the repair commands of "Find a noise" and the four spectral fixes
 // (run with the button's label, which names the undo step): the main
-// window installs them here, and without them those buttons do nothing.
+// window installs them here (the start-up refuses an empty one), and in a
+// view's own tests without them those buttons do nothing.
 struct RepairRunners {
     std::shared_ptr<fw::Fn<void(fw::App&)>> find_noise;
     std::shared_ptr<fw::Fn<void(SpectralFix, std::string label, fw::App&)>> spectral_fix;

@@ -115,7 +115,8 @@ double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width);
 WaveformPicture waveform_picture(const WaveformInput& input, TileCacheGlobal& store);
 
 // The press, wheel and pinch handlers of the view, installed as an app
-// global by the editor's commands; without them the view only draws.
+// global by the editor's commands; without them (a view's own tests) the
+// view only draws. The program's start-up refuses a slot left empty.
 struct WaveformHandlers {
     fw::Fn<void(Editor&, EditorContext&, const fw::MouseDownEvent&)> press;
     fw::Fn<void(Editor&, EditorContext&, std::size_t marker, const fw::MouseDownEvent&)>
