@@ -37,11 +37,10 @@ struct PanelCommands {
     // The favourite's effects loaded into the file's rack.
     fw::Fn<void(Editor&, EditorContext&, std::size_t favourite)> load_favourite;
 
-    // The markers list: jump to a marker's span, rename one through the
-    // name sheet holding its name, delete one.
+    // The markers list: jump to a marker's span, delete one (a rename goes
+    // through `open_rename`).
     fw::Fn<void(Editor&, EditorContext&, std::size_t index, std::uint64_t start, std::uint64_t end)>
         jump_to_marker;
-    fw::Fn<void(std::size_t index, std::string name, fw::Window&, fw::App&)> rename_marker;
     fw::Fn<void(Editor&, EditorContext&, std::size_t index)> delete_marker;
 
     // The loudness "Fix it" buttons, with the chosen target's index.
@@ -82,7 +81,6 @@ struct PanelCommands {
             base::slot("run_file_rack", &PanelCommands::run_file_rack),
             base::slot("load_favourite", &PanelCommands::load_favourite),
             base::slot("jump_to_marker", &PanelCommands::jump_to_marker),
-            base::slot("rename_marker", &PanelCommands::rename_marker),
             base::slot("delete_marker", &PanelCommands::delete_marker),
             base::slot("match_file_loudness", &PanelCommands::match_file_loudness),
             base::slot("match_mix_loudness", &PanelCommands::match_mix_loudness),
