@@ -111,7 +111,10 @@ int run_editor(const std::vector<std::string>& arguments) {
                                                   : sound_app::editor::Editor::Demo::No,
                                      .quit_requests = std::move(quit_receiver)});
     if (!opened) {
-        base::log::error("shell::run", "the main window could not open: {}", opened.error());
+        const std::string reason =
+            fmt::format("{} could not open its window: {}.", shell::APP_INFO.name, opened.error());
+        std::fputs((reason + "\n").c_str(), stderr);
+        base::log::error("shell::run", "{}", reason);
         return 1;
     }
     return platform.run();

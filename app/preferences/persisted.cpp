@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/i18n/language.hpp"
 #include "app/services/app_info.hpp"
 
 namespace settings {
@@ -56,21 +57,20 @@ std::shared_ptr<const Persisted> current(fw::App& app) {
     return global != nullptr ? global->value : nullptr;
 }
 
-void apply_language(const ShellPreferences& before, const ShellPreferences& after,
-                    ChangeEffects& effects) {
-    if (!effects.set_language) {
-        return;
-    }
-    if (after.language == FOLLOW_SYSTEM) {
-        if (before.language != FOLLOW_SYSTEM) {
-            effects.set_language(FOLLOW_SYSTEM);
-        }
-    } else if (after.language != before.language) {
-        effects.set_language(std::min<std::uint8_t>(after.language, 6));
+void apply_language(const ShellPreferences& before, const ShellPreferences& after) {
+    if (after.language != before.language) {
+        store_language(after.language);
     }
 }
 
 }  // namespace
+
+void store_language(std::uint8_t stored) {
+    i18n::language::store(
+        stored == FOLLOW_SYSTEM
+            ? static_cast<std::uint8_t>(i18n::system_language())
+            : std::min<std::uint8_t>(stored, static_cast<std::uint8_t>(i18n::LANGUAGE_COUNT - 1)));
+}
 
 std::shared_ptr<const Persisted> persisted(ShellPreferences shell) {
     return std::make_shared<const StoredShell>(std::move(shell));
@@ -104,9 +104,7 @@ void apply_change(const std::shared_ptr<const Persisted>& old_value,
         old_value != nullptr ? shell_of(*old_value) : ShellPreferences{};
     const ShellPreferences after = shell_of(*new_value);
     ChangeEffects* effects = app.try_global<ChangeEffects>();
-    if (effects != nullptr) {
-        apply_language(before, after, *effects);
-    }
+    apply_language(before, after);
     new_value->save_in_background(app);
     app.set_global(PreferencesGlobal{std::move(new_value)});
     if (effects != nullptr) {

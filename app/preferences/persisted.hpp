@@ -11,6 +11,7 @@
 
 #include "app/preferences/preferences.hpp"
 #include "app/preferences/saver.hpp"
+#include "base/slots.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 
@@ -38,18 +39,28 @@ struct PreferencesGlobal {
     std::shared_ptr<const Persisted> value;
 };
 
-// What a change brings about beyond the global, installed at start-up by
-// the program's run function; without it only the global and the file
-// change.
+// Makes a stored language byte the interface language: 0 to 6 (a larger
+// one is the last language), or FOLLOW_SYSTEM for the system's preferred
+// language.
+void store_language(std::uint8_t stored);
+
+// What a change brings about beyond the global and the language, whose
+// code lies above this layer: installed at start-up by the program's run
+// function, which refuses to go on with a slot left empty.
 struct ChangeEffects {
-    // Sets the interface language index: a language byte of 0 to 6, or
-    // FOLLOW_SYSTEM for the system's preferred language.
-    fw::Fn<void(std::uint8_t language)> set_language;
     fw::Fn<void(ui::appearance::Appearance, fw::App&)> set_appearance;
     fw::Fn<void(Mode, fw::App&)> set_mode;
     // Recomputes reduced motion from the preference and the system's setting.
     fw::Fn<void(bool preference, fw::App&)> set_reduced_motion;
+
+    static constexpr std::string_view TABLE = "ChangeEffects";
+    static constexpr auto slots() {
+        return std::tuple{base::slot("set_appearance", &ChangeEffects::set_appearance),
+                          base::slot("set_mode", &ChangeEffects::set_mode),
+                          base::slot("set_reduced_motion", &ChangeEffects::set_reduced_motion)};
+    }
 };
+static_assert(base::slots_cover<ChangeEffects>());
 
 // The one saver of the preferences file of this app.
 struct PreferencesSaver {

@@ -14,6 +14,7 @@
 
 #include "app/i18n/language.hpp"
 #include "app/preferences/preferences.hpp"
+#include "base/slots.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/core/menu.hpp"
@@ -46,7 +47,11 @@ inline constexpr std::array<std::uint8_t, 32> EFFECT_GROUPS = {
 // submenu for it.
 struct AiConnectHook {
     fw::Fn<bool(fw::App&)> is_on;
+
+    static constexpr std::string_view TABLE = "AiConnectHook";
+    static constexpr auto slots() { return std::tuple{base::slot("is_on", &AiConnectHook::is_on)}; }
 };
+static_assert(base::slots_cover<AiConnectHook>());
 
 // What the menus show.
 struct MenuInputs {

@@ -8,6 +8,7 @@
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/pointer.hpp"
 #include "app/editor/commands/session_tracks.hpp"
+#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
@@ -167,10 +168,9 @@ void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t trac
     if (clicks < 2) {
         return;
     }
-    if (auto* handlers = cx.app().try_global<view::TimelineHandlers>();
-        handlers != nullptr && handlers->rename) {
-        handlers->rename(editor, cx, track_id);
-    }
+    // Deferred: the name sheet's opener reads the editor, whose update is
+    // still running here.
+    cx.app().defer([track_id](fw::App& a) { open_rename(a, RenameTarget::Track, track_id); });
 }
 
 void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,

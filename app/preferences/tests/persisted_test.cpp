@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/i18n/language.hpp"
 #include "app/preferences/tests/folder.hpp"
 #include "app/services/app_info.hpp"
 #include "base/testing/environment.hpp"
@@ -41,10 +42,6 @@ struct Effects {
     std::vector<std::string> seen;
     void install(fw::App& app) {
         app.set_global(ChangeEffects{
-            .set_language =
-                [this](std::uint8_t language) {
-                    seen.push_back("language " + std::to_string(language));
-                },
             .set_appearance =
                 [this](Appearance a, fw::App&) {
                     seen.push_back("appearance " + std::to_string(int(a)));
@@ -89,13 +86,36 @@ TEST_F(ChangeRoad, OnlyWhatChangedIsApplied) {
     EXPECT_EQ(effects.seen, std::vector<std::string>{"appearance 2"});
     EXPECT_EQ(notified, 1);
     effects.seen.clear();
-    change([](ShellPreferences& s) { s.language = 1; });
-    change([](ShellPreferences& s) { s.language = 2; });
-    change([](ShellPreferences& s) { s.language = FOLLOW_SYSTEM; });
-    change([](ShellPreferences& s) { s.language = FOLLOW_SYSTEM; });
     change([](ShellPreferences& s) { s.reduce_motion = true; });
-    EXPECT_EQ(effects.seen,
-              (std::vector<std::string>{"language 1", "language 2", "language 255", "motion 1"}));
+    EXPECT_EQ(effects.seen, std::vector<std::string>{"motion 1"});
+}
+
+// The language is stored before the global's observers run, so what they
+// redraw is in the new language; a change of anything else leaves it.
+TEST_F(ChangeRoad, TheLanguageChangesWithItsPreference) {
+    struct Case {
+        std::uint8_t stored;
+        i18n::Language want;
+    };
+    // The test's environment has no preferred language of the seven.
+    const Case cases[] = {{1, i18n::Language::German},
+                          {9, i18n::Language::Romanian},
+                          {FOLLOW_SYSTEM, i18n::system_language()},
+                          {2, i18n::Language(2)}};
+    std::vector<i18n::Language> observed;
+    const fw::Subscription watch = app.observe_global<PreferencesGlobal>(
+        [&](fw::App&) { observed.push_back(i18n::language::current()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stored));
+        change([&](ShellPreferences& s) { s.language = c.stored; });
+        EXPECT_EQ(i18n::language::current(), c.want);
+        ASSERT_FALSE(observed.empty());
+        EXPECT_EQ(observed.back(), c.want);
+    }
+    i18n::language::store(4);
+    change([](ShellPreferences& s) { s.appearance = Appearance::Light; });
+    EXPECT_EQ(i18n::language::current(), i18n::Language(4));
+    i18n::language::store(0);
 }
 
 TEST_F(ChangeRoad, AShellChangeKeepsTheEditorFieldsAndIsSavedWhole) {

@@ -23,14 +23,4 @@ void end_active_guide(fw::App& app) {
     app.refresh_windows();
 }
 
-std::vector<ui::components::checklist::ChecklistItem> checklist_items(const ActiveGuide& guide) {
-    std::vector<ui::components::checklist::ChecklistItem> items;
-    items.reserve(guide.steps.size());
-    for (const GuideStep& step : guide.steps) {
-        items.push_back(
-            ui::components::checklist::ChecklistItem(step.label).done(guide.contains(step.action)));
-    }
-    return items;
-}
-
 }  // namespace learn

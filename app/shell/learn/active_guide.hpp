@@ -3,11 +3,7 @@
 // (which reports the actions it sees): started by a start-screen task, shown
 // by the main layout as a checklist, ended by its close, Escape or Cancel.
 
-#include <optional>
-#include <vector>
-
 #include "app/editor/core/guide_state.hpp"
-#include "app/ui/components/checklist/checklist.hpp"
 #include "framework/core/app.hpp"
 
 namespace learn {
@@ -20,9 +16,5 @@ void follow_guide(fw::App& app, ActiveGuide guide);
 
 // Ends the followed guide and redraws; nothing happens without one.
 void end_active_guide(fw::App& app);
-
-// The checklist rows of the followed guide: a step is done once its action
-// was performed.
-std::vector<ui::components::checklist::ChecklistItem> checklist_items(const ActiveGuide& guide);
 
 }  // namespace learn

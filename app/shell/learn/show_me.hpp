@@ -8,6 +8,7 @@
 
 #include "app/shell/learn/guide.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
+#include "base/slots.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 
@@ -25,7 +26,15 @@ struct Practice {
     // step's coach mark started in the window.
     fw::Fn<void(const ShowMe&, ui::components::tour::TourStep, fw::Window&, fw::App&)>
         show_tour_step;
+
+    static constexpr std::string_view TABLE = "Practice";
+    static constexpr auto slots() {
+        return std::tuple{base::slot("open_sample", &Practice::open_sample),
+                          base::slot("new_voice_file", &Practice::new_voice_file),
+                          base::slot("show_tour_step", &Practice::show_tour_step)};
+    }
 };
+static_assert(base::slots_cover<Practice>());
 
 // How often and how long "Show me" waits for the practice file.
 inline constexpr std::size_t PRACTICE_CHECKS = 100;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/slots.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/view/elements.hpp"
 
@@ -56,6 +57,13 @@ struct AppHooks {
     // Whether the application offers the guided experience (simple mode,
     // guides, tour).
     bool guided = false;
+
+    static constexpr std::string_view TABLE = "AppHooks";
+    static constexpr auto slots() {
+        return std::tuple{base::slot("rows", &AppHooks::rows),
+                          base::slot("has_recent_documents", &AppHooks::has_recent_documents),
+                          base::slot("clear_recent_documents", &AppHooks::clear_recent_documents)};
+    }
 };
 
 struct AppHooksGlobal {

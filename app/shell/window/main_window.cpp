@@ -13,8 +13,6 @@
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/play/playback.hpp"
-#include "app/editor/core/rename_opener.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"
 #include "app/shell/menus.hpp"
@@ -22,12 +20,14 @@
 #include "app/shell/window/ai_connect.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/child_views.hpp"
+#include "app/shell/window/hook_check.hpp"
 #include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/root_view.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/speech_models.hpp"
 #include "app/shell/window/start_host.hpp"
 #include "app/ui/chrome/toast/toast.hpp"
+#include "base/expected.hpp"
 #include "base/log.hpp"
 #include "framework/core/open_urls.hpp"
 #include "framework/pack/root.hpp"
@@ -161,20 +161,6 @@ void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
         .detach();
 }
 
-// The timeline's "Rename track" and header double click: the name sheet
-// over the main window once the editor's update has ended, prefilled with
-// the track's name.
-void install_timeline_rename(fw::App& app) {
-    // Deferred: the name sheet's opener reads the editor, whose update is
-    // still running here.
-    app.default_global<editor::view::TimelineHandlers>().rename = [](Editor&, EditorContext& cx,
-                                                                     std::uint64_t track_id) {
-        cx.app().defer([track_id](fw::App& a) {
-            editor::open_rename(a, editor::RenameTarget::Track, track_id);
-        });
-    };
-}
-
 // The desktop's open-URLs request: its "file://" addresses, decoded, in
 // the order given; other schemes are skipped.
 void follow_open_urls(fw::App& app, fw::AnyWindowHandle window) {
@@ -239,13 +225,12 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     app.set_global(editor::EditorGlobal{created->downgrade()});
     editor::commands::install_waveform_handlers(app);
     editor::commands::install_timeline_handlers(app);
-    install_timeline_rename(app);
     install_sheet_openers(app);
     install_repair_runners(app);
     keep_unsaved_at_quit(app);
     install_practice(app);
-    install_guide_checklist(app);
     install_panel_commands(app);
+    VANTRO_TRY(check_hooks(app));
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {
         created->update(a, [&](Editor& e, EditorContext& cx) {

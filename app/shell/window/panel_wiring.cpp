@@ -9,9 +9,7 @@
 #include "app/editor/commands/markers.hpp"
 #include "app/editor/commands/rack.hpp"
 #include "app/editor/commands/session_tracks.hpp"
-#include "app/editor/commands/sheet_results.hpp"
 #include "app/editor/commands/track_effects.hpp"
-#include "app/editor/sheets/name_sheet.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/shell/window/effect_sheet_wiring.hpp"
 #include "framework/view/window_frame.hpp"
@@ -39,27 +37,12 @@ std::size_t choice_of(const Choices& choices, Field field, Value value) {
     }
     return choices.size();
 }
-namespace sheets = sound_app::editor::sheets;
-
-void rename_marker(std::size_t index, std::string name, fw::Window& window, fw::App& app) {
-    sheets::open_name_sheet(sheets::NameSheetPurpose::marker(index), std::move(name), window, app,
-                            [](fw::Window&, fw::App& a, const sheets::NameSheetResult& done) {
-                                if (auto editor = sound_app::editor::EditorGlobal::get(a)) {
-                                    editor->update(a, [&](Editor& e, EditorContext& cx) {
-                                        commands::apply_name(
-                                            e, cx, sound_app::editor::RenameTarget::Marker,
-                                            done.purpose.value, done.name);
-                                    });
-                                }
-                            });
-}
 
 // A single file's rack: its rows, the preview, Apply and the favourite made
 // of it (named in the name sheet), a favourite loaded.
 void install_file_rack(sound_app::editor::view::PanelCommands& panel) {
     using sound_app::editor::view::RackEdit;
     using sound_app::editor::view::RackRun;
-    panel.file_rack = [](const sound_app::editor::OpenDocument& document) { return document.rack; };
     panel.edit_file_rack = [](Editor& e, EditorContext& cx, RackEdit edit, std::size_t item,
                               bool on) {
         if (edit == RackEdit::MoveUp) {
@@ -95,7 +78,6 @@ void install_panel_commands(fw::App& app) {
                               std::uint64_t end) {
         commands::jump_to_marker(e, cx, {.index = index, .start = start, .end = end});
     };
-    panel.rename_marker = rename_marker;
     panel.delete_marker = commands::delete_marker;
     panel.match_file_loudness = commands::match_loudness_fix;
     panel.match_mix_loudness = commands::match_session_loudness;

@@ -28,13 +28,6 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 using sound_app::editor::EditorGlobal;
 
-std::uint8_t language_index(std::uint8_t stored) {
-    if (stored == ::settings::FOLLOW_SYSTEM) {
-        return static_cast<std::uint8_t>(i18n::system_language());
-    }
-    return std::min<std::uint8_t>(stored, i18n::LANGUAGE_COUNT - 1);
-}
-
 void install_themes(fw::App& app) {
     if (auto installed = ui::theme::install_program_themes(app); !installed) {
         FW_FATAL("the program's themes: " + installed.error());
@@ -87,7 +80,7 @@ void follow_quit_requests(fw::App& app, fw::Receiver<QuitRequest> requests) {
 
 void install_preferences(fw::App& app, const Preferences& preferences) {
     const ::settings::ShellPreferences& shell = preferences.shell;
-    i18n::language::store(language_index(shell.language));
+    ::settings::store_language(shell.language);
     // The effect catalogue's texts follow the language through this lookup,
     // which reads the current language on every call; a later change needs
     // no second install.
@@ -96,8 +89,6 @@ void install_preferences(fw::App& app, const Preferences& preferences) {
     ::settings::set_mode(shell.mode, app);
     app.set_global(::settings::PreferencesGlobal{::settings::persisted(preferences)});
     app.set_global(::settings::ChangeEffects{
-        .set_language =
-            [](std::uint8_t language) { i18n::language::store(language_index(language)); },
         .set_appearance = [](ui::appearance::Appearance appearance,
                              fw::App& a) { ui::appearance::set_appearance(appearance, a); },
         .set_mode = [](::settings::Mode mode, fw::App& a) { ::settings::set_mode(mode, a); },

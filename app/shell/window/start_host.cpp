@@ -267,14 +267,4 @@ std::unique_ptr<sound_app::editor::ChildView> make_start_screen(fw::App& app) {
         app, home::view::StartScreen::create(app, std::make_shared<WindowStartHost>()));
 }
 
-void install_guide_checklist(fw::App& app) {
-    app.set_global(sound_app::editor::view::GuideChecklistSource{
-        .describe = [](const ::learn::ActiveGuide& guide,
-                       fw::App&) -> std::optional<sound_app::editor::view::GuideChecklist> {
-            return sound_app::editor::view::GuideChecklist{
-                .title = guide.title, .steps = ::learn::checklist_items(guide)};
-        },
-        .close = [](fw::App& a) { ::learn::end_active_guide(a); }});
-}
-
 }  // namespace shell::window

@@ -37,8 +37,4 @@ void start_task(sound_app::editor::Editor& editor, sound_app::editor::EditorCont
 // document, a new voice recording, and the coach mark in the editor's tour.
 void install_practice(fw::App& app);
 
-// The followed guide as the editor's checklist shows it: its title, each
-// step done once the editor reported its action; the close ends the guide.
-void install_guide_checklist(fw::App& app);
-
 }  // namespace shell::window

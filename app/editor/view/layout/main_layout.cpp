@@ -94,27 +94,19 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
                        .child(fw::div().flex_1().min_w(0).child(std::move(row)))));
 }
 
+// The followed guide's checklist, whose close ends the guide.
 std::optional<fw::AnyElement> guide_checklist(App& app) {
     const auto* guides = app.try_global<learn::GuideState>();
-    auto* source = app.try_global<GuideChecklistSource>();
-    if (guides == nullptr || !guides->active || source == nullptr || !source->describe) {
-        return std::nullopt;
-    }
-    std::optional<GuideChecklist> guide = source->describe(*guides->active, app);
-    if (!guide) {
+    if (guides == nullptr || !guides->active) {
         return std::nullopt;
     }
     ui::components::checklist::Checklist list =
-        ui::components::checklist::checklist("guide", std::move(guide->title))
+        ui::components::checklist::checklist("guide", guides->active->title)
             .on_close([](Window&, App& a) {
-                if (auto* found = a.try_global<GuideChecklistSource>(); found && found->close) {
-                    found->close(a);
-                    return;
-                }
                 a.set_global(learn::GuideState{});
                 a.refresh_windows();
             });
-    for (auto& step : guide->steps) {
+    for (auto& step : guide_checklist_items(*guides->active)) {
         list = std::move(list).item(std::move(step));
     }
     return fw::into_any_element(fw::div().absolute().top(12).right(12).child(std::move(list)));
@@ -223,6 +215,17 @@ fw::AnyElement document_tabs(const Editor& editor, const fw::WeakEntity<Editor>&
 bool is_unsaved(const OpenDocument& document) {
     const std::optional<std::size_t> saved = document.history.saved_at();
     return !saved || *saved != document.history.current();
+}
+
+std::vector<ui::components::checklist::ChecklistItem> guide_checklist_items(
+    const learn::ActiveGuide& guide) {
+    std::vector<ui::components::checklist::ChecklistItem> items;
+    items.reserve(guide.steps.size());
+    for (const learn::GuideStep& step : guide.steps) {
+        items.push_back(
+            ui::components::checklist::ChecklistItem(step.label).done(guide.contains(step.action)));
+    }
+    return items;
 }
 
 std::vector<fw::Bounds> recording_overlay_bars(std::span<const float> peaks, fw::Bounds bounds) {

@@ -4,7 +4,6 @@
 // overlay and the guide checklist, transport bar, status bar) and the
 // right-hand panel. Rebuilt from the editor every frame; it keeps nothing.
 
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,20 +18,10 @@ namespace sound_app::editor::view {
 // Unsaved: no saved step, or the saved step is not the current one.
 bool is_unsaved(const OpenDocument& document);
 
-// The active guide as its checklist shows it.
-struct GuideChecklist {
-    std::string title;
-    std::vector<ui::components::checklist::ChecklistItem> steps;
-};
-
-// An app global the learn module installs, which decides which steps of
-// the followed guide are done (`learn::checklist_items`) and ends it
-// (`learn::end_active_guide`). Without it no checklist shows; without its
-// close the guide state is cleared.
-struct GuideChecklistSource {
-    fw::Fn<std::optional<GuideChecklist>(const learn::ActiveGuide&, fw::App&)> describe;
-    fw::Fn<void(fw::App&)> close;
-};
+// The checklist rows of the followed guide: a step is done once its action
+// was performed.
+std::vector<ui::components::checklist::ChecklistItem> guide_checklist_items(
+    const learn::ActiveGuide& guide);
 
 // The live picture of a take recorded as a new file: at most the last 4096
 // peaks (linear, newest last) and its colours.

@@ -98,8 +98,7 @@ fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document
                               const EditorRef& handle, fw::Window& window, fw::App& app) {
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
     PanelCommands& commands = panel_commands(app);
-    const std::vector<RackItem> rack =
-        commands.file_rack ? commands.file_rack(document) : std::vector<RackItem>{};
+    const std::vector<RackItem>& rack = document.rack;
     const bool has_selection = document.selection.start < document.selection.end;
     fw::Div page = fw::div()
                        .id("effects-page")

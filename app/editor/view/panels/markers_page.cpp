@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/actions/actions.hpp"
+#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
@@ -48,6 +49,12 @@ std::uint64_t marker_end(std::uint64_t start, std::uint64_t length) {
                : start + length;
 }
 
+// The name sheet of the marker at `index`, once this event has ended, as its
+// opener updates the editor and the main window.
+void rename_marker(fw::App& app, std::size_t index) {
+    app.defer([index](fw::App& later) { open_rename(later, RenameTarget::Marker, index); });
+}
+
 bool any_job_running(const Editor& editor) {
     return editor.transcription.model_id.has_value() ||
            std::ranges::any_of(editor.documents,
@@ -66,8 +73,8 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
             .track_focus(elements::keyed_focus_handle(fw::ElementId("marker", index), window))
             // From the keyboard: Enter or Space jumps, F2 renames, as a
             // desktop list renames its entries.
-            .on_key_down([handle, index, start = marker.start, end, name = marker.name](
-                             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+            .on_key_down([handle, index, start = marker.start, end](const fw::KeyDownEvent& e,
+                                                                    fw::Window& w, fw::App& a) {
                 const std::string& key = e.keystroke.key;
                 if (!elements::unmodified(e.keystroke) ||
                     (key != "enter" && key != "space" && key != "f2")) {
@@ -76,9 +83,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                 fw::stop_propagation(w);
                 fw::prevent_default(w);
                 if (key == "f2") {
-                    if (auto& rename = panel_commands(a).rename_marker) {
-                        rename(index, name, w, a);
-                    }
+                    rename_marker(a, index);
                 } else {
                     run_panel_command(handle, a, &PanelCommands::jump_to_marker, index, start, end);
                 }
@@ -92,12 +97,10 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                 return ui::components::tooltip::Tip::build(
                     {.label = std::string(i18n::PanelTexts::current().marker_tip)}, a);
             })
-            .on_click([handle, index, start = marker.start, end, name = marker.name](
-                          const fw::ClickEvent& event, fw::Window& w, fw::App& a) {
+            .on_click([handle, index, start = marker.start, end](const fw::ClickEvent& event,
+                                                                 fw::Window&, fw::App& a) {
                 if (event.up.click_count == 2) {
-                    if (auto& rename = panel_commands(a).rename_marker) {
-                        rename(index, name, w, a);
-                    }
+                    rename_marker(a, index);
                 } else if (event.up.click_count == 1) {
                     run_panel_command(handle, a, &PanelCommands::jump_to_marker, index, start, end);
                 }

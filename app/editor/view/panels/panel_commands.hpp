@@ -1,14 +1,17 @@
 #pragma once
 // What the side panels' controls run: an app global the main window fills
 // in, since the commands, the sheets and the actions carrying an effect
-// kind all live in layers above the views. A control whose command is not
-// filled in is shown disabled where it can be, and does nothing otherwise.
+// kind all live in layers above the views. The program's start-up refuses
+// to go on with a slot left empty; in a view's own tests a control whose
+// command is not filled in is shown disabled where it can be, and does
+// nothing otherwise.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/editor/view/panels/right_panel.hpp"
+#include "base/slots.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/view/elements.hpp"
 
@@ -26,8 +29,7 @@ struct PanelCommands {
     // The sheet of a track's effect at `insert`.
     fw::Fn<void(std::uint64_t track, std::size_t insert, fw::Window&, fw::App&)> open_track_effect;
 
-    // The active file's rack, and what its rows and buttons run.
-    fw::Fn<std::vector<RackItem>(const OpenDocument&)> file_rack;
+    // What the rows and buttons of the active file's rack run.
     fw::Fn<void(std::size_t item, fw::Window&, fw::App&)> open_rack_item;
     fw::Fn<void(Editor&, EditorContext&, RackEdit, std::size_t item, bool on)> edit_file_rack;
     fw::Fn<void(Editor&, EditorContext&, std::size_t item)> remove_rack_item;
@@ -35,11 +37,10 @@ struct PanelCommands {
     // The favourite's effects loaded into the file's rack.
     fw::Fn<void(Editor&, EditorContext&, std::size_t favourite)> load_favourite;
 
-    // The markers list: jump to a marker's span, rename one through the
-    // name sheet holding its name, delete one.
+    // The markers list: jump to a marker's span, delete one (a rename goes
+    // through `open_rename`).
     fw::Fn<void(Editor&, EditorContext&, std::size_t index, std::uint64_t start, std::uint64_t end)>
         jump_to_marker;
-    fw::Fn<void(std::size_t index, std::string name, fw::Window&, fw::App&)> rename_marker;
     fw::Fn<void(Editor&, EditorContext&, std::size_t index)> delete_marker;
 
     // The loudness "Fix it" buttons, with the chosen target's index.
@@ -68,7 +69,35 @@ struct PanelCommands {
     fw::Fn<void(Editor&, EditorContext&, std::uint64_t track, std::size_t fix, bool on)> quick_fix;
     fw::Fn<void(Editor&, EditorContext&, std::uint64_t track, float amount_db)> duck_amount;
     fw::Fn<void(Editor&, EditorContext&, std::uint64_t track, float level_db)> room_send;
+
+    static constexpr std::string_view TABLE = "PanelCommands";
+    static constexpr auto slots() {
+        return std::tuple{
+            base::slot("open_effect", &PanelCommands::open_effect),
+            base::slot("open_track_effect", &PanelCommands::open_track_effect),
+            base::slot("open_rack_item", &PanelCommands::open_rack_item),
+            base::slot("edit_file_rack", &PanelCommands::edit_file_rack),
+            base::slot("remove_rack_item", &PanelCommands::remove_rack_item),
+            base::slot("run_file_rack", &PanelCommands::run_file_rack),
+            base::slot("load_favourite", &PanelCommands::load_favourite),
+            base::slot("jump_to_marker", &PanelCommands::jump_to_marker),
+            base::slot("delete_marker", &PanelCommands::delete_marker),
+            base::slot("match_file_loudness", &PanelCommands::match_file_loudness),
+            base::slot("match_mix_loudness", &PanelCommands::match_mix_loudness),
+            base::slot("apply_favourite_to_track", &PanelCommands::apply_favourite_to_track),
+            base::slot("delete_favourite", &PanelCommands::delete_favourite),
+            base::slot("master_volume", &PanelCommands::master_volume),
+            base::slot("add_track_effect", &PanelCommands::add_track_effect),
+            base::slot("remove_track_effect", &PanelCommands::remove_track_effect),
+            base::slot("edit_track_rack", &PanelCommands::edit_track_rack),
+            base::slot("track_kind", &PanelCommands::track_kind),
+            base::slot("crossfade", &PanelCommands::crossfade),
+            base::slot("quick_fix", &PanelCommands::quick_fix),
+            base::slot("duck_amount", &PanelCommands::duck_amount),
+            base::slot("room_send", &PanelCommands::room_send)};
+    }
 };
+static_assert(base::slots_cover<PanelCommands>());
 
 // The global, made empty when the window has filled in none. Controls look
 // it up when they are used, so a late wiring still reaches them.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
@@ -116,7 +117,13 @@ fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t tr
             });
     };
     std::vector<menu::MenuItem> items;
-    items.push_back(item("rename", texts.rename_track, &TimelineHandlers::rename));
+    // Deferred, as the name sheet's opener updates the editor and the window.
+    items.push_back(menu::MenuItem::entry(
+        "rename", std::string(texts.rename_track), [track_id, handle](fw::Window& w, fw::App& a) {
+            handle.dismiss(w);
+            a.defer(
+                [track_id](fw::App& later) { open_rename(later, RenameTarget::Track, track_id); });
+        }));
     items.push_back(item("duplicate", texts.duplicate_track, &TimelineHandlers::duplicate));
     items.push_back(menu::MenuItem::separator());
     items.push_back(item("delete", texts.delete_track, &TimelineHandlers::remove).danger());

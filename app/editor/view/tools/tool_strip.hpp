@@ -15,6 +15,7 @@
 
 #include "app/editor/core/editor.hpp"
 #include "app/ui/components/overflow/overflow_row.hpp"
+#include "base/slots.hpp"
 #include "framework/view/elements.hpp"
 
 namespace history {
@@ -79,18 +80,31 @@ struct ToolCommands {
 using SharedToolCommands = std::shared_ptr<ToolCommands>;
 
 // The clip time button's sheet lies above this layer: the main window
-// installs its opener here, and without one the button does nothing.
+// installs its opener here (the start-up refuses to go on without it), and
+// in a view's own tests without one the button does nothing.
 struct ClipTimeOpener {
     std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> open;
+
+    static constexpr std::string_view TABLE = "ClipTimeOpener";
+    static constexpr auto slots() { return std::tuple{base::slot("open", &ClipTimeOpener::open)}; }
 };
+static_assert(base::slots_cover<ClipTimeOpener>());
 
 // So do the repair commands of "Find a noise" and the four spectral fixes
 // (run with the button's label, which names the undo step): the main
-// window installs them here, and without them those buttons do nothing.
+// window installs them here (the start-up refuses an empty one), and in a
+// view's own tests without them those buttons do nothing.
 struct RepairRunners {
     std::shared_ptr<fw::Fn<void(fw::App&)>> find_noise;
     std::shared_ptr<fw::Fn<void(SpectralFix, std::string label, fw::App&)>> spectral_fix;
+
+    static constexpr std::string_view TABLE = "RepairRunners";
+    static constexpr auto slots() {
+        return std::tuple{base::slot("find_noise", &RepairRunners::find_noise),
+                          base::slot("spectral_fix", &RepairRunners::spectral_fix)};
+    }
 };
+static_assert(base::slots_cover<RepairRunners>());
 
 // The commands that the editor core can run by itself, over the editor the
 // main window registered: the spectral tool, the channel switches and the

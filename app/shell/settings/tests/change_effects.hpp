@@ -1,10 +1,7 @@
 #pragma once
-// The language and appearance changes that a preference change makes, as
-// the program installs them.
+// The appearance change that a preference change makes, as the program
+// installs it.
 
-#include <cstdint>
-
-#include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 
@@ -12,11 +9,6 @@ namespace settings::testing {
 
 inline ChangeEffects program_change_effects() {
     ChangeEffects effects;
-    effects.set_language = [](std::uint8_t language) {
-        i18n::language::store(language == FOLLOW_SYSTEM
-                                  ? static_cast<std::uint8_t>(i18n::system_language())
-                                  : language);
-    };
     effects.set_appearance = [](ui::appearance::Appearance a, fw::App& x) {
         ui::appearance::set_appearance(a, x);
     };

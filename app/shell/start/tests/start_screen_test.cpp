@@ -435,18 +435,6 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
 
 TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
     set_welcomed(false);
-    // As the program applies a language change.
-    app_.set_global(settings::ChangeEffects{
-        .set_language =
-            [](std::uint8_t language) {
-                const auto index = language == settings::FOLLOW_SYSTEM
-                                       ? static_cast<std::uint8_t>(i18n::system_language())
-                                       : language;
-                i18n::language::store(index);
-            },
-        .set_appearance = nullptr,
-        .set_mode = nullptr,
-        .set_reduced_motion = nullptr});
     auto window = open();
     const auto choices = language_choices();
     ASSERT_EQ(choices.size(), 8u);

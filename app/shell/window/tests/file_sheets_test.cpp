@@ -6,6 +6,7 @@
 
 #include "app/actions/actions.hpp"
 #include "app/editor/commands/sheet_results.hpp"
+#include "app/editor/commands/timeline_pointer.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/shell/window/action_listeners.hpp"
@@ -186,6 +187,39 @@ TEST_F(FileSheets, ATrackIsRenamedThroughItsNameSheet) {
     EXPECT_EQ(sheets(), 0u);
     EXPECT_EQ(document().history.session()->tracks->at(1)->name, "Guest");
     EXPECT_EQ(document().history.steps().back().label.text(), "Rename");
+}
+
+// The timeline's own roads to the name sheet: the track menu's "Rename
+// track" and a double click on the header.
+TEST_F(FileSheets, TheTimelineOpensATracksNameSheet) {
+    install_sheet_openers(w.fx.app);
+    sound_app::editor::commands::install_timeline_handlers(w.fx.app);
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext& cx) {
+        e.push_document(
+            cx,
+            sound_app::editor::OpenDocument(
+                document::Document(sound_app::editor::testing::session_of({{}, {}})), std::nullopt,
+                "session", sound_app::editor::OpenDocument::standard_size_of()),
+            sound_app::editor::OpenDocument::NO_TASK);
+    });
+    settle();
+    const auto rename = [&](const std::string& name) {
+        ASSERT_EQ(sheets(), 1u);
+        window.key("ctrl-a");
+        window.type_text(name);
+        window.key("enter");
+        settle();
+        EXPECT_EQ(sheets(), 0u);
+    };
+    click({fw::ElementId("track-menu-button", 1)});
+    click({"rename"});
+    rename("Guest");
+    EXPECT_EQ(document().history.session()->tracks->at(1)->name, "Guest");
+
+    window.double_click(window.find({fw::ElementId("track-header", 0)}).point(0.5F, 0.1F));
+    settle();
+    rename("Host");
+    EXPECT_EQ(document().history.session()->tracks->at(0)->name, "Host");
 }
 
 // A PNG whose header claims `side` × `side` pixels, with a valid header

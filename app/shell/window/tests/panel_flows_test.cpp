@@ -17,6 +17,7 @@
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
+#include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/panel_wiring.hpp"
 #include "app/shell/window/shell_services.hpp"
 
@@ -160,6 +161,9 @@ TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
         cx.notify();
     });
     ui::testing::ViewWindow window = open_right_panel(fixture, harness);
+    // The name sheet opens over the main window.
+    fixture.app.set_global(MainWindow{fw::AnyWindowHandle(window.handle())});
+    install_sheet_openers(fixture.app);
     const auto markers = [&] {
         std::vector<std::string> names;
         for (const auto& marker :
@@ -174,6 +178,7 @@ TEST_F(MarkerPanel, AMarkerIsRenamedThroughTheNameSheetAndDeleted) {
     // A pause, so the double click is not the single click's second and third.
     fixture.app.advance_clock(500ms);
     window.double_click(window.find({fw::ElementId("marker", 1)}).point(0.3f, 0.5f));
+    fixture.app.run_until_parked();
     window.draw();
     ASSERT_TRUE(window.try_find({"name-input"})) << "the name sheet is open";
     window.key("ctrl-a");

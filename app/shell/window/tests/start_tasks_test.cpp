@@ -65,7 +65,6 @@ TEST(StartTasks, MusicUnderSpeechKeepsTheVoiceAndMusicTracksOfTheEpisode) {
 
 TEST(StartTasks, TheTasksGuideShowsAsTheEditorsChecklistUntilItsClose) {
     StartTasks t;
-    install_guide_checklist(t.fx.app);
     auto window = t.open();
     t.start(1);
     window.draw();

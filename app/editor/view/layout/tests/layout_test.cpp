@@ -126,22 +126,6 @@ TEST(MainLayout, ZoomButtonsDispatchTheShellsActions) {
 TEST(MainLayout, TheGuideChecklistShowsTheFollowedGuideAndClosesIt) {
     LayoutFixture f;
     f.open_file("a");
-    int closed = 0;
-    f.app.set_global(GuideChecklistSource{
-        .describe = [](const learn::ActiveGuide& guide, fw::App&) -> std::optional<GuideChecklist> {
-            GuideChecklist list{.title = guide.title, .steps = {}};
-            for (const learn::GuideStep& step : guide.steps) {
-                list.steps.push_back(ui::components::checklist::ChecklistItem(step.label)
-                                         .done(guide.contains(step.action)));
-            }
-            return list;
-        },
-        .close =
-            [&closed](fw::App& app) {
-                ++closed;
-                app.set_global(learn::GuideState{});
-                app.refresh_windows();
-            }});
     ViewWindow window = f.open();
     EXPECT_FALSE(window.try_find({"guide"}));
     learn::ActiveGuide guide{.id = std::make_shared<const std::string>("cut"),
@@ -155,11 +139,15 @@ TEST(MainLayout, TheGuideChecklistShowsTheFollowedGuideAndClosesIt) {
     const auto card = window.find({"area", "guide"});
     EXPECT_NE(card.text().find("Cut a part"), std::string::npos);
     EXPECT_NE(card.text().find("Select"), std::string::npos);
+    const auto items = guide_checklist_items(guide);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].text(), "Cut");
+    EXPECT_TRUE(items[0].is_done());
+    EXPECT_FALSE(items[1].is_done());
     const fw::Bounds area = window.find("area").bounds();
     EXPECT_EQ(card.bounds().top(), area.top() + 12);
     EXPECT_EQ(card.bounds().right(), area.right() - 12);
     window.click(window.find({"guide", "close"}).point(0.5f, 0.5f));
-    EXPECT_EQ(closed, 1);
     EXPECT_FALSE(f.app.global<learn::GuideState>().active);
     EXPECT_FALSE(window.try_find({"guide"}));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/panels/effect_rows.hpp"
 #include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/panel_commands.hpp"
@@ -47,10 +48,6 @@ protected:
                                          std::uint64_t start, std::uint64_t end) {
             calls.push_back("jump " + std::to_string(index) + " " + std::to_string(start) + "-" +
                             std::to_string(end));
-        };
-        commands.rename_marker = [this](std::size_t index, std::string name, fw::Window&,
-                                        fw::App&) {
-            calls.push_back("rename " + std::to_string(index) + " " + name);
         };
         commands.delete_marker = [this](Editor&, EditorContext&, std::size_t index) {
             calls.push_back("delete marker " + std::to_string(index));
@@ -265,12 +262,12 @@ TEST_F(PagesTest, AVoiceTrackHasNoDuckingAndAFileRackWithoutItemsDisablesItsButt
     for (const char* id : {"rack-preview", "rack-apply", "rack-favourite"}) {
         EXPECT_TRUE(window.find(id).a11y()->disabled) << id;
     }
-    panel_commands(core.app).file_rack = [](const OpenDocument&) {
-        return std::vector<RackItem>{{dsp::EffectKind::Amplify, {6.0f}, true},
-                                     {dsp::EffectKind::FadeIn, {}, false}};
-    };
     panel_commands(core.app).run_file_rack = [](Editor&, EditorContext&, RackRun) {};
-    core.update([](Editor&, EditorContext& cx) { cx.notify(); });
+    core.update([](Editor& e, EditorContext& cx) {
+        e.active_document()->rack = {{dsp::EffectKind::Amplify, {6.0f}, true},
+                                     {dsp::EffectKind::FadeIn, {}, false}};
+        cx.notify();
+    });
     EXPECT_EQ(window.find({fw::ElementId("rack-name", 0)}).text(), "Louder or quieter");
     EXPECT_FALSE(window.try_find({fw::ElementId("rack-up", 0)}));
     EXPECT_TRUE(window.try_find({fw::ElementId("rack-summary", 0)}));
@@ -334,8 +331,16 @@ TEST_F(PagesTest, MarkerRowsJumpRenameAndDeleteByTheirIndex) {
     const auto row = window.find(fw::ElementId("marker", 1));
     window.click(row.point(0.3f, 0.5f));
     EXPECT_EQ(calls.back(), "jump 1 480000-600000");
+    core.app.set_global(
+        RenameOpener{std::make_shared<fw::Fn<void(fw::App&, RenameTarget, std::uint64_t)>>(
+            [this](fw::App&, RenameTarget target, std::uint64_t index) {
+                calls.push_back(std::string(target == RenameTarget::Marker ? "rename marker "
+                                                                           : "rename track ") +
+                                std::to_string(index));
+            })});
     window.double_click(row.point(0.3f, 0.5f));
-    EXPECT_EQ(calls.back(), "rename 1 m");
+    core.app.run_until_parked();
+    EXPECT_EQ(calls.back(), "rename marker 1");
     calls.clear();
     window.click(window.find({fw::ElementId("marker-delete", 0)}).point(0.5f, 0.5f));
     EXPECT_EQ(calls, std::vector<std::string>{"delete marker 0"}) << "the row does not jump too";

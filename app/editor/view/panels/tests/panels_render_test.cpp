@@ -148,15 +148,15 @@ TEST_F(PanelRenders, EffectsPage) {
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_panel();
     shoot_all(window, "effects", "file-empty", "rack-apply");
-    panel_commands(core.app).file_rack = [](const OpenDocument&) {
-        return std::vector<RackItem>{{dsp::EffectKind::Amplify, {6.0f}, true},
-                                     {dsp::EffectKind::Equalizer, {}, false},
-                                     {dsp::EffectKind::FadeOut, {}, true}};
-    };
     panel_commands(core.app).run_file_rack = [](Editor&, EditorContext&, RackRun) {};
     panel_commands(core.app).edit_file_rack = [](Editor&, EditorContext&, RackEdit, std::size_t,
                                                  bool) {};
-    core.update([](Editor&, EditorContext& cx) { cx.notify(); });
+    core.update([](Editor& e, EditorContext& cx) {
+        e.active_document()->rack = {{dsp::EffectKind::Amplify, {6.0f}, true},
+                                     {dsp::EffectKind::Equalizer, {}, false},
+                                     {dsp::EffectKind::FadeOut, {}, true}};
+        cx.notify();
+    });
     shoot_all(window, "effects", "file-rack", fw::ElementId("rack", 1));
     open(session_document(), "episode");
     window.draw();

@@ -1,0 +1,72 @@
+// The hook tables as the program's start fills them: none left empty, and
+// the start-up check refusing a table with one empty slot by its name.
+
+#include "app/editor/view/panels/panel_commands.hpp"
+#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/view/tools/tool_strip.hpp"
+#include "app/preferences/persisted.hpp"
+#include "app/shell/settings/pages.hpp"
+#include "app/shell/window/hook_check.hpp"
+#include "app/shell/window/tests/main_window_fixture.hpp"
+
+namespace shell::window {
+namespace {
+
+using namespace testing;
+
+class ProgramHooks : public SilentMainWindow {};
+
+template <class Table>
+Table& installed(fw::App& app) {
+    return app.global<Table>();
+}
+::settings::AppHooks& installed_app_hooks(fw::App& app) {
+    return *::settings::app_hooks(app);
+}
+
+// Swaps a slot of the installed table with an empty one: the first call
+// empties it, the second puts the program's callback back.
+template <class Table, class Member>
+std::function<void(fw::App&)> swap_slot(Table& (*table)(fw::App&), Member Table::* member) {
+    auto held = std::make_shared<Member>();
+    return [table, member, held](fw::App& app) { std::swap(table(app).*member, *held); };
+}
+
+TEST_F(ProgramHooks, TheStartFillsEverySlot) {
+    start({});
+    EXPECT_EQ(empty_hooks(qt->app), std::vector<std::string>{});
+}
+
+TEST_F(ProgramHooks, AnEmptySlotIsRefusedWithItsName) {
+    namespace view = sound_app::editor::view;
+    start({});
+    struct Case {
+        const char* slot;
+        std::function<void(fw::App&)> swap;
+    };
+    const Case cases[] = {
+        {"ChangeEffects::set_reduced_motion",
+         swap_slot(&installed<::settings::ChangeEffects>,
+                   &::settings::ChangeEffects::set_reduced_motion)},
+        {"PanelCommands::open_effect",
+         swap_slot(&installed<view::PanelCommands>, &view::PanelCommands::open_effect)},
+        {"TimelineHandlers::duplicate",
+         swap_slot(&installed<view::TimelineHandlers>, &view::TimelineHandlers::duplicate)},
+        {"ClipTimeOpener::open",
+         swap_slot(&installed<view::ClipTimeOpener>, &view::ClipTimeOpener::open)},
+        {"AppHooks::clear_recent_documents",
+         swap_slot(&installed_app_hooks, &::settings::AppHooks::clear_recent_documents)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        c.swap(qt->app);
+        const auto checked = check_hooks(qt->app);
+        ASSERT_FALSE(checked.has_value());
+        EXPECT_EQ(checked.error(), fmt::format("the start-up left these hooks empty: {}", c.slot));
+        c.swap(qt->app);
+        EXPECT_TRUE(check_hooks(qt->app).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace shell::window
