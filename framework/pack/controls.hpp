@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/core/action.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/view/elements.hpp"
 
@@ -25,27 +26,26 @@ struct Tooltip {
 enum class ButtonVariant : std::uint8_t { Primary, Secondary, Ghost, Danger };
 enum class ButtonSize : std::uint8_t { Small, Medium };
 
+namespace detail {
+
+struct ButtonFields {
+    ElementId id_;
+    std::string label_{};
+    std::string a11y_name_{};
+    std::optional<IconName> icon_{};
+    ButtonVariant variant_ = ButtonVariant::Secondary;
+    ButtonSize size_ = ButtonSize::Medium;
+    bool disabled_ = false;
+    std::optional<Tooltip> tooltip_{};
+    ClickHandler on_click_{};
+};
+
+}  // namespace detail
+
 // A push button: label, icon or both; a disabled one takes no input.
-class Button {
+class Button : private SelfMoveSafe<detail::ButtonFields> {
 public:
-    explicit Button(ElementId id) : id_(std::move(id)) {}
-    Button(Button&&) noexcept = default;
-    // `b = std::move(b).label(…)` moves a button onto itself: it stays whole.
-    Button& operator=(Button&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            label_ = std::move(other.label_);
-            a11y_name_ = std::move(other.a11y_name_);
-            icon_ = other.icon_;
-            variant_ = other.variant_;
-            size_ = other.size_;
-            disabled_ = other.disabled_;
-            tooltip_ = std::move(other.tooltip_);
-            on_click_ = std::move(other.on_click_);
-        }
-        return *this;
-    }
-    ~Button() = default;
+    explicit Button(ElementId id) : SelfMoveSafe({.id_ = std::move(id)}) {}
 
     Button&& label(std::string text) && {
         label_ = std::move(text);
@@ -83,17 +83,6 @@ public:
     }
 
     AnyElement render(Window& window, App& app) &&;
-
-private:
-    ElementId id_;
-    std::string label_;
-    std::string a11y_name_;
-    std::optional<IconName> icon_;
-    ButtonVariant variant_ = ButtonVariant::Secondary;
-    ButtonSize size_ = ButtonSize::Medium;
-    bool disabled_ = false;
-    std::optional<Tooltip> tooltip_;
-    ClickHandler on_click_;
 };
 
 inline Button button(ElementId id) {

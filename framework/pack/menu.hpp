@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/core/action.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/pack/popover.hpp"
 
@@ -13,10 +14,11 @@ namespace fw::pack {
 
 using MenuCallback = std::shared_ptr<Fn<void(Window&, App&)>>;
 
-// One entry of a popup menu: an action (dispatched from the menu's action
-// context), a callback, a separator or a submenu. Copies share the action
-// and the callback.
-struct MenuItem {
+struct MenuItem;
+
+namespace detail {
+
+struct MenuItemFields {
     enum class Kind : std::uint8_t { Action, Callback, Separator, Submenu };
 
     Kind kind = Kind::Separator;
@@ -30,29 +32,14 @@ struct MenuItem {
     // The key binding as users read it ("Ctrl+Z"), shown at the row's end;
     // empty: none.
     std::string shortcut;
+};
 
-    MenuItem() = default;
-    MenuItem(const MenuItem&) = default;
-    MenuItem(MenuItem&&) noexcept = default;
-    MenuItem& operator=(const MenuItem&) = default;
-    // `item = std::move(item).with_check(…)` moves an item onto itself: it
-    // stays whole.
-    MenuItem& operator=(MenuItem&& other) noexcept {
-        if (this != &other) {
-            kind = other.kind;
-            label = std::move(other.label);
-            action = std::move(other.action);
-            callback = std::move(other.callback);
-            items = std::move(other.items);
-            checked = other.checked;
-            icon = other.icon;
-            disabled = other.disabled;
-            shortcut = std::move(other.shortcut);
-        }
-        return *this;
-    }
-    ~MenuItem() = default;
+}  // namespace detail
 
+// One entry of a popup menu: an action (dispatched from the menu's action
+// context), a callback, a separator or a submenu. Copies share the action
+// and the callback.
+struct MenuItem : SelfMoveSafe<detail::MenuItemFields> {
     template <class A>
     static MenuItem for_action(std::string label, A action) {
         MenuItem item;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/a11y.hpp"
 #include "framework/view/element.hpp"
 #include "framework/view/image.hpp"
@@ -101,14 +102,31 @@ enum class WindowControl : std::uint8_t {
     Close,     // a press and release on it: asks the window's should-close handler
 };
 
+namespace detail {
+
+struct DivFields {
+    // What the destructor and every phase read first lie together, before
+    // the style (whose out-of-line parts come first).
+    std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
+    // Most divs have none of these: kept out of the div.
+    FrameBox<ElementId> id_;
+    FrameBox<A11y> a11y_;
+    FrameBox<Interactivity> interactivity_;
+    LayoutId layout_ = 0;
+    std::uint32_t record_ = 0;
+    Bounds bounds_;
+    Style style_;
+};
+
+}  // namespace detail
+
 // The box every layout is built of.
-class Div : public Element, public Styled<Div> {
+class Div : public Element, public Styled<Div>, private SelfMoveSafe<detail::DivFields> {
 public:
     Div() = default;
     Div(Div&&) = default;
     ~Div() override;
-    // `row = std::move(row).child(…)` moves a div onto itself: it stays whole.
-    Div& operator=(Div&& other) noexcept;
+    Div& operator=(Div&&) = default;
 
     Style& style_mut() { return style_; }
     const Style& style() const { return style_; }
@@ -433,18 +451,6 @@ private:
         f(*a11y_);
         return std::move(*this);
     }
-
-    // What the destructor and every phase read first lie together, before
-    // the style (whose out-of-line parts come first).
-    std::vector<AnyElement, FrameAllocator<AnyElement>> children_;
-    // Most divs have none of these: kept out of the div.
-    FrameBox<ElementId> id_;
-    FrameBox<A11y> a11y_;
-    FrameBox<Interactivity> interactivity_;
-    LayoutId layout_ = 0;
-    std::uint32_t record_ = 0;
-    Bounds bounds_;
-    Style style_;
 };
 
 // ---- uniform lists
@@ -456,13 +462,41 @@ using RowBuilder = Fn<AnyElement(std::size_t index, Window& window, App& app)>;
 // painted. It scrolls vertically; the offset is kept under its id, or in a
 // tracked ScrollHandle. Give it a height (h, flex_1, size_full …): without
 // one it is as tall as all its rows. Rows do not shrink.
-class UniformList final : public Element, public Styled<UniformList> {
+namespace detail {
+
+struct UniformListFields {
+    ElementId id_;
+    std::size_t count_ = 0;
+    float row_height_ = 0;
+    RowBuilder build_{};
+    Style style_{};
+    std::optional<ScrollHandle> tracked_{};
+    std::optional<ScrollHandle> scroll_{};
+    A11y a11y_ = list_a11y();
+    static A11y list_a11y() {
+        A11y a;
+        a.role = Role::List;
+        return a;
+    }
+    Interactivity interactivity_{};
+    std::vector<AnyElement> rows_{};
+    LayoutId layout_ = 0;
+    Bounds bounds_{};
+    std::uint32_t record_ = 0;
+};
+
+}  // namespace detail
+
+class UniformList final : public Element,
+                          public Styled<UniformList>,
+                          private SelfMoveSafe<detail::UniformListFields> {
 public:
     UniformList(ElementId id, std::size_t count, float row_height, RowBuilder build)
-        : id_(std::move(id)), count_(count), row_height_(row_height), build_(std::move(build)) {}
-    UniformList(UniformList&&) = default;
-    // `list = std::move(list).h(…)` moves a list onto itself: it stays whole.
-    UniformList& operator=(UniformList&& other) noexcept;
+
+        : SelfMoveSafe({.id_ = std::move(id),
+                        .count_ = count,
+                        .row_height_ = row_height,
+                        .build_ = std::move(build)}) {}
 
     Style& style_mut() { return style_; }
     UniformList&& track_scroll(const ScrollHandle& handle) && {
@@ -482,26 +516,6 @@ public:
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
     void paint(Window& window, App& app) override;
-
-private:
-    ElementId id_;
-    std::size_t count_;
-    float row_height_;
-    RowBuilder build_;
-    Style style_;
-    std::optional<ScrollHandle> tracked_;
-    std::optional<ScrollHandle> scroll_;
-    A11y a11y_ = list_a11y();
-    static A11y list_a11y() {
-        A11y a;
-        a.role = Role::List;
-        return a;
-    }
-    Interactivity interactivity_;
-    std::vector<AnyElement> rows_;
-    LayoutId layout_ = 0;
-    Bounds bounds_;
-    std::uint32_t record_ = 0;
 };
 
 inline UniformList uniform_list(ElementId id, std::size_t count, float row_height,
@@ -515,13 +529,29 @@ enum class ObjectFit : std::uint8_t { Fill, Contain, Cover };
 
 // Pixels in a box: by default the image's own size, or any size or
 // percentage the style gives, fitted as asked and clipped to the radii.
-class Img final : public Element, public Styled<Img> {
+namespace detail {
+
+struct ImgFields {
+    Image image_;
+    ObjectFit fit_ = ObjectFit::Fill;
+    Style style_{};
+    std::optional<ElementId> id_{};
+    A11y a11y_ = image_a11y();
+    static A11y image_a11y() {
+        A11y a;
+        a.role = Role::Image;
+        return a;
+    }
+    LayoutId layout_ = 0;
+    Bounds bounds_{};
+    std::uint32_t record_ = 0;
+};
+
+}  // namespace detail
+
+class Img final : public Element, public Styled<Img>, private SelfMoveSafe<detail::ImgFields> {
 public:
-    explicit Img(Image image) : image_(std::move(image)) {}
-    Img(Img&&) = default;
-    // `img = std::move(img).size(…)` moves an image onto itself: it stays
-    // whole.
-    Img& operator=(Img&& other) noexcept;
+    explicit Img(Image image) : SelfMoveSafe({.image_ = std::move(image)}) {}
 
     Style& style_mut() { return style_; }
     Img&& id(ElementId id) && {
@@ -536,32 +566,28 @@ public:
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
     void paint(Window& window, App& app) override;
-
-private:
-    Image image_;
-    ObjectFit fit_ = ObjectFit::Fill;
-    Style style_;
-    std::optional<ElementId> id_;
-    A11y a11y_ = image_a11y();
-    static A11y image_a11y() {
-        A11y a;
-        a.role = Role::Image;
-        return a;
-    }
-    LayoutId layout_ = 0;
-    Bounds bounds_;
-    std::uint32_t record_ = 0;
 };
 
 // An icon from the asset source, as an alpha mask in the text colour, or a
 // picture in its own colours.
-class Svg final : public Element, public Styled<Svg> {
+namespace detail {
+
+struct SvgFields {
+    std::string path_{};
+    SvgColors colors_ = SvgColors::Mask;
+    Style style_{};
+    std::optional<ElementId> id_{};
+    TextStyle text_style_{};
+    LayoutId layout_ = 0;
+    Bounds bounds_{};
+    std::uint32_t record_ = 0;
+};
+
+}  // namespace detail
+
+class Svg final : public Element, public Styled<Svg>, private SelfMoveSafe<detail::SvgFields> {
 public:
-    explicit Svg(std::string path) : path_(std::move(path)) {}
-    Svg(Svg&&) = default;
-    // `icon = std::move(icon).size(…)` moves an icon onto itself: it stays
-    // whole.
-    Svg& operator=(Svg&& other) noexcept;
+    explicit Svg(std::string path) : SelfMoveSafe({.path_ = std::move(path)}) {}
 
     Style& style_mut() { return style_; }
     // Drawn in the SVG's own colours (a logo), not the text colour.
@@ -577,16 +603,6 @@ public:
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
     void paint(Window& window, App& app) override;
-
-private:
-    std::string path_;
-    SvgColors colors_ = SvgColors::Mask;
-    Style style_;
-    std::optional<ElementId> id_;
-    TextStyle text_style_;
-    LayoutId layout_ = 0;
-    Bounds bounds_;
-    std::uint32_t record_ = 0;
 };
 
 // ---- canvas
@@ -595,14 +611,26 @@ using CanvasCallback = Fn<void(Bounds, Window&, App&)>;
 
 // Paints with the Canvas directly. Prepaint sees the bounds first (and may
 // ask for a redraw); paint may also register window listeners.
-class CanvasElement final : public Element, public Styled<CanvasElement> {
+namespace detail {
+
+struct CanvasFields {
+    CanvasCallback prepaint_{};
+    CanvasCallback paint_{};
+    Style style_{};
+    std::optional<ElementId> id_{};
+    LayoutId layout_ = 0;
+    Bounds bounds_{};
+    std::uint32_t record_ = 0;
+};
+
+}  // namespace detail
+
+class CanvasElement final : public Element,
+                            public Styled<CanvasElement>,
+                            private SelfMoveSafe<detail::CanvasFields> {
 public:
     CanvasElement(CanvasCallback prepaint, CanvasCallback paint)
-        : prepaint_(std::move(prepaint)), paint_(std::move(paint)) {}
-    CanvasElement(CanvasElement&&) = default;
-    // `c = std::move(c).absolute()` moves a canvas onto itself: it stays
-    // whole.
-    CanvasElement& operator=(CanvasElement&& other) noexcept;
+        : SelfMoveSafe({.prepaint_ = std::move(prepaint), .paint_ = std::move(paint)}) {}
 
     Style& style_mut() { return style_; }
     CanvasElement&& id(ElementId id) && {
@@ -613,15 +641,6 @@ public:
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Window& window, App& app) override;
     void paint(Window& window, App& app) override;
-
-private:
-    CanvasCallback prepaint_;
-    CanvasCallback paint_;
-    Style style_;
-    std::optional<ElementId> id_;
-    LayoutId layout_ = 0;
-    Bounds bounds_;
-    std::uint32_t record_ = 0;
 };
 
 // ---- deferred and anchored
@@ -655,14 +674,24 @@ enum class AnchoredFit : std::uint8_t {
 
 // Children placed in window coordinates: the given corner of their box at
 // the position (by default where the element stands), kept in the window.
-class Anchored final : public Element {
-public:
-    Anchored() = default;
-    Anchored(Anchored&&) = default;
-    // `a = std::move(a).child(…)` in a loop moves it onto itself: it stays
-    // whole.
-    Anchored& operator=(Anchored&& other) noexcept;
+namespace detail {
 
+struct AnchoredFields {
+    std::optional<Point> position_;
+    Corner anchor_ = Corner::TopLeft;
+    Point offset_;
+    AnchoredFit fit_ = AnchoredFit::SnapToWindow;
+    std::vector<AnyElement> children_;
+    Style style_;
+    LayoutId layout_ = 0;
+    Bounds bounds_;
+    std::uint32_t record_ = 0;
+};
+
+}  // namespace detail
+
+class Anchored final : public Element, private SelfMoveSafe<detail::AnchoredFields> {
+public:
     Anchored&& position(Point at) && {
         position_ = at;
         return std::move(*this);
@@ -691,16 +720,6 @@ public:
 
 private:
     Point place(Size size, Point at, const Bounds& window) const;
-
-    std::optional<Point> position_;
-    Corner anchor_ = Corner::TopLeft;
-    Point offset_;
-    AnchoredFit fit_ = AnchoredFit::SnapToWindow;
-    std::vector<AnyElement> children_;
-    Style style_;
-    LayoutId layout_ = 0;
-    Bounds bounds_;
-    std::uint32_t record_ = 0;
 };
 
 // ---- views and components
