@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/pack/popup.hpp"
 
 namespace fw::pack {
@@ -25,23 +26,23 @@ using PopoverContent = Fn<AnyElement(PopoverHandle, Window&, App&)>;
 // trigger; the content is built only while open. An outside press, Escape
 // or dismiss() closes it and gives the focus back. Its state is kept under
 // its id.
-class Popover {
+namespace detail {
+
+struct PopoverFields {
+    ElementId id_;
+    TriggerBuilder trigger_;
+    PopoverContent content_;
+    Fn<Div(Div)> restyle_{};
+};
+
+}  // namespace detail
+
+class Popover : private SelfMoveSafe<detail::PopoverFields> {
 public:
     Popover(ElementId id, TriggerBuilder trigger, PopoverContent content)
-        : id_(std::move(id)), trigger_(std::move(trigger)), content_(std::move(content)) {}
-    Popover(Popover&&) noexcept = default;
-    // `p = std::move(p).card_style(…)` moves a popover onto itself: it stays
-    // whole.
-    Popover& operator=(Popover&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            trigger_ = std::move(other.trigger_);
-            content_ = std::move(other.content_);
-            restyle_ = std::move(other.restyle_);
-        }
-        return *this;
-    }
-    ~Popover() = default;
+        : SelfMoveSafe({.id_ = std::move(id),
+                        .trigger_ = std::move(trigger),
+                        .content_ = std::move(content)}) {}
 
     // Restyles the card (the pack's popup card with a 4 px padding) before
     // the content goes in.
@@ -51,12 +52,6 @@ public:
     }
 
     AnyElement render(Window& window, App& app) &&;
-
-private:
-    ElementId id_;
-    TriggerBuilder trigger_;
-    PopoverContent content_;
-    Fn<Div(Div)> restyle_;
 };
 
 // `trigger(bool open, Window&, App&)` and `content(PopoverHandle, Window&,

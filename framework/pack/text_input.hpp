@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/pack/text_edit.hpp"
 #include "framework/view/elements.hpp"
 
@@ -69,25 +70,23 @@ private:
 // and the input method's composition underlined. Keys without Ctrl, Alt or
 // Super that make text stop here, so bare-letter bindings never fire while
 // typing; the editing keys stop too.
-class TextInput {
+namespace detail {
+
+struct TextInputFields {
+    ElementId id_;
+    Entity<TextInputState> state_;
+    std::string placeholder_{};
+    std::string a11y_name_{};
+    bool frameless_ = false;
+    std::optional<float> width_{};
+};
+
+}  // namespace detail
+
+class TextInput : private SelfMoveSafe<detail::TextInputFields> {
 public:
     TextInput(ElementId id, Entity<TextInputState> state)
-        : id_(std::move(id)), state_(std::move(state)) {}
-    TextInput(TextInput&&) noexcept = default;
-    // `input = std::move(input).placeholder(…)` moves an input onto itself:
-    // it stays whole.
-    TextInput& operator=(TextInput&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            state_ = std::move(other.state_);
-            placeholder_ = std::move(other.placeholder_);
-            a11y_name_ = std::move(other.a11y_name_);
-            frameless_ = other.frameless_;
-            width_ = other.width_;
-        }
-        return *this;
-    }
-    ~TextInput() = default;
+        : SelfMoveSafe({.id_ = std::move(id), .state_ = std::move(state)}) {}
 
     TextInput&& placeholder(std::string text) && {
         placeholder_ = std::move(text);
@@ -109,14 +108,6 @@ public:
     }
 
     AnyElement render(Window& window, App& app) &&;
-
-private:
-    ElementId id_;
-    Entity<TextInputState> state_;
-    std::string placeholder_;
-    std::string a11y_name_;
-    bool frameless_ = false;
-    std::optional<float> width_;
 };
 
 inline TextInput text_input(ElementId id, Entity<TextInputState> state) {

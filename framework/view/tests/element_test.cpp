@@ -41,7 +41,14 @@ struct Counter {
 TEST(Elements, MovedOntoThemselvesTheyStayWhole) {
     TestApp app;
     int painted = 0;
+    const Image picture = Image::from_pixels(4, 4, PixelFormat::Bgra8Premultiplied,
+                                             std::vector<std::uint8_t>(4 * 4 * 4, 255));
     auto win = testing::open_element_window(app, {300, 300}, [&](Window&, App&) {
+        Div row = div().id("row").flex();
+        row = std::move(row).child(div().id("first").size(10));
+        row = std::move(row).child(div().id("second").size(10));
+        Img image = img(picture).id("image");
+        image = std::move(image).size(12);
         Svg icon = svg("icons/check.svg").id("icon");
         icon = std::move(icon).size(14);
         CanvasElement canvas = fw::canvas([&](Bounds, Window&, App&) { ++painted; }, {});
@@ -55,11 +62,18 @@ TEST(Elements, MovedOntoThemselvesTheyStayWhole) {
         pinned = std::move(pinned).child(div().id("pinned").size(10));
         pinned = std::move(pinned).offset({4, 4});
         return div()
+            .child(std::move(row))
+            .child(std::move(image))
             .child(std::move(icon))
             .child(std::move(canvas))
             .child(std::move(list))
             .child(std::move(pinned));
     });
+    EXPECT_TRUE(win.try_find({"row", "first"}));
+    EXPECT_TRUE(win.try_find({"row", "second"}));
+    ASSERT_TRUE(win.try_find({"image"}));
+    EXPECT_EQ(win.find("image").bounds().size, (Size{12, 12}));
+    EXPECT_EQ(win.scene().images_in({"image"}).size(), 1u);
     const auto icon = win.try_find({"icon"});
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->bounds().size, (Size{14, 14}));

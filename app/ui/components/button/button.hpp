@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/ui/components/kbd/tooltip.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::components::button {
@@ -26,27 +27,31 @@ std::optional<tooltip::Tip> tooltip_of(const std::string& label,
                                        const std::optional<std::string>& shortcut,
                                        std::optional<tooltip::Tip> tip);
 
-class Button {
+namespace detail {
+
+struct ButtonFields {
+    fw::ElementId id_;
+    std::string label_;
+    std::optional<std::string> shortcut_{};
+    std::optional<tooltip::Tip> tip_{};
+    std::shared_ptr<ActivateFn> on_click_{};
+    std::optional<std::string> icon_{};
+    bool disabled_ = false;
+    bool full_width_ = false;
+    bool wrapping_ = false;
+    ButtonSize size_ = ButtonSize::Medium;
+    ButtonVariant variant_ = ButtonVariant::Secondary;
+};
+
+}  // namespace detail
+
+class Button : private fw::SelfMoveSafe<detail::ButtonFields> {
 public:
-    Button(fw::ElementId id, std::string label) : id_(std::move(id)), label_(std::move(label)) {}
+    Button(fw::ElementId id, std::string label)
+        : SelfMoveSafe({.id_ = std::move(id), .label_ = std::move(label)}) {}
     Button(Button&&) = default;
     // `x = std::move(x).setter(…)` moves a button onto itself: it stays whole.
-    Button& operator=(Button&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            label_ = std::move(other.label_);
-            shortcut_ = std::move(other.shortcut_);
-            tip_ = std::move(other.tip_);
-            on_click_ = std::move(other.on_click_);
-            icon_ = std::move(other.icon_);
-            disabled_ = other.disabled_;
-            full_width_ = other.full_width_;
-            wrapping_ = other.wrapping_;
-            size_ = other.size_;
-            variant_ = other.variant_;
-        }
-        return *this;
-    }
+    Button& operator=(Button&&) noexcept = default;
 
     // A key binding such as "ctrl-z", shown as key caps in the tooltip.
     Button&& shortcut(std::string keys) && {
@@ -92,19 +97,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::string label_;
-    std::optional<std::string> shortcut_;
-    std::optional<tooltip::Tip> tip_;
-    std::shared_ptr<ActivateFn> on_click_;
-    std::optional<std::string> icon_;
-    bool disabled_ = false;
-    bool full_width_ = false;
-    bool wrapping_ = false;
-    ButtonSize size_ = ButtonSize::Medium;
-    ButtonVariant variant_ = ButtonVariant::Secondary;
 };
 
 inline Button button(fw::ElementId id, std::string label) {

@@ -10,27 +10,31 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::components::checklist {
 
 using CloseFn = fw::Fn<void(fw::Window&, fw::App&)>;
 
-class ChecklistItem {
+namespace detail {
+
+struct ChecklistItemFields {
+    std::string text_;
+    bool done_ = false;
+};
+
+}  // namespace detail
+
+class ChecklistItem : private fw::SelfMoveSafe<detail::ChecklistItemFields> {
 public:
-    explicit ChecklistItem(std::string text) : text_(std::move(text)) {}
+    explicit ChecklistItem(std::string text) : SelfMoveSafe({.text_ = std::move(text)}) {}
     ChecklistItem(const ChecklistItem&) = default;
     ChecklistItem(ChecklistItem&&) noexcept = default;
     ChecklistItem& operator=(const ChecklistItem&) = default;
     // `item = std::move(item).done()` moves an item onto itself: it stays
     // whole.
-    ChecklistItem& operator=(ChecklistItem&& other) noexcept {
-        if (this != &other) {
-            text_ = std::move(other.text_);
-            done_ = other.done_;
-        }
-        return *this;
-    }
+    ChecklistItem& operator=(ChecklistItem&&) noexcept = default;
     ~ChecklistItem() = default;
 
     ChecklistItem&& done(bool on = true) && {
@@ -40,30 +44,30 @@ public:
 
     const std::string& text() const { return text_; }
     bool is_done() const { return done_; }
-
-private:
-    std::string text_;
-    bool done_ = false;
 };
 
 // The first step not done; none when every step is (or there are none).
 std::optional<std::size_t> current_step(const std::vector<ChecklistItem>& items);
 
-class Checklist {
+namespace detail {
+
+struct ChecklistFields {
+    fw::ElementId id_;
+    std::string title_;
+    std::vector<ChecklistItem> items_{};
+    std::optional<std::string> hint_{};
+    std::shared_ptr<CloseFn> on_close_{};
+};
+
+}  // namespace detail
+
+class Checklist : private fw::SelfMoveSafe<detail::ChecklistFields> {
 public:
-    Checklist(fw::ElementId id, std::string title) : id_(std::move(id)), title_(std::move(title)) {}
+    Checklist(fw::ElementId id, std::string title)
+        : SelfMoveSafe({.id_ = std::move(id), .title_ = std::move(title)}) {}
     Checklist(Checklist&&) = default;
     // `list = std::move(list).item(…)` in a loop stays whole.
-    Checklist& operator=(Checklist&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            title_ = std::move(other.title_);
-            items_ = std::move(other.items_);
-            hint_ = std::move(other.hint_);
-            on_close_ = std::move(other.on_close_);
-        }
-        return *this;
-    }
+    Checklist& operator=(Checklist&&) noexcept = default;
 
     Checklist&& item(ChecklistItem item) && {
         items_.push_back(std::move(item));
@@ -82,13 +86,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::string title_;
-    std::vector<ChecklistItem> items_;
-    std::optional<std::string> hint_;
-    std::shared_ptr<CloseFn> on_close_;
 };
 
 inline Checklist checklist(fw::ElementId id, std::string title) {

@@ -7,36 +7,40 @@
 #include <optional>
 #include <string>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::components::empty {
 
 using HandlerFn = fw::Fn<void(fw::Window&, fw::App&)>;
 
-class EmptyState {
+namespace detail {
+
+struct EmptyStateFields {
+    fw::ElementId id_;
+    std::string title_;
+    std::string body_;
+    std::string icon_;
+    std::optional<std::string> action_label_{};
+    std::shared_ptr<HandlerFn> handler_{};
+};
+
+}  // namespace detail
+
+class EmptyState : private fw::SelfMoveSafe<detail::EmptyStateFields> {
 public:
     // `icon` is an asset path such as "icons/audio-waveform.svg".
     EmptyState(fw::ElementId id, std::string title, std::string body, std::string icon)
-        : id_(std::move(id)),
-          title_(std::move(title)),
-          body_(std::move(body)),
-          icon_(std::move(icon)) {}
+        : SelfMoveSafe({.id_ = std::move(id),
+                        .title_ = std::move(title),
+                        .body_ = std::move(body),
+                        .icon_ = std::move(icon)}) {}
     EmptyState(const EmptyState&) = default;
     EmptyState(EmptyState&&) noexcept = default;
     EmptyState& operator=(const EmptyState&) = default;
     // `state = std::move(state).action(…)` moves the placeholder onto
     // itself: it stays whole.
-    EmptyState& operator=(EmptyState&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            title_ = std::move(other.title_);
-            body_ = std::move(other.body_);
-            icon_ = std::move(other.icon_);
-            action_label_ = std::move(other.action_label_);
-            handler_ = std::move(other.handler_);
-        }
-        return *this;
-    }
+    EmptyState& operator=(EmptyState&&) noexcept = default;
     ~EmptyState() = default;
 
     // The button under the text: its id is the placeholder's followed by
@@ -48,14 +52,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::string title_;
-    std::string body_;
-    std::string icon_;
-    std::optional<std::string> action_label_;
-    std::shared_ptr<HandlerFn> handler_;
 };
 
 inline EmptyState empty_state(fw::ElementId id, std::string title, std::string body,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::fit {
@@ -22,23 +23,27 @@ struct FitFlags {
 // tolerance; hidden only strictly below hide_below.
 FitFlags decide_fit(float width, float available, std::optional<float> hide_below);
 
+namespace detail {
+
+struct FitLabelFields {
+    fw::ElementId id_;
+    std::string text_;
+    std::optional<float> hide_below_{};
+    std::optional<float> keep_{};
+    fw::Div base_{};
+};
+
+}  // namespace detail
+
 // Styled like any container: the caller's styles go on the label's box.
-class FitLabel : public fw::Styled<FitLabel> {
+class FitLabel : public fw::Styled<FitLabel>, private fw::SelfMoveSafe<detail::FitLabelFields> {
 public:
-    FitLabel(fw::ElementId id, std::string text) : id_(std::move(id)), text_(std::move(text)) {}
+    FitLabel(fw::ElementId id, std::string text)
+        : SelfMoveSafe({.id_ = std::move(id), .text_ = std::move(text)}) {}
     FitLabel(FitLabel&&) = default;
     // `label = std::move(label).hide_below(80)` moves a label onto itself:
     // it stays whole, as a div does.
-    FitLabel& operator=(FitLabel&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            text_ = std::move(other.text_);
-            hide_below_ = other.hide_below_;
-            keep_ = other.keep_;
-            base_ = std::move(other.base_);
-        }
-        return *this;
-    }
+    FitLabel& operator=(FitLabel&&) noexcept = default;
 
     fw::Style& style_mut() { return base_.style_mut(); }
 
@@ -57,13 +62,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::string text_;
-    std::optional<float> hide_below_;
-    std::optional<float> keep_;
-    fw::Div base_;
 };
 
 inline FitLabel fit_label(fw::ElementId id, std::string text) {

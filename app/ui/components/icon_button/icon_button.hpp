@@ -9,6 +9,7 @@
 
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "framework/core/action.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::widgets {
@@ -21,25 +22,29 @@ struct Pressed {
     bool on = false;
 };
 
-class IconButton {
+namespace detail {
+
+struct IconButtonFields {
+    fw::ElementId id_;
+    std::string icon_;
+    std::optional<std::string> tooltip_{};
+    std::optional<components::tooltip::Tip> tip_{};
+    std::shared_ptr<const fw::Action> action_{};
+    std::shared_ptr<ClickFn> on_click_{};
+    bool selected_ = false;
+    bool disabled_ = false;
+};
+
+}  // namespace detail
+
+class IconButton : private fw::SelfMoveSafe<detail::IconButtonFields> {
 public:
     // `icon` is an asset path such as "icons/repeat.svg", drawn at 16 px.
-    IconButton(fw::ElementId id, std::string icon) : id_(std::move(id)), icon_(std::move(icon)) {}
+    IconButton(fw::ElementId id, std::string icon)
+        : SelfMoveSafe({.id_ = std::move(id), .icon_ = std::move(icon)}) {}
     IconButton(IconButton&&) = default;
     // `x = std::move(x).setter(…)` moves a button onto itself: it stays whole.
-    IconButton& operator=(IconButton&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            icon_ = std::move(other.icon_);
-            tooltip_ = std::move(other.tooltip_);
-            tip_ = std::move(other.tip_);
-            action_ = std::move(other.action_);
-            on_click_ = std::move(other.on_click_);
-            selected_ = other.selected_;
-            disabled_ = other.disabled_;
-        }
-        return *this;
-    }
+    IconButton& operator=(IconButton&&) noexcept = default;
 
     // The tooltip's text, shown with the key binding of the action; it wins
     // over a tip. Also the button's accessible name.
@@ -79,16 +84,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::string icon_;
-    std::optional<std::string> tooltip_;
-    std::optional<components::tooltip::Tip> tip_;
-    std::shared_ptr<const fw::Action> action_;
-    std::shared_ptr<ClickFn> on_click_;
-    bool selected_ = false;
-    bool disabled_ = false;
 };
 
 inline IconButton icon_button(fw::ElementId id, std::string icon) {

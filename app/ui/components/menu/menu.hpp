@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/pack/popover.hpp"
 #include "framework/view/elements.hpp"
 
@@ -19,8 +20,22 @@ namespace ui::components::menu {
 
 using Action = std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>>;
 
+namespace detail {
+
+struct MenuItemFields {
+    std::string id_{};
+    std::string label_{};
+    Action action_{};
+    std::optional<std::string> shortcut_{};
+    std::optional<std::string> icon_{};
+    bool danger_ = false;
+    bool disabled_ = false;
+};
+
+}  // namespace detail
+
 // A separator or an entry; copies share the texts' values and the action.
-class MenuItem {
+class MenuItem : private fw::SelfMoveSafe<detail::MenuItemFields> {
 public:
     static MenuItem entry(std::string id, std::string label,
                           fw::Fn<void(fw::Window&, fw::App&)> action);
@@ -31,18 +46,7 @@ public:
     MenuItem& operator=(const MenuItem&) = default;
     // `entry = std::move(entry).icon(…)` moves an entry onto itself: it
     // stays whole.
-    MenuItem& operator=(MenuItem&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            label_ = std::move(other.label_);
-            action_ = std::move(other.action_);
-            shortcut_ = std::move(other.shortcut_);
-            icon_ = std::move(other.icon_);
-            danger_ = other.danger_;
-            disabled_ = other.disabled_;
-        }
-        return *this;
-    }
+    MenuItem& operator=(MenuItem&&) noexcept = default;
     ~MenuItem() = default;
 
     // A key-binding text such as "ctrl-shift-s", shown as a key cap.
@@ -79,14 +83,6 @@ public:
 
 private:
     MenuItem() = default;
-
-    std::string id_;
-    std::string label_;
-    Action action_;
-    std::optional<std::string> shortcut_;
-    std::optional<std::string> icon_;
-    bool danger_ = false;
-    bool disabled_ = false;
 };
 
 // The row the arrow keys move to from `from` (none: before the first or

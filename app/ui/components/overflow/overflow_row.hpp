@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ui/components/menu/menu.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::components::overflow {
@@ -55,26 +56,29 @@ Fit fit_items(const Measure& measure, const std::vector<bool>& eligible, float g
 
 using PanelBuilder = fw::Fn<std::vector<std::optional<fw::AnyElement>>(fw::Window&, fw::App&)>;
 
-class OverflowRow {
+namespace detail {
+
+struct OverflowRowFields {
+    fw::ElementId id_;
+    std::vector<OverflowItem> items_{};
+    float gap_ = 0;
+    float reserve_ = 0;
+    std::optional<float> end_x_{};
+    std::optional<fw::AnyElement> trailing_{};
+    std::shared_ptr<PanelBuilder> panel_{};
+    bool align_start_ = false;
+    bool occlude_ = false;
+};
+
+}  // namespace detail
+
+class OverflowRow : private fw::SelfMoveSafe<detail::OverflowRowFields> {
 public:
-    explicit OverflowRow(fw::ElementId id) : id_(std::move(id)) {}
+    explicit OverflowRow(fw::ElementId id) : SelfMoveSafe({.id_ = std::move(id)}) {}
     OverflowRow(OverflowRow&&) = default;
     // `row = std::move(row).item(…)` in a loop moves the row onto itself: it
     // stays whole.
-    OverflowRow& operator=(OverflowRow&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            items_ = std::move(other.items_);
-            gap_ = other.gap_;
-            reserve_ = other.reserve_;
-            end_x_ = other.end_x_;
-            trailing_ = std::move(other.trailing_);
-            panel_ = std::move(other.panel_);
-            align_start_ = other.align_start_;
-            occlude_ = other.occlude_;
-        }
-        return *this;
-    }
+    OverflowRow& operator=(OverflowRow&&) noexcept = default;
 
     // An element that is dropped when it does not fit, or listed in the More
     // menu by its entry.
@@ -131,16 +135,6 @@ public:
 private:
     fw::AnyElement more_box(fw::Window& window, fw::App& app, std::vector<menu::MenuItem> entries,
                             std::vector<bool> hidden);
-
-    fw::ElementId id_;
-    std::vector<OverflowItem> items_;
-    float gap_ = 0;
-    float reserve_ = 0;
-    std::optional<float> end_x_;
-    std::optional<fw::AnyElement> trailing_;
-    std::shared_ptr<PanelBuilder> panel_;
-    bool align_start_ = false;
-    bool occlude_ = false;
 };
 
 inline OverflowRow overflow_row(fw::ElementId id) {

@@ -10,13 +10,24 @@
 #include <vector>
 
 #include "app/ui/components/kbd/tooltip.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::components::segmented {
 
 using ChangeFn = fw::Fn<void(std::size_t, fw::Window&, fw::App&)>;
 
-class SegmentOption {
+namespace detail {
+
+struct SegmentOptionFields {
+    std::optional<std::string> label_{};
+    std::optional<tooltip::Tip> tip_{};
+    std::optional<std::string> icon_{};
+};
+
+}  // namespace detail
+
+class SegmentOption : private fw::SelfMoveSafe<detail::SegmentOptionFields> {
 public:
     SegmentOption() = default;
     SegmentOption(const SegmentOption&) = default;
@@ -24,14 +35,7 @@ public:
     SegmentOption& operator=(const SegmentOption&) = default;
     // `option = std::move(option).icon(…)` moves an option onto itself: it
     // stays whole.
-    SegmentOption& operator=(SegmentOption&& other) noexcept {
-        if (this != &other) {
-            label_ = std::move(other.label_);
-            tip_ = std::move(other.tip_);
-            icon_ = std::move(other.icon_);
-        }
-        return *this;
-    }
+    SegmentOption& operator=(SegmentOption&&) noexcept = default;
     ~SegmentOption() = default;
 
     SegmentOption&& label(std::string text) && {
@@ -53,11 +57,6 @@ public:
     const std::optional<std::string>& icon_path() const { return icon_; }
     // The label, else the tip's text, else nothing.
     std::string accessible_name() const;
-
-private:
-    std::optional<std::string> label_;
-    std::optional<tooltip::Tip> tip_;
-    std::optional<std::string> icon_;
 };
 
 inline SegmentOption option() {
@@ -73,23 +72,26 @@ float segment_estimate(const SegmentOption& option, Density density);
 // 2 px gaps, or with wrapping the widest segment.
 float control_min_width(const std::vector<SegmentOption>& options, Density density, bool wrap);
 
-class SegmentedControl {
+namespace detail {
+
+struct SegmentedControlFields {
+    fw::ElementId id_;
+    std::vector<SegmentOption> options_{};
+    std::size_t selected_ = 0;
+    std::shared_ptr<ChangeFn> on_change_{};
+    Density density_ = Density::Normal;
+    bool full_width_ = false;
+    bool wrap_ = false;
+};
+
+}  // namespace detail
+
+class SegmentedControl : private fw::SelfMoveSafe<detail::SegmentedControlFields> {
 public:
-    explicit SegmentedControl(fw::ElementId id) : id_(std::move(id)) {}
+    explicit SegmentedControl(fw::ElementId id) : SelfMoveSafe({.id_ = std::move(id)}) {}
     SegmentedControl(SegmentedControl&&) = default;
     // `control = std::move(control).option(…)` in a loop stays whole.
-    SegmentedControl& operator=(SegmentedControl&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            options_ = std::move(other.options_);
-            selected_ = other.selected_;
-            on_change_ = std::move(other.on_change_);
-            density_ = other.density_;
-            full_width_ = other.full_width_;
-            wrap_ = other.wrap_;
-        }
-        return *this;
-    }
+    SegmentedControl& operator=(SegmentedControl&&) noexcept = default;
 
     SegmentedControl&& option(SegmentOption option) && {
         options_.push_back(std::move(option));
@@ -119,15 +121,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::vector<SegmentOption> options_;
-    std::size_t selected_ = 0;
-    std::shared_ptr<ChangeFn> on_change_;
-    Density density_ = Density::Normal;
-    bool full_width_ = false;
-    bool wrap_ = false;
 };
 
 inline SegmentedControl segmented_control(fw::ElementId id) {

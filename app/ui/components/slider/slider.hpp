@@ -12,6 +12,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/slider/value_entry.hpp"
+#include "framework/core/self_move_safe.hpp"
 #include "framework/pack/text_input.hpp"
 #include "framework/view/elements.hpp"
 
@@ -53,27 +54,31 @@ struct TrackGeometry {
     static TrackGeometry of(double value, double min, double max, double default_value);
 };
 
-class Slider {
+namespace detail {
+
+struct SliderFields {
+    fw::ElementId id_;
+    std::string label_;
+    std::optional<std::string> unit_{};
+    std::optional<tooltip::Tip> tip_{};
+    double value_ = 0;
+    double min_ = 0;
+    double max_ = 1;
+    double default_value_ = 0;
+    double step_ = 0;
+    unsigned decimals_ = 0;
+    SharedChange on_change_{};
+};
+
+}  // namespace detail
+
+class Slider : private fw::SelfMoveSafe<detail::SliderFields> {
 public:
-    Slider(fw::ElementId id, std::string label) : id_(std::move(id)), label_(std::move(label)) {}
+    Slider(fw::ElementId id, std::string label)
+        : SelfMoveSafe({.id_ = std::move(id), .label_ = std::move(label)}) {}
     Slider(Slider&&) = default;
     // `x = std::move(x).setter(…)` moves a slider onto itself: it stays whole.
-    Slider& operator=(Slider&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            label_ = std::move(other.label_);
-            unit_ = std::move(other.unit_);
-            tip_ = std::move(other.tip_);
-            on_change_ = std::move(other.on_change_);
-            value_ = other.value_;
-            min_ = other.min_;
-            max_ = other.max_;
-            default_value_ = other.default_value_;
-            step_ = other.step_;
-            decimals_ = other.decimals_;
-        }
-        return *this;
-    }
+    Slider& operator=(Slider&&) noexcept = default;
 
     Slider&& unit(std::string unit) && {
         unit_ = std::move(unit);
@@ -112,19 +117,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::string label_;
-    std::optional<std::string> unit_;
-    std::optional<tooltip::Tip> tip_;
-    double value_ = 0;
-    double min_ = 0;
-    double max_ = 1;
-    double default_value_ = 0;
-    double step_ = 0;
-    unsigned decimals_ = 0;
-    SharedChange on_change_;
 };
 
 inline Slider slider(fw::ElementId id, std::string label) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/self_move_safe.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::components::tabs {
@@ -27,24 +28,28 @@ struct Navigation {
 // ends; no wrapping. A current index past the end counts as the end.
 Navigation nav_index(std::string_view key, std::size_t current, std::size_t count);
 
-class Tab {
+namespace detail {
+
+struct TabFields {
+    std::string key_;
+    std::string label_;
+    bool modified_ = false;
+};
+
+}  // namespace detail
+
+class Tab : private fw::SelfMoveSafe<detail::TabFields> {
 public:
     // `key` is the tab's stable identity within the strip: its element id
     // follows it when tabs move.
-    Tab(std::string key, std::string label) : key_(std::move(key)), label_(std::move(label)) {}
+    Tab(std::string key, std::string label)
+        : SelfMoveSafe({.key_ = std::move(key), .label_ = std::move(label)}) {}
     Tab(const Tab&) = default;
     Tab(Tab&&) noexcept = default;
     Tab& operator=(const Tab&) = default;
     // `tab = std::move(tab).modified()` moves a tab onto itself: it stays
     // whole.
-    Tab& operator=(Tab&& other) noexcept {
-        if (this != &other) {
-            key_ = std::move(other.key_);
-            label_ = std::move(other.label_);
-            modified_ = other.modified_;
-        }
-        return *this;
-    }
+    Tab& operator=(Tab&&) noexcept = default;
     ~Tab() = default;
 
     // Unsaved changes: a dot instead of the cross, "Not saved" in its tooltip.
@@ -56,28 +61,26 @@ public:
     const std::string& key() const { return key_; }
     const std::string& label() const { return label_; }
     bool is_modified() const { return modified_; }
-
-private:
-    std::string key_;
-    std::string label_;
-    bool modified_ = false;
 };
 
-class TabStrip {
+namespace detail {
+
+struct TabStripFields {
+    fw::ElementId id_;
+    std::vector<Tab> tabs_{};
+    std::size_t selected_ = 0;
+    std::shared_ptr<IndexFn> on_select_{};
+    std::shared_ptr<IndexFn> on_close_{};
+};
+
+}  // namespace detail
+
+class TabStrip : private fw::SelfMoveSafe<detail::TabStripFields> {
 public:
-    explicit TabStrip(fw::ElementId id) : id_(std::move(id)) {}
+    explicit TabStrip(fw::ElementId id) : SelfMoveSafe({.id_ = std::move(id)}) {}
     TabStrip(TabStrip&&) = default;
     // `strip = std::move(strip).tab(…)` in a loop stays whole.
-    TabStrip& operator=(TabStrip&& other) noexcept {
-        if (this != &other) {
-            id_ = std::move(other.id_);
-            tabs_ = std::move(other.tabs_);
-            selected_ = other.selected_;
-            on_select_ = std::move(other.on_select_);
-            on_close_ = std::move(other.on_close_);
-        }
-        return *this;
-    }
+    TabStrip& operator=(TabStrip&&) noexcept = default;
 
     TabStrip&& tab(Tab tab) && {
         tabs_.push_back(std::move(tab));
@@ -98,13 +101,6 @@ public:
     }
 
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
-
-private:
-    fw::ElementId id_;
-    std::vector<Tab> tabs_;
-    std::size_t selected_ = 0;
-    std::shared_ptr<IndexFn> on_select_;
-    std::shared_ptr<IndexFn> on_close_;
 };
 
 inline TabStrip tab_strip(fw::ElementId id) {

@@ -1,4 +1,4 @@
-#include "framework/pack/menu.hpp"
+#include "framework/pack/popup_menu.hpp"
 
 #include <algorithm>
 
@@ -11,16 +11,6 @@ constexpr float ROW_HEIGHT = 28;
 constexpr float SEPARATOR_HEIGHT = 9;  // 1 px and 4 px above and below
 constexpr float CARD_INSET = 5;        // border and padding of the card
 constexpr float WINDOW_MARGIN = 8;     // kept free on either side of a menu as wide as the window
-
-// The trigger's focus handle, kept while it renders.
-FocusHandle dropdown_focus(Window& window, const ElementId& id) {
-    return with_element_state<FocusHandle>(window, id, [](std::optional<FocusHandle>& handle) {
-        if (!handle) {
-            handle = FocusHandle::create();
-        }
-        return *handle;
-    });
-}
 
 bool selectable(const MenuItem& item) {
     return item.kind != MenuItem::Kind::Separator && !item.disabled;
@@ -371,89 +361,6 @@ std::vector<AnyElement> menu_layer(Window& window, App& app, const MenuPopupRef&
     }
     return popup_layer(window, state->popup, Dismiss::OnOutsidePress,
                        menu_card(window, app, state->menu));
-}
-
-AnyElement Dropdown::render(Window& window, App& app) && {
-    MenuPopupRef state = menu_popup_state(window, ElementId("dropdown-menu:" + id));
-    // The trigger's bounds, which the menu is placed against.
-    if (std::optional<Bounds> laid = last_bounds(window, ElementId(id));
-        laid && !state->popup->open) {
-        state->popup->anchor = *laid;
-    }
-    // Its menu is called what the dropdown is.
-    const std::string name = a11y_name.empty() ? label : a11y_name;
-    auto make_items = std::make_shared<Fn<std::vector<MenuItem>(Window&, App&)>>(std::move(items));
-    const Hsla ring = theme_color(app, "ring");
-    Div trigger =
-        div()
-            .id(ElementId(id))
-            .relative()
-            .flex()
-            .items_center()
-            .justify_between()
-            .gap(6)
-            .h(32)
-            .flex_shrink_0()  // drawn at 32 px, as buttons are
-            .px(10)
-            .rounded(6)
-            .border(1)
-            .border_color(theme_color(app, "input.border"))
-            .bg(theme_color(app, "input.background"))
-            .text_size(13)
-            .text_color(theme_color(app, "foreground"))
-            .cursor_pointer()
-            .role(Role::Button)
-            .a11y_name(name)
-            .when(!a11y_name.empty(), [&](Div d) { return std::move(d).a11y_value_text(label); })
-            .when(width.has_value(), [&](Div d) { return std::move(d).w(*width); })
-            .child(div().truncate().child(text(label)))
-            .child(div()
-                       .text_color(theme_color(app, "muted.foreground"))
-                       .child(icon(IconName::ChevronUpDown, 14)))
-            .track_focus(dropdown_focus(window, ElementId(id)))
-            .focus_visible(
-                [ring](StyleLayer s) { return std::move(s).shadow({{ring, {0, 0}, 0, 2}}); })
-            .on_mouse_down(MouseButton::Left,
-                           [state, make_items, name](const MouseDownEvent&, Window& w, App& a) {
-                               prevent_default(w);
-                               if (state->popup->open) {
-                                   close_popup(w, state->popup);
-                               } else {
-                                   open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
-                                   state->menu->name = name;
-                               }
-                           })
-            .on_key_down([state, make_items, name](const KeyDownEvent& e, Window& w, App& a) {
-                const std::string& key = e.keystroke.key;
-                if (e.keystroke.mods != Modifiers{} ||
-                    (key != "enter" && key != "space" && key != "down" && key != "up")) {
-                    return;
-                }
-                stop_propagation(w);
-                prevent_default(w);
-                if (!state->popup->open) {
-                    open_menu(w, state, state->popup->anchor, (*make_items)(w, a));
-                    state->menu->name = name;
-                    highlight_initial(*state->menu);
-                }
-            });
-    return into_any_element(std::move(trigger).children(menu_layer(window, app, state)));
-}
-
-AnyElement ContextMenu::render(Window& window, App& app) && {
-    MenuPopupRef state = menu_popup_state(window, id);
-    auto make_items = std::make_shared<Fn<std::vector<MenuItem>(Window&, App&)>>(std::move(items));
-    return into_any_element(
-        div()
-            .id(id)
-            .on_mouse_down(MouseButton::Right,
-                           [state, make_items](const MouseDownEvent& e, Window& w, App& a) {
-                               open_menu(w, state, Bounds{e.position, {0, 0}}, (*make_items)(w, a));
-                               // Placed at the pointer, not below it.
-                               state->popup->anchor.origin.y -= 4;
-                           })
-            .child(std::move(element))
-            .children(menu_layer(window, app, state)));
 }
 
 }  // namespace fw::pack
