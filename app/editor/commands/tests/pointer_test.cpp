@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/waveform/waveform_geometry.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
@@ -106,13 +107,13 @@ TEST(WaveformPress, ShiftExtendsFromTheFartherEnd) {
 
 TEST(WaveformPress, TheSpectrumsEdgesAreNyquistAndFortyHertz) {
     PointerFixture f(true);
-    const auto layout = *f.read().waveform_layout();
-    ASSERT_TRUE(layout.spectrum_shown);
-    f.press(300, layout.spectrum_top + layout.spectrum_height - 0.001f);
+    const auto layout = *view::file_rows(f.read());
+    ASSERT_TRUE(layout.spectrum_top);
+    f.press(300, *layout.spectrum_top + layout.spectrum_height - 0.001f);
     ASSERT_TRUE(f.document().selection.band);
     EXPECT_NEAR(f.document().selection.band->low, 40.0f, 0.1f);
     EXPECT_EQ(f.read().drag->kind, GestureKind::SelectBand);
-    f.press(300, layout.spectrum_top);
+    f.press(300, *layout.spectrum_top);
     EXPECT_NEAR(f.document().selection.band->high, 24000.0f, 1.0f);
 }
 

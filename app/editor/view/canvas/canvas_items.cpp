@@ -83,21 +83,19 @@ void record_canvas_bounds(const fw::WeakEntity<Editor>& editor, fw::Bounds bound
     });
 }
 
-void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window) {
+void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragReader read) {
     fw::on_mouse_event<fw::MouseMoveEvent>(
-        window,
-        [editor](const fw::MouseMoveEvent& e, fw::DispatchPhase phase, fw::Window&, fw::App& app) {
-            if (phase != fw::DispatchPhase::Bubble) {
+        window, [editor, read](const fw::MouseMoveEvent& e, fw::DispatchPhase phase, fw::Window&,
+                               fw::App& app) {
+            if (phase != fw::DispatchPhase::Bubble || e.pressed_button != fw::MouseButton::Left) {
                 return;
             }
-            const PointerMove pointer{
-                .x = e.position.x,
-                .y = e.position.y,
-                .pressed = e.pressed_button == fw::MouseButton::Left ? PointerButton::Left
-                                                                     : PointerButton::None,
-                .freely = e.modifiers.control ? DragFreely::Yes : DragFreely::No};
-            (void)editor.update(
-                app, [&](Editor& ed, EditorContext& cx) { ed.drag_gesture(cx, pointer); });
+            const DragFreely freely = e.modifiers.control ? DragFreely::Yes : DragFreely::No;
+            (void)editor.update(app, [&](Editor& ed, EditorContext& cx) {
+                if (const auto point = read(ed, e.position, freely)) {
+                    ed.drag_gesture(cx, *point);
+                }
+            });
         });
     fw::on_mouse_event<fw::MouseUpEvent>(
         window,

@@ -53,8 +53,14 @@ void paint_items(std::span<const CanvasItem> items, fw::Bounds bounds, fw::Windo
 void record_canvas_bounds(const fw::WeakEntity<Editor>& editor, fw::Bounds bounds,
                           fw::Window& window, fw::App& app);
 
-// Registered by each paint for that frame: a pointer move continues the
-// editor's drag, a left-button release ends it, wherever in the window.
-void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window);
+// How a canvas's view reads a pointer at a window position for the drag in
+// progress; none while it cannot (no canvas measured, no such document).
+using DragReader = std::optional<DragPoint> (*)(const Editor& editor, fw::Point pointer,
+                                                DragFreely freely);
+
+// Registered by each paint for that frame: a left-button pointer move, as
+// `read` reads it, continues the editor's drag, a left-button release ends
+// it, wherever in the window.
+void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragReader read);
 
 }  // namespace sound_app::editor::view

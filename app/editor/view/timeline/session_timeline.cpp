@@ -43,10 +43,6 @@ std::uint64_t saturating_end(const session::Clip& clip) {
                : clip.start + clip.length;
 }
 
-float lane_height_of(const session::Track& track, const ExpandedLanes& lanes) {
-    return lanes.contains(track.id) ? LANE_HEIGHT + STRIP_HEIGHT : LANE_HEIGHT;
-}
-
 struct Frames {
     double scroll;
     double zoom;
@@ -412,7 +408,7 @@ struct Painter {
         const auto y_of = [&](float v) {
             const float share = std::clamp(
                 (v - range.min) / std::max(range.max - range.min, 0.000001f), 0.0f, 1.0f);
-            return ys + 6 + (1 - share) * 44;
+            return ys + AUTOMATION_GAP + (1 - share) * AUTOMATION_SPAN;
         };
         const session::Automation* lane = automation::lane(track, target);
         std::vector<fw::Point> line;
@@ -499,7 +495,7 @@ std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
     float y = RULER_HEIGHT - in.lane_scroll;
     for (const auto& track : *in.session->tracks) {
         const float top = y;
-        y += lane_height_of(*track, lanes);
+        y += lane_height(*track, lanes);
         if (!(y >= RULER_HEIGHT && top <= in.height)) {
             continue;
         }
@@ -519,7 +515,7 @@ std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
 float lanes_height(const session::Session& session, const ExpandedLanes& lanes) {
     float total = 0;
     for (const auto& track : *session.tracks) {
-        total += lane_height_of(*track, lanes);
+        total += lane_height(*track, lanes);
     }
     return total;
 }
@@ -607,7 +603,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     float y = RULER_HEIGHT - in.lane_scroll;
     for (const auto& shared : *session.tracks) {
         const session::Track& track = *shared;
-        const float h = lane_height_of(track, lanes);
+        const float h = lane_height(track, lanes);
         const float top = y;
         y += h;
         picture.any_clip = picture.any_clip || !track.clips->empty();
@@ -1003,7 +999,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                                lane_scroll = document.view.lane_scroll](fw::Bounds bounds,
                                                                         fw::Window& w, fw::App&) {
                                   paint_timeline(*items, lanes_end, lane_scroll, bounds, w);
-                                  carry_drags(handle, w);
+                                  carry_drags(handle, w, timeline_drag_point);
                               })
                        .size_full());
     const ui::palette::Palette& palette = ui::palette::current(app);

@@ -25,8 +25,6 @@ namespace {
 
 using namespace waveform;
 
-constexpr float LEAST_WAVE_AREA = 40;
-constexpr float WAVE_SHARE = 0.42f;
 constexpr float TICK_LABELS_TOP = 50;
 constexpr std::size_t MOST_TICKS = 400;
 constexpr float FLAG_REACH = 120;
@@ -306,21 +304,6 @@ peaks::Cache summary_levels(const WaveformPeaks& made) {
 std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
     return selected_channels == 0 ? 0
                                   : static_cast<std::uint16_t>(std::countr_zero(selected_channels));
-}
-
-WaveRows wave_rows(float height, std::size_t channels, bool spectrum) {
-    const float below = std::max(height - RULER_BOTTOM, LEAST_WAVE_AREA);
-    WaveRows rows;
-    float waves = below;
-    rows.wave_bottom = height;
-    if (spectrum) {
-        waves = WAVE_SHARE * below;
-        rows.spectrum_top = RULER_BOTTOM + waves;
-        rows.spectrum_height = (1 - WAVE_SHARE) * below;
-        rows.wave_bottom = *rows.spectrum_top;
-    }
-    rows.channel_height = waves / static_cast<float>(std::max<std::size_t>(channels, 1));
-    return rows;
 }
 
 double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width) {
@@ -606,7 +589,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                                        fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
                               [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
                                   paint_items(*items, bounds, w);
-                                  carry_drags(handle, w);
+                                  carry_drags(handle, w, waveform_drag_point);
                               })
                        .size_full());
     const ui::palette::Palette& palette = ui::palette::current(app);
