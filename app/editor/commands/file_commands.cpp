@@ -35,11 +35,12 @@ std::string percent_decoded(std::string_view text) {
 
 // The lane under the pointer on the active session; none above the first
 // lane, below the last, or while the lanes' place is not known yet.
-std::optional<std::size_t> lane_under(const Editor& editor, float pointer_y) {
-    if (!editor.canvas.known) {
+std::optional<std::size_t> lane_under(const Editor& editor, const view::CanvasBounds& canvas,
+                                      float pointer_y) {
+    if (!canvas.known) {
         return std::nullopt;
     }
-    return view::lane_under(*editor.active_document(), pointer_y - editor.canvas.y);
+    return view::lane_under(*editor.active_document(), pointer_y - canvas.y);
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ void open_dropped_files(Editor& editor, EditorContext& cx,
     const OpenDocument* active = editor.active_document();
     const auto* session = active == nullptr ? nullptr : active->history.session();
     if (session != nullptr && !audio.empty()) {
-        const auto track = lane_under(editor, pointer_y);
+        const auto track = lane_under(editor, view::canvas_bounds(cx.app()), pointer_y);
         for (const auto& path : audio) {
             editor.add_files_to_session(cx, path, track, Editor::AtStart::No);
         }

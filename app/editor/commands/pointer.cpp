@@ -30,9 +30,9 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
         return;
     }
     DocumentView& view = document->view;
-    const double anchor = editor.canvas.known
-                              ? static_cast<double>(pointer_x - editor.canvas.x - header)
-                              : static_cast<double>(view.view_width) / 2.0;
+    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    const double anchor = canvas.known ? static_cast<double>(pointer_x - canvas.x - header)
+                                       : static_cast<double>(view.view_width) / 2.0;
     const double old_zoom = view.frames_per_pixel;
     view.frames_per_pixel =
         zoom_within_limits(old_zoom / divisor, document->history.length_frames(), view.view_width);
@@ -102,12 +102,13 @@ double zoom_within_limits(double zoom, std::uint64_t length, float width) {
 
 void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
     const OpenDocument* document = editor.active_document();
-    const auto rows = view::file_rows(editor);
+    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    const auto rows = view::file_rows(editor, canvas);
     if (document == nullptr || !rows) {
         return;
     }
-    const float x = event.position.x - editor.canvas.x;
-    const float y = event.position.y - editor.canvas.y;
+    const float x = event.position.x - canvas.x;
+    const float y = event.position.y - canvas.y;
     if (y < geo::OVERVIEW_BOTTOM) {
         editor.drag = Gesture{.kind = GestureKind::ScrollOverview};
         editor.scroll_to_fraction(cx, view::view_fraction_at(document->view, x));
@@ -147,7 +148,7 @@ void on_waveform_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     }
     const std::uint64_t start = list[marker]->start;
     const auto frame = static_cast<std::uint64_t>(
-        std::llround(frame_at(document->view, event.position.x - editor.canvas.x)));
+        std::llround(frame_at(document->view, event.position.x - view::canvas_bounds(cx.app()).x)));
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,

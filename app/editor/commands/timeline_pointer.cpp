@@ -27,9 +27,9 @@ std::uint64_t frame_at(const DocumentView& view, float x) {
 }
 
 // The session's document when it is active and the canvas is measured.
-OpenDocument* pressed_session(Editor& editor) {
+OpenDocument* pressed_session(Editor& editor, const view::CanvasBounds& canvas) {
     OpenDocument* document = editor.active_document();
-    if (document == nullptr || !document->history.is_session() || !editor.canvas.known) {
+    if (document == nullptr || !document->history.is_session() || !canvas.known) {
         return nullptr;
     }
     return document;
@@ -93,12 +93,13 @@ void press_clip(Editor& editor, EditorContext& cx, const ClipHit& hit, std::uint
 }  // namespace
 
 void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
-    OpenDocument* document = pressed_session(editor);
+    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    OpenDocument* document = pressed_session(editor, canvas);
     if (document == nullptr) {
         return;
     }
-    const float x = event.position.x - editor.canvas.x;
-    const float y = event.position.y - editor.canvas.y;
+    const float x = event.position.x - canvas.x;
+    const float y = event.position.y - canvas.y;
     if (x < geo::HEADER_WIDTH) {
         return;  // the track headers answer their own presses
     }
@@ -152,7 +153,8 @@ void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
         return;
     }
     const std::uint64_t start = markers[marker]->start;
-    const std::uint64_t frame = frame_at(document->view, event.position.x - editor.canvas.x);
+    const std::uint64_t frame =
+        frame_at(document->view, event.position.x - view::canvas_bounds(cx.app()).x);
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,

@@ -383,7 +383,6 @@ public:
     std::optional<Gesture> drag;
     Clipboard clipboard;
     EditPreferences edit_preferences;
-    CanvasBounds canvas;
     Instant created_at{};
     // Newest first; the start screen lists them.
     recent::RecentFiles recent_files;

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the timeline's pointer gestures: what the view recorded at
 // pointer down, the pointer moves that follow as the view's geometry reads
-// them (frames, lanes, heights), the canvas the view painted, and snapping.
+// them (frames, lanes, heights), and snapping.
 
 #include <cstddef>
 #include <cstdint>
@@ -96,16 +96,6 @@ struct DragPoint {
     // last point for the view's next reading.
     float x = 0.0f;
     float y = 0.0f;
-};
-
-// Where the view last painted its canvas (window pixels), written in
-// prepaint.
-struct CanvasBounds {
-    bool known = false;
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
 };
 
 // The stored switches the edits, gestures and views read, kept by the

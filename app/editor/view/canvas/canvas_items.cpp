@@ -66,21 +66,22 @@ void paint_items(std::span<const CanvasItem> items, fw::Bounds bounds, fw::Windo
     canvas.pop_mask();
 }
 
-void record_canvas_bounds(const fw::WeakEntity<Editor>& editor, fw::Bounds bounds,
-                          fw::Window& window, fw::App& app) {
+const CanvasBounds& canvas_bounds(fw::App& app) {
+    return app.default_global<SoundCanvas>().bounds;
+}
+
+void record_canvas_bounds(fw::Bounds bounds, fw::Window& window, fw::App& app) {
     const CanvasBounds measured{.known = true,
                                 .x = bounds.left(),
                                 .y = bounds.top(),
                                 .width = bounds.width(),
                                 .height = bounds.height()};
-    (void)editor.update(app, [&](Editor& e, EditorContext&) {
-        const CanvasBounds& held = e.canvas;
-        if (!held.known || held.x != measured.x || held.y != measured.y ||
-            held.width != measured.width || held.height != measured.height) {
-            e.canvas = measured;
-            window.refresh();
-        }
-    });
+    CanvasBounds& held = app.default_global<SoundCanvas>().bounds;
+    if (!held.known || held.x != measured.x || held.y != measured.y ||
+        held.width != measured.width || held.height != measured.height) {
+        held = measured;
+        window.refresh();
+    }
 }
 
 void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragReader read) {
@@ -92,7 +93,7 @@ void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragR
             }
             const DragFreely freely = e.modifiers.control ? DragFreely::Yes : DragFreely::No;
             (void)editor.update(app, [&](Editor& ed, EditorContext& cx) {
-                if (const auto point = read(ed, e.position, freely)) {
+                if (const auto point = read(ed, canvas_bounds(app), e.position, freely)) {
                     ed.drag_gesture(cx, *point);
                 }
             });

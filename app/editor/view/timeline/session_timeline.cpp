@@ -796,13 +796,14 @@ fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& p
 // The fitted flag, the lane width, the held vertical scroll and the pruned
 // lanes: the view state the render keeps up.
 void keep_view_state(const fw::Entity<Editor>& entity, fw::App& app, float width, float height) {
+    const bool measured = canvas_bounds(app).known;
     (void)entity.update(app, [&](Editor& e, EditorContext&) {
         OpenDocument& document = *e.active_document();
         const session::Session& session = *document.history.session();
         DocumentView& view = document.view;
         const float lane_width = std::max(width - HEADER_WIDTH, MIN_LANE_WIDTH);
         view.view_width = lane_width;
-        if (e.canvas.known && !view.fitted) {
+        if (measured && !view.fitted) {
             view.fitted = true;
             view.frames_per_pixel = first_fit_zoom(session::Session::end_frame(session.tracks),
                                                    session.sample_rate, lane_width);
@@ -912,7 +913,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             return fw::into_any_element(fw::div());
         }
     }
-    const CanvasBounds canvas = entity.read(app).canvas;
+    const CanvasBounds canvas = canvas_bounds(app);
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     keep_view_state(entity, app, width, height);
@@ -993,8 +994,8 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                            forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
             .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
             .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
-            .child(fw::canvas([handle](fw::Bounds bounds, fw::Window& w,
-                                       fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
+            .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
+                                 fw::App& a) { record_canvas_bounds(bounds, w, a); },
                               [handle, items, lanes_end = picture.lane_items_end,
                                lane_scroll = document.view.lane_scroll](fw::Bounds bounds,
                                                                         fw::Window& w, fw::App&) {

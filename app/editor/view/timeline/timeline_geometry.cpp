@@ -147,16 +147,16 @@ std::uint64_t timeline_frame_at(const DocumentView& view, float x) {
     return at > 0.0 ? static_cast<std::uint64_t>(at) : 0;
 }
 
-std::optional<DragPoint> timeline_drag_point(const Editor& editor, fw::Point pointer,
-                                             DragFreely freely) {
+std::optional<DragPoint> timeline_drag_point(const Editor& editor, const CanvasBounds& canvas,
+                                             fw::Point pointer, DragFreely freely) {
     const OpenDocument* document = editor.active_document();
-    if (!editor.canvas.known || document == nullptr || !document->history.is_session()) {
+    if (!canvas.known || document == nullptr || !document->history.is_session()) {
         return std::nullopt;
     }
     const session::Session& session = *document->history.session();
     const DocumentView& view = document->view;
-    const float x = pointer.x - editor.canvas.x;
-    const float y = pointer.y - editor.canvas.y;
+    const float x = pointer.x - canvas.x;
+    const float y = pointer.y - canvas.y;
     DragPoint point;
     point.frame =
         to_frame((static_cast<double>(x) - HEADER_WIDTH) * view.frames_per_pixel + view.scroll);

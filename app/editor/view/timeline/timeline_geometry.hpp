@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/editor/core/editor.hpp"
+#include "app/editor/view/canvas/canvas_items.hpp"
 #include "framework/core/geometry.hpp"
 
 namespace sound_app::editor::view {
@@ -83,7 +84,7 @@ std::uint64_t timeline_frame_at(const DocumentView& view, float x);
 
 // A pointer move of a drag on the timeline, read as the editor's gestures
 // take it; none before the canvas is measured or without a session.
-std::optional<DragPoint> timeline_drag_point(const Editor& editor, fw::Point pointer,
-                                             DragFreely freely);
+std::optional<DragPoint> timeline_drag_point(const Editor& editor, const CanvasBounds& canvas,
+                                             fw::Point pointer, DragFreely freely);
 
 }  // namespace sound_app::editor::view

@@ -31,17 +31,16 @@ double view_fraction_at(const DocumentView& view, float x) {
     return static_cast<double>(x) / std::max(static_cast<double>(view.view_width), 1.0);
 }
 
-std::optional<WaveRows> file_rows(const Editor& editor) {
+std::optional<WaveRows> file_rows(const Editor& editor, const CanvasBounds& canvas) {
     const OpenDocument* document = editor.active_document();
-    if (!editor.canvas.known || document == nullptr) {
+    if (!canvas.known || document == nullptr) {
         return std::nullopt;
     }
     const document::File* file = document->history.audio_file();
     if (file == nullptr) {
         return std::nullopt;
     }
-    return wave_rows(editor.canvas.height, file->audio->channel_count(),
-                     editor.edit_preferences.spectrum);
+    return wave_rows(canvas.height, file->audio->channel_count(), editor.edit_preferences.spectrum);
 }
 
 namespace {
@@ -55,16 +54,16 @@ ViewEdge edge_at(const DocumentView& view, float x) {
 
 }  // namespace
 
-std::optional<DragPoint> waveform_drag_point(const Editor& editor, fw::Point pointer,
-                                             DragFreely freely) {
+std::optional<DragPoint> waveform_drag_point(const Editor& editor, const CanvasBounds& canvas,
+                                             fw::Point pointer, DragFreely freely) {
     const OpenDocument* document = editor.active_document();
-    const auto rows = file_rows(editor);
+    const auto rows = file_rows(editor, canvas);
     if (document == nullptr || !rows) {
         return std::nullopt;
     }
     const DocumentView& view = document->view;
-    const float x = pointer.x - editor.canvas.x;
-    const float y = pointer.y - editor.canvas.y;
+    const float x = pointer.x - canvas.x;
+    const float y = pointer.y - canvas.y;
     const double length = static_cast<double>(document->history.length_frames());
     const double at = static_cast<double>(x) * view.frames_per_pixel + view.scroll;
     DragPoint point;

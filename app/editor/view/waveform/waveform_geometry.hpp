@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/editor/core/editor.hpp"
+#include "app/editor/view/canvas/canvas_items.hpp"
 #include "framework/core/geometry.hpp"
 
 namespace sound_app::editor::view {
@@ -50,11 +51,11 @@ double view_fraction_at(const DocumentView& view, float x);
 
 // The rows of the editor's active single file on its measured canvas; none
 // before the canvas is measured or for a session.
-std::optional<WaveRows> file_rows(const Editor& editor);
+std::optional<WaveRows> file_rows(const Editor& editor, const CanvasBounds& canvas);
 
 // A pointer move of a drag on the waveform, read as the editor's gestures
 // take it; none before the canvas is measured or without a single file.
-std::optional<DragPoint> waveform_drag_point(const Editor& editor, fw::Point pointer,
-                                             DragFreely freely);
+std::optional<DragPoint> waveform_drag_point(const Editor& editor, const CanvasBounds& canvas,
+                                             fw::Point pointer, DragFreely freely);
 
 }  // namespace sound_app::editor::view

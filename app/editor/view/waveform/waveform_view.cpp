@@ -516,7 +516,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
         return fw::into_any_element(fw::div());
     }
 
-    const CanvasBounds canvas = read.canvas;
+    const CanvasBounds canvas = canvas_bounds(app);
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     const audio::AudioBuffer& audio = file->audio->buffer();
@@ -585,8 +585,8 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                            forwarding<fw::MouseDownEvent>(handle, &WaveformHandlers::press))
             .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &WaveformHandlers::wheel))
             .on_pinch(forwarding<fw::PinchEvent>(handle, &WaveformHandlers::pinch))
-            .child(fw::canvas([handle](fw::Bounds bounds, fw::Window& w,
-                                       fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
+            .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
+                                 fw::App& a) { record_canvas_bounds(bounds, w, a); },
                               [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
                                   paint_items(*items, bounds, w);
                                   carry_drags(handle, w, waveform_drag_point);

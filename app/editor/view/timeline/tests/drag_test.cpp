@@ -23,7 +23,15 @@ namespace sound_app::editor {
 namespace {
 
 using testing::session_of;
-using testing::SessionFixture;
+// The core's session fixture with the sound area's canvas measured at the
+// window's corner, 1200 × 800.
+struct SessionFixture : testing::SessionFixture {
+    explicit SessionFixture(session::Session session)
+        : testing::SessionFixture(std::move(session)) {
+        app.set_global(view::SoundCanvas{
+            .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f}});
+    }
+};
 using view::lane_index_at;
 using view::lane_top;
 
@@ -45,7 +53,8 @@ void drag(Editor& editor, EditorContext& cx, const Pointer& pointer) {
     const view::DragReader read = document != nullptr && document->history.is_session()
                                       ? view::timeline_drag_point
                                       : view::waveform_drag_point;
-    if (const auto point = read(editor, {pointer.x, pointer.y}, pointer.freely)) {
+    if (const auto point =
+            read(editor, view::canvas_bounds(cx.app()), {pointer.x, pointer.y}, pointer.freely)) {
         editor.drag_gesture(cx, *point);
     }
 }
@@ -172,7 +181,7 @@ TEST(Gestures, OnlyALeftButtonDragWithAGestureAndKnownCanvasDoesAnything) {
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
         editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id};
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f, .pressed = fw::MouseButton::Right});
-        editor.canvas.known = false;
+        cx.app().default_global<view::SoundCanvas>().bounds.known = false;
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
     });
     EXPECT_EQ(fx.clip(0, 0).start, 10000u);
@@ -285,10 +294,10 @@ struct FileFixture : testing::EditorFixture {
                 OpenDocument(testing::file_with_markers(testing::steady_audio(2, 48000), {1000}),
                              std::nullopt, "file", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
-            editor.canvas = {
-                .known = true, .x = 0.0f, .y = 0.0f, .width = 1000.0f, .height = 800.0f};
             editor.active_document()->view.frames_per_pixel = 48.0;
         });
+        app.set_global(view::SoundCanvas{
+            .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1000.0f, .height = 800.0f}});
         app.set_global(learn::GuideState{
             .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-basics"), {}}});
         log->clear();
@@ -307,7 +316,7 @@ void show_spectrum(FileFixture& fx) {
 TEST(Gestures, ABandDragOnTheSpectrumSpansLogarithmicallyFromNyquistTo40Hz) {
     FileFixture fx;
     show_spectrum(fx);
-    const auto layout = view::file_rows(fx.read());
+    const auto layout = view::file_rows(fx.read(), view::canvas_bounds(fx.app));
     ASSERT_TRUE(layout);
     ASSERT_TRUE(layout->spectrum_top);
     EXPECT_FLOAT_EQ(layout->channel_height, 0.42f * 732.0f / 2.0f);
@@ -424,7 +433,7 @@ TEST_P(DrawStep, APointIsAddedOnlyTwoPixelsFromTheLastOnAShownSpectrum) {
         EXPECT_FALSE(selection.band);
         return;
     }
-    const auto layout = *view::file_rows(fx.read());
+    const auto layout = *view::file_rows(fx.read(), view::canvas_bounds(fx.app));
     const float height = (y - *layout.spectrum_top) / layout.spectrum_height;
     ASSERT_EQ(selection.region->points.size(), 1u);
     const RegionPoint point = selection.region->points[0];
@@ -445,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, DrawStep, ::testing::ValuesIn(DRAW_STEP_CASES
 TEST(Gestures, AStrokeGrowsTheSelectionToItsPointsAndMarginsWithoutAnUndoStep) {
     FileFixture fx;
     show_spectrum(fx);
-    const auto layout = *view::file_rows(fx.read());
+    const auto layout = *view::file_rows(fx.read(), view::canvas_bounds(fx.app));
     const auto y_at = [&](float height) {
         return *layout.spectrum_top + height * layout.spectrum_height;
     };
@@ -662,7 +671,8 @@ TEST(Gestures, ARangeDragScrollsOnlyWithinEightPixelsOfAnEdgeOfTheView) {
     FileFixture fx;  // the view 800 pixels wide
     for (const EdgeCase c : {EdgeCase{792.0f, ViewEdge::None}, EdgeCase{792.1f, ViewEdge::Right},
                              EdgeCase{7.9f, ViewEdge::Left}, EdgeCase{8.0f, ViewEdge::None}}) {
-        const auto point = view::waveform_drag_point(fx.read(), {c.x, 300.0f}, DragFreely::No);
+        const auto point = view::waveform_drag_point(fx.read(), view::canvas_bounds(fx.app),
+                                                     {c.x, 300.0f}, DragFreely::No);
         ASSERT_TRUE(point);
         EXPECT_EQ(point->edge, c.edge) << c.x;
     }
