@@ -5,6 +5,7 @@
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/gesture.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
 
@@ -34,14 +35,12 @@ std::string percent_decoded(std::string_view text) {
 
 // The lane under the pointer on the active session; none above the first
 // lane, below the last, or while the lanes' place is not known yet.
-std::optional<std::size_t> lane_under(const Editor& editor, const session::Session& session,
+std::optional<std::size_t> lane_under(const Editor& editor, const view::CanvasBounds& canvas,
                                       float pointer_y) {
-    if (!editor.canvas.known) {
+    if (!canvas.known) {
         return std::nullopt;
     }
-    const OpenDocument& document = *editor.active_document();
-    const float y = pointer_y - editor.canvas.y - LANE_HEADER_HEIGHT + document.view.lane_scroll;
-    return lane_index_at(session.tracks, document.view.expanded_lanes, y);
+    return view::lane_under(*editor.active_document(), pointer_y - canvas.y);
 }
 
 }  // namespace
@@ -103,7 +102,7 @@ void open_dropped_files(Editor& editor, EditorContext& cx,
     const OpenDocument* active = editor.active_document();
     const auto* session = active == nullptr ? nullptr : active->history.session();
     if (session != nullptr && !audio.empty()) {
-        const auto track = lane_under(editor, *session, pointer_y);
+        const auto track = lane_under(editor, view::canvas_bounds(cx.app()), pointer_y);
         for (const auto& path : audio) {
             editor.add_files_to_session(cx, path, track, Editor::AtStart::No);
         }

@@ -41,7 +41,4 @@ void forget_recent_path(Editor& editor, EditorContext& cx, const std::filesystem
 void open_dropped_files(Editor& editor, EditorContext& cx,
                         std::span<const std::filesystem::path> paths, float pointer_y);
 
-// The height of the track lanes' header above the first lane.
-inline constexpr float LANE_HEADER_HEIGHT = 44.0f;
-
 }  // namespace sound_app::editor::commands

@@ -5,11 +5,12 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/view/waveform/waveform_geometry.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 
 namespace sound_app::editor::commands {
 
-namespace geo = waveform_geometry;
+namespace geo = view::waveform;
 
 namespace {
 
@@ -29,9 +30,9 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
         return;
     }
     DocumentView& view = document->view;
-    const double anchor = editor.canvas.known
-                              ? static_cast<double>(pointer_x - editor.canvas.x - header)
-                              : static_cast<double>(view.view_width) / 2.0;
+    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    const double anchor = canvas.known ? static_cast<double>(pointer_x - canvas.x - header)
+                                       : static_cast<double>(view.view_width) / 2.0;
     const double old_zoom = view.frames_per_pixel;
     view.frames_per_pixel =
         zoom_within_limits(old_zoom / divisor, document->history.length_frames(), view.view_width);
@@ -40,11 +41,10 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
 }
 
 // A press in the spectrum: a band, a painted stroke or an outline begins.
-void press_spectrum(Editor& editor, EditorContext& cx, const WaveformLayout& layout, float y,
+void press_spectrum(Editor& editor, EditorContext& cx, const view::WaveRows& rows, float y,
                     std::uint64_t frame) {
     OpenDocument& document = *editor.active_document();
-    const float r =
-        std::clamp((y - layout.spectrum_top) / std::max(layout.spectrum_height, 1.0f), 0.0f, 1.0f);
+    const float r = view::spectrum_height_at(rows, y);
     Selection next = document.selection;
     next.start = frame;
     next.end = frame;
@@ -61,7 +61,7 @@ void press_spectrum(Editor& editor, EditorContext& cx, const WaveformLayout& lay
         if (editor.spectral_tool == SpectralTool::Paint) {
             shape.stroke =
                 StrokeMargins{.frames = geo::BRUSH_PIXELS * document.view.frames_per_pixel,
-                              .height = geo::BRUSH_PIXELS / std::max(layout.spectrum_height, 1.0f)};
+                              .height = geo::BRUSH_PIXELS / std::max(rows.spectrum_height, 1.0f)};
         }
         next.region = std::make_shared<const PointList>(std::move(shape));
         gesture.kind = GestureKind::DrawArea;
@@ -97,20 +97,21 @@ double zoom_within_limits(double zoom, std::uint64_t length, float width) {
     const double widest =
         std::max(1.0, 1.5 * static_cast<double>(std::max<std::uint64_t>(length, 1)) /
                           std::max(static_cast<double>(width), 50.0));
-    return std::isfinite(zoom) ? std::clamp(zoom, geo::MIN_ZOOM, widest) : widest;
+    return std::isfinite(zoom) ? std::clamp(zoom, MIN_ZOOM, widest) : widest;
 }
 
 void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
     const OpenDocument* document = editor.active_document();
-    const auto layout = editor.waveform_layout();
-    if (document == nullptr || !editor.canvas.known || !layout) {
+    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    const auto rows = view::file_rows(editor, canvas);
+    if (document == nullptr || !rows) {
         return;
     }
-    const float x = event.position.x - editor.canvas.x;
-    const float y = event.position.y - editor.canvas.y;
+    const float x = event.position.x - canvas.x;
+    const float y = event.position.y - canvas.y;
     if (y < geo::OVERVIEW_BOTTOM) {
         editor.drag = Gesture{.kind = GestureKind::ScrollOverview};
-        editor.scroll_to_fraction(cx, x);
+        editor.scroll_to_fraction(cx, view::view_fraction_at(document->view, x));
         return;
     }
     const std::uint64_t length = document->history.length_frames();
@@ -125,9 +126,9 @@ void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEve
         editor.select(cx, std::move(everything));
         return;
     }
-    if (layout->spectrum_shown && y >= layout->spectrum_top &&
-        y < layout->spectrum_top + layout->spectrum_height) {
-        press_spectrum(editor, cx, *layout, y, frame);
+    if (rows->spectrum_top && y >= *rows->spectrum_top &&
+        y < *rows->spectrum_top + rows->spectrum_height) {
+        press_spectrum(editor, cx, *rows, y, frame);
         return;
     }
     press_wave(editor, cx, frame, event.modifiers.shift);
@@ -147,7 +148,7 @@ void on_waveform_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     }
     const std::uint64_t start = list[marker]->start;
     const auto frame = static_cast<std::uint64_t>(
-        std::llround(frame_at(document->view, event.position.x - editor.canvas.x)));
+        std::llround(frame_at(document->view, event.position.x - view::canvas_bounds(cx.app()).x)));
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,
@@ -166,7 +167,7 @@ void on_scroll_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEve
     const fw::Modifiers& keys = event.modifiers;
     if (keys.control || keys.alt || keys.platform) {
         zoom_around(editor, cx, event.position.x, header,
-                    std::exp(geo::WHEEL_ZOOM_RATE * static_cast<double>(dy)));
+                    std::exp(WHEEL_ZOOM_RATE * static_cast<double>(dy)));
         return;
     }
     DocumentView& view = document->view;

@@ -11,19 +11,10 @@
 
 namespace sound_app::editor::commands {
 
-// The waveform's areas, in pixels from the canvas top.
-namespace waveform_geometry {
-inline constexpr float OVERVIEW_BOTTOM = 36.0f;
-inline constexpr float RULER_BOTTOM = 68.0f;
-// A wheel step given in lines counts this many pixels.
-inline constexpr float WHEEL_LINE = 24.0f;
 // The zoom a wheel pixel makes with Ctrl, Alt or Super: e^(rate × delta).
 inline constexpr double WHEEL_ZOOM_RATE = 0.01;
 // The closest zoom, in frames per pixel.
 inline constexpr double MIN_ZOOM = 1.0 / 32.0;
-// A painted stroke's brush reaches this far on each side.
-inline constexpr float BRUSH_PIXELS = 12.0f;
-}  // namespace waveform_geometry
 
 // Frames per pixel between the closest zoom and 1.5 views' worth of the
 // whole document (at least 1).

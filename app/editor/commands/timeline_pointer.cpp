@@ -9,6 +9,7 @@
 #include "app/editor/commands/pointer.hpp"
 #include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/core/rename_opener.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
@@ -16,17 +17,20 @@ namespace sound_app::editor::commands {
 
 namespace {
 
-// The frame under canvas x on the timeline, at least 0.
+namespace geo = view::session_view;
+using view::ClipHit;
+
+// The frame under canvas x on the timeline, at least 0, to the nearest.
 std::uint64_t frame_at(const DocumentView& view, float x) {
     const double at =
-        view.scroll + static_cast<double>(x - timeline::TRACK_HEADER) * view.frames_per_pixel;
+        view.scroll + static_cast<double>(x - geo::HEADER_WIDTH) * view.frames_per_pixel;
     return at > 0.0 ? static_cast<std::uint64_t>(std::llround(at)) : 0;
 }
 
 // The session's document when it is active and the canvas is measured.
-OpenDocument* pressed_session(Editor& editor) {
+OpenDocument* pressed_session(Editor& editor, const view::CanvasBounds& canvas) {
     OpenDocument* document = editor.active_document();
-    if (document == nullptr || !document->history.is_session() || !editor.canvas.known) {
+    if (document == nullptr || !document->history.is_session() || !canvas.known) {
         return nullptr;
     }
     return document;
@@ -90,39 +94,41 @@ void press_clip(Editor& editor, EditorContext& cx, const ClipHit& hit, std::uint
 }  // namespace
 
 void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
-    OpenDocument* document = pressed_session(editor);
+    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    OpenDocument* document = pressed_session(editor, canvas);
     if (document == nullptr) {
         return;
     }
-    const float x = event.position.x - editor.canvas.x;
-    const float y = event.position.y - editor.canvas.y;
-    if (x < timeline::TRACK_HEADER) {
+    const float x = event.position.x - canvas.x;
+    const float y = event.position.y - canvas.y;
+    if (x < geo::HEADER_WIDTH) {
         return;  // the track headers answer their own presses
     }
     const std::uint64_t frame = frame_at(document->view, x);
-    if (y < timeline::TIMELINE_HEADER) {
+    if (y < geo::RULER_HEIGHT) {
         editor.drag = Gesture{.kind = GestureKind::Seek};
         editor.set_playhead(cx, frame, Locate::Yes);
         return;
     }
     const session::Session& session = *document->history.session();
     const DocumentView& view = document->view;
-    const float in_lanes = y - timeline::TIMELINE_HEADER + view.lane_scroll;
-    const auto lane = lane_index_at(session.tracks, view.expanded_lanes, in_lanes);
+    const float in_lanes = y - geo::RULER_HEIGHT + view.lane_scroll;
+    const auto lane = view::lane_index_at(session.tracks, view.expanded_lanes, in_lanes);
     if (lane) {
-        const std::uint64_t track_id = (*session.tracks)[*lane]->id;
-        const float top = lane_top(session.tracks, view.expanded_lanes, *lane);
-        const auto open = view.expanded_lanes.find(track_id);
-        if (open != view.expanded_lanes.end() && in_lanes - top >= timeline::LANE_HEIGHT) {
+        const session::Track& track = *(*session.tracks)[*lane];
+        const float top = view::lane_top(session.tracks, view.expanded_lanes, *lane);
+        const auto open = view.expanded_lanes.find(track.id);
+        if (open != view.expanded_lanes.end() && in_lanes - top >= geo::LANE_HEIGHT) {
             const automation::Target target = open->second;
-            editor.edit_automation(
-                cx, track_id, target, x, y,
-                timeline::TIMELINE_HEADER - view.lane_scroll + top + timeline::LANE_HEIGHT,
-                event.click_count);
+            const float strip_top = geo::RULER_HEIGHT - view.lane_scroll + top + geo::LANE_HEIGHT;
+            editor.edit_automation(cx, track.id, target,
+                                   view::automation_point_at(track, target, view, x, y, strip_top),
+                                   view::timeline_frame_at(view, x),
+                                   view::automation_height_at(y, strip_top), event.click_count);
             return;
         }
     }
-    const ClipHit hit = editor.clip_at_point(x, y);
+    const ClipHit hit = view::clip_at_point(editor, x, y);
     if (hit.part != ClipHit::Part::Nothing) {
         press_clip(editor, cx, hit, frame, y, event);
         return;
@@ -148,7 +154,8 @@ void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
         return;
     }
     const std::uint64_t start = markers[marker]->start;
-    const std::uint64_t frame = frame_at(document->view, event.position.x - editor.canvas.x);
+    const std::uint64_t frame =
+        frame_at(document->view, event.position.x - view::canvas_bounds(cx.app()).x);
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,
@@ -193,10 +200,10 @@ void install_timeline_handlers(fw::App& app) {
     handlers.press = on_timeline_press;
     handlers.marker_press = on_timeline_marker_press;
     handlers.wheel = [](Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
-        on_scroll_wheel(editor, cx, event, timeline::TRACK_HEADER);
+        on_scroll_wheel(editor, cx, event, geo::HEADER_WIDTH);
     };
     handlers.pinch = [](Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
-        on_zoom_gesture(editor, cx, event, timeline::TRACK_HEADER);
+        on_zoom_gesture(editor, cx, event, geo::HEADER_WIDTH);
     };
     handlers.header_click = on_track_header_click;
     handlers.mute = toggle_track_mute;

@@ -1,7 +1,6 @@
 #pragma once
 // Looking up automation points and the selected track for the timeline's
-// press handlers; the presses themselves are `Editor::edit_automation` and
-// `Editor::clip_at_point`.
+// press handlers; the presses themselves are `Editor::edit_automation`.
 
 #include <cstddef>
 #include <cstdint>

@@ -101,31 +101,6 @@ struct Take {
     std::uint64_t length = 0;
 };
 
-// What a pointer press on a session's clip area hit.
-struct ClipHit {
-    enum class Part : std::uint8_t {
-        Body = 0,
-        LeftEdge = 1,
-        RightEdge = 2,
-        FadeIn = 3,
-        FadeOut = 4,
-        Nothing = 255
-    };
-    std::uint64_t clip_id = 0;
-    std::size_t lane = 0;
-    Part part = Part::Nothing;
-};
-
-// The single-file waveform's layout on the canvas (pixels from its top).
-struct WaveformLayout {
-    std::size_t channels = 1;
-    bool spectrum_shown = false;
-    float spectrum_top = 0.0f;
-    float spectrum_height = 0.0f;
-    float wave_top = 68.0f;
-    float channel_height = 0.0f;
-};
-
 // The pages of the side panels; view state, neither saved nor undone.
 enum class LeftTab : std::uint8_t { Files = 0, Effects = 1, Favourites = 2 };
 enum class RightTab : std::uint8_t { Fixes = 0, Effects = 1, Markers = 2, Analysis = 3, Mixer = 4 };
@@ -190,10 +165,11 @@ public:
     void document_switched(EditorContext& cx);
     void load_session_media(EditorContext& cx);
     void schedule_peaks(EditorContext& cx);
-    // A drag within 8 px of either edge moves the view by 4 % of its span.
-    void autoscroll_at_edge(EditorContext& cx, float x);
-    // Brings the frame at the same fraction of the document to the middle.
-    void scroll_to_fraction(EditorContext& cx, float x);
+    // A drag near an edge of the view moves it by 4 % of its span that way.
+    void scroll_at_edge(EditorContext& cx, ViewEdge edge);
+    // Brings the frame at the same fraction of the document as `fraction`
+    // of the view's width to the middle.
+    void scroll_to_fraction(EditorContext& cx, double fraction);
     // Completions of the cache jobs; a closed document drops the result.
     void report_missing_files(EditorContext& cx, std::uint32_t id,
                               std::vector<std::uint64_t> missing,
@@ -377,20 +353,22 @@ public:
     void move_marker(EditorContext& cx, std::size_t index, std::uint64_t start);
 
     // ---- Timeline gestures (gesture.cpp)
-    void drag_gesture(EditorContext& cx, const PointerMove& pointer);
+    void drag_gesture(EditorContext& cx, const DragPoint& pointer);
     void end_gesture(EditorContext& cx);
-    std::optional<WaveformLayout> waveform_layout() const;
     Selection selection_snapshot() const;
     // Moves the playhead, held within the active document; a playing engine
     // follows, a stopped one too with `Locate::Yes`. Seeking by a drag
     // positions a stopped engine, hence the default.
     void set_playhead(EditorContext& cx, std::uint64_t frame, Locate locate = Locate::Yes);
 
-    // ---- Automation points and clip hits (automation_edits.cpp)
+    // ---- Automation points (automation_edits.cpp)
+    // A press on a track's automation strip: on the point `hit` a single
+    // click grabs it and a double click removes it; elsewhere a point is
+    // added at `frame`, at `height` of the strip (0 its top, 1 its bottom),
+    // and grabbed.
     void edit_automation(EditorContext& cx, std::uint64_t track_id,
-                         const automation::Target& target, float x, float y, float area_top,
-                         std::uint32_t clicks);
-    ClipHit clip_at_point(float x, float y) const;
+                         const automation::Target& target, std::optional<std::size_t> hit,
+                         std::uint64_t frame, float height, std::uint32_t clicks);
 
     // ---- State
     std::vector<OpenDocument> documents;
@@ -405,7 +383,6 @@ public:
     std::optional<Gesture> drag;
     Clipboard clipboard;
     EditPreferences edit_preferences;
-    CanvasBounds canvas;
     Instant created_at{};
     // Newest first; the start screen lists them.
     recent::RecentFiles recent_files;
@@ -451,8 +428,8 @@ private:
     using ContinuousChange = std::function<void(session::Session&)>;
     void continuous_session_edit(EditorContext& cx, CoalesceKey key, std::string_view label,
                                  const ContinuousChange& change);
-    void drag_session(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture);
-    void drag_file(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture);
+    void drag_session(EditorContext& cx, const DragPoint& pointer, const Gesture& gesture);
+    void drag_file(EditorContext& cx, const DragPoint& pointer, const Gesture& gesture);
 
     std::vector<fw::Subscription> subscriptions_;
     fw::Task<> tick_;

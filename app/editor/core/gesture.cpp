@@ -13,35 +13,8 @@ namespace sound_app::editor {
 
 namespace {
 
-constexpr float RULER_HEIGHT = 68.0f;
-constexpr float MIN_WAVE_AREA = 40.0f;
-constexpr float WAVE_SHARE = 0.42f;
-constexpr float CLIP_GAIN_DB_PER_PIXEL = 0.1f;
-// Drawing adds a point only once the pointer is this far from the last one.
-constexpr float DRAW_STEP_PIXELS = 2.0f;
-
-float lane_height(const session::Track& track, const ExpandedLanes& lanes) {
-    return lanes.contains(track.id) ? timeline::LANE_WITH_AUTOMATION : timeline::LANE_HEIGHT;
-}
-
-std::uint64_t to_frame(double value) {
-    if (!(value > 0.0)) {
-        return 0;
-    }
-    if (value >= 18446744073709551615.0) {
-        return std::numeric_limits<std::uint64_t>::max();
-    }
-    return static_cast<std::uint64_t>(value);
-}
-
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : b - a;
-}
-
-// The pointer's height on the spectrum: 0 at its top, 1 at its bottom.
-float spectrum_height_at(const WaveformLayout& layout, float y) {
-    return std::clamp((y - layout.spectrum_top) / std::max(layout.spectrum_height, 1.0f), 0.0f,
-                      1.0f);
 }
 
 // Whether a drawn area survives the release: it needs a range, and an
@@ -56,26 +29,14 @@ bool keeps_drawn_area(const Selection& selection) {
 
 }  // namespace
 
-std::optional<std::size_t> lane_index_at(const session::SharedList<session::Track>& tracks,
-                                         const ExpandedLanes& lanes, float y) {
-    float top = 0.0f;
-    for (std::size_t i = 0; i < tracks->size(); ++i) {
-        const float height = lane_height(*(*tracks)[i], lanes);
-        if (top <= y && y < top + height) {
-            return i;
-        }
-        top += height;
+std::uint64_t to_frame(double value) {
+    if (!(value > 0.0)) {
+        return 0;
     }
-    return std::nullopt;
-}
-
-float lane_top(const session::SharedList<session::Track>& tracks, const ExpandedLanes& lanes,
-               std::size_t index) {
-    float top = 0.0f;
-    for (std::size_t i = 0; i < std::min(index, tracks->size()); ++i) {
-        top += lane_height(*(*tracks)[i], lanes);
+    if (value >= 18446744073709551615.0) {
+        return std::numeric_limits<std::uint64_t>::max();
     }
-    return top;
+    return static_cast<std::uint64_t>(value);
 }
 
 std::uint64_t snap_position(const SnapContext& context, std::uint64_t frame,
@@ -127,33 +88,8 @@ Selection Editor::selection_snapshot() const {
     return document == nullptr ? Selection{} : document->selection;
 }
 
-std::optional<WaveformLayout> Editor::waveform_layout() const {
-    const OpenDocument* document = active_document();
-    if (!canvas.known || document == nullptr) {
-        return std::nullopt;
-    }
-    const document::File* file = document->history.audio_file();
-    if (file == nullptr) {
-        return std::nullopt;
-    }
-    const float available = std::max(canvas.height - RULER_HEIGHT, MIN_WAVE_AREA);
-    WaveformLayout layout;
-    layout.channels = std::max<std::size_t>(file->audio->channel_count(), 1);
-    layout.spectrum_shown = edit_preferences.spectrum;
-    float waves = available;
-    if (layout.spectrum_shown) {
-        waves = WAVE_SHARE * available;
-        layout.spectrum_top = RULER_HEIGHT + WAVE_SHARE * available;
-        layout.spectrum_height = (1.0f - WAVE_SHARE) * available;
-    }
-    layout.wave_top = RULER_HEIGHT;
-    layout.channel_height = waves / static_cast<float>(layout.channels);
-    return layout;
-}
-
-void Editor::drag_gesture(EditorContext& cx, const PointerMove& pointer) {
-    if (pointer.pressed != PointerButton::Left || !drag || active_document() == nullptr ||
-        !canvas.known) {
+void Editor::drag_gesture(EditorContext& cx, const DragPoint& pointer) {
+    if (!drag || active_document() == nullptr) {
         return;
     }
     const Gesture gesture = *drag;
@@ -164,18 +100,14 @@ void Editor::drag_gesture(EditorContext& cx, const PointerMove& pointer) {
     }
 }
 
-void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture) {
+void Editor::drag_session(EditorContext& cx, const DragPoint& pointer, const Gesture& gesture) {
     const OpenDocument& document = *active_document();
     const session::Session& session = *document.history.session();
-    const DocumentView& view = document.view;
-    const float x = pointer.x - canvas.x;
-    const float y = pointer.y - canvas.y;
-    const std::uint64_t a = to_frame(
-        (static_cast<double>(x) - timeline::TRACK_HEADER) * view.frames_per_pixel + view.scroll);
+    const std::uint64_t a = pointer.frame;
     const SnapContext snap{
         .on = edit_preferences.snap && pointer.freely == DragFreely::No,
         .session = &session,
-        .tolerance = to_frame(timeline::SNAP_PIXELS * view.frames_per_pixel),
+        .tolerance = pointer.snap_tolerance,
         .playhead = player.playhead,
     };
     const auto clip = session::find_clip(session.tracks, gesture.clip_id);
@@ -199,9 +131,7 @@ void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const G
                 const std::uint64_t h = snap_position(snap, e + length, gesture.clip_id);
                 f = h > length ? h - length : 0;
             }
-            const auto lane = lane_index_at(session.tracks, view.expanded_lanes,
-                                            y - timeline::TIMELINE_HEADER + view.lane_scroll);
-            const std::size_t target = lane.value_or(gesture.start_track_index);
+            const std::size_t target = pointer.lane.value_or(gesture.start_track_index);
             if (f == clip->clip->start && target == clip->track_index) {
                 return;
             }
@@ -236,9 +166,8 @@ void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const G
             return;
         }
         case GestureKind::ClipGain: {
-            const float gain =
-                std::clamp((gesture.start_y - y) * CLIP_GAIN_DB_PER_PIXEL + gesture.start_gain_db,
-                           session::CLIP_GAIN_MIN_DB, session::CLIP_GAIN_MAX_DB);
+            const float gain = std::clamp(pointer.gain_change_db + gesture.start_gain_db,
+                                          session::CLIP_GAIN_MIN_DB, session::CLIP_GAIN_MAX_DB);
             set_clip_gain(cx, texts::CLIP_VOLUME, gesture.clip_id, gain);
             return;
         }
@@ -249,11 +178,7 @@ void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const G
             if (!index) {
                 return;
             }
-            const float top = timeline::TIMELINE_HEADER - view.lane_scroll +
-                              lane_top(session.tracks, view.expanded_lanes, *index) +
-                              timeline::LANE_HEIGHT;
-            const float q = std::clamp(
-                (y - top - timeline::AUTOMATION_GAP) / timeline::AUTOMATION_SPAN, 0.0f, 1.0f);
+            const float q = std::clamp(pointer.height, 0.0f, 1.0f);
             const auto range =
                 automation::value_range((*session.tracks)[*index]->inserts, gesture.target);
             const float value = range.min + (1.0f - q) * (range.max - range.min);
@@ -269,31 +194,26 @@ void Editor::drag_session(EditorContext& cx, const PointerMove& pointer, const G
     }
 }
 
-void Editor::drag_file(EditorContext& cx, const PointerMove& pointer, const Gesture& gesture) {
+void Editor::drag_file(EditorContext& cx, const DragPoint& pointer, const Gesture& gesture) {
     const OpenDocument& document = *active_document();
-    const DocumentView& view = document.view;
     const std::uint64_t length = document.history.length_frames();
-    const float x = pointer.x - canvas.x;
-    const float y = pointer.y - canvas.y;
-    const double t = std::clamp(static_cast<double>(x) * view.frames_per_pixel + view.scroll, 0.0,
-                                static_cast<double>(length));
-    const std::uint64_t u = to_frame(t);
+    const std::uint64_t u = std::min(pointer.frame, length);
     switch (gesture.kind) {
         case GestureKind::SelectRange: {
             Selection next = document.selection;
             next.start = std::min(gesture.anchor_frame, u);
             next.end = std::max(gesture.anchor_frame, u);
             select(cx, std::move(next));
-            autoscroll_at_edge(cx, x);
+            scroll_at_edge(cx, pointer.edge);
             return;
         }
         case GestureKind::SelectBand: {
-            const auto layout = waveform_layout();
-            if (!layout || !layout->spectrum_shown) {
+            if (!edit_preferences.spectrum) {
                 return;
             }
             const SpectrumAxis axis(document.history.sample_rate());
-            const auto f = static_cast<float>(axis.frequency_at(spectrum_height_at(*layout, y)));
+            const auto f =
+                static_cast<float>(axis.frequency_at(std::clamp(pointer.height, 0.0f, 1.0f)));
             Selection next = selection_snapshot();
             next.start = std::min(gesture.anchor_frame, u);
             next.end = std::max(gesture.anchor_frame, u);
@@ -304,22 +224,20 @@ void Editor::drag_file(EditorContext& cx, const PointerMove& pointer, const Gest
             return;
         }
         case GestureKind::DrawArea: {
-            const auto layout = waveform_layout();
-            if (!(std::hypot(x - gesture.last_x, y - gesture.last_y) >= DRAW_STEP_PIXELS) ||
-                !layout || !layout->spectrum_shown) {
+            if (pointer.adds_point == AddsPoint::No || !edit_preferences.spectrum) {
                 return;
             }
             Selection next = selection_snapshot();
             if (next.region) {
                 PointList grown = *next.region;
-                grown.push_capped(u, spectrum_height_at(*layout, y));
+                grown.push_capped(u, std::clamp(pointer.height, 0.0f, 1.0f));
                 next.region = std::make_shared<const PointList>(std::move(grown));
             }
             next.fit_to_region(document.history.sample_rate());
             select(cx, std::move(next));
             if (drag) {
-                drag->last_x = x;
-                drag->last_y = y;
+                drag->last_x = pointer.x;
+                drag->last_y = pointer.y;
             }
             return;
         }
@@ -327,7 +245,7 @@ void Editor::drag_file(EditorContext& cx, const PointerMove& pointer, const Gest
             set_playhead(cx, u);
             return;
         case GestureKind::ScrollOverview:
-            scroll_to_fraction(cx, x);
+            scroll_to_fraction(cx, pointer.view_fraction);
             return;
         case GestureKind::MoveMarker: {
             const std::uint64_t p = u > gesture.grab_offset ? u - gesture.grab_offset : 0;

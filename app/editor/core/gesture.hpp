@@ -1,7 +1,7 @@
 #pragma once
 // The records of the timeline's pointer gestures: what the view recorded at
-// pointer down, the pointer moves that follow, the canvas the view painted,
-// the lane geometry of a session's timeline, and snapping.
+// pointer down, the pointer moves that follow as the view's geometry reads
+// them (frames, lanes, heights), and snapping.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,34 +53,49 @@ struct Gesture {
     // Clip moves: the track index the clip started on, and whether it moved.
     std::size_t start_track_index = 0;
     bool moved = false;
-    // Clip gain: the pointer's y and the clip's gain at the press.
+    // Clip gain: the pointer's y at the press, as the view measures it, and
+    // the clip's gain then.
     float start_y = 0.0f;
     float start_gain_db = 0.0f;
-    // Drawing: the last point drawn.
+    // Drawing: the last point drawn, as the view measures it.
     float last_x = 0.0f;
     float last_y = 0.0f;
 };
 
-enum class PointerButton : std::uint8_t { None, Left, Middle, Right };
-
 // Whether the drag-freely key (Ctrl) is held: it releases snapping.
 enum class DragFreely : std::uint8_t { No, Yes };
 
-struct PointerMove {
-    float x = 0.0f;
-    float y = 0.0f;
-    PointerButton pressed = PointerButton::Left;
-    DragFreely freely = DragFreely::No;
-};
+// The edge of the view a range drag is near, which scrolls the view.
+enum class ViewEdge : std::uint8_t { None, Left, Right };
 
-// Where the view last painted its canvas (window pixels), written in
-// prepaint.
-struct CanvasBounds {
-    bool known = false;
+// Whether a drawing drag went far enough from its last point to add one.
+enum class AddsPoint : std::uint8_t { No, Yes };
+
+// A pointer move of a drag as the view's geometry reads it, in the
+// document's terms; each gesture reads its own fields.
+struct DragPoint {
+    // The frame under the pointer, at least 0; on a single file, within it.
+    std::uint64_t frame = 0;
+    // Snapping pulls within this many frames, unless `freely`.
+    std::uint64_t snap_tolerance = 0;
+    DragFreely freely = DragFreely::No;
+    // Clip moves: the lane under the pointer.
+    std::optional<std::size_t> lane = std::nullopt;
+    // The pointer's height in the strip the gesture works in, 0 at its top
+    // and 1 at its bottom: the spectrum for bands and drawn areas, the
+    // track's automation strip for points.
+    float height = 0.0f;
+    // Clip gain: the change the pointer's rise since the press asks for.
+    float gain_change_db = 0.0f;
+    // The overview strip: where the pointer is along the view, 0 at its
+    // left edge and 1 at its right.
+    double view_fraction = 0.0;
+    ViewEdge edge = ViewEdge::None;
+    AddsPoint adds_point = AddsPoint::No;
+    // The pointer as the view measures it, kept by a drawing gesture as its
+    // last point for the view's next reading.
     float x = 0.0f;
     float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
 };
 
 // The stored switches the edits, gestures and views read, kept by the
@@ -96,28 +111,11 @@ struct EditPreferences {
     }
 };
 
-// Session timeline geometry (pixels).
-namespace timeline {
-inline constexpr float TRACK_HEADER = 232.0f;
-inline constexpr float TIMELINE_HEADER = 44.0f;
-inline constexpr float LANE_HEIGHT = 100.0f;
-inline constexpr float LANE_WITH_AUTOMATION = 156.0f;
-inline constexpr float AUTOMATION_GAP = 6.0f;
-inline constexpr float AUTOMATION_SPAN = 44.0f;
-inline constexpr float CLIP_TOP = 8.0f;
-inline constexpr float CLIP_BOTTOM = 92.0f;
-inline constexpr float SNAP_PIXELS = 8.0f;
-}  // namespace timeline
-
 // The tracks whose automation lane is shown, each with the lane it shows.
 using ExpandedLanes = std::map<std::uint64_t, automation::Target>;
 
-// The lane under y (relative to the first lane's top), if any.
-std::optional<std::size_t> lane_index_at(const session::SharedList<session::Track>& tracks,
-                                         const ExpandedLanes& lanes, float y);
-// The top of lane `index` (capped at the track count) relative to the first.
-float lane_top(const session::SharedList<session::Track>& tracks, const ExpandedLanes& lanes,
-               std::size_t index);
+// A frame from a position in frames: at least 0, at most the largest frame.
+std::uint64_t to_frame(double value);
 
 struct SnapContext {
     bool on = false;

@@ -11,7 +11,6 @@ namespace sound_app::editor {
 namespace {
 
 // Pointer positions this close to an edge scroll the view.
-constexpr float EDGE_PX = 8.0f;
 constexpr double EDGE_STEP = 0.04;
 
 // A single file's selection limited to its length; a session's as given.
@@ -145,32 +144,25 @@ void Editor::schedule_peaks(EditorContext&) {
     services.cache_jobs->media_peaks(document->id, std::move(wanted));
 }
 
-void Editor::autoscroll_at_edge(EditorContext& cx, float x) {
+void Editor::scroll_at_edge(EditorContext& cx, ViewEdge edge) {
     OpenDocument* document = active_document();
-    if (document == nullptr) {
+    if (document == nullptr || edge == ViewEdge::None) {
         return;
     }
     const DocumentView& view = document->view;
     const double step = EDGE_STEP * static_cast<double>(view.view_width) * view.frames_per_pixel;
-    if (x > view.view_width - EDGE_PX) {
-        clamp_view_scroll(*document, view.scroll + step);
-    } else if (x < EDGE_PX) {
-        clamp_view_scroll(*document, view.scroll - step);
-    } else {
-        return;
-    }
+    clamp_view_scroll(*document, edge == ViewEdge::Right ? view.scroll + step : view.scroll - step);
     cx.notify();
 }
 
-void Editor::scroll_to_fraction(EditorContext& cx, float x) {
+void Editor::scroll_to_fraction(EditorContext& cx, double fraction) {
     OpenDocument* document = active_document();
     if (document == nullptr) {
         return;
     }
     const double width = std::max(static_cast<double>(document->view.view_width), 1.0);
     const double length = static_cast<double>(document->history.length_frames());
-    clamp_view_scroll(*document, static_cast<double>(x) / width * length -
-                                     width * document->view.frames_per_pixel * 0.5);
+    clamp_view_scroll(*document, fraction * length - width * document->view.frames_per_pixel * 0.5);
     cx.notify();
 }
 

@@ -18,6 +18,7 @@
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/services/recovery_journal.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/project/journal/recovery_session.hpp"
@@ -136,9 +137,8 @@ TEST(DroppedFiles, OnASessionOnlyTheAudioGoesInOnANewTrack) {
 TEST(DroppedFiles, OnASessionTheLaneUnderThePointerTakesTheFile) {
     DropFixture fixture;
     fixture.open_session(editor::testing::session_of({{}, {}}));
-    fixture.update([](Editor& editor, EditorContext&) {
-        editor.canvas = {.known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f};
-    });
+    fixture.app.set_global(view::SoundCanvas{
+        .bounds = {.known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f}});
     // 100 (canvas) + 44 (header) + 150 is inside the second lane of 100 px.
     fixture.drop({fixture.tone("take.wav")}, 294.0f);
     const auto* session = fixture.history().session();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/waveform/waveform_geometry.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
@@ -37,13 +38,14 @@ struct PointerFixture : EditorFixture {
                                  session::into_shared<session::Marker>({{"m", 20000, 0, ""}})}),
                              std::nullopt, "ten seconds", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
-            e.canvas = CanvasBounds{.known = true, .x = 0, .y = 0, .width = 1000, .height = 400};
             e.edit_preferences.spectrum = spectrum;
             DocumentView& view = e.active_document()->view;
             view.view_width = 1000;
             view.frames_per_pixel = 100;
             view.scroll = 0;
         });
+        app.set_global(view::SoundCanvas{
+            .bounds = {.known = true, .x = 0, .y = 0, .width = 1000, .height = 400}});
     }
     void press(float x, float y, std::uint32_t clicks = 1, bool shift = false) {
         update([&](Editor& e, EditorContext& cx) {
@@ -106,13 +108,13 @@ TEST(WaveformPress, ShiftExtendsFromTheFartherEnd) {
 
 TEST(WaveformPress, TheSpectrumsEdgesAreNyquistAndFortyHertz) {
     PointerFixture f(true);
-    const auto layout = *f.read().waveform_layout();
-    ASSERT_TRUE(layout.spectrum_shown);
-    f.press(300, layout.spectrum_top + layout.spectrum_height - 0.001f);
+    const auto layout = *view::file_rows(f.read(), view::canvas_bounds(f.app));
+    ASSERT_TRUE(layout.spectrum_top);
+    f.press(300, *layout.spectrum_top + layout.spectrum_height - 0.001f);
     ASSERT_TRUE(f.document().selection.band);
     EXPECT_NEAR(f.document().selection.band->low, 40.0f, 0.1f);
     EXPECT_EQ(f.read().drag->kind, GestureKind::SelectBand);
-    f.press(300, layout.spectrum_top);
+    f.press(300, *layout.spectrum_top);
     EXPECT_NEAR(f.document().selection.band->high, 24000.0f, 1.0f);
 }
 

@@ -18,7 +18,15 @@ namespace {
 
 using editor::testing::ClipSpec;
 using editor::testing::session_of;
-using editor::testing::SessionFixture;
+// The core's session fixture with the sound area's canvas measured at the
+// window's corner, 1200 × 800.
+struct SessionFixture : editor::testing::SessionFixture {
+    explicit SessionFixture(session::Session session)
+        : editor::testing::SessionFixture(std::move(session)) {
+        app.set_global(view::SoundCanvas{
+            .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f}});
+    }
+};
 
 constexpr float LANES = 44.0f;
 

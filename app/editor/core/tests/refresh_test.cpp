@@ -134,30 +134,31 @@ TEST(Refresh, AnotherDocumentDoesNotShowTheLiveLoudnessOfWhatPlayedBefore) {
 }
 
 struct EdgeCase {
-    float x = 0.0f;
+    ViewEdge edge = ViewEdge::None;
     double scroll_after = 0.0;
 };
 
-TEST(Refresh, AutoscrollMovesByFourPercentOnlyWithinEightPixelsOfAnEdge) {
+TEST(Refresh, ADragAtAnEdgeScrollsByFourPercentOfTheSpanThatWay) {
     // span 204800 frames; 4 % of it is 8192.
-    for (const EdgeCase c : {EdgeCase{792.0f, 100'000.0}, EdgeCase{792.1f, 108'192.0},
-                             EdgeCase{7.9f, 91'808.0}, EdgeCase{8.0f, 100'000.0}}) {
+    for (const EdgeCase c :
+         {EdgeCase{ViewEdge::None, 100'000.0}, EdgeCase{ViewEdge::Right, 108'192.0},
+          EdgeCase{ViewEdge::Left, 91'808.0}}) {
         Fixture fx;
         fx.open_file(10'000'000);
         fx.update([&](Editor& editor, EditorContext& cx) {
             editor.active_document()->view.scroll = 100'000;
-            editor.autoscroll_at_edge(cx, c.x);
+            editor.scroll_at_edge(cx, c.edge);
         });
-        EXPECT_EQ(fx.active().view.scroll, c.scroll_after) << c.x;
+        EXPECT_EQ(fx.active().view.scroll, c.scroll_after) << static_cast<int>(c.edge);
     }
 }
 
 TEST(Refresh, ScrollToFractionCentresTheFrameAtTheSameFraction) {
     Fixture fx;
     fx.open_file(10'000'000);
-    fx.update([](Editor& editor, EditorContext& cx) { editor.scroll_to_fraction(cx, 400.0f); });
+    fx.update([](Editor& editor, EditorContext& cx) { editor.scroll_to_fraction(cx, 0.5); });
     EXPECT_EQ(fx.active().view.scroll, 5'000'000.0 - 102'400.0);
-    fx.update([](Editor& editor, EditorContext& cx) { editor.scroll_to_fraction(cx, 800.0f); });
+    fx.update([](Editor& editor, EditorContext& cx) { editor.scroll_to_fraction(cx, 1.0); });
     EXPECT_EQ(fx.active().view.scroll, 10'000'000.0 - 102'400.0);  // the clamp's limit
 }
 

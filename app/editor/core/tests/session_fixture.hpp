@@ -53,8 +53,6 @@ struct SessionFixture : EditorFixture {
                                  OpenDocument(document::Document(std::move(session)), std::nullopt,
                                               "session", OpenDocument::standard_size_of()),
                                  OpenDocument::NO_TASK);
-            editor.canvas = {
-                .known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f};
             editor.active_document()->view.frames_per_pixel = 100.0;
         });
         log->clear();

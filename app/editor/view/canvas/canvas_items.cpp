@@ -66,38 +66,37 @@ void paint_items(std::span<const CanvasItem> items, fw::Bounds bounds, fw::Windo
     canvas.pop_mask();
 }
 
-void record_canvas_bounds(const fw::WeakEntity<Editor>& editor, fw::Bounds bounds,
-                          fw::Window& window, fw::App& app) {
+const CanvasBounds& canvas_bounds(fw::App& app) {
+    return app.default_global<SoundCanvas>().bounds;
+}
+
+void record_canvas_bounds(fw::Bounds bounds, fw::Window& window, fw::App& app) {
     const CanvasBounds measured{.known = true,
                                 .x = bounds.left(),
                                 .y = bounds.top(),
                                 .width = bounds.width(),
                                 .height = bounds.height()};
-    (void)editor.update(app, [&](Editor& e, EditorContext&) {
-        const CanvasBounds& held = e.canvas;
-        if (!held.known || held.x != measured.x || held.y != measured.y ||
-            held.width != measured.width || held.height != measured.height) {
-            e.canvas = measured;
-            window.refresh();
-        }
-    });
+    CanvasBounds& held = app.default_global<SoundCanvas>().bounds;
+    if (!held.known || held.x != measured.x || held.y != measured.y ||
+        held.width != measured.width || held.height != measured.height) {
+        held = measured;
+        window.refresh();
+    }
 }
 
-void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window) {
+void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragReader read) {
     fw::on_mouse_event<fw::MouseMoveEvent>(
-        window,
-        [editor](const fw::MouseMoveEvent& e, fw::DispatchPhase phase, fw::Window&, fw::App& app) {
-            if (phase != fw::DispatchPhase::Bubble) {
+        window, [editor, read](const fw::MouseMoveEvent& e, fw::DispatchPhase phase, fw::Window&,
+                               fw::App& app) {
+            if (phase != fw::DispatchPhase::Bubble || e.pressed_button != fw::MouseButton::Left) {
                 return;
             }
-            const PointerMove pointer{
-                .x = e.position.x,
-                .y = e.position.y,
-                .pressed = e.pressed_button == fw::MouseButton::Left ? PointerButton::Left
-                                                                     : PointerButton::None,
-                .freely = e.modifiers.control ? DragFreely::Yes : DragFreely::No};
-            (void)editor.update(
-                app, [&](Editor& ed, EditorContext& cx) { ed.drag_gesture(cx, pointer); });
+            const DragFreely freely = e.modifiers.control ? DragFreely::Yes : DragFreely::No;
+            (void)editor.update(app, [&](Editor& ed, EditorContext& cx) {
+                if (const auto point = read(ed, canvas_bounds(app), e.position, freely)) {
+                    ed.drag_gesture(cx, *point);
+                }
+            });
         });
     fw::on_mouse_event<fw::MouseUpEvent>(
         window,

@@ -48,13 +48,35 @@ using CanvasItem = std::variant<QuadItem, OutlineItem, ImageItem, StrokeItem, Po
 // outside `bounds`. Path alphas follow the window's element opacity.
 void paint_items(std::span<const CanvasItem> items, fw::Bounds bounds, fw::Window& window);
 
-// The prepaint of both canvases: stores the bounds in the editor's canvas
-// cell and asks for another frame when they changed.
-void record_canvas_bounds(const fw::WeakEntity<Editor>& editor, fw::Bounds bounds,
-                          fw::Window& window, fw::App& app);
+// Where the sound area's canvas was last painted (window pixels), written
+// in its prepaint; the views' geometry and the commands' presses read
+// pointers against it.
+struct CanvasBounds {
+    bool known = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
 
-// Registered by each paint for that frame: a pointer move continues the
-// editor's drag, a left-button release ends it, wherever in the window.
-void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window);
+// The app global holding the sound area's canvas bounds.
+struct SoundCanvas {
+    CanvasBounds bounds;
+};
+const CanvasBounds& canvas_bounds(fw::App& app);
+
+// The prepaint of both canvases: stores the bounds in `SoundCanvas` and
+// asks for another frame when they changed.
+void record_canvas_bounds(fw::Bounds bounds, fw::Window& window, fw::App& app);
+
+// How a canvas's view reads a pointer at a window position for the drag in
+// progress; none while it cannot (no canvas measured, no such document).
+using DragReader = std::optional<DragPoint> (*)(const Editor& editor, const CanvasBounds& canvas,
+                                                fw::Point pointer, DragFreely freely);
+
+// Registered by each paint for that frame: a left-button pointer move, as
+// `read` reads it, continues the editor's drag, a left-button release ends
+// it, wherever in the window.
+void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragReader read);
 
 }  // namespace sound_app::editor::view

@@ -43,10 +43,6 @@ std::uint64_t saturating_end(const session::Clip& clip) {
                : clip.start + clip.length;
 }
 
-float lane_height_of(const session::Track& track, const ExpandedLanes& lanes) {
-    return lanes.contains(track.id) ? LANE_HEIGHT + STRIP_HEIGHT : LANE_HEIGHT;
-}
-
 struct Frames {
     double scroll;
     double zoom;
@@ -412,7 +408,7 @@ struct Painter {
         const auto y_of = [&](float v) {
             const float share = std::clamp(
                 (v - range.min) / std::max(range.max - range.min, 0.000001f), 0.0f, 1.0f);
-            return ys + 6 + (1 - share) * 44;
+            return ys + AUTOMATION_GAP + (1 - share) * AUTOMATION_SPAN;
         };
         const session::Automation* lane = automation::lane(track, target);
         std::vector<fw::Point> line;
@@ -499,7 +495,7 @@ std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
     float y = RULER_HEIGHT - in.lane_scroll;
     for (const auto& track : *in.session->tracks) {
         const float top = y;
-        y += lane_height_of(*track, lanes);
+        y += lane_height(*track, lanes);
         if (!(y >= RULER_HEIGHT && top <= in.height)) {
             continue;
         }
@@ -519,7 +515,7 @@ std::vector<std::uint64_t> media_in_view(const TimelineInput& in) {
 float lanes_height(const session::Session& session, const ExpandedLanes& lanes) {
     float total = 0;
     for (const auto& track : *session.tracks) {
-        total += lane_height_of(*track, lanes);
+        total += lane_height(*track, lanes);
     }
     return total;
 }
@@ -607,7 +603,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     float y = RULER_HEIGHT - in.lane_scroll;
     for (const auto& shared : *session.tracks) {
         const session::Track& track = *shared;
-        const float h = lane_height_of(track, lanes);
+        const float h = lane_height(track, lanes);
         const float top = y;
         y += h;
         picture.any_clip = picture.any_clip || !track.clips->empty();
@@ -800,13 +796,14 @@ fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& p
 // The fitted flag, the lane width, the held vertical scroll and the pruned
 // lanes: the view state the render keeps up.
 void keep_view_state(const fw::Entity<Editor>& entity, fw::App& app, float width, float height) {
+    const bool measured = canvas_bounds(app).known;
     (void)entity.update(app, [&](Editor& e, EditorContext&) {
         OpenDocument& document = *e.active_document();
         const session::Session& session = *document.history.session();
         DocumentView& view = document.view;
         const float lane_width = std::max(width - HEADER_WIDTH, MIN_LANE_WIDTH);
         view.view_width = lane_width;
-        if (e.canvas.known && !view.fitted) {
+        if (measured && !view.fitted) {
             view.fitted = true;
             view.frames_per_pixel = first_fit_zoom(session::Session::end_frame(session.tracks),
                                                    session.sample_rate, lane_width);
@@ -916,7 +913,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             return fw::into_any_element(fw::div());
         }
     }
-    const CanvasBounds canvas = entity.read(app).canvas;
+    const CanvasBounds canvas = canvas_bounds(app);
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     keep_view_state(entity, app, width, height);
@@ -997,13 +994,13 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                            forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
             .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
             .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
-            .child(fw::canvas([handle](fw::Bounds bounds, fw::Window& w,
-                                       fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
+            .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
+                                 fw::App& a) { record_canvas_bounds(bounds, w, a); },
                               [handle, items, lanes_end = picture.lane_items_end,
                                lane_scroll = document.view.lane_scroll](fw::Bounds bounds,
                                                                         fw::Window& w, fw::App&) {
                                   paint_timeline(*items, lanes_end, lane_scroll, bounds, w);
-                                  carry_drags(handle, w);
+                                  carry_drags(handle, w, timeline_drag_point);
                               })
                        .size_full());
     const ui::palette::Palette& palette = ui::palette::current(app);

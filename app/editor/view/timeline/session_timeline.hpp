@@ -19,23 +19,11 @@
 #include "app/editor/core/editor.hpp"
 #include "app/editor/view/canvas/canvas_colours.hpp"
 #include "app/editor/view/canvas/canvas_items.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
 #include "framework/view/elements.hpp"
 
 namespace sound_app::editor::view {
-
-namespace session_view {
-inline constexpr float HEADER_WIDTH = 232;
-inline constexpr float RULER_HEIGHT = 44;
-inline constexpr float LANE_HEIGHT = 100;
-inline constexpr float STRIP_HEIGHT = 56;
-inline constexpr float TILE_WIDTH = 256;
-inline constexpr float TILE_HEIGHT = 62;
-inline constexpr float MIN_LANE_WIDTH = 50;
-inline constexpr float EXTRA_SCROLL = 64;
-inline constexpr float UNMEASURED_WIDTH = 900;
-inline constexpr float UNMEASURED_HEIGHT = 500;
-}  // namespace session_view
 
 // A take being recorded onto a track of the session.
 struct LiveTake {

@@ -28,7 +28,6 @@ namespace {
 using namespace session_view;
 namespace menu = ui::components::menu;
 
-constexpr float COLUMN_WIDTH = 232;
 constexpr std::uint64_t HEADERS_LAYER = 0x74'6c'2d'68'65'61'64'73;  // "tl-heads"
 constexpr float LOUD = 0.95f;
 
@@ -351,7 +350,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
             .absolute()
             .left(0)
             .top(y)
-            .w(COLUMN_WIDTH)
+            .w(HEADER_WIDTH)
             .h(LANE_HEIGHT)
             .flex()
             .flex_col()
@@ -394,7 +393,7 @@ fw::AnyElement track_headers(const HeaderInput& in, const fw::WeakEntity<Editor>
             .absolute()
             .left(0)
             .top(0)
-            .w(COLUMN_WIDTH)
+            .w(HEADER_WIDTH)
             .h(in.height)
             .overflow_hidden()
             .bg(palette.surface_sunken)
@@ -423,7 +422,7 @@ fw::AnyElement track_headers(const HeaderInput& in, const fw::WeakEntity<Editor>
                        .absolute()
                        .left(0)
                        .top(RULER_HEIGHT)
-                       .w(COLUMN_WIDTH)
+                       .w(HEADER_WIDTH)
                        .h(std::max(in.height - RULER_HEIGHT, 0.0f))
                        .overflow_hidden()
                        .scroll_layer(HEADERS_LAYER, {0, -in.lane_scroll});

@@ -25,8 +25,6 @@ namespace {
 
 using namespace waveform;
 
-constexpr float LEAST_WAVE_AREA = 40;
-constexpr float WAVE_SHARE = 0.42f;
 constexpr float TICK_LABELS_TOP = 50;
 constexpr std::size_t MOST_TICKS = 400;
 constexpr float FLAG_REACH = 120;
@@ -308,21 +306,6 @@ std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
                                   : static_cast<std::uint16_t>(std::countr_zero(selected_channels));
 }
 
-WaveRows wave_rows(float height, std::size_t channels, bool spectrum) {
-    const float below = std::max(height - RULER_BOTTOM, LEAST_WAVE_AREA);
-    WaveRows rows;
-    float waves = below;
-    rows.wave_bottom = height;
-    if (spectrum) {
-        waves = WAVE_SHARE * below;
-        rows.spectrum_top = RULER_BOTTOM + waves;
-        rows.spectrum_height = (1 - WAVE_SHARE) * below;
-        rows.wave_bottom = *rows.spectrum_top;
-    }
-    rows.channel_height = waves / static_cast<float>(std::max<std::size_t>(channels, 1));
-    return rows;
-}
-
 double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width) {
     const double length = std::max<double>(std::max<std::uint64_t>(frames, rate), 1);
     return std::max(length / (std::max(width, 50.0f) * 0.96), 1.0 / 32);
@@ -533,7 +516,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
         return fw::into_any_element(fw::div());
     }
 
-    const CanvasBounds canvas = read.canvas;
+    const CanvasBounds canvas = canvas_bounds(app);
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     const audio::AudioBuffer& audio = file->audio->buffer();
@@ -602,11 +585,11 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                            forwarding<fw::MouseDownEvent>(handle, &WaveformHandlers::press))
             .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &WaveformHandlers::wheel))
             .on_pinch(forwarding<fw::PinchEvent>(handle, &WaveformHandlers::pinch))
-            .child(fw::canvas([handle](fw::Bounds bounds, fw::Window& w,
-                                       fw::App& a) { record_canvas_bounds(handle, bounds, w, a); },
+            .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
+                                 fw::App& a) { record_canvas_bounds(bounds, w, a); },
                               [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
                                   paint_items(*items, bounds, w);
-                                  carry_drags(handle, w);
+                                  carry_drags(handle, w, waveform_drag_point);
                               })
                        .size_full());
     const ui::palette::Palette& palette = ui::palette::current(app);

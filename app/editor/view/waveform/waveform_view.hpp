@@ -18,19 +18,12 @@
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/editor/view/peaks/peaks.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
+#include "app/editor/view/waveform/waveform_geometry.hpp"
 #include "app/i18n/language.hpp"
 #include "base/slots.hpp"
 #include "framework/view/elements.hpp"
 
 namespace sound_app::editor::view {
-
-namespace waveform {
-inline constexpr float OVERVIEW_BOTTOM = 36;
-inline constexpr float RULER_BOTTOM = 68;
-inline constexpr float TILE_COLUMNS = 256;
-inline constexpr float UNMEASURED_WIDTH = 800;
-inline constexpr float UNMEASURED_HEIGHT = 400;
-}  // namespace waveform
 
 // A colour packed R | G << 8 | B << 16 | A << 24 for `peaks::render_tile`.
 std::uint32_t packed(fw::Hsla colour);
@@ -86,16 +79,6 @@ struct WaveformPicture {
     std::optional<PlayheadChip> chip;
     bool empty = false;
 };
-
-// The rows of the channels: where each starts, its height, and where the
-// spectrum starts (the bottom of the waves) when it is shown.
-struct WaveRows {
-    float channel_height = 0;
-    float wave_bottom = 0;
-    std::optional<float> spectrum_top;
-    float spectrum_height = 0;
-};
-WaveRows wave_rows(float height, std::size_t channels, bool spectrum);
 
 // Peaks made in the background, in the columns' form with its coarser
 // levels.

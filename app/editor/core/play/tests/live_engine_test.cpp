@@ -183,13 +183,10 @@ TEST_F(LiveEngine, SeekingWhileStoppedPositionsTheEngineAndPlayStartsThere) {
     play_a_while();
     press(play_pause);
     ASSERT_TRUE(player().stamp) << "a paused player keeps its graph";
-    // The timeline at 100 frames per pixel from 0: x = 232 + 1440 is 3 s.
+    // A seek drag to 3 s.
     fixture.update([](Editor& editor, EditorContext& cx) {
-        editor.canvas = {.known = true, .x = 0.0f, .y = 0.0f, .width = 2000.0f, .height = 800.0f};
-        editor.active_document()->view.frames_per_pixel = 100.0;
-        editor.active_document()->view.scroll = 0.0;
         editor.drag = Gesture{.kind = GestureKind::Seek};
-        editor.drag_gesture(cx, {.x = timeline::TRACK_HEADER + 1440.0f, .y = 20.0f});
+        editor.drag_gesture(cx, {.frame = 3 * RATE});
         editor.end_gesture(cx);
     });
     fixture.app.advance_clock(40ms);
@@ -207,7 +204,7 @@ TEST_F(LiveEngine, SeekingWhileStoppedPositionsTheEngineAndPlayStartsThere) {
     // Past the session's end the playhead stops at the end.
     fixture.update([](Editor& editor, EditorContext& cx) {
         editor.drag = Gesture{.kind = GestureKind::Seek};
-        editor.drag_gesture(cx, {.x = timeline::TRACK_HEADER + 9000.0f, .y = 20.0f});
+        editor.drag_gesture(cx, {.frame = 90 * RATE});
         editor.end_gesture(cx);
     });
     fixture.app.advance_clock(40ms);

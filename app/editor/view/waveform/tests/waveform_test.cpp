@@ -343,7 +343,7 @@ TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
         return fw::div().size_full().child(waveform_view(*f.editor, w, a));
     });
     window.draw();
-    EXPECT_TRUE(f.read().canvas.known);
+    EXPECT_TRUE(canvas_bounds(f.app).known);
     EXPECT_DOUBLE_EQ(f.read().active_document()->view.frames_per_pixel, 500);
     EXPECT_FLOAT_EQ(f.read().active_document()->view.view_width, 1000);
     EXPECT_EQ(window.find(fw::ElementId("marker-flag", 0)).bounds().left(), 96);

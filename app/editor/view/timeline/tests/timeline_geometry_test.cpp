@@ -1,10 +1,11 @@
-#include "app/editor/core/automation_edits.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/editor/core/automation_edits.hpp"
 #include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 using testing::session_of;
 using testing::SessionFixture;
+using view::ClipHit;
 
 // The first track's automation area starts below its 100-pixel clip lane.
 constexpr float AREA_TOP = 144.0f;
@@ -35,10 +37,16 @@ const std::vector<session::AutoPoint>& volume_points(const SessionFixture& fx) {
     return (*fx.session().tracks)[0]->strip.volume_automation.points;
 }
 
+// A press on the first track's strip as the timeline's press reads it.
 void press(SessionFixture& fx, float x, float y, std::uint32_t clicks,
            const automation::Target& target = VOLUME) {
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.edit_automation(cx, 1, target, x, y, AREA_TOP, clicks);
+        const OpenDocument& document = *editor.active_document();
+        const session::Track& track = *(*document.history.session()->tracks)[0];
+        editor.edit_automation(
+            cx, 1, target, view::automation_point_at(track, target, document.view, x, y, AREA_TOP),
+            view::timeline_frame_at(document.view, x), view::automation_height_at(y, AREA_TOP),
+            clicks);
     });
 }
 
@@ -125,7 +133,7 @@ TEST(AutomationPoints, RemovingTheLastPointOfAnEffectLaneRemovesTheLane) {
     track.inserts[1].automation[0].points = {
         {0, (range.min + range.max) / 2.0f, session::Curve::Linear}};
     SessionFixture fx(std::move(session));
-    press(fx, timeline::TRACK_HEADER, AREA_TOP + 6.0f + 22.0f, 2, second_gain);
+    press(fx, view::session_view::HEADER_WIDTH, AREA_TOP + 6.0f + 22.0f, 2, second_gain);
     EXPECT_TRUE((*fx.session().tracks)[0]->inserts[1].automation.empty());
     EXPECT_EQ(fx.last_label(), texts::EFFECT_POINT);
 }
@@ -133,9 +141,10 @@ TEST(AutomationPoints, RemovingTheLastPointOfAnEffectLaneRemovesTheLane) {
 TEST(AutomationPoints, PressesOutsideASessionOrOnAMissingTrackOrEffectDoNothing) {
     SessionFixture fx(session_with_volume_point());
     fx.update([](Editor& editor, EditorContext& cx) {
-        editor.edit_automation(cx, 99, VOLUME, 300.0f, AREA_TOP, AREA_TOP, 1);
+        editor.edit_automation(cx, 99, VOLUME, std::nullopt, 6800, 0.0f, 1);
         const automation::Target missing{.kind = automation::TargetKind::EffectParameter};
-        editor.edit_automation(cx, 1, missing, 300.0f, AREA_TOP, AREA_TOP, 1);
+        editor.edit_automation(cx, 1, missing, std::nullopt, 6800, 0.0f, 1);
+        editor.edit_automation(cx, 1, missing, 0, 6800, 0.0f, 2);
     });
     EXPECT_EQ(fx.steps(), 1u);
     EXPECT_FALSE(fx.read().drag);
@@ -190,7 +199,7 @@ class ClipHits : public ::testing::TestWithParam<HitCase> {};
 TEST_P(ClipHits, NameTheClipAndItsPart) {
     const HitCase& c = GetParam();
     SessionFixture fx = clip_fixture();
-    const ClipHit hit = fx.read().clip_at_point(c.x, c.y);
+    const ClipHit hit = view::clip_at_point(fx.read(), c.x, c.y);
     EXPECT_EQ(hit.part, c.part);
     if (c.part != ClipHit::Part::Nothing) {
         EXPECT_EQ(hit.clip_id, fx.clip_id(c.track, c.clip));

@@ -14,17 +14,55 @@
 #include "app/editor/core/guide_state.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
+#include "app/editor/view/canvas/canvas_items.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
+#include "app/editor/view/waveform/waveform_geometry.hpp"
+#include "framework/view/input.hpp"
 
 namespace sound_app::editor {
 namespace {
 
 using testing::session_of;
-using testing::SessionFixture;
+// The core's session fixture with the sound area's canvas measured at the
+// window's corner, 1200 × 800.
+struct SessionFixture : testing::SessionFixture {
+    explicit SessionFixture(session::Session session)
+        : testing::SessionFixture(std::move(session)) {
+        app.set_global(view::SoundCanvas{
+            .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f}});
+    }
+};
+using view::lane_index_at;
+using view::lane_top;
+
+// A pointer move in window pixels while a button is held.
+struct Pointer {
+    float x = 0.0f;
+    float y = 0.0f;
+    fw::MouseButton pressed = fw::MouseButton::Left;
+    DragFreely freely = DragFreely::No;
+};
+
+// What the canvas's drag listener does with a move: the shown document's
+// view reads it, and the editor drags by what it read.
+void drag(Editor& editor, EditorContext& cx, const Pointer& pointer) {
+    if (pointer.pressed != fw::MouseButton::Left) {
+        return;
+    }
+    const OpenDocument* document = editor.active_document();
+    const view::DragReader read = document != nullptr && document->history.is_session()
+                                      ? view::timeline_drag_point
+                                      : view::waveform_drag_point;
+    if (const auto point =
+            read(editor, view::canvas_bounds(cx.app()), {pointer.x, pointer.y}, pointer.freely)) {
+        editor.drag_gesture(cx, *point);
+    }
+}
 
 // The fixture's timeline shows 100 frames per pixel from frame 0, its lanes
 // starting at x = 232 and y = 44.
 float x_of(std::uint64_t frame) {
-    return timeline::TRACK_HEADER + static_cast<float>(frame) / 100.0f;
+    return view::session_view::HEADER_WIDTH + static_cast<float>(frame) / 100.0f;
 }
 
 // Track 0: the dragged clip at 10000 (1000 long); track 1: a clip at 30000
@@ -64,7 +102,7 @@ TEST_P(ClipDragSnapping, MovesTheClipToTheSnappedOrTheFreeFrame) {
         editor.edit_preferences.snap = c.snap_preference;
         editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id};
         const float x = c.pointer_frame == 0 ? 10.0f : x_of(c.pointer_frame);
-        editor.drag_gesture(cx, {.x = x, .y = 60.0f, .freely = c.freely});
+        drag(editor, cx, {.x = x, .y = 60.0f, .freely = c.freely});
     });
     EXPECT_EQ(fx.clip(0, 0).start, c.expected_start);
 }
@@ -76,8 +114,8 @@ TEST(Gestures, SeekingMovesThePlayheadWithinTheDocumentAndLocatesTheEngine) {
     SessionFixture session(snapping_session());  // clips end at 31000
     session.update([](Editor& editor, EditorContext& cx) {
         editor.drag = Gesture{.kind = GestureKind::Seek};
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 20.0f});
-        editor.drag_gesture(cx, {.x = x_of(40000), .y = 20.0f});
+        drag(editor, cx, {.x = x_of(20000), .y = 20.0f});
+        drag(editor, cx, {.x = x_of(40000), .y = 20.0f});
     });
     EXPECT_EQ(*session.log, (testing::Log{"playhead 20000 locate", "playhead 31000 locate"}));
     EXPECT_EQ(session.read().player.playhead, 31000u);
@@ -101,12 +139,12 @@ TEST(Gestures, AClipDraggedToAnotherLaneMovesThereAndBelowTheLanesGoesBack) {
     const std::uint64_t id = fx.clip_id(0, 0);
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id, .start_track_index = 0};
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 44.0f + 150.0f});
+        drag(editor, cx, {.x = x_of(20000), .y = 44.0f + 150.0f});
     });
     EXPECT_EQ((*fx.session().tracks)[1]->clips->size(), 2u);
     EXPECT_TRUE(fx.read().drag->moved);
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 600.0f});
+        drag(editor, cx, {.x = x_of(20000), .y = 600.0f});
     });
     EXPECT_EQ((*fx.session().tracks)[0]->clips->size(), 1u);
     EXPECT_EQ(fx.clip(0, 0).start, 20000u);
@@ -129,7 +167,7 @@ TEST(Gestures, MovingAClipOnAMusicTrackTellsTheGuideAtTheRelease) {
         selection.clips = {id};
         editor.select(cx, selection);
         editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id};
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 60.0f});
+        drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
         editor.end_gesture(cx);
     });
     EXPECT_TRUE(fx.app.global<learn::GuideState>().active->contains("music"));
@@ -140,11 +178,11 @@ TEST(Gestures, OnlyALeftButtonDragWithAGestureAndKnownCanvasDoesAnything) {
     SessionFixture fx(snapping_session());
     const std::uint64_t id = fx.clip_id(0, 0);
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 60.0f});
+        drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
         editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id};
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 60.0f, .pressed = PointerButton::Right});
-        editor.canvas.known = false;
-        editor.drag_gesture(cx, {.x = x_of(20000), .y = 60.0f});
+        drag(editor, cx, {.x = x_of(20000), .y = 60.0f, .pressed = fw::MouseButton::Right});
+        cx.app().default_global<view::SoundCanvas>().bounds.known = false;
+        drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
     });
     EXPECT_EQ(fx.clip(0, 0).start, 10000u);
     EXPECT_EQ(fx.steps(), 1u);
@@ -159,7 +197,7 @@ TEST(Gestures, ClipGainFollowsTheVerticalDragWithinItsLimits) {
                                   .clip_id = id,
                                   .start_y = 300.0f,
                                   .start_gain_db = 0.0f};
-            editor.drag_gesture(cx, {.x = x_of(10500), .y = y});
+            drag(editor, cx, {.x = x_of(10500), .y = y});
         });
         return fx.clip(0, 0).gain_db;
     };
@@ -174,7 +212,7 @@ TEST(Gestures, FadeDragsStopAtTheClipsEdges) {
     const auto fade_in_after = [&](std::uint64_t frame) {
         fx.update([&](Editor& editor, EditorContext& cx) {
             editor.drag = Gesture{.kind = GestureKind::ClipFadeIn, .clip_id = id};
-            editor.drag_gesture(cx, {.x = x_of(frame), .y = 60.0f});
+            drag(editor, cx, {.x = x_of(frame), .y = 60.0f});
         });
         return fx.clip(0, 0).fade_in.length;
     };
@@ -185,7 +223,7 @@ TEST(Gestures, FadeDragsStopAtTheClipsEdges) {
     const auto fade_out_after = [&](std::uint64_t frame) {
         fx.update([&](Editor& editor, EditorContext& cx) {
             editor.drag = Gesture{.kind = GestureKind::ClipFadeOut, .clip_id = id};
-            editor.drag_gesture(cx, {.x = x_of(frame), .y = 60.0f});
+            drag(editor, cx, {.x = x_of(frame), .y = 60.0f});
         });
         return fx.clip(0, 0).fade_out.length;
     };
@@ -204,7 +242,7 @@ TEST(Gestures, AnAutomationDragMapsTheValueAreaToTheLanesRange) {
         fx.update([&](Editor& editor, EditorContext& cx) {
             editor.active_document()->view.expanded_lanes = {{1, automation::Target{}}};
             editor.drag = Gesture{.kind = GestureKind::VolumePoint, .track_id = 1};
-            editor.drag_gesture(cx, {.x = x_of(2000), .y = y});
+            drag(editor, cx, {.x = x_of(2000), .y = y});
         });
         return (*fx.session().tracks)[0]->strip.volume_automation.points[0];
     };
@@ -223,11 +261,11 @@ TEST(Gestures, AMarkerDraggedNearItsOwnPlaceSnapsBackToIt) {
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.player.playhead = 900000;
         editor.drag = Gesture{.kind = GestureKind::MoveMarker, .marker_index = 0};
-        editor.drag_gesture(cx, {.x = x_of(50500), .y = 20.0f});
+        drag(editor, cx, {.x = x_of(50500), .y = 20.0f});
     });
     EXPECT_EQ((*fx.session().markers)[0]->start, 50000u);
     fx.update([&](Editor& editor, EditorContext& cx) {
-        editor.drag_gesture(cx, {.x = x_of(52000), .y = 20.0f});
+        drag(editor, cx, {.x = x_of(52000), .y = 20.0f});
     });
     EXPECT_EQ((*fx.session().markers)[0]->start, 52000u);
     EXPECT_EQ(fx.last_label(), texts::MOVE_MARKER);
@@ -256,10 +294,10 @@ struct FileFixture : testing::EditorFixture {
                 OpenDocument(testing::file_with_markers(testing::steady_audio(2, 48000), {1000}),
                              std::nullopt, "file", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
-            editor.canvas = {
-                .known = true, .x = 0.0f, .y = 0.0f, .width = 1000.0f, .height = 800.0f};
             editor.active_document()->view.frames_per_pixel = 48.0;
         });
+        app.set_global(view::SoundCanvas{
+            .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1000.0f, .height = 800.0f}});
         app.set_global(learn::GuideState{
             .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-basics"), {}}});
         log->clear();
@@ -278,17 +316,17 @@ void show_spectrum(FileFixture& fx) {
 TEST(Gestures, ABandDragOnTheSpectrumSpansLogarithmicallyFromNyquistTo40Hz) {
     FileFixture fx;
     show_spectrum(fx);
-    const auto layout = fx.read().waveform_layout();
+    const auto layout = view::file_rows(fx.read(), view::canvas_bounds(fx.app));
     ASSERT_TRUE(layout);
-    ASSERT_TRUE(layout->spectrum_shown);
-    EXPECT_EQ(layout->channels, 2u);
-    EXPECT_FLOAT_EQ(layout->spectrum_top, 68.0f + 0.42f * 732.0f);
+    ASSERT_TRUE(layout->spectrum_top);
+    EXPECT_FLOAT_EQ(layout->channel_height, 0.42f * 732.0f / 2.0f);
+    EXPECT_FLOAT_EQ(*layout->spectrum_top, 68.0f + 0.42f * 732.0f);
     const auto band_to = [&](float fraction) {
         fx.update([&](Editor& editor, EditorContext& cx) {
             editor.drag =
                 Gesture{.kind = GestureKind::SelectBand, .anchor_frame = 0, .anchor_hz = 24000.0f};
-            editor.drag_gesture(
-                cx, {.x = 100.0f, .y = layout->spectrum_top + fraction * layout->spectrum_height});
+            drag(editor, cx,
+                 {.x = 100.0f, .y = *layout->spectrum_top + fraction * layout->spectrum_height});
         });
         return *fx.document().selection.band;
     };
@@ -313,8 +351,8 @@ TEST(Gestures, AClickOnTheWaveformMovesThePlayheadAndADragSelects) {
     EXPECT_FALSE(fx.guide_saw("select"));
     fx.update([](Editor& editor, EditorContext& cx) {
         editor.drag = Gesture{.kind = GestureKind::SelectRange, .anchor_frame = 2400};
-        editor.drag_gesture(cx, {.x = 20.0f, .y = 100.0f});
-        editor.drag_gesture(cx, {.x = 500.0f, .y = 100.0f});
+        drag(editor, cx, {.x = 20.0f, .y = 100.0f});
+        drag(editor, cx, {.x = 500.0f, .y = 100.0f});
         editor.end_gesture(cx);
     });
     EXPECT_EQ(fx.document().selection.start, 2400u);
@@ -327,9 +365,9 @@ TEST(Gestures, AFileMarkerDragStaysInsideTheFileAndIsOneStep) {
     fx.update([](Editor& editor, EditorContext& cx) {
         editor.drag =
             Gesture{.kind = GestureKind::MoveMarker, .marker_index = 0, .grab_offset = 480};
-        editor.drag_gesture(cx, {.x = 5.0f, .y = 20.0f});
-        editor.drag_gesture(cx, {.x = 100.0f, .y = 20.0f});
-        editor.drag_gesture(cx, {.x = 5000.0f, .y = 20.0f});
+        drag(editor, cx, {.x = 5.0f, .y = 20.0f});
+        drag(editor, cx, {.x = 100.0f, .y = 20.0f});
+        drag(editor, cx, {.x = 5000.0f, .y = 20.0f});
         editor.end_gesture(cx);
     });
     const auto& file = *fx.document().history.audio_file();
@@ -383,7 +421,7 @@ TEST_P(DrawStep, APointIsAddedOnlyTwoPixelsFromTheLastOnAShownSpectrum) {
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.edit_preferences.spectrum = c.spectrum;
         press_to_draw(editor, cx, std::nullopt, 100.0f, 500.0f);
-        editor.drag_gesture(cx, {.x = x, .y = y});
+        drag(editor, cx, {.x = x, .y = y});
     });
     const Selection& selection = fx.document().selection;
     const Gesture& gesture = *fx.read().drag;
@@ -395,8 +433,8 @@ TEST_P(DrawStep, APointIsAddedOnlyTwoPixelsFromTheLastOnAShownSpectrum) {
         EXPECT_FALSE(selection.band);
         return;
     }
-    const auto layout = *fx.read().waveform_layout();
-    const float height = (y - layout.spectrum_top) / layout.spectrum_height;
+    const auto layout = *view::file_rows(fx.read(), view::canvas_bounds(fx.app));
+    const float height = (y - *layout.spectrum_top) / layout.spectrum_height;
     ASSERT_EQ(selection.region->points.size(), 1u);
     const RegionPoint point = selection.region->points[0];
     EXPECT_EQ(point.frame, static_cast<std::uint64_t>(x * 48.0f));
@@ -416,16 +454,16 @@ INSTANTIATE_TEST_SUITE_P(Gestures, DrawStep, ::testing::ValuesIn(DRAW_STEP_CASES
 TEST(Gestures, AStrokeGrowsTheSelectionToItsPointsAndMarginsWithoutAnUndoStep) {
     FileFixture fx;
     show_spectrum(fx);
-    const auto layout = *fx.read().waveform_layout();
+    const auto layout = *view::file_rows(fx.read(), view::canvas_bounds(fx.app));
     const auto y_at = [&](float height) {
-        return layout.spectrum_top + height * layout.spectrum_height;
+        return *layout.spectrum_top + height * layout.spectrum_height;
     };
     fx.update([&](Editor& editor, EditorContext& cx) {
         press_to_draw(editor, cx, StrokeMargins{.frames = 480.0, .height = 0.05f}, 0.0f, 0.0f);
-        editor.drag_gesture(cx, {.x = 200.0f, .y = y_at(0.3f)});
-        editor.drag_gesture(cx, {.x = 300.0f, .y = y_at(0.6f)});
-        editor.drag_gesture(cx, {.x = 250.0f, .y = y_at(0.45f)});
-        editor.drag_gesture(cx, {.x = 250.0f, .y = 5000.0f});
+        drag(editor, cx, {.x = 200.0f, .y = y_at(0.3f)});
+        drag(editor, cx, {.x = 300.0f, .y = y_at(0.6f)});
+        drag(editor, cx, {.x = 250.0f, .y = y_at(0.45f)});
+        drag(editor, cx, {.x = 250.0f, .y = 5000.0f});
     });
     const Selection& selection = fx.document().selection;
     ASSERT_EQ(selection.region->points.size(), 4u);
@@ -448,8 +486,9 @@ TEST(Gestures, AnOutlineOfTwoPointsIsDroppedAtReleaseAndOfThreeKept) {
         fx.update([&](Editor& editor, EditorContext& cx) {
             press_to_draw(editor, cx, std::nullopt, 0.0f, 0.0f);
             for (std::size_t i = 1; i <= moves; ++i) {
-                editor.drag_gesture(cx, {.x = 100.0f * static_cast<float>(i),
-                                         .y = 400.0f + 50.0f * static_cast<float>(i % 2)});
+                drag(editor, cx,
+                     {.x = 100.0f * static_cast<float>(i),
+                      .y = 400.0f + 50.0f * static_cast<float>(i % 2)});
             }
             editor.end_gesture(cx);
         });
@@ -474,8 +513,8 @@ TEST(Gestures, ADrawnAreaHoldsAtMost5000Points) {
     std::vector<RegionPoint> almost_full(PointList::MAX_POINTS - 1, RegionPoint{10, 0.5f});
     fx.update([&](Editor& editor, EditorContext& cx) {
         press_to_draw(editor, cx, StrokeMargins{}, 0.0f, 0.0f, std::move(almost_full));
-        editor.drag_gesture(cx, {.x = 100.0f, .y = 500.0f});
-        editor.drag_gesture(cx, {.x = 200.0f, .y = 500.0f});
+        drag(editor, cx, {.x = 100.0f, .y = 500.0f});
+        drag(editor, cx, {.x = 200.0f, .y = 500.0f});
     });
     const Selection& selection = fx.document().selection;
     ASSERT_EQ(selection.region->points.size(), PointList::MAX_POINTS);
@@ -621,6 +660,22 @@ TEST(Gestures, TheSpectrumAxisRunsFromNyquistToItsFloorBothWays) {
     EXPECT_NEAR(low.frequency_at(0.0), 100.0, 1e-9);
     EXPECT_NEAR(low.frequency_at(1.0), 25.0, 1e-9) << "a quarter of Nyquist below 160 Hz";
     EXPECT_TRUE(std::isnan(axis.frequency_at(std::nan(""))));
+}
+
+struct EdgeCase {
+    float x = 0.0f;
+    ViewEdge edge = ViewEdge::None;
+};
+
+TEST(Gestures, ARangeDragScrollsOnlyWithinEightPixelsOfAnEdgeOfTheView) {
+    FileFixture fx;  // the view 800 pixels wide
+    for (const EdgeCase c : {EdgeCase{792.0f, ViewEdge::None}, EdgeCase{792.1f, ViewEdge::Right},
+                             EdgeCase{7.9f, ViewEdge::Left}, EdgeCase{8.0f, ViewEdge::None}}) {
+        const auto point = view::waveform_drag_point(fx.read(), view::canvas_bounds(fx.app),
+                                                     {c.x, 300.0f}, DragFreely::No);
+        ASSERT_TRUE(point);
+        EXPECT_EQ(point->edge, c.edge) << c.x;
+    }
 }
 
 }  // namespace
