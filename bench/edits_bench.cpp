@@ -13,6 +13,7 @@
 
 #include "app/editor/core/edit_texts.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
 #include "bench/hour_document.hpp"
 
 namespace {
@@ -53,6 +54,9 @@ OpenDocument two_hundred_clips() {
                         OpenDocument::standard_size_of());
 }
 
+constexpr view::CanvasBounds CANVAS{
+    .known = true, .x = 0.0f, .y = 0.0f, .width = 1280.0f, .height = 800.0f};
+
 Selection frames(std::uint64_t start, std::uint64_t end) {
     Selection selection;
     selection.start = start;
@@ -68,7 +72,6 @@ int main(int argc, char** argv) {
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.push_document(cx, bench::one_hour_stereo(), OpenDocument::NO_TASK);
         editor.push_document(cx, two_hundred_clips(), OpenDocument::NO_TASK);
-        editor.canvas = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1280.0f, .height = 800.0f};
     });
     for (int round = 1; round <= rounds; ++round) {
         double cut = 0.0;
@@ -102,9 +105,17 @@ int main(int argc, char** argv) {
             const auto& first = *(*(*session.history.session()->tracks)[0]->clips)[0];
             editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = first.id};
             started = Watch::now();
+            // Each step as the timeline's canvas hands it on: the pointer
+            // read by the view's geometry, then the core's gesture.
             for (int step = 1; step <= DRAG_STEPS; ++step) {
-                const float x = timeline::TRACK_HEADER + 3.0f * static_cast<float>(step);
-                editor.drag_gesture(cx, {.x = x, .y = 60.0f, .freely = DragFreely::Yes});
+                const float x = view::session_view::HEADER_WIDTH + 3.0f * static_cast<float>(step);
+                const auto point =
+                    view::timeline_drag_point(editor, CANVAS, {x, 60.0f}, DragFreely::Yes);
+                if (!point) {
+                    ok = false;
+                    break;
+                }
+                editor.drag_gesture(cx, *point);
             }
             drag = ms_since(started) / DRAG_STEPS;
             editor.end_gesture(cx);
