@@ -42,6 +42,7 @@ set(VANTRO_LAYERS
   app/i18n
   app/services
   app/preferences
+  app/toasts
   app/editor/core
   app/speech
   app/assistant
@@ -49,6 +50,7 @@ set(VANTRO_LAYERS
   app/ui/components
   app/ui/testing
   app/ui/chrome
+  app/editor/texts
   app/editor/view
   app/editor/commands
   app/editor/sheets
@@ -97,11 +99,23 @@ function(vantro_library name)
   set_property(GLOBAL APPEND PROPERTY VANTRO_LIBRARY_FOLDERS ${folder})
 endfunction()
 
+# What `target` links itself: a headers-only library links only for its
+# users.
+function(vantro_links_of target out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
 # The libraries `target` may use: those it links, and what they link
 # publicly, through every step.
 function(vantro_linked_closure target out)
   get_property(libraries GLOBAL PROPERTY VANTRO_LIBRARIES)
-  get_target_property(pending ${target} LINK_LIBRARIES)
+  vantro_links_of(${target} pending)
   set(closure "")
   while(pending)
     list(POP_FRONT pending dependency)
@@ -202,7 +216,7 @@ function(vantro_check_layers)
         endif()
       endforeach()
     endif()
-    get_target_property(links ${target} LINK_LIBRARIES)
+    vantro_links_of(${target} links)
     foreach(dependency IN LISTS links)
       if(NOT dependency IN_LIST libraries)
         continue()

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/editor/core/texts.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"

@@ -1,6 +1,6 @@
 // The text tables: every language carries the placeholders of the English
-// text, records reach the same language's shell and ui texts, and the
-// tables hold what the lower modules show.
+// text, records reach the same language's ui texts, and the tables hold
+// what the lower modules show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +8,8 @@
 #include <set>
 #include <string>
 
-#include "app/editor/core/job_texts.hpp"
-#include "app/editor/core/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
-#include "sound/codecs/export/export_format.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
 namespace i18n {
@@ -27,8 +24,8 @@ protected:
 };
 
 TEST(PlaceholderCheck, EveryTableOfEveryLanguageMatchesEnglish) {
-    EXPECT_EQ(placeholder_faults(), std::vector<std::string>{});
-    EXPECT_EQ(families().size(), 5u);
+    EXPECT_EQ(placeholder_faults(families()), std::vector<std::string>{});
+    EXPECT_EQ(families().size(), 4u);
 }
 
 TEST(PlaceholderCheck, FindsATranslationThatDropsOrRenamesAPlaceholder) {
@@ -53,40 +50,8 @@ TEST_F(TextsTest, ComponentTextsFollowTheCurrentLanguage) {
 TEST(Families, FirstFieldsReachTheSameLanguage) {
     for (std::size_t l = 0; l < LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<Language>(l);
-        EXPECT_EQ(AppTexts::of(language).shell, &ShellTexts::of(language));
         EXPECT_EQ(ShellTexts::of(language).ui, &UiTexts::of(language));
     }
-}
-
-TEST_F(TextsTest, EditorSentencesAreTheEditorCoresWording) {
-    const document::CheckTexts editor = sound_app::editor::texts::check_texts();
-    const document::CheckTexts ours = check_texts();
-    EXPECT_EQ(ours.rack_full, editor.rack_full);
-    EXPECT_EQ(ours.too_big, editor.too_big);
-    EXPECT_EQ(AppTexts::current().opened, sound_app::editor::texts::OPENED);
-}
-
-TEST_F(TextsTest, TheEditorCoresTextsReadInTheCurrentLanguageOnceTheLookupIsInstalled) {
-    namespace editor = sound_app::editor::texts;
-    language::store(static_cast<std::uint8_t>(Language::German));
-    EXPECT_EQ(editor::tr(editor::SAVE), "Save");  // no lookup yet: English
-    editor::set_translate(translate_app_text);
-    EXPECT_EQ(editor::tr(editor::SAVE), "Speichern");
-    EXPECT_EQ(editor::tr(editor::DONT_SAVE), "Nicht speichern");
-    EXPECT_EQ(editor::tr(editor::SAVE_CHANGES), "Änderungen an „{name}“ speichern?");
-    EXPECT_EQ(editor::tr(editor::EXPORTED), "Exportiert: {name}");
-    EXPECT_EQ(editor::tr(editor::FIX_RECORDING), "Aufnahme reparieren");
-    EXPECT_EQ(editor::tr("not one of ours"), "not one of ours");
-    language::store(0);
-    EXPECT_EQ(editor::tr(editor::SAVE), "Save");
-    editor::set_translate(nullptr);
-}
-
-TEST(Families, BitWordLabelsExportFormats) {
-    const auto format =
-        codec::ExportFormat::for_extension("wav", codec::SampleCoding::IntegerPcm, 24, false);
-    ASSERT_TRUE(format.has_value());
-    EXPECT_EQ(format->label(AppTexts::of(Language::English).bit), "WAV 24 bit");
 }
 
 // Every text the effect catalogue asks to have translated, found by
@@ -162,13 +127,6 @@ TEST_F(TextsTest, EffectLookupKeepsUnknownTexts) {
     EXPECT_EQ(translate_effect_text("Reverb"), "Reverb");
     EXPECT_EQ(translate_effect_text("No such effect"), "No such effect");
     EXPECT_EQ(translate_effect_text(""), "");
-}
-
-TEST(LoudnessLabels, NameThePresetsInOrder) {
-    EXPECT_EQ(locale::label_of(0), "Streaming (Spotify, YouTube): -14 LUFS");
-    EXPECT_EQ(locale::label_of(2), "Radio and TV (EBU): -23 LUFS");
-    EXPECT_EQ(locale::label_of(4), "Audiobook: -19 LUFS");
-    EXPECT_EQ(locale::label_of(5), std::nullopt);
 }
 
 }  // namespace
