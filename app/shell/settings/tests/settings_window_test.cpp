@@ -29,7 +29,7 @@
 #include "app/shell/settings/window.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
-#include "app/speech/tests/model_server.hpp"
+#include "app/speech/testing/model_server.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"

@@ -1,4 +1,4 @@
-#include "app/assistant/registration.hpp"
+#include "app/assistant/registration/registration.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

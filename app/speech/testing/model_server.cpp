@@ -1,4 +1,4 @@
-#include "app/speech/tests/model_server.hpp"
+#include "app/speech/testing/model_server.hpp"
 
 #include <poll.h>
 #include <signal.h>

@@ -12,7 +12,7 @@ namespace sound_app::editor::sheets {
 
 struct BatchSheetTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
-#include "app/editor/sheets/batch_sheet_texts.def"
+#include "app/editor/sheets/batch/batch_sheet_texts.def"
 #undef I18N_TEXT
     static const BatchSheetTexts& current();
     static const BatchSheetTexts& of(i18n::Language language);

@@ -1,7 +1,7 @@
 // Each check of the self-test over a damaged entry point of the sound stack:
 // the damage must fail that check, with its message, and the run with it.
 
-#include "app/services/selftest.hpp"
+#include "app/services/selftest/selftest.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

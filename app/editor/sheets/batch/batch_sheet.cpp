@@ -1,4 +1,4 @@
-#include "app/editor/sheets/batch_sheet.hpp"
+#include "app/editor/sheets/batch/batch_sheet.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "app/editor/core/audio_files.hpp"
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/fix_recording.hpp"
-#include "app/editor/sheets/batch_sheet_texts.hpp"
+#include "app/editor/sheets/batch/batch_sheet_texts.hpp"
 #include "app/editor/sheets/sheet_frame.hpp"
 #include "app/editor/texts/app_texts.hpp"
 #include "app/i18n/text.hpp"

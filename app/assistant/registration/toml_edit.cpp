@@ -1,4 +1,4 @@
-#include "app/assistant/toml_edit.hpp"
+#include "app/assistant/registration/toml_edit.hpp"
 
 #include <fmt/format.h>
 #include <toml++/toml.h>

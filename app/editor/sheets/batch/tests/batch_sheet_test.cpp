@@ -1,6 +1,6 @@
 // The batch sheet in a headless window, driven through the framework's
 // input path, its prompt answered by the test.
-#include "app/editor/sheets/batch_sheet.hpp"
+#include "app/editor/sheets/batch/batch_sheet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "app/editor/core/audio_files.hpp"
 #include "app/editor/core/file_kinds.hpp"
-#include "app/editor/sheets/batch_sheet_texts.hpp"
+#include "app/editor/sheets/batch/batch_sheet_texts.hpp"
 #include "app/editor/sheets/tests/sheet_fixture.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"

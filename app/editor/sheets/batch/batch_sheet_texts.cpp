@@ -1,4 +1,4 @@
-#include "app/editor/sheets/batch_sheet_texts.hpp"
+#include "app/editor/sheets/batch/batch_sheet_texts.hpp"
 
 #include "app/i18n/text_rows.hpp"
 
@@ -11,7 +11,7 @@ struct Make {
     static constexpr BatchSheetTexts make() {
         BatchSheetTexts texts{};
 #define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/sheets/batch_sheet_texts.def"
+#include "app/editor/sheets/batch/batch_sheet_texts.def"
 #undef I18N_TEXT
         return texts;
     }
@@ -33,7 +33,7 @@ std::vector<i18n::NamedText> batch_sheet_texts(i18n::Language language) {
     const BatchSheetTexts& texts = BatchSheetTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/editor/sheets/batch_sheet_texts.def"
+#include "app/editor/sheets/batch/batch_sheet_texts.def"
 #undef I18N_TEXT
     };
 }

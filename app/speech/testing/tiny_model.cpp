@@ -1,4 +1,4 @@
-#include "app/speech/tests/tiny_model.hpp"
+#include "app/speech/testing/tiny_model.hpp"
 
 #include <fmt/format.h>
 #include <ggml.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/editor/sheets/batch_sheet.hpp"
+#include "app/editor/sheets/batch/batch_sheet.hpp"
 #include "app/i18n/language.hpp"
 #include "app/ui/testing/renders.hpp"
 #include "framework/pack/theme.hpp"

@@ -1,4 +1,4 @@
-#include "app/services/selftest.hpp"
+#include "app/services/selftest/selftest.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

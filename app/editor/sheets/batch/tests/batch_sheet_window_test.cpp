@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/sheets/batch_sheet.hpp"
+#include "app/editor/sheets/batch/batch_sheet.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"

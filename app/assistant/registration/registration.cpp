@@ -1,4 +1,4 @@
-#include "app/assistant/registration.hpp"
+#include "app/assistant/registration/registration.hpp"
 
 #include <fmt/format.h>
 #include <pwd.h>
@@ -14,7 +14,7 @@
 #include <span>
 #include <system_error>
 
-#include "app/assistant/toml_edit.hpp"
+#include "app/assistant/registration/toml_edit.hpp"
 #include "base/files.hpp"
 #include "base/hex.hpp"
 #include "base/json.hpp"
