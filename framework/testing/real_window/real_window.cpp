@@ -1,4 +1,4 @@
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -38,7 +38,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 

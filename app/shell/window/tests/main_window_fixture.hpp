@@ -27,7 +27,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 
 namespace shell::window::testing {
 

@@ -1,4 +1,4 @@
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 #include <QColor>
 #include <QDir>

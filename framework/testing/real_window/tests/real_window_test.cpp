@@ -1,7 +1,7 @@
 // The real-window driver on a display (Xvfb, started by the test command):
 // what it types reaches a real text input of the pack as the user would
 // have typed it, punctuation and capitals included.
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 
 #include <gtest/gtest.h>
 
