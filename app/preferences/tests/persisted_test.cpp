@@ -11,7 +11,7 @@
 
 #include "app/preferences/tests/folder.hpp"
 #include "app/services/app_info.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace settings {

@@ -10,7 +10,7 @@
 
 #include "app/speech/model_file.hpp"
 #include "app/speech/testing/tiny_model.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "sound/dsp/resample.hpp"
 #include "sound/dsp/synth_voice.hpp"
 

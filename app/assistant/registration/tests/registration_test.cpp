@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 
 namespace registration {
 namespace {

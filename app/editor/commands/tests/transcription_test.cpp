@@ -19,7 +19,7 @@
 #include "app/speech/testing/model_server.hpp"
 #include "app/speech/testing/tiny_model.hpp"
 #include "app/speech/transcription_editor.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"
 #include "framework/view/elements.hpp"

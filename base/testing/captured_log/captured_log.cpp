@@ -1,4 +1,4 @@
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 #include <mutex>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "base/testing/syscall_trace.hpp"
+#include "base/testing/syscall_trace/syscall_trace.hpp"
 
 #include <gtest/gtest.h>
 
