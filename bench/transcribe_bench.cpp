@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/speech/speech_model.hpp"
-#include "app/speech/tests/tiny_model.hpp"
+#include "app/speech/testing/tiny_model.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/dsp/resample.hpp"

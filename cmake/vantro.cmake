@@ -43,6 +43,7 @@ set(VANTRO_LAYERS
   app/i18n
   app/services
   app/preferences
+  app/toasts
   app/editor/core
   app/speech
   app/assistant
@@ -50,6 +51,7 @@ set(VANTRO_LAYERS
   app/ui/components
   app/ui/testing
   app/ui/chrome
+  app/editor/texts
   app/editor/view
   app/editor/commands
   app/editor/sheets
@@ -98,11 +100,23 @@ function(vantro_library name)
   set_property(GLOBAL APPEND PROPERTY VANTRO_LIBRARY_FOLDERS ${folder})
 endfunction()
 
+# What `target` links itself: a headers-only library links only for its
+# users.
+function(vantro_links_of target out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
 # The libraries `target` may use: those it links, and what they link
 # publicly, through every step.
 function(vantro_linked_closure target out)
   get_property(libraries GLOBAL PROPERTY VANTRO_LIBRARIES)
-  get_target_property(pending ${target} LINK_LIBRARIES)
+  vantro_links_of(${target} pending)
   set(closure "")
   while(pending)
     list(POP_FRONT pending dependency)
@@ -203,7 +217,7 @@ function(vantro_check_layers)
         endif()
       endforeach()
     endif()
-    get_target_property(links ${target} LINK_LIBRARIES)
+    vantro_links_of(${target} links)
     foreach(dependency IN LISTS links)
       if(NOT dependency IN_LIST libraries)
         continue()
@@ -228,22 +242,67 @@ function(vantro_check_layers)
   endforeach()
 endfunction()
 
-# vantro_tests(NAME LABEL unit|integration|ui SOURCES ... [DEPS ...])
-# Tests run with the source tree's root as their working directory so that
-# fixtures under tests/data/ are found the same way from ctest and by hand.
+# vantro_tests(NAME LABEL unit|integration|ui|... SOURCES ... [DEPS ...] [SERIAL]
+#              [OWN_MAIN] [DISPLAY WxHxD] [BUSES] [WHOLE] [OWN_TESTS]
+#              [TIMEOUT SECONDS] [ENVIRONMENT VAR=VALUE ...])
+# Every test program is declared here, so that the layer check sees what it
+# links and includes. Tests run with the source tree's root as their working
+# directory so that fixtures under tests/data/ are found the same way from
+# ctest and by hand.
+# By default each test of the program is found and run by itself, off
+# screen. DISPLAY (an X server of its own of that screen), BUSES (a session
+# bus of its own; with DISPLAY, both) or WHOLE (neither) run the whole
+# program as one test named NAME, in ENVIRONMENT, for up to TIMEOUT seconds.
+# OWN_TESTS: the caller declares the program's tests itself (add_test), as
+# for runs of one program with other arguments or settings.
+# OWN_MAIN: the program has its own main.
 # SERIAL: the tests run with no other test beside them (those that play and
 # record through a sound server in real time, which a loaded machine makes
 # miss their periods).
 function(vantro_tests name)
-  cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;OWN_MAIN;BUSES;WHOLE;OWN_TESTS" "LABEL;DISPLAY;TIMEOUT"
+                        "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main vantro_warnings)
+  set(gtest GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    list(APPEND gtest GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${gtest} vantro_warnings)
+  # Includes rooted at the source tree also for a program that links none of
+  # our libraries (one that drives the built program).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   vantro_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES VANTRO_LAYER ${layer} VANTRO_FOLDER ${folder})
   set_property(GLOBAL APPEND PROPERTY VANTRO_TEST_PROGRAMS ${name})
   if(ARG_LABEL STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY VANTRO_UNIT_TEST_PROGRAMS ${name})
+  endif()
+  if(ARG_OWN_TESTS)
+    return()
+  endif()
+  if(ARG_DISPLAY OR ARG_BUSES OR ARG_WHOLE)
+    set(runner "")
+    if(ARG_BUSES)
+      list(APPEND runner ${PROJECT_SOURCE_DIR}/framework/testing/own_buses)
+      if(ARG_DISPLAY)
+        list(APPEND runner --screen ${ARG_DISPLAY})
+      endif()
+    elseif(ARG_DISPLAY)
+      list(APPEND runner ${PROJECT_SOURCE_DIR}/framework/testing/own_display ${ARG_DISPLAY})
+    endif()
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
+    if(ARG_TIMEOUT)
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    if(ARG_ENVIRONMENT)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(ARG_SERIAL)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    return()
   endif()
   # Tests that make Qt objects draw off screen, never on whatever display
   # the shell running them has; Qt picks no platform by itself without one.

@@ -26,7 +26,8 @@ namespace ai {
 
 Identity bridge_identity() {
     const shell::AppInfo& app = shell::app();
-    return {fmt::format("zelm-{}", app.key), std::string(app.name), std::string(app.id), "1.2.1"};
+    return {fmt::format("zelm-{}", app.key), std::string(app.name), std::string(app.id),
+            std::string(shell::VERSION)};
 }
 
 }  // namespace ai

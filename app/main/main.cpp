@@ -22,7 +22,7 @@
 #include "app/assistant/bridge.hpp"
 #include "app/preferences/startup_state.hpp"
 #include "app/services/app_info.hpp"
-#include "app/services/selftest.hpp"
+#include "app/services/selftest/selftest.hpp"
 #include "app/services/startup.hpp"
 #include "app/shell/window/run.hpp"
 #include "app/ui/components/assets/assets.hpp"

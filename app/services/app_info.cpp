@@ -9,6 +9,8 @@
 
 namespace shell {
 
+constexpr std::string_view VERSION = VANTRO_VERSION;
+
 namespace {
 
 // A rounded square in the brand's green gradient under a five-bar level

@@ -10,8 +10,9 @@
 
 namespace shell {
 
-// Built into the texts that carry it; not a field of the descriptor.
-inline constexpr std::string_view VERSION = "1.2.1";
+// The program's version, as the build states it; built into the texts that
+// carry it, not a field of the descriptor.
+extern const std::string_view VERSION;
 
 struct AppInfo {
     std::string_view key;             // "sound": the action namespace and format key

@@ -202,7 +202,7 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
 namespace {
 
 // The done toast's action: the new lines on the clipboard as plain text.
-sound_app::editor::ToastAction copy_text_action(const std::string& label, std::string text) {
+toasts::ToastAction copy_text_action(const std::string& label, std::string text) {
     return {.label = std::make_shared<const std::string>(label),
             .handler = std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
                 [text = std::move(text)](fw::Window&, fw::App& app) {
@@ -250,7 +250,7 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
             sound_app::editor::show_sticky_toast(toasts, committed.error());
         } else {
             toasts.show({.text = std::make_shared<const std::string>(texts.done),
-                         .sticky = sound_app::editor::Sticky::No,
+                         .sticky = toasts::Sticky::No,
                          .action = copy_text_action(texts.copy_text,
                                                     std::move(std::get<Done>(outcome).text))});
         }

@@ -16,7 +16,7 @@
 
 #include "base/fingerprint.hpp"
 #include "base/hash.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace base::hash {

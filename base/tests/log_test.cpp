@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/files.hpp"
-#include "base/testing/syscall_trace.hpp"
+#include "base/testing/syscall_trace/syscall_trace.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 
 namespace platform {
 namespace {

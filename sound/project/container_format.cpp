@@ -11,6 +11,8 @@
 
 namespace project {
 
+constexpr std::string_view APP_VERSION = VANTRO_VERSION;
+
 namespace json = base::json;
 using json::Value;
 

@@ -31,7 +31,8 @@ std::string mimetype_text();
 // suffix not overlapping, nothing trimmed); none for any other text.
 std::optional<std::string_view> mimetype_key(std::string_view text);
 
-inline constexpr std::string_view APP_VERSION = "1.2.1";
+// The program's version, as the build states it.
+extern const std::string_view APP_VERSION;
 inline constexpr std::uint32_t FORMAT_VERSION = 2;
 inline constexpr std::uint32_t READER_VERSION = 2;
 

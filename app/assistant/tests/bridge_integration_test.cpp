@@ -20,9 +20,9 @@
 #include "app/assistant/endpoint.hpp"
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
-#include "base/testing/environment.hpp"
-#include "base/testing/process.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/environment/environment.hpp"
+#include "base/testing/process/process.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/endpoint.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/texts.hpp"
 #include "app/editor/core/favourites.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/services/app_info.hpp"
 #include "base/log.hpp"

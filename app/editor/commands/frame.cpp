@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/ui/components/i18n/families.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "base/log.hpp"
 
 namespace sound_app::editor::commands {

@@ -6,7 +6,7 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/timeline_pointer.hpp"
-#include "app/ui/components/i18n/families.hpp"
+#include "app/editor/texts/app_texts.hpp"
 
 namespace sound_app::editor::commands {
 

@@ -7,10 +7,10 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/texts.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
-#include "app/ui/components/i18n/families.hpp"
 
 namespace sound_app::editor::commands {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "app/editor/commands/switches.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/ui/components/i18n/families.hpp"
 
 namespace sound_app::editor::commands {
 

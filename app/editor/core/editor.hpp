@@ -441,10 +441,10 @@ struct EditorGlobal {
     static std::optional<fw::Entity<Editor>> get(fw::App& app);
 };
 
-void show_toast(Toasts& toasts, std::string text);
-void show_sticky_toast(Toasts& toasts, std::string text);
+void show_toast(toasts::Toasts& toasts, std::string text);
+void show_sticky_toast(toasts::Toasts& toasts, std::string text);
 // A toast's "Open Settings": the settings window at its "Audio" page, while
 // the editor exists.
-ToastAction open_audio_settings(fw::WeakEntity<Editor> editor);
+toasts::ToastAction open_audio_settings(fw::WeakEntity<Editor> editor);
 
 }  // namespace sound_app::editor

@@ -25,7 +25,7 @@ using Links = std::vector<std::pair<std::uint64_t, fs::path>>;
 // folder, fingerprint); none for a file that cannot be read.
 using Renewed = std::vector<std::optional<session::MediaRef>>;
 
-void refuse(Toasts& toasts, std::string_view text) {
+void refuse(toasts::Toasts& toasts, std::string_view text) {
     base::log::info("sound_app::editor", "an edit was refused: {}", text);
     show_toast(toasts, std::string(text));
 }

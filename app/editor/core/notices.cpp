@@ -17,19 +17,19 @@ constexpr std::string_view AUDIO_SETTINGS_PAGE = "Audio";
 
 }  // namespace
 
-void show_toast(Toasts& toasts, std::string text) {
+void show_toast(toasts::Toasts& toasts, std::string text) {
     toasts.show({.text = std::make_shared<const std::string>(std::move(text)),
-                 .sticky = Sticky::No,
+                 .sticky = toasts::Sticky::No,
                  .action = std::nullopt});
 }
 
-void show_sticky_toast(Toasts& toasts, std::string text) {
+void show_sticky_toast(toasts::Toasts& toasts, std::string text) {
     toasts.show({.text = std::make_shared<const std::string>(std::move(text)),
-                 .sticky = Sticky::Yes,
+                 .sticky = toasts::Sticky::Yes,
                  .action = std::nullopt});
 }
 
-ToastAction open_audio_settings(fw::WeakEntity<Editor> editor) {
+toasts::ToastAction open_audio_settings(fw::WeakEntity<Editor> editor) {
     fw::Fn<void(fw::Window&, fw::App&)> open = [editor = std::move(editor)](fw::Window&,
                                                                             fw::App& app) {
         (void)editor.update(app, [](Editor& e, EditorContext& cx) {

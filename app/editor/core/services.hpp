@@ -16,6 +16,7 @@
 
 #include "app/editor/core/open_document.hpp"
 #include "app/services/recovery_journal.hpp"
+#include "app/toasts/toasts.hpp"
 #include "framework/core/fn.hpp"
 #include "framework/core/prompts.hpp"
 #include "framework/core/subscription.hpp"
@@ -162,28 +163,6 @@ public:
     virtual void discard(std::uint32_t document_id) = 0;
 };
 
-enum class Sticky : std::uint8_t { No, Yes };
-
-// The button a toast offers; activating it closes the toast first.
-struct ToastAction {
-    std::shared_ptr<const std::string> label;
-    std::shared_ptr<fw::Fn<void(fw::Window&, fw::App&)>> handler;
-};
-
-struct Toast {
-    std::shared_ptr<const std::string> text;
-    Sticky sticky = Sticky::No;
-    std::optional<ToastAction> action;
-};
-
-// The window's toast layer: a new toast replaces the one shown; one that is
-// not sticky goes after 8 seconds.
-class Toasts {
-public:
-    virtual ~Toasts() = default;
-    virtual void show(Toast toast) = 0;
-};
-
 // The main window around the editor.
 class Shell {
 public:
@@ -244,7 +223,7 @@ struct EditorServices {
     std::unique_ptr<Prompter> prompter;
     std::unique_ptr<Saver> saver;
     std::unique_ptr<Journal> journal;
-    std::unique_ptr<Toasts> toasts;
+    std::unique_ptr<toasts::Toasts> toasts;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<ChangeFeeds> feeds;
     std::unique_ptr<CacheJobs> cache_jobs;

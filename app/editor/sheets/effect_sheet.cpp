@@ -12,6 +12,7 @@
 #include "app/editor/sheets/effect_sheet_texts.hpp"
 #include "app/editor/sheets/sheet_frame.hpp"
 #include "app/editor/sheets/sheet_texts.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"

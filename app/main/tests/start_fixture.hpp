@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/testing/process.hpp"
+#include "base/testing/process/process.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace vantro_testing {

@@ -12,7 +12,7 @@
 #include "app/i18n/language.hpp"
 #include "app/preferences/tests/folder.hpp"
 #include "app/services/app_info.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace settings {

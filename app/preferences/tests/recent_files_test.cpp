@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app/preferences/tests/folder.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 
 namespace recent {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/services/tests/child_process.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "platform/file_lock.hpp"
 #include "sound/project/journal/recovery_session.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/assistant/registration.hpp"
+#include "app/assistant/registration/registration.hpp"
 #include "app/shell/settings/ai_connect_page.hpp"
 #include "framework/core/app.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/ui/components/i18n/families.hpp"
+#include "app/editor/texts/app_texts.hpp"
 
 namespace ai {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/assistant/registration.hpp"
+#include "app/assistant/registration/registration.hpp"
 #include "framework/core/platform.hpp"
 #include "framework/view/elements.hpp"
 

@@ -13,7 +13,7 @@
 #include "app/editor/commands/new_documents.hpp"
 #include "app/editor/commands/rack.hpp"
 #include "app/editor/commands/sheet_results.hpp"
-#include "app/editor/sheets/batch_sheet.hpp"
+#include "app/editor/sheets/batch/batch_sheet.hpp"
 #include "app/editor/sheets/clip_time_sheet.hpp"
 #include "app/editor/sheets/convert_sheet.hpp"
 #include "app/editor/sheets/export_sheet.hpp"

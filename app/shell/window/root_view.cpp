@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/actions/actions.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/layout/main_layout.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
@@ -23,7 +24,6 @@
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
-#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/palette/palette.hpp"

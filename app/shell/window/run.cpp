@@ -6,6 +6,7 @@
 #include "app/actions/actions.hpp"
 #include "app/actions/key_bindings.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/services/app_info.hpp"

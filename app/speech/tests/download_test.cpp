@@ -16,7 +16,7 @@
 #include "app/speech/manifest.hpp"
 #include "app/speech/model_files.hpp"
 #include "app/speech/net_agent.hpp"
-#include "app/speech/tests/model_server.hpp"
+#include "app/speech/testing/model_server.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "app/services/app_info.hpp"
 #include "app/speech/model_files.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace {

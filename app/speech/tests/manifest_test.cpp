@@ -1,6 +1,6 @@
 #include "app/speech/manifest.hpp"
-#include "base/testing/captured_log.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
+#include "base/testing/environment/environment.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/speech/model_file.hpp"
-#include "app/speech/tests/tiny_model.hpp"
-#include "base/testing/captured_log.hpp"
+#include "app/speech/testing/tiny_model.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "sound/dsp/resample.hpp"
 #include "sound/dsp/synth_voice.hpp"
 

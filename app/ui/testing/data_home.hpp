@@ -16,7 +16,7 @@
 
 #include "app/i18n/language.hpp"
 #include "app/services/app_info.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace ui::testing {

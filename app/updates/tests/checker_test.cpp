@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/services/app_info.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "framework/testing/element_window.hpp"
 
 namespace update {

@@ -10,7 +10,7 @@
 #include "app/updates/checker.hpp"
 #include "app/updates/signed_info.hpp"
 #include "app/updates/tests/update_fixture.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 
 namespace update {
 namespace {

@@ -1,7 +1,7 @@
 // Environment changes that come back when their object goes: a variable set
 // before returns to its value, one unset before is unset again, and the
 // value before the first of several changes is the one that returns.
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 
 #include <gtest/gtest.h>
 

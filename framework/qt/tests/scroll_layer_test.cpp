@@ -16,7 +16,7 @@
 #include "framework/qt/demo/demo_tree.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 #include "framework/view/elements.hpp"
 #include "framework/view/window_frame.hpp"
 

@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
-#include "base/testing/captured_log.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/file_types.hpp"
 #include "sound/codecs/decode/media_input.hpp"

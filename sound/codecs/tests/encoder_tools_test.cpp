@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/codecs/export/lame_search.hpp"
 #include "sound/codecs/export/mp3_writer.hpp"

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/codecs/export/pcm.hpp"

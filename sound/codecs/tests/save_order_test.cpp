@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/files.hpp"
-#include "base/testing/syscall_trace.hpp"
+#include "base/testing/syscall_trace/syscall_trace.hpp"
 #include "sound/codecs/export/export_file.hpp"
 #include "sound/codecs/tests/test_support.hpp"
 

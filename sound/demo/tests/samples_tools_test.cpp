@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/demo/samples.hpp"
 #include "sound/project/reader.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/document/document.hpp"
 

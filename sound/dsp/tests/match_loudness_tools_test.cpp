@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/synth_voice.hpp"
 #include "sound/dsp/tests/reference_peak.hpp"

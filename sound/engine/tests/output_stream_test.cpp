@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace audio {
 namespace {

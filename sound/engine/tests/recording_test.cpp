@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/engine/output_stream.hpp"

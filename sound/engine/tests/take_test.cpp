@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace engine {
 namespace {

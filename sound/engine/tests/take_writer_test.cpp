@@ -14,7 +14,7 @@
 #include <iterator>
 #include <thread>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 
 namespace record {

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "base/testing/syscall_trace.hpp"
+#include "base/testing/syscall_trace/syscall_trace.hpp"
 #include "sound/project/journal/state_folder.hpp"
 #include "sound/project/tests/test_files.hpp"
 

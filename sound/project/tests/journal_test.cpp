@@ -9,7 +9,7 @@
 
 #include "base/hash.hpp"
 #include "base/json.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "sound/project/journal/state_folder.hpp"
 #include "sound/project/tests/test_files.hpp"
 

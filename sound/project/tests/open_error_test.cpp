@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/log.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace project {
 namespace {

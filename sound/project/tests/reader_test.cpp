@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/log.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
 namespace project {

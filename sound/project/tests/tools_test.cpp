@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/project/reader.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 #include "sound/project/tests/test_files.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/editor/commands/batch.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace sound_app::editor::commands {

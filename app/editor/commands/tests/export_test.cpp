@@ -15,7 +15,7 @@
 
 #include "app/editor/commands/export.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/export/lame_search.hpp"

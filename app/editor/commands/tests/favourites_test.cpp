@@ -7,7 +7,7 @@
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/favourites.hpp"
 #include "app/services/app_info.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace sound_app::editor::commands {
 namespace {

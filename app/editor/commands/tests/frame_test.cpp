@@ -4,7 +4,7 @@
 
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/tests/command_fixture.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace sound_app::editor::commands {
 namespace {

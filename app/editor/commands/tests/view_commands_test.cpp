@@ -5,8 +5,8 @@
 
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/commands/view_commands.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/ui/components/i18n/families.hpp"
 
 namespace sound_app::editor::commands {
 namespace {

@@ -411,9 +411,9 @@ void watch_devices(Editor& editor, EditorContext& cx) {
         return;
     }
     base::log::warn(texts::LOG_TARGET, "the audio device went away; playback stopped");
-    Toast gone{.text = std::make_shared<const std::string>(texts::tr(texts::DEVICE_LOST)),
-               .sticky = Sticky::Yes,
-               .action = open_audio_settings(cx.weak_self())};
+    toasts::Toast gone{.text = std::make_shared<const std::string>(texts::tr(texts::DEVICE_LOST)),
+                       .sticky = toasts::Sticky::Yes,
+                       .action = open_audio_settings(cx.weak_self())};
     // A running take is finished first; its own notices come once it is
     // read back, and this one after them.
     std::optional<EndedTake> ended = playback.end_take();

@@ -89,7 +89,7 @@ struct EndedTake {
     std::expected<engine::FinishedTake, AudioError> result;
     // What ended the take, told after the take's own notices so that they
     // cannot hide it (the device that went away).
-    std::optional<Toast> cause;
+    std::optional<toasts::Toast> cause;
 };
 
 class EnginePlayback final : public Playback {

@@ -47,7 +47,7 @@ std::tm local_time_now() {
     return local;
 }
 
-void report_start_failure(Toasts& toasts, const AudioError& error) {
+void report_start_failure(toasts::Toasts& toasts, const AudioError& error) {
     switch (error.kind()) {
         case AudioError::Kind::NoDevice:
             show_sticky_toast(toasts, std::string(texts::tr(texts::NO_MICROPHONE)));
@@ -273,7 +273,7 @@ bool place_take(Editor& editor, EditorContext& cx, OpenDocument& document, Place
 
 void complete_session_take(Editor& editor, EditorContext& cx, const EndedTake& ended,
                            const TrackTake& target, const engine::FinishedTake& take) {
-    Toasts& toasts = *editor.services.toasts;
+    toasts::Toasts& toasts = *editor.services.toasts;
     if (take.frames == 0) {
         std::error_code ignored;
         fs::remove(take.path, ignored);
@@ -323,14 +323,14 @@ struct DecodedTake {
     std::optional<double> loudness;
 };
 
-void show_all(Toasts& toasts, const std::vector<Toast>& shown) {
-    for (const Toast& toast : shown) {
+void show_all(toasts::Toasts& toasts, const std::vector<toasts::Toast>& shown) {
+    for (const toasts::Toast& toast : shown) {
         toasts.show(toast);
     }
 }
 
 void open_new_file_take(Editor& editor, EditorContext& cx, const engine::FinishedTake& take,
-                        float peak, std::vector<Toast> last) {
+                        float peak, std::vector<toasts::Toast> last) {
     const OpenDocument* active = editor.active_document();
     std::optional<std::uint32_t> replaced;
     if (active != nullptr && !active->path && active->history.audio_file() != nullptr &&
@@ -352,7 +352,7 @@ void open_new_file_take(Editor& editor, EditorContext& cx, const engine::Finishe
                       .loudness = loudness ? *loudness : std::nullopt};
               });
           (void)weak.update(app, [&](Editor& editor, EditorContext& inner) {
-              Toasts& toasts = *editor.services.toasts;
+              toasts::Toasts& toasts = *editor.services.toasts;
               if (!decoded) {
                   show_sticky_toast(toasts, decoded.error().fmt());
                   return;
@@ -389,7 +389,7 @@ bool warn_quiet_input(Editor& editor, EditorContext& cx, float peak, std::option
     if (quiet) {
         editor.services.toasts->show(
             {.text = std::make_shared<const std::string>(texts::tr(texts::QUIET_INPUT)),
-             .sticky = Sticky::No,
+             .sticky = toasts::Sticky::No,
              .action = open_audio_settings(cx.weak_self())});
     }
     return quiet;
@@ -413,7 +413,7 @@ void start_recording(Editor& editor, EditorContext& cx) {
         return;
     }
     Player& player = *playback->player;
-    Toasts& toasts = *editor.services.toasts;
+    toasts::Toasts& toasts = *editor.services.toasts;
     const PlaybackPreferences preferences = playback->preferences();
     const fs::path folder = player.is_headless()
                                 ? record::silent_take_folder()
@@ -475,7 +475,7 @@ void finish_take(Editor& editor, EditorContext& cx) {
 }
 
 void complete_take(Editor& editor, EditorContext& cx, EndedTake ended) {
-    Toasts& toasts = *editor.services.toasts;
+    toasts::Toasts& toasts = *editor.services.toasts;
     editor.recording.running = false;
     cx.notify();
     if (!ended.result) {
@@ -490,12 +490,12 @@ void complete_take(Editor& editor, EditorContext& cx, EndedTake ended) {
         show_toast(toasts, std::string(texts::tr(texts::STOPPED_EARLY)));
     }
     // Shown after the take's own toast: the lost input, then what ended it.
-    std::vector<Toast> last;
+    std::vector<toasts::Toast> last;
     if (take.overrun_frames > 0) {
         last.push_back({.text = std::make_shared<const std::string>(
                             with_value(texts::tr(texts::INPUT_DROPPED), "{seconds}",
                                        fmt::format("{:.1f}", take.dropped_seconds()))),
-                        .sticky = Sticky::Yes,
+                        .sticky = toasts::Sticky::Yes,
                         .action = std::nullopt});
     }
     if (ended.cause) {

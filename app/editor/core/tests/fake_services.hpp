@@ -136,12 +136,13 @@ private:
     std::shared_ptr<Log> log_;
 };
 
-class FakeToasts final : public Toasts {
+class FakeToasts final : public toasts::Toasts {
 public:
-    std::optional<ToastAction> last_action;
+    std::optional<toasts::ToastAction> last_action;
     explicit FakeToasts(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-    void show(Toast toast) override {
-        log_->push_back((toast.sticky == Sticky::Yes ? "sticky toast " : "toast ") + *toast.text);
+    void show(toasts::Toast toast) override {
+        log_->push_back((toast.sticky == toasts::Sticky::Yes ? "sticky toast " : "toast ") +
+                        *toast.text);
         last_action = toast.action;
     }
 

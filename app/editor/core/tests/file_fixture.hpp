@@ -7,7 +7,7 @@
 
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace sound_app::editor::testing {

@@ -14,7 +14,7 @@
 #include "app/editor/sheets/new_session_sheet.hpp"
 #include "app/i18n/language.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace sound_app::editor::sheets {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/layout/layout_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
-#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/time/time_text.hpp"
 
 namespace sound_app::editor::view {

@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
-#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/pack/popover.hpp"

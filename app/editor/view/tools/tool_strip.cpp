@@ -6,11 +6,11 @@
 
 #include "app/actions/actions.hpp"
 #include "app/editor/core/editor.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/tools/tool_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/elements/focus.hpp"
-#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"

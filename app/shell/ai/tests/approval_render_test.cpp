@@ -5,7 +5,7 @@
 
 #include "app/shell/ai/approval.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace ai::approval {
 namespace {

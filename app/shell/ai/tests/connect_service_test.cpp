@@ -7,7 +7,7 @@
 
 #include "app/services/app_info.hpp"
 #include "app/shell/ai/session.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"
 

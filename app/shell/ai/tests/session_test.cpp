@@ -16,7 +16,7 @@
 #include "app/shell/ai/tests/session_window.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/testing/view_harness.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/pack/root.hpp"
 

@@ -11,7 +11,7 @@
 #include "app/shell/ai/tests/fixture.hpp"
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace ai::testing {

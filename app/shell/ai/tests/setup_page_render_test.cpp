@@ -7,8 +7,8 @@
 #include "app/assistant/link.hpp"
 #include "app/shell/ai/session.hpp"
 #include "app/shell/settings/tests/fixture.hpp"
-#include "app/ui/testing/renders.hpp"
-#include "base/testing/environment.hpp"
+#include "app/ui/testing/renders/renders.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/pack/theme.hpp"
 

@@ -13,7 +13,7 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/learn/markup.hpp"
 #include "app/shell/learn/texts.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 
 namespace learn {
 namespace {

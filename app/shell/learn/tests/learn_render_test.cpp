@@ -11,7 +11,7 @@
 #include "app/shell/learn/tests/panel_fixture.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "framework/qt/qt_image_codec.hpp"
 
 namespace learn::testing {

@@ -26,7 +26,7 @@
 #include "framework/pack/root.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 
 namespace learn {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/services/app_info.hpp"
-#include "base/testing/captured_log.hpp"
-#include "base/testing/environment.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
+#include "base/testing/environment/environment.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "framework/testing/test_app.hpp"
 
 namespace learn {

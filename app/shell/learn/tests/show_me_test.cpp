@@ -13,7 +13,7 @@
 #include "app/editor/core/tests/fixtures.hpp"
 #include "app/shell/learn/catalogue.hpp"
 #include "app/shell/learn/tests/panel_fixture.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace learn::testing {
 namespace {

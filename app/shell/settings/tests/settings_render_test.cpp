@@ -10,7 +10,7 @@
 #include "app/shell/settings/about.hpp"
 #include "app/shell/settings/tests/fixture.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace settings::testing {

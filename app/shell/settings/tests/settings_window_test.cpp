@@ -29,7 +29,7 @@
 #include "app/shell/settings/window.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
-#include "app/speech/tests/model_server.hpp"
+#include "app/speech/testing/model_server.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -38,7 +38,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 

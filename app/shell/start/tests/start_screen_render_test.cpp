@@ -18,7 +18,7 @@
 #include "app/shell/start/tests/fake_host.hpp"
 #include "app/shell/start/tests/pictures.hpp"
 #include "app/ui/testing/data_home.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
 namespace shell::home {

@@ -9,7 +9,7 @@
 #include "app/actions/actions.hpp"
 #include "app/shell/window/shell_services.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
-#include "base/testing/tool_output.hpp"
+#include "base/testing/tool_output/tool_output.hpp"
 #include "base/tests/scratch_folder.hpp"
 
 namespace shell::window {

@@ -22,12 +22,12 @@
 #include "app/shell/window/shell_services.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "app/ui/testing/data_home.hpp"
-#include "base/testing/environment.hpp"
-#include "base/testing/process.hpp"
+#include "base/testing/environment/environment.hpp"
+#include "base/testing/process/process.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 
 namespace shell::window::testing {
 

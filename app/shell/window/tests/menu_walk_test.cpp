@@ -17,7 +17,7 @@
 #include "app/i18n/language.hpp"
 #include "app/shell/settings/texts.hpp"
 #include "app/shell/window/tests/window_fixture.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace shell::window {
 namespace {

@@ -40,7 +40,7 @@ protected:
     }
     void show_toast(std::string text) {
         ui::toast::show({.text = std::make_shared<const std::string>(std::move(text)),
-                         .sticky = sound_app::editor::Sticky::No,
+                         .sticky = toasts::Sticky::No,
                          .action = std::nullopt},
                         qt->app);
         ASSERT_TRUE(run_until([&] { return window->shows({"toast-card"}); }));

@@ -15,7 +15,7 @@
 
 #include "app/shell/window/main_window.hpp"
 #include "base/files.hpp"
-#include "base/testing/process.hpp"
+#include "base/testing/process/process.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/project/journal/recovery_session.hpp"
 

@@ -13,7 +13,7 @@
 #include "app/shell/window/tests/window_fixture.hpp"
 #include "app/ui/chrome/title_bar/menu_strip.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/menu.hpp"
 #include "framework/pack/theme.hpp"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/ui/chrome/logo/brand_logo.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace ui::logo {
 namespace {

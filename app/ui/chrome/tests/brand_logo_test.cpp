@@ -11,7 +11,7 @@
 
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/testing/view_harness.hpp"
-#include "base/testing/captured_log.hpp"
+#include "base/testing/captured_log/captured_log.hpp"
 
 namespace ui::logo {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace ui::chrome {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/ui/chrome/panel_tabs/panel_tabs.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace ui::components::tabs {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/ui/chrome/title_bar/title_bar.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_svg_renderer.hpp"
 #include "framework/view/window_frame.hpp"

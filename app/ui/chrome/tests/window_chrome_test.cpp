@@ -27,7 +27,7 @@
 #include "framework/pack/theme.hpp"
 #include "framework/qt/qt_platform.hpp"
 #include "framework/qt/qt_window.hpp"
-#include "framework/testing/real_window.hpp"
+#include "framework/testing/real_window/real_window.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace ui::chrome {

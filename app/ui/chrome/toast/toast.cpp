@@ -204,7 +204,7 @@ std::optional<fw::AnyElement> ToastLayer::render(fw::Window& window, fw::App& ap
 
 namespace {
 
-class LayerService final : public sound_app::editor::Toasts {
+class LayerService final : public toasts::Toasts {
 public:
     explicit LayerService(fw::App& app) : app_(app) {}
     void show(Toast toast) override { ui::toast::show(std::move(toast), app_); }
@@ -215,7 +215,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<sound_app::editor::Toasts> layer_service(fw::App& app) {
+std::unique_ptr<toasts::Toasts> layer_service(fw::App& app) {
     return std::make_unique<LayerService>(app);
 }
 

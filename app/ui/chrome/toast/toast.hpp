@@ -8,14 +8,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/editor/core/services.hpp"
+#include "app/toasts/toasts.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::toast {
 
-using Toast = sound_app::editor::Toast;
-using ToastAction = sound_app::editor::ToastAction;
-using sound_app::editor::Sticky;
+using Toast = toasts::Toast;
+using ToastAction = toasts::ToastAction;
+using toasts::Sticky;
 
 inline constexpr fw::Duration PLAIN_TOAST_LIFETIME = std::chrono::seconds(8);
 
@@ -45,6 +45,6 @@ fw::Task<> dismiss_after(std::uint64_t id, fw::AsyncApp cx);
 float bottom_offset(std::optional<fw::Bounds> transport, float viewport_height);
 
 // The editor core's toasts, shown on this layer.
-std::unique_ptr<sound_app::editor::Toasts> layer_service(fw::App& app);
+std::unique_ptr<toasts::Toasts> layer_service(fw::App& app);
 
 }  // namespace ui::toast

@@ -4,19 +4,12 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/editor/core/edit_texts.hpp"
-#include "app/editor/core/job_texts.hpp"
-#include "app/editor/core/play/play_texts.hpp"
-#include "app/editor/core/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/i18n/text_rows.hpp"
 
 namespace i18n {
 
 namespace {
-
-namespace editor_texts = sound_app::editor::texts;
-namespace play_texts = sound_app::editor::play::texts;
 
 template <std::size_t L>
 struct MakeUi {
@@ -41,20 +34,13 @@ struct MakeShell {
         return texts;
     }
 };
-constexpr auto SHELL_RECORDS = text_rows::records<ShellTexts, MakeShell>();
 
-template <std::size_t L>
-struct MakeApp {
-    static constexpr AppTexts make() {
-        AppTexts texts{};
-        texts.shell = &SHELL_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/components/i18n/app_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-constexpr auto APP_RECORDS = text_rows::records<AppTexts, MakeApp>();
+}  // namespace
+
+constexpr std::array<ShellTexts, LANGUAGE_COUNT> SHELL_RECORDS =
+    text_rows::records<ShellTexts, MakeShell>();
+
+namespace {
 
 template <std::size_t L>
 struct MakeComponent {
@@ -126,14 +112,6 @@ std::vector<NamedText> named(const ShellTexts& texts) {
     };
 }
 template <>
-std::vector<NamedText> named(const AppTexts& texts) {
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/ui/components/i18n/app_texts.def"
-#undef I18N_TEXT
-    };
-}
-template <>
 std::vector<NamedText> named(const ComponentTexts& texts) {
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
@@ -156,8 +134,9 @@ std::vector<NamedText> family_texts(Language language) {
 }
 
 constexpr Family ALL_FAMILIES[] = {
-    {"AppTexts", family_texts<AppTexts>}, {"ShellTexts", family_texts<ShellTexts>},
-    {"UiTexts", family_texts<UiTexts>},   {"ComponentTexts", family_texts<ComponentTexts>},
+    {"ShellTexts", family_texts<ShellTexts>},
+    {"UiTexts", family_texts<UiTexts>},
+    {"ComponentTexts", family_texts<ComponentTexts>},
     {"effect texts", effect_texts},
 };
 
@@ -173,12 +152,6 @@ const ShellTexts& ShellTexts::of(Language language) {
     return SHELL_RECORDS[index_of(language)];
 }
 const ShellTexts& ShellTexts::current() {
-    return of(language::current());
-}
-const AppTexts& AppTexts::of(Language language) {
-    return APP_RECORDS[index_of(language)];
-}
-const AppTexts& AppTexts::current() {
     return of(language::current());
 }
 const ComponentTexts& ComponentTexts::of(Language language) {
@@ -210,9 +183,9 @@ std::vector<std::string> placeholder_faults(std::string_view family,
     return faults;
 }
 
-std::vector<std::string> placeholder_faults() {
+std::vector<std::string> placeholder_faults(std::span<const Family> families) {
     std::vector<std::string> faults;
-    for (const Family& family : ALL_FAMILIES) {
+    for (const Family& family : families) {
         const std::vector<NamedText> english = family.texts(Language::English);
         for (std::size_t l = 1; l < LANGUAGE_COUNT; ++l) {
             const auto language = static_cast<Language>(l);
@@ -234,38 +207,8 @@ std::string_view translate_effect_text(std::string_view english) {
     return EFFECT_RECORDS[index_of(language::current())][*found];
 }
 
-std::string_view translate_app_text(std::string_view english) {
-    const std::vector<NamedText> rows = named(AppTexts::of(Language::English));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].text == english) {
-            return named(AppTexts::current())[i].text;
-        }
-    }
-    return english;
-}
-
 std::span<const std::string_view> effect_texts_english() {
     return EFFECT_RECORDS[0];
 }
 
-document::CheckTexts check_texts() {
-    const AppTexts& texts = AppTexts::current();
-    return {.rack_full = std::string(texts.rack_full), .too_big = std::string(texts.too_big)};
-}
-
 }  // namespace i18n
-
-namespace locale {
-
-std::optional<std::string_view> label_of(std::uint8_t preset) {
-    const i18n::AppTexts& texts = i18n::AppTexts::current();
-    const std::string_view labels[] = {texts.loudness_streaming, texts.loudness_podcast,
-                                       texts.loudness_broadcast, texts.loudness_broadcast_us,
-                                       texts.loudness_audiobook};
-    if (preset >= std::size(labels)) {
-        return std::nullopt;
-    }
-    return labels[preset];
-}
-
-}  // namespace locale

@@ -19,7 +19,7 @@
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "app/ui/components/slider/slider.hpp"
 #include "app/ui/components/tabs/tab_strip.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/theme.hpp"
 

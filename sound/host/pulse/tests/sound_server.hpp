@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 
 namespace audio::host::testing {
 

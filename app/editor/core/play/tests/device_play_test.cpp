@@ -17,7 +17,7 @@
 
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
-#include "base/testing/process.hpp"
+#include "base/testing/process/process.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/host/devices.hpp"
 #include "sound/host/pulse/pulse_host.hpp"

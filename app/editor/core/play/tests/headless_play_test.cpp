@@ -12,7 +12,7 @@
 #include "app/editor/core/play/play_texts.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
-#include "base/testing/environment.hpp"
+#include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/dsp/repair/noise_reduction.hpp"

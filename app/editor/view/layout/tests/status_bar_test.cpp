@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/layout/layout_texts.hpp"
 #include "app/editor/view/layout/status_bar.hpp"
 #include "app/editor/view/layout/tests/layout_fixture.hpp"

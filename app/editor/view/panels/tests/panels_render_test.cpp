@@ -13,7 +13,7 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace sound_app::editor::view {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/panels/analysis_page.hpp"
 #include "app/editor/view/panels/left_panel.hpp"
 #include "app/editor/view/panels/loudness.hpp"

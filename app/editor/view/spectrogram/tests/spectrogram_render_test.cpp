@@ -13,7 +13,7 @@
 #include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace sound_app::editor::view {
 namespace {

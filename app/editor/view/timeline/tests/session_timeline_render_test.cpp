@@ -11,7 +11,7 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace sound_app::editor::view {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/core/tests/fixtures.hpp"
+#include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/editor/view/transport/transport_bar.hpp"
-#include "app/ui/components/i18n/families.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace sound_app::editor::view {

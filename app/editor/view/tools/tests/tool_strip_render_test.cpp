@@ -8,7 +8,7 @@
 
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace sound_app::editor::view {
 namespace {

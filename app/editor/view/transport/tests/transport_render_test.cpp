@@ -10,7 +10,7 @@
 #include "app/editor/view/transport/level_meter.hpp"
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace sound_app::editor::view {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "app/ui/testing/renders.hpp"
+#include "app/ui/testing/renders/renders.hpp"
 
 namespace sound_app::editor::view {
 namespace {
