@@ -14,12 +14,12 @@ namespace {
 
 constexpr float TINY = 1e-15f;
 // How far each side of a peak the bin map keeps the peak's own offset: the
-// analysis window's main lobe reaches about 2.1 bins of the block each side,
-// at most 2.8 bands of any transform size the engine picks. Were the offset
+// analysis window's main lobe reaches about 2.7 bins of the block each side,
+// at most 3.6 bands of any transform size the engine picks. Were the offset
 // to bend inside the lobe, the lobe's bands would each move the tone by a
 // different amount and the tone would come out off its frequency (worst
 // downwards, where neighbouring peaks crowd closer in the output).
-constexpr float PEAK_FLAT_BANDS = 3.0f;
+constexpr float PEAK_FLAT_BANDS = 3.6f;
 // Phase differences at least this large are taken in single precision;
 // smaller ones, from quiet bands, in double precision before they vanish.
 constexpr float SMALLEST_SIZE = 1e-30f;
@@ -34,6 +34,35 @@ constexpr float SMALLEST_SIZE = 1e-30f;
 [[gnu::always_inline]] inline Complex read_at(const Complex* bands, const BandTap& tap) {
     const Complex low = bands[tap.low];
     const Complex high = bands[tap.low + 1];
+    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
+}
+
+// The frequency prediction reads the input tau x k bands below a band for
+// the phase relation across k output bands. A steady tone's bands beyond
+// its main lobe alternate in sign from one side lobe to the next, about a
+// band apart, and that alternation is what keeps the tone pure; a read
+// mixed linearly across a change of sign takes the sign of whichever tap
+// outweighs the other, so once tau passed about 1.11 a tone came out with
+// a sideband one interval's rate below it. So each tap is first turned over
+// where it stands almost opposite the read k bands below (the anchor), more
+// than about 154 degrees from it: a tone keeps the signs its bands have k
+// bands apart, while a click, whose phase moves steadily across the bands,
+// keeps its slope wherever that moves less than those 154 degrees from the
+// anchor to a tap: one band from the anchor, all but the block's outer
+// tenth, where the window leaves a click little weight.
+constexpr float OPPOSED_COSINE_SQUARED = 0.81f;
+
+[[gnu::always_inline]] inline Complex aligned(Complex tap, Complex anchor) {
+    const float dot = tap.re * anchor.re + tap.im * anchor.im;
+    const bool opposed =
+        dot < 0.0f && dot * dot > OPPOSED_COSINE_SQUARED * (norm(tap) * norm(anchor));
+    return opposed ? Complex{-tap.re, -tap.im} : tap;
+}
+
+[[gnu::always_inline]] inline Complex read_across(const Complex* bands, const BandTap& tap,
+                                                  Complex anchor) {
+    const Complex low = aligned(bands[tap.low], anchor);
+    const Complex high = aligned(bands[tap.low + 1], anchor);
     return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
 }
 
@@ -95,6 +124,29 @@ struct MapLanes {
                      base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
     return {at.first.re + (at.next.re - at.first.re) * taps.fraction,
             at.first.im + (at.next.im - at.first.im) * taps.fraction};
+}
+
+[[gnu::always_inline]] inline ComplexLanes aligned(ComplexLanes tap, ComplexLanes anchor) {
+    const Vec dot = tap.re * anchor.re + tap.im * anchor.im;
+    const Vec tap_norm = tap.re * tap.re + tap.im * tap.im;
+    const Vec anchor_norm = anchor.re * anchor.re + anchor.im * anchor.im;
+    const IVec opposed = (dot < splat(0.0f)) &
+                         (splat(OPPOSED_COSINE_SQUARED) * (tap_norm * anchor_norm) < dot * dot);
+    return {select(opposed, -tap.re, tap.re), select(opposed, -tap.im, tap.im)};
+}
+
+// read_across lane by lane.
+[[gnu::always_inline]] inline ComplexLanes read_lanes_across(const Complex* base,
+                                                             const std::size_t (&rows)[LANES],
+                                                             const TapLanes& taps,
+                                                             ComplexLanes anchor) {
+    const ComplexPairs at =
+        gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
+                     base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
+    const ComplexLanes low = aligned(at.first, anchor);
+    const ComplexLanes high = aligned(at.next, anchor);
+    return {low.re + (high.re - low.re) * taps.fraction,
+            low.im + (high.im - low.im) * taps.fraction};
 }
 
 [[gnu::always_inline]] inline Vec read_lanes(const float* base, const TapLanes& taps) {
@@ -165,12 +217,19 @@ struct MapLanes {
     const ComplexLanes far_output = gather_at(rows.outputs, row, b + step).first;
 
     const ComplexLanes p = predicted.first;
-    store_lanes(terms.down + b, p * conj(read_lanes(rows.inputs, row, near_below)));
-    store_lanes(terms.long_down + b, p * conj(read_lanes(rows.inputs, row, far_below)));
-    store_lanes(terms.up + b, next_output * conj(predicted.next *
-                                                 conj(read_lanes(rows.inputs, row, near_above))));
+    const auto across = [&](const TapLanes& taps, Vec anchor_at) {
+        const ComplexLanes anchor = read_lanes(rows.inputs, row, taps_at(anchor_at, rows.bands));
+        return read_lanes_across(rows.inputs, row, taps, anchor);
+    };
+    const Vec bins_above = map_lanes(map + b + 1).input_bins;
+    const Vec far_bins_above = map_lanes(map + b + step).input_bins;
+    store_lanes(terms.down + b, p * conj(across(near_below, bins - splat(1.0f))));
+    store_lanes(terms.long_down + b, p * conj(across(far_below, bins - far)));
+    store_lanes(
+        terms.up + b,
+        next_output * conj(predicted.next * conj(across(near_above, bins_above - splat(1.0f)))));
     store_lanes(terms.long_up + b,
-                far_output * conj(far_predicted * conj(read_lanes(rows.inputs, row, far_above))));
+                far_output * conj(far_predicted * conj(across(far_above, far_bins_above - far))));
 }
 
 // ceil(x) as a band index limited to 0..bands.
@@ -395,20 +454,25 @@ void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& 
         const Complex* in = rows.inputs + lead * stride;
         const Complex* p = rows.predicted_inputs + lead * stride;
         const Complex* out = rows.outputs + lead * stride;
+        const auto across = [&](float at, float anchor_at) {
+            return read_across(in, tap_at(at, bands), read_at(in, tap_at(anchor_at, bands)));
+        };
         if (b > 0) {
             const float t = distances.down_draws ? distances.down_draws[b] : distances.tau;
             const float position = map[b].input_bin;
-            terms.down[b] = p[b] * conj(read_at(in, tap_at(position - t, bands)));
+            terms.down[b] = p[b] * conj(across(position - t, position - 1.0f));
             if (b >= step) {
-                terms.long_down[b] = p[b] * conj(read_at(in, tap_at(position - far * t, bands)));
+                terms.long_down[b] = p[b] * conj(across(position - far * t, position - far));
             }
         }
         if (b < bands - 1) {
             const float t = distances.up_draws ? distances.up_draws[b] : distances.tau;
-            const Complex u = read_at(in, tap_at(map[b + 1].input_bin - t, bands));
+            const float above = map[b + 1].input_bin;
+            const Complex u = across(above - t, above - 1.0f);
             terms.up[b] = out[b + 1] * conj(p[b + 1] * conj(u));
             if (b < bands - step) {
-                const Complex u2 = read_at(in, tap_at(map[b + step].input_bin - far * t, bands));
+                const float far_above = map[b + step].input_bin;
+                const Complex u2 = across(far_above - far * t, far_above - far);
                 terms.long_up[b] = out[b + step] * conj(p[b + step] * conj(u2));
             }
         }
