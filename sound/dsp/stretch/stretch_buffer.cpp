@@ -16,11 +16,12 @@ namespace {
 constexpr std::uint64_t ENGINE_FRAME_LIMIT = std::uint64_t{1} << 31;
 
 // The longest stretch one engine makes. Beyond it the phases it chains
-// across bands fit a steady tone less and less (beyond twice the length
-// its blocks take input less than half an interval apart), so longer
-// stretches are made of equal stages no longer than this, each of which
-// keeps tones clean: at 1.5 to 2 times, two stages leave 10 to 14 dB less
-// distortion than one pass (bench/stretch tone).
+// across bands reach further from the band they start at, a click's slope
+// across the bands is read less well and clicks spread (at five times in
+// stages of 1.6, over 27 ms), and tones come out less clean, so longer
+// stretches are made of equal stages no longer than this: at 1.75 to 2
+// times, two or three stages leave 8 to 9 dB less distortion than one pass
+// (bench/stretch tone).
 constexpr double LONGEST_STAGE = 1.35;
 
 // The engine's block, which its fades in and out last.
