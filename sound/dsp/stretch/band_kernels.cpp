@@ -43,13 +43,17 @@ constexpr float SMALLEST_SIZE = 1e-30f;
 // band apart, and that alternation is what keeps the tone pure; a read
 // mixed linearly across a change of sign takes the sign of whichever tap
 // outweighs the other, so once tau passed about 1.11 a tone came out with
-// a sideband one interval's rate below it. So each tap is first turned over
-// where it stands almost opposite the read k bands below (the anchor), more
-// than about 154 degrees from it: a tone keeps the signs its bands have k
-// bands apart, while a click, whose phase moves steadily across the bands,
-// keeps its slope wherever that moves less than those 154 degrees from the
-// anchor to a tap: one band from the anchor, all but the block's outer
-// tenth, where the window leaves a click little weight.
+// a sideband one interval's rate below it. So the bands from the read k
+// bands below (the anchor) to the taps are each turned over where they
+// stand almost opposite the band before them, more than about 154 degrees
+// from it: the band just above the upper tap against the anchor, the upper
+// tap against that band, the lower tap against the upper (for tau below 1,
+// where the taps lie between the anchor and the band, the upper tap against
+// the anchor). A tone keeps the signs its bands have k bands apart while
+// the upper tap lies at most two bands past the anchor, as in every stage
+// (at most 1.6 x 4 bands for the far read of 4), and a click, whose phase
+// moves steadily across the bands, keeps its slope but in the block's outer
+// tenth, where the window leaves it little weight.
 constexpr float OPPOSED_COSINE_SQUARED = 0.81f;
 
 [[gnu::always_inline]] inline Complex aligned(Complex tap, Complex anchor) {
@@ -60,9 +64,10 @@ constexpr float OPPOSED_COSINE_SQUARED = 0.81f;
 }
 
 [[gnu::always_inline]] inline Complex read_across(const Complex* bands, const BandTap& tap,
-                                                  Complex anchor) {
-    const Complex low = aligned(bands[tap.low], anchor);
-    const Complex high = aligned(bands[tap.low + 1], anchor);
+                                                  float distance, Complex anchor) {
+    const Complex beyond = distance < 1.0f ? anchor : aligned(bands[tap.low + 2], anchor);
+    const Complex high = aligned(bands[tap.low + 1], beyond);
+    const Complex low = aligned(bands[tap.low], high);
     return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
 }
 
@@ -138,13 +143,21 @@ struct MapLanes {
 // read_across lane by lane.
 [[gnu::always_inline]] inline ComplexLanes read_lanes_across(const Complex* base,
                                                              const std::size_t (&rows)[LANES],
-                                                             const TapLanes& taps,
+                                                             const TapLanes& taps, Vec distance,
                                                              ComplexLanes anchor) {
     const ComplexPairs at =
         gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
                      base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
-    const ComplexLanes low = aligned(at.first, anchor);
-    const ComplexLanes high = aligned(at.next, anchor);
+    const ComplexLanes past =
+        aligned(gather_pairs(base + rows[0] + taps.low[0] + 2, base + rows[1] + taps.low[1] + 2,
+                             base + rows[2] + taps.low[2] + 2, base + rows[3] + taps.low[3] + 2)
+                    .first,
+                anchor);
+    const IVec within = distance < splat(1.0f);
+    const ComplexLanes beyond{select(within, anchor.re, past.re),
+                              select(within, anchor.im, past.im)};
+    const ComplexLanes high = aligned(at.next, beyond);
+    const ComplexLanes low = aligned(at.first, high);
     return {low.re + (high.re - low.re) * taps.fraction,
             low.im + (high.im - low.im) * taps.fraction};
 }
@@ -217,19 +230,20 @@ struct MapLanes {
     const ComplexLanes far_output = gather_at(rows.outputs, row, b + step).first;
 
     const ComplexLanes p = predicted.first;
-    const auto across = [&](const TapLanes& taps, Vec anchor_at) {
+    const auto across = [&](const TapLanes& taps, Vec distance, Vec anchor_at) {
         const ComplexLanes anchor = read_lanes(rows.inputs, row, taps_at(anchor_at, rows.bands));
-        return read_lanes_across(rows.inputs, row, taps, anchor);
+        return read_lanes_across(rows.inputs, row, taps, distance, anchor);
     };
     const Vec bins_above = map_lanes(map + b + 1).input_bins;
     const Vec far_bins_above = map_lanes(map + b + step).input_bins;
-    store_lanes(terms.down + b, p * conj(across(near_below, bins - splat(1.0f))));
-    store_lanes(terms.long_down + b, p * conj(across(far_below, bins - far)));
+    store_lanes(terms.down + b, p * conj(across(near_below, down, bins - splat(1.0f))));
+    store_lanes(terms.long_down + b, p * conj(across(far_below, down, bins - far)));
+    store_lanes(terms.up + b,
+                next_output *
+                    conj(predicted.next * conj(across(near_above, up, bins_above - splat(1.0f)))));
     store_lanes(
-        terms.up + b,
-        next_output * conj(predicted.next * conj(across(near_above, bins_above - splat(1.0f)))));
-    store_lanes(terms.long_up + b,
-                far_output * conj(far_predicted * conj(across(far_above, far_bins_above - far))));
+        terms.long_up + b,
+        far_output * conj(far_predicted * conj(across(far_above, up, far_bins_above - far))));
 }
 
 // ceil(x) as a band index limited to 0..bands.
@@ -454,25 +468,26 @@ void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& 
         const Complex* in = rows.inputs + lead * stride;
         const Complex* p = rows.predicted_inputs + lead * stride;
         const Complex* out = rows.outputs + lead * stride;
-        const auto across = [&](float at, float anchor_at) {
-            return read_across(in, tap_at(at, bands), read_at(in, tap_at(anchor_at, bands)));
+        const auto across = [&](float at, float distance, float anchor_at) {
+            return read_across(in, tap_at(at, bands), distance,
+                               read_at(in, tap_at(anchor_at, bands)));
         };
         if (b > 0) {
             const float t = distances.down_draws ? distances.down_draws[b] : distances.tau;
             const float position = map[b].input_bin;
-            terms.down[b] = p[b] * conj(across(position - t, position - 1.0f));
+            terms.down[b] = p[b] * conj(across(position - t, t, position - 1.0f));
             if (b >= step) {
-                terms.long_down[b] = p[b] * conj(across(position - far * t, position - far));
+                terms.long_down[b] = p[b] * conj(across(position - far * t, t, position - far));
             }
         }
         if (b < bands - 1) {
             const float t = distances.up_draws ? distances.up_draws[b] : distances.tau;
             const float above = map[b + 1].input_bin;
-            const Complex u = across(above - t, above - 1.0f);
+            const Complex u = across(above - t, t, above - 1.0f);
             terms.up[b] = out[b + 1] * conj(p[b + 1] * conj(u));
             if (b < bands - step) {
                 const float far_above = map[b + step].input_bin;
-                const Complex u2 = across(far_above - far * t, far_above - far);
+                const Complex u2 = across(far_above - far * t, t, far_above - far);
                 terms.long_up[b] = out[b + step] * conj(p[b + step] * conj(u2));
             }
         }

@@ -16,13 +16,11 @@ namespace {
 constexpr std::uint64_t ENGINE_FRAME_LIMIT = std::uint64_t{1} << 31;
 
 // The longest stretch one engine makes. Beyond it the phases it chains
-// across bands reach further from the band they start at, a click's slope
-// across the bands is read less well and clicks spread (at five times in
-// stages of 1.6, over 27 ms), and tones come out less clean, so longer
-// stretches are made of equal stages no longer than this: at 1.75 to 2
-// times, two or three stages leave 8 to 9 dB less distortion than one pass
-// (bench/stretch tone).
-constexpr double LONGEST_STAGE = 1.35;
+// across bands fit a steady tone less well, so longer stretches are made of
+// equal stages no longer than this: at twice the length two stages of 1.41
+// leave 8 dB less distortion than one pass, and at five times three stages
+// of 1.71 would leave 17 dB more than four of 1.5 (bench/stretch tone).
+constexpr double LONGEST_STAGE = 1.6;
 
 // The engine's block, which its fades in and out last.
 constexpr double BLOCK_SECONDS = 0.12;

@@ -230,10 +230,10 @@ TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
               stretch_buffer(input, 66150, 0.0f).value());
     // Factor 2 in one engine pass (stages would be shorter than the engine
     // accepts): advances of 661 and 662 alternate, and 1323 / 661 > 2.
-    const AudioBuffer short_input = buffer_of(rate, {testing::sine(440.0, 0.5f, 4000, rate)});
-    const AudioBuffer doubled = stretch_buffer(short_input, 8000, 0.0f, 1u).value();
-    EXPECT_NE(doubled, stretch_buffer(short_input, 8000, 0.0f, 2u).value());
-    EXPECT_EQ(doubled, stretch_buffer(short_input, 8000, 0.0f, 1u).value());
+    const AudioBuffer short_input = buffer_of(rate, {testing::sine(440.0, 0.5f, 3000, rate)});
+    const AudioBuffer doubled = stretch_buffer(short_input, 6000, 0.0f, 1u).value();
+    EXPECT_NE(doubled, stretch_buffer(short_input, 6000, 0.0f, 2u).value());
+    EXPECT_EQ(doubled, stretch_buffer(short_input, 6000, 0.0f, 1u).value());
     // Longer, the same stretch is made of stages that never draw.
     EXPECT_EQ(stretch_buffer(input, 88200, 0.0f, 1u).value(),
               stretch_buffer(input, 88200, 0.0f, 2u).value());
