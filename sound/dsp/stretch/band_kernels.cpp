@@ -53,7 +53,8 @@ constexpr float SMALLEST_SIZE = 1e-30f;
 // the upper tap lies at most two bands past the anchor, as in every stage
 // (at most 1.6 x 4 bands for the far read of 4), and a click, whose phase
 // moves steadily across the bands, keeps its slope but in the block's outer
-// tenth, where the window leaves it little weight.
+// tenth, where the window leaves it little weight. The reads one tau below
+// (k = 1) lie within a band of their anchor and need only their own taps.
 constexpr float OPPOSED_COSINE_SQUARED = 0.81f;
 
 [[gnu::always_inline]] inline Complex aligned(Complex tap, Complex anchor) {
@@ -68,6 +69,20 @@ constexpr float OPPOSED_COSINE_SQUARED = 0.81f;
     const Complex beyond = distance < 1.0f ? anchor : aligned(bands[tap.low + 2], anchor);
     const Complex high = aligned(bands[tap.low + 1], beyond);
     const Complex low = aligned(bands[tap.low], high);
+    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
+}
+
+// The read one tau below, whose taps lie at most a band from the read one
+// band below: the tap farther from it is turned against the nearer one.
+[[gnu::always_inline]] inline Complex read_near(const Complex* bands, const BandTap& tap,
+                                                float distance) {
+    Complex low = bands[tap.low];
+    Complex high = bands[tap.low + 1];
+    if (distance > 1.0f) {
+        low = aligned(low, high);
+    } else {
+        high = aligned(high, low);
+    }
     return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
 }
 
@@ -162,6 +177,24 @@ struct MapLanes {
             low.im + (high.im - low.im) * taps.fraction};
 }
 
+// read_near lane by lane.
+[[gnu::always_inline]] inline ComplexLanes read_lanes_near(const Complex* base,
+                                                           const std::size_t (&rows)[LANES],
+                                                           const TapLanes& taps, Vec distance) {
+    const ComplexPairs at =
+        gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
+                     base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
+    const IVec beyond_one = splat(1.0f) < distance;
+    const ComplexLanes turned_low = aligned(at.first, at.next);
+    const ComplexLanes turned_high = aligned(at.next, at.first);
+    const ComplexLanes low{select(beyond_one, turned_low.re, at.first.re),
+                           select(beyond_one, turned_low.im, at.first.im)};
+    const ComplexLanes high{select(beyond_one, at.next.re, turned_high.re),
+                            select(beyond_one, at.next.im, turned_high.im)};
+    return {low.re + (high.re - low.re) * taps.fraction,
+            low.im + (high.im - low.im) * taps.fraction};
+}
+
 [[gnu::always_inline]] inline Vec read_lanes(const float* base, const TapLanes& taps) {
     const Vec low{base[taps.low[0]], base[taps.low[1]], base[taps.low[2]], base[taps.low[3]]};
     const Vec high{base[taps.low[0] + 1], base[taps.low[1] + 1], base[taps.low[2] + 1],
@@ -234,13 +267,12 @@ struct MapLanes {
         const ComplexLanes anchor = read_lanes(rows.inputs, row, taps_at(anchor_at, rows.bands));
         return read_lanes_across(rows.inputs, row, taps, distance, anchor);
     };
-    const Vec bins_above = map_lanes(map + b + 1).input_bins;
     const Vec far_bins_above = map_lanes(map + b + step).input_bins;
-    store_lanes(terms.down + b, p * conj(across(near_below, down, bins - splat(1.0f))));
+    store_lanes(terms.down + b, p * conj(read_lanes_near(rows.inputs, row, near_below, down)));
     store_lanes(terms.long_down + b, p * conj(across(far_below, down, bins - far)));
     store_lanes(terms.up + b,
                 next_output *
-                    conj(predicted.next * conj(across(near_above, up, bins_above - splat(1.0f)))));
+                    conj(predicted.next * conj(read_lanes_near(rows.inputs, row, near_above, up))));
     store_lanes(
         terms.long_up + b,
         far_output * conj(far_predicted * conj(across(far_above, up, far_bins_above - far))));
@@ -475,15 +507,14 @@ void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& 
         if (b > 0) {
             const float t = distances.down_draws ? distances.down_draws[b] : distances.tau;
             const float position = map[b].input_bin;
-            terms.down[b] = p[b] * conj(across(position - t, t, position - 1.0f));
+            terms.down[b] = p[b] * conj(read_near(in, tap_at(position - t, bands), t));
             if (b >= step) {
                 terms.long_down[b] = p[b] * conj(across(position - far * t, t, position - far));
             }
         }
         if (b < bands - 1) {
             const float t = distances.up_draws ? distances.up_draws[b] : distances.tau;
-            const float above = map[b + 1].input_bin;
-            const Complex u = across(above - t, t, above - 1.0f);
+            const Complex u = read_near(in, tap_at(map[b + 1].input_bin - t, bands), t);
             terms.up[b] = out[b + 1] * conj(p[b + 1] * conj(u));
             if (b < bands - step) {
                 const float far_above = map[b + step].input_bin;
