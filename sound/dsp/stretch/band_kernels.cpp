@@ -14,12 +14,12 @@ namespace {
 
 constexpr float TINY = 1e-15f;
 // How far each side of a peak the bin map keeps the peak's own offset: the
-// analysis window's main lobe reaches about 2.1 bins of the block each side,
-// at most 2.8 bands of any transform size the engine picks. Were the offset
+// analysis window's main lobe reaches about 2.7 bins of the block each side,
+// at most 3.6 bands of any transform size the engine picks. Were the offset
 // to bend inside the lobe, the lobe's bands would each move the tone by a
 // different amount and the tone would come out off its frequency (worst
 // downwards, where neighbouring peaks crowd closer in the output).
-constexpr float PEAK_FLAT_BANDS = 3.0f;
+constexpr float PEAK_FLAT_BANDS = 3.6f;
 // Phase differences at least this large are taken in single precision;
 // smaller ones, from quiet bands, in double precision before they vanish.
 constexpr float SMALLEST_SIZE = 1e-30f;
@@ -34,6 +34,55 @@ constexpr float SMALLEST_SIZE = 1e-30f;
 [[gnu::always_inline]] inline Complex read_at(const Complex* bands, const BandTap& tap) {
     const Complex low = bands[tap.low];
     const Complex high = bands[tap.low + 1];
+    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
+}
+
+// The frequency prediction reads the input tau x k bands below a band for
+// the phase relation across k output bands. A steady tone's bands beyond
+// its main lobe alternate in sign from one side lobe to the next, about a
+// band apart, and that alternation is what keeps the tone pure; a read
+// mixed linearly across a change of sign takes the sign of whichever tap
+// outweighs the other, so once tau passed about 1.11 a tone came out with
+// a sideband one interval's rate below it. So the bands from the read k
+// bands below (the anchor) to the taps are each turned over where they
+// stand almost opposite the band before them, more than about 154 degrees
+// from it: the band just above the upper tap against the anchor, the upper
+// tap against that band, the lower tap against the upper (for tau below 1,
+// where the taps lie between the anchor and the band, the upper tap against
+// the anchor). A tone keeps the signs its bands have k bands apart while
+// the upper tap lies at most two bands past the anchor, as in every stage
+// (at most 1.6 x 4 bands for the far read of 4), and a click, whose phase
+// moves steadily across the bands, keeps its slope but in the block's outer
+// tenth, where the window leaves it little weight. The reads one tau below
+// (k = 1) lie within a band of their anchor and need only their own taps.
+constexpr float OPPOSED_COSINE_SQUARED = 0.81f;
+
+[[gnu::always_inline]] inline Complex aligned(Complex tap, Complex anchor) {
+    const float dot = tap.re * anchor.re + tap.im * anchor.im;
+    const bool opposed =
+        dot < 0.0f && dot * dot > OPPOSED_COSINE_SQUARED * (norm(tap) * norm(anchor));
+    return opposed ? Complex{-tap.re, -tap.im} : tap;
+}
+
+[[gnu::always_inline]] inline Complex read_across(const Complex* bands, const BandTap& tap,
+                                                  float distance, Complex anchor) {
+    const Complex beyond = distance < 1.0f ? anchor : aligned(bands[tap.low + 2], anchor);
+    const Complex high = aligned(bands[tap.low + 1], beyond);
+    const Complex low = aligned(bands[tap.low], high);
+    return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
+}
+
+// The read one tau below, whose taps lie at most a band from the read one
+// band below: the tap farther from it is turned against the nearer one.
+[[gnu::always_inline]] inline Complex read_near(const Complex* bands, const BandTap& tap,
+                                                float distance) {
+    Complex low = bands[tap.low];
+    Complex high = bands[tap.low + 1];
+    if (distance > 1.0f) {
+        low = aligned(low, high);
+    } else {
+        high = aligned(high, low);
+    }
     return {low.re + (high.re - low.re) * tap.fraction, low.im + (high.im - low.im) * tap.fraction};
 }
 
@@ -95,6 +144,55 @@ struct MapLanes {
                      base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
     return {at.first.re + (at.next.re - at.first.re) * taps.fraction,
             at.first.im + (at.next.im - at.first.im) * taps.fraction};
+}
+
+[[gnu::always_inline]] inline ComplexLanes aligned(ComplexLanes tap, ComplexLanes anchor) {
+    const Vec dot = tap.re * anchor.re + tap.im * anchor.im;
+    const Vec tap_norm = tap.re * tap.re + tap.im * tap.im;
+    const Vec anchor_norm = anchor.re * anchor.re + anchor.im * anchor.im;
+    const IVec opposed = (dot < splat(0.0f)) &
+                         (splat(OPPOSED_COSINE_SQUARED) * (tap_norm * anchor_norm) < dot * dot);
+    return {select(opposed, -tap.re, tap.re), select(opposed, -tap.im, tap.im)};
+}
+
+// read_across lane by lane.
+[[gnu::always_inline]] inline ComplexLanes read_lanes_across(const Complex* base,
+                                                             const std::size_t (&rows)[LANES],
+                                                             const TapLanes& taps, Vec distance,
+                                                             ComplexLanes anchor) {
+    const ComplexPairs at =
+        gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
+                     base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
+    const ComplexLanes past =
+        aligned(gather_pairs(base + rows[0] + taps.low[0] + 2, base + rows[1] + taps.low[1] + 2,
+                             base + rows[2] + taps.low[2] + 2, base + rows[3] + taps.low[3] + 2)
+                    .first,
+                anchor);
+    const IVec within = distance < splat(1.0f);
+    const ComplexLanes beyond{select(within, anchor.re, past.re),
+                              select(within, anchor.im, past.im)};
+    const ComplexLanes high = aligned(at.next, beyond);
+    const ComplexLanes low = aligned(at.first, high);
+    return {low.re + (high.re - low.re) * taps.fraction,
+            low.im + (high.im - low.im) * taps.fraction};
+}
+
+// read_near lane by lane.
+[[gnu::always_inline]] inline ComplexLanes read_lanes_near(const Complex* base,
+                                                           const std::size_t (&rows)[LANES],
+                                                           const TapLanes& taps, Vec distance) {
+    const ComplexPairs at =
+        gather_pairs(base + rows[0] + taps.low[0], base + rows[1] + taps.low[1],
+                     base + rows[2] + taps.low[2], base + rows[3] + taps.low[3]);
+    const IVec beyond_one = splat(1.0f) < distance;
+    const ComplexLanes turned_low = aligned(at.first, at.next);
+    const ComplexLanes turned_high = aligned(at.next, at.first);
+    const ComplexLanes low{select(beyond_one, turned_low.re, at.first.re),
+                           select(beyond_one, turned_low.im, at.first.im)};
+    const ComplexLanes high{select(beyond_one, at.next.re, turned_high.re),
+                            select(beyond_one, at.next.im, turned_high.im)};
+    return {low.re + (high.re - low.re) * taps.fraction,
+            low.im + (high.im - low.im) * taps.fraction};
 }
 
 [[gnu::always_inline]] inline Vec read_lanes(const float* base, const TapLanes& taps) {
@@ -165,12 +263,19 @@ struct MapLanes {
     const ComplexLanes far_output = gather_at(rows.outputs, row, b + step).first;
 
     const ComplexLanes p = predicted.first;
-    store_lanes(terms.down + b, p * conj(read_lanes(rows.inputs, row, near_below)));
-    store_lanes(terms.long_down + b, p * conj(read_lanes(rows.inputs, row, far_below)));
-    store_lanes(terms.up + b, next_output * conj(predicted.next *
-                                                 conj(read_lanes(rows.inputs, row, near_above))));
-    store_lanes(terms.long_up + b,
-                far_output * conj(far_predicted * conj(read_lanes(rows.inputs, row, far_above))));
+    const auto across = [&](const TapLanes& taps, Vec distance, Vec anchor_at) {
+        const ComplexLanes anchor = read_lanes(rows.inputs, row, taps_at(anchor_at, rows.bands));
+        return read_lanes_across(rows.inputs, row, taps, distance, anchor);
+    };
+    const Vec far_bins_above = map_lanes(map + b + step).input_bins;
+    store_lanes(terms.down + b, p * conj(read_lanes_near(rows.inputs, row, near_below, down)));
+    store_lanes(terms.long_down + b, p * conj(across(far_below, down, bins - far)));
+    store_lanes(terms.up + b,
+                next_output *
+                    conj(predicted.next * conj(read_lanes_near(rows.inputs, row, near_above, up))));
+    store_lanes(
+        terms.long_up + b,
+        far_output * conj(far_predicted * conj(across(far_above, up, far_bins_above - far))));
 }
 
 // ceil(x) as a band index limited to 0..bands.
@@ -395,20 +500,25 @@ void twist_plain(const BandRows& rows, const BinMapEntry* map, const Distances& 
         const Complex* in = rows.inputs + lead * stride;
         const Complex* p = rows.predicted_inputs + lead * stride;
         const Complex* out = rows.outputs + lead * stride;
+        const auto across = [&](float at, float distance, float anchor_at) {
+            return read_across(in, tap_at(at, bands), distance,
+                               read_at(in, tap_at(anchor_at, bands)));
+        };
         if (b > 0) {
             const float t = distances.down_draws ? distances.down_draws[b] : distances.tau;
             const float position = map[b].input_bin;
-            terms.down[b] = p[b] * conj(read_at(in, tap_at(position - t, bands)));
+            terms.down[b] = p[b] * conj(read_near(in, tap_at(position - t, bands), t));
             if (b >= step) {
-                terms.long_down[b] = p[b] * conj(read_at(in, tap_at(position - far * t, bands)));
+                terms.long_down[b] = p[b] * conj(across(position - far * t, t, position - far));
             }
         }
         if (b < bands - 1) {
             const float t = distances.up_draws ? distances.up_draws[b] : distances.tau;
-            const Complex u = read_at(in, tap_at(map[b + 1].input_bin - t, bands));
+            const Complex u = read_near(in, tap_at(map[b + 1].input_bin - t, bands), t);
             terms.up[b] = out[b + 1] * conj(p[b + 1] * conj(u));
             if (b < bands - step) {
-                const Complex u2 = read_at(in, tap_at(map[b + step].input_bin - far * t, bands));
+                const float far_above = map[b + step].input_bin;
+                const Complex u2 = across(far_above - far * t, t, far_above - far);
                 terms.long_up[b] = out[b + step] * conj(p[b + step] * conj(u2));
             }
         }

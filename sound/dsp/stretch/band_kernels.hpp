@@ -45,7 +45,7 @@ struct BandTap {
 BandTap tap_at(float position, std::int32_t bands);
 
 // Every channel's band fields, one row of `stride` entries per channel with
-// two zeros before the bands and at least one after; pointers are at band 0 of
+// two zeros before the bands and two after; pointers are at band 0 of
 // channel 0, so band b of channel c is at c * stride + b.
 struct BandRows {
     std::int32_t bands = 0;

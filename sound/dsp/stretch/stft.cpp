@@ -23,13 +23,20 @@ double bessel_i0(double z) {
     }
 }
 
+// How much wider the window's main lobe is than the overlap alone would
+// give it (at four blocks an interval, 2.7 rather than 2.1 bins each side),
+// for side lobes some 15 dB lower. A steady tone's side lobes are where the
+// phases chained across bands go wrong first, and with the narrower lobe a
+// tone kept a sideband of about -60 dB at most stretches.
+constexpr double LOBE_WIDENING = 1.3;
+
 // A Kaiser window whose bandwidth follows the overlap, scaled so that the
 // squares of all hops at any position sum to 1.
 std::vector<float> kaiser_window(std::size_t block, std::size_t interval) {
     const double overlap = static_cast<double>(block) / static_cast<double>(interval);
     double bandwidth =
         8.0 / ((overlap + 3.0) * (overlap + 3.0)) + overlap + 0.25 * std::max(0.0, 3.0 - overlap);
-    bandwidth = std::max(2.0, bandwidth);
+    bandwidth = std::max(2.0, bandwidth) * LOBE_WIDENING;
     const double beta = std::numbers::pi * std::sqrt(bandwidth * bandwidth / 4.0 - 1.0);
     const double scale = bessel_i0(beta);
 

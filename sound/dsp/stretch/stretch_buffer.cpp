@@ -16,12 +16,11 @@ namespace {
 constexpr std::uint64_t ENGINE_FRAME_LIMIT = std::uint64_t{1} << 31;
 
 // The longest stretch one engine makes. Beyond it the phases it chains
-// across bands fit a steady tone less and less (beyond twice the length
-// its blocks take input less than half an interval apart), so longer
-// stretches are made of equal stages no longer than this, each of which
-// keeps tones clean: at 1.5 to 2 times, two stages leave 10 to 14 dB less
-// distortion than one pass (bench/stretch tone).
-constexpr double LONGEST_STAGE = 1.35;
+// across bands fit a steady tone less well, so longer stretches are made of
+// equal stages no longer than this: at twice the length two stages of 1.41
+// leave 8 dB less distortion than one pass, and at five times three stages
+// of 1.71 would leave 17 dB more than four of 1.5 (bench/stretch tone).
+constexpr double LONGEST_STAGE = 1.6;
 
 // The engine's block, which its fades in and out last.
 constexpr double BLOCK_SECONDS = 0.12;

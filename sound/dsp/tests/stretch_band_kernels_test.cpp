@@ -25,10 +25,10 @@ bool same(Complex a, Complex b) {
 }
 
 // Padded band rows of random content, as the engine lays them out: two
-// zeros, the bands, one zero per channel.
+// zeros, the bands, two zeros per channel.
 struct Fixture {
     Fixture(std::int32_t bands, std::size_t channels, std::uint32_t seed)
-        : bands(bands), channels(channels), stride(static_cast<std::size_t>(bands) + 3) {
+        : bands(bands), channels(channels), stride(static_cast<std::size_t>(bands) + 4) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> value(-1.0f, 1.0f);
         const auto fill = [&](auto& row, auto make) {

@@ -118,6 +118,30 @@ TEST(StretchBuffer, StretchesUpToTwiceKeepATonePure) {
     }
 }
 
+// A steady tone's bands beyond its main lobe alternate in sign, and the
+// phases chained across bands must keep that alternation at every stretch:
+// read across a change of sign, a tone stretched by 1.115 to 2 carried a
+// sideband one interval's rate below it at -60 dB.
+TEST(StretchBuffer, EveryStretchKeepsTonesClean) {
+    constexpr std::uint32_t rate = 48000;
+    const double ratios[] = {1.1, 1.115, 1.25, 1.35, 1.5, 1.75, 2.0, 2.0001, 3.0, 10.0};
+    for (const double hz : {440.0, 1234.5}) {
+        const std::vector<float> tone = testing::sine(hz, 0.5f, rate);
+        const double tone_hz[] = {hz};
+        const double tone_amplitude[] = {0.5};
+        for (const double ratio : ratios) {
+            const auto target = static_cast<std::uint64_t>(std::llround(tone.size() * ratio));
+            const auto result = stretch_buffer(buffer_of(rate, {tone}), target, 0.0f);
+            ASSERT_TRUE(result.has_value());
+            ASSERT_EQ(result->frames(), target);
+            const auto quality =
+                testing::tone_quality(result->channel(0), tone_hz, tone_amplitude, rate / 5);
+            EXPECT_LT(quality.distortion_db, -75.0) << hz << " Hz, ratio " << ratio;
+            EXPECT_LT(quality.wobble_db, 0.01) << hz << " Hz, ratio " << ratio;
+        }
+    }
+}
+
 // The longest stretch a clip may have keeps a tone's level from its start
 // to its end: the stages' fades fall outside the audio.
 TEST(StretchBuffer, TenTimesKeepsATonesLevelToItsEnds) {
@@ -206,10 +230,10 @@ TEST(StretchBuffer, RandomDrawsOnlyWhenABlockStretchesMoreThanTwice) {
               stretch_buffer(input, 66150, 0.0f).value());
     // Factor 2 in one engine pass (stages would be shorter than the engine
     // accepts): advances of 661 and 662 alternate, and 1323 / 661 > 2.
-    const AudioBuffer short_input = buffer_of(rate, {testing::sine(440.0, 0.5f, 4000, rate)});
-    const AudioBuffer doubled = stretch_buffer(short_input, 8000, 0.0f, 1u).value();
-    EXPECT_NE(doubled, stretch_buffer(short_input, 8000, 0.0f, 2u).value());
-    EXPECT_EQ(doubled, stretch_buffer(short_input, 8000, 0.0f, 1u).value());
+    const AudioBuffer short_input = buffer_of(rate, {testing::sine(440.0, 0.5f, 3000, rate)});
+    const AudioBuffer doubled = stretch_buffer(short_input, 6000, 0.0f, 1u).value();
+    EXPECT_NE(doubled, stretch_buffer(short_input, 6000, 0.0f, 2u).value());
+    EXPECT_EQ(doubled, stretch_buffer(short_input, 6000, 0.0f, 1u).value());
     // Longer, the same stretch is made of stages that never draw.
     EXPECT_EQ(stretch_buffer(input, 88200, 0.0f, 1u).value(),
               stretch_buffer(input, 88200, 0.0f, 2u).value());
