@@ -236,7 +236,7 @@ void hash_into(Hasher& h, const PathPrimitive& p, Point by = {}) {
     h.add(p.color).add(p.mode).add(p.stroke_width);
 }
 void hash_into(Hasher& h, const ImagePrimitive& p, Point by = {}) {
-    h.add(p.bounds.translated(by)).add(p.radii).add(p.image.serial()).add(p.opacity);
+    h.add(p.bounds.translated(by)).add(p.radii).add(p.image.serial()).add(p.opacity).add(p.filter);
 }
 void hash_into(Hasher& h, const MaskPrimitive& p, Point by = {}) {
     h.add(p.bounds.translated(by)).add(p.mask.serial()).add(p.color);
@@ -1398,7 +1398,15 @@ private:
             return;
         }
         qt().setOpacity(p.opacity);
-        painter_.drawImage(qt_rect(p.bounds), image);
+        if (p.filter == ImageFilter::Nearest) {
+            // The raster engine's untransformed scaling blends each row from
+            // the source pixel it lands in, without filtering.
+            painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter_.drawImage(qt_rect(p.bounds), image);
+            painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        } else {
+            painter_.drawImage(qt_rect(p.bounds), image);
+        }
         painter_.setOpacity(1);
         if (rounded) {
             painter_.restore();

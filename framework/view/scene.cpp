@@ -118,6 +118,12 @@ void Canvas::image(const Bounds& bounds, Image image, const Corners& radii) {
     }
 }
 
+void Canvas::image(const Bounds& bounds, Image image, ImageFilter filter) {
+    if (!bounds.empty()) {
+        push(ImagePrimitive{bounds, {}, std::move(image), element_opacity(), filter});
+    }
+}
+
 void Canvas::svg_mask(const Bounds& bounds, Image mask, Hsla color) {
     if (mask.format() != PixelFormat::Alpha8) {
         FW_FATAL("an svg mask must be an Alpha8 image");

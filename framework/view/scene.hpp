@@ -72,12 +72,18 @@ struct PathPrimitive {
     float stroke_width = 0;
 };
 
+// How an image drawn at another size than its own is resampled. Nearest
+// takes each pixel from the one it lands in, several times cheaper: for
+// pictures shown a frame or two while their exact ones are made.
+enum class ImageFilter : std::uint8_t { Smooth, Nearest };
+
 // Pixels scaled into the bounds, clipped to the radii.
 struct ImagePrimitive {
     Bounds bounds;
     Corners radii;
     Image image;
     float opacity = 1;
+    ImageFilter filter = ImageFilter::Smooth;
 };
 
 // An alpha mask tinted with one colour: how icons paint.
@@ -141,6 +147,7 @@ public:
     void fill_path(Path path, Hsla color);
     void stroke_path(Path path, float width, Hsla color);
     void image(const Bounds& bounds, Image image, const Corners& radii = {});
+    void image(const Bounds& bounds, Image image, ImageFilter filter);
     void svg_mask(const Bounds& bounds, Image mask, Hsla color);
     void glyphs(GlyphRun run);
 

@@ -505,6 +505,33 @@ TEST_F(ScenePainter, AnImageMarkedOpaqueLooksAsTheSamePixelsWithTheirAlpha) {
     }
 }
 
+// A stretched image drawn with the nearest filter takes each pixel whole
+// from the one it lands in: no colour between two neighbours, each half
+// from its own column; the smooth filter blends them where they meet.
+TEST_F(ScenePainter, NearestStretchesTakeWholeSourcePixels) {
+    std::vector<std::uint8_t> bytes = {0, 0, 0, 255, 255, 255, 255, 255};  // black, white
+    const Image two = Image::from_pixels(2, 1, PixelFormat::Bgra8Premultiplied, std::move(bytes));
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const ImageFilter filter : {ImageFilter::Nearest, ImageFilter::Smooth}) {
+            Scene scene;
+            scene.clear({100, 10});
+            scene.primitives.push_back(
+                {ImagePrimitive{{{0, 0}, {100, 10}}, {}, two, 1, filter}, 0, 0});
+            qt::ScenePainter painter;
+            const QImage image = paint_once(painter, scene, scale);
+            int between = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qRed(image.pixel(x, image.height() / 2));
+                between += grey != 0 && grey != 255 ? 1 : 0;
+                if (filter == ImageFilter::Nearest) {
+                    EXPECT_EQ(grey, x < image.width() / 2 ? 0 : 255) << x << " at " << scale;
+                }
+            }
+            EXPECT_EQ(between > 0, filter == ImageFilter::Smooth) << scale;
+        }
+    }
+}
+
 // Boxes and images copied pixel for pixel are written straight into the
 // pixels of an image of premultiplied colour; an image of colour that is
 // not premultiplied gets them from the painter. Both must cut them where

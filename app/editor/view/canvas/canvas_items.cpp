@@ -39,7 +39,7 @@ struct Painter {
     }
     void operator()(const ImageItem& i) const {
         canvas.push_mask(offset(i.clip, origin));
-        canvas.image(offset(i.bounds, origin), i.image);
+        canvas.image(offset(i.bounds, origin), i.image, i.filter);
         canvas.pop_mask();
     }
     void operator()(const StrokeItem& s) const {

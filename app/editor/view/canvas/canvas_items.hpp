@@ -31,6 +31,7 @@ struct ImageItem {
     fw::Image image;
     fw::Bounds bounds;
     fw::Bounds clip;
+    fw::ImageFilter filter = fw::ImageFilter::Smooth;
 };
 struct StrokeItem {
     std::vector<fw::Point> points;

@@ -4,6 +4,7 @@
 // and drawn until the cache lets it go. The least recently used entries go
 // first once the images together would pass the budget.
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -140,6 +141,25 @@ private:
     std::uint64_t uses_ = 0;
 };
 
+// How long a frame spends making tiles before it shows stand-ins for the
+// rest (see stand_ins.hpp); it always makes one.
+inline constexpr std::chrono::microseconds TILE_MAKING_BUDGET{1500};
+
+// A tile a frame drew exactly, by the frames it shows: `key.zoom` is its
+// frames per device column.
+struct ShownTile {
+    TileKey key;
+    double first_frame = 0;
+    fw::Image image;
+};
+
+// The tiles the last frame of an owner's rows drew exactly and the
+// stand-ins' sources it used: what its next frame may stretch.
+struct ShownTiles {
+    std::uint64_t owner = 0;
+    std::vector<ShownTile> tiles;
+};
+
 // An app global: the tile cache of the editor's views, the images it let
 // go (dropped by the next render), each owner's last complete source, and
 // the documents the waveform view has fitted.
@@ -150,6 +170,9 @@ struct TileCacheGlobal {
     // Hashed: looked up and set for each media in view every frame.
     std::unordered_map<std::uint64_t, TileSource> last_complete;
     std::set<std::uint64_t> fitted;
+    // The last drawn owner's tiles alone, so no closed document's stay.
+    ShownTiles shown;
+    std::chrono::microseconds tile_budget = TILE_MAKING_BUDGET;
     // The items of the last timeline picture.
     std::size_t timeline_items = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/spectrogram/spectrogram.hpp"
+#include "app/editor/view/waveform/stand_ins.hpp"
 #include "app/i18n/text_rows.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
@@ -54,12 +56,18 @@ fw::Image image_of(peaks::Tile tile) {
                                   std::move(tile.bytes));
 }
 
-// The tiles of one picture: found in the cache, made, or (long columns
-// without peaks) the owner's last complete ones.
+// The tiles of one picture: found in the cache, made, stretched from the
+// last frame's past the budget, or (long columns without peaks) the
+// owner's last complete ones.
 struct Tiles {
     const WaveformInput& input;
     TileCacheGlobal& store;
     bool complete = true;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    std::size_t made = 0;
+    bool standing_in = false;
+    ShownTiles shown{.owner = input.owner, .tiles = {}};
+    std::vector<bool> kept = {};  // of the last frame's shown tiles
 
     TileKey key(std::uint16_t channel, std::uint64_t tile, double zoom, std::uint32_t rows,
                 std::uint32_t colour, std::uint32_t centre = 0) const {
@@ -75,9 +83,35 @@ struct Tiles {
                 .centre = centre};
     }
 
+    // A missed tile once the frame's budget is spent shows the last
+    // frame's tiles of its frames, when they cover all of them.
+    bool stands_in(const TilePlace& place, WaveformPicture& picture) {
+        if (made == 0 || store.shown.owner != input.owner ||
+            std::chrono::steady_clock::now() - began < store.tile_budget ||
+            store.cache.find(place.key)) {
+            return false;
+        }
+        std::optional<StandIns> found = stand_ins_for(place, store.shown.tiles);
+        if (!found) {
+            return false;
+        }
+        kept.resize(store.shown.tiles.size());
+        for (const std::size_t used : found->used) {
+            if (!kept[used]) {
+                kept[used] = true;
+                shown.tiles.push_back(store.shown.tiles[used]);
+            }
+        }
+        std::ranges::move(found->images, std::back_inserter(picture.images));
+        standing_in = true;
+        return true;
+    }
+
     template <class Make>
-    std::optional<fw::Image> get(TileKey key, double frames_per_column, Make make) {
+    std::optional<fw::Image> get(TileKey key, double frames_per_column, Make make,
+                                 std::optional<double> first_frame = std::nullopt) {
         if (std::optional<fw::Image> found = store.cache.find(key)) {
+            remember(key, first_frame, *found);
             return found;
         }
         if (input.peaks == nullptr && frames_per_column >= 256) {
@@ -94,8 +128,16 @@ struct Tiles {
             return store.cache.find(key);
         }
         fw::Image image = image_of(make());
+        ++made;
         std::ranges::move(store.cache.insert(key, image), std::back_inserter(store.released));
+        remember(key, first_frame, image);
         return image;
+    }
+
+    void remember(const TileKey& key, std::optional<double> first_frame, const fw::Image& image) {
+        if (first_frame) {
+            shown.tiles.push_back({key, *first_frame, image});
+        }
     }
 };
 
@@ -181,12 +223,27 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
             const TileKey key =
                 tiles.key(static_cast<std::uint16_t>(i), static_cast<std::uint64_t>(t), per_column,
                           tile_rows, colour, centre);
-            const std::optional<fw::Image> image = tiles.get(key, in.zoom, [&] {
-                const auto columns =
-                    peaks::columns(*in.audio, in.peaks, i, start, per_column,
-                                   columns_before_end(frames, start, per_column, tile_columns));
-                return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f);
-            });
+            const TilePlace place{
+                .key = key,
+                .first_frame = start,
+                .end_frame = std::min(start + TILE_COLUMNS * in.zoom, static_cast<double>(frames)),
+                .scroll = in.scroll,
+                .zoom = in.zoom,
+                .top = on_device_grid(top + 2, in.scale),
+                .scale = in.scale,
+                .canvas = canvas};
+            if (tiles.stands_in(place, picture)) {
+                continue;
+            }
+            const std::optional<fw::Image> image = tiles.get(
+                key, in.zoom,
+                [&] {
+                    const auto columns =
+                        peaks::columns(*in.audio, in.peaks, i, start, per_column,
+                                       columns_before_end(frames, start, per_column, tile_columns));
+                    return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f);
+                },
+                start);
             if (image) {
                 picture.images.push_back(
                     {*image,
@@ -333,6 +390,8 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
             store.last_complete[in.owner] = {in.audio->serial(), in.generation,
                                              overview_per_column(in)};
         }
+        picture.stand_ins = tiles.standing_in;
+        store.shown = std::move(tiles.shown);
     }
     if (rows.spectrum_top) {
         if (in.spectrogram) {
@@ -571,6 +630,9 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                                          .sample_rate = audio.sample_rate()});
     }
     WaveformPicture picture = waveform_picture(input, store);
+    if (picture.stand_ins) {
+        window.request_animation_frame();  // to make the tiles they stand for
+    }
 
     const fw::WeakEntity<Editor> handle = entity.downgrade();
     auto items = std::make_shared<std::vector<CanvasItem>>(paint_order(picture));

@@ -78,6 +78,9 @@ struct WaveformPicture {
     std::vector<MarkerFlag> flags;
     std::optional<PlayheadChip> chip;
     bool empty = false;
+    // Some tiles shown stretched from an earlier frame's until theirs are
+    // made, in the frames that follow.
+    bool stand_ins = false;
 };
 
 // Peaks made in the background, in the columns' form with its coarser
@@ -94,7 +97,9 @@ double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width);
 // The picture of one frame. Tiles missing from the cache are rasterised
 // and stored (the images the cache lets go join `store.released`), except
 // long columns while the peaks are being made: those show the owner's last
-// complete tiles, or nothing, rather than scanning the samples here.
+// complete tiles, or nothing, rather than scanning the samples here. Once
+// `store.tile_budget` is spent, a missed tile shows the owner's last
+// frame's tiles of its frames stretched where they cover it.
 WaveformPicture waveform_picture(const WaveformInput& input, TileCacheGlobal& store);
 
 // The press, wheel and pinch handlers of the view, installed as an app

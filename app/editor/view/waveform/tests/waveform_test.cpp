@@ -2,7 +2,9 @@
 // cache while peaks are current and stale, and the view in a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -322,6 +324,67 @@ TEST(WaveformGeometry, WithoutCurrentPeaksLongColumnsKeepTheLastCompleteTiles) {
     const WaveformPicture close = waveform_picture(edited, store);
     EXPECT_GT(store.cache.size(), held);
     EXPECT_EQ(close.images.size(), 1u + 4);
+}
+
+// Whether every pixel column of the row whose tiles start at `top`, up to
+// `right`, lies in a tile image's place and clip.
+bool row_covered(const WaveformPicture& picture, float top, float right) {
+    for (float x = 0.5f; x < right; x += 1) {
+        const bool met = std::ranges::any_of(picture.images, [&](const ImageItem& item) {
+            const auto in = [&](const fw::Bounds& b) {
+                return b.left() <= x && x < b.left() + b.width();
+            };
+            return item.bounds.top() == top && in(item.bounds) && in(item.clip);
+        });
+        if (!met) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(WaveformGeometry, AZoomStepShowsStandInsUntilItsOwnTilesAreMade) {
+    const audio::AudioBuffer audio = sine(2, 480000);
+    const peaks::Cache levels = peaks::build_cache(audio);
+    TileCacheGlobal store;
+    store.tile_budget = std::chrono::microseconds{0};  // one tile a frame
+    WaveformInput in = input_for(audio);
+    in.peaks = &levels;
+    in.zoom = 330;
+    in.scroll = 30000;
+    const WaveformPicture settled = waveform_picture(in, store);
+    EXPECT_FALSE(settled.stand_ins);  // nothing earlier to stretch: all made
+    const float row_tops[] = {70, std::round(68 + (400 - 68) / 2.0f + 2)};
+    in.zoom = 300;  // in: the earlier tiles hold every frame shown
+    std::size_t held = store.cache.size();
+    WaveformPicture step = waveform_picture(in, store);
+    EXPECT_TRUE(step.stand_ins);
+    EXPECT_EQ(store.cache.size(), held + 1);
+    EXPECT_TRUE(std::ranges::any_of(step.images, [](const ImageItem& item) {
+        return item.filter == fw::ImageFilter::Nearest;
+    }));
+    int frames = 1;
+    for (; step.stand_ins && frames < 40; ++frames) {
+        for (const float top : row_tops) {
+            EXPECT_TRUE(row_covered(step, top, 1000)) << "frame " << frames << " row " << top;
+        }
+        held = store.cache.size();
+        step = waveform_picture(in, store);
+        EXPECT_LE(store.cache.size(), held + 1);
+    }
+    EXPECT_FALSE(step.stand_ins);
+    EXPECT_GT(frames, 4);
+    // Settled, the picture is the one a frame without a budget draws.
+    TileCacheGlobal fresh;
+    const WaveformPicture exact = waveform_picture(in, fresh);
+    ASSERT_EQ(step.images.size(), exact.images.size());
+    for (std::size_t i = 0; i < exact.images.size(); ++i) {
+        EXPECT_EQ(step.images[i].bounds, exact.images[i].bounds) << i;
+        EXPECT_EQ(step.images[i].filter, fw::ImageFilter::Smooth) << i;
+        EXPECT_TRUE(
+            std::ranges::equal(step.images[i].image.pixels(), exact.images[i].image.pixels()))
+            << i;
+    }
 }
 
 TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
