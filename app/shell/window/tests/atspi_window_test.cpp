@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include "app/preferences/persisted.hpp"
 #include "app/actions/actions.hpp"
+#include "app/preferences/persisted.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/app_hooks.hpp"
 #include "app/shell/window/tests/main_window_fixture.hpp"
