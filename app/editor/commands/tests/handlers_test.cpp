@@ -20,12 +20,12 @@ using testing::range;
 // The program's actions as the registry knows them, which gives each
 // row's name the type it was registered with.
 fw::ActionRegistry& program_actions() {
-    static fw::ActionRegistry REGISTRY = [] {
+    static fw::ActionRegistry actions = [] {
         fw::ActionRegistry registry;
         shell::register_actions(registry);
         return registry;
     }();
-    return REGISTRY;
+    return actions;
 }
 
 // The action of a row, as a key or menu item hands it over.
