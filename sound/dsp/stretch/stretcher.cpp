@@ -38,7 +38,10 @@ void Stretcher::configure(std::int32_t channels, std::int32_t block, std::int32_
     const auto bands = static_cast<std::size_t>(bands_);
     scratch_.assign(static_cast<std::size_t>(block) + static_cast<std::size_t>(interval), 0.0f);
     band_stride_ = bands + 4;
-    const std::size_t entries = count * band_stride_;
+    // A read across bands takes a pair from up to three bands past the last
+    // one: past the row's two trailing zeros, into the next row's two
+    // leading ones, so the last row is followed by two zeros more.
+    const std::size_t entries = count * band_stride_ + 2;
     inputs_.assign(entries, Complex{});
     previous_inputs_.assign(entries, Complex{});
     outputs_.assign(entries, Complex{});
