@@ -2154,6 +2154,192 @@ void compare_layers(std::span<const ScenePainter::LayerState> was,
     }
 }
 
+using Footprint = ScenePainter::Footprint;
+constexpr std::uint32_t UNMATCHED = UINT32_MAX;
+
+// How many primitives the two frames share at the start and at the end.
+struct SharedEnds {
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
+};
+
+// Most frames change a few primitives in place: what the two frames share
+// at the start and at the end matches one to one. `match` gets each
+// primitive's match in the last frame, UNMATCHED for the others.
+SharedEnds match_ends(std::span<const Footprint> last, std::span<const Footprint> next,
+                      std::vector<std::uint32_t>& match) {
+    match.assign(next.size(), UNMATCHED);
+    SharedEnds ends;
+    const std::size_t shorter = std::min(last.size(), next.size());
+    while (ends.prefix < shorter && last[ends.prefix].key == next[ends.prefix].key) {
+        match[ends.prefix] = static_cast<std::uint32_t>(ends.prefix);
+        ++ends.prefix;
+    }
+    while (ends.suffix < shorter - ends.prefix &&
+           last[last.size() - 1 - ends.suffix].key == next[next.size() - 1 - ends.suffix].key) {
+        match[next.size() - 1 - ends.suffix] =
+            static_cast<std::uint32_t>(last.size() - 1 - ends.suffix);
+        ++ends.suffix;
+    }
+    return ends;
+}
+
+// The areas of the frame's primitives: those of the ends `kept` are the
+// last frame's (an equal key is equal content in an equal clip), the
+// others measured.
+void take_areas(const Scene& scene, std::span<const Footprint> last, std::span<Footprint> next,
+                SharedEnds kept) {
+    for (std::size_t i = 0; i < kept.prefix; ++i) {
+        next[i].area = last[i].area;
+    }
+    for (std::size_t k = 0; k < kept.suffix; ++k) {
+        next[next.size() - 1 - k].area = last[last.size() - 1 - k].area;
+    }
+    for (std::size_t i = kept.prefix; i < next.size() - kept.suffix; ++i) {
+        next[i].area = area_of(scene.primitives[i], scene);
+    }
+}
+
+// In between the shared ends, each primitive matches the first unmatched
+// equal one of the last frame. A match must come later in paint order than
+// the match before it; one that does not changed places, and counts as
+// changed. The last frame's keys are sorted once (into `olds`); each run
+// of equal keys is taken from its front. Gives which primitives of the
+// last frame were matched.
+std::vector<bool> match_between(std::span<const Footprint> last, std::span<const Footprint> next,
+                                SharedEnds ends,
+                                std::vector<std::pair<std::uint64_t, std::uint32_t>>& olds,
+                                std::vector<std::uint32_t>& taken,
+                                std::vector<std::uint32_t>& match, std::vector<QRect>& changed) {
+    olds.clear();
+    for (std::size_t i = ends.prefix; i < last.size() - ends.suffix; ++i) {
+        olds.emplace_back(last[i].key, static_cast<std::uint32_t>(i));
+    }
+    std::ranges::sort(olds);
+    taken.assign(olds.size(), 0);
+    std::vector<bool> matched(last.size(), false);
+    for (std::size_t i = 0; i < ends.prefix; ++i) {
+        matched[i] = true;
+    }
+    for (std::size_t k = 0; k < ends.suffix; ++k) {
+        matched[last.size() - 1 - k] = true;
+    }
+    std::size_t next_old = 0;
+    for (std::size_t i = ends.prefix; i < next.size() - ends.suffix; ++i) {
+        const Footprint& f = next[i];
+        auto group = std::ranges::lower_bound(olds, std::pair{f.key, std::uint32_t{0}});
+        auto start = static_cast<std::size_t>(group - olds.begin());
+        std::size_t candidate = start < olds.size() ? start + taken[start] : olds.size();
+        if (candidate < olds.size() && olds[candidate].first == f.key &&
+            olds[candidate].second >= next_old) {
+            next_old = olds[candidate].second + 1;
+            matched[olds[candidate].second] = true;
+            match[i] = olds[candidate].second;
+            ++taken[start];
+        } else if (!f.area.isEmpty()) {
+            changed.push_back(f.area);
+        }
+    }
+    return matched;
+}
+
+// What the last frame had and this one lost: where it was, and where a
+// moved layer carried its pixels.
+void damage_lost(std::span<const Footprint> last, SharedEnds ends, const std::vector<bool>& matched,
+                 std::span<const Moved> moved, std::vector<QRect>& changed) {
+    for (std::size_t i = ends.prefix; i < last.size() - ends.suffix; ++i) {
+        if (!matched[i] && !last[i].area.isEmpty()) {
+            changed.push_back(last[i].area);
+            for (const Moved& layer : moved) {
+                if (last[i].area.intersects(layer.area)) {
+                    changed.push_back(layer.carried(last[i].area));
+                }
+            }
+        }
+    }
+}
+
+// A moved layer: the strip its pixels left, and what lies over or under it
+// without moving with it, where it was (and where the move carried its
+// pixels) and where it is. A plain opaque fill under all of the layer looks
+// the same after the move. Another layer that moved as far moves what it
+// holds along, but for the strip where the move carried its pixels past its
+// edges.
+void damage_around_move(const Moved& layer, std::span<const Moved> moved, const Scene& scene,
+                        std::span<const Footprint> last, std::span<const Footprint> next,
+                        std::span<const std::uint32_t> match, std::vector<QRect>& changed) {
+    const QRegion left = QRegion(layer.area) -
+                         QRegion(inner_rect(QRectF(layer.area).translated(layer.by.x, layer.by.y)));
+    changed.insert(changed.end(), left.begin(), left.end());
+    for (const Moved& other : moved) {
+        if (other.id != layer.id && other.by == layer.by) {
+            const QRegion past = QRegion(layer.carried(other.area)) - QRegion(other.area);
+            changed.insert(changed.end(), past.begin(), past.end());
+        }
+    }
+    auto moves_along = [&](std::uint64_t id) {
+        return id == layer.id || std::ranges::any_of(moved, [&](const Moved& other) {
+                   return other.id == id && other.by == layer.by;
+               });
+    };
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (match[i] == UNMATCHED || (next[i].layer != 0 && moves_along(next[i].layer))) {
+            continue;
+        }
+        const Primitive& primitive = scene.primitives[i];
+        const QRect& was = last[match[i]].area;
+        // What another layer moved otherwise was elsewhere before.
+        const bool over = reaches_into(primitive, scene, layer.bounds) ||
+                          (next[i].layer != 0 && was.intersects(layer.area));
+        if (!over || plain_cover(primitive, scene, layer.bounds, layer.by)) {
+            continue;
+        }
+        changed.push_back(was);
+        changed.push_back(layer.carried(was));
+        changed.push_back(next[i].area);
+    }
+}
+
+// The union of the changed rectangles inside the window; none when most of
+// the window changed, since one full repaint is cheaper than many pieces.
+// A primitive that changed counts where it was and where it is, so the
+// summed areas may reach twice the window before the union does.
+std::optional<QRegion> part_of_window(std::vector<QRect>& changed, const QRect& whole) {
+    const double window_area = static_cast<double>(whole.width()) * whole.height();
+    double summed = 0;
+    for (QRect& rect : changed) {
+        summed += static_cast<double>(rect.width()) * rect.height();
+        if (summed > 2 * window_area) {
+            return std::nullopt;
+        }
+        rect = rect.intersected(whole);
+    }
+    QRegion region = united(changed);
+    double area = 0;
+    for (const QRect& rect : region) {
+        area += static_cast<double>(rect.width()) * rect.height();
+    }
+    if (area > window_area / 2) {
+        return std::nullopt;
+    }
+    return region;
+}
+
+// Layers that move as far move together, once: the pixels that stay inside
+// their layer.
+void gather_moves(std::span<const Moved> moved, std::vector<LayerMove>& moves) {
+    for (const Moved& layer : moved) {
+        const QRect kept =
+            inner_rect(QRectF(layer.area).translated(-layer.by.x, -layer.by.y)) & layer.area;
+        auto same = std::ranges::find(moves, layer.by, &LayerMove::by);
+        if (same == moves.end()) {
+            moves.push_back({QRegion(kept), layer.by});
+        } else {
+            same->area += kept;
+        }
+    }
+}
+
 }  // namespace
 
 QRegion ScenePainter::damage(const Scene& scene, Repaint mode, qreal scale) {
@@ -2178,170 +2364,29 @@ QRegion ScenePainter::damage(const Scene& scene, Repaint mode, qreal scale) {
     }
     footprints_ready_ = true;
     const bool resized = std::exchange(last_size_, size) != size;
-    auto measure_all = [&] {
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            next[i].area = area_of(scene.primitives[i], scene);
-        }
-    };
     if (mode == Repaint::Full || resized || last.empty()) {
-        measure_all();
+        take_areas(scene, last, next, {});
         return whole;
     }
     std::vector<QRect> changed;
     std::vector<Moved> moved;
     compare_layers(previous_layers_, layers_, scale, moved, changed);
+    const SharedEnds ends = match_ends(last, next, match_);
     // Content that scrolled keeps its key but not its place.
     const bool scrolled = !moved.empty() || !changed.empty();
-    // Most frames change a few primitives in place: what the two frames
-    // share at the start and at the end matches one to one, and keeps its
-    // area (an equal key is equal content in an equal clip).
-    constexpr std::uint32_t NONE = UINT32_MAX;
-    std::vector<std::uint32_t>& match = match_;
-    match.assign(next.size(), NONE);
-    std::size_t prefix = 0;
-    const std::size_t shorter = std::min(last.size(), next.size());
-    while (prefix < shorter && last[prefix].key == next[prefix].key) {
-        match[prefix] = static_cast<std::uint32_t>(prefix);
-        ++prefix;
-    }
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           last[last.size() - 1 - suffix].key == next[next.size() - 1 - suffix].key) {
-        match[next.size() - 1 - suffix] = static_cast<std::uint32_t>(last.size() - 1 - suffix);
-        ++suffix;
-    }
-    if (scrolled) {
-        measure_all();
-    } else {
-        for (std::size_t i = 0; i < prefix; ++i) {
-            next[i].area = last[i].area;
-        }
-        for (std::size_t k = 0; k < suffix; ++k) {
-            next[next.size() - 1 - k].area = last[last.size() - 1 - k].area;
-        }
-        for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
-            next[i].area = area_of(scene.primitives[i], scene);
-        }
-    }
-    // In between, each primitive matches the first unmatched equal one of
-    // the last frame. A match must come later in paint order than the match
-    // before it; one that does not changed places, and counts as changed.
-    // The last frame's keys are sorted once; each run of equal keys is
-    // taken from its front.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& olds = sorted_;
-    olds.clear();
-    for (std::size_t i = prefix; i < last.size() - suffix; ++i) {
-        olds.emplace_back(last[i].key, static_cast<std::uint32_t>(i));
-    }
-    std::ranges::sort(olds);
-    std::vector<std::uint32_t>& taken = taken_;
-    taken.assign(olds.size(), 0);
-    std::vector<bool> matched(last.size(), false);
-    for (std::size_t i = 0; i < prefix; ++i) {
-        matched[i] = true;
-    }
-    for (std::size_t k = 0; k < suffix; ++k) {
-        matched[last.size() - 1 - k] = true;
-    }
-    std::size_t next_old = 0;
-    for (std::size_t i = prefix; i < next.size() - suffix; ++i) {
-        const Footprint& f = next[i];
-        auto group = std::ranges::lower_bound(olds, std::pair{f.key, std::uint32_t{0}});
-        auto start = static_cast<std::size_t>(group - olds.begin());
-        std::size_t candidate = start < olds.size() ? start + taken[start] : olds.size();
-        if (candidate < olds.size() && olds[candidate].first == f.key &&
-            olds[candidate].second >= next_old) {
-            next_old = olds[candidate].second + 1;
-            matched[olds[candidate].second] = true;
-            match[i] = olds[candidate].second;
-            ++taken[start];
-        } else if (!f.area.isEmpty()) {
-            changed.push_back(f.area);
-        }
-    }
-    for (std::size_t i = prefix; i < last.size() - suffix; ++i) {
-        if (!matched[i] && !last[i].area.isEmpty()) {
-            changed.push_back(last[i].area);
-            for (const Moved& layer : moved) {
-                if (last[i].area.intersects(layer.area)) {
-                    changed.push_back(layer.carried(last[i].area));
-                }
-            }
-        }
-    }
-    // A moved layer: the strip its pixels left, and what lies over or
-    // under it without moving with it, where it was (and where the move
-    // carried its pixels) and where it is. A plain opaque fill under all of
-    // the layer looks the same after the move.
-    // Another layer that moved as far moves what it holds along, but for
-    // the strip where the move carried its pixels past its edges.
+    take_areas(scene, last, next, scrolled ? SharedEnds{} : ends);
+    const std::vector<bool> matched =
+        match_between(last, next, ends, sorted_, taken_, match_, changed);
+    damage_lost(last, ends, matched, moved, changed);
     for (const Moved& layer : moved) {
-        const QRegion left =
-            QRegion(layer.area) -
-            QRegion(inner_rect(QRectF(layer.area).translated(layer.by.x, layer.by.y)));
-        changed.insert(changed.end(), left.begin(), left.end());
-        for (const Moved& other : moved) {
-            if (other.id != layer.id && other.by == layer.by) {
-                const QRegion past = QRegion(layer.carried(other.area)) - QRegion(other.area);
-                changed.insert(changed.end(), past.begin(), past.end());
-            }
-        }
-        auto moves_along = [&](std::uint64_t id) {
-            return id == layer.id || std::ranges::any_of(moved, [&](const Moved& other) {
-                       return other.id == id && other.by == layer.by;
-                   });
-        };
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (match[i] == NONE || (next[i].layer != 0 && moves_along(next[i].layer))) {
-                continue;
-            }
-            const Primitive& primitive = scene.primitives[i];
-            const QRect& was = last[match[i]].area;
-            // What another layer moved otherwise was elsewhere before.
-            const bool over = reaches_into(primitive, scene, layer.bounds) ||
-                              (next[i].layer != 0 && was.intersects(layer.area));
-            if (!over || plain_cover(primitive, scene, layer.bounds, layer.by)) {
-                continue;
-            }
-            changed.push_back(was);
-            changed.push_back(layer.carried(was));
-            changed.push_back(next[i].area);
-        }
+        damage_around_move(layer, moved, scene, last, next, match_, changed);
     }
-    // Most of the window changed: one full repaint is cheaper than many
-    // pieces.
-    // A primitive that changed counts where it was and where it is, so the
-    // summed areas may reach twice the window before the union does.
-    const double window_area = static_cast<double>(size.width()) * size.height();
-    double summed = 0;
-    for (QRect& rect : changed) {
-        summed += static_cast<double>(rect.width()) * rect.height();
-        if (summed > 2 * window_area) {
-            return whole;
-        }
-        rect = rect.intersected(whole);
-    }
-    const QRegion region = united(changed);
-    double area = 0;
-    for (const QRect& rect : region) {
-        area += static_cast<double>(rect.width()) * rect.height();
-    }
-    if (area > window_area / 2) {
+    const std::optional<QRegion> region = part_of_window(changed, whole);
+    if (!region) {
         return whole;
     }
-    // Layers that move as far move together, once: the pixels that stay
-    // inside their layer.
-    for (const Moved& layer : moved) {
-        const QRect kept =
-            inner_rect(QRectF(layer.area).translated(-layer.by.x, -layer.by.y)) & layer.area;
-        auto same = std::ranges::find(moves_, layer.by, &LayerMove::by);
-        if (same == moves_.end()) {
-            moves_.push_back({QRegion(kept), layer.by});
-        } else {
-            same->area += kept;
-        }
-    }
-    return region;
+    gather_moves(moved, moves_);
+    return *region;
 }
 
 namespace {

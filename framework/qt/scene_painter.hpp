@@ -90,6 +90,12 @@ public:
     // The moves the last damage() counted on, to be made on the last
     // frame's pixels before paint() (QBackingStore::scroll).
     const std::vector<LayerMove>& moves() const { return moves_; }
+    // What damage() keeps of each primitive of a frame for the next one.
+    struct Footprint {
+        std::uint64_t key;
+        QRect area;
+        std::uint64_t layer;  // the outermost scroll layer it lies in, or 0
+    };
     // A scroll layer as a frame had it.
     struct LayerState {
         std::uint64_t id;
@@ -117,11 +123,6 @@ private:
     friend class Replay;
 
     QtTextSystem* texts_;
-    struct Footprint {
-        std::uint64_t key;
-        QRect area;
-        std::uint64_t layer;  // the outermost scroll layer it lies in, or 0
-    };
     std::vector<Footprint> last_;
     std::vector<Footprint> previous_;
     std::vector<LayerState> layers_;

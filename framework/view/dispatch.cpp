@@ -478,6 +478,29 @@ void WindowFrame::dispatch(const InputEvent& event, App& app) {
 void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
     InputEvent event = original;
     set_modality(InputModality::Mouse);
+    follow_pointer(event, app);
+    count_clicks(event, app);
+    const std::optional<FocusId> focus_before =
+        focused_ ? std::optional(focused_->id()) : std::nullopt;
+    run_mouse_listeners(event, app);
+    if (const auto* move = std::get_if<MouseMoveEvent>(&event); move && drag_) {
+        if (move->pressed_button == MouseButton::Left) {
+            move_drag(move->position);
+        } else {
+            drag_.reset();  // released where the window did not see it
+            window_.refresh();
+        }
+    }
+    if (const auto* down = std::get_if<MouseDownEvent>(&event); down && is_left(event)) {
+        begin_press(*down, focus_before);
+    } else if (const auto* up = std::get_if<MouseUpEvent>(&event); up && is_left(event)) {
+        end_press(*up, app);
+    }
+}
+
+// The hover and the tooltip follow the pointer; anything but a move hides
+// the tooltip.
+void WindowFrame::follow_pointer(const InputEvent& event, App& app) {
     if (std::optional<Point> at = position_of(event); at && at != mouse_position_) {
         mouse_position_ = at;
         check_hover_change(app);
@@ -488,6 +511,11 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
     if (!std::holds_alternative<MouseMoveEvent>(event)) {
         hide_tooltip();  // a press, a release or the wheel
     }
+}
+
+// A press soon after one of the same button close by counts on from it; a
+// release has its press's count.
+void WindowFrame::count_clicks(InputEvent& event, App& app) {
     if (auto* down = std::get_if<MouseDownEvent>(&event)) {
         Instant now = app.now();
         bool again = last_down_ && last_down_->button == down->button &&
@@ -500,9 +528,11 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
     } else if (auto* up = std::get_if<MouseUpEvent>(&event)) {
         up->click_count = last_down_ ? last_down_->click_count : 1;
     }
+}
 
-    const std::optional<FocusId> focus_before =
-        focused_ ? std::optional(focused_->id()) : std::nullopt;
+// The capture phase from the root, then the bubble phase back, over the
+// hovered elements and the window's listeners, until one stops it.
+void WindowFrame::run_mouse_listeners(const InputEvent& event, App& app) {
     // Listeners may register none during dispatch (no frame is drawn inside
     // an update), so the entries stay put.
     for (const MouseEntry& entry : mouse_entries_) {
@@ -525,60 +555,58 @@ void WindowFrame::dispatch_mouse(const InputEvent& original, App& app) {
             run_element_mouse(*entry->element, event, DispatchPhase::Bubble, window_, app);
         }
     }
+}
 
-    if (const auto* move = std::get_if<MouseMoveEvent>(&event); move && drag_) {
-        if (move->pressed_button == MouseButton::Left) {
-            move_drag(move->position);
-        } else {
-            drag_.reset();  // released where the window did not see it
-            window_.refresh();
+// A left press remembers the elements under it for the click its release
+// makes.
+void WindowFrame::begin_press(const MouseDownEvent& down, std::optional<FocusId> focus_before) {
+    PendingPress press{down, {}};
+    std::uint32_t top = Interactivity::NONE;
+    for (std::uint32_t i = 0; i < hitboxes_.size(); ++i) {
+        if (hovered_[i]) {
+            top = i;
+            if (!hitboxes_[i].path.empty()) {
+                press.paths.push_back(hitboxes_[i].path);
+            }
         }
     }
-    if (auto* down = std::get_if<MouseDownEvent>(&event); down && is_left(event)) {
-        PendingPress press{*down, {}};
-        std::uint32_t top = Interactivity::NONE;
-        for (std::uint32_t i = 0; i < hitboxes_.size(); ++i) {
-            if (hovered_[i]) {
-                top = i;
-                if (!hitboxes_[i].path.empty()) {
-                    press.paths.push_back(hitboxes_[i].path);
-                }
-            }
+    press_ = std::move(press);
+    // A press outside every focusable element clears the focus (Space must
+    // not press the last button again), unless a listener moved it.
+    const std::optional<FocusId> focus_now =
+        focused_ ? std::optional(focused_->id()) : std::nullopt;
+    if (!default_prevented_ && (top == Interactivity::NONE || !focus_nearest_focusable(top)) &&
+        focus_now == focus_before) {
+        blur();
+    }
+    if (has_active_styles_) {
+        window_.refresh();
+    }
+}
+
+// A left release ends a drag, or clicks the elements pressed and released
+// on, from the top, until one stops it.
+void WindowFrame::end_press(const MouseUpEvent& up, App& app) {
+    std::optional<PendingPress> press = std::exchange(press_, std::nullopt);
+    if (has_active_styles_) {
+        window_.refresh();
+    }
+    if (end_drag(up, app)) {
+        press.reset();  // a drag is no click
+    }
+    if (!press) {
+        return;
+    }
+    propagate_ = true;
+    ClickEvent click{press->down, up};
+    for (std::size_t i = hitboxes_.size(); i-- > 0 && propagate_;) {
+        Hitbox& h = hitboxes_[i];
+        if (!hovered_[i] || h.element == nullptr || h.element->click.empty() ||
+            std::find(press->paths.begin(), press->paths.end(), h.path) == press->paths.end()) {
+            continue;
         }
-        press_ = std::move(press);
-        // A press outside every focusable element clears the focus (Space
-        // must not press the last button again), unless a listener moved it.
-        const std::optional<FocusId> focus_now =
-            focused_ ? std::optional(focused_->id()) : std::nullopt;
-        if (!default_prevented_ && (top == Interactivity::NONE || !focus_nearest_focusable(top)) &&
-            focus_now == focus_before) {
-            blur();
-        }
-        if (has_active_styles_) {
-            window_.refresh();
-        }
-    } else if (auto* up = std::get_if<MouseUpEvent>(&event); up && is_left(event)) {
-        std::optional<PendingPress> press = std::exchange(press_, std::nullopt);
-        if (has_active_styles_) {
-            window_.refresh();
-        }
-        if (end_drag(*up, app)) {
-            press.reset();  // a drag is no click
-        }
-        if (press) {
-            propagate_ = true;
-            ClickEvent click{press->down, *up};
-            for (std::size_t i = hitboxes_.size(); i-- > 0 && propagate_;) {
-                Hitbox& h = hitboxes_[i];
-                if (!hovered_[i] || h.element == nullptr || h.element->click.empty() ||
-                    std::find(press->paths.begin(), press->paths.end(), h.path) ==
-                        press->paths.end()) {
-                    continue;
-                }
-                for (auto& listener : h.element->click) {
-                    listener(click, window_, app);
-                }
-            }
+        for (auto& listener : h.element->click) {
+            listener(click, window_, app);
         }
     }
 }

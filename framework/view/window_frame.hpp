@@ -310,6 +310,12 @@ private:
     void update_hover();
     void check_hover_change(App& app);
     void dispatch_mouse(const InputEvent& event, App& app);
+    // dispatch_mouse's steps, in order.
+    void follow_pointer(const InputEvent& event, App& app);
+    void count_clicks(InputEvent& event, App& app);
+    void run_mouse_listeners(const InputEvent& event, App& app);
+    void begin_press(const MouseDownEvent& down, std::optional<FocusId> focus_before);
+    void end_press(const MouseUpEvent& up, App& app);
     void dispatch_key_down(const KeyDownEvent& event, App& app);
     void dispatch_key_up(const KeyUpEvent& event, App& app);
     void dispatch_file_drag(const InputEvent& event, App& app);

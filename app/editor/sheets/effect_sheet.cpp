@@ -250,17 +250,143 @@ void EffectSheet::show_every_row(fw::Context<EffectSheet>& cx) {
     cx.notify();
 }
 
+namespace {
+
+// Sets the sheet's parameter `index`, while the sheet is open.
+auto param_store(const fw::WeakEntity<EffectSheet>& self, std::size_t index) {
+    return [self, index](float value, fw::Window&, fw::App& a) {
+        (void)self.update(
+            a, [&](EffectSheet& s, fw::Context<EffectSheet>& c) { s.set_param(index, value, c); });
+    };
+}
+
+// One parameter's row: its place, spec, value and label, and what sets it.
+struct ParamRow {
+    std::size_t index = 0;
+    const dsp::ParamSpec* spec = nullptr;
+    float value = 0;
+    std::string label;
+};
+
+// A slider in the spec's display units, whole numbers when they are scaled
+// up.
+fw::AnyElement range_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>& self,
+                         fw::Window& window, fw::App& app) {
+    const dsp::ParamSpec& spec = *row.spec;
+    const double scale = spec.display_scale;
+    const bool whole = scale > 1.0;
+    const auto decimals = whole ? 0u : static_cast<unsigned>(spec.decimals);
+    slider::Slider control = slider::slider(fw::ElementId("param", row.index), row.label)
+                                 .value(row.value * scale)
+                                 .range(spec.min * scale, spec.max * scale)
+                                 .default_value(spec.default_value * scale)
+                                 .step(std::pow(0.1, decimals))
+                                 .decimals(decimals)
+                                 .on_change([store = param_store(self, row.index), scale](
+                                                double x, fw::Window& w, fw::App& a) {
+                                     store(static_cast<float>(x / scale), w, a);
+                                 });
+    if (auto unit = unit_text(spec.unit)) {
+        control = std::move(control).unit(std::move(*unit));
+    }
+    return std::move(control).render(window, app);
+}
+
+// The label and an on/off switch on one line.
+fw::AnyElement switch_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>& self,
+                          fw::Window& window, fw::App& app) {
+    return fw::into_any_element(
+        fw::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .justify_between()
+            .gap(8)
+            .child(row_label(row.label))
+            .child(fw::pack::Switch{.id = fw::ElementId("param-switch", row.index),
+                                    .label = {},
+                                    .on = row.value >= 0.5f,
+                                    .disabled = false,
+                                    .on_change = [store = param_store(self, row.index)](
+                                                     bool on, fw::Window& w,
+                                                     fw::App& a) { store(on ? 1.0f : 0.0f, w, a); },
+                                    .a11y_name = row.label}
+                       .render(window, app)));
+}
+
+// The label over the spec's choices.
+fw::AnyElement choice_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>& self,
+                          fw::Window& window, fw::App& app) {
+    segmented::SegmentedControl control =
+        segmented::segmented_control(fw::ElementId("param-choice", row.index))
+            .selected(static_cast<std::size_t>(std::max(0.0f, std::round(row.value))))
+            .full_width()
+            // Long choices (German ones, four or five of them) go onto a
+            // second line rather than cut.
+            .wrap()
+            .on_change(
+                [store = param_store(self, row.index)](std::size_t n, fw::Window& w, fw::App& a) {
+                    store(static_cast<float>(n), w, a);
+                });
+    for (const dsp::TextGetter& choice : row.spec->choices) {
+        control = std::move(control).option(segmented::option().label(std::string(choice())));
+    }
+    return fw::into_any_element(fw::div()
+                                    .flex()
+                                    .flex_col()
+                                    .gap(4)
+                                    .child(row_label(row.label))
+                                    .child(std::move(control).render(window, app)));
+}
+
+fw::AnyElement param_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>& self,
+                         fw::Window& window, fw::App& app) {
+    switch (row.spec->control) {
+        case dsp::ParamControl::Range:
+            return range_row(row, self, window, app);
+        case dsp::ParamControl::Switch:
+            return switch_row(row, self, window, app);
+        case dsp::ParamControl::Choice:
+            break;
+    }
+    return choice_row(row, self, window, app);
+}
+
+// "n more settings", which shows the rows left out.
+fw::Div more_settings(std::size_t skipped, const fw::WeakEntity<EffectSheet>& self,
+                      fw::Window& window, fw::App& app) {
+    auto show_all = [self](fw::App& a) {
+        (void)self.update(a,
+                          [](EffectSheet& s, fw::Context<EffectSheet>& c) { s.show_every_row(c); });
+    };
+    const std::string more = i18n::plural(EffectSheetTexts::current().more_settings(),
+                                          static_cast<std::uint32_t>(skipped));
+    return elements::with_focus_ring(
+        small_print(app, more)
+            .id("more-settings")
+            .role(fw::Role::Button)
+            .a11y_name(more)
+            .rounded(4)
+            .cursor(fw::Cursor::PointingHand)
+            .track_focus(elements::keyed_focus_handle("more-settings", window))
+            .on_click([show_all](const fw::ClickEvent&, fw::Window&, fw::App& a) { show_all(a); })
+            .on_key_down([show_all](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                const std::string& key = e.keystroke.key;
+                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                    fw::stop_propagation(w);
+                    fw::prevent_default(w);
+                    show_all(a);
+                }
+            }),
+        ui::palette::current(app));
+}
+
+}  // namespace
+
 fw::AnyElement EffectSheet::rows(fw::Window& window, fw::Context<EffectSheet>& cx) {
     fw::App& app = cx.app();
     const fw::WeakEntity<EffectSheet> self = cx.weak_self();
     const std::span<const dsp::ParamSpec> specs = start_.kind.param_specs();
-    auto store = [self](std::size_t index) {
-        return [self, index](float value, fw::Window&, fw::App& a) {
-            (void)self.update(a, [&](EffectSheet& s, fw::Context<EffectSheet>& c) {
-                s.set_param(index, value, c);
-            });
-        };
-    };
     fw::Div column = fw::div().flex().flex_col().gap(10);
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -269,101 +395,15 @@ fw::AnyElement EffectSheet::rows(fw::Window& window, fw::Context<EffectSheet>& c
             ++skipped;
             continue;
         }
-        const float value = i < start_.params.size() ? start_.params[i] : spec.default_value;
-        const std::string label(spec.label());
-        switch (spec.control) {
-            case dsp::ParamControl::Range: {
-                const double scale = spec.display_scale;
-                const bool whole = scale > 1.0;
-                const auto decimals = whole ? 0u : static_cast<unsigned>(spec.decimals);
-                slider::Slider control =
-                    slider::slider(fw::ElementId("param", i), label)
-                        .value(value * scale)
-                        .range(spec.min * scale, spec.max * scale)
-                        .default_value(spec.default_value * scale)
-                        .step(std::pow(0.1, decimals))
-                        .decimals(decimals)
-                        .on_change([store = store(i), scale](double x, fw::Window& w, fw::App& a) {
-                            store(static_cast<float>(x / scale), w, a);
-                        });
-                if (auto unit = unit_text(spec.unit)) {
-                    control = std::move(control).unit(std::move(*unit));
-                }
-                column = std::move(column).child(std::move(control).render(window, app));
-                break;
-            }
-            case dsp::ParamControl::Switch:
-                column = std::move(column).child(
-                    fw::div()
-                        .flex()
-                        .flex_row()
-                        .items_center()
-                        .justify_between()
-                        .gap(8)
-                        .child(row_label(label))
-                        .child(fw::pack::Switch{
-                            .id = fw::ElementId("param-switch", i),
-                            .label = {},
-                            .on = value >= 0.5f,
-                            .disabled = false,
-                            .on_change = [store = store(i)](
-                                             bool on, fw::Window& w,
-                                             fw::App& a) { store(on ? 1.0f : 0.0f, w, a); },
-                            .a11y_name = label}
-                                   .render(window, app)));
-                break;
-            case dsp::ParamControl::Choice: {
-                segmented::SegmentedControl control =
-                    segmented::segmented_control(fw::ElementId("param-choice", i))
-                        .selected(static_cast<std::size_t>(std::max(0.0f, std::round(value))))
-                        .full_width()
-                        // Long choices (German ones, four or five of
-                        // them) go onto a second line rather than cut.
-                        .wrap()
-                        .on_change([store = store(i)](std::size_t n, fw::Window& w, fw::App& a) {
-                            store(static_cast<float>(n), w, a);
-                        });
-                for (const dsp::TextGetter& choice : spec.choices) {
-                    control =
-                        std::move(control).option(segmented::option().label(std::string(choice())));
-                }
-                column =
-                    std::move(column).child(fw::div()
-                                                .flex()
-                                                .flex_col()
-                                                .gap(4)
-                                                .child(row_label(label))
-                                                .child(std::move(control).render(window, app)));
-                break;
-            }
-        }
+        const ParamRow row{
+            .index = i,
+            .spec = &spec,
+            .value = i < start_.params.size() ? start_.params[i] : spec.default_value,
+            .label = std::string(spec.label())};
+        column = std::move(column).child(param_row(row, self, window, app));
     }
     if (skipped > 0) {
-        auto show_all = [self](fw::App& a) {
-            (void)self.update(
-                a, [](EffectSheet& s, fw::Context<EffectSheet>& c) { s.show_every_row(c); });
-        };
-        const std::string more = i18n::plural(EffectSheetTexts::current().more_settings(),
-                                              static_cast<std::uint32_t>(skipped));
-        column = std::move(column).child(elements::with_focus_ring(
-            small_print(app, more)
-                .id("more-settings")
-                .role(fw::Role::Button)
-                .a11y_name(more)
-                .rounded(4)
-                .cursor(fw::Cursor::PointingHand)
-                .track_focus(elements::keyed_focus_handle("more-settings", window))
-                .on_click(
-                    [show_all](const fw::ClickEvent&, fw::Window&, fw::App& a) { show_all(a); })
-                .on_key_down([show_all](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                    const std::string& key = e.keystroke.key;
-                    if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
-                        fw::stop_propagation(w);
-                        fw::prevent_default(w);
-                        show_all(a);
-                    }
-                }),
-            ui::palette::current(app)));
+        column = std::move(column).child(more_settings(skipped, self, window, app));
     }
     return fw::into_any_element(std::move(column));
 }

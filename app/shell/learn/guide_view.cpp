@@ -154,168 +154,186 @@ fw::AnyElement render_neighbour_link(fw::ElementId id, std::string caption, cons
     return fw::into_any_element(make_openable(std::move(link), neighbour, panel, window, app));
 }
 
-}  // namespace learn
+namespace {
 
-namespace shell::learn {
-
-namespace guides = ::learn;
-
-fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
-                                        const std::vector<guides::Guide>& list, fw::Window& window,
-                                        fw::Context<LearnPanel>& cx) {
-    fw::App& app = cx.app();
+// The way back and "Guide n of all".
+fw::Div guide_top(const PanelRef& self, std::size_t position, std::size_t count, fw::Window& window,
+                  fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     const i18n::LearnTexts& t = i18n::LearnTexts::current();
-    const guides::PanelRef self = cx.weak_self();
-    const guides::Learned& read = guides::learned(app);
+    return fw::div()
+        .id("learn-top")
+        .flex()
+        .flex_row()
+        .items_center()
+        .justify_between()
+        .gap(8)
+        .child(back_control(self, window, app))
+        .child(ui::text_style::apply(fw::div().id("learn-position"), CAPTION)
+                   .text_color(palette.text_muted)
+                   .child(text::fill(t.guide_n_of_all, {{"n", std::to_string(position + 1)},
+                                                        {"all", std::to_string(count)}})));
+}
 
-    const auto at =
-        std::ranges::find_if(list, [&](const guides::Guide& g) { return *g.id == *guide.id; });
-    const auto position = static_cast<std::size_t>(at - list.begin());
-    const std::string group_label = guide.group ? **guide.group : std::string(t.start_here);
+// The group, the title, the summary and the guide's facts.
+fw::Div guide_header(const Guide& guide, const std::string& group_label,
+                     ui::text_style::Preset title, fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    return fw::div()
+        .id("learn-header")
+        .flex_col()
+        .gap(8)
+        .child(ui::text_style::apply(fw::div(), LABEL)
+                   .text_color(palette.text_muted)
+                   .child(group_label))
+        .child(ui::text_style::apply(fw::div().id("learn-title"), title)
+                   .text_color(palette.text)
+                   .child(*guide.title))
+        .child(ui::text_style::apply(fw::div(), BODY)
+                   .text_color(palette.text_muted)
+                   .child(*guide.summary))
+        .child(fw::div().mt(4).child(meta_row(guide_meta(guide), false, app)));
+}
 
-    fw::Div top = fw::div()
-                      .id("learn-top")
-                      .flex()
-                      .flex_row()
-                      .items_center()
-                      .justify_between()
-                      .gap(8)
-                      .child(guides::back_control(self, window, app))
-                      .child(ui::text_style::apply(fw::div().id("learn-position"), guides::CAPTION)
-                                 .text_color(palette.text_muted)
-                                 .child(text::fill(t.guide_n_of_all,
-                                                   {{"n", std::to_string(position + 1)},
-                                                    {"all", std::to_string(list.size())}})));
+fw::AnyElement guide_picture(const std::optional<fw::Image>& image, fw::App& app) {
+    return fw::into_any_element(fw::div()
+                                    .id("learn-picture")
+                                    .w_full()
+                                    .aspect_ratio(1.6f)
+                                    .rounded(12)
+                                    .overflow_hidden()
+                                    .shadow(soft_shadow(ui::palette::current(app)))
+                                    .child(picture_frame(image, app)));
+}
 
-    fw::Div header =
+fw::AnyElement show_me_button(const Guide& guide, fw::Window& window, fw::App& app) {
+    return ui::components::button::button("learn-show-me",
+                                          std::string(i18n::LearnTexts::current().show_me))
+        .variant(ui::components::button::ButtonVariant::Primary)
+        .on_click(
+            [target = guide.show_me](fw::Window& w, fw::App& a) { open_sample(*target, w, a); })
+        .render(window, app);
+}
+
+// The large presentation says under the button what it does.
+fw::AnyElement show_me_with_hint(fw::AnyElement button, fw::App& app) {
+    return fw::into_any_element(
         fw::div()
-            .id("learn-header")
             .flex_col()
-            .gap(8)
-            .child(ui::text_style::apply(fw::div(), guides::LABEL)
-                       .text_color(palette.text_muted)
-                       .child(group_label))
-            .child(ui::text_style::apply(fw::div().id("learn-title"),
-                                         large ? guides::TITLE_LARGE : guides::TITLE_COMPACT)
-                       .text_color(palette.text)
-                       .child(*guide.title))
-            .child(ui::text_style::apply(fw::div(), guides::BODY)
-                       .text_color(palette.text_muted)
-                       .child(*guide.summary))
-            .child(fw::div().mt(4).child(guides::meta_row(guides::guide_meta(guide), false, app)));
+            .items_start()
+            .gap(6)
+            .child(std::move(button))
+            .child(ui::text_style::apply(fw::div(), CAPTION)
+                       .text_color(ui::palette::current(app).text_muted)
+                       .child(std::string(i18n::LearnTexts::current().show_me_hint))));
+}
 
-    std::optional<fw::AnyElement> picture;
-    if (std::optional<fw::Image> image = this->picture(guide, app)) {
-        picture = fw::into_any_element(fw::div()
-                                           .id("learn-picture")
-                                           .w_full()
-                                           .aspect_ratio(1.6f)
-                                           .rounded(12)
-                                           .overflow_hidden()
-                                           .shadow(guides::soft_shadow(palette))
-                                           .child(guides::picture_frame(image, app)));
-    }
-    std::optional<fw::AnyElement> show_me;
-    if (guide.show_me) {
-        fw::AnyElement button =
-            ui::components::button::button("learn-show-me", std::string(t.show_me))
-                .variant(ui::components::button::ButtonVariant::Primary)
-                .on_click([target = guide.show_me](fw::Window& w, fw::App& a) {
-                    guides::open_sample(*target, w, a);
-                })
-                .render(window, app);
-        if (large) {
-            show_me =
-                fw::into_any_element(fw::div()
-                                         .flex_col()
-                                         .items_start()
-                                         .gap(6)
-                                         .child(std::move(button))
-                                         .child(ui::text_style::apply(fw::div(), guides::CAPTION)
-                                                    .text_color(palette.text_muted)
-                                                    .child(std::string(t.show_me_hint))));
-        } else {
-            show_me = fw::into_any_element(fw::div().flex().flex_row().child(std::move(button)));
-        }
-    }
-    fw::AnyElement body = guides::render_body(guide.sections, palette, window, app);
-
+// The links to the guides before and after this one in the list, an empty
+// cell where there is none.
+fw::Div neighbour_links(const std::vector<Guide>& list, std::size_t position, float width,
+                        const PanelRef& self, fw::Window& window, fw::App& app) {
+    const i18n::LearnTexts& t = i18n::LearnTexts::current();
     fw::Div neighbours = fw::div()
                              .id("learn-neighbours")
                              .mt(32)
                              .pt(20)
                              .border_t(1)
-                             .border_color(palette.border)
-                             .grid(width >= guides::NEIGHBOURS_SIDE_BY_SIDE ? 2 : 1)
+                             .border_color(ui::palette::current(app).border)
+                             .grid(width >= NEIGHBOURS_SIDE_BY_SIDE ? 2 : 1)
                              .gap(12);
     if (position > 0) {
         neighbours = std::move(neighbours)
-                         .child(guides::render_neighbour_link(
-                             "learn-previous", std::string(t.previous), list[position - 1],
-                             guides::Direction::Previous, self, window, app));
+                         .child(render_neighbour_link("learn-previous", std::string(t.previous),
+                                                      list[position - 1], Direction::Previous, self,
+                                                      window, app));
     } else {
         neighbours = std::move(neighbours).child(fw::div());
     }
     if (position + 1 < list.size()) {
-        neighbours = std::move(neighbours)
-                         .child(guides::render_neighbour_link(
-                             "learn-next", std::string(t.next), list[position + 1],
-                             guides::Direction::Next, self, window, app));
+        neighbours =
+            std::move(neighbours)
+                .child(render_neighbour_link("learn-next", std::string(t.next), list[position + 1],
+                                             Direction::Next, self, window, app));
     } else {
         neighbours = std::move(neighbours).child(fw::div());
     }
+    return neighbours;
+}
 
-    fw::Div article = fw::div().id("learn-article").w_full().flex_col();
-    if (!large) {
-        return fw::into_any_element(
-            std::move(article)
-                .size_full()
-                .overflow_y_scroll()
-                .track_scroll(scroll)
-                .gap(16)
-                .child(std::move(top))
-                .child(std::move(header))
-                .when(picture.has_value(),
-                      [&](fw::Div d) { return std::move(d).child(std::move(*picture)); })
-                .when(show_me.has_value(),
-                      [&](fw::Div d) { return std::move(d).child(std::move(*show_me)); })
-                .child(std::move(body))
-                .child(std::move(neighbours)));
-    }
-
+// The guides of the open one's group, the open one marked.
+fw::Div group_list(const Guide& guide, const std::vector<Guide>& list,
+                   const std::string& group_label, const PanelRef& self, fw::Window& window,
+                   fw::App& app) {
+    const Learned& read = learned(app);
     fw::Div rows = fw::div().flex_col().gap(2);
-    for (const guides::Guide& other : list) {
+    for (const Guide& other : list) {
         const bool same =
             other.group ? guide.group && **other.group == **guide.group : !guide.group;
         if (same) {
-            rows = std::move(rows).child(guides::group_row(
-                other, *other.id == *guide.id, read.contains(*other.id), self, window, app));
+            rows = std::move(rows).child(group_row(other, *other.id == *guide.id,
+                                                   read.contains(*other.id), self, window, app));
         }
     }
-    fw::Div group_list = fw::div()
-                             .id("learn-group-list")
-                             .flex_col()
-                             .gap(6)
-                             .child(ui::text_style::apply(fw::div().px(8), guides::LABEL)
-                                        .text_color(palette.text_muted)
-                                        .child(group_label))
-                             .child(std::move(rows));
+    return fw::div()
+        .id("learn-group-list")
+        .flex_col()
+        .gap(6)
+        .child(ui::text_style::apply(fw::div().px(8), LABEL)
+                   .text_color(ui::palette::current(app).text_muted)
+                   .child(group_label))
+        .child(std::move(rows));
+}
+
+// The parts of an open guide, in the order a narrow panel shows them.
+struct GuideParts {
+    fw::Div top;
+    fw::Div header;
+    std::optional<fw::AnyElement> picture;
+    std::optional<fw::AnyElement> show_me;
+    fw::AnyElement body;
+    fw::Div neighbours;
+};
+
+// The compact panel: one scrolling column.
+fw::AnyElement compact_article(GuideParts parts, fw::ScrollHandle& scroll) {
+    return fw::into_any_element(
+        fw::div()
+            .id("learn-article")
+            .w_full()
+            .flex_col()
+            .size_full()
+            .overflow_y_scroll()
+            .track_scroll(scroll)
+            .gap(16)
+            .child(std::move(parts.top))
+            .child(std::move(parts.header))
+            .when(parts.picture.has_value(),
+                  [&](fw::Div d) { return std::move(d).child(std::move(*parts.picture)); })
+            .when(parts.show_me.has_value(),
+                  [&](fw::Div d) { return std::move(d).child(std::move(*parts.show_me)); })
+            .child(std::move(parts.body))
+            .child(std::move(parts.neighbours)));
+}
+
+// The large presentation: the group's list and the media in one column when
+// narrow, beside the text when there is room.
+fw::AnyElement large_article(GuideParts parts, fw::Div group, float width) {
     fw::Div media = fw::div().id("learn-media").flex_col().gap(16);
-    if (picture) {
-        media = std::move(media).child(std::move(*picture));
+    if (parts.picture) {
+        media = std::move(media).child(std::move(*parts.picture));
     }
-    if (show_me) {
-        media = std::move(media).child(std::move(*show_me));
+    if (parts.show_me) {
+        media = std::move(media).child(std::move(*parts.show_me));
     }
-    article = std::move(article).gap(20).child(std::move(top));
-    if (width < guides::SIDE_COLUMN_FROM) {
+    fw::Div article =
+        fw::div().id("learn-article").w_full().flex_col().gap(20).child(std::move(parts.top));
+    if (width < SIDE_COLUMN_FROM) {
         return fw::into_any_element(std::move(article)
-                                        .child(std::move(header))
+                                        .child(std::move(parts.header))
                                         .child(std::move(media))
-                                        .child(std::move(body))
-                                        .child(std::move(group_list))
-                                        .child(std::move(neighbours)));
+                                        .child(std::move(parts.body))
+                                        .child(std::move(group))
+                                        .child(std::move(parts.neighbours)));
     }
     return fw::into_any_element(
         std::move(article).child(fw::div()
@@ -331,9 +349,9 @@ fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
                                                 .max_w(640)
                                                 .flex_col()
                                                 .gap(24)
-                                                .child(std::move(header))
-                                                .child(std::move(body))
-                                                .child(std::move(neighbours)))
+                                                .child(std::move(parts.header))
+                                                .child(std::move(parts.body))
+                                                .child(std::move(parts.neighbours)))
                                      .child(fw::div()
                                                 .id("learn-side")
                                                 .w(264)
@@ -341,7 +359,56 @@ fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
                                                 .flex_col()
                                                 .gap(20)
                                                 .child(std::move(media))
-                                                .child(std::move(group_list)))));
+                                                .child(std::move(group)))));
+}
+
+}  // namespace
+
+}  // namespace learn
+
+namespace shell::learn {
+
+namespace guides = ::learn;
+
+fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
+                                        const std::vector<guides::Guide>& list, fw::Window& window,
+                                        fw::Context<LearnPanel>& cx) {
+    fw::App& app = cx.app();
+    const i18n::LearnTexts& t = i18n::LearnTexts::current();
+    const guides::PanelRef self = cx.weak_self();
+    const auto at =
+        std::ranges::find_if(list, [&](const guides::Guide& g) { return *g.id == *guide.id; });
+    const auto position = static_cast<std::size_t>(at - list.begin());
+    const std::string group_label = guide.group ? **guide.group : std::string(t.start_here);
+
+    fw::Div top = guides::guide_top(self, position, list.size(), window, app);
+    fw::Div header = guides::guide_header(guide, group_label,
+                                          large ? guides::TITLE_LARGE : guides::TITLE_COMPACT, app);
+    std::optional<fw::AnyElement> shown_picture;
+    if (std::optional<fw::Image> image = this->picture(guide, app)) {
+        shown_picture = guides::guide_picture(image, app);
+    }
+    std::optional<fw::AnyElement> show_me;
+    if (guide.show_me) {
+        fw::AnyElement button = guides::show_me_button(guide, window, app);
+        show_me = large
+                      ? guides::show_me_with_hint(std::move(button), app)
+                      : fw::into_any_element(fw::div().flex().flex_row().child(std::move(button)));
+    }
+    fw::AnyElement body =
+        guides::render_body(guide.sections, ui::palette::current(app), window, app);
+    fw::Div neighbours = guides::neighbour_links(list, position, width, self, window, app);
+    guides::GuideParts parts{.top = std::move(top),
+                             .header = std::move(header),
+                             .picture = std::move(shown_picture),
+                             .show_me = std::move(show_me),
+                             .body = std::move(body),
+                             .neighbours = std::move(neighbours)};
+    if (!large) {
+        return guides::compact_article(std::move(parts), scroll);
+    }
+    fw::Div group = guides::group_list(guide, list, group_label, self, window, app);
+    return guides::large_article(std::move(parts), std::move(group), width);
 }
 
 }  // namespace shell::learn

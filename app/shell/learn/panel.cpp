@@ -12,6 +12,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "app/ui/components/search/search_field.hpp"
 #include "framework/view/window_frame.hpp"
 
 namespace learn {
@@ -21,7 +22,6 @@ constexpr ui::text_style::Preset CARD_TITLE{13, 18, 600};
 constexpr ui::text_style::Preset CARD_SUMMARY{12, 16, 400};
 constexpr ui::text_style::Preset HEADER{15, 20, 600};
 constexpr ui::text_style::Preset META{12, 16, 400};
-constexpr ui::text_style::Preset SEARCH{13, 18, 400};
 
 // Pictures are fitted into this square; larger data is not decoded.
 constexpr std::uint32_t PICTURE_FIT = 480;
@@ -119,48 +119,21 @@ fw::AnyElement tile(const Guide& guide, std::size_t position,
     return fw::into_any_element(make_openable(std::move(box), guide, panel, window, app));
 }
 
-// The side panel's own search row: a magnifier, the input, and the
-// placeholder drawn under it while the input is empty.
+// The side panel's own search row, its placeholder shown while the input is
+// empty.
 fw::AnyElement search_row(const fw::Entity<fw::pack::TextInputState>& input, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const std::string placeholder(i18n::LearnTexts::current().search_guides);
-    fw::Div field = ui::text_style::apply(fw::div(), SEARCH)
-                        .relative()
-                        .flex_1()
-                        .flex_shrink(1)
-                        .min_w(0)
-                        .text_color(palette.text);
-    if (input.read(app).text().empty()) {
-        field = std::move(field).child(fw::div()
-                                           .absolute()
-                                           .inset_0()
-                                           .flex()
-                                           .items_center()
-                                           .min_w(0)
-                                           .overflow_hidden()
-                                           .text_color(palette.text_subtle)
-                                           .child(fw::div().truncate().child(placeholder)));
-    }
-    field = std::move(field).child(
-        fw::pack::text_input("learn-search-input", input).frameless().a11y_name(placeholder));
-    return fw::into_any_element(fw::div()
-                                    .id("learn-search")
-                                    .relative()
-                                    .h(32)
-                                    .px(10)
-                                    .flex()
-                                    .flex_row()
-                                    .items_center()
-                                    .gap(6)
-                                    .rounded(6)
-                                    .bg(palette.background)
-                                    .border(1)
-                                    .border_color(palette.border_strong)
-                                    .child(fw::div()
-                                               .flex_shrink_0()
-                                               .text_color(palette.text_subtle)
-                                               .child(fw::svg("icons/search.svg").size(16)))
-                                    .child(std::move(field)));
+    return fw::into_any_element(
+        ui::components::search::search_field(
+            input,
+            {.input_id = "learn-search-input",
+             .placeholder = std::string(i18n::LearnTexts::current().search_guides),
+             .show_placeholder = input.read(app).text().empty(),
+             .background = palette.background,
+             .border = palette.border_strong,
+             .trailing = std::nullopt},
+            app)
+            .id("learn-search"));
 }
 
 }  // namespace

@@ -34,29 +34,34 @@ bool update_check_running(fw::App& app) {
     return global != nullptr && global->updates.read(app).is_checking();
 }
 
+// The program's name over its version, as the About page and the About
+// dialog show them.
+fw::Div name_and_version(fw::App& app) {
+    return fw::div()
+        .flex()
+        .flex_col()
+        .gap(2)
+        .child(fw::div()
+                   .id("about-name")
+                   .text_size(16)
+                   .font_weight(600)
+                   .text_color(fw::pack::theme_color(app, "foreground"))
+                   .child(fw::text(std::string(shell::app().name))))
+        .child(fw::div()
+                   .id("about-version")
+                   .text_size(12)
+                   .text_color(fw::pack::theme_color(app, "muted.foreground"))
+                   .child(fw::text(version_text())));
+}
+
 fw::AnyElement header(fw::Window& window, fw::App& app) {
-    return fw::into_any_element(
-        fw::div()
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(16)
-            .child(ui::logo::BrandLogo{56}.render(window, app))
-            .child(fw::div()
-                       .flex()
-                       .flex_col()
-                       .gap(2)
-                       .child(fw::div()
-                                  .id("about-name")
-                                  .text_size(16)
-                                  .font_weight(600)
-                                  .text_color(fw::pack::theme_color(app, "foreground"))
-                                  .child(fw::text(std::string(shell::app().name))))
-                       .child(fw::div()
-                                  .id("about-version")
-                                  .text_size(12)
-                                  .text_color(fw::pack::theme_color(app, "muted.foreground"))
-                                  .child(fw::text(version_text())))));
+    return fw::into_any_element(fw::div()
+                                    .flex()
+                                    .flex_row()
+                                    .items_center()
+                                    .gap(16)
+                                    .child(ui::logo::BrandLogo{56}.render(window, app))
+                                    .child(name_and_version(app)));
 }
 
 fw::AnyElement support_row(fw::Window& window, fw::App& app) {
@@ -191,17 +196,8 @@ fw::AnyElement about_dialog_content(fw::Window& window, fw::App& app) {
             .gap(6)
             .child(
                 fw::div().id("about-logo").mb(6).child(ui::logo::BrandLogo{64}.render(window, app)))
-            .child(fw::div()
-                       .id("about-name")
-                       .text_size(17)
-                       .font_weight(600)
-                       .text_color(fw::pack::theme_color(app, "foreground"))
-                       .child(fw::text(std::string(shell::app().name))))
-            .child(fw::div()
-                       .id("about-version")
-                       .text_size(12)
-                       .text_color(fw::pack::theme_color(app, "muted.foreground"))
-                       .child(fw::text(::settings::version_text()))));
+            // The dialog's column keeps its own spacing between the lines.
+            .child(::settings::name_and_version(app).items_center().gap(6)));
 }
 
 }  // namespace shell

@@ -56,4 +56,23 @@ bool activates(const fw::KeyDownEvent& event) {
     return (key == "enter" || key == "space") && elements::unmodified(event.keystroke);
 }
 
+fw::Div icon_row(fw::Role role, std::string name, float height, std::string_view icon,
+                 fw::Hsla icon_colour) {
+    return fw::div()
+        .role(role)
+        .a11y_name(std::move(name))
+        .h(height)
+        .px(8)
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(10)
+        .rounded(6)
+        .child(fw::div()
+                   .flex_shrink_0()
+                   .flex()
+                   .text_color(icon_colour)
+                   .child(fw::svg(std::string(icon)).size(16)));
+}
+
 }  // namespace shell::home

@@ -3,6 +3,7 @@
 // their place in it, and the shadows and interaction recipes every
 // clickable item of the screen shares.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,12 @@ Look current_look(fw::App& app);
 std::vector<fw::BoxShadow> raised_shadow(bool dark);
 // A hovered task card.
 std::vector<fw::BoxShadow> lifted_shadow(bool dark);
+
+// A row of the side bar or of the search list: the icon in `icon_colour`,
+// then what the caller adds, 8 px in and 10 px apart; `name` is what a
+// screen reader calls it.
+fw::Div icon_row(fw::Role role, std::string name, float height, std::string_view icon,
+                 fw::Hsla icon_colour);
 
 // Enter or Space without a modifier.
 bool activates(const fw::KeyDownEvent& event);

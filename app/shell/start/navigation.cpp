@@ -4,30 +4,20 @@
 
 namespace shell::home {
 
+fw::Div side_label(const std::string& label, std::uint16_t weight, const Look& look) {
+    return fw::div().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).flex().child(
+        ui::text_style::apply(ui::fit::fit_label("label", label).text_color(look.text),
+                              {13, 18, weight}));
+}
+
 fw::AnyElement nav_item(const NavContext& context, Tab tab, std::string_view icon,
                         std::string label, std::optional<std::size_t> count, fw::Window& window) {
     const Look& look = context.look;
     const bool selected = context.current == tab && !context.searching;
     fw::Div item =
-        fw::div()
-            .role(fw::Role::Tab)
-            .a11y_name(label)
+        icon_row(fw::Role::Tab, label, 36, icon, selected ? look.accent : look.text_muted)
             .a11y_selected(selected)
-            .h(36)
-            .px(8)
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(10)
-            .rounded(6)
-            .child(fw::div()
-                       .flex_shrink_0()
-                       .flex()
-                       .text_color(selected ? look.accent : look.text_muted)
-                       .child(fw::svg(std::string(icon)).size(16)))
-            .child(fw::div().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).flex().child(
-                ui::text_style::apply(ui::fit::fit_label("label", label).text_color(look.text),
-                                      {13, 18, static_cast<std::uint16_t>(selected ? 600 : 500)})));
+            .child(side_label(label, selected ? 600 : 500, look));
     if (count) {
         item = std::move(item).child(ui::text_style::apply(fw::div()
                                                                .h(20)

@@ -29,6 +29,10 @@ struct NavContext {
 fw::AnyElement nav_item(const NavContext& context, Tab tab, std::string_view icon,
                         std::string label, std::optional<std::size_t> count, fw::Window& window);
 
+// A side-bar item's name in the room the row leaves it, fitted to it, in
+// 13 px type of `weight`.
+fw::Div side_label(const std::string& label, std::uint16_t weight, const Look& look);
+
 // A tab page's title and subtitle, with an optional element at the end that
 // wraps below the texts when the page is narrow.
 fw::AnyElement page_header(const Look& look, std::string title, std::string subtitle,

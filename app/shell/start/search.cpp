@@ -115,21 +115,8 @@ fw::AnyElement render_results(std::vector<SearchHit> hits, const i18n::HomeTexts
             action = [open, path = *hit.path](fw::Window& w, fw::App& a) { open(path, w, a); };
         }
         fw::Div row =
-            fw::div()
-                .role(fw::Role::Button)
-                .a11y_name(hit.title)
-                .h(44)
-                .px(8)
-                .flex()
-                .flex_row()
-                .items_center()
-                .gap(10)
-                .rounded(6)
+            icon_row(fw::Role::Button, hit.title, 44, icon, look.text_muted)
                 .hover([bg = look.hover](fw::StyleLayer s) { return std::move(s).bg(bg); })
-                .child(fw::div()
-                           .flex_shrink_0()
-                           .text_color(look.text_muted)
-                           .child(fw::svg(icon).size(16)))
                 .child(ui::text_style::apply(
                     fw::div().flex_shrink_0().text_color(look.text).child(std::move(hit.title)),
                     {13, 18, 600}))

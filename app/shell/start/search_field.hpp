@@ -1,6 +1,6 @@
 #pragma once
-// The search row of the Home tab and the Learn tab: a magnifier, the
-// component pack's text input, a placeholder the row draws itself and an
+// The search row of the Home tab and the Learn tab: the component
+// library's search field in the start screen's input colours, with an
 // optional hint at its end. The caller owns the input and sizes the row.
 
 #include <optional>

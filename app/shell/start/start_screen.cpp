@@ -179,6 +179,72 @@ KeyUse handle_key(const fw::Keystroke& key, fw::Entity<StartScreen> screen,
     return KeyUse::Passed;
 }
 
+// Opens the dropped files the product can open; says so when it can open
+// none of them.
+auto open_dropped(std::shared_ptr<StartHost> host) {
+    return [host = std::move(host)](const std::vector<fs::path>& paths, fw::Point, fw::Window& w,
+                                    fw::App& a) {
+        const ProductContent* dropped_on = host->product_content(a);
+        if (dropped_on == nullptr) {
+            return;
+        }
+        std::vector<fs::path> openable;
+        std::ranges::copy_if(paths, std::back_inserter(openable),
+                             [&](const fs::path& p) { return dropped_on->can_open(p); });
+        if (openable.empty()) {
+            ui::toast::show({.text = std::make_shared<const std::string>(
+                                 i18n::HomeTexts::current().cannot_open_dropped),
+                             .sticky = ui::toast::Sticky::No,
+                             .action = std::nullopt},
+                            a);
+            return;
+        }
+        dropped_on->open_paths(std::move(openable), w, a);
+    };
+}
+
+// The measuring layer: its bounds are the root's, and a width that changed
+// by more than half a pixel plans the next frame.
+fw::Div width_measure(std::shared_ptr<float> width_cell) {
+    return fw::div().absolute().inset_0().child(
+        fw::canvas(
+            [width_cell = std::move(width_cell)](fw::Bounds bounds, fw::Window& w, fw::App&) {
+                if (std::abs(bounds.size.width - *width_cell) > 0.5f) {
+                    *width_cell = bounds.size.width;
+                    w.refresh();
+                }
+            },
+            [](fw::Bounds, fw::Window&, fw::App&) {})
+            .size_full());
+}
+
+// The scrolling column beside the side bar: the header and the tab's page.
+fw::Div main_column(fw::AnyElement top, fw::AnyElement page, bool welcoming,
+                    const fw::ScrollHandle& scroll) {
+    return fw::div()
+        .id("start-main")
+        // What the welcome overlay covers is not there for a screen reader
+        // while it shows.
+        .a11y_hidden(welcoming)
+        .flex_grow(1)
+        .flex_shrink(1)
+        .flex_basis(0)
+        .min_w(0)
+        .h_full()
+        .overflow_y_scroll()
+        .track_scroll(scroll)
+        .child(fw::div()
+                   .w_full()
+                   .max_w(MAX_COLUMN_WIDTH)
+                   .mx_auto()
+                   .pt(36)
+                   .px(COLUMN_PADDING)
+                   .pb(COLUMN_PADDING)
+                   .flex_col()
+                   .child(std::move(top))
+                   .child(std::move(page)));
+}
+
 }  // namespace
 
 // What one render has worked out before it builds elements.
@@ -368,7 +434,6 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
     fw::AnyElement page = body(frame, window, cx);
 
     const Look& look = frame.look;
-    std::shared_ptr<float> width_cell = measured_width;
     fw::Div root =
         fw::div()
             .id("start-screen")
@@ -383,25 +448,7 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
             .drag_over([c = look.primary](fw::StyleLayer s) {
                 return std::move(s).border(2).border_color(c);
             })
-            .on_drop_paths([host = host_](const std::vector<fs::path>& paths, fw::Point,
-                                          fw::Window& w, fw::App& a) {
-                const ProductContent* dropped_on = host->product_content(a);
-                if (dropped_on == nullptr) {
-                    return;
-                }
-                std::vector<fs::path> openable;
-                std::ranges::copy_if(paths, std::back_inserter(openable),
-                                     [&](const fs::path& p) { return dropped_on->can_open(p); });
-                if (openable.empty()) {
-                    ui::toast::show({.text = std::make_shared<const std::string>(
-                                         i18n::HomeTexts::current().cannot_open_dropped),
-                                     .sticky = ui::toast::Sticky::No,
-                                     .action = std::nullopt},
-                                    a);
-                    return;
-                }
-                dropped_on->open_paths(std::move(openable), w, a);
-            })
+            .on_drop_paths(open_dropped(host_))
             .on_key_down([weak = cx.weak_self(), host = host_](const fw::KeyDownEvent& e,
                                                                fw::Window& w, fw::App& a) {
                 const std::optional<fw::Entity<StartScreen>> screen = weak.upgrade(a);
@@ -409,41 +456,9 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
                     fw::stop_propagation(w);
                 }
             })
-            // The measuring layer: its bounds are the root's, and a width
-            // that changed by more than half a pixel plans the next frame.
-            .child(fw::div().absolute().inset_0().child(
-                fw::canvas(
-                    [width_cell](fw::Bounds bounds, fw::Window& w, fw::App&) {
-                        if (std::abs(bounds.size.width - *width_cell) > 0.5f) {
-                            *width_cell = bounds.size.width;
-                            w.refresh();
-                        }
-                    },
-                    [](fw::Bounds, fw::Window&, fw::App&) {})
-                    .size_full()))
+            .child(width_measure(measured_width))
             .child(std::move(bar))
-            .child(fw::div()
-                       .id("start-main")
-                       // What the welcome overlay covers is not there for a
-                       // screen reader while it shows.
-                       .a11y_hidden(welcoming)
-                       .flex_grow(1)
-                       .flex_shrink(1)
-                       .flex_basis(0)
-                       .min_w(0)
-                       .h_full()
-                       .overflow_y_scroll()
-                       .track_scroll(content_scroll)
-                       .child(fw::div()
-                                  .w_full()
-                                  .max_w(MAX_COLUMN_WIDTH)
-                                  .mx_auto()
-                                  .pt(36)
-                                  .px(COLUMN_PADDING)
-                                  .pb(COLUMN_PADDING)
-                                  .flex_col()
-                                  .child(std::move(top))
-                                  .child(std::move(page))));
+            .child(main_column(std::move(top), std::move(page), welcoming, content_scroll));
     root = std::move(root).child(tour);
     if (welcoming) {
         root = std::move(root).child(welcome_sheet(*content, window, cx));
@@ -560,27 +575,10 @@ fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
         bar = std::move(bar).child(nav_item(nav, Tab::Learn, "icons/graduation-cap.svg",
                                             std::string(frame.texts.learn), std::nullopt, window));
     }
-    fw::Div settings =
-        fw::div()
-            .role(fw::Role::Button)
-            .a11y_name(std::string(frame.texts.settings))
-            .h(36)
-            .px(8)
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(10)
-            .rounded(6)
-            .hover([c = look.hover](fw::StyleLayer s) { return std::move(s).bg(c); })
-            .child(fw::div()
-                       .flex_shrink_0()
-                       .flex()
-                       .text_color(look.text_muted)
-                       .child(fw::svg("icons/settings.svg").size(16)))
-            .child(fw::div().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).child(
-                ui::text_style::apply(ui::fit::fit_label("label", std::string(frame.texts.settings))
-                                          .text_color(look.text),
-                                      {13, 18, 500})));
+    fw::Div settings = icon_row(fw::Role::Button, std::string(frame.texts.settings), 36,
+                                "icons/settings.svg", look.text_muted)
+                           .hover([c = look.hover](fw::StyleLayer s) { return std::move(s).bg(c); })
+                           .child(side_label(std::string(frame.texts.settings), 500, look));
     return fw::into_any_element(
         std::move(bar)
             .child(fw::div().flex_grow(1).flex_shrink(1).flex_basis(0))
@@ -760,14 +758,57 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
     return fw::into_any_element(std::move(column).child(recent_section(frame, window, cx)));
 }
 
-fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
-                                           fw::Context<StartScreen>& cx) {
-    namespace button = ui::components::button;
-    const Look& look = frame.look;
-    const std::uint16_t columns = card_columns(frame.width);
-    const std::size_t fits = std::size_t{2} * columns;
-    const std::string open_keys = ui::components::kbd::format_keystroke("secondary-o");
+namespace {
 
+// The empty list's box: nothing opened yet, and the keys that open a file.
+fw::Div no_recent_files(const i18n::HomeTexts& texts, const Look& look) {
+    const std::string open_keys = ui::components::kbd::format_keystroke("secondary-o");
+    return ui::components::tour::anchor(
+        "start-recent",
+        fw::div().child(
+            fw::div()
+                .id("start-recent")
+                .relative()
+                .rounded(12)
+                .border(1)
+                .border_color(look.border)
+                .child(ui::components::empty::empty_state(
+                    "recent-empty", std::string(texts.no_recent),
+                    text::fill(texts.no_recent_hint, {{"keys", open_keys}}), "icons/inbox.svg"))));
+}
+
+// A recent file's thumbnail, or its kind's icon and extension while it has
+// none.
+fw::Div recent_picture(const std::optional<fw::Image>& picture, const std::string& title,
+                       float height, const Look& look) {
+    fw::Div box = fw::div()
+                      .h(height)
+                      .mb(8)
+                      .rounded(8)
+                      .overflow_hidden()
+                      .bg(look.subtle)
+                      .shadow(raised_shadow(look.dark))
+                      .flex()
+                      .items_center()
+                      .justify_center();
+    if (picture) {
+        return std::move(box).child(fw::img(*picture).size_full().object_fit(fw::ObjectFit::Cover));
+    }
+    return std::move(box).child(
+        fw::div()
+            .flex_col()
+            .items_center()
+            .gap(4)
+            .text_color(look.text_faint)
+            .child(fw::svg("icons/file-text.svg").size(28))
+            .child(ui::text_style::apply(fw::div().child(extension_label(title)), {12, 16, 400})));
+}
+
+}  // namespace
+
+fw::Div StartScreen::recent_buttons(const Frame& frame, std::size_t fits,
+                                    fw::Context<StartScreen>& cx) {
+    namespace button = ui::components::button;
     fw::Div buttons = fw::div().flex().flex_row().items_center().gap(4);
     if (frame.recent.size() > fits) {
         buttons = std::move(buttons).child(
@@ -793,32 +834,81 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
                     a.refresh_windows();
                 }));
     }
-    buttons =
-        std::move(buttons).child(button::button("open-file", std::string(frame.texts.open_ellipsis))
-                                     .variant(button::ButtonVariant::Ghost)
-                                     .size(button::ButtonSize::Small)
-                                     .shortcut("secondary-o")
-                                     .on_click([host = host_](fw::Window& w, fw::App& a) {
-                                         prompt_open_files(host, w, a);
-                                     }));
-    std::vector<fw::AnyElement> trailing;
-    trailing.push_back(fw::into_any_element(std::move(buttons)));
-    fw::Div section = fw::div().flex_col().child(
-        section_header(std::string(frame.texts.recent), std::move(trailing), look));
+    return std::move(buttons).child(
+        button::button("open-file", std::string(frame.texts.open_ellipsis))
+            .variant(button::ButtonVariant::Ghost)
+            .size(button::ButtonSize::Small)
+            .shortcut("secondary-o")
+            .on_click(
+                [host = host_](fw::Window& w, fw::App& a) { prompt_open_files(host, w, a); }));
+}
 
+fw::AnyElement StartScreen::recent_card(const Frame& frame, std::size_t i, float picture_height,
+                                        std::int64_t now, fw::Window& window,
+                                        fw::Context<StartScreen>& cx) {
+    const Look& look = frame.look;
+    const std::string enter = ui::components::kbd::format_keystroke("enter");
+    const fs::path& path = frame.recent[i];
+    const FileStatus status = file_status(path, cx);
+    const std::string title = name_of(path);
+    const std::string folder = folder_of(path);
+    std::optional<std::string> date;
+    if (status.kind == FileStatus::Kind::Present) {
+        date = recent_date_label(status.modified_ns, now, frame.texts);
+    }
+    const std::string subtitle = !folder.empty() && date ? folder + ", " + *date
+                                 : date                  ? *date
+                                                         : folder;
+    const std::optional<fw::Image> picture = thumbnail_for(path, status, frame.reader, cx);
+    const fw::ElementId id{"recent", i};
+    auto open = [host = host_, path](fw::Window& w, fw::App& a) {
+        if (const ProductContent* content = host->product_content(a)) {
+            content->open_paths({path}, w, a);
+        }
+    };
+    fw::Div card =
+        fw::div()
+            .id(id)
+            .role(fw::Role::Button)
+            .a11y_name(title)
+            .a11y_description(subtitle)
+            .track_focus(elements::keyed_focus_handle(fmt::format("recent-{}", i), window))
+            .flex_col()
+            .min_w(0)
+            .cursor_pointer()
+            .tooltip([tip = ui::components::tooltip::Tip{.label = title,
+                                                         .description = fmt::format(
+                                                             "{} ({})", frame.texts.open, enter)}](
+                         fw::Window&, fw::App& a) {
+                return ui::components::tooltip::Tip::build(tip, a);
+            })
+            .on_click([open](const fw::ClickEvent&, fw::Window& w, fw::App& a) { open(w, a); })
+            .on_key_down([open](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                if (activates(e)) {
+                    fw::stop_propagation(w);
+                    open(w, a);
+                }
+            })
+            .child(recent_picture(picture, title, picture_height, look))
+            .child(ui::text_style::apply(fw::div().text_color(look.text).truncate().child(title),
+                                         {13, 18, 500}))
+            .child(ui::text_style::apply(fw::div().text_color(look.text_muted).child(subtitle),
+                                         {12, 16, 400}));
+    card = elements::with_focus_ring(std::move(card), *look.palette);
+    return context_menu_for_card(fw::into_any_element(std::move(card)), id, path);
+}
+
+fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
+                                           fw::Context<StartScreen>& cx) {
+    const std::uint16_t columns = card_columns(frame.width);
+    const std::size_t fits = std::size_t{2} * columns;
+    std::vector<fw::AnyElement> trailing;
+    trailing.push_back(fw::into_any_element(recent_buttons(frame, fits, cx)));
+    fw::Div section = fw::div().flex_col().child(
+        section_header(std::string(frame.texts.recent), std::move(trailing), frame.look));
     if (frame.recent.empty()) {
-        return fw::into_any_element(std::move(section).child(ui::components::tour::anchor(
-            "start-recent",
-            fw::div().child(fw::div()
-                                .id("start-recent")
-                                .relative()
-                                .rounded(12)
-                                .border(1)
-                                .border_color(look.border)
-                                .child(ui::components::empty::empty_state(
-                                    "recent-empty", std::string(frame.texts.no_recent),
-                                    text::fill(frame.texts.no_recent_hint, {{"keys", open_keys}}),
-                                    "icons/inbox.svg"))))));
+        return fw::into_any_element(
+            std::move(section).child(no_recent_files(frame.texts, frame.look)));
     }
 
     const float card_width =
@@ -827,84 +917,9 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
     const std::size_t visible =
         show_all_recent ? frame.recent.size() : std::min(frame.recent.size(), fits);
     const std::int64_t now = now_ns();
-    const std::string enter = ui::components::kbd::format_keystroke("enter");
     std::vector<fw::AnyElement> cards;
     for (std::size_t i = 0; i < visible; ++i) {
-        const fs::path& path = frame.recent[i];
-        const FileStatus status = file_status(path, cx);
-        const std::string title = name_of(path);
-        const std::string folder = folder_of(path);
-        std::optional<std::string> date;
-        if (status.kind == FileStatus::Kind::Present) {
-            date = recent_date_label(status.modified_ns, now, frame.texts);
-        }
-        const std::string subtitle = !folder.empty() && date ? folder + ", " + *date
-                                     : date                  ? *date
-                                                             : folder;
-        std::optional<fw::Image> picture = thumbnail_for(path, status, frame.reader, cx);
-
-        fw::Div picture_box = fw::div()
-                                  .h(picture_height)
-                                  .mb(8)
-                                  .rounded(8)
-                                  .overflow_hidden()
-                                  .bg(look.subtle)
-                                  .shadow(raised_shadow(look.dark))
-                                  .flex()
-                                  .items_center()
-                                  .justify_center();
-        if (picture) {
-            picture_box =
-                std::move(picture_box)
-                    .child(fw::img(*picture).size_full().object_fit(fw::ObjectFit::Cover));
-        } else {
-            picture_box =
-                std::move(picture_box)
-                    .child(fw::div()
-                               .flex_col()
-                               .items_center()
-                               .gap(4)
-                               .text_color(look.text_faint)
-                               .child(fw::svg("icons/file-text.svg").size(28))
-                               .child(ui::text_style::apply(fw::div().child(extension_label(title)),
-                                                            {12, 16, 400})));
-        }
-        const fw::ElementId id{"recent", i};
-        auto open = [host = host_, path](fw::Window& w, fw::App& a) {
-            if (const ProductContent* content = host->product_content(a)) {
-                content->open_paths({path}, w, a);
-            }
-        };
-        fw::Div card =
-            fw::div()
-                .id(id)
-                .role(fw::Role::Button)
-                .a11y_name(title)
-                .a11y_description(subtitle)
-                .track_focus(elements::keyed_focus_handle(fmt::format("recent-{}", i), window))
-                .flex_col()
-                .min_w(0)
-                .cursor_pointer()
-                .tooltip([tip = ui::components::tooltip::Tip{.label = title,
-                                                             .description = fmt::format(
-                                                                 "{} ({})", frame.texts.open,
-                                                                 enter)}](fw::Window&, fw::App& a) {
-                    return ui::components::tooltip::Tip::build(tip, a);
-                })
-                .on_click([open](const fw::ClickEvent&, fw::Window& w, fw::App& a) { open(w, a); })
-                .on_key_down([open](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                    if (activates(e)) {
-                        fw::stop_propagation(w);
-                        open(w, a);
-                    }
-                })
-                .child(std::move(picture_box))
-                .child(ui::text_style::apply(
-                    fw::div().text_color(look.text).truncate().child(title), {13, 18, 500}))
-                .child(ui::text_style::apply(fw::div().text_color(look.text_muted).child(subtitle),
-                                             {12, 16, 400}));
-        card = elements::with_focus_ring(std::move(card), *look.palette);
-        cards.push_back(context_menu_for_card(fw::into_any_element(std::move(card)), id, path));
+        cards.push_back(recent_card(frame, i, picture_height, now, window, cx));
     }
     return fw::into_any_element(std::move(section).child(ui::components::tour::anchor(
         "start-recent", fw::div().child(fw::div()

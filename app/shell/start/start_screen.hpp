@@ -142,6 +142,12 @@ private:
     fw::AnyElement body(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement home_tab(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement recent_section(Frame& frame, fw::Window& window, fw::Context<StartScreen>& cx);
+    // See all (when more than `fits` files), Clear, and Open….
+    fw::Div recent_buttons(const Frame& frame, std::size_t fits, fw::Context<StartScreen>& cx);
+    // The card of the i-th recent file, with its picture, name, folder and
+    // date.
+    fw::AnyElement recent_card(const Frame& frame, std::size_t i, float picture_height,
+                               std::int64_t now, fw::Window& window, fw::Context<StartScreen>& cx);
     fw::AnyElement templates_tab(Frame& frame, fw::Window& window, fw::App& app);
     fw::AnyElement samples_tab(Frame& frame, fw::Window& window);
     const std::optional<fw::Image>& sample_thumbnail(const Sample& sample);

@@ -157,85 +157,120 @@ fw::AnyElement ChoiceCard::render(fw::Window& window, fw::App& app) && {
         clickable(std::move(card), std::string(id), look, std::move(on_click), window));
 }
 
-fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
-    namespace button = ui::components::button;
-    const Look look = current_look(app);
-    const auto& texts = i18n::HomeTexts::current();
-    auto finish = std::make_shared<std::function<void(WelcomeEnd, fw::Window&, fw::App&)>>(
-        std::move(on_finish));
-    auto choose =
-        std::make_shared<std::function<void(bool, fw::Window&, fw::App&)>>(std::move(on_choose));
+namespace {
 
+using Finish = std::shared_ptr<std::function<void(WelcomeEnd, fw::Window&, fw::App&)>>;
+using Choose = std::shared_ptr<std::function<void(bool, fw::Window&, fw::App&)>>;
+
+// Skip, a quiet text button with its Escape shortcut in the tooltip.
+fw::Div skip_control(const Look& look, const i18n::HomeTexts& texts) {
     ui::components::tooltip::Tip skip_tip{.label = std::string(texts.welcome_skip),
                                           .shortcut = std::string("escape")};
-    fw::Div skip = fw::div()
-                       .role(fw::Role::Button)
-                       .a11y_name(std::string(texts.welcome_skip))
-                       .h(28)
-                       .px(10)
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .rounded(6)
-                       .text_color(look.text_muted)
-                       .hover([look](fw::StyleLayer s) {
-                           return std::move(s).bg(look.hover).text_color(look.text);
-                       })
-                       .tooltip([skip_tip](fw::Window&, fw::App& a) {
-                           return ui::components::tooltip::Tip::build(skip_tip, a);
-                       })
-                       .child(ui::text_style::apply(
-                           fw::div().child(std::string(texts.welcome_skip)), {13, 18, 400}));
-    fw::Div header =
-        fw::div()
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(14)
-            .mb(18)
-            .child(icon_tile(product_colour, icon, 40, 20, look))
-            .child(
-                fw::div()
-                    .flex_grow(1)
-                    .flex_shrink(1)
-                    .flex_basis(0)
-                    .min_w(0)
-                    .flex_col()
-                    .child(ui::text_style::apply(fw::div().text_color(look.text).child(text::fill(
-                                                     texts.welcome_title, {{"app", app_name}})),
-                                                 {18, 24, 600}))
-                    .child(ui::text_style::apply(fw::div()
-                                                     .text_color(look.text_muted)
-                                                     .child(std::string(texts.welcome_subtitle)),
-                                                 {13, 18, 400})))
-            .child(clickable(
-                std::move(skip), "welcome-skip", look,
-                [finish](fw::Window& w, fw::App& a) { (*finish)(WelcomeEnd::Skip, w, a); },
-                window));
+    return fw::div()
+        .role(fw::Role::Button)
+        .a11y_name(std::string(texts.welcome_skip))
+        .h(28)
+        .px(10)
+        .flex()
+        .flex_row()
+        .items_center()
+        .rounded(6)
+        .text_color(look.text_muted)
+        .hover(
+            [look](fw::StyleLayer s) { return std::move(s).bg(look.hover).text_color(look.text); })
+        .tooltip([skip_tip](fw::Window&, fw::App& a) {
+            return ui::components::tooltip::Tip::build(skip_tip, a);
+        })
+        .child(
+            ui::text_style::apply(fw::div().child(std::string(texts.welcome_skip)), {13, 18, 400}));
+}
 
-    fw::Div cards = fw::div()
-                        .flex_col()
-                        .gap(10)
-                        .child(ChoiceCard{
-                            .id = "new",
-                            .title = text::fill(texts.welcome_new, {{"craft", craft}}),
-                            .description = texts.welcome_new_hint,
-                            .icon = "icons/compass.svg",
-                            .selected = !advanced,
-                            .on_click =
-                                [choose](fw::Window& w, fw::App& a) {
-                                    (*choose)(false, w, a);
-                                }}.render(window, app))
-                        .child(ChoiceCard{
-                            .id = "pro",
-                            .title = std::string(texts.welcome_pro),
-                            .description = texts.welcome_pro_hint,
-                            .icon = "icons/sliders-horizontal.svg",
-                            .selected = advanced,
-                            .on_click = [choose](fw::Window& w, fw::App& a) {
-                                (*choose)(true, w, a);
-                            }}.render(window, app));
+// The product's icon, the welcome and its subtitle, and Skip.
+fw::Div welcome_header(const WelcomeSheet& sheet, const Look& look, const Finish& finish,
+                       fw::Window& window) {
+    const auto& texts = i18n::HomeTexts::current();
+    return fw::div()
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(14)
+        .mb(18)
+        .child(icon_tile(sheet.product_colour, sheet.icon, 40, 20, look))
+        .child(
+            fw::div()
+                .flex_grow(1)
+                .flex_shrink(1)
+                .flex_basis(0)
+                .min_w(0)
+                .flex_col()
+                .child(ui::text_style::apply(fw::div().text_color(look.text).child(text::fill(
+                                                 texts.welcome_title, {{"app", sheet.app_name}})),
+                                             {18, 24, 600}))
+                .child(ui::text_style::apply(fw::div()
+                                                 .text_color(look.text_muted)
+                                                 .child(std::string(texts.welcome_subtitle)),
+                                             {13, 18, 400})))
+        .child(clickable(
+            skip_control(look, texts), "welcome-skip", look,
+            [finish](fw::Window& w, fw::App& a) { (*finish)(WelcomeEnd::Skip, w, a); }, window));
+}
 
+// The two ways to start: guided, or with every tool.
+fw::Div mode_cards(const WelcomeSheet& sheet, const Choose& choose, fw::Window& window,
+                   fw::App& app) {
+    const auto& texts = i18n::HomeTexts::current();
+    return fw::div()
+        .flex_col()
+        .gap(10)
+        .child(
+            ChoiceCard{.id = "new",
+                       .title = text::fill(texts.welcome_new, {{"craft", sheet.craft}}),
+                       .description = texts.welcome_new_hint,
+                       .icon = "icons/compass.svg",
+                       .selected = !sheet.advanced,
+                       .on_click = [choose](fw::Window& w, fw::App& a) { (*choose)(false, w, a); }}
+                .render(window, app))
+        .child(ChoiceCard{
+            .id = "pro",
+            .title = std::string(texts.welcome_pro),
+            .description = texts.welcome_pro_hint,
+            .icon = "icons/sliders-horizontal.svg",
+            .selected = sheet.advanced,
+            .on_click = [choose](fw::Window& w, fw::App& a) {
+                (*choose)(true, w, a);
+            }}.render(window, app));
+}
+
+// Start, at the right.
+fw::Div start_row(const Finish& finish) {
+    namespace button = ui::components::button;
+    return fw::div()
+        .mt(24)
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(12)
+        .child(fw::div().flex_grow(1).min_w(0))
+        .child(
+            button::button("welcome-start", std::string(i18n::HomeTexts::current().welcome_start))
+                .variant(button::ButtonVariant::Primary)
+                .size(button::ButtonSize::Large)
+                .on_click(
+                    [finish](fw::Window& w, fw::App& a) { (*finish)(WelcomeEnd::Start, w, a); }));
+}
+
+}  // namespace
+
+fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
+    const Look look = current_look(app);
+    const auto& texts = i18n::HomeTexts::current();
+    const Finish finish = std::make_shared<std::function<void(WelcomeEnd, fw::Window&, fw::App&)>>(
+        std::move(on_finish));
+    const Choose choose =
+        std::make_shared<std::function<void(bool, fw::Window&, fw::App&)>>(std::move(on_choose));
+
+    fw::Div header = welcome_header(*this, look, finish, window);
+    fw::Div cards = mode_cards(*this, choose, window, app);
     fw::Div sheet =
         fw::div()
             .id("welcome-sheet")
@@ -263,19 +298,7 @@ fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
                        .gap(16)
                        .child(language_column(look, window, app))
                        .child(appearance_column(look, window, app)))
-            .child(fw::div()
-                       .mt(24)
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(12)
-                       .child(fw::div().flex_grow(1).min_w(0))
-                       .child(button::button("welcome-start", std::string(texts.welcome_start))
-                                  .variant(button::ButtonVariant::Primary)
-                                  .size(button::ButtonSize::Large)
-                                  .on_click([finish](fw::Window& w, fw::App& a) {
-                                      (*finish)(WelcomeEnd::Start, w, a);
-                                  })));
+            .child(start_row(finish));
 
     return fw::into_any_element(
         fw::div()

@@ -643,7 +643,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     const float xp = paint.at.x(static_cast<double>(in.playhead));
     const bool playhead_shown = xp >= HEADER_WIDTH && xp < in.width;
     if (playhead_shown) {
-        picture.chip = SessionPlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
+        picture.chip = PlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
     }
     paint.ruler();
     const fw::Hsla orange = in.colours.marker;
@@ -692,18 +692,6 @@ void paint_timeline(std::span<const CanvasItem> items, std::size_t lanes_end, fl
     paint_items(items.subspan(end), bounds, window);
 }
 
-template <class Event, class Slot>
-auto forwarding(const fw::WeakEntity<Editor>& editor, Slot slot) {
-    return [editor, slot](const Event& event, fw::Window&, fw::App& app) {
-        auto* handlers = app.try_global<TimelineHandlers>();
-        if (handlers == nullptr || !(handlers->*slot)) {
-            return;
-        }
-        (void)editor.update(app,
-                            [&](Editor& e, EditorContext& cx) { (handlers->*slot)(e, cx, event); });
-    };
-}
-
 fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& palette) {
     fw::Div text = fw::div().absolute().left(label.left).top(label.top).whitespace_nowrap();
     switch (label.kind) {
@@ -730,42 +718,6 @@ fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& p
     }
     return fw::into_any_element(ui::text_style::apply(
         std::move(text).text_color(palette.text_subtle).child(std::move(label.text)), SMALL));
-}
-
-fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<Editor>& editor,
-                            const ui::palette::Palette& palette) {
-    const std::size_t index = flag.index;
-    return fw::into_any_element(ui::text_style::apply(
-        fw::div()
-            .id(fw::ElementId("session-marker", flag.index))
-            .absolute()
-            .left(flag.left)
-            .top(4)
-            .h(18)
-            .px(MARKER_FLAG_PADDING)
-            .rounded(6)
-            .bg(palette.marker)
-            .text_color(palette.on_marker)
-            .cursor_pointer()
-            .on_mouse_down(
-                fw::MouseButton::Left,
-                [editor, index](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
-                    fw::stop_propagation(w);
-                    auto* handlers = app.try_global<TimelineHandlers>();
-                    if (handlers == nullptr || !handlers->marker_press) {
-                        return;
-                    }
-                    (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-                        handlers->marker_press(e, cx, index, event);
-                    });
-                })
-            .child(fw::div()
-                       .max_w(flag.name_width)
-                       .overflow_hidden()
-                       .whitespace_nowrap()
-                       .truncate()
-                       .child(flag.name)),
-        SMALL_STRONG));
 }
 
 fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& palette) {
@@ -904,6 +856,118 @@ std::vector<const session::MediaRef*> entries_of(
     return entries;
 }
 
+namespace {
+
+// The picture of the frame, from the media of the clips in view (whose
+// audio cannot change while their tiles are made) and the take being
+// recorded. Remembers each media's summary drawn: what a clip of the media
+// keeps showing once its audio changes, until the new summary is made.
+TimelinePicture picture_of(TimelineInput& input, const Editor& editor, const OpenDocument& document,
+                           TileCacheGlobal& store) {
+    std::lock_guard lock(document.caches.render_state->lock);
+    // Only the media in view: a long session has thousands.
+    const std::vector<const session::MediaRef*> shown =
+        entries_of(*input.session->media, media_in_view(input));
+    input.media.reserve(shown.size());
+    for (const session::MediaRef* media : shown) {
+        if (const session::SharedBuffer* found =
+                document.caches.render_state->cache.find(media->id);
+            found != nullptr && *found) {
+            const auto last = store.last_complete.find(media_owner(document, media->id));
+            input.media[media->id] = {
+                found->get(), media_summary(store, document, media->id), media->sample_rate,
+                last != store.last_complete.end() ? std::optional(last->second.audio_serial)
+                                                  : std::nullopt};
+        }
+    }
+    input.take = live_take(editor, document.id);
+    TimelinePicture picture = timeline_picture(input, store.cache);
+    store.timeline_items = picture.items.size();
+    for (const auto& [id, media] : input.media) {
+        if (media.summary != nullptr) {
+            store.last_complete[media_owner(document, id)] = {media.audio->serial(), 0, 0};
+        }
+    }
+    return picture;
+}
+
+// The canvas with its items, the lanes' part in their scroll layer, taking
+// the presses, the wheel and the pinch.
+fw::Div mix_canvas(const fw::WeakEntity<Editor>& handle, TimelinePicture& picture,
+                   float lane_scroll, fw::Cursor cursor) {
+    auto items = std::make_shared<std::vector<CanvasItem>>(std::move(picture.items));
+    return fw::div()
+        .id("mix")
+        .relative()
+        .size_full()
+        .overflow_hidden()
+        .cursor(cursor)
+        .on_mouse_down(fw::MouseButton::Left,
+                       forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
+        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
+        .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
+        .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
+                             fw::App& a) { record_canvas_bounds(bounds, w, a); },
+                          [handle, items, lanes_end = picture.lane_items_end, lane_scroll](
+                              fw::Bounds bounds, fw::Window& w, fw::App&) {
+                              paint_timeline(*items, lanes_end, lane_scroll, bounds, w);
+                              carry_drags(handle, w, timeline_drag_point);
+                          })
+                   .size_full());
+}
+
+// The labels over the canvas: the lanes' ones and the drop zone scroll with
+// the lanes, placed from the lanes' corner; the ruler's do not.
+fw::Div with_labels(fw::Div mix, TimelinePicture& picture, float lane_scroll,
+                    const ui::palette::Palette& palette) {
+    fw::Div lane_labels = fw::div()
+                              .absolute()
+                              .left(HEADER_WIDTH)
+                              .top(RULER_HEIGHT)
+                              .right(0)
+                              .bottom(0)
+                              .overflow_hidden()
+                              .scroll_layer(LABELS_LAYER, {0, -lane_scroll});
+    for (std::size_t i = 0; i < picture.labels.size(); ++i) {
+        TimelineLabel& label = picture.labels[i];
+        if (i < picture.lane_labels_end) {
+            label.left -= HEADER_WIDTH;
+            label.top -= RULER_HEIGHT;
+            lane_labels = std::move(lane_labels).child(label_element(label, palette));
+        }
+    }
+    if (picture.drop_zone_top) {
+        lane_labels =
+            std::move(lane_labels)
+                .child(drop_zone(*picture.drop_zone_top - RULER_HEIGHT, picture.any_clip, palette));
+    }
+    mix = std::move(mix).child(std::move(lane_labels));
+    for (std::size_t i = picture.lane_labels_end; i < picture.labels.size(); ++i) {
+        mix = std::move(mix).child(label_element(picture.labels[i], palette));
+    }
+    return mix;
+}
+
+// The marker flags and the playhead chip over the ruler.
+fw::Div with_marks(fw::Div mix, TimelinePicture& picture, const fw::WeakEntity<Editor>& handle,
+                   const ui::palette::Palette& palette) {
+    for (const SessionMarkerFlag& flag : picture.flags) {
+        mix = std::move(mix).child(
+            marker_flag({.id = fw::ElementId("session-marker", flag.index),
+                         .left = flag.left,
+                         .top = 4,
+                         .name_width = flag.name_width},
+                        flag.name, marker_press<TimelineHandlers>(handle, flag.index), palette));
+    }
+    if (picture.chip) {
+        mix = std::move(mix).child(
+            playhead_chip("session-playhead-chip", std::move(*picture.chip), 26, palette));
+    }
+    return mix;
+}
+
+}  // namespace
+
 fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& window,
                                 fw::App& app) {
     fw::frame_of(window).note_rendered_view(entity.id());
@@ -927,10 +991,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     store.released.clear();
     store.peaks.trim();  // before this render holds any
 
-    fw::TextStyle label_style = fw::text_style(window);
-    label_style.size = SMALL.size;
-    label_style.line_height = {.value = SMALL.line_height, .relative = false};
-    label_style.weight = SMALL.weight;
+    const fw::TextStyle label_style = label_measure_style(window);
     TimelineInput input{.width = width,
                         .height = height,
                         .session = &session,
@@ -950,108 +1011,19 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                                 return fw::text_system(window).line_width(text, label_style);
                             },
                         .items_expected = store.timeline_items};
-    TimelinePicture picture;
-    {
-        // The audio of a clip cannot change while its tiles are made.
-        std::lock_guard lock(document.caches.render_state->lock);
-        // Only the media in view: a long session has thousands.
-        const std::vector<const session::MediaRef*> shown =
-            entries_of(*session.media, media_in_view(input));
-        input.media.reserve(shown.size());
-        for (const session::MediaRef* media : shown) {
-            if (const session::SharedBuffer* found =
-                    document.caches.render_state->cache.find(media->id);
-                found != nullptr && *found) {
-                const auto last = store.last_complete.find(media_owner(document, media->id));
-                input.media[media->id] = {
-                    found->get(), media_summary(store, document, media->id), media->sample_rate,
-                    last != store.last_complete.end() ? std::optional(last->second.audio_serial)
-                                                      : std::nullopt};
-            }
-        }
-        input.take = live_take(editor, document.id);
-        picture = timeline_picture(input, store.cache);
-        store.timeline_items = picture.items.size();
-        // Drawn with its summary: what a clip of the media keeps showing
-        // once its audio changes, until the new summary is made.
-        for (const auto& [id, media] : input.media) {
-            if (media.summary != nullptr) {
-                store.last_complete[media_owner(document, id)] = {media.audio->serial(), 0, 0};
-            }
-        }
-    }
+    TimelinePicture picture = picture_of(input, editor, document, store);
 
     const fw::WeakEntity<Editor> handle = entity.downgrade();
-    auto items = std::make_shared<std::vector<CanvasItem>>(std::move(picture.items));
-    fw::Div mix =
-        fw::div()
-            .id("mix")
-            .relative()
-            .size_full()
-            .overflow_hidden()
-            .cursor(cursor_of(editor.drag))
-            .on_mouse_down(fw::MouseButton::Left,
-                           forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
-            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
-            .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
-            .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
-                                 fw::App& a) { record_canvas_bounds(bounds, w, a); },
-                              [handle, items, lanes_end = picture.lane_items_end,
-                               lane_scroll = document.view.lane_scroll](fw::Bounds bounds,
-                                                                        fw::Window& w, fw::App&) {
-                                  paint_timeline(*items, lanes_end, lane_scroll, bounds, w);
-                                  carry_drags(handle, w, timeline_drag_point);
-                              })
-                       .size_full());
+    const float lane_scroll = document.view.lane_scroll;
     const ui::palette::Palette& palette = ui::palette::current(app);
-    // The lanes' labels and the drop zone, placed from the lanes' corner.
-    fw::Div lane_labels = fw::div()
-                              .absolute()
-                              .left(HEADER_WIDTH)
-                              .top(RULER_HEIGHT)
-                              .right(0)
-                              .bottom(0)
-                              .overflow_hidden()
-                              .scroll_layer(LABELS_LAYER, {0, -document.view.lane_scroll});
-    for (std::size_t i = 0; i < picture.labels.size(); ++i) {
-        TimelineLabel& label = picture.labels[i];
-        if (i < picture.lane_labels_end) {
-            label.left -= HEADER_WIDTH;
-            label.top -= RULER_HEIGHT;
-            lane_labels = std::move(lane_labels).child(label_element(label, palette));
-        }
-    }
-    if (picture.drop_zone_top) {
-        lane_labels =
-            std::move(lane_labels)
-                .child(drop_zone(*picture.drop_zone_top - RULER_HEIGHT, picture.any_clip, palette));
-    }
-    mix = std::move(mix).child(std::move(lane_labels));
-    for (std::size_t i = picture.lane_labels_end; i < picture.labels.size(); ++i) {
-        mix = std::move(mix).child(label_element(picture.labels[i], palette));
-    }
-    for (const SessionMarkerFlag& flag : picture.flags) {
-        mix = std::move(mix).child(flag_element(flag, handle, palette));
-    }
-    if (picture.chip) {
-        mix = std::move(mix).child(ui::text_style::apply(fw::div()
-                                                             .id("session-playhead-chip")
-                                                             .absolute()
-                                                             .left(picture.chip->left)
-                                                             .top(26)
-                                                             .px(4)
-                                                             .rounded(4)
-                                                             .whitespace_nowrap()
-                                                             .bg(palette.primary)
-                                                             .text_color(palette.on_primary)
-                                                             .child(std::move(picture.chip->text)),
-                                                         SMALL));
-    }
+    fw::Div mix = mix_canvas(handle, picture, lane_scroll, cursor_of(editor.drag));
+    mix = with_labels(std::move(mix), picture, lane_scroll, palette);
+    mix = with_marks(std::move(mix), picture, handle, palette);
     const HeaderInput headers{.session = &session,
                               .selected_track = document.selection.track,
                               .lanes = document.view.expanded_lanes,
                               .levels = &editor.meters.track_levels,
-                              .lane_scroll = document.view.lane_scroll,
+                              .lane_scroll = lane_scroll,
                               .height = height,
                               .advanced = settings::current_mode(app) == settings::Mode::Advanced};
     mix = std::move(mix).child(track_headers(headers, handle, window, app));

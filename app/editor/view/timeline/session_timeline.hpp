@@ -20,6 +20,7 @@
 #include "app/editor/view/canvas/canvas_colours.hpp"
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/editor/view/timeline/timeline_geometry.hpp"
+#include "app/editor/view/waveform/sound_marks.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
 #include "framework/view/elements.hpp"
 
@@ -86,10 +87,6 @@ struct TimelineInput {
     std::size_t items_expected = 0;
 };
 
-// A marker flag's name at its widest, and the flag's padding on each side.
-inline constexpr float MARKER_NAME_WIDTH = 160;
-inline constexpr float MARKER_FLAG_PADDING = 6;
-
 // A text laid over the canvas.
 struct TimelineLabel {
     enum class Kind : std::uint8_t { Clip, MissingClip, Recording, Automation, Tick };
@@ -107,16 +104,12 @@ struct SessionMarkerFlag {
     // markers close together cut their names rather than cover each other.
     float name_width = MARKER_NAME_WIDTH;
 };
-struct SessionPlayheadChip {
-    float left = 0;
-    std::string text;
-};
 
 struct TimelinePicture {
     std::vector<CanvasItem> items;
     std::vector<TimelineLabel> labels;
     std::vector<SessionMarkerFlag> flags;
-    std::optional<SessionPlayheadChip> chip;
+    std::optional<PlayheadChip> chip;
     // The drop zone's top, when there is room below the lanes.
     std::optional<float> drop_zone_top;
     bool any_clip = false;

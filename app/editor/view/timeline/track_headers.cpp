@@ -181,65 +181,125 @@ float meter_fraction(float level) {
 
 namespace {
 
-fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
-                         const fw::WeakEntity<Editor>& editor, fw::Window& window, fw::App& app) {
-    const session::Session& session = *in.session;
-    const session::Track& track = *(*session.tracks)[i];
-    const std::uint64_t id = track.id;
+namespace tooltip = ui::components::tooltip;
+
+// What one track's header is drawn from.
+struct HeaderTrack {
+    std::size_t index = 0;
+    std::uint64_t id = 0;
+    const session::Track* track = nullptr;
+};
+
+// Runs the handler in `slot` on the track, when the program installed one.
+auto on_track_click(const fw::WeakEntity<Editor>& editor, std::uint64_t id,
+                    TimelineHandlers::OnTrack TimelineHandlers::* slot) {
+    return [editor, id, slot](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+        with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+            if (h.*slot) {
+                (h.*slot)(e, cx, id);
+            }
+        });
+    };
+}
+
+// The M and S toggles of a track's strip.
+struct StripToggle {
+    const char* letter;
+    const char* name;
+    bool on;
+    fw::Hsla colour;  // the toggle's fill while on
+    std::string_view TimelineTexts::* label;
+    std::string_view TimelineTexts::* tip;
+    TimelineHandlers::OnTrack TimelineHandlers::* slot;
+};
+
+fw::Div strip_toggle(const StripToggle& toggle, const HeaderTrack& of,
+                     const fw::WeakEntity<Editor>& editor, const ui::palette::Palette& palette) {
+    return toggle_button(of.index, palette, toggle.letter, toggle.on, toggle.colour, toggle.name)
+        .tooltip([label = toggle.label, tip = toggle.tip](fw::Window&, fw::App& a) {
+            const TimelineTexts& t = TimelineTexts::current();
+            return tooltip::Tip::build(
+                {.label = std::string(t.*label), .description = std::string(t.*tip)}, a);
+        })
+        .on_click(on_track_click(editor, of.id, toggle.slot));
+}
+
+// The ellipsis button and the track's menu under it.
+fw::AnyElement track_options(const HeaderTrack& of, const fw::WeakEntity<Editor>& editor,
+                             const ui::palette::Palette& palette, fw::Window& window,
+                             fw::App& app) {
+    const std::size_t i = of.index;
+    const std::uint64_t id = of.id;
+    return fw::pack::popover(
+               fw::ElementId("track-menu", i),
+               menu::popover_trigger([i](fw::Window& w, fw::App& a) {
+                   return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
+                                                   "icons/ellipsis.svg")
+                       .tooltip(std::string(TimelineTexts::current().track_options))
+                       .render(w, a);
+               }),
+               [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
+                   return track_menu(editor, id, std::move(handle), w, a);
+               })
+        .card_style([&palette](fw::Div card) { return panel_style(std::move(card), palette); })
+        .render(window, app);
+}
+
+// The A toggle and the menu of the parameters a lane can show.
+fw::AnyElement automation_chooser(const HeaderInput& in, const HeaderTrack& of,
+                                  const fw::WeakEntity<Editor>& editor,
+                                  const ui::palette::Palette& palette, fw::Window& window,
+                                  fw::App& app) {
+    const std::size_t i = of.index;
+    const std::uint64_t id = of.id;
+    std::optional<automation::Target> shown;
+    if (const auto open = in.lanes.find(id); open != in.lanes.end()) {
+        shown = open->second;
+    }
+    const bool on = shown.has_value();
+    return fw::pack::popover(fw::ElementId("automation-menu", i),
+                             menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
+                                 return toggle_button(i, ui::palette::current(a), "A", on,
+                                                      AUTOMATION_ON, "automation")
+                                     .tooltip([](fw::Window&, fw::App& app2) {
+                                         const TimelineTexts& t = TimelineTexts::current();
+                                         return tooltip::Tip::build(
+                                             {.label = std::string(t.over_time),
+                                              .description = std::string(t.over_time_tip),
+                                              .also_called = std::string(t.automation)},
+                                             app2);
+                                     });
+                             }),
+                             // The choices and their labels only while the menu is open.
+                             [shared = (*in.session->tracks)[i], shown, editor, id](
+                                 fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
+                                 return lane_menu(lane_choices(*shared), shown, editor, id,
+                                                  std::move(handle), w, a);
+                             })
+        .card_style([&palette](fw::Div card) { return panel_style(std::move(card), palette); })
+        .render(window, app);
+}
+
+// The colour dot, the name, M, S, the options and, in advanced mode, A.
+fw::Div name_line(const HeaderInput& in, const HeaderTrack& of,
+                  const fw::WeakEntity<Editor>& editor, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const TimelineTexts& texts = TimelineTexts::current();
-    namespace tooltip = ui::components::tooltip;
-
-    fw::Div mute =
-        toggle_button(i, palette, "M", track.strip.mute, MUTE_ON, "mute")
-            .tooltip([](fw::Window&, fw::App& a) {
-                const TimelineTexts& t = TimelineTexts::current();
-                return tooltip::Tip::build(
-                    {.label = std::string(t.mute), .description = std::string(t.mute_tip)}, a);
-            })
-            .on_click([editor, id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                    if (h.mute) {
-                        h.mute(e, cx, id);
-                    }
-                });
-            });
-    fw::Div solo =
-        toggle_button(i, palette, "S", track.strip.solo, SOLO_ON, "solo")
-            .tooltip([](fw::Window&, fw::App& a) {
-                const TimelineTexts& t = TimelineTexts::current();
-                return tooltip::Tip::build(
-                    {.label = std::string(t.solo), .description = std::string(t.solo_tip)}, a);
-            })
-            .on_click([editor, id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                    if (h.solo) {
-                        h.solo(e, cx, id);
-                    }
-                });
-            });
-    fw::AnyElement options =
-        fw::pack::popover(fw::ElementId("track-menu", i),
-                          menu::popover_trigger([i](fw::Window& w, fw::App& a) {
-                              return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
-                                                              "icons/ellipsis.svg")
-                                  .tooltip(std::string(TimelineTexts::current().track_options))
-                                  .render(w, a);
-                          }),
-                          [editor, id](fw::pack::PopoverHandle handle, fw::Window& w, fw::App& a) {
-                              return track_menu(editor, id, std::move(handle), w, a);
-                          })
-            .card_style([&palette](fw::Div card) { return panel_style(std::move(card), palette); })
-            .render(window, app);
-
-    fw::Div line1 =
+    const session::Track& track = *of.track;
+    fw::Div mute = strip_toggle({"M", "mute", track.strip.mute, MUTE_ON, &TimelineTexts::mute,
+                                 &TimelineTexts::mute_tip, &TimelineHandlers::mute},
+                                of, editor, palette);
+    fw::Div solo = strip_toggle({"S", "solo", track.strip.solo, SOLO_ON, &TimelineTexts::solo,
+                                 &TimelineTexts::solo_tip, &TimelineHandlers::solo},
+                                of, editor, palette);
+    fw::AnyElement options = track_options(of, editor, palette, window, app);
+    fw::Div line =
         fw::div()
             .flex()
             .flex_row()
             .items_center()
             .gap(8)
             .child(fw::div().w(8).h(8).flex_shrink_0().rounded(9999).bg(
-                track_colour(session.tracks, id, track.kind)))
+                track_colour(in.session->tracks, of.id, track.kind)))
             .child(ui::text_style::apply(
                 fw::div().flex_1().min_w(0).whitespace_nowrap().overflow_hidden().truncate().child(
                     track.name),
@@ -247,40 +307,31 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
             .child(std::move(mute))
             .child(std::move(solo))
             .child(std::move(options));
-    const auto open = in.lanes.find(id);
     if (in.advanced) {
-        std::optional<automation::Target> shown;
-        if (open != in.lanes.end()) {
-            shown = open->second;
-        }
-        const bool on = shown.has_value();
-        fw::AnyElement lanes =
-            fw::pack::popover(
-                fw::ElementId("automation-menu", i),
-                menu::popover_trigger([i, on](fw::Window&, fw::App& a) {
-                    return toggle_button(i, ui::palette::current(a), "A", on, AUTOMATION_ON,
-                                         "automation")
-                        .tooltip([](fw::Window&, fw::App& app2) {
-                            const TimelineTexts& t = TimelineTexts::current();
-                            return tooltip::Tip::build({.label = std::string(t.over_time),
-                                                        .description = std::string(t.over_time_tip),
-                                                        .also_called = std::string(t.automation)},
-                                                       app2);
-                        });
-                }),
-                // The choices and their labels only while the menu is open.
-                [shared = (*session.tracks)[i], shown, editor, id](fw::pack::PopoverHandle handle,
-                                                                   fw::Window& w, fw::App& a) {
-                    return lane_menu(lane_choices(*shared), shown, editor, id, std::move(handle), w,
-                                     a);
-                })
-                .card_style(
-                    [&palette](fw::Div card) { return panel_style(std::move(card), palette); })
-                .render(window, app);
-        line1 = std::move(line1).child(std::move(lanes));
+        line = std::move(line).child(automation_chooser(in, of, editor, palette, window, app));
     }
+    return line;
+}
 
-    fw::Div line2 = fw::div().flex().flex_row().items_center().gap(10).pr(6).child(
+// Runs the handler in `slot` on the track with a slider's new value.
+auto on_track_value(const fw::WeakEntity<Editor>& editor, std::uint64_t id,
+                    TimelineHandlers::TrackValue TimelineHandlers::* slot) {
+    return [editor, id, slot](double value, fw::Window&, fw::App& a) {
+        with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
+            if (h.*slot) {
+                (h.*slot)(e, cx, id, value);
+            }
+        });
+    };
+}
+
+// The volume slider and, in advanced mode, the pan slider.
+fw::Div slider_line(const HeaderInput& in, const HeaderTrack& of,
+                    const fw::WeakEntity<Editor>& editor, fw::Window& window, fw::App& app) {
+    const TimelineTexts& texts = TimelineTexts::current();
+    const std::size_t i = of.index;
+    const session::Track& track = *of.track;
+    fw::Div line = fw::div().flex().flex_row().items_center().gap(10).pr(6).child(
         fw::div().flex_1().min_w(0).child(
             ui::components::slider::slider(fw::ElementId("volume", i), std::string(texts.volume))
                 .unit("dB")
@@ -289,17 +340,10 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                 .default_value(0)
                 .step(0.5)
                 .decimals(1)
-                .on_change([editor, id](double value, fw::Window&, fw::App& a) {
-                    with_handlers(editor, a,
-                                  [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                                      if (h.volume) {
-                                          h.volume(e, cx, id, value);
-                                      }
-                                  });
-                })
+                .on_change(on_track_value(editor, of.id, &TimelineHandlers::volume))
                 .render(window, app)));
     if (in.advanced) {
-        line2 = std::move(line2).child(fw::div().flex_1().min_w(0).child(
+        line = std::move(line).child(fw::div().flex_1().min_w(0).child(
             ui::components::slider::slider(fw::ElementId("pan", i), std::string(texts.balance))
                 .value(static_cast<double>(track.strip.pan) * 100)
                 .range(-100, 100)
@@ -308,25 +352,24 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                 .decimals(0)
                 .tip({.label = std::string(texts.left_right),
                       .description = std::string(texts.left_right_tip)})
-                .on_change([editor, id](double value, fw::Window&, fw::App& a) {
-                    with_handlers(editor, a,
-                                  [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                                      if (h.pan) {
-                                          h.pan(e, cx, id, value);
-                                      }
-                                  });
-                })
+                .on_change(on_track_value(editor, of.id, &TimelineHandlers::pan))
                 .render(window, app)));
     }
+    return line;
+}
+
+// The thin level meter at the header's right edge, red when loud.
+fw::Div track_meter(const HeaderInput& in, const HeaderTrack& of,
+                    const ui::palette::Palette& palette) {
     float level = 0;
     if (in.levels != nullptr) {
-        if (const auto found = in.levels->find(id); found != in.levels->end()) {
+        if (const auto found = in.levels->find(of.id); found != in.levels->end()) {
             level = found->second;
         }
     }
     const float f = meter_fraction(level);
     fw::Div meter = fw::div()
-                        .id(fw::ElementId("track-meter", i))
+                        .id(fw::ElementId("track-meter", of.index))
                         .absolute()
                         .right(4)
                         .top(10)
@@ -344,6 +387,17 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                                            .rounded(4)
                                            .bg(f > LOUD ? palette.danger : SOLO_ON));
     }
+    return meter;
+}
+
+fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
+                         const fw::WeakEntity<Editor>& editor, fw::Window& window, fw::App& app) {
+    const session::Track& track = *(*in.session->tracks)[i];
+    const HeaderTrack of{.index = i, .id = track.id, .track = &track};
+    const std::uint64_t id = track.id;
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    fw::Div line1 = name_line(in, of, editor, window, app);
+    fw::Div line2 = slider_line(in, of, editor, window, app);
     fw::Div header =
         fw::div()
             .id(fw::ElementId("track-header", i))
@@ -373,7 +427,7 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
                            })
             .child(std::move(line1))
             .child(std::move(line2))
-            .child(std::move(meter));
+            .child(track_meter(in, of, palette));
     if (in.selected_track == id) {
         header = std::move(header).bg(palette.primary_tint);
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "app/editor/core/cache_jobs.hpp"
@@ -16,7 +17,6 @@
 #include "app/i18n/text_rows.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
-#include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/time/time_text.hpp"
 #include "framework/view/window_frame.hpp"
@@ -506,53 +506,6 @@ std::vector<CanvasItem> paint_order(WaveformPicture& picture) {
     return items;
 }
 
-template <class Event, class Handler>
-auto forwarding(const fw::WeakEntity<Editor>& editor, Handler handler) {
-    return [editor, handler](const Event& event, fw::Window&, fw::App& app) {
-        auto* handlers = app.try_global<WaveformHandlers>();
-        if (handlers == nullptr || !(handlers->*handler)) {
-            return;
-        }
-        (void)editor.update(
-            app, [&](Editor& e, EditorContext& cx) { (handlers->*handler)(e, cx, event); });
-    };
-}
-
-fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>& editor,
-                           const ui::palette::Palette& palette) {
-    const std::size_t index = flag.index;
-    return fw::into_any_element(ui::text_style::apply(
-        fw::div()
-            .id(fw::ElementId("marker-flag", flag.index))
-            .absolute()
-            .left(flag.left)
-            .top(38)
-            .h(18)
-            .px(6)
-            .rounded(6)
-            .bg(palette.marker)
-            .text_color(palette.on_marker)
-            .cursor_pointer()
-            .tooltip([](fw::Window&, fw::App& a) {
-                return ui::components::tooltip::Tip::build(
-                    {.label = std::string(WaveTexts::current().flag_tip)}, a);
-            })
-            .on_mouse_down(
-                fw::MouseButton::Left,
-                [editor, index](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
-                    fw::stop_propagation(w);
-                    auto* handlers = app.try_global<WaveformHandlers>();
-                    if (handlers == nullptr || !handlers->marker_press) {
-                        return;
-                    }
-                    (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-                        handlers->marker_press(e, cx, index, event);
-                    });
-                })
-            .child(fw::div().max_w(160).whitespace_nowrap().truncate().child(flag.name)),
-        {12, 16, 600}));
-}
-
 }  // namespace
 
 const WaveTexts& WaveTexts::of(i18n::Language language) {
@@ -562,6 +515,98 @@ const WaveTexts& WaveTexts::of(i18n::Language language) {
 const WaveTexts& WaveTexts::current() {
     return of(i18n::language::current());
 }
+
+namespace {
+
+// The view's width, and a new document's zoom that fits it once measured.
+void keep_view_width(const fw::Entity<Editor>& entity, fw::App& app, float width, bool fit,
+                     const audio::AudioBuffer& audio) {
+    (void)entity.update(app, [&](Editor& e, EditorContext&) {
+        DocumentView& view = e.active_document()->view;
+        view.view_width = width;
+        if (fit) {
+            view.frames_per_pixel = fitted_zoom(audio.frames(), audio.sample_rate(), width);
+            view.scroll = 0;
+        }
+    });
+}
+
+// The spectrum's image of the first selected channel, in the room the
+// waves leave it.
+fw::Image spectrum_image(fw::App& app, const OpenDocument& doc, const document::File& file,
+                         const WaveformInput& input) {
+    const audio::AudioBuffer& audio = *input.audio;
+    const WaveRows rows = wave_rows(input.height, audio.channel_count(), true);
+    const auto channel = static_cast<std::uint16_t>(
+        std::min<std::size_t>(spectrum_channel(doc.selection.channels),
+                              std::max<std::size_t>(audio.channel_count(), 1) - 1));
+    return spectrogram::document_image(app, doc.id, {audio.serial(), doc.generation}, file.audio,
+                                       {.channel = channel,
+                                        .scroll = input.scroll,
+                                        .zoom = input.zoom,
+                                        .width = input.width,
+                                        .height = std::max(rows.spectrum_height - 1, 0.0f),
+                                        .frames = audio.frames(),
+                                        .sample_rate = audio.sample_rate()});
+}
+
+// The canvas with its items, taking the presses, the wheel and the pinch.
+fw::Div wave_canvas(const fw::WeakEntity<Editor>& handle,
+                    std::shared_ptr<std::vector<CanvasItem>> items) {
+    return fw::div()
+        .id("wave")
+        .relative()
+        .size_full()
+        .overflow_hidden()
+        .cursor(fw::Cursor::IBeam)
+        .on_mouse_down(fw::MouseButton::Left,
+                       forwarding<fw::MouseDownEvent>(handle, &WaveformHandlers::press))
+        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &WaveformHandlers::wheel))
+        .on_pinch(forwarding<fw::PinchEvent>(handle, &WaveformHandlers::pinch))
+        .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
+                             fw::App& a) { record_canvas_bounds(bounds, w, a); },
+                          [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
+                              paint_items(*items, bounds, w);
+                              carry_drags(handle, w, waveform_drag_point);
+                          })
+                   .size_full());
+}
+
+// The tick labels, the marker flags, the playhead chip and, for an empty
+// file, the empty state, over the canvas.
+fw::Div with_overlays(fw::Div wave, WaveformPicture& picture, const fw::WeakEntity<Editor>& handle,
+                      const ui::palette::Palette& palette) {
+    for (TickLabel& label : picture.labels) {
+        wave = std::move(wave).child(ui::text_style::apply(fw::div()
+                                                               .absolute()
+                                                               .left(label.left)
+                                                               .top(TICK_LABELS_TOP)
+                                                               .whitespace_nowrap()
+                                                               .text_color(palette.text_subtle)
+                                                               .child(std::move(label.text)),
+                                                           SMALL));
+    }
+    for (const MarkerFlag& flag : picture.flags) {
+        wave = std::move(wave).child(marker_flag(
+            {.id = fw::ElementId("marker-flag", flag.index), .left = flag.left, .top = 38},
+            flag.name, marker_press<WaveformHandlers>(handle, flag.index), palette));
+    }
+    if (picture.chip) {
+        wave = std::move(wave).child(
+            playhead_chip("playhead-chip", std::move(*picture.chip), 52, palette));
+    }
+    if (picture.empty) {
+        const WaveTexts& texts = WaveTexts::current();
+        wave = std::move(wave).child(
+            fw::div().absolute().left(0).right(0).top(92).flex().flex_row().justify_center().child(
+                ui::components::empty::empty_state("empty-file", std::string(texts.empty_title),
+                                                   std::string(texts.empty_hint),
+                                                   "icons/mic.svg")));
+    }
+    return wave;
+}
+
+}  // namespace
 
 fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app) {
     fw::frame_of(window).note_rendered_view(entity.id());
@@ -579,22 +624,12 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     const audio::AudioBuffer& audio = file->audio->buffer();
-    const bool fit = canvas.known && store.fitted.insert(document->id).second;
-    (void)entity.update(app, [&](Editor& e, EditorContext&) {
-        DocumentView& view = e.active_document()->view;
-        view.view_width = width;
-        if (fit) {
-            view.frames_per_pixel = fitted_zoom(audio.frames(), audio.sample_rate(), width);
-            view.scroll = 0;
-        }
-    });
+    keep_view_width(entity, app, width, canvas.known && store.fitted.insert(document->id).second,
+                    audio);
     const Editor& editor = entity.read(app);
     const OpenDocument& doc = *editor.active_document();
 
-    fw::TextStyle label_style = fw::text_style(window);
-    label_style.size = SMALL.size;
-    label_style.line_height = {.value = SMALL.line_height, .relative = false};
-    label_style.weight = SMALL.weight;
+    const fw::TextStyle label_style = label_measure_style(window);
     WaveformInput input{.width = width,
                         .height = height,
                         .audio = &audio,
@@ -615,19 +650,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                             },
                         .spectrogram = std::nullopt};
     if (input.spectrum) {
-        const WaveRows rows = wave_rows(height, audio.channel_count(), true);
-        const auto channel = static_cast<std::uint16_t>(
-            std::min<std::size_t>(spectrum_channel(doc.selection.channels),
-                                  std::max<std::size_t>(audio.channel_count(), 1) - 1));
-        input.spectrogram =
-            spectrogram::document_image(app, doc.id, {audio.serial(), doc.generation}, file->audio,
-                                        {.channel = channel,
-                                         .scroll = input.scroll,
-                                         .zoom = input.zoom,
-                                         .width = width,
-                                         .height = std::max(rows.spectrum_height - 1, 0.0f),
-                                         .frames = audio.frames(),
-                                         .sample_rate = audio.sample_rate()});
+        input.spectrogram = spectrum_image(app, doc, *file, input);
     }
     WaveformPicture picture = waveform_picture(input, store);
     if (picture.stand_ins) {
@@ -635,63 +658,10 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     }
 
     const fw::WeakEntity<Editor> handle = entity.downgrade();
-    auto items = std::make_shared<std::vector<CanvasItem>>(paint_order(picture));
     fw::Div wave =
-        fw::div()
-            .id("wave")
-            .relative()
-            .size_full()
-            .overflow_hidden()
-            .cursor(fw::Cursor::IBeam)
-            .on_mouse_down(fw::MouseButton::Left,
-                           forwarding<fw::MouseDownEvent>(handle, &WaveformHandlers::press))
-            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &WaveformHandlers::wheel))
-            .on_pinch(forwarding<fw::PinchEvent>(handle, &WaveformHandlers::pinch))
-            .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
-                                 fw::App& a) { record_canvas_bounds(bounds, w, a); },
-                              [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
-                                  paint_items(*items, bounds, w);
-                                  carry_drags(handle, w, waveform_drag_point);
-                              })
-                       .size_full());
-    const ui::palette::Palette& palette = ui::palette::current(app);
-    for (TickLabel& label : picture.labels) {
-        wave = std::move(wave).child(ui::text_style::apply(fw::div()
-                                                               .absolute()
-                                                               .left(label.left)
-                                                               .top(TICK_LABELS_TOP)
-                                                               .whitespace_nowrap()
-                                                               .text_color(palette.text_subtle)
-                                                               .child(std::move(label.text)),
-                                                           SMALL));
-    }
-    for (const MarkerFlag& flag : picture.flags) {
-        wave = std::move(wave).child(marker_flag(flag, handle, palette));
-    }
-    if (picture.chip) {
-        wave =
-            std::move(wave).child(ui::text_style::apply(fw::div()
-                                                            .id("playhead-chip")
-                                                            .absolute()
-                                                            .left(picture.chip->left)
-                                                            .top(52)
-                                                            .px(4)
-                                                            .rounded(4)
-                                                            .whitespace_nowrap()
-                                                            .bg(palette.primary)
-                                                            .text_color(palette.on_primary)
-                                                            .child(std::move(picture.chip->text)),
-                                                        SMALL));
-    }
-    if (picture.empty) {
-        const WaveTexts& texts = WaveTexts::current();
-        wave = std::move(wave).child(
-            fw::div().absolute().left(0).right(0).top(92).flex().flex_row().justify_center().child(
-                ui::components::empty::empty_state("empty-file", std::string(texts.empty_title),
-                                                   std::string(texts.empty_hint),
-                                                   "icons/mic.svg")));
-    }
-    return fw::into_any_element(std::move(wave));
+        wave_canvas(handle, std::make_shared<std::vector<CanvasItem>>(paint_order(picture)));
+    return fw::into_any_element(
+        with_overlays(std::move(wave), picture, handle, ui::palette::current(app)));
 }
 
 }  // namespace sound_app::editor::view

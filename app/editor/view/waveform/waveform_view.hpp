@@ -17,6 +17,7 @@
 #include "app/editor/view/canvas/canvas_colours.hpp"
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/editor/view/peaks/peaks.hpp"
+#include "app/editor/view/waveform/sound_marks.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
 #include "app/editor/view/waveform/waveform_geometry.hpp"
 #include "app/i18n/language.hpp"
@@ -62,10 +63,6 @@ struct MarkerFlag {
     std::size_t index = 0;
     float left = 0;
     std::string name;
-};
-struct PlayheadChip {
-    float left = 0;
-    std::string text;
 };
 
 // The drawing lists in the painting's layer order: the five strip quads,

@@ -144,6 +144,106 @@ std::vector<bool> visible_tabs(std::span<const float> widths, float more_width,
     return shown;
 }
 
+namespace {
+
+// The arrows, Home and End choose another tab.
+auto tab_keys(std::size_t n, std::size_t selected, SelectFn on_select) {
+    return [n, selected, on_select = std::move(on_select)](const fw::KeyDownEvent& e, Window& w,
+                                                           App& a) {
+        const std::string& key = e.keystroke.key;
+        const bool moves = key == "left" || key == "up" || key == "right" || key == "down" ||
+                           key == "home" || key == "end";
+        if (n == 0 || !moves) {
+            return;
+        }
+        const Navigation to = nav_index(key, selected, n);
+        if (to.changed && on_select) {
+            fw::stop_propagation(w);
+            choose(on_select, to.index, w, a);
+        }
+    };
+}
+
+// What one tab of the row shows.
+struct TabLook {
+    std::size_t index = 0;
+    const std::string* label = nullptr;
+    std::optional<std::string> hint;
+    float width = 0;
+    bool selected = false;
+};
+
+// A tab of the row, underlined when selected; a press chooses it.
+fw::Div tab_element(const TabLook& tab, const SelectFn& on_select,
+                    const ui::palette::Palette& palette) {
+    const std::size_t k = tab.index;
+    const fw::Hsla text_colour = tab.selected ? palette.text : palette.text_muted;
+    fw::Div element =
+        ui::text_style::apply(fw::div(), TAB_TEXT)
+            .id(fw::ElementId(static_cast<std::uint64_t>(k)))
+            .role(fw::Role::Tab)
+            .a11y_name(*tab.label)
+            .a11y_selected(tab.selected)
+            .h(36)
+            .min_w(40)
+            .flex_basis(tab.width)
+            .flex_shrink(1)
+            .px(4)
+            .flex()
+            .items_center()
+            .justify_center()
+            .border_b(2)
+            .border_color(tab.selected ? palette.text : fw::hsla(0, 0, 0, 0))
+            .text_color(text_colour)
+            .cursor_pointer()
+            .hover([palette_text = palette.text](fw::StyleLayer s) {
+                return std::move(s).text_color(palette_text);
+            })
+            .on_mouse_down(fw::MouseButton::Left,
+                           [k, on_select](const fw::MouseDownEvent&, Window& w, App& a) {
+                               fw::prevent_default(w);
+                               choose(on_select, k, w, a);
+                           })
+            .child(tab_label(*tab.label, tab.hint));
+    if (tab.hint) {
+        element = std::move(element).tooltip(
+            [tip = tooltip::Tip{.label = *tab.label, .description = *tab.hint}](Window&, App& a) {
+                return tooltip::Tip::build(tip, a);
+            });
+    }
+    return element;
+}
+
+// More, with the menu of the tabs left out of the row (`hidden`, in order).
+fw::AnyElement more_menu(const std::string& key, const std::string& more_text,
+                         std::vector<menu::MenuItem> hidden, const std::vector<bool>& shown,
+                         const SelectFn& on_select, const ui::palette::Palette& palette) {
+    auto trigger =
+        menu::popover_trigger([more_text, muted = palette.text_muted, text = palette.text](
+                                  Window&, App&) { return more_button(more_text, muted, text); });
+    auto content = [hidden = std::move(hidden), shown, on_select](fw::pack::PopoverHandle handle,
+                                                                  Window&, App&) {
+        std::vector<menu::MenuItem> items;
+        std::size_t entry = 0;
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            if (shown[k]) {
+                continue;
+            }
+            items.push_back(
+                hidden[entry++].with_action(std::make_shared<fw::Fn<void(Window&, App&)>>(
+                    [handle, k, on_select](Window& w, App& a) {
+                        handle.dismiss(w);
+                        choose(on_select, k, w, a);
+                    })));
+        }
+        return menu::Menu(std::move(items));
+    };
+    return fw::into_any_element(
+        fw::pack::popover(fw::ElementId(key + "-more"), std::move(trigger), std::move(content)));
+}
+
+}  // namespace
+
 fw::AnyElement PanelTabs::render(Window& window, App& app) && {
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::size_t n = labels.size();
@@ -175,20 +275,7 @@ fw::AnyElement PanelTabs::render(Window& window, App& app) && {
                       .bg(palette.surface)
                       .border_b(1)
                       .border_color(palette.border)
-                      .on_key_down([n, selected = selected, on_select = on_select](
-                                       const fw::KeyDownEvent& e, Window& w, App& a) {
-                          const std::string& key = e.keystroke.key;
-                          const bool moves = key == "left" || key == "up" || key == "right" ||
-                                             key == "down" || key == "home" || key == "end";
-                          if (n == 0 || !moves) {
-                              return;
-                          }
-                          const Navigation to = nav_index(key, selected, n);
-                          if (to.changed && on_select) {
-                              fw::stop_propagation(w);
-                              choose(on_select, to.index, w, a);
-                          }
-                      })
+                      .on_key_down(tab_keys(n, selected, on_select))
                       .child(room_measure(room));
     bar = elements::with_focus_ring(std::move(bar), palette);
 
@@ -200,70 +287,18 @@ fw::AnyElement PanelTabs::render(Window& window, App& app) && {
                                                    [](Window&, App&) {}));
             continue;
         }
-        const bool is_selected = k == selected;
-        const std::optional<std::string> hint = k < hints.size() ? hints[k] : std::nullopt;
-        const fw::Hsla text_colour = is_selected ? palette.text : palette.text_muted;
-        fw::Div tab = ui::text_style::apply(fw::div(), TAB_TEXT)
-                          .id(fw::ElementId(static_cast<std::uint64_t>(k)))
-                          .role(fw::Role::Tab)
-                          .a11y_name(labels[k])
-                          .a11y_selected(is_selected)
-                          .h(36)
-                          .min_w(40)
-                          .flex_basis(widths[k])
-                          .flex_shrink(1)
-                          .px(4)
-                          .flex()
-                          .items_center()
-                          .justify_center()
-                          .border_b(2)
-                          .border_color(is_selected ? palette.text : fw::hsla(0, 0, 0, 0))
-                          .text_color(text_colour)
-                          .cursor_pointer()
-                          .hover([palette_text = palette.text](fw::StyleLayer s) {
-                              return std::move(s).text_color(palette_text);
-                          })
-                          .on_mouse_down(fw::MouseButton::Left,
-                                         [k, on_select = on_select](const fw::MouseDownEvent&,
-                                                                    Window& w, App& a) {
-                                             fw::prevent_default(w);
-                                             choose(on_select, k, w, a);
-                                         })
-                          .child(tab_label(labels[k], hint));
-        if (hint) {
-            tab = std::move(tab).tooltip(
-                [tip = tooltip::Tip{.label = labels[k], .description = *hint}](Window&, App& a) {
-                    return tooltip::Tip::build(tip, a);
-                });
-        }
-        bar = std::move(bar).child(std::move(tab));
+        const TabLook tab{.index = k,
+                          .label = &labels[k],
+                          .hint = k < hints.size() ? hints[k] : std::nullopt,
+                          .width = widths[k],
+                          .selected = k == selected};
+        bar = std::move(bar).child(tab_element(tab, on_select, palette));
     }
     if (hidden.empty()) {
         return fw::into_any_element(std::move(bar));
     }
-
-    auto trigger =
-        menu::popover_trigger([more_text, muted = palette.text_muted, text = palette.text](
-                                  Window&, App&) { return more_button(more_text, muted, text); });
-    auto content = [hidden = std::move(hidden), shown, on_select = on_select](
-                       fw::pack::PopoverHandle handle, Window&, App&) {
-        std::vector<menu::MenuItem> items;
-        std::size_t entry = 0;
-        for (std::size_t k = 0; k < shown.size(); ++k) {
-            if (shown[k]) {
-                continue;
-            }
-            items.push_back(
-                hidden[entry++].with_action(std::make_shared<fw::Fn<void(Window&, App&)>>(
-                    [handle, k, on_select](Window& w, App& a) {
-                        handle.dismiss(w);
-                        choose(on_select, k, w, a);
-                    })));
-        }
-        return menu::Menu(std::move(items));
-    };
     return fw::into_any_element(std::move(bar).child(
-        fw::pack::popover(fw::ElementId(key + "-more"), std::move(trigger), std::move(content))));
+        more_menu(key, more_text, std::move(hidden), shown, on_select, palette)));
 }
 
 }  // namespace ui::components::tabs

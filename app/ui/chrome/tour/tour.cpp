@@ -147,45 +147,38 @@ void Tour::next(fw::Window& window, fw::Context<Tour>& cx) {
     }
 }
 
-fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
-    if (!current || *current >= steps.size()) {
-        return fw::into_any_element(fw::empty());
-    }
-    fw::App& app = cx.app();
-    const TourStep& step = steps[*current];
-    const fw::WindowId window_id = window.id();
+namespace {
+
+// The anchor the step points at, as this window's last frame laid it out.
+// The anchors are cleared for the frame being drawn to lay out again.
+std::optional<fw::Bounds> take_anchor(const TourStep& step, fw::WindowId window_id, fw::App& app) {
     std::optional<fw::Bounds> found;
     (void)app.default_global<TourAnchors>();
     app.update_global<TourAnchors>([&](TourAnchors& anchors, fw::App&) {
         found = anchors.find(window_id, *step.anchor);
         anchors.clear_window(window_id);
     });
-    if (!found) {
-        if (++missed_frames <= MAX_MISSED_FRAMES) {
-            window.request_animation_frame();
-        } else {
-            missed_frames = 0;
-            app.defer([weak = cx.weak_self(), handle = window.handle()](fw::App& a) {
-                (void)handle.update(a, [&](fw::Window& w, fw::App& inner) {
-                    (void)weak.update(inner,
-                                      [&](Tour& t, fw::Context<Tour>& tcx) { t.next(w, tcx); });
-                });
-            });
-        }
-        return fw::into_any_element(fw::empty());
-    }
-    const fw::Bounds anchor = *found;
-    const fw::Size viewport = window.viewport().size;
-    const float W = viewport.width;
-    const float H = viewport.height;
-    const auto [x, y] = anchor.origin;
-    const auto [w, h] = anchor.size;
-    const ui::palette::Palette& palette = ui::palette::current(app);
-    const fw::Point at = place_card(anchor, viewport);
-    const bool last = *current + 1 == steps.size();
-    const i18n::ComponentTexts& texts = i18n::ComponentTexts::current();
-    fw::WeakEntity<Tour> weak = cx.weak_self();
+    return found;
+}
 
+// A step whose anchor is not drawn waits a few frames for it, then moves on.
+void wait_for_anchor(std::uint8_t& missed_frames, fw::Window& window, fw::Context<Tour>& cx) {
+    if (++missed_frames <= MAX_MISSED_FRAMES) {
+        window.request_animation_frame();
+        return;
+    }
+    missed_frames = 0;
+    cx.app().defer([weak = cx.weak_self(), handle = window.handle()](fw::App& a) {
+        (void)handle.update(a, [&](fw::Window& w, fw::App& inner) {
+            (void)weak.update(inner, [&](Tour& t, fw::Context<Tour>& tcx) { t.next(w, tcx); });
+        });
+    });
+}
+
+// Skip, Back (past the first step) and Next (Done on the last).
+fw::Div step_buttons(const fw::WeakEntity<Tour>& weak, std::size_t current, std::size_t count) {
+    const i18n::ComponentTexts& texts = i18n::ComponentTexts::current();
+    const bool last = current + 1 == count;
     auto act = [weak](void (*action)(Tour&, fw::Window&, fw::Context<Tour>&)) {
         return [weak, action](fw::Window& win, fw::App& a) {
             (void)weak.update(a, [&](Tour& t, fw::Context<Tour>& tcx) { action(t, win, tcx); });
@@ -206,20 +199,26 @@ fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
                          .variant(ButtonVariant::Ghost)
                          .on_click(act(do_skip)))
               .child(fw::div().flex_grow().flex_shrink().flex_basis(0));
-    if (*current > 0) {
+    if (current > 0) {
         row = std::move(row).child(Button("tour-back", std::string(texts.back))
                                        .size(ButtonSize::Small)
                                        .variant(ButtonVariant::Ghost)
                                        .on_click(act(do_back)));
     }
-    row = std::move(row).child(Button("tour-next", std::string(last ? texts.done : texts.next))
-                                   .size(ButtonSize::Small)
-                                   .variant(ButtonVariant::Primary)
-                                   .on_click(act(do_next)));
+    return std::move(row).child(Button("tour-next", std::string(last ? texts.done : texts.next))
+                                    .size(ButtonSize::Small)
+                                    .variant(ButtonVariant::Primary)
+                                    .on_click(act(do_next)));
+}
 
-    const std::string counter = ::text::fill(
-        texts.step_of,
-        {{"current", std::to_string(*current + 1)}, {"total", std::to_string(steps.size())}});
+// The coach card at `at`: "Step n of all", the title, the body and the
+// buttons, sliding in as it appears.
+fw::AnyElement coach_card(const TourStep& step, fw::Point at, std::size_t current,
+                          std::size_t count, fw::Div buttons, fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    const std::string counter =
+        ::text::fill(i18n::ComponentTexts::current().step_of,
+                     {{"current", std::to_string(current + 1)}, {"total", std::to_string(count)}});
     fw::Div card =
         fw::div()
             .id("coach")
@@ -237,64 +236,109 @@ fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
             .child(text_line("tour-counter", counter, {12, 16, 600}, palette.text_subtle))
             .child(text_line("tour-title", *step.title, {15, 20, 600}, palette.text).mt(4))
             .child(text_line("tour-body", *step.body, {13, 18, 400}, palette.text_muted).mt(6))
-            .child(std::move(row));
+            .child(std::move(buttons));
     const bool reduced = fw::pack::reduced_motion(app);
-    auto animated = fw::with_animation(
+    return fw::into_any_element(fw::with_animation(
         "coach", ui::chrome::card_entry(app), std::move(card), [reduced](fw::Div d, float p) {
             d = std::move(d).opacity(p);
             return reduced ? std::move(d) : std::move(d).mt(ENTRY_DROP * (1 - p));
-        });
-    const std::string anchor_name = *step.anchor;
-    auto watcher = fw::canvas(
-        [window_id, anchor_name, anchor](fw::Bounds, fw::Window& win, fw::App& a) {
-            const TourAnchors* anchors = a.try_global<TourAnchors>();
-            const auto now = anchors ? anchors->find(window_id, anchor_name) : std::nullopt;
-            if (!now || *now != anchor) {
-                win.request_animation_frame();
-            }
-        },
-        [](fw::Bounds, fw::Window&, fw::App&) {});
-    const fw::Hsla scrim = palette.scrim;
-    fw::Div overlay =
-        fw::div()
-            .id("tour")
-            .relative()
-            .w(W)
-            .h(H)
-            .track_focus(focus_handle)
-            .on_key_down([weak](const fw::KeyDownEvent& e, fw::Window& win, fw::App& a) {
-                const std::string& key = e.keystroke.key;
-                if (key != "left" && key != "right" && key != "enter" && key != "escape") {
-                    return;
+        }));
+}
+
+// Asks for another frame while the anchor is not where this one drew the
+// hole: it moved, or is gone.
+fw::Div anchor_watcher(fw::WindowId window_id, std::string anchor_name, fw::Bounds anchor) {
+    return fw::div()
+        .id("tour-watcher")
+        .absolute()
+        .size(0)
+        .child(fw::canvas(
+            [window_id, anchor_name = std::move(anchor_name), anchor](fw::Bounds, fw::Window& win,
+                                                                      fw::App& a) {
+                const TourAnchors* anchors = a.try_global<TourAnchors>();
+                const auto now = anchors ? anchors->find(window_id, anchor_name) : std::nullopt;
+                if (!now || *now != anchor) {
+                    win.request_animation_frame();
                 }
-                fw::stop_propagation(win);
-                (void)weak.update(a, [&](Tour& t, fw::Context<Tour>& tcx) {
-                    if (key == "left") {
-                        t.back(tcx);
-                    } else if (key == "escape") {
-                        t.skip(win, tcx);
-                    } else {
-                        t.next(win, tcx);
-                    }
-                });
-            })
-            .child(fw::div().id("tour-watcher").absolute().size(0).child(std::move(watcher)))
-            .child(band("tour-band-top", 0, 0, W, y - HOLE, scrim))
-            .child(band("tour-band-bottom", 0, y + h + HOLE, W, H - y - h - HOLE, scrim))
-            .child(band("tour-band-left", 0, y - HOLE, x - HOLE, h + 2 * HOLE, scrim))
-            .child(band("tour-band-right", x + w + HOLE, y - HOLE, W - x - w - HOLE, h + 2 * HOLE,
-                        scrim))
-            .child(fw::div()
-                       .id("tour-ring")
-                       .absolute()
-                       .left(x - HOLE)
-                       .top(y - HOLE)
-                       .w(w + 2 * HOLE)
-                       .h(h + 2 * HOLE)
-                       .border(2)
-                       .border_color(palette.primary)
-                       .rounded(ui::chrome::CARD_RADIUS))
-            .child(std::move(animated));
+            },
+            [](fw::Bounds, fw::Window&, fw::App&) {}));
+}
+
+// Left goes back, Right and Enter go on, Escape skips the tour.
+auto tour_keys(const fw::WeakEntity<Tour>& weak) {
+    return [weak](const fw::KeyDownEvent& e, fw::Window& win, fw::App& a) {
+        const std::string& key = e.keystroke.key;
+        if (key != "left" && key != "right" && key != "enter" && key != "escape") {
+            return;
+        }
+        fw::stop_propagation(win);
+        (void)weak.update(a, [&](Tour& t, fw::Context<Tour>& tcx) {
+            if (key == "left") {
+                t.back(tcx);
+            } else if (key == "escape") {
+                t.skip(win, tcx);
+            } else {
+                t.next(win, tcx);
+            }
+        });
+    };
+}
+
+// The scrim around the anchor, with a hole and a ring around it.
+fw::Div scrim_around(fw::Div overlay, fw::Bounds anchor, fw::Size viewport,
+                     const ui::palette::Palette& palette) {
+    const float W = viewport.width;
+    const float H = viewport.height;
+    const auto [x, y] = anchor.origin;
+    const auto [w, h] = anchor.size;
+    const fw::Hsla scrim = palette.scrim;
+    return std::move(overlay)
+        .child(band("tour-band-top", 0, 0, W, y - HOLE, scrim))
+        .child(band("tour-band-bottom", 0, y + h + HOLE, W, H - y - h - HOLE, scrim))
+        .child(band("tour-band-left", 0, y - HOLE, x - HOLE, h + 2 * HOLE, scrim))
+        .child(
+            band("tour-band-right", x + w + HOLE, y - HOLE, W - x - w - HOLE, h + 2 * HOLE, scrim))
+        .child(fw::div()
+                   .id("tour-ring")
+                   .absolute()
+                   .left(x - HOLE)
+                   .top(y - HOLE)
+                   .w(w + 2 * HOLE)
+                   .h(h + 2 * HOLE)
+                   .border(2)
+                   .border_color(palette.primary)
+                   .rounded(ui::chrome::CARD_RADIUS));
+}
+
+}  // namespace
+
+fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
+    if (!current || *current >= steps.size()) {
+        return fw::into_any_element(fw::empty());
+    }
+    fw::App& app = cx.app();
+    const TourStep& step = steps[*current];
+    const fw::WindowId window_id = window.id();
+    const std::optional<fw::Bounds> found = take_anchor(step, window_id, app);
+    if (!found) {
+        wait_for_anchor(missed_frames, window, cx);
+        return fw::into_any_element(fw::empty());
+    }
+    const fw::Bounds anchor = *found;
+    const fw::Size viewport = window.viewport().size;
+    const fw::WeakEntity<Tour> weak = cx.weak_self();
+    fw::AnyElement card = coach_card(step, place_card(anchor, viewport), *current, steps.size(),
+                                     step_buttons(weak, *current, steps.size()), app);
+    fw::Div overlay = fw::div()
+                          .id("tour")
+                          .relative()
+                          .w(viewport.width)
+                          .h(viewport.height)
+                          .track_focus(focus_handle)
+                          .on_key_down(tour_keys(weak))
+                          .child(anchor_watcher(window_id, *step.anchor, anchor));
+    overlay = scrim_around(std::move(overlay), anchor, viewport, ui::palette::current(app))
+                  .child(std::move(card));
     // The anchors' bounds are in window coordinates, so the overlay is
     // placed at the window's origin, wherever the view stands.
     return fw::into_any_element(

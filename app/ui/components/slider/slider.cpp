@@ -284,6 +284,126 @@ fw::AnyElement label_element(const ui::palette::Palette& palette, const std::str
             .tooltip([tip = *tip](Window&, App& a) { return tooltip::Tip::build(tip, a); }));
 }
 
+// What the track's listeners act on: the value rule (range, step and
+// drawn value) is `apply.rule`.
+struct TrackInput {
+    ApplyValue apply;
+    fw::Entity<State> state;
+    elements::BoundsCell track;
+    fw::FocusHandle focus;
+    double default_value = 0;
+    // The drawn value as an entry opens with it.
+    std::string written;
+};
+
+// While a drag goes on, pointer moves anywhere in the window set the value
+// and the release ends it.
+auto drag_listeners(bool dragging, const TrackInput& in) {
+    return fw::canvas(
+               {},
+               [dragging, track = in.track, apply = in.apply, state = in.state](fw::Bounds,
+                                                                                Window& w, App&) {
+                   if (!dragging) {
+                       return;
+                   }
+                   const double min = apply.rule.min;
+                   const double max = apply.rule.max;
+                   fw::on_mouse_event<fw::MouseMoveEvent>(
+                       w, [track, apply, min, max](const fw::MouseMoveEvent& e,
+                                                   fw::DispatchPhase phase, Window& win, App& a) {
+                           if (phase == fw::DispatchPhase::Capture &&
+                               e.pressed_button == fw::MouseButton::Left && *track) {
+                               apply(value_at(e.position.x, **track, min, max), win, a);
+                           }
+                       });
+                   fw::on_mouse_event<fw::MouseUpEvent>(
+                       w, [state](const fw::MouseUpEvent& e, fw::DispatchPhase phase, Window&,
+                                  App& a) {
+                           if (phase == fw::DispatchPhase::Capture &&
+                               e.button == fw::MouseButton::Left) {
+                               state.update(
+                                   a, [](State& s, fw::Context<State>& cx) { s.end_drag(cx); });
+                           }
+                       });
+               })
+        .absolute()
+        .inset_0();
+}
+
+// A press sets the value under the pointer and starts a drag; a double
+// press resets it.
+auto press_on_track(const TrackInput& in) {
+    return [state = in.state, apply = in.apply, default_value = in.default_value, track = in.track,
+            focus = in.focus](const fw::MouseDownEvent& e, Window& w, App& a) {
+        fw::prevent_default(w);
+        fw::focus(w, focus);
+        if (e.click_count >= 2) {
+            apply(default_value, w, a);
+            return;
+        }
+        if (*track) {
+            apply(value_at(e.position.x, **track, apply.rule.min, apply.rule.max), w, a);
+        }
+        state.update(a, [](State& s, fw::Context<State>& cx) { s.begin_drag(cx); });
+    };
+}
+
+// The arrows step (ten steps with Shift), Home and End go to the ends,
+// Enter types an exact value.
+auto step_keys(const TrackInput& in) {
+    return [apply = in.apply, state = in.state, written = in.written](const fw::KeyDownEvent& e,
+                                                                      Window& w, App& a) {
+        const std::string& key = e.keystroke.key;
+        const ValueRule& rule = apply.rule;
+        const double s = e.keystroke.mods.shift ? 10 * rule.step : rule.step;
+        double candidate = 0;
+        // Enter types an exact value, as a click on the number does.
+        if (key == "enter" && elements::unmodified(e.keystroke)) {
+            fw::stop_propagation(w);
+            fw::prevent_default(w);
+            open_entry(state, written, w, a);
+            return;
+        }
+        if (key == "left" || key == "down") {
+            candidate = rule.value - s;
+        } else if (key == "right" || key == "up") {
+            candidate = rule.value + s;
+        } else if (key == "home") {
+            candidate = rule.min;
+        } else if (key == "end") {
+            candidate = rule.max;
+        } else {
+            return;
+        }
+        fw::stop_propagation(w);
+        apply(candidate, w, a);
+    };
+}
+
+// The rail, the default tick, the fill from the default (or the start) to
+// the value, and the thumb.
+Div track_parts(Div track_box, const TrackGeometry& g, const ui::palette::Palette& palette) {
+    Div rail = bar(7, 4).left(0).right(0).rounded(4).bg(palette.fill);
+    Div fill = bar(7, 4)
+                   .left(fw::relative(g.fill_start))
+                   .w(fw::relative(g.fill_length))
+                   .rounded(4)
+                   .bg(palette.text_muted);
+    Div thumb = bar(1, THUMB_SIZE)
+                    .left(fw::relative(g.value_fraction))
+                    .ml(-THUMB_SIZE / 2)
+                    .w(THUMB_SIZE)
+                    .rounded_full()
+                    .bg(palette.thumb)
+                    .shadow({{palette.thumb_shadow, {0, 0}, 0, 1}, {palette.shadow, {0, 1}, 3, 0}});
+    track_box = elements::with_focus_ring(std::move(track_box).child(std::move(rail)), palette);
+    if (g.default_tick) {
+        track_box = std::move(track_box).child(
+            bar(4, 10).left(fw::relative(g.default_fraction)).w(1).bg(palette.border_strong));
+    }
+    return std::move(track_box).child(std::move(fill)).child(std::move(thumb));
+}
+
 }  // namespace
 
 fw::AnyElement Slider::render(Window& window, App& app) && {
@@ -319,50 +439,12 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
             std::move(header).child(value_label(palette, display, state, written, takes_input));
     }
 
-    const double min = min_;
-    const double max = max_;
-    const bool dragging = state.read(app).dragging;
-    auto record_bounds =
-        fw::canvas([track](fw::Bounds b, Window&, App&) { *track = b; }, {}).absolute().inset_0();
-    auto drag_listeners =
-        fw::canvas(
-            {},
-            [dragging, track, apply, state, min, max](fw::Bounds, Window& w, App&) {
-                if (!dragging) {
-                    return;
-                }
-                fw::on_mouse_event<fw::MouseMoveEvent>(
-                    w, [track, apply, min, max](const fw::MouseMoveEvent& e,
-                                                fw::DispatchPhase phase, Window& win, App& a) {
-                        if (phase == fw::DispatchPhase::Capture &&
-                            e.pressed_button == fw::MouseButton::Left && *track) {
-                            apply(value_at(e.position.x, **track, min, max), win, a);
-                        }
-                    });
-                fw::on_mouse_event<fw::MouseUpEvent>(w, [state](const fw::MouseUpEvent& e,
-                                                                fw::DispatchPhase phase, Window&,
-                                                                App& a) {
-                    if (phase == fw::DispatchPhase::Capture && e.button == fw::MouseButton::Left) {
-                        state.update(a, [](State& s, fw::Context<State>& cx) { s.end_drag(cx); });
-                    }
-                });
-            })
-            .absolute()
-            .inset_0();
-
-    Div rail = bar(7, 4).left(0).right(0).rounded(4).bg(palette.fill);
-    Div fill = bar(7, 4)
-                   .left(fw::relative(g.fill_start))
-                   .w(fw::relative(g.fill_length))
-                   .rounded(4)
-                   .bg(palette.text_muted);
-    Div thumb = bar(1, THUMB_SIZE)
-                    .left(fw::relative(g.value_fraction))
-                    .ml(-THUMB_SIZE / 2)
-                    .w(THUMB_SIZE)
-                    .rounded_full()
-                    .bg(palette.thumb)
-                    .shadow({{palette.thumb_shadow, {0, 0}, 0, 1}, {palette.shadow, {0, 1}, 3, 0}});
+    const TrackInput in{.apply = apply,
+                        .state = state,
+                        .track = track,
+                        .focus = focus,
+                        .default_value = default_value_,
+                        .written = written};
     Div track_box = fw::div()
                         .id("track")
                         .relative()
@@ -375,66 +457,20 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
                         .a11y_name(label_)
                         .a11y_value_text(display)
                         .a11y_value(value_, min_, max_, step_)
-                        .child(std::move(record_bounds))
-                        .child(std::move(rail));
-    track_box = elements::with_focus_ring(std::move(track_box), palette);
-    if (g.default_tick) {
-        track_box = std::move(track_box).child(
-            bar(4, 10).left(fw::relative(g.default_fraction)).w(1).bg(palette.border_strong));
-    }
-    track_box = std::move(track_box).child(std::move(fill)).child(std::move(thumb));
+                        .child(fw::canvas([track](fw::Bounds b, Window&, App&) { *track = b; }, {})
+                                   .absolute()
+                                   .inset_0());
+    track_box = track_parts(std::move(track_box), g, palette);
     if (takes_input) {
-        const double default_value = default_value_;
-        const double step = step_;
-        const double value = value_;
-        track_box =
-            std::move(track_box)
-                // A screen reader sets the value as a typed entry would.
-                .on_access_set_value(
-                    [apply](double candidate, Window& w, App& a) { apply(candidate, w, a); })
-                .on_mouse_down(
-                    fw::MouseButton::Left,
-                    [state, apply, default_value, track, min, max, focus](
-                        const fw::MouseDownEvent& e, Window& w, App& a) {
-                        fw::prevent_default(w);
-                        fw::focus(w, focus);
-                        if (e.click_count >= 2) {
-                            apply(default_value, w, a);
-                            return;
-                        }
-                        if (*track) {
-                            apply(value_at(e.position.x, **track, min, max), w, a);
-                        }
-                        state.update(a, [](State& s, fw::Context<State>& cx) { s.begin_drag(cx); });
-                    })
-                .on_key_down([apply, step, value, min, max, state, written](
-                                 const fw::KeyDownEvent& e, Window& w, App& a) {
-                    const std::string& key = e.keystroke.key;
-                    const double s = e.keystroke.mods.shift ? 10 * step : step;
-                    double candidate = 0;
-                    // Enter types an exact value, as a click on the number does.
-                    if (key == "enter" && elements::unmodified(e.keystroke)) {
-                        fw::stop_propagation(w);
-                        fw::prevent_default(w);
-                        open_entry(state, written, w, a);
-                        return;
-                    }
-                    if (key == "left" || key == "down") {
-                        candidate = value - s;
-                    } else if (key == "right" || key == "up") {
-                        candidate = value + s;
-                    } else if (key == "home") {
-                        candidate = min;
-                    } else if (key == "end") {
-                        candidate = max;
-                    } else {
-                        return;
-                    }
-                    fw::stop_propagation(w);
-                    apply(candidate, w, a);
-                });
+        track_box = std::move(track_box)
+                        // A screen reader sets the value as a typed entry would.
+                        .on_access_set_value([apply](double candidate, Window& w, App& a) {
+                            apply(candidate, w, a);
+                        })
+                        .on_mouse_down(fw::MouseButton::Left, press_on_track(in))
+                        .on_key_down(step_keys(in));
     }
-    track_box = std::move(track_box).child(std::move(drag_listeners));
+    track_box = std::move(track_box).child(drag_listeners(state.read(app).dragging, in));
 
     return fw::into_any_element(fw::div()
                                     .id(id_)
