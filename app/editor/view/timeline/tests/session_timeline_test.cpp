@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace sound_app::editor::view {
@@ -441,4 +443,26 @@ TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
 }
 
 }  // namespace
+// A marker's flag on the timeline says what a drag and a click on it do,
+// as the waveform's does.
+TEST(TimelineMarkers, AFlagSaysWhatADragAndAClickDo) {
+    EditorFixture f;
+    ui::testing::ViewHarness harness{f.app};
+    editor::testing::TimelineSession made = editor::testing::timeline_session(2, 5);
+    made.session.markers = session::into_shared<session::Marker>({{"Welcome", 48000, 0, ""}});
+    f.update([&](Editor& e, EditorContext& cx) {
+        editor::testing::open_timeline_session(e, cx, std::move(made));
+        cx.notify();
+    });
+    ui::testing::ViewWindow window = harness.open({1280, 640}, [&](fw::Window& w, fw::App& a) {
+        return fw::div().size_full().child(session_timeline(*f.editor, w, a));
+    });
+    window.draw();
+    window.draw();  // the measured size
+    EXPECT_FALSE(window.try_find({"tip-label"}));
+    window.hover(window.find({fw::ElementId("session-marker", 0)}).point(0.5f, 0.5f));
+    harness.app().advance_clock(std::chrono::milliseconds(600));
+    EXPECT_EQ(window.find("tip-label").text(), WaveTexts::current().flag_tip);
+}
+
 }  // namespace sound_app::editor::view
