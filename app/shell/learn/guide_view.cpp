@@ -220,7 +220,7 @@ fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
     if (guide.show_me) {
         fw::AnyElement button =
             ui::components::button::button("learn-show-me", std::string(t.show_me))
-                .variant(ui::components::button::ButtonVariant::Primary)
+                .variant(fw::pack::ButtonVariant::Primary)
                 .on_click([target = guide.show_me](fw::Window& w, fw::App& a) {
                     guides::open_sample(*target, w, a);
                 })

@@ -271,8 +271,8 @@ fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
                        .gap(12)
                        .child(fw::div().flex_grow(1).min_w(0))
                        .child(button::button("welcome-start", std::string(texts.welcome_start))
-                                  .variant(button::ButtonVariant::Primary)
-                                  .size(button::ButtonSize::Large)
+                                  .variant(fw::pack::ButtonVariant::Primary)
+                                  .size(fw::pack::ButtonSize::Large)
                                   .on_click([finish](fw::Window& w, fw::App& a) {
                                       (*finish)(WelcomeEnd::Start, w, a);
                                   })));

@@ -37,9 +37,8 @@ namespace shell::window {
 namespace {
 
 namespace tip = ui::components::tooltip;
-using ui::components::button::Button;
-using ui::components::button::ButtonSize;
-using ui::components::button::ButtonVariant;
+using fw::pack::ButtonSize;
+using fw::pack::ButtonVariant;
 using ui::components::segmented::Density;
 using ui::components::segmented::SegmentedControl;
 using ui::widgets::IconButton;
@@ -226,12 +225,13 @@ fw::AnyElement export_button(fw::Window& window, fw::App& app) {
     return fw::into_any_element(
         fw::div()
             .relative()
-            .child(Button("export", std::string(texts.export_label))
+            .child(ui::components::button::button("export", std::string(texts.export_label))
                        .icon("icons/download.svg")
                        .size(ButtonSize::Small)
                        .variant(ButtonVariant::Primary)
-                       .tip({.label = std::string(texts.export_label),
-                             .description = std::string(texts.export_detail)})
+                       .tooltip(tip::Tip{.label = std::string(texts.export_label),
+                                         .description = std::string(texts.export_detail)}
+                                    .card())
                        .shortcut("ctrl-shift-e")
                        .on_click(
                            [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Export{}); })

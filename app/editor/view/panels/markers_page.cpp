@@ -182,8 +182,8 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
         actions = std::move(actions).child(
             button("transcribe", std::string(t.transcribe))
                 .icon("icons/audio-lines.svg")
-                .tip({.label = std::string(t.transcribe),
-                      .description = std::string(t.transcribe_tip)})
+                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.transcribe),
+                      .description = std::string(t.transcribe_tip)}.card())
                 .disabled(document->history.is_session() || any_job_running(editor))
                 .on_click(
                     [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Transcribe{}); })
