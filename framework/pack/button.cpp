@@ -38,8 +38,8 @@ ButtonLook pack_look(App& app, ButtonVariant variant, ButtonSize size) {
     const bool small = size == ButtonSize::Small;
     const bool large = size == ButtonSize::Large;
     return {
-        .background = k.background.empty() ? std::nullopt
-                                           : std::optional(theme_color(app, k.background)),
+        .background =
+            k.background.empty() ? std::nullopt : std::optional(theme_color(app, k.background)),
         .foreground = theme_color(app, k.foreground),
         .hover = theme_color(app, k.hover),
         .active = theme_color(app, k.active),
@@ -47,8 +47,12 @@ ButtonLook pack_look(App& app, ButtonVariant variant, ButtonSize size) {
                                                       : std::nullopt,
         .shadows = {},
         .focus_ring = {{theme_color(app, "ring"), {0, 0}, 0, 2}},
-        .height = small ? 28.0f : large ? 40.0f : 32.0f,
-        .padding_x = small ? 10.0f : large ? 16.0f : 12.0f,
+        .height = small   ? 28.0f
+                  : large ? 40.0f
+                          : 32.0f,
+        .padding_x = small   ? 10.0f
+                     : large ? 16.0f
+                             : 12.0f,
         .text_size = small ? 12.0f : 13.0f,
         .line_height = std::nullopt,
         .weight = 500,
@@ -148,31 +152,31 @@ AnyElement Button::render(Window& window, App& app) && {
     std::optional<Tooltip> tip = tooltip_of(label_, shortcut_, std::move(tooltip_), style.tooltip);
     const bool can_press = on_click_ && !disabled_;
     const bool reached = can_press || style.reach == ButtonReach::Always;
-    Div b = div()
-                .id(id_)
-                .flex()
-                .items_center()
-                .justify_center()
-                .gap(6)
-                .flex_shrink_0()
-                .rounded(6)
-                .text_size(look.text_size)
-                .font_weight(look.weight)
-                .when(look.line_height.has_value(),
-                      [&](Div d) { return std::move(d).line_height(*look.line_height); })
-                .whitespace_nowrap()
-                .text_color(look.foreground)
-                .role(Role::Button)
-                .a11y_name(!a11y_name_.empty()     ? a11y_name_
-                           : label_.empty() && tip ? tip->title
-                                                   : label_)
-                .a11y_disabled(disabled_)
-                .when(look.background.has_value(),
-                      [&](Div d) { return std::move(d).bg(*look.background); })
-                .when(look.border.has_value(),
-                      [&](Div d) { return std::move(d).border(1).border_color(*look.border); })
-                .when(!look.shadows.empty(),
-                      [&](Div d) { return std::move(d).shadow(look.shadows); });
+    Div b =
+        div()
+            .id(id_)
+            .flex()
+            .items_center()
+            .justify_center()
+            .gap(6)
+            .flex_shrink_0()
+            .rounded(6)
+            .text_size(look.text_size)
+            .font_weight(look.weight)
+            .when(look.line_height.has_value(),
+                  [&](Div d) { return std::move(d).line_height(*look.line_height); })
+            .whitespace_nowrap()
+            .text_color(look.foreground)
+            .role(Role::Button)
+            .a11y_name(!a11y_name_.empty()     ? a11y_name_
+                       : label_.empty() && tip ? tip->title
+                                               : label_)
+            .a11y_disabled(disabled_)
+            .when(look.background.has_value(),
+                  [&](Div d) { return std::move(d).bg(*look.background); })
+            .when(look.border.has_value(),
+                  [&](Div d) { return std::move(d).border(1).border_color(*look.border); })
+            .when(!look.shadows.empty(), [&](Div d) { return std::move(d).shadow(look.shadows); });
     b = sized(std::move(b), look, fit_, label_.empty() && icon_);
     if (icon_) {
         b = std::move(b).child(svg(*icon_).size(look.icon_size).flex_shrink_0());

@@ -22,8 +22,8 @@ enum class ButtonSize : std::uint8_t { Small, Medium, Large };
 struct ButtonLook {
     std::optional<Hsla> background;
     Hsla foreground;
-    Hsla hover;   // the background under the pointer
-    Hsla active;  // and while pressed
+    Hsla hover;                  // the background under the pointer
+    Hsla active;                 // and while pressed
     std::optional<Hsla> border;  // 1 px
     std::vector<BoxShadow> shadows;
     std::vector<BoxShadow> focus_ring;  // shown after keyboard input
@@ -120,10 +120,12 @@ public:
         disabled_ = on;
         return std::move(*this);
     }
+    // The label cut with "…" (LabelFit::Truncated).
     Button&& full_width() && {
         fit_ = LabelFit::Truncated;
         return std::move(*this);
     }
+    // The label wrapped, so no language's label is cut (LabelFit::Wrapped).
     Button&& wrapping() && {
         fit_ = LabelFit::Wrapped;
         return std::move(*this);

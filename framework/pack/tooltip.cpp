@@ -40,10 +40,9 @@ float fitted_width(const Tooltip& tip, const TooltipStyle& s, bool has_keys, Win
     const auto measure = [&](const std::string& line, const TooltipText& t) {
         return line.empty() ? 0.0f : label_width(line, t.size, t.weight, window);
     };
-    const float widest =
-        std::max({label_width(tip.title, s.title.size, s.title.weight, window) +
-                      (has_keys ? s.keys_room : 0.0f),
-                  measure(tip.text, s.text), measure(tip.note, s.note)});
+    const float widest = std::max({label_width(tip.title, s.title.size, s.title.weight, window) +
+                                       (has_keys ? s.keys_room : 0.0f),
+                                   measure(tip.text, s.text), measure(tip.note, s.note)});
     return std::min(widest + 2 * s.padding_x, s.max_width);
 }
 
@@ -92,8 +91,9 @@ AnyElement Tooltip::render(Window& window, App& app) && {
             .flex()
             .when(keys_at_end, [](Div d) { return std::move(d).flex_row().items_center(); })
             .when(s.title_gap > 0, [&](Div d) { return std::move(d).gap(s.title_gap); })
-            .child(with_text(div().id("tip-label").when(
-                                 keys_at_end, [](Div d) { return std::move(d).flex_1(); }),
+            .child(with_text(div()
+                                 .id("tip-label")
+                                 .when(keys_at_end, [](Div d) { return std::move(d).flex_1(); }),
                              s.title)
                        .child(fw::text(title)));
     if (!keys.empty()) {

@@ -49,8 +49,8 @@ struct TooltipStyle {
     TooltipText note;
     float note_margin;
     // The keys of a binding ("ctrl-s") as the card shows them.
-    AnyElement (*render_keys)(const std::string& binding, const TooltipStyle& style,
-                              Window& window, App& app);
+    AnyElement (*render_keys)(const std::string& binding, const TooltipStyle& style, Window& window,
+                              App& app);
 };
 
 // The style of a tooltip in the theme in force.

@@ -394,14 +394,18 @@ fw::AnyElement EffectSheet::footer(fw::Context<EffectSheet>& cx) {
             small("effect-preview", previewing_ ? t.stop_preview : t.preview,
                   fw::pack::ButtonVariant::Secondary)
                 .icon("icons/headphones.svg")
-                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.preview), .description = std::string(t.preview_tip)}.card())
+                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.preview),
+                                                      .description = std::string(t.preview_tip)}
+                             .card())
                 .on_click(with_sheet([](EffectSheet& s, fw::Context<EffectSheet>& c, fw::Window&) {
                     s.toggle_preview(c);
                 }))));
         buttons.push_back(fw::into_any_element(
             small("effect-rack", file->rack_item ? t.update_rack : t.add_to_rack,
                   fw::pack::ButtonVariant::Secondary)
-                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.add_to_rack), .description = std::string(t.rack_tip)}.card())
+                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.add_to_rack),
+                                                      .description = std::string(t.rack_tip)}
+                             .card())
                 .on_click([self, editor = editor_](fw::Window& w, fw::App& a) {
                     std::optional<RackItem> item;
                     std::optional<std::size_t> editing;

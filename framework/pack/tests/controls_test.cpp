@@ -118,8 +118,8 @@ TEST(Button, ItsStyleDecidesPressFocusTabReachAndAltGraph) {
         bool disabled_shows_tooltip;
         int clicks_after_alt_graph_space;
     };
-    for (const Case& c : {Case{&PACK_BUTTONS, true, false, false, 1},
-                          Case{&OTHER, false, true, true, 2}}) {
+    for (const Case& c :
+         {Case{&PACK_BUTTONS, true, false, false, 1}, Case{&OTHER, false, true, true, 2}}) {
         TestApp app;
         int clicks = 0;
         auto win = testing::open_pack_window(app, {400, 120}, [&](Window&, App&) {

@@ -37,8 +37,9 @@ fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw:
                                   target);
             });
     if (fix == LoudnessFix::Mix) {
-        button = std::move(button).tooltip(
-            ui::components::tooltip::Tip{.label = std::string(t.fix_it), .description = std::string(t.fix_mix_tip)}.card());
+        button = std::move(button).tooltip(ui::components::tooltip::Tip{
+            .label = std::string(t.fix_it), .description = std::string(t.fix_mix_tip)}
+                                               .card());
     }
     return std::move(button).render(window, app);
 }
@@ -111,9 +112,11 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
         section(std::string(t.fix_recording), app)
             .child(text(std::string(t.fix_recording_text), SMALL, palette.text_muted))
             .child(ui::components::button::button("fix-it", std::string(t.fix_it))
-                       .tooltip(ui::components::tooltip::Tip{.label = std::string(t.fix_recording),
-                             .description = std::string(t.fix_recording_tip),
-                             .also_called = std::string(t.fix_recording_also_called)}.card())
+                       .tooltip(ui::components::tooltip::Tip{
+                           .label = std::string(t.fix_recording),
+                           .description = std::string(t.fix_recording_tip),
+                           .also_called = std::string(t.fix_recording_also_called)}
+                                    .card())
                        .on_click([handle](fw::Window&, fw::App& a) {
                            const auto target =
                                static_cast<std::size_t>(settings::app_part(a).loudness);
@@ -139,8 +142,10 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                     .gap(8)
                     .child(ui::components::button::button("learn-noise", std::string(t.learn_noise))
                                .shortcut("shift-p")
-                               .tooltip(ui::components::tooltip::Tip{.label = std::string(t.learn_noise),
-                                     .description = std::string(t.learn_noise_tip)}.card())
+                               .tooltip(ui::components::tooltip::Tip{
+                                   .label = std::string(t.learn_noise),
+                                   .description = std::string(t.learn_noise_tip)}
+                                            .card())
                                .on_click([](fw::Window& w, fw::App&) {
                                    fw::dispatch_action(w, sound::CaptureNoise{});
                                })

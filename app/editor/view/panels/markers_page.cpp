@@ -183,7 +183,8 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
             button("transcribe", std::string(t.transcribe))
                 .icon("icons/audio-lines.svg")
                 .tooltip(ui::components::tooltip::Tip{.label = std::string(t.transcribe),
-                      .description = std::string(t.transcribe_tip)}.card())
+                                                      .description = std::string(t.transcribe_tip)}
+                             .card())
                 .disabled(document->history.is_session() || any_job_running(editor))
                 .on_click(
                     [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Transcribe{}); })

@@ -211,10 +211,11 @@ fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
                                        .variant(ButtonVariant::Ghost)
                                        .on_click(act(do_back)));
     }
-    row = std::move(row).child(button::button("tour-next", std::string(last ? texts.done : texts.next))
-                                   .size(ButtonSize::Small)
-                                   .variant(ButtonVariant::Primary)
-                                   .on_click(act(do_next)));
+    row = std::move(row).child(
+        button::button("tour-next", std::string(last ? texts.done : texts.next))
+            .size(ButtonSize::Small)
+            .variant(ButtonVariant::Primary)
+            .on_click(act(do_next)));
 
     const std::string counter = ::text::fill(
         texts.step_of,

@@ -14,8 +14,7 @@
 namespace ui::components::button {
 
 // The look of each variant and size in the palette in force.
-fw::pack::ButtonLook look(fw::App& app, fw::pack::ButtonVariant variant,
-                          fw::pack::ButtonSize size);
+fw::pack::ButtonLook look(fw::App& app, fw::pack::ButtonVariant variant, fw::pack::ButtonSize size);
 
 // The program's buttons: that look, the program's tooltips and conduct.
 extern const fw::pack::ButtonStyle STYLE;

@@ -58,13 +58,13 @@ fw::AnyElement Tip::render(fw::Window& window, fw::Context<Tip>& cx) {
 }
 
 fw::pack::Tooltip Tip::card() const {
-    return {.title = label,
-            .text = description.value_or(""),
-            .action = nullptr,
-            .shortcut = shortcut,
-            .note = (also_called ? also_called_line(*also_called, label) : std::nullopt)
-                        .value_or(""),
-            .style = tooltip_style};
+    return {
+        .title = label,
+        .text = description.value_or(""),
+        .action = nullptr,
+        .shortcut = shortcut,
+        .note = (also_called ? also_called_line(*also_called, label) : std::nullopt).value_or(""),
+        .style = tooltip_style};
 }
 
 fw::pack::TooltipStyle tooltip_style(fw::App& app) {
