@@ -109,27 +109,46 @@ void source_over_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qs
     }
 }
 
-// A row of the source pixels at `columns` laid over `to`: eight gathered at
-// a time, the last few through a row of eight.
+// A row of the source pixels at `columns` laid over `to`, eight at a
+// time: a group whose pixels lie within sixteen of its first (`near`:
+// all of a stretch by up to about two but a few at the right edge) as two
+// loads shuffled by `offsets`, others gathered (several times slower on
+// some processors), the last few through a row of eight.
 __attribute__((target("avx2"))) void stretch_row_avx2(QRgb* to, const QRgb* from,
-                                                      const int* columns, int count) {
+                                                      const StretchColumns& plan, int count) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
-        lay_eight(to + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(from), at, 4));
+        const auto group = static_cast<std::size_t>(i / 8);
+        __m256i eight;
+        if (plan.near[group]) {
+            const QRgb* first = from + plan.columns[static_cast<std::size_t>(i)];
+            const __m256i offsets =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
+            const __m256i low = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), offsets);
+            const __m256i high = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 8)), offsets);
+            eight =
+                _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+        } else {
+            eight = _mm256_i32gather_epi32(
+                reinterpret_cast<const int*>(from),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.columns.data() + i)), 4);
+        }
+        lay_eight(to + i, eight);
     }
     std::array<QRgb, 8> rest{};
     for (int k = i; k < count; ++k) {
-        rest[static_cast<std::size_t>(k - i)] = from[columns[k]];
+        rest[static_cast<std::size_t>(k - i)] = from[plan.columns[static_cast<std::size_t>(k)]];
     }
     source_over_avx2(to + i, rest.data(), count - i);
 }
 
-void stretch_row_each(QRgb* to, const QRgb* from, const int* columns, int count,
+void stretch_row_each(QRgb* to, const QRgb* from, const StretchColumns& plan, int count,
                       std::vector<QRgb>& gathered) {
     gathered.resize(static_cast<std::size_t>(count));
-    for (int x = 0; x < count; ++x) {
-        gathered[static_cast<std::size_t>(x)] = from[columns[x]];
+    for (std::size_t x = 0; x < gathered.size(); ++x) {
+        gathered[x] = from[plan.columns[x]];
     }
     source_over_each(to, gathered.data(), count);
 }
@@ -208,6 +227,25 @@ Walk walk_of(int first, qreal target_start, qreal per_pixel) {
     const int offset =
         static_cast<int>(std::ceil((first + qreal(0.5) - target_start) * per_pixel * 65536)) - 1;
     return {static_cast<std::uint32_t>(offset), step};
+}
+
+// The same for every row of a stretch: found once.
+void plan_from(Walk across, int count, int source_width, StretchColumns& plan) {
+    const auto n = static_cast<std::size_t>(count);
+    plan.columns.resize(n);
+    plan.offsets.resize(n);
+    plan.near.assign(n / 8, false);
+    std::uint32_t at = across.start;
+    for (std::size_t x = 0; x < n; ++x, at += static_cast<std::uint32_t>(across.step)) {
+        plan.columns[x] = static_cast<int>(at >> 16);
+    }
+    for (std::size_t group = 0; group < plan.near.size(); ++group) {
+        const int first = plan.columns[group * 8];
+        plan.near[group] = plan.columns[group * 8 + 7] - first < 16 && first + 16 <= source_width;
+        for (std::size_t k = 0; k < 8; ++k) {
+            plan.offsets[group * 8 + k] = plan.columns[group * 8 + k] - first;
+        }
+    }
 }
 
 }  // namespace
@@ -323,11 +361,7 @@ void PixelTarget::stretch(const QRectF& target, const QImage& source, const QRec
     if (width <= 0 || height <= 0) {
         return;
     }
-    columns_.resize(static_cast<std::size_t>(width));
-    std::uint32_t at = across.start;
-    for (int x = 0; x < width; ++x, at += static_cast<std::uint32_t>(across.step)) {
-        columns_[static_cast<std::size_t>(x)] = static_cast<int>(at >> 16);
-    }
+    plan_from(across, width, source.width(), columns_);
     const qsizetype source_stride = source.bytesPerLine();
     auto* to_row = reinterpret_cast<uchar*>(line(shown.top()) + shown.left());
     std::uint32_t row_at = down.start;
@@ -336,9 +370,9 @@ void PixelTarget::stretch(const QRectF& target, const QImage& source, const QRec
         const auto* from =
             reinterpret_cast<const QRgb*>(source.constBits() + (row_at >> 16) * source_stride);
         if (has_avx2()) {
-            stretch_row_avx2(to, from, columns_.data(), width);
+            stretch_row_avx2(to, from, columns_, width);
         } else {
-            stretch_row_each(to, from, columns_.data(), width, gathered_);
+            stretch_row_each(to, from, columns_, width, gathered_);
         }
     }
 }

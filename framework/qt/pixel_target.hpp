@@ -48,6 +48,15 @@ inline bool overlaps(const QRect& a, const QRect& b) {
            b.top() <= a.bottom();
 }
 
+// Where a stretch takes each target column from: the source column, and
+// by groups of eight from the first, whether the group's columns lie
+// within sixteen of its first and how far from it each lies.
+struct StretchColumns {
+    std::vector<int> columns;
+    std::vector<int> offsets;
+    std::vector<bool> near;
+};
+
 class PixelTarget {
 public:
     // The pixels under `painter` when its device is an image of 32-bit
@@ -92,10 +101,8 @@ private:
     uchar* bits_;
     qsizetype stride_;
     QRect bounds_;
-    // A stretch's source column for each target column, and (without
-    // AVX2) a row's source pixels gathered before they are laid.
-    std::vector<int> columns_;
-    std::vector<QRgb> gathered_;
+    StretchColumns columns_;
+    std::vector<QRgb> gathered_;  // without AVX2, a row's before it is laid
 };
 
 }  // namespace fw::qt
