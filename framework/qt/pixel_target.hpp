@@ -1,5 +1,6 @@
 #pragma once
-// Fills and copies written straight into the pixels a painter draws on.
+// Fills, copies and stretches written straight into the pixels a painter
+// draws on.
 // Each QPainter call costs about half a microsecond before it touches a
 // pixel (state, clip and transform checks); a frame of a busy view makes
 // over a thousand of them for plain rectangles and images that only need
