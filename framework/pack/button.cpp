@@ -1,7 +1,7 @@
 #include "framework/pack/button.hpp"
 
 #include "framework/pack/theme.hpp"
-#include "framework/pack/toggle.hpp"
+#include "framework/view/keyed_focus.hpp"
 
 namespace fw::pack {
 namespace {
@@ -82,7 +82,7 @@ AnyElement Button::render(Window& window, App& app) && {
         auto click = std::make_shared<ClickHandler>(std::move(on_click_));
         Hsla ring = theme_color(app, "ring");
         b = std::move(b)
-                .track_focus(detail::keyed_focus(window, id_))
+                .track_focus(keyed_focus_handle(id_, window))
                 .focus_visible(
                     [ring](StyleLayer s) { return std::move(s).shadow({{ring, {0, 0}, 0, 2}}); })
                 .on_click([click](const ClickEvent& e, Window& w, App& a) { (*click)(e, w, a); })
