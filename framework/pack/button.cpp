@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "framework/pack/theme.hpp"
-#include "framework/pack/toggle.hpp"
+#include "framework/view/keyed_focus.hpp"
 
 namespace fw::pack {
 namespace {
@@ -184,7 +184,7 @@ AnyElement Button::render(Window& window, App& app) && {
     b = with_label(std::move(b), std::move(label_), fit_);
     if (reached) {
         b = std::move(b)
-                .track_focus(detail::keyed_focus(window, id_))
+                .track_focus(keyed_focus_handle(id_, window))
                 .focus_visible(
                     [ring = look.focus_ring](StyleLayer s) { return std::move(s).shadow(ring); });
     }

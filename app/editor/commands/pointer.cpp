@@ -97,7 +97,7 @@ double zoom_within_limits(double zoom, std::uint64_t length, float width) {
     const double widest =
         std::max(1.0, 1.5 * static_cast<double>(std::max<std::uint64_t>(length, 1)) /
                           std::max(static_cast<double>(width), 50.0));
-    return std::isfinite(zoom) ? std::clamp(zoom, MIN_ZOOM, widest) : widest;
+    return std::isfinite(zoom) ? std::clamp(zoom, CLOSEST_ZOOM, widest) : widest;
 }
 
 void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {

@@ -13,8 +13,6 @@ namespace sound_app::editor::commands {
 
 // The zoom a wheel pixel makes with Ctrl, Alt or Super: e^(rate × delta).
 inline constexpr double WHEEL_ZOOM_RATE = 0.01;
-// The closest zoom, in frames per pixel.
-inline constexpr double MIN_ZOOM = 1.0 / 32.0;
 
 // Frames per pixel between the closest zoom and 1.5 views' worth of the
 // whole document (at least 1).

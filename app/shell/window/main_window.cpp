@@ -86,7 +86,7 @@ std::vector<std::filesystem::path> launch_files(fw::App& app, const MainWindowSt
 }
 
 std::unique_ptr<editor::Journal> this_runs_journal() {
-    if (const std::filesystem::path* folder = shell::recovery_session()) {
+    if (const std::filesystem::path* folder = journal::recovery_session()) {
         return std::make_unique<editor::RecoveryJournal>(*folder);
     }
     return std::make_unique<JournalOff>();

@@ -29,6 +29,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "base/log.hpp"
+#include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -340,7 +341,11 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     const OpenDocument* document = editor.active_document();
     window.set_title(document ? document->display_name : std::string(shell::app().name));
 
+    // A sheet or dialog keeps the focus it took, or its Escape would reach
+    // the sound area instead: a document opened just before it was drawn
+    // takes the focus once the last one has closed.
     const bool focus_pending =
+        !fw::pack::has_open_modal(window, app) &&
         editor_.update(app, [](Editor& e, sound_app::editor::EditorContext&) {
             return std::exchange(e.panels.focus_pending, false);
         });

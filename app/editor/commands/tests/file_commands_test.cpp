@@ -268,7 +268,7 @@ document::Document kept_state(int k, int n) {
     journal::start_session(recovery_root);
     editor::testing::FileEditorFixture fx;
     fx.update([](Editor& e, EditorContext&) {
-        e.services.journal = std::make_unique<RecoveryJournal>(*shell::recovery_session());
+        e.services.journal = std::make_unique<RecoveryJournal>(*journal::recovery_session());
         e.services.tick = [](Editor& editor, EditorContext& cx) { editor.write_due_journals(cx); };
     });
     for (int k = 1; k <= 3; ++k) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/core/open_document.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
 #include "app/editor/view/timeline/timeline_handlers.hpp"
@@ -528,7 +529,7 @@ float held_lane_scroll(float scroll, float lanes, float height) {
 double first_fit_zoom(std::uint64_t content_end, std::uint32_t rate, float lane_width) {
     const double c = std::max(static_cast<double>(content_end + content_end / 20),
                               10.0 * static_cast<double>(rate));
-    return std::max(std::max(c, 1.0) / (0.96 * static_cast<double>(lane_width)), 1.0 / 32);
+    return std::max(std::max(c, 1.0) / (0.96 * static_cast<double>(lane_width)), CLOSEST_ZOOM);
 }
 
 std::string playhead_text(std::uint64_t frame, std::uint32_t rate) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/core/open_document.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/stand_ins.hpp"
@@ -365,7 +366,7 @@ std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
 
 double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width) {
     const double length = std::max<double>(std::max<std::uint64_t>(frames, rate), 1);
-    return std::max(length / (std::max(width, 50.0f) * 0.96), 1.0 / 32);
+    return std::max(length / (std::max(width, 50.0f) * 0.96), CLOSEST_ZOOM);
 }
 
 WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store) {
