@@ -206,9 +206,11 @@ Size LayoutEngine::content_extent(LayoutId id) const {
     return extent;
 }
 
-LayoutSnapshot LayoutEngine::snapshot(LayoutId first, LayoutId last) const {
-    LayoutSnapshot taken;
+void LayoutEngine::snapshot(LayoutId first, LayoutId last, LayoutSnapshot& taken) const {
     taken.first = first;
+    taken.bounds.clear();
+    taken.extents.clear();
+    taken.baselines.clear();
     const std::size_t count = last - first + 1;
     taken.bounds.reserve(count);
     taken.extents.reserve(count);
@@ -218,7 +220,6 @@ LayoutSnapshot LayoutEngine::snapshot(LayoutId first, LayoutId last) const {
         taken.extents.push_back(content_extent(id));
         taken.baselines.push_back(nodes_[id].baseline);
     }
-    return taken;
 }
 
 void LayoutEngine::compute_at(LayoutId root, Size size) {

@@ -97,8 +97,9 @@ public:
     std::size_t node_count() const { return nodes_.size(); }
     const Style& style_of(LayoutId id) const { return *nodes_[id].style; }
 
-    // The results of the nodes first..last, once computed.
-    LayoutSnapshot snapshot(LayoutId first, LayoutId last) const;
+    // The results of the nodes first..last, once computed, into `taken`,
+    // whose memory the next frame's snapshot reuses.
+    void snapshot(LayoutId first, LayoutId last, LayoutSnapshot& taken) const;
     // While set, bounds, extents and baselines are read from the snapshot:
     // its elements' layout ids are those of the frame it was taken in.
     const LayoutSnapshot* set_replay(const LayoutSnapshot* snapshot) {

@@ -104,7 +104,7 @@ std::vector<long> lock_descriptor_flags(pid_t editor, const std::filesystem::pat
 TEST_F(SingleInstance, TheEditorHoldsTheLockItsFrontTookAndPassesItToNoProgram) {
     auto editor = start(VANTRO);
     ASSERT_TRUE(wait_for_window(std::chrono::steady_clock::now() + 10s));
-    const auto lock = data() / "instance.lock";
+    const auto lock = std::filesystem::canonical(data() / "instance.lock");
     const auto taken = platform::lock_exclusively(lock);
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error(), platform::LockFailure::HeldElsewhere);
