@@ -52,8 +52,8 @@ set(VANTRO_LAYERS
   app/ui/testing
   app/ui/chrome
   app/editor/texts
-  app/editor/view
   app/editor/commands
+  app/editor/view
   app/editor/sheets
   app/shell
   app/main)
