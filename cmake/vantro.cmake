@@ -44,17 +44,17 @@ set(VANTRO_LAYERS
   app/services
   app/preferences
   app/toasts
-  app/editor/core
-  app/speech
   app/assistant
   app/updates
   app/ui/components
   app/ui/testing
   app/ui/chrome
+  app/editor/core
   app/editor/texts
-  app/editor/view
   app/editor/commands
+  app/editor/view
   app/editor/sheets
+  app/speech
   app/shell
   app/main
   bench)

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "app/actions/actions.hpp"
+#include "app/editor/commands/fixes.hpp"
 #include "app/editor/view/panels/loudness.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
@@ -31,10 +31,13 @@ fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw:
             fix == LoudnessFix::File ? "fix-loudness" : "fix-mix-loudness", std::string(t.fix_it))
             .on_click([handle, fix](fw::Window&, fw::App& a) {
                 const auto target = static_cast<std::size_t>(settings::app_part(a).loudness);
-                run_panel_command(handle, a,
-                                  fix == LoudnessFix::File ? &PanelCommands::match_file_loudness
-                                                           : &PanelCommands::match_mix_loudness,
-                                  target);
+                update_editor(handle, a, [fix, target](Editor& e, EditorContext& cx) {
+                    if (fix == LoudnessFix::File) {
+                        commands::match_loudness_fix(e, cx, target);
+                    } else {
+                        commands::match_session_loudness(e, cx, target);
+                    }
+                });
             });
     if (fix == LoudnessFix::Mix) {
         button = std::move(button).tooltip(ui::components::tooltip::Tip{
@@ -152,11 +155,10 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                                .render(window, app))
                     .child(ui::components::button::button("reduce-noise",
                                                           std::string(t.reduce_noise_button))
-                               .disabled(profile == nullptr || !panel_commands(app).open_effect)
-                               .on_click([](fw::Window& w, fw::App& a) {
-                                   if (auto& open = panel_commands(a).open_effect) {
-                                       open(dsp::EffectKind::NoiseReduction, w, a);
-                                   }
+                               .disabled(profile == nullptr)
+                               .on_click([](fw::Window& w, fw::App&) {
+                                   fw::dispatch_action(
+                                       w, sound::OpenEffect{dsp::EffectKind::NoiseReduction});
                                })
                                .render(window, app)));
     fw::Div loudness =

@@ -13,7 +13,8 @@
 #include "app/editor/core/open_document.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/view/timeline/timeline_pointer.hpp"
+#include "app/editor/view/waveform/waveform_pointer.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/elements/focus.hpp"
@@ -693,16 +694,21 @@ void paint_timeline(std::span<const CanvasItem> items, std::size_t lanes_end, fl
     paint_items(items.subspan(end), bounds, window);
 }
 
-template <class Event, class Slot>
-auto forwarding(const fw::WeakEntity<Editor>& editor, Slot slot) {
-    return [editor, slot](const Event& event, fw::Window&, fw::App& app) {
-        auto* handlers = app.try_global<TimelineHandlers>();
-        if (handlers == nullptr || !(handlers->*slot)) {
-            return;
-        }
-        (void)editor.update(app,
-                            [&](Editor& e, EditorContext& cx) { (handlers->*slot)(e, cx, event); });
+// The pointer's input handed to its body inside an update of the editor.
+template <class Event, class Body>
+auto forwarding(const fw::WeakEntity<Editor>& editor, Body body) {
+    return [editor, body](const Event& event, fw::Window&, fw::App& app) {
+        (void)editor.update(app, [&](Editor& e, EditorContext& cx) { body(e, cx, event); });
     };
+}
+
+// The wheel and the pinch anchor their zoom past the track headers.
+void on_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
+    on_scroll_wheel(editor, cx, event, session_view::HEADER_WIDTH);
+}
+
+void on_pinch(Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
+    on_zoom_gesture(editor, cx, event, session_view::HEADER_WIDTH);
 }
 
 fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& palette) {
@@ -752,12 +758,8 @@ fw::AnyElement flag_element(const SessionMarkerFlag& flag, const fw::WeakEntity<
                 fw::MouseButton::Left,
                 [editor, index](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
                     fw::stop_propagation(w);
-                    auto* handlers = app.try_global<TimelineHandlers>();
-                    if (handlers == nullptr || !handlers->marker_press) {
-                        return;
-                    }
                     (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-                        handlers->marker_press(e, cx, index, event);
+                        on_timeline_marker_press(e, cx, index, event);
                     });
                 })
             .child(fw::div()
@@ -992,9 +994,9 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             .overflow_hidden()
             .cursor(cursor_of(editor.drag))
             .on_mouse_down(fw::MouseButton::Left,
-                           forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
-            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
-            .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
+                           forwarding<fw::MouseDownEvent>(handle, on_timeline_press))
+            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
+            .on_pinch(forwarding<fw::PinchEvent>(handle, on_pinch))
             .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
                                  fw::App& a) { record_canvas_bounds(bounds, w, a); },
                               [handle, items, lanes_end = picture.lane_items_end,

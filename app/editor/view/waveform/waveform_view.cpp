@@ -14,6 +14,7 @@
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/stand_ins.hpp"
+#include "app/editor/view/waveform/waveform_pointer.hpp"
 #include "app/i18n/text_rows.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
@@ -507,16 +508,20 @@ std::vector<CanvasItem> paint_order(WaveformPicture& picture) {
     return items;
 }
 
-template <class Event, class Handler>
-auto forwarding(const fw::WeakEntity<Editor>& editor, Handler handler) {
-    return [editor, handler](const Event& event, fw::Window&, fw::App& app) {
-        auto* handlers = app.try_global<WaveformHandlers>();
-        if (handlers == nullptr || !(handlers->*handler)) {
-            return;
-        }
-        (void)editor.update(
-            app, [&](Editor& e, EditorContext& cx) { (handlers->*handler)(e, cx, event); });
+// The pointer's input handed to its body inside an update of the editor.
+template <class Event, class Body>
+auto forwarding(const fw::WeakEntity<Editor>& editor, Body body) {
+    return [editor, body](const Event& event, fw::Window&, fw::App& app) {
+        (void)editor.update(app, [&](Editor& e, EditorContext& cx) { body(e, cx, event); });
     };
+}
+
+void on_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
+    on_scroll_wheel(editor, cx, event, 0.0f);
+}
+
+void on_pinch(Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
+    on_zoom_gesture(editor, cx, event, 0.0f);
 }
 
 fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>& editor,
@@ -542,12 +547,8 @@ fw::AnyElement marker_flag(const MarkerFlag& flag, const fw::WeakEntity<Editor>&
                 fw::MouseButton::Left,
                 [editor, index](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
                     fw::stop_propagation(w);
-                    auto* handlers = app.try_global<WaveformHandlers>();
-                    if (handlers == nullptr || !handlers->marker_press) {
-                        return;
-                    }
                     (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-                        handlers->marker_press(e, cx, index, event);
+                        on_waveform_marker_press(e, cx, index, event);
                     });
                 })
             .child(fw::div().max_w(160).whitespace_nowrap().truncate().child(flag.name)),
@@ -645,9 +646,9 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
             .overflow_hidden()
             .cursor(fw::Cursor::IBeam)
             .on_mouse_down(fw::MouseButton::Left,
-                           forwarding<fw::MouseDownEvent>(handle, &WaveformHandlers::press))
-            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &WaveformHandlers::wheel))
-            .on_pinch(forwarding<fw::PinchEvent>(handle, &WaveformHandlers::pinch))
+                           forwarding<fw::MouseDownEvent>(handle, on_waveform_press))
+            .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
+            .on_pinch(forwarding<fw::PinchEvent>(handle, on_pinch))
             .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
                                  fw::App& a) { record_canvas_bounds(bounds, w, a); },
                               [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {

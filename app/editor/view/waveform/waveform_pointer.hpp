@@ -9,7 +9,7 @@
 #include "app/editor/core/editor.hpp"
 #include "framework/view/input.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor::view {
 
 // The zoom a wheel pixel makes with Ctrl, Alt or Super: e^(rate × delta).
 inline constexpr double WHEEL_ZOOM_RATE = 0.01;
@@ -27,7 +27,4 @@ void on_scroll_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEve
                      float header);
 void on_zoom_gesture(Editor& editor, EditorContext& cx, const fw::PinchEvent& event, float header);
 
-// Installs the bodies above as the waveform view's handlers.
-void install_waveform_handlers(fw::App& app);
-
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor::view
