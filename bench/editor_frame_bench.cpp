@@ -12,7 +12,10 @@
 //   spectrum-scroll  with the spectrum shown and its tiles present, a scroll
 //             of 3 px: the spectrum's image made again each frame
 // Prints one line: "warm W ms playhead P ms zoom Z ms edit E ms
-// spectrum-scroll S ms" (medians).
+// spectrum-scroll S ms" (medians). `editor_frame_bench FRAMES zoom` times
+// the zoom steps alone, after the same settling frames, and prints
+// "zoom Z ms": what an instruction count of a zoom step runs (under
+// callgrind, the difference of two FRAMES over their frames).
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "app/editor/core/cache_jobs.hpp"
@@ -83,8 +87,9 @@ struct Root {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FRAMES (under an X display)\n", argv[0]);
+    const bool zoom_alone = argc == 3 && std::string_view(argv[2]) == "zoom";
+    if (argc != 2 && !zoom_alone) {
+        std::fprintf(stderr, "usage: %s FRAMES [zoom] (under an X display)\n", argv[0]);
         return 2;
     }
     const int frames = std::max(1, std::atoi(argv[1]));
@@ -142,10 +147,10 @@ int main(int argc, char** argv) {
     std::vector<double> moves;
     std::vector<double> zooms;
     std::vector<double> edits;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && !zoom_alone; ++i) {
         warms.push_back(timed(warm));
     }
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && !zoom_alone; ++i) {
         moves.push_back(
             timed([&] { change_editor([](Editor& e) { e.player.playhead += 3 * 1500; }); }));
     }
@@ -155,6 +160,10 @@ int main(int argc, char** argv) {
                 e.active_document()->view.frames_per_pixel = 1500 * std::pow(1.01, i + 1);
             });
         }));
+    }
+    if (zoom_alone) {
+        std::printf("zoom %.3f ms\n", bench::median(zooms));
+        return 0;
     }
     for (int i = 0; i < frames; ++i) {
         edits.push_back(timed([&] {

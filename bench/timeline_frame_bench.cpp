@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/editor/commands/timeline_pointer.hpp"
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
@@ -101,7 +100,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
-    editor::commands::install_timeline_handlers(qt.app);
 
     fw::Entity<Editor> entity = Editor::create(
         qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));

@@ -13,11 +13,11 @@ if(VANTRO_WERROR)
   target_compile_options(vantro_warnings INTERFACE -Werror)
 endif()
 
-# The layers, lower first. A library or test program may link only libraries
-# of its own layer or of layers before it, and may include only headers of
-# its own folder or of libraries it links; a folder's layer is the longest
-# entry that it starts with. Layers are declared before their code arrives,
-# so that each subsystem lands in its place:
+# The layers, lower first. A library, test or bench program may link only
+# libraries of its own layer or of layers before it, and may include only
+# headers of its own folder or of libraries it links; a folder's layer is the
+# longest entry that it starts with. Layers are declared before their code
+# arrives, so that each subsystem lands in its place:
 #   app/ui/components/<topic>/  the component library, one folder a topic
 #   app/editor/view/<area>/     waveform, spectrogram, timeline, transport,
 #                               meters, panels
@@ -44,19 +44,20 @@ set(VANTRO_LAYERS
   app/services
   app/preferences
   app/toasts
-  app/editor/core
-  app/speech
   app/assistant
   app/updates
   app/ui/components
   app/ui/testing
   app/ui/chrome
+  app/editor/core
   app/editor/texts
-  app/editor/view
   app/editor/commands
+  app/editor/view
   app/editor/sheets
+  app/speech
   app/shell
-  app/main)
+  app/main
+  bench)
 # Pairs of folders "A:B" where nothing under A may link anything under B,
 # although B comes first: the UI framework knows nothing of sound.
 set(VANTRO_INDEPENDENT framework:sound)
@@ -180,6 +181,12 @@ function(vantro_check_includes target folder)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
       vantro_owner_of(${header} owner)
+      # A program's folder that holds no library (bench/) has headers of
+      # its own too, whose includes count as the program's.
+      get_filename_component(header_folder ${header} DIRECTORY)
+      if(owner STREQUAL "" AND header_folder STREQUAL folder)
+        set(owner ${folder})
+      endif()
       if(owner STREQUAL "")
         continue()
       endif()
@@ -195,13 +202,15 @@ function(vantro_check_includes target folder)
   endwhile()
 endfunction()
 
-# Fails the configure step when a library or a test program links one of a
-# later layer, crosses a VANTRO_INDEPENDENT pair, or includes a header of a
-# library it does not link. Called once every library is declared.
+# Fails the configure step when a library, a test or a bench program links
+# one of a later layer, crosses a VANTRO_INDEPENDENT pair, or includes a
+# header of a library it does not link. Called once every library is
+# declared.
 function(vantro_check_layers)
   get_property(libraries GLOBAL PROPERTY VANTRO_LIBRARIES)
   get_property(programs GLOBAL PROPERTY VANTRO_TEST_PROGRAMS)
-  foreach(target IN LISTS libraries programs)
+  get_property(benches GLOBAL PROPERTY VANTRO_BENCH_PROGRAMS)
+  foreach(target IN LISTS libraries programs benches)
     get_target_property(layer ${target} VANTRO_LAYER)
     get_target_property(folder ${target} VANTRO_FOLDER)
     # The tests of a tree may use all of that tree up to its test helpers
@@ -311,4 +320,18 @@ function(vantro_tests name)
     PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${ARG_SERIAL}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen
     DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# vantro_bench(NAME SOURCES ... [DEPS ...]): a program the bench/NAME
+# scripts run against their reference tools, under the layer check like
+# every program.
+function(vantro_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantro_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  vantro_layer_of(${CMAKE_CURRENT_SOURCE_DIR} layer)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES VANTRO_LAYER ${layer} VANTRO_FOLDER ${folder})
+  set_property(GLOBAL APPEND PROPERTY VANTRO_BENCH_PROGRAMS ${name})
 endfunction()

@@ -21,4 +21,28 @@ std::expected<base::fs_util::UniqueFd, LockFailure> lock_exclusively(
     return file;
 }
 
+bool keep_across_exec(const base::fs_util::UniqueFd& lock) {
+    const int flags = ::fcntl(lock.get(), F_GETFD);
+    return flags >= 0 && ::fcntl(lock.get(), F_SETFD, flags & ~FD_CLOEXEC) == 0;
+}
+
+std::expected<base::fs_util::UniqueFd, LockFailure> adopt_lock(int fd,
+                                                               const std::filesystem::path& path) {
+    struct stat held{};
+    struct stat named{};
+    const bool same_file = fd >= 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                           ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                           held.st_ino == named.st_ino;
+    // Taking a lock this descriptor's open file already holds succeeds at
+    // once; one held through another open file fails.
+    if (!same_file || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return std::unexpected(LockFailure::Unavailable);
+    }
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) {
+        return std::unexpected(LockFailure::Unavailable);
+    }
+    return base::fs_util::UniqueFd(fd);
+}
+
 }  // namespace platform

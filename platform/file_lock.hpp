@@ -22,4 +22,15 @@ enum class LockFailure : std::uint8_t {
 std::expected<base::fs_util::UniqueFd, LockFailure> lock_exclusively(
     const std::filesystem::path& path);
 
+// Leaves the lock open in the program this process executes next (an exec
+// keeps the process, and with it the lock, when the descriptor stays open).
+bool keep_across_exec(const base::fs_util::UniqueFd& lock);
+
+// The lock on `path` that this process was left by the program it replaced:
+// `fd` must be open on that very file and hold its lock. It is again not
+// inherited by programs this process starts. Unavailable when `fd` is
+// anything else, which is left alone.
+std::expected<base::fs_util::UniqueFd, LockFailure> adopt_lock(int fd,
+                                                               const std::filesystem::path& path);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The executable `vantro`: one program, three roles chosen from the command
-// line before anything else happens. The self-test runs without a window,
+// The whole program, `vantro-full`, which the front `vantro` executes (see
+// front.cpp): one program, three roles chosen from the command line before
+// anything else happens. The self-test runs without a window,
 // device, log file or single-instance lock.
 //
 // Linux needs no counterpart of removing the current folder from the library

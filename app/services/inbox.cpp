@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdlib>
 #include <thread>
 
 #include "app/services/app_info.hpp"
@@ -23,6 +25,11 @@ namespace inbox {
 namespace fs = std::filesystem;
 
 namespace {
+
+// "lock FD" or "without lock".
+constexpr const char* PASSED_OUTCOME = "VANTRO_INSTANCE";
+constexpr std::string_view LOCK_PREFIX = "lock ";
+constexpr std::string_view WITHOUT_LOCK = "without lock";
 
 std::optional<std::string> message_id() {
     std::array<std::byte, 8> bytes{};
@@ -179,6 +186,43 @@ Outcome check_single_instance(const Paths& files) {
         return WithoutLock{};
     }
     return hand_over(folder, files);
+}
+
+void pass_on(const Outcome& outcome) {
+    if (const auto* primary = std::get_if<Primary>(&outcome)) {
+        // Otherwise the exec closes it and the next program takes the lock anew.
+        if (platform::keep_across_exec(primary->lock)) {
+            const std::string value =
+                std::string(LOCK_PREFIX) + std::to_string(primary->lock.get());
+            ::setenv(PASSED_OUTCOME, value.c_str(), 1);
+        }
+    } else if (std::holds_alternative<WithoutLock>(outcome)) {
+        ::setenv(PASSED_OUTCOME, std::string(WITHOUT_LOCK).c_str(), 1);
+    }
+}
+
+std::optional<Outcome> take_passed() {
+    const char* passed = std::getenv(PASSED_OUTCOME);
+    if (passed == nullptr) {
+        return std::nullopt;
+    }
+    const std::string value(passed);
+    ::unsetenv(PASSED_OUTCOME);
+    if (value == WITHOUT_LOCK) {
+        return WithoutLock{};
+    }
+    int fd = -1;
+    const char* digits = value.data() + LOCK_PREFIX.size();
+    const char* end = value.data() + value.size();
+    const auto data = shell::data_dir();
+    if (!value.starts_with(LOCK_PREFIX) || std::from_chars(digits, end, fd).ptr != end || !data) {
+        return std::nullopt;
+    }
+    auto lock = platform::adopt_lock(fd, *data / "instance.lock");
+    if (!lock) {
+        return std::nullopt;
+    }
+    return Primary{std::move(*lock), *data / "inbox"};
 }
 
 std::vector<Paths> take_messages(const fs::path& inbox) {

@@ -50,6 +50,17 @@ using Outcome = std::variant<Primary, WithoutLock, HandedOver>;
 // Takes the lock, or hands `files` to the editor that holds it.
 Outcome check_single_instance(const Paths& files);
 
+// A start that checks before it executes the whole program (whose libraries
+// take most of a start to load, and a hand-over needs none of them) passes
+// its outcome on in the environment, the lock left open across the exec. A
+// hand-over is never passed on: that start ends.
+void pass_on(const Outcome& outcome);
+// The outcome a start before the exec passed on, taken once: the variable is
+// removed and the lock is again not inherited by the programs this one
+// starts. None when nothing was passed, or a lock that is not this user's
+// held lock.
+std::optional<Outcome> take_passed();
+
 // Gives one message's paths to the program; false once nobody listens.
 using SendPaths = std::function<bool(Paths)>;
 

@@ -132,7 +132,7 @@ std::string session_name() {
     return name;
 }
 
-std::optional<shell::RecoverySession> make_session(const fs::path& recovery_root) {
+std::optional<RecoverySession> make_session(const fs::path& recovery_root) {
     const std::string name = session_name();
     if (name.empty()) {
         return std::nullopt;
@@ -151,7 +151,7 @@ std::optional<shell::RecoverySession> make_session(const fs::path& recovery_root
     if (!is_plain_folder(folder) || !fs::exists(folder / SESSION_LOCK_NAME, error)) {
         return std::nullopt;
     }
-    return shell::RecoverySession{folder, std::move(*lock)};
+    return RecoverySession{folder, std::move(*lock)};
 }
 
 }  // namespace
@@ -226,11 +226,11 @@ std::vector<Entry> scan_sessions(const fs::path& recovery_root) {
 void start_session(const fs::path& recovery_root) {
     for (int attempt = 0; attempt < SESSION_ATTEMPTS; ++attempt) {
         if (auto session = make_session(recovery_root)) {
-            shell::set_recovery_session(std::move(session));
+            set_recovery_session(std::move(session));
             return;
         }
     }
-    shell::set_recovery_session(std::nullopt);
+    set_recovery_session(std::nullopt);
 }
 
 void Entry::discard() const {
@@ -266,7 +266,7 @@ std::expected<void, base::IoError> write_info_in(const fs::path& session_folder,
 }
 
 std::expected<void, base::IoError> write_info(std::uint32_t document_id, const Info& info) {
-    const fs::path* root = shell::recovery_session();
+    const fs::path* root = recovery_session();
     if (root == nullptr) {
         return {};
     }
@@ -274,7 +274,7 @@ std::expected<void, base::IoError> write_info(std::uint32_t document_id, const I
 }
 
 void discard(std::uint32_t document_id) {
-    if (const fs::path* root = shell::recovery_session()) {
+    if (const fs::path* root = recovery_session()) {
         discard_in(*root, document_id);
     }
 }
@@ -318,7 +318,7 @@ void finish_quit(KeepStatus folded) {
             base::log::error(EDITOR_LOG_TARGET, "unsaved work could not be kept for recovery");
             return;
         case KeepStatus::Nothing:
-            if (const fs::path* root = shell::recovery_session()) {
+            if (const fs::path* root = recovery_session()) {
                 remove_quietly(*root);
             }
             return;

@@ -57,13 +57,23 @@ inbox::Paths file_arguments(std::span<const std::string> arguments) {
     return files;
 }
 
+inbox::Outcome check_before_exec(std::span<const std::string> arguments) {
+    set_app(APP_INFO);
+    set_up_log();
+    install_panic_hook();
+    auto outcome = inbox::check_single_instance(file_arguments(arguments));
+    inbox::pass_on(outcome);
+    return outcome;
+}
+
 EditorStart start_editor(std::span<const std::string> arguments, inbox::SendPaths send_paths) {
     set_app(APP_INFO);
     set_up_log();
     install_panic_hook();
     EditorStart start;
     start.files = file_arguments(arguments);
-    auto outcome = inbox::check_single_instance(start.files);
+    std::optional<inbox::Outcome> passed = inbox::take_passed();
+    auto outcome = passed ? std::move(*passed) : inbox::check_single_instance(start.files);
     if (std::holds_alternative<inbox::HandedOver>(outcome)) {
         start.handed_over = true;
     } else if (auto* primary = std::get_if<inbox::Primary>(&outcome)) {

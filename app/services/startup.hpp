@@ -35,8 +35,16 @@ struct EditorStart {
 
 // The editor role up to the UI framework: installs the descriptor, sets up
 // the log and the panic report, collects the file arguments and runs the
-// single-instance check. As the lock's holder it starts the inbox watcher,
+// single-instance check, unless a start before the exec passed its outcome
+// on (check_before_exec). As the lock's holder it starts the inbox watcher,
 // which sends each message's paths through `send_paths` until that refuses.
 EditorStart start_editor(std::span<const std::string> arguments, inbox::SendPaths send_paths);
+
+// The single-instance check of an editor start made before the whole
+// program loads. Unless the running editor took the files (then exit 0),
+// the outcome is passed on to the start_editor of the program executed
+// next, which checks no more; it holds the lock, so it must live until the
+// exec.
+inbox::Outcome check_before_exec(std::span<const std::string> arguments);
 
 }  // namespace shell

@@ -27,7 +27,7 @@ const ::ml::Model* find_in(const ::ml::ModelList& list, std::string_view id) {
     return ::ml::find_model(list, id);
 }
 
-void tell(fw::App& app, std::string message, Sticky sticky) {
+void tell(fw::App& app, std::string message, toasts::Sticky sticky) {
     const NoticeService* service = app.try_global<NoticeService>();
     if (service != nullptr && service->notices) {
         service->notices->toast(app, std::move(message), sticky);
@@ -91,12 +91,13 @@ void finish_download(fw::App& app, const std::string& id, const DownloadResult& 
     models.downloads.erase(id);
     switch (result.outcome) {
         case DownloadOutcome::Done:
-            tell(app, fill(i18n::model_text(32), "name", model_title(id).first), Sticky::No);
+            tell(app, fill(i18n::model_text(32), "name", model_title(id).first),
+                 toasts::Sticky::No);
             break;
         case DownloadOutcome::Cancelled:
             break;
         case DownloadOutcome::Failed:
-            tell(app, failure_message(result.reason), Sticky::Yes);
+            tell(app, failure_message(result.reason), toasts::Sticky::Yes);
             break;
     }
     run_waiters(app, id, result.outcome == DownloadOutcome::Done);
@@ -409,7 +410,7 @@ std::string failure_message(std::string_view reason) {
 
 void offer_download(fw::App& app, const std::string& id) {
     if (Models::global(app).model_list().empty()) {
-        tell(app, std::string(NO_MODELS), Sticky::No);
+        tell(app, std::string(NO_MODELS), toasts::Sticky::No);
         run_waiters(app, id, false);
         return;
     }

@@ -23,6 +23,7 @@
 #include "app/speech/error.hpp"
 #include "app/speech/manifest.hpp"
 #include "app/speech/net_agent.hpp"
+#include "app/toasts/toasts.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/channel.hpp"
 #include "framework/core/window.hpp"
@@ -39,13 +40,11 @@ std::string models_folder_name(std::string_view identity);
 // unknown. Not created here.
 std::optional<std::filesystem::path> models_dir();
 
-enum class Sticky : std::uint8_t { No, Yes };
-
 // How the manager tells the user; the editor core's toast layer implements it.
 class Notices {
 public:
     virtual ~Notices() = default;
-    virtual void toast(fw::App& app, std::string message, Sticky sticky) = 0;
+    virtual void toast(fw::App& app, std::string message, toasts::Sticky sticky) = 0;
 };
 
 // The app global that holds the installed notices.

@@ -217,14 +217,14 @@ public:
         return true;
     }
 
+    // Read through rather than sought past: what is skipped comes in short
+    // pieces (a vocabulary's tokens), and every seek on a stream costs a
+    // system call where a read mostly takes bytes already buffered.
     std::expected<void, std::string> skip(std::uint64_t length, std::string_view what) {
-        if (length > left()) {
-            return std::unexpected(fmt::format("the file ends inside {}", what));
+        auto read = scan(length, 1, what, [](std::span<const std::byte>) { return true; });
+        if (!read) {
+            return std::unexpected(std::move(read.error()));
         }
-        if (::fseeko(file_, static_cast<off_t>(at_ + length), SEEK_SET) != 0) {
-            return std::unexpected(fmt::format("the file could not be read at {}", what));
-        }
-        at_ += length;
         return {};
     }
 

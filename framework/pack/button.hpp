@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/core/self_move_safe.hpp"
 #include "framework/pack/icons.hpp"
@@ -12,9 +13,56 @@
 namespace fw::pack {
 
 using ClickHandler = Fn<void(const ClickEvent&, Window&, App&)>;
+using ActivateHandler = Fn<void(Window&, App&)>;
 
 enum class ButtonVariant : std::uint8_t { Primary, Secondary, Ghost, Danger };
-enum class ButtonSize : std::uint8_t { Small, Medium };
+enum class ButtonSize : std::uint8_t { Small, Medium, Large };
+
+// How one variant and size of button looks in the theme in force.
+struct ButtonLook {
+    std::optional<Hsla> background;
+    Hsla foreground;
+    Hsla hover;                  // the background under the pointer
+    Hsla active;                 // and while pressed
+    std::optional<Hsla> border;  // 1 px
+    std::vector<BoxShadow> shadows;
+    std::vector<BoxShadow> focus_ring;  // shown after keyboard input
+    float height;
+    float padding_x;
+    float text_size;
+    std::optional<float> line_height;  // none: the inherited one
+    std::uint16_t weight;
+    float icon_size;
+    float disabled_opacity;
+};
+
+// Whether a press of the pointer moves the focus to the button.
+enum class PressFocus : std::uint8_t { Takes, Leaves };
+// Which buttons Tab reaches and which show their tooltip: Tab only those
+// that can be pressed and the tooltip only while enabled; or both always,
+// so a disabled button can still be found and explained.
+enum class ButtonReach : std::uint8_t { WhenPressable, Always };
+// Whether Space and Enter with AltGr held still press it: AltGr is a level
+// of the keyboard, which some programs do not count as a modifier.
+enum class AltGraph : std::uint8_t { Modifies, Ignored };
+
+// What a caller decides about its buttons: their looks, their tooltips'
+// look, and how they meet the pointer and the keyboard.
+struct ButtonStyle {
+    ButtonLook (*look)(App& app, ButtonVariant variant, ButtonSize size);
+    TooltipStyler tooltip;
+    PressFocus press;
+    ButtonReach reach;
+    AltGraph alt_graph;
+};
+
+// The pack's own buttons, coloured by its theme keys.
+extern const ButtonStyle PACK_BUTTONS;
+
+// How the label sits: on one line at its own width; cut with "…" in the
+// parent's width, which the button takes and may shrink below; or wrapped
+// in the parent's width, the button growing to hold its lines.
+enum class LabelFit : std::uint8_t { Natural, Truncated, Wrapped };
 
 namespace detail {
 
@@ -22,17 +70,21 @@ struct ButtonFields {
     ElementId id_;
     std::string label_{};
     std::string a11y_name_{};
-    std::optional<IconName> icon_{};
+    std::optional<std::string> icon_{};
     ButtonVariant variant_ = ButtonVariant::Secondary;
     ButtonSize size_ = ButtonSize::Medium;
+    LabelFit fit_ = LabelFit::Natural;
     bool disabled_ = false;
     std::optional<Tooltip> tooltip_{};
+    std::optional<std::string> shortcut_{};
     ClickHandler on_click_{};
+    const ButtonStyle* style_ = &PACK_BUTTONS;
 };
 
 }  // namespace detail
 
-// A push button: label, icon or both; a disabled one takes no input.
+// A push button: label, icon or both; a disabled one takes no input. A
+// click, or Enter or Space while it holds the focus, presses it.
 class Button : private SelfMoveSafe<detail::ButtonFields> {
 public:
     explicit Button(ElementId id) : SelfMoveSafe({.id_ = std::move(id)}) {}
@@ -42,7 +94,12 @@ public:
         return std::move(*this);
     }
     Button&& icon(IconName name) && {
-        icon_ = name;
+        icon_ = icon_path(name);
+        return std::move(*this);
+    }
+    // An asset path such as "icons/plus.svg", drawn before the label.
+    Button&& icon(std::string path) && {
+        icon_ = std::move(path);
         return std::move(*this);
     }
     Button&& variant(ButtonVariant v) && {
@@ -53,8 +110,24 @@ public:
         size_ = s;
         return std::move(*this);
     }
-    Button&& disabled(bool on) && {
+    // Its looks and conduct; the pack's own by default. The style must
+    // outlive the button.
+    Button&& style(const ButtonStyle& s) && {
+        style_ = &s;
+        return std::move(*this);
+    }
+    Button&& disabled(bool on = true) && {
         disabled_ = on;
+        return std::move(*this);
+    }
+    // The label cut with "…" (LabelFit::Truncated).
+    Button&& full_width() && {
+        fit_ = LabelFit::Truncated;
+        return std::move(*this);
+    }
+    // The label wrapped, so no language's label is cut (LabelFit::Wrapped).
+    Button&& wrapping() && {
+        fit_ = LabelFit::Wrapped;
         return std::move(*this);
     }
     // What assistive technology calls it; by default the label, else the
@@ -67,8 +140,22 @@ public:
         tooltip_ = std::move(tip);
         return std::move(*this);
     }
+    // A key binding such as "ctrl-z", shown in the tooltip when the tooltip
+    // names none; with no tooltip, the tooltip is the label and the binding.
+    Button&& shortcut(std::string keys) && {
+        shortcut_ = std::move(keys);
+        return std::move(*this);
+    }
     Button&& on_click(ClickHandler f) && {
         on_click_ = std::move(f);
+        return std::move(*this);
+    }
+    Button&& on_click(ActivateHandler f) && {
+        if (f) {
+            on_click_ = [f = std::move(f)](const ClickEvent&, Window& w, App& a) mutable {
+                f(w, a);
+            };
+        }
         return std::move(*this);
     }
 
@@ -78,5 +165,12 @@ public:
 inline Button button(ElementId id) {
     return Button(std::move(id));
 }
+
+// The tooltip a button shows: its tooltip, with the shortcut put in when
+// the tooltip names none; the label and the shortcut when only that is
+// given, in the style's tooltip look.
+std::optional<Tooltip> tooltip_of(const std::string& label,
+                                  const std::optional<std::string>& shortcut,
+                                  std::optional<Tooltip> tip, TooltipStyler style);
 
 }  // namespace fw::pack

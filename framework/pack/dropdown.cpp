@@ -4,7 +4,7 @@
 
 #include "framework/pack/icons.hpp"
 #include "framework/pack/theme.hpp"
-#include "framework/pack/toggle.hpp"
+#include "framework/view/keyed_focus.hpp"
 
 namespace fw::pack {
 
@@ -45,7 +45,7 @@ AnyElement Dropdown::render(Window& window, App& app) && {
             .child(div()
                        .text_color(theme_color(app, "muted.foreground"))
                        .child(icon(IconName::ChevronUpDown, 14)))
-            .track_focus(detail::keyed_focus(window, ElementId(id)))
+            .track_focus(keyed_focus_handle(ElementId(id), window))
             .focus_visible(
                 [ring](StyleLayer s) { return std::move(s).shadow({{ring, {0, 0}, 0, 2}}); })
             .on_mouse_down(MouseButton::Left,

@@ -1,17 +1,9 @@
 #include "framework/pack/toggle.hpp"
 
 #include "framework/pack/theme.hpp"
+#include "framework/view/keyed_focus.hpp"
 
 namespace fw::pack::detail {
-
-FocusHandle keyed_focus(Window& window, const ElementId& id) {
-    return with_element_state<FocusHandle>(window, id, [](std::optional<FocusHandle>& handle) {
-        if (!handle) {
-            handle = FocusHandle::create();
-        }
-        return *handle;
-    });
-}
 
 Div toggle_control(Window& window, App& app, const ElementId& id, bool value, bool disabled,
                    ToggleHandler on_change) {
@@ -35,7 +27,7 @@ Div toggle_control(Window& window, App& app, const ElementId& id, bool value, bo
                   return std::move(d)
                       .cursor_pointer()
                       .rounded(4)
-                      .track_focus(keyed_focus(window, id))
+                      .track_focus(keyed_focus_handle(id, window))
                       .focus_visible([ring](StyleLayer s) {
                           return std::move(s).shadow({{ring, {0, 0}, 0, 2}});
                       })

@@ -10,10 +10,6 @@ using ToggleHandler = Fn<void(bool, Window&, App&)>;
 
 namespace detail {
 
-// A focus handle kept for an element while it renders (a button's and a
-// dropdown's too).
-FocusHandle keyed_focus(Window& window, const ElementId& id);
-
 // A focusable control that toggles on a click or Space.
 Div toggle_control(Window& window, App& app, const ElementId& id, bool value, bool disabled,
                    ToggleHandler on_change);

@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -52,22 +53,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over_eight(__m256i
     return _mm256_add_epi32(s, left);
 }
 
-// Eight at a time: eight opaque pixels are a copy, eight empty ones leave
-// `to` as it is, and only others read it. The last few go by masked loads
-// and stores.
+// Eight opaque pixels are a copy, eight empty ones leave `to` as it is,
+// and only others read it.
+__attribute__((target("avx2"), always_inline)) inline void lay_eight(QRgb* to, __m256i s) {
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    auto* at = reinterpret_cast<__m256i*>(to);
+    if (_mm256_testc_si256(s, alphas) != 0) {
+        _mm256_storeu_si256(at, s);
+    } else if (_mm256_testz_si256(s, s) == 0) {
+        _mm256_storeu_si256(at, over_eight(s, _mm256_loadu_si256(at)));
+    }
+}
+
+// Eight at a time; the last few go by masked loads and stores.
 __attribute__((target("avx2"), always_inline)) inline void source_over_avx2(QRgb* to,
                                                                             const QRgb* from,
                                                                             int count) {
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-        auto* at = reinterpret_cast<__m256i*>(to + i);
-        if (_mm256_testc_si256(s, alphas) != 0) {
-            _mm256_storeu_si256(at, s);
-        } else if (_mm256_testz_si256(s, s) == 0) {
-            _mm256_storeu_si256(at, over_eight(s, _mm256_loadu_si256(at)));
-        }
+        lay_eight(to + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
     }
     if (i < count) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -102,6 +107,50 @@ void source_over_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qs
         source_over_each(reinterpret_cast<QRgb*>(to + y * to_stride),
                          reinterpret_cast<const QRgb*>(from + y * from_stride), width);
     }
+}
+
+// A row of the source pixels at `columns` laid over `to`, eight at a
+// time: a group whose pixels lie within sixteen of its first (`near`:
+// all of a stretch by up to about two but a few at the right edge) as two
+// loads shuffled by `offsets`, others gathered (several times slower on
+// some processors), the last few through a row of eight.
+__attribute__((target("avx2"))) void stretch_row_avx2(QRgb* to, const QRgb* from,
+                                                      const StretchColumns& plan, int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto group = static_cast<std::size_t>(i / 8);
+        __m256i eight;
+        if (plan.near[group]) {
+            const QRgb* first = from + plan.columns[static_cast<std::size_t>(i)];
+            const __m256i offsets =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
+            const __m256i low = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), offsets);
+            const __m256i high = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 8)), offsets);
+            eight =
+                _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+        } else {
+            eight = _mm256_i32gather_epi32(
+                reinterpret_cast<const int*>(from),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.columns.data() + i)), 4);
+        }
+        lay_eight(to + i, eight);
+    }
+    std::array<QRgb, 8> rest{};
+    for (int k = i; k < count; ++k) {
+        rest[static_cast<std::size_t>(k - i)] = from[plan.columns[static_cast<std::size_t>(k)]];
+    }
+    source_over_avx2(to + i, rest.data(), count - i);
+}
+
+void stretch_row_each(QRgb* to, const QRgb* from, const StretchColumns& plan, int count,
+                      std::vector<QRgb>& gathered) {
+    gathered.resize(static_cast<std::size_t>(count));
+    for (std::size_t x = 0; x < gathered.size(); ++x) {
+        gathered[x] = from[plan.columns[x]];
+    }
+    source_over_each(to, gathered.data(), count);
 }
 
 // Each index's colour, eight at a time from a table of at most eight.
@@ -162,6 +211,40 @@ __attribute__((target("avx2"))) void fill_avx2(QRgb* first, qsizetype stride_pix
 void fill_each(QRgb* first, qsizetype stride_pixels, int width, int height, QRgb colour) {
     for (int y = 0; y < height; ++y) {
         std::fill_n(first + y * stride_pixels, width, colour);
+    }
+}
+
+// The source pixel each of `count` target pixels from `first` takes, in
+// the 16.16 fixed point of Qt's raster engine, so that a stretch here
+// lands on the pixels one by QPainter does: the first at the target
+// pixel's centre, less one step of 1/65536, rounded up.
+struct Walk {
+    std::uint32_t start;
+    std::int32_t step;
+};
+Walk walk_of(int first, qreal target_start, qreal per_pixel) {
+    const auto step = static_cast<std::int32_t>(65536 * per_pixel);
+    const int offset =
+        static_cast<int>(std::ceil((first + qreal(0.5) - target_start) * per_pixel * 65536)) - 1;
+    return {static_cast<std::uint32_t>(offset), step};
+}
+
+// The same for every row of a stretch: found once.
+void plan_from(Walk across, int count, int source_width, StretchColumns& plan) {
+    const auto n = static_cast<std::size_t>(count);
+    plan.columns.resize(n);
+    plan.offsets.resize(n);
+    plan.near.assign(n / 8, false);
+    std::uint32_t at = across.start;
+    for (std::size_t x = 0; x < n; ++x, at += static_cast<std::uint32_t>(across.step)) {
+        plan.columns[x] = static_cast<int>(at >> 16);
+    }
+    for (std::size_t group = 0; group < plan.near.size(); ++group) {
+        const int first = plan.columns[group * 8];
+        plan.near[group] = plan.columns[group * 8 + 7] - first < 16 && first + 16 <= source_width;
+        for (std::size_t k = 0; k < 8; ++k) {
+            plan.offsets[group * 8 + k] = plan.columns[group * 8 + k] - first;
+        }
     }
 }
 
@@ -245,6 +328,52 @@ void PixelTarget::draw(QPoint at, const QImage& source, const QRect& from, const
     } else {
         source_over_rows_each(to_row, stride_, from_row, source_stride, shown.width(),
                               shown.height());
+    }
+}
+
+void PixelTarget::stretch(const QRectF& target, const QImage& source, const QRect& clip) {
+    if (target.width() <= 0 || target.height() <= 0 || source.isNull()) {
+        return;
+    }
+    const QRect shown = intersection(intersection(target.toRect(), clip), bounds_);
+    if (shown.isEmpty()) {
+        return;
+    }
+    const qreal per_column = source.width() / target.width();
+    const qreal per_row = source.height() / target.height();
+    const Walk across = walk_of(shown.left(), target.left(), per_column);
+    const Walk down = walk_of(shown.top(), target.top(), per_row);
+    int width = shown.width();
+    int height = shown.height();
+    // Rounding can carry the last column or row one past the source: Qt
+    // leaves that one out, and so does this.
+    const auto last_of = [](Walk w, int count) {
+        return static_cast<int>((w.start + static_cast<std::uint32_t>(w.step) *
+                                               static_cast<std::uint32_t>(count - 1)) >>
+                                16);
+    };
+    if (const int last = last_of(across, width); last < 0 || last >= source.width()) {
+        --width;
+    }
+    if (const int last = last_of(down, height); last < 0 || last >= source.height()) {
+        --height;
+    }
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    plan_from(across, width, source.width(), columns_);
+    const qsizetype source_stride = source.bytesPerLine();
+    auto* to_row = reinterpret_cast<uchar*>(line(shown.top()) + shown.left());
+    std::uint32_t row_at = down.start;
+    for (int y = 0; y < height; ++y, row_at += static_cast<std::uint32_t>(down.step)) {
+        auto* to = reinterpret_cast<QRgb*>(to_row + y * stride_);
+        const auto* from =
+            reinterpret_cast<const QRgb*>(source.constBits() + (row_at >> 16) * source_stride);
+        if (has_avx2()) {
+            stretch_row_avx2(to, from, columns_, width);
+        } else {
+            stretch_row_each(to, from, columns_, width, gathered_);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Fills and copies written straight into the pixels a painter draws on.
+// Fills, copies and stretches written straight into the pixels a painter
+// draws on.
 // Each QPainter call costs about half a microsecond before it touches a
 // pixel (state, clip and transform checks); a frame of a busy view makes
 // over a thousand of them for plain rectangles and images that only need
@@ -8,8 +9,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRectF>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace fw::qt {
 
@@ -46,6 +49,15 @@ inline bool overlaps(const QRect& a, const QRect& b) {
            b.top() <= a.bottom();
 }
 
+// Where a stretch takes each target column from: the source column, and
+// by groups of eight from the first, whether the group's columns lie
+// within sixteen of its first and how far from it each lies.
+struct StretchColumns {
+    std::vector<int> columns;
+    std::vector<int> offsets;
+    std::vector<bool> near;
+};
+
 class PixelTarget {
 public:
     // The pixels under `painter` when its device is an image of 32-bit
@@ -60,7 +72,17 @@ public:
     // Lays the pixels `from` of `source` (premultiplied, opaque, or
     // indexed with opaque colours) over the target with their top left at `at`, inside `clip`.
     void draw(QPoint at, const QImage& source, const QRect& from, const QRect& clip);
+    // Lays all of `source` (premultiplied or opaque) scaled into `target`
+    // (device pixels) over the target inside `clip`, each pixel taken
+    // whole from the source pixel it lands in: QPainter's scaling without
+    // SmoothPixmapTransform, pixel for pixel.
+    void stretch(const QRectF& target, const QImage& source, const QRect& clip);
 
+    // Whether `stretch` takes the pixels of `source`.
+    static bool stretches(const QImage& source) {
+        return source.format() == QImage::Format_RGB32 ||
+               source.format() == QImage::Format_ARGB32_Premultiplied;
+    }
     // Whether `draw` takes the pixels of `source`.
     static bool draws(const QImage& source) {
         return source.format() == QImage::Format_RGB32 ||
@@ -80,6 +102,8 @@ private:
     uchar* bits_;
     qsizetype stride_;
     QRect bounds_;
+    StretchColumns columns_;
+    std::vector<QRgb> gathered_;  // without AVX2, a row's before it is laid
 };
 
 }  // namespace fw::qt

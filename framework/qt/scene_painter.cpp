@@ -1397,6 +1397,14 @@ private:
             blit(QPointF(std::round(x) / scale_, std::round(y) / scale_), image);
             return;
         }
+        if (p.filter == ImageFilter::Nearest && !rounded && p.opacity >= 1 && pixel_clip_ &&
+            PixelTarget::stretches(image)) {
+            // A frame of stand-ins stretches most of the view: written
+            // straight, eight pixels at a time, not one by one by Qt.
+            pixels_->stretch(QRectF(x, y, p.bounds.width() * scale_, p.bounds.height() * scale_),
+                             image, *pixel_clip_);
+            return;
+        }
         qt().setOpacity(p.opacity);
         if (p.filter == ImageFilter::Nearest) {
             // The raster engine's untransformed scaling blends each row from

@@ -115,6 +115,7 @@ LayoutEngine::~LayoutEngine() = default;
 
 void LayoutEngine::clear() {
     nodes_.clear();
+    caches_.clear();
     children_.clear();
     measures_.clear();
 }
@@ -122,20 +123,25 @@ void LayoutEngine::clear() {
 LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> kids) {
     auto first = static_cast<std::uint32_t>(children_.size());
     children_.insert(children_.end(), kids.begin(), kids.end());
-    const bool has_out_of_flow = std::ranges::any_of(kids, [&](LayoutId kid) {
-        const Style& ks = *nodes_[kid].style;
-        return out_of_flow(ks.position) && ks.display != Display::None;
-    });
-    nodes_.push_back(
-        Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}, 0, {}, 0});
+    bool has_out_of_flow = false;
+    for (LayoutId kid : kids) {
+        Node& child = nodes_[kid];
+        const Style& ks = *child.style;
+        has_out_of_flow =
+            has_out_of_flow || (out_of_flow(ks.position) && ks.display != Display::None);
+        // What is placed against the window (a popup opened from inside a
+        // scroll container) is none of the container's content: counted,
+        // it would let the container scroll under its own popup.
+        child.in_parent_extent = ks.display != Display::None && ks.position != Position::Fixed;
+    }
+    nodes_.push_back(Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}});
     nodes_.back().has_out_of_flow = has_out_of_flow;
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
 LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure) {
     measures_.push_back(std::move(measure));
-    nodes_.push_back(
-        Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}, 0, {}, 0});
+    nodes_.push_back(Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}});
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -191,22 +197,20 @@ Size LayoutEngine::content_extent(LayoutId id) const {
     }
     Size extent;
     for (LayoutId child : children(nodes_[id])) {
-        // What is placed against the window (a popup opened from inside a
-        // scroll container) is none of the container's content: counted,
-        // it would let the container scroll under its own popup.
-        const Style& style = *nodes_[child].style;
-        if (style.display == Display::None || style.position == Position::Fixed) {
-            continue;
+        const Node& node = nodes_[child];
+        if (node.in_parent_extent) {
+            extent.width = std::max(extent.width, node.frame.right());
+            extent.height = std::max(extent.height, node.frame.bottom());
         }
-        extent.width = std::max(extent.width, nodes_[child].frame.right());
-        extent.height = std::max(extent.height, nodes_[child].frame.bottom());
     }
     return extent;
 }
 
-LayoutSnapshot LayoutEngine::snapshot(LayoutId first, LayoutId last) const {
-    LayoutSnapshot taken;
+void LayoutEngine::snapshot(LayoutId first, LayoutId last, LayoutSnapshot& taken) const {
     taken.first = first;
+    taken.bounds.clear();
+    taken.extents.clear();
+    taken.baselines.clear();
     const std::size_t count = last - first + 1;
     taken.bounds.reserve(count);
     taken.extents.reserve(count);
@@ -216,7 +220,6 @@ LayoutSnapshot LayoutEngine::snapshot(LayoutId first, LayoutId last) const {
         taken.extents.push_back(content_extent(id));
         taken.baselines.push_back(nodes_[id].baseline);
     }
-    return taken;
 }
 
 void LayoutEngine::compute_at(LayoutId root, Size size) {
@@ -240,10 +243,11 @@ void LayoutEngine::finish(LayoutId id, Point parent_origin) {
 
 Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
     Node& node = nodes_[id];
-    if (!arrange) {
-        for (const auto& entry : node.cache) {
-            if (entry && entry->input == in) {
-                return entry->output;
+    if (!arrange && node.cache != NO_CACHE) {
+        const MeasureCache& cache = caches_[node.cache];
+        for (std::size_t i = 0; i < cache.count; ++i) {
+            if (cache.entries[i].input == in) {
+                return cache.entries[i].output;
             }
         }
     }
@@ -262,10 +266,21 @@ Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
             place_absolute(id, size);
         }
     } else {
-        nodes_[id].cache[nodes_[id].next_cache] = CacheEntry{in, size};
-        nodes_[id].next_cache = (nodes_[id].next_cache + 1) % nodes_[id].cache.size();
+        remember(nodes_[id], in, size);
     }
     return size;
+}
+
+void LayoutEngine::remember(Node& node, const Input& in, Size size) {
+    if (node.cache == NO_CACHE) {
+        node.cache = static_cast<std::uint32_t>(caches_.size());
+        caches_.emplace_back();
+    }
+    MeasureCache& cache = caches_[node.cache];
+    cache.entries[cache.next] = CacheEntry{in, size};
+    cache.next = static_cast<std::uint8_t>((cache.next + 1) % cache.entries.size());
+    cache.count =
+        static_cast<std::uint8_t>(std::min<std::size_t>(cache.count + 1, cache.entries.size()));
 }
 
 Size LayoutEngine::compute_leaf(Node& node, const Input& in, const Edges<float>& pad) {
@@ -351,6 +366,31 @@ float LayoutEngine::flex_automatic_minimum(const FlexBox& box, const Item& it) {
     return it.size_main ? std::min(content, *it.size_main) : content;
 }
 
+void LayoutEngine::flex_item_margins_and_limits(const FlexBox& box, const RareLayout& rare,
+                                                Item& it) const {
+    const bool row = box.row;
+    static constexpr Edges<Length> NO_MARGINS = Edges<Length>::all(px(0));
+    if (rare.margin != NO_MARGINS) {
+        auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
+        const Length& m_main_start = row ? rare.margin.left : rare.margin.top;
+        const Length& m_main_end = row ? rare.margin.right : rare.margin.bottom;
+        const Length& m_cross_start = row ? rare.margin.top : rare.margin.left;
+        const Length& m_cross_end = row ? rare.margin.bottom : rare.margin.right;
+        it.margin_main_start = margin(m_main_start);
+        it.margin_main_end = margin(m_main_end);
+        it.margin_cross_start = margin(m_cross_start);
+        it.margin_cross_end = margin(m_cross_end);
+        it.auto_main_start = m_main_start.is_auto();
+        it.auto_main_end = m_main_end.is_auto();
+        it.auto_cross_start = m_cross_start.is_auto();
+        it.auto_cross_end = m_cross_end.is_auto();
+    }
+    it.min_main = resolve(row ? rare.min_width : rare.min_height, box.percent_main);
+    it.max_main = resolve(row ? rare.max_width : rare.max_height, box.percent_main);
+    it.min_cross = resolve(row ? rare.min_height : rare.min_width, box.percent_cross);
+    it.max_cross = resolve(row ? rare.max_height : rare.max_width, box.percent_cross);
+}
+
 // Items: margins, sizes and limits along the axes, the flex base size and
 // the hypothetical main size of each in-flow child.
 void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items) {
@@ -373,33 +413,19 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         Item& it = items.emplace_back();
         it.id = child;
         it.style = &cs;
-        const RareLayout& rare = *cs.rare_layout;
-        static constexpr Edges<Length> NO_MARGINS = Edges<Length>::all(px(0));
-        if (rare.margin != NO_MARGINS) {
-            auto margin = [&](const Length& l) { return resolve(l, box.inner_w).value_or(0); };
-            const Length& m_main_start = row ? rare.margin.left : rare.margin.top;
-            const Length& m_main_end = row ? rare.margin.right : rare.margin.bottom;
-            const Length& m_cross_start = row ? rare.margin.top : rare.margin.left;
-            const Length& m_cross_end = row ? rare.margin.bottom : rare.margin.right;
-            it.margin_main_start = margin(m_main_start);
-            it.margin_main_end = margin(m_main_end);
-            it.margin_cross_start = margin(m_cross_start);
-            it.margin_cross_end = margin(m_cross_end);
-            it.auto_main_start = m_main_start.is_auto();
-            it.auto_main_end = m_main_end.is_auto();
-            it.auto_cross_start = m_cross_start.is_auto();
-            it.auto_cross_end = m_cross_end.is_auto();
+        // Margins, limits and aspect ratios are rare: an item without them
+        // keeps the defaults its emplacing gave.
+        const bool rare = cs.rare_layout.is_set();
+        if (rare) {
+            flex_item_margins_and_limits(box, *cs.rare_layout, it);
         }
-
         std::optional<float> width = resolve(cs.width, box.inner_w);
         std::optional<float> height = resolve(cs.height, box.percent_h);
-        apply_aspect_ratio(cs, width, height);
+        if (rare) {
+            apply_aspect_ratio(cs, width, height);
+        }
         it.size_main = row ? width : height;
         it.size_cross = row ? height : width;
-        it.min_main = resolve(row ? rare.min_width : rare.min_height, box.percent_main);
-        it.max_main = resolve(row ? rare.max_width : rare.max_height, box.percent_main);
-        it.min_cross = resolve(row ? rare.min_height : rare.min_width, box.percent_cross);
-        it.max_cross = resolve(row ? rare.max_height : rare.max_width, box.percent_cross);
         it.align = box.block
                        ? Align::Stretch
                        : (cs.align_self == Align::Auto ? box.style->align_items : cs.align_self);
@@ -414,9 +440,11 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
         if (!it.cross_known && stretched && box.inner_cross && !box.wraps) {
             it.cross_known =
                 clamp_size(*box.inner_cross - it.margins_cross(), it.min_cross, it.max_cross);
-            std::optional<float> main = it.size_main;
-            apply_aspect_ratio(cs, row ? main : it.cross_known, row ? it.cross_known : main);
-            it.size_main = main;
+            if (rare) {
+                std::optional<float> main = it.size_main;
+                apply_aspect_ratio(cs, row ? main : it.cross_known, row ? it.cross_known : main);
+                it.size_main = main;
+            }
         }
 
         std::optional<float> basis = box.block ? std::nullopt : resolve(cs.basis, box.inner_main);

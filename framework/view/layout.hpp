@@ -97,8 +97,9 @@ public:
     std::size_t node_count() const { return nodes_.size(); }
     const Style& style_of(LayoutId id) const { return *nodes_[id].style; }
 
-    // The results of the nodes first..last, once computed.
-    LayoutSnapshot snapshot(LayoutId first, LayoutId last) const;
+    // The results of the nodes first..last, once computed, into `taken`,
+    // whose memory the next frame's snapshot reuses.
+    void snapshot(LayoutId first, LayoutId last, LayoutSnapshot& taken) const;
     // While set, bounds, extents and baselines are read from the snapshot:
     // its elements' layout ids are those of the frame it was taken in.
     const LayoutSnapshot* set_replay(const LayoutSnapshot* snapshot) {
@@ -122,6 +123,13 @@ private:
         Input input;
         Size output;
     };
+    // A node's last measurements, the oldest replaced first.
+    struct MeasureCache {
+        std::array<CacheEntry, 3> entries;
+        std::uint8_t count = 0;
+        std::uint8_t next = 0;
+    };
+    static constexpr std::uint32_t NO_CACHE = UINT32_MAX;
     struct Node {
         const Style* style;
         std::uint32_t first_child;
@@ -129,14 +137,18 @@ private:
         std::int32_t measure;  // index into measures_, or -1
         Bounds frame;          // relative to the parent's border box
         Bounds absolute;
-        float baseline;
-        std::array<std::optional<CacheEntry>, 3> cache;
-        std::uint8_t next_cache;
+        float baseline = 0;
+        // Into caches_, once measured: most nodes never are, and the passes
+        // that visit every node read fewer cache lines without it.
+        std::uint32_t cache = NO_CACHE;
         // Padding and border, once known not to depend on the parent's width.
         bool fixed_pad = false;
         bool measures_border_box = false;
         // Whether a child is placed by its insets: most boxes have none to look for.
         bool has_out_of_flow = false;
+        // Whether it counts in its parent's content extent, known once the
+        // parent is added.
+        bool in_parent_extent = false;
         Edges<float> pad{};
     };
     struct Item;
@@ -147,6 +159,7 @@ private:
 
     Size compute_node(LayoutId id, const Input& in, bool arrange);
     Size compute_leaf(Node& node, const Input& in, const Edges<float>& pad);
+    void remember(Node& node, const Input& in, Size size);
     // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     FlexBox flex_box(const Style& s, const Input& in, const Edges<float>& pad) const;
@@ -157,6 +170,7 @@ private:
     // specified size.
     float flex_automatic_minimum(const FlexBox& box, const Item& it);
     void flex_items(const FlexBox& box, const Node& node, std::vector<Item>& items);
+    void flex_item_margins_and_limits(const FlexBox& box, const RareLayout& rare, Item& it) const;
     void flex_lines(const FlexBox& box, const std::vector<Item>& items, std::vector<Line>& lines);
     void flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items, const Line& line);
     void flex_cross_sizes(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
@@ -185,6 +199,7 @@ private:
     Edges<float> node_padding(Node& node, std::optional<float> parent_width) const;
 
     std::vector<Node> nodes_;
+    std::vector<MeasureCache> caches_;
     std::vector<LayoutId> children_;
     std::vector<MeasureFn> measures_;
     // Item lists of flex containers being laid out, one a nesting depth,

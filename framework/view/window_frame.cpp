@@ -438,7 +438,7 @@ bool WindowFrame::draw_phases(App& app, AnyElement& root) {
         return false;
     }
     for (ViewCache* cache : rendered_caches_) {
-        cache->layout = layout_.snapshot(cache->first, cache->root);
+        layout_.snapshot(cache->first, cache->root, cache->layout);
     }
 
     phase_ = FramePhase::Prepaint;

@@ -1,5 +1,6 @@
 #include "platform/file_lock.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,6 +70,47 @@ TEST(FileLock, ProgramsStartedByTheHolderDoNotKeepIt) {
     EXPECT_TRUE(platform::lock_exclusively(path));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+}
+
+// What a program finds that an exec left it: an inherited descriptor shares
+// its open file with the one the lock was taken through, as a dup does.
+TEST(FileLock, OnlyTheHeldLockOfThatFileIsAdoptedAndNotPassedOnAgain) {
+    ScratchFolder scratch;
+    const auto path = scratch / "instance.lock";
+    auto holder = platform::lock_exclusively(path);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(platform::keep_across_exec(*holder));
+    EXPECT_EQ(::fcntl(holder->get(), F_GETFD) & FD_CLOEXEC, 0);
+
+    auto other = platform::lock_exclusively(scratch / "other.lock");
+    ASSERT_TRUE(other);
+    const base::fs_util::UniqueFd unlocked(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(unlocked);
+    struct Case {
+        const char* what;
+        int fd;
+    };
+    for (const Case& c :
+         {Case{"another file's lock", other->get()},
+          Case{"the file opened apart from its lock", unlocked.get()}, Case{"no descriptor", -1}}) {
+        const int inherited = c.fd >= 0 ? ::dup(c.fd) : -1;
+        const auto adopted = platform::adopt_lock(inherited, path);
+        ASSERT_FALSE(adopted) << c.what;
+        EXPECT_EQ(adopted.error(), LockFailure::Unavailable) << c.what;
+        // Left alone: still open.
+        EXPECT_TRUE(inherited < 0 || ::fcntl(inherited, F_GETFD) >= 0) << c.what;
+        if (inherited >= 0) {
+            ::close(inherited);
+        }
+    }
+
+    const auto adopted = platform::adopt_lock(::dup(holder->get()), path);
+    ASSERT_TRUE(adopted);
+    EXPECT_NE(::fcntl(adopted->get(), F_GETFD) & FD_CLOEXEC, 0);
+    holder = std::unexpected(LockFailure::Unavailable);
+    const auto while_adopted = platform::lock_exclusively(path);
+    ASSERT_FALSE(while_adopted);
+    EXPECT_EQ(while_adopted.error(), LockFailure::HeldElsewhere);
 }
 
 TEST(FileLock, NoRegularFileNoLock) {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-namespace history {
+namespace project {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::uint64_t state_size(const document::Document& state, const document::Docume
     return session_size(std::get<session::Session>(state.content));
 }
 
-}  // namespace history
+}  // namespace project

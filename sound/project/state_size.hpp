@@ -7,9 +7,9 @@
 
 #include "sound/document/document.hpp"
 
-namespace history {
+namespace project {
 
 // `previous` is the state of the step before, or null for the first step.
 std::uint64_t state_size(const document::Document& state, const document::Document* previous);
 
-}  // namespace history
+}  // namespace project

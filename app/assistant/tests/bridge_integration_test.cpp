@@ -63,10 +63,11 @@ protected:
     }
 
     // The editors started for this test: processes of the program, not
-    // bridges, whose data folder is this test's.
+    // bridges, whose data folder is this test's. Past its front, a started
+    // program runs the whole program's image.
     std::vector<pid_t> editors() const {
         const std::string mark = "XDG_DATA_HOME=" + (root_ / "data").string();
-        const fs::path program = fs::canonical(VANTRO_EXECUTABLE);
+        const fs::path program = fs::canonical(VANTRO_WHOLE_PROGRAM);
         std::vector<pid_t> found;
         for (const auto& entry : fs::directory_iterator("/proc")) {
             const std::string name = entry.path().filename();

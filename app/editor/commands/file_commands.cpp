@@ -5,7 +5,6 @@
 #include "app/editor/core/file_kinds.hpp"
 #include "app/editor/core/gesture.hpp"
 #include "app/editor/core/texts.hpp"
-#include "app/editor/view/timeline/timeline_geometry.hpp"
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
 
@@ -31,16 +30,6 @@ std::string percent_decoded(std::string_view text) {
         bytes.push_back(text[i]);
     }
     return bytes;
-}
-
-// The lane under the pointer on the active session; none above the first
-// lane, below the last, or while the lanes' place is not known yet.
-std::optional<std::size_t> lane_under(const Editor& editor, const view::CanvasBounds& canvas,
-                                      float pointer_y) {
-    if (!canvas.known) {
-        return std::nullopt;
-    }
-    return view::lane_under(*editor.active_document(), pointer_y - canvas.y);
 }
 
 }  // namespace
@@ -92,7 +81,8 @@ void forget_recent_path(Editor& editor, EditorContext& cx, const std::filesystem
 }
 
 void open_dropped_files(Editor& editor, EditorContext& cx,
-                        std::span<const std::filesystem::path> paths, float pointer_y) {
+                        std::span<const std::filesystem::path> paths,
+                        std::optional<std::size_t> lane) {
     std::vector<std::filesystem::path> audio;
     for (const auto& path : paths) {
         if (is_audio_path(path)) {
@@ -102,9 +92,8 @@ void open_dropped_files(Editor& editor, EditorContext& cx,
     const OpenDocument* active = editor.active_document();
     const auto* session = active == nullptr ? nullptr : active->history.session();
     if (session != nullptr && !audio.empty()) {
-        const auto track = lane_under(editor, view::canvas_bounds(cx.app()), pointer_y);
         for (const auto& path : audio) {
-            editor.add_files_to_session(cx, path, track, Editor::AtStart::No);
+            editor.add_files_to_session(cx, path, lane, Editor::AtStart::No);
         }
         return;
     }

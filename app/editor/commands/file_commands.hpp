@@ -4,6 +4,7 @@
 // (a desktop launcher passes "file://" addresses), decoded into paths.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,12 +34,13 @@ void open_paths(Editor& editor, EditorContext& cx, std::span<const std::filesyst
 // list again; a list that cannot be written is only missed at the next start.
 void forget_recent_path(Editor& editor, EditorContext& cx, const std::filesystem::path& path);
 
-// Files dropped on the window, `pointer_y` the pointer's height in the
-// window. On a session the audio files among them go onto the lane under
-// the pointer (a new track below the last lane) and the rest are ignored;
+// Files dropped on the window, `lane` the session's lane under the pointer.
+// On a session the audio files among them go onto that lane (a new track
+// without one) and the rest are ignored;
 // otherwise each openable path opens and each other one is refused with a
 // sticky toast.
 void open_dropped_files(Editor& editor, EditorContext& cx,
-                        std::span<const std::filesystem::path> paths, float pointer_y);
+                        std::span<const std::filesystem::path> paths,
+                        std::optional<std::size_t> lane);
 
 }  // namespace sound_app::editor::commands

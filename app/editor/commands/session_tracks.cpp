@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/editor/commands/frame.hpp"
-#include "app/editor/commands/timeline_pointer.hpp"
+#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/texts/app_texts.hpp"
 
 namespace sound_app::editor::commands {
@@ -227,6 +227,38 @@ void set_crossfade_curve(Editor& editor, EditorContext& cx, std::uint64_t track_
                    track.crossfade = shape;
                    track.crossfade_overlaps(shape);
                });
+}
+
+void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                           std::uint32_t clicks) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr || !document->history.is_session()) {
+        return;
+    }
+    Selection next = document->selection;
+    next.track = track_id;
+    editor.select(cx, std::move(next));
+    if (clicks < 2) {
+        return;
+    }
+    // Deferred: the name sheet's opener reads the editor, whose update is
+    // still running here.
+    cx.app().defer([track_id](fw::App& a) { open_rename(a, RenameTarget::Track, track_id); });
+}
+
+void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                          const automation::Target& target) {
+    if (OpenDocument* document = editor.active_document()) {
+        document->view.expanded_lanes[track_id] = target;
+        cx.notify();
+    }
+}
+
+void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
+    if (OpenDocument* document = editor.active_document()) {
+        document->view.expanded_lanes.erase(track_id);
+        cx.notify();
+    }
 }
 
 }  // namespace sound_app::editor::commands

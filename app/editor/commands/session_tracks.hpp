@@ -13,6 +13,16 @@
 
 namespace sound_app::editor::commands {
 
+// A track header's click: selects the track; with two clicks or more also
+// opens its name sheet.
+void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                           std::uint32_t clicks);
+
+// The automation lane map is view state: no undo step.
+void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,
+                          const automation::Target& target);
+void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id);
+
 // Removes the track and the media no clip plays any more, as one step
 // "Delete track"; no track and no clips are selected afterwards.
 void delete_track(Editor& editor, EditorContext& cx, std::uint64_t track_id);

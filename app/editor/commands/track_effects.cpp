@@ -8,8 +8,6 @@
 #include "app/editor/commands/frame.hpp"
 #include "app/editor/commands/texts.hpp"
 #include "app/editor/texts/app_texts.hpp"
-#include "app/editor/view/panels/quick_fixes.hpp"
-#include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
 
 namespace sound_app::editor::commands {
@@ -46,11 +44,10 @@ void edit_track_inserts(Editor& editor, EditorContext& cx, std::uint64_t track_i
         });
 }
 
-static_assert(view::QUICK_FIXES.size() == static_cast<std::size_t>(TrackFix::LowerMusic) + 1);
-static_assert(view::DUCKING_FIX == static_cast<std::size_t>(TrackFix::LowerMusic));
+static_assert(QUICK_FIXES.size() == static_cast<std::size_t>(TrackFix::LowerMusic) + 1);
 
-const view::QuickFix& fix_row(TrackFix fix) {
-    return view::QUICK_FIXES[static_cast<std::size_t>(fix)];
+const QuickFix& fix_row(TrackFix fix) {
+    return QUICK_FIXES[static_cast<std::size_t>(fix)];
 }
 
 // What a fix puts on the track: an effect of the kind its row names, or
@@ -263,18 +260,31 @@ void set_master_volume(Editor& editor, EditorContext& cx, float volume_db) {
 }
 
 std::optional<TrackFix> track_fix_of_row(std::size_t row) {
-    if (row >= view::QUICK_FIXES.size()) {
+    if (row >= QUICK_FIXES.size()) {
         return std::nullopt;
     }
     return static_cast<TrackFix>(row);
 }
 
+bool quick_fix_on(const session::Track& track, std::size_t fix) {
+    if (fix >= QUICK_FIXES.size()) {
+        return false;
+    }
+    const std::optional<dsp::EffectKind> effect = QUICK_FIXES[fix].effect;
+    if (!effect) {
+        return track.ducking.has_value();
+    }
+    return std::ranges::any_of(track.inserts, [&](const session::Insert& insert) {
+        return insert.enabled && dsp::EffectKind::KIND_OF_VARIANT[insert.effect.index()] == *effect;
+    });
+}
+
 std::string_view track_fix_label(TrackFix fix) {
-    return i18n::PanelTexts::current().*fix_row(fix).name;
+    return CommandTexts::current().*fix_row(fix).name;
 }
 
 std::string_view track_fix_description(TrackFix fix) {
-    return i18n::PanelTexts::current().*fix_row(fix).description;
+    return CommandTexts::current().*fix_row(fix).description;
 }
 
 void switch_track_fix(Editor& editor, EditorContext& cx, std::uint64_t track_id, TrackFix fix,

@@ -12,7 +12,6 @@ namespace sound_app::editor::commands {
 
 namespace {
 
-constexpr double CLOSEST_ZOOM = 1.0 / 32.0;
 constexpr double STEP_SECONDS = 5.0;
 
 double frames_of(const OpenDocument& document) {

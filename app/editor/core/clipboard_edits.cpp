@@ -16,7 +16,6 @@ namespace sound_app::editor {
 namespace {
 
 constexpr std::string_view LOG_TARGET = "sound_app::editor";
-constexpr double CLOSEST_ZOOM = 1.0 / 32.0;
 
 Selection clamp_to(Selection selection, const document::Document& state) {
     const auto* file = std::get_if<document::File>(&state.content);

@@ -48,8 +48,6 @@ fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
         take_stored(built, settings::app_part(app));
         built.follow_changes(cx);
         built.start_tick(cx);
-        built.start_tour = built.services.views.tour(app);
-        built.start_learn_panel = built.services.views.learn_panel(app);
         built.start_screen = built.services.views.start_screen(app);
         built.start_screen->take_focus();
         built.tour = built.services.views.tour(app);

@@ -398,8 +398,6 @@ public:
 
     EditorServices services;
     std::unique_ptr<ChildView> start_screen;
-    std::unique_ptr<ChildView> start_tour;
-    std::unique_ptr<ChildView> start_learn_panel;
     std::unique_ptr<ChildView> tour;
     std::unique_ptr<ChildView> learn_panel;
 

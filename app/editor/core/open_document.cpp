@@ -43,7 +43,7 @@ OpenDocument::OpenDocument(document::Document state, std::optional<std::filesyst
       path(std::move(path)) {}
 
 history::SizeOf OpenDocument::standard_size_of() {
-    return history::state_size;
+    return project::state_size;
 }
 
 CommitResult OpenDocument::commit(std::string_view fixed_label, document::Document state,

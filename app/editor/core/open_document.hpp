@@ -41,6 +41,9 @@ struct FilePeaks {
     SharedPeaks peaks;
 };
 
+// The closest zoom of the waveform and the timeline, in frames per pixel.
+inline constexpr double CLOSEST_ZOOM = 1.0 / 32.0;
+
 // What the waveform or timeline shows of the document.
 struct DocumentView {
     double scroll = 0.0;  // first frame shown

@@ -21,9 +21,9 @@ fw::AnyElement rate_buttons(const ConvertValues& values, const fw::WeakEntity<Co
     for (const std::uint32_t rate : CONVERT_RATES) {
         row = std::move(row).child(
             button::button(fw::ElementId("convert-rate", rate), rate_label(rate))
-                .size(button::ButtonSize::Small)
-                .variant(rate == values.rate ? button::ButtonVariant::Primary
-                                             : button::ButtonVariant::Secondary)
+                .size(fw::pack::ButtonSize::Small)
+                .variant(rate == values.rate ? fw::pack::ButtonVariant::Primary
+                                             : fw::pack::ButtonVariant::Secondary)
                 .on_click([self, rate](fw::Window&, fw::App& a) {
                     (void)self.update(a, [rate](ConvertSheet& s, fw::Context<ConvertSheet>& cx) {
                         s.values().rate = rate;

@@ -418,30 +418,34 @@ fw::AnyElement EffectSheet::footer(fw::Context<EffectSheet>& cx) {
                               [&](EffectSheet& s, fw::Context<EffectSheet>& c) { body(s, c, w); });
         };
     };
-    auto small = [](const char* id, std::string_view label, button::ButtonVariant variant) {
+    auto small = [](const char* id, std::string_view label, fw::pack::ButtonVariant variant) {
         return button::button(id, std::string(label))
-            .size(button::ButtonSize::Small)
+            .size(fw::pack::ButtonSize::Small)
             .variant(variant);
     };
     std::vector<fw::AnyElement> buttons;
     buttons.push_back(fw::into_any_element(
-        small("effect-reset", i18n::ComponentTexts::current().reset, button::ButtonVariant::Ghost)
+        small("effect-reset", i18n::ComponentTexts::current().reset, fw::pack::ButtonVariant::Ghost)
             .on_click(with_sheet(
                 [](EffectSheet& s, fw::Context<EffectSheet>& c, fw::Window&) { s.reset(c); }))));
     buttons.push_back(fw::into_any_element(fw::div().flex_1()));
     if (const auto* file = std::get_if<FileTarget>(&start_.target)) {
         buttons.push_back(fw::into_any_element(
             small("effect-preview", previewing_ ? t.stop_preview : t.preview,
-                  button::ButtonVariant::Secondary)
+                  fw::pack::ButtonVariant::Secondary)
                 .icon("icons/headphones.svg")
-                .tip({.label = std::string(t.preview), .description = std::string(t.preview_tip)})
+                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.preview),
+                                                      .description = std::string(t.preview_tip)}
+                             .card())
                 .on_click(with_sheet([](EffectSheet& s, fw::Context<EffectSheet>& c, fw::Window&) {
                     s.toggle_preview(c);
                 }))));
         buttons.push_back(fw::into_any_element(
             small("effect-rack", file->rack_item ? t.update_rack : t.add_to_rack,
-                  button::ButtonVariant::Secondary)
-                .tip({.label = std::string(t.add_to_rack), .description = std::string(t.rack_tip)})
+                  fw::pack::ButtonVariant::Secondary)
+                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.add_to_rack),
+                                                      .description = std::string(t.rack_tip)}
+                             .card())
                 .on_click([self, editor = editor_](fw::Window& w, fw::App& a) {
                     std::optional<RackItem> item;
                     std::optional<std::size_t> editing;
@@ -458,7 +462,7 @@ fw::AnyElement EffectSheet::footer(fw::Context<EffectSheet>& cx) {
                     fw::pack::close_sheet(w, a);
                 })));
         buttons.push_back(fw::into_any_element(
-            small("effect-apply", t.apply, button::ButtonVariant::Primary)
+            small("effect-apply", t.apply, fw::pack::ButtonVariant::Primary)
                 .on_click([self, editor = editor_](fw::Window& w, fw::App& a) {
                     std::optional<RackItem> item;
                     (void)self.update(
@@ -475,7 +479,7 @@ fw::AnyElement EffectSheet::footer(fw::Context<EffectSheet>& cx) {
     } else {
         const TrackTarget track = std::get<TrackTarget>(start_.target);
         buttons.push_back(fw::into_any_element(
-            small("effect-remove", t.remove, button::ButtonVariant::Danger)
+            small("effect-remove", t.remove, fw::pack::ButtonVariant::Danger)
                 .on_click([track, editor = editor_](fw::Window& w, fw::App& a) {
                     confirm(w, a, [editor, track](fw::Window&, fw::App& a2) {
                         (void)editor.update(a2, [&](Editor& ed, EditorContext& ecx) {
@@ -484,7 +488,7 @@ fw::AnyElement EffectSheet::footer(fw::Context<EffectSheet>& cx) {
                     });
                 })));
         buttons.push_back(fw::into_any_element(
-            small("effect-done", SheetTexts::current().done, button::ButtonVariant::Primary)
+            small("effect-done", SheetTexts::current().done, fw::pack::ButtonVariant::Primary)
                 .on_click([](fw::Window& w, fw::App& a) { fw::pack::close_sheet(w, a); })));
     }
     return frame(std::move(buttons));
@@ -529,8 +533,8 @@ fw::AnyElement EffectSheet::render(fw::Window& window, fw::Context<EffectSheet>&
                     button::button(
                         fw::ElementId("preset", i),
                         std::string(locale::label_of(static_cast<std::uint8_t>(i)).value_or("")))
-                        .size(button::ButtonSize::Small)
-                        .variant(button::ButtonVariant::Ghost)
+                        .size(fw::pack::ButtonSize::Small)
+                        .variant(fw::pack::ButtonVariant::Ghost)
                         .on_click([self, target](fw::Window&, fw::App& a) {
                             (void)self.update(a, [&](EffectSheet& s, fw::Context<EffectSheet>& c) {
                                 s.set_param(0, target.lufs, c);

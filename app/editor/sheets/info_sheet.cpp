@@ -101,7 +101,7 @@ fw::AnyElement InfoSheet::render(fw::Window&, fw::Context<InfoSheet>& cx) {
     }
     auto cover_buttons = fw::div().flex().flex_row().gap(8).child(
         button::button("info-cover-choose", std::string(texts.choose_cover))
-            .size(button::ButtonSize::Small)
+            .size(fw::pack::ButtonSize::Small)
             .on_click([self](fw::Window&, fw::App& a) {
                 (void)self.update(
                     a, [](InfoSheet& s, fw::Context<InfoSheet>& inner) { s.choose_cover(inner); });
@@ -110,7 +110,7 @@ fw::AnyElement InfoSheet::render(fw::Window&, fw::Context<InfoSheet>& cx) {
         cover_buttons =
             std::move(cover_buttons)
                 .child(button::button("info-cover-remove", std::string(texts.remove_cover))
-                           .size(button::ButtonSize::Small)
+                           .size(fw::pack::ButtonSize::Small)
                            .on_click([self](fw::Window&, fw::App& a) {
                                (void)self.update(a,
                                                  [](InfoSheet& s, fw::Context<InfoSheet>& inner) {

@@ -82,16 +82,16 @@ fw::AnyElement frame(std::vector<fw::AnyElement> buttons) {
 fw::AnyElement cancel_button() {
     return fw::into_any_element(
         button::button("sheet-cancel", std::string(i18n::UiTexts::current().cancel))
-            .size(button::ButtonSize::Medium)
-            .variant(button::ButtonVariant::Ghost)
+            .size(fw::pack::ButtonSize::Medium)
+            .variant(fw::pack::ButtonVariant::Ghost)
             .on_click(
                 [](fw::Window& window, fw::App& app) { fw::pack::close_sheet(window, app); }));
 }
 
 fw::AnyElement ok_button(std::string label, fw::Fn<void(fw::Window&, fw::App&)> on_click) {
     return fw::into_any_element(button::button("sheet-ok", std::move(label))
-                                    .size(button::ButtonSize::Medium)
-                                    .variant(button::ButtonVariant::Primary)
+                                    .size(fw::pack::ButtonSize::Medium)
+                                    .variant(fw::pack::ButtonVariant::Primary)
                                     .on_click(std::move(on_click)));
 }
 

@@ -24,7 +24,7 @@ struct MakeApp {
         AppTexts texts{};
         texts.shell = &SHELL_RECORDS[L];
 #define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/components/i18n/app_texts.def"
+#include "app/editor/texts/app_texts.def"
 #undef I18N_TEXT
         return texts;
     }
@@ -34,7 +34,7 @@ constexpr auto APP_RECORDS = text_rows::records<AppTexts, MakeApp>();
 std::vector<NamedText> named(const AppTexts& texts) {
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/ui/components/i18n/app_texts.def"
+#include "app/editor/texts/app_texts.def"
 #undef I18N_TEXT
     };
 }

@@ -20,7 +20,7 @@ struct AppTexts {
     // The shell's texts of the same language.
     const ShellTexts* shell;
 #define I18N_TEXT(field, ...) std::string_view field;
-#include "app/ui/components/i18n/app_texts.def"
+#include "app/editor/texts/app_texts.def"
 #undef I18N_TEXT
     static const AppTexts& current();
     static const AppTexts& of(Language language);

@@ -1,6 +1,7 @@
 // One editor per user, seen from outside: real processes racing for the lock
 // and handing their files over through the inbox.
 
+#include <fcntl.h>
 #include <sys/file.h>
 
 #include <chrono>
@@ -82,6 +83,41 @@ TEST_F(SingleInstance, ACrashedEditorsLockDoesNotBlockTheNextStart) {
     EXPECT_EQ(end.err, std::string(WINDOW_OPEN) + std::string(ASKED_TO_QUIT));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms + next->ran_for());
     EXPECT_TRUE(waiting().empty());
+}
+
+// The flags of the editor's descriptors open on its lock file.
+std::vector<long> lock_descriptor_flags(pid_t editor, const std::filesystem::path& lock) {
+    std::vector<long> flags;
+    const std::filesystem::path process = "/proc/" + std::to_string(editor);
+    for (const auto& entry : std::filesystem::directory_iterator(process / "fd")) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone) != lock) {
+            continue;
+        }
+        const std::string info = read_text(process / "fdinfo" / entry.path().filename());
+        const auto at = info.find("flags:");
+        flags.push_back(at == std::string::npos ? -1 : std::stol(info.substr(at + 6), nullptr, 8));
+    }
+    return flags;
+}
+
+TEST_F(SingleInstance, TheEditorHoldsTheLockItsFrontTookAndPassesItToNoProgram) {
+    auto editor = start(VANTRO);
+    ASSERT_TRUE(wait_for_window(std::chrono::steady_clock::now() + 10s));
+    const auto lock = std::filesystem::canonical(data() / "instance.lock");
+    const auto taken = platform::lock_exclusively(lock);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), platform::LockFailure::HeldElsewhere);
+    // One descriptor, closed in whatever the editor starts.
+    const auto flags = lock_descriptor_flags(editor->pid(), lock);
+    ASSERT_EQ(flags.size(), 1U);
+    EXPECT_NE(flags[0] & O_CLOEXEC, 0) << std::oct << flags[0];
+
+    auto second = start(VANTRO, {"/etc/hostname"});
+    EXPECT_EQ(second->finish(5s).exit_code, 0);
+    EXPECT_TRUE(waiting().empty());
+    const auto end = quit_editor(*editor);
+    EXPECT_EQ(end.exit_code, 0);
 }
 
 // The lock held by this test: an editor that never looks into its inbox.

@@ -191,4 +191,47 @@ TEST(SingleInstance, WithoutADataFolderThereIsNoLock) {
     EXPECT_EQ(end.exit_code, 0);
 }
 
+// What the program executed after the check takes from the environment: a
+// lock only when it is this user's lock file, held through the descriptor.
+TEST(PassedOutcome, OnlyWithoutLockOrTheHeldLockIsTakenAndOnlyOnce) {
+    ScratchFolder scratch;
+    const auto end = run_in_child([&] {
+        ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+        shell::set_app(shell::APP_INFO);
+        auto first = inbox::check_single_instance({});
+        auto* primary = std::get_if<inbox::Primary>(&first);
+        if (primary == nullptr) {
+            std::_Exit(10);
+        }
+        inbox::pass_on(first);
+        // In the next program the descriptor is the same; here a second
+        // one on the same open file stands in for it.
+        const std::string inherited = "lock " + std::to_string(::dup(primary->lock.get()));
+        struct Case {
+            const char* value;
+            int kind;  // 0 none, 1 without lock, 2 the lock
+        };
+        const Case cases[] = {{"without lock", 1}, {inherited.c_str(), 2}, {"lock 987", 0},
+                              {"lock 3x", 0},      {"lock ", 0},           {"without", 0}};
+        int exit_code = 20;
+        for (const Case& c : cases) {
+            ::setenv("VANTRO_INSTANCE", c.value, 1);
+            const auto passed = inbox::take_passed();
+            const int kind = !passed                                               ? 0
+                             : std::holds_alternative<inbox::WithoutLock>(*passed) ? 1
+                             : std::holds_alternative<inbox::Primary>(*passed)     ? 2
+                                                                                   : 3;
+            const bool primary_fits =
+                kind != 2 || std::get<inbox::Primary>(*passed).inbox == primary->inbox;
+            if (kind != c.kind || !primary_fits || std::getenv("VANTRO_INSTANCE") != nullptr ||
+                inbox::take_passed()) {
+                std::_Exit(exit_code);
+            }
+            ++exit_code;
+        }
+        std::_Exit(0);
+    });
+    EXPECT_EQ(end.exit_code, 0) << end.err;
+}
+
 }  // namespace

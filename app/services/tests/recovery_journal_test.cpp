@@ -228,7 +228,7 @@ TEST(RecoveryJournal, ASessionFolderIsSixteenHexDigitsHeldByItsLock) {
     Folder root("start");
     auto end = run_in_child([&] {
         journal::start_session(root / "recovery");
-        const fs::path* folder = shell::recovery_session();
+        const fs::path* folder = journal::recovery_session();
         if (folder == nullptr) {
             std::_Exit(2);
         }
@@ -246,7 +246,7 @@ TEST(RecoveryJournal, AFailedInfoRecordFailsTheJournalWrite) {
     auto end = run_in_child([&] {
         base::testing_support::start_capturing_log();
         journal::start_session(root.path());
-        fs::create_directory(*shell::recovery_session() / "1.json");  // no file can go there
+        fs::create_directory(*journal::recovery_session() / "1.json");  // no file can go there
         std::optional<journal::StateFolder> folder;
         const auto status = journal::write_document(folder, 1, state_package(0), {"a", {}, 1});
         auto log = base::testing_support::take_captured_log();
@@ -271,7 +271,7 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
         auto end = run_in_child([&] {
             base::testing_support::start_capturing_log();
             journal::start_session(root.path());
-            const fs::path folder = *shell::recovery_session();
+            const fs::path folder = *journal::recovery_session();
             journal::finish_quit(test.folded);
             auto log = base::testing_support::take_captured_log();
             const bool logged = log.size() == 1 && log[0].level == base::log::Level::Error &&
@@ -292,7 +292,7 @@ TEST(RecoveryJournal, RunsWhoseRecordsCannotBeWrittenLeaveNoFoldersBehind) {
         journal::scan_sessions(root.path());
         auto end = run_in_child([&] {
             journal::start_session(root.path());
-            fs::create_directories(*shell::recovery_session() / "1.json.tmp" / "in the way");
+            fs::create_directories(*journal::recovery_session() / "1.json.tmp" / "in the way");
             std::optional<journal::StateFolder> folder;
             const journal::Info info{"take", fs::path("/music/take.wav"), run};
             const auto status = journal::write_document(folder, 1, state_package(run), info);
@@ -309,7 +309,7 @@ TEST(RecoveryJournal, AWriteAfterTheSessionFolderWentDoesNotMakeItAgain) {
     Folder root("gone");
     auto end = run_in_child([&] {
         journal::start_session(root.path());
-        const fs::path folder = *shell::recovery_session();
+        const fs::path folder = *journal::recovery_session();
         journal::finish_quit(KeepStatus::Nothing);
         std::optional<journal::StateFolder> state;
         const auto status = journal::write_document(state, 1, state_package(0), {"a", {}, 1});
@@ -337,7 +337,7 @@ LiveRun start_run(const fs::path& root, int k) {
         journal::start_session(root);
         std::optional<journal::StateFolder> folder;
         keep_state(folder, k);
-        const std::string path = shell::recovery_session()->native();
+        const std::string path = journal::recovery_session()->native();
         if (::write(report[1], path.data(), path.size()) < 0) {
             std::_Exit(4);
         }

@@ -209,7 +209,7 @@ fw::AnyElement guide_picture(const std::optional<fw::Image>& image, fw::App& app
 fw::AnyElement show_me_button(const Guide& guide, fw::Window& window, fw::App& app) {
     return ui::components::button::button("learn-show-me",
                                           std::string(i18n::LearnTexts::current().show_me))
-        .variant(ui::components::button::ButtonVariant::Primary)
+        .variant(fw::pack::ButtonVariant::Primary)
         .on_click(
             [target = guide.show_me](fw::Window& w, fw::App& a) { open_sample(*target, w, a); })
         .render(window, app);

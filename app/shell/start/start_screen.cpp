@@ -706,8 +706,8 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
             ui::components::button::button(
                 "see-all",
                 std::string(show_all_tasks ? frame.texts.show_fewer : frame.texts.see_all))
-                .variant(ui::components::button::ButtonVariant::Ghost)
-                .size(ui::components::button::ButtonSize::Small)
+                .variant(fw::pack::ButtonVariant::Ghost)
+                .size(fw::pack::ButtonSize::Small)
                 .on_click([weak = cx.weak_self()](fw::Window&, fw::App& a) {
                     (void)weak.update(a, [](StartScreen& screen, fw::Context<StartScreen>& inner) {
                         screen.show_all_tasks = !screen.show_all_tasks;
@@ -814,8 +814,8 @@ fw::Div StartScreen::recent_buttons(const Frame& frame, std::size_t fits,
         buttons = std::move(buttons).child(
             button::button("recent-all", std::string(show_all_recent ? frame.texts.show_fewer
                                                                      : frame.texts.see_all))
-                .variant(button::ButtonVariant::Ghost)
-                .size(button::ButtonSize::Small)
+                .variant(fw::pack::ButtonVariant::Ghost)
+                .size(fw::pack::ButtonSize::Small)
                 .on_click([weak = cx.weak_self()](fw::Window&, fw::App& a) {
                     (void)weak.update(a, [](StartScreen& screen, fw::Context<StartScreen>& inner) {
                         screen.show_all_recent = !screen.show_all_recent;
@@ -827,8 +827,8 @@ fw::Div StartScreen::recent_buttons(const Frame& frame, std::size_t fits,
         clear && !frame.recent.empty()) {
         buttons = std::move(buttons).child(
             button::button("clear-recent", std::string(frame.texts.clear))
-                .variant(button::ButtonVariant::Ghost)
-                .size(button::ButtonSize::Small)
+                .variant(fw::pack::ButtonVariant::Ghost)
+                .size(fw::pack::ButtonSize::Small)
                 .on_click([clear = std::move(*clear)](fw::Window& w, fw::App& a) {
                     clear(w, a);
                     a.refresh_windows();
@@ -836,8 +836,8 @@ fw::Div StartScreen::recent_buttons(const Frame& frame, std::size_t fits,
     }
     return std::move(buttons).child(
         button::button("open-file", std::string(frame.texts.open_ellipsis))
-            .variant(button::ButtonVariant::Ghost)
-            .size(button::ButtonSize::Small)
+            .variant(fw::pack::ButtonVariant::Ghost)
+            .size(fw::pack::ButtonSize::Small)
             .shortcut("secondary-o")
             .on_click(
                 [host = host_](fw::Window& w, fw::App& a) { prompt_open_files(host, w, a); }));

@@ -253,8 +253,8 @@ fw::Div start_row(const Finish& finish) {
         .child(fw::div().flex_grow(1).min_w(0))
         .child(
             button::button("welcome-start", std::string(i18n::HomeTexts::current().welcome_start))
-                .variant(button::ButtonVariant::Primary)
-                .size(button::ButtonSize::Large)
+                .variant(fw::pack::ButtonVariant::Primary)
+                .size(fw::pack::ButtonSize::Large)
                 .on_click(
                     [finish](fw::Window& w, fw::App& a) { (*finish)(WelcomeEnd::Start, w, a); }));
 }

@@ -336,40 +336,6 @@ void install_sheet_openers(fw::App& app) {
             })});
 }
 
-namespace {
-
-sound_app::editor::jobs::SpectralOp spectral_op(sound_app::editor::view::SpectralFix fix) {
-    using sound_app::editor::jobs::SpectralOp;
-    using sound_app::editor::view::SpectralFix;
-    switch (fix) {
-        case SpectralFix::MakeQuieter:
-            return SpectralOp::Quieter;
-        case SpectralFix::Repair:
-            return SpectralOp::Repair;
-        case SpectralFix::Remove:
-            return SpectralOp::Remove;
-        case SpectralFix::KeepOnly:
-            return SpectralOp::KeepOnly;
-    }
-    return SpectralOp::Quieter;
-}
-
-}  // namespace
-
-void install_repair_runners(fw::App& app) {
-    app.set_global(sound_app::editor::view::RepairRunners{
-        .find_noise = std::make_shared<fw::Fn<void(fw::App&)>>([](fw::App& a) {
-            in_editor(a, [](Editor& e, EditorContext& cx) { commands::find_next_noise(e, cx); });
-        }),
-        .spectral_fix = std::make_shared<
-            fw::Fn<void(sound_app::editor::view::SpectralFix, std::string, fw::App&)>>(
-            [](sound_app::editor::view::SpectralFix fix, std::string label, fw::App& a) {
-                in_editor(a, [&](Editor& e, EditorContext& cx) {
-                    commands::start_spectral_fix(e, cx, spectral_op(fix), std::move(label));
-                });
-            })});
-}
-
 std::vector<std::type_index> editor_action_types() {
     std::vector<std::type_index> types;
 #define ACTION(ns, Name)                                       \

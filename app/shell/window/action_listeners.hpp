@@ -19,10 +19,6 @@ fw::Div register_actions(fw::Div root, const fw::WeakEntity<sound_app::editor::E
 // (the clip time button), as app globals.
 void install_sheet_openers(fw::App& app);
 
-// The repair commands of the tool strip's "Find a noise" and spectral fix
-// buttons, as an app global.
-void install_repair_runners(fw::App& app);
-
 // The action types the table answers, in its order.
 std::vector<std::type_index> editor_action_types();
 

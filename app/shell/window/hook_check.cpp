@@ -5,10 +5,8 @@
 
 #include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/layout/main_layout.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/view/panels/panel_sheets.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
-#include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/learn/show_me.hpp"
 #include "app/shell/menus.hpp"
@@ -32,11 +30,8 @@ void add_empty(const Table* table, std::vector<std::string>& empty) {
 std::vector<std::string> empty_hooks(fw::App& app) {
     namespace view = sound_app::editor::view;
     std::vector<std::string> empty;
-    add_empty(app.try_global<view::PanelCommands>(), empty);
-    add_empty(app.try_global<view::TimelineHandlers>(), empty);
-    add_empty(app.try_global<view::WaveformHandlers>(), empty);
+    add_empty(app.try_global<view::PanelSheets>(), empty);
     add_empty(app.try_global<view::ClipTimeOpener>(), empty);
-    add_empty(app.try_global<view::RepairRunners>(), empty);
     add_empty(app.try_global<sound_app::editor::RenameOpener>(), empty);
     add_empty(app.try_global<::settings::ChangeEffects>(), empty);
     add_empty(app.try_global<::learn::Practice>(), empty);

@@ -1,10 +1,9 @@
 #pragma once
 // The hook tables that the program's start-up fills in for the lower
-// layers: the panels' commands, the timeline's and the waveform's input,
-// the sheets' openers, the repair runners, "Show me", the preference
-// change's effects, the settings' application rows and the menus' AI
-// Connect state. A slot left empty would leave its control doing nothing
-// without a word, so the start-up refuses to go on with one.
+// layers: the sheets' openers (the panels', the clip time's, the name
+// sheet's), "Show me", the preference change's effects, the settings'
+// application rows and the menus' AI Connect state. A slot left empty would leave its control doing
+// nothing without a word, so the start-up refuses to go on with one.
 
 #include <expected>
 #include <string>

@@ -8,8 +8,6 @@
 
 #include "app/actions/key_bindings.hpp"
 #include "app/editor/commands/file_commands.hpp"
-#include "app/editor/commands/pointer.hpp"
-#include "app/editor/commands/timeline_pointer.hpp"
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/file_services.hpp"
 #include "app/editor/core/play/playback.hpp"
@@ -86,7 +84,7 @@ std::vector<std::filesystem::path> launch_files(fw::App& app, const MainWindowSt
 }
 
 std::unique_ptr<editor::Journal> this_runs_journal() {
-    if (const std::filesystem::path* folder = shell::recovery_session()) {
+    if (const std::filesystem::path* folder = journal::recovery_session()) {
         return std::make_unique<editor::RecoveryJournal>(*folder);
     }
     return std::make_unique<JournalOff>();
@@ -223,13 +221,10 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     app.set_global(MainWindow{window});
     install_ai_connect(app);
     app.set_global(editor::EditorGlobal{created->downgrade()});
-    editor::commands::install_waveform_handlers(app);
-    editor::commands::install_timeline_handlers(app);
     install_sheet_openers(app);
-    install_repair_runners(app);
     keep_unsaved_at_quit(app);
     install_practice(app);
-    install_panel_commands(app);
+    install_panel_sheets(app);
     VANTRO_TRY(check_hooks(app));
 
     (void)window.update(app, [&](fw::Window&, fw::App& a) {

@@ -1,12 +1,12 @@
 #pragma once
-// The side panels' controls wired to the editor's commands, sheets and
-// actions (`PanelCommands`), which the views cannot see from their layer.
+// The sheets the side panels' controls open (`PanelSheets`), which lie in
+// the layer above the views.
 
 #include "framework/core/app.hpp"
 
 namespace shell::window {
 
-// Fills in the panels' commands that exist; once per app.
-void install_panel_commands(fw::App& app);
+// Fills in the panels' sheet openers; once per app.
+void install_panel_sheets(fw::App& app);
 
 }  // namespace shell::window

@@ -29,6 +29,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "base/log.hpp"
+#include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
 #include "framework/view/window_frame.hpp"
 
@@ -37,9 +38,8 @@ namespace shell::window {
 namespace {
 
 namespace tip = ui::components::tooltip;
-using ui::components::button::Button;
-using ui::components::button::ButtonSize;
-using ui::components::button::ButtonVariant;
+using fw::pack::ButtonSize;
+using fw::pack::ButtonVariant;
 using ui::components::segmented::Density;
 using ui::components::segmented::SegmentedControl;
 using ui::widgets::IconButton;
@@ -226,12 +226,13 @@ fw::AnyElement export_button(fw::Window& window, fw::App& app) {
     return fw::into_any_element(
         fw::div()
             .relative()
-            .child(Button("export", std::string(texts.export_label))
+            .child(ui::components::button::button("export", std::string(texts.export_label))
                        .icon("icons/download.svg")
                        .size(ButtonSize::Small)
                        .variant(ButtonVariant::Primary)
-                       .tip({.label = std::string(texts.export_label),
-                             .description = std::string(texts.export_detail)})
+                       .tooltip(tip::Tip{.label = std::string(texts.export_label),
+                                         .description = std::string(texts.export_detail)}
+                                    .card())
                        .shortcut("ctrl-shift-e")
                        .on_click(
                            [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Export{}); })
@@ -340,7 +341,11 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     const OpenDocument* document = editor.active_document();
     window.set_title(document ? document->display_name : std::string(shell::app().name));
 
+    // A sheet or dialog keeps the focus it took, or its Escape would reach
+    // the sound area instead: a document opened just before it was drawn
+    // takes the focus once the last one has closed.
     const bool focus_pending =
+        !fw::pack::has_open_modal(window, app) &&
         editor_.update(app, [](Editor& e, sound_app::editor::EditorContext&) {
             return std::exchange(e.panels.focus_pending, false);
         });

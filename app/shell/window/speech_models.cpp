@@ -15,11 +15,10 @@ namespace {
 
 class ToastNotices final : public shell::ml::Notices {
 public:
-    void toast(fw::App& app, std::string message, shell::ml::Sticky sticky) override {
+    void toast(fw::App& app, std::string message, toasts::Sticky sticky) override {
         ui::toast::show(
             ui::toast::Toast{.text = std::make_shared<const std::string>(std::move(message)),
-                             .sticky = sticky == shell::ml::Sticky::Yes ? ui::toast::Sticky::Yes
-                                                                        : ui::toast::Sticky::No,
+                             .sticky = sticky,
                              .action = std::nullopt},
             app);
     }

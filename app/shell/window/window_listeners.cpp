@@ -4,6 +4,7 @@
 
 #include "app/actions/actions.hpp"
 #include "app/editor/commands/file_commands.hpp"
+#include "app/editor/view/timeline/timeline_geometry.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/about.hpp"
 
@@ -25,7 +26,9 @@ void open_dropped(const fw::WeakEntity<Editor>& editor,
                   const std::vector<std::filesystem::path>& paths, fw::Point pointer,
                   fw::App& app) {
     (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-        sound_app::editor::commands::open_dropped_files(e, cx, paths, pointer.y);
+        namespace view = sound_app::editor::view;
+        sound_app::editor::commands::open_dropped_files(
+            e, cx, paths, view::lane_under_pointer(e, view::canvas_bounds(app), pointer.y));
     });
 }
 

@@ -26,12 +26,12 @@ using ::testing::StartsWith;
 
 struct Told {
     std::string message;
-    shell::ml::Sticky sticky;
+    toasts::Sticky sticky;
 };
 
 struct RecordedNotices : shell::ml::Notices {
     std::vector<Told> told;
-    void toast(fw::App&, std::string message, shell::ml::Sticky sticky) override {
+    void toast(fw::App&, std::string message, toasts::Sticky sticky) override {
         told.push_back({std::move(message), sticky});
     }
 };
@@ -129,7 +129,7 @@ TEST_F(ModelManager, FailedDownloadIsToldOnceAndReleasesItsWaiters) {
     ASSERT_EQ(notices_->told.size(), 1U);
     EXPECT_THAT(notices_->told[0].message,
                 StartsWith("The download did not finish: download: network: "));
-    EXPECT_EQ(notices_->told[0].sticky, shell::ml::Sticky::Yes);
+    EXPECT_EQ(notices_->told[0].sticky, toasts::Sticky::Yes);
     EXPECT_EQ(waited, std::vector{false});
     EXPECT_FALSE(fs::exists(models_folder() / "base/1/model.bin"));
     EXPECT_EQ(fs::status(models_folder()).permissions() & fs::perms::all, fs::perms::owner_all);

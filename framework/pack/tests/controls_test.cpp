@@ -103,6 +103,53 @@ TEST(Button, AnIconOnlyButtonIsSquare) {
     EXPECT_EQ(win.find("more").bounds().size, (Size{28, 28}));
 }
 
+// The style a caller gives decides how its buttons meet the pointer and the
+// keyboard: the pack's own, and the opposite choice of every rule.
+TEST(Button, ItsStyleDecidesPressFocusTabReachAndAltGraph) {
+    static const ButtonStyle OTHER{.look = PACK_BUTTONS.look,
+                                   .tooltip = pack_tooltip_style,
+                                   .press = PressFocus::Leaves,
+                                   .reach = ButtonReach::Always,
+                                   .alt_graph = AltGraph::Ignored};
+    struct Case {
+        const ButtonStyle* style;
+        bool press_focuses;
+        bool tab_reaches_disabled;
+        bool disabled_shows_tooltip;
+        int clicks_after_alt_graph_space;
+    };
+    for (const Case& c :
+         {Case{&PACK_BUTTONS, true, false, false, 1}, Case{&OTHER, false, true, true, 2}}) {
+        TestApp app;
+        int clicks = 0;
+        auto win = testing::open_pack_window(app, {400, 120}, [&](Window&, App&) {
+            return div()
+                .p(10)
+                .flex()
+                .gap(10)
+                .child(button("go").label("Go").style(*c.style).on_click(
+                    [&](const ClickEvent&, Window&, App&) { ++clicks; }))
+                .child(button("off")
+                           .label("Off")
+                           .style(*c.style)
+                           .disabled()
+                           .tooltip({"Not now", "", nullptr})
+                           .on_click([&](const ClickEvent&, Window&, App&) { ++clicks; }));
+        });
+        win.click(win.find("go").point(0.5, 0.5));
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(win.focused().has_value(), c.press_focuses);
+        win.key("tab");
+        win.key(Keystroke{.mods = {.alt_graph = true}, .key = "space", .key_char = " "});
+        EXPECT_EQ(clicks, c.clicks_after_alt_graph_space);
+        win.key("tab");
+        EXPECT_EQ(win.find("off").focused(), c.tab_reaches_disabled);
+        win.hover(win.find("off").point(0.5, 0.5));
+        app.advance_clock(600ms);
+        EXPECT_EQ(win.try_find({"tip", "tip-label"}).has_value(), c.disabled_shows_tooltip);
+    }
+}
+
 TEST(Toggles, ClickAndSpaceAskForTheOtherState) {
     TestApp app;
     bool checked = false;

@@ -156,6 +156,58 @@ INSTANTIATE_TEST_SUITE_P(
                  200}),
     [](const auto& info) { return info.param.name; });
 
+struct StretchCase {
+    const char* name;
+    QImage::Format source;
+    QSize size;
+    QRectF target;  // device pixels of the target
+    QRect clip;     // device pixels of the target
+    qreal scale;
+    friend void PrintTo(const StretchCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PixelTargetStretch : public ::testing::TestWithParam<StretchCase> {};
+
+// Wider, narrower, at fractions of a pixel, cut by the clip or the
+// target's edges, at either scale: the very pixels QPainter gives when it
+// scales without smoothing, as the scene painter's replay has it.
+TEST_P(PixelTargetStretch, GivesThePixelsThePainterGives) {
+    ensure_gui_app();
+    const StretchCase& c = GetParam();
+    const QImage source = random_source(c.size, c.source, 5);
+    QImage by_painter = random_target(PM, c.scale);
+    QImage by_pixels = by_painter.copy();
+    {
+        QPainter painter(&by_painter);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(
+            QRectF(QPointF(c.clip.topLeft()) / c.scale, QSizeF(c.clip.size()) / c.scale));
+        painter.drawImage(QRectF(c.target.topLeft() / c.scale, c.target.size() / c.scale), source);
+    }
+    {
+        QPainter painter(&by_pixels);
+        std::optional<PixelTarget> pixels = PixelTarget::of(painter);
+        ASSERT_TRUE(pixels.has_value());
+        pixels->stretch(c.target, source, c.clip);
+    }
+    EXPECT_EQ(by_pixels, by_painter);
+}
+
+const QRect WHOLE(0, 0, 61, 47);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PixelTargetStretch,
+    ::testing::Values(
+        StretchCase{"a_little_wider", PM, {40, 20}, {2, 3, 40.4, 20}, WHOLE, 1},
+        StretchCase{"a_little_narrower", PM, {40, 20}, {5, 1, 39.6, 20}, WHOLE, 1},
+        StretchCase{"twice_as_wide", PM, {13, 9}, {1, 4, 26, 9}, WHOLE, 1},
+        StretchCase{"a_third_as_wide", PM, {57, 11}, {0, 0, 19, 11}, WHOLE, 1},
+        StretchCase{"taller_at_fractions", PM, {21, 10}, {3.37, 2.61, 30.5, 17.25}, WHOLE, 1},
+        StretchCase{"opaque_source", RGB, {30, 12}, {4, 4, 33.3, 12}, WHOLE, 1},
+        StretchCase{"cut_by_the_clip", PM, {40, 30}, {-6.5, 2, 52, 30}, {7, 5, 23, 19}, 1},
+        StretchCase{"past_the_target_edges", PM, {30, 30}, {40.2, 30, 33, 29}, WHOLE, 1},
+        StretchCase{"at_scale_two", PM, {36, 20}, {6, 8, 37.8, 20}, {2, 2, 56, 40}, 2}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(PixelTarget, FillsAsThePainterFillsAnOpaqueColour) {
     ensure_gui_app();
     for (const QImage::Format format : {PM, RGB}) {

@@ -133,32 +133,33 @@ void RealWindow::click_at(Point at, Qt::KeyboardModifiers modifiers) {
     release_at(at, modifiers);
 }
 
-void RealWindow::press_at(Point at, Qt::KeyboardModifiers modifiers) {
+namespace {
+
+// One mouse event at `at` in the window's own coordinates: `button` is the
+// one that changed, `held` those down once it has.
+void send_mouse(qt::QtWindow* window, QEvent::Type type, Point at, Qt::MouseButton button,
+                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
     const QPointF p(at.x, at.y);
-    QMouseEvent down(QEvent::MouseButtonPress, p, window_->mapToGlobal(p), Qt::LeftButton,
-                     Qt::LeftButton, modifiers);
-    QCoreApplication::sendEvent(window_, &down);
+    QMouseEvent event(type, p, window->mapToGlobal(p), button, held, modifiers);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+}  // namespace
+
+void RealWindow::press_at(Point at, Qt::KeyboardModifiers modifiers) {
+    send_mouse(window_, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
 }
 
 void RealWindow::drag_to(Point at) {
-    const QPointF p(at.x, at.y);
-    QMouseEvent move(QEvent::MouseMove, p, window_->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(window_, &move);
+    send_mouse(window_, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
 }
 
 void RealWindow::release_at(Point at, Qt::KeyboardModifiers modifiers) {
-    const QPointF p(at.x, at.y);
-    QMouseEvent up(QEvent::MouseButtonRelease, p, window_->mapToGlobal(p), Qt::LeftButton,
-                   Qt::NoButton, modifiers);
-    QCoreApplication::sendEvent(window_, &up);
+    send_mouse(window_, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
 }
 
 void RealWindow::move_to(Point at) {
-    const QPointF p(at.x, at.y);
-    QMouseEvent move(QEvent::MouseMove, p, window_->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(window_, &move);
+    send_mouse(window_, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "framework/testing/element_window.hpp"
 #include "framework/testing/keyboard_layout.hpp"
 #include "framework/view/elements.hpp"
+#include "framework/view/keyed_focus.hpp"
 
 FW_ACTION(sound, PlayPause)
 FW_ACTION(sound, Undo)
@@ -567,6 +568,36 @@ TEST(Focus, FocusVisibleShowsOnlyAfterKeyboardInput) {
     EXPECT_FALSE(win.find("button").style().background);  // reached by the mouse
     win.key("left");
     EXPECT_EQ(win.find("button").style().background, rgb(0x3399ff));
+}
+
+TEST(Focus, AKeyedHandleLastsWhileItsElementRendersAndIsATabStop) {
+    TestApp app;
+    bool shown = true;
+    std::vector<FocusHandle> made;
+    auto win = testing::open_element_window(app, {200, 100}, [&](Window& w, App&) {
+        Div root = div();
+        if (shown) {
+            const FocusHandle focus = keyed_focus_handle("field", w);
+            made.push_back(focus);
+            root = std::move(root).child(div().id("field").size(50).track_focus(focus));
+        }
+        return root;
+    });
+    auto redraw = [&] {
+        win.window().refresh();
+        win.draw();
+    };
+    win.draw();
+    redraw();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1], made[0]) << "the same handle in consecutive frames";
+    win.key("tab");
+    EXPECT_EQ(win.focused(), made[0]);
+    shown = false;
+    redraw();
+    shown = true;
+    redraw();
+    EXPECT_NE(made.back(), made[0]) << "a new handle once the element was gone a frame";
 }
 
 // ---- keys: listeners, then bindings, then Tab, then text

@@ -5,8 +5,6 @@
 #include <limits>
 #include <numbers>
 
-#include <fmt/format.h>
-
 #include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/dsp/processor.hpp"

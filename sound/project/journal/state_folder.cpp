@@ -346,7 +346,7 @@ std::optional<StateFolder> open_in(const fs::path& root, std::uint32_t document_
 }
 
 std::optional<StateFolder> open(std::uint32_t document_id) {
-    const fs::path* root = shell::recovery_session();
+    const fs::path* root = recovery_session();
     if (root == nullptr) {
         return std::nullopt;
     }

@@ -4,7 +4,7 @@
 
 #include "sound/project/tests/test_files.hpp"
 
-namespace history {
+namespace project {
 namespace {
 
 TEST(StateSize, SharedSamplesCountOnlyTheirMarkers) {
@@ -35,4 +35,4 @@ TEST(StateSize, FilesWithoutChannelsAndSessions) {
 }
 
 }  // namespace
-}  // namespace history
+}  // namespace project

@@ -18,7 +18,6 @@
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
 #include "app/editor/core/texts.hpp"
-#include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/services/recovery_journal.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "sound/project/journal/recovery_session.hpp"
@@ -72,9 +71,10 @@ struct DropFixture : CommandFixture {
         EXPECT_EQ(std::system(command.c_str()), 0);
         return path;
     }
-    void drop(const std::vector<fs::path>& paths, float y = 0.0f) {
-        update(
-            [&](Editor& editor, EditorContext& cx) { open_dropped_files(editor, cx, paths, y); });
+    void drop(const std::vector<fs::path>& paths, std::optional<std::size_t> lane = {}) {
+        update([&](Editor& editor, EditorContext& cx) {
+            open_dropped_files(editor, cx, paths, lane);
+        });
         app.run_until_parked();
     }
     std::size_t documents() const { return read().documents.size(); }
@@ -124,7 +124,7 @@ TEST(DroppedFiles, OnASessionOnlyTheAudioGoesInOnANewTrack) {
     std::ofstream(text) << "notes";
     const fs::path project = fixture.folder() / "other.zsound";
     std::ofstream(project) << "not read";
-    // The canvas is not placed yet: the file goes onto a new track.
+    // No lane under the pointer: the file goes onto a new track.
     fixture.drop({text, fixture.tone("take.wav"), project});
     EXPECT_EQ(fixture.documents(), 1u);
     EXPECT_EQ(fixture.count(REFUSED), 0u);
@@ -137,10 +137,7 @@ TEST(DroppedFiles, OnASessionOnlyTheAudioGoesInOnANewTrack) {
 TEST(DroppedFiles, OnASessionTheLaneUnderThePointerTakesTheFile) {
     DropFixture fixture;
     fixture.open_session(editor::testing::session_of({{}, {}}));
-    fixture.app.set_global(view::SoundCanvas{
-        .bounds = {.known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f}});
-    // 100 (canvas) + 44 (header) + 150 is inside the second lane of 100 px.
-    fixture.drop({fixture.tone("take.wav")}, 294.0f);
+    fixture.drop({fixture.tone("take.wav")}, 1);
     const auto* session = fixture.history().session();
     ASSERT_EQ(session->tracks->size(), 2u);
     EXPECT_TRUE((*session->tracks)[0]->clips->empty());
@@ -268,7 +265,7 @@ document::Document kept_state(int k, int n) {
     journal::start_session(recovery_root);
     editor::testing::FileEditorFixture fx;
     fx.update([](Editor& e, EditorContext&) {
-        e.services.journal = std::make_unique<RecoveryJournal>(*shell::recovery_session());
+        e.services.journal = std::make_unique<RecoveryJournal>(*journal::recovery_session());
         e.services.tick = [](Editor& editor, EditorContext& cx) { editor.write_due_journals(cx); };
     });
     for (int k = 1; k <= 3; ++k) {

@@ -3,7 +3,6 @@
 
 #include "app/editor/commands/tests/command_fixture.hpp"
 #include "app/editor/commands/track_effects.hpp"
-#include "app/editor/view/panels/quick_fixes.hpp"
 
 namespace sound_app::editor::commands {
 namespace {
@@ -99,7 +98,7 @@ TEST_P(QuickFix, PutsItsEffectInItsPlace) {
     const std::uint64_t id = fixture.id();
     fixture.run([&](Editor& e, EditorContext& cx) { switch_track_fix(e, cx, id, c.fix, c.state); });
     EXPECT_EQ(fixture.kinds(), kinds_of(c.after));
-    EXPECT_EQ(view::quick_fix_on(fixture.track(), static_cast<std::size_t>(c.fix)),
+    EXPECT_EQ(quick_fix_on(fixture.track(), static_cast<std::size_t>(c.fix)),
               c.state == Switched::On);
 }
 
@@ -121,19 +120,19 @@ TEST(TrackFixes, TheFixPresetAndItsLabel) {
 // The panel's rows and the fixes the commands put on are one table: each
 // fix switched on shows on in its own row and in no other.
 TEST(TrackFixes, EachFixShowsOnInItsOwnPanelRow) {
-    for (std::size_t row = 0; row < view::QUICK_FIXES.size(); ++row) {
+    for (std::size_t row = 0; row < QUICK_FIXES.size(); ++row) {
         const std::optional<TrackFix> fix = track_fix_of_row(row);
         ASSERT_TRUE(fix) << row;
         TrackFixture fixture;
         const std::uint64_t id = fixture.id();
         fixture.run(
             [&](Editor& e, EditorContext& cx) { switch_track_fix(e, cx, id, *fix, Switched::On); });
-        for (std::size_t shown = 0; shown < view::QUICK_FIXES.size(); ++shown) {
-            EXPECT_EQ(view::quick_fix_on(fixture.track(), shown), shown == row)
+        for (std::size_t shown = 0; shown < QUICK_FIXES.size(); ++shown) {
+            EXPECT_EQ(quick_fix_on(fixture.track(), shown), shown == row)
                 << "fix " << row << ", row " << shown;
         }
     }
-    EXPECT_FALSE(track_fix_of_row(view::QUICK_FIXES.size()));
+    EXPECT_FALSE(track_fix_of_row(QUICK_FIXES.size()));
 }
 
 TEST(TrackFixes, DuckingIsResetByItsSwitchAndEndsAtItsFloor) {

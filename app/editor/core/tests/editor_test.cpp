@@ -72,11 +72,11 @@ TEST(Editor, CreatingItFocusesTheStartScreenAndTicksEvery40msUntilItIsGone) {
 TEST(Editor, CreatingItBuildsSeparateViewsForTheStartScreenAndTheDocuments) {
     Fixture fx;
     fx.update([&](Editor& editor, EditorContext&) {
-        EXPECT_NE(editor.start_screen, nullptr);
-        EXPECT_NE(editor.start_tour, nullptr);
-        EXPECT_NE(editor.tour, nullptr);
-        EXPECT_NE(editor.learn_panel, nullptr);
-        EXPECT_NE(editor.start_tour, editor.tour);
+        ASSERT_NE(editor.start_screen, nullptr);
+        ASSERT_NE(editor.tour, nullptr);
+        ASSERT_NE(editor.learn_panel, nullptr);
+        EXPECT_NE(editor.start_screen.get(), editor.tour.get());
+        EXPECT_NE(editor.tour.get(), editor.learn_panel.get());
     });
 }
 

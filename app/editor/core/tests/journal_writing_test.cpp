@@ -204,7 +204,7 @@ enum class LastMove : std::uint8_t { Edit, UndoAll };
     {
         Fixture fx;
         fx.update([](Editor& e, EditorContext&) {
-            e.services.journal = std::make_unique<RecoveryJournal>(*shell::recovery_session());
+            e.services.journal = std::make_unique<RecoveryJournal>(*journal::recovery_session());
         });
         for (int n = 1; n <= 2; ++n) {
             fx.edit(n);

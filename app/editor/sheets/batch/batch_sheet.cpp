@@ -30,10 +30,10 @@ constexpr std::size_t SHOWN_FILES = 12;
 constexpr std::size_t TEMPLATE_CHARS = 64;
 
 fw::AnyElement small_button(fw::Window& window, fw::App& app, fw::ElementId id, std::string label,
-                            bool chosen, button::ActivateFn on_click) {
+                            bool chosen, fw::pack::ActivateHandler on_click) {
     return button::button(std::move(id), std::move(label))
-        .size(button::ButtonSize::Small)
-        .variant(chosen ? button::ButtonVariant::Primary : button::ButtonVariant::Secondary)
+        .size(fw::pack::ButtonSize::Small)
+        .variant(chosen ? fw::pack::ButtonVariant::Primary : fw::pack::ButtonVariant::Secondary)
         .on_click(std::move(on_click))
         .render(window, app);
 }
@@ -180,8 +180,8 @@ fw::AnyElement BatchSheet::render(fw::Window& window, fw::Context<BatchSheet>& c
     buttons.push_back(cancel_button());
     buttons.push_back(
         button::button("sheet-ok", std::string(texts.start))
-            .size(button::ButtonSize::Medium)
-            .variant(button::ButtonVariant::Primary)
+            .size(fw::pack::ButtonSize::Medium)
+            .variant(fw::pack::ButtonVariant::Primary)
             .disabled(files_.empty())
             .on_click([self](fw::Window& w, fw::App& a) {
                 (void)self.update(
@@ -205,8 +205,8 @@ fw::AnyElement BatchSheet::render(fw::Window& window, fw::Context<BatchSheet>& c
                        .gap(12)
                        .child(field_label(app, std::string(texts.files_label)))
                        .child(button::button("batch-add", std::string(texts.add_files))
-                                  .size(button::ButtonSize::Small)
-                                  .variant(button::ButtonVariant::Secondary)
+                                  .size(fw::pack::ButtonSize::Small)
+                                  .variant(fw::pack::ButtonVariant::Secondary)
                                   .icon("icons/folder-open.svg")
                                   .on_click([self](fw::Window&, fw::App& a) {
                                       prompt_batch_files(self, a);

@@ -3,9 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/editor/commands/rack.hpp"
+#include "app/editor/commands/track_effects.hpp"
 #include "app/editor/core/automation_edits.hpp"
 #include "app/editor/view/panels/effect_rows.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
+#include "app/editor/view/panels/panel_sheets.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
@@ -28,8 +30,17 @@ struct RackRowCommands {
     ui::widgets::ClickFn up;
     ui::widgets::ClickFn remove;
     fw::pack::ToggleHandler toggle;
-    bool editable = true;
 };
+
+// A file rack's button.
+using RackCommand = void (*)(Editor&, EditorContext&);
+
+// The panel's opener of the favourite's name sheet.
+void name_rack_favourite(Editor& editor, EditorContext& cx) {
+    if (auto& open = panel_sheets(cx.app()).name_rack_favourite) {
+        open(editor, cx);
+    }
+}
 
 fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const float> values,
                         bool on, RackRowCommands commands, fw::Window& window, fw::App& app) {
@@ -62,7 +73,6 @@ fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const
                 .id(fw::ElementId("rack-up", index))
                 .child(ui::widgets::IconButton("rack-up-b", "icons/chevron-up.svg")
                            .tooltip(std::string(t.move_up))
-                           .disabled(!commands.editable)
                            .on_click(std::move(commands.up))
                            .render(window, app)));
     }
@@ -76,7 +86,7 @@ fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const
               .child(fw::pack::Switch{.id = fw::ElementId("rack-on", index),
                                       .label = {},
                                       .on = on,
-                                      .disabled = !commands.editable,
+                                      .disabled = false,
                                       .on_change = std::move(commands.toggle),
                                       .a11y_name = name}
                          .render(window, app));
@@ -97,7 +107,6 @@ fw::Div buttons_row() {
 fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document,
                               const EditorRef& handle, fw::Window& window, fw::App& app) {
     const i18n::PanelTexts& t = i18n::PanelTexts::current();
-    PanelCommands& commands = panel_commands(app);
     const std::vector<RackItem>& rack = document.rack;
     const bool has_selection = document.selection.start < document.selection.end;
     fw::Div page = fw::div()
@@ -109,38 +118,33 @@ fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document
                        .child(caption(std::string(has_selection ? t.rack_applies_selection
                                                                 : t.rack_applies_file),
                                       window, app));
-    const bool editable = static_cast<bool>(commands.edit_file_rack);
     for (std::size_t i = 0; i < rack.size(); ++i) {
         const RackItem& item = rack[i];
-        auto edit = [handle](RackEdit change, std::size_t index, bool on) {
-            return [handle, change, index, on](fw::App& a) {
-                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                    if (auto& run = panel_commands(a).edit_file_rack) {
-                        run(e, cx, change, index, on);
-                    }
-                });
-            };
-        };
         RackRowCommands row{
             .open =
-                [i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                    if (auto& open = panel_commands(a).open_rack_item) {
-                        open(i, w, a);
+                [i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    if (auto& open = panel_sheets(a).open_rack_item) {
+                        open(i, a);
                     }
                 },
-            .up = [run = edit(RackEdit::MoveUp, i, false)](const fw::ClickEvent&, fw::Window&,
-                                                           fw::App& a) { run(a); },
-            .remove =
+            .up =
                 [handle, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                        if (auto& run = panel_commands(a).remove_rack_item) {
-                            run(e, cx, i);
-                        }
+                    update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
+                        commands::move_rack_item_up(e, cx, i);
                     });
                 },
-            .toggle = [edit, i](bool on, fw::Window&,
-                                fw::App& a) { edit(RackEdit::Switch, i, on)(a); },
-            .editable = editable,
+            .remove =
+                [handle, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
+                        commands::remove_rack_item(e, cx, i);
+                    });
+                },
+            .toggle =
+                [handle, i](bool on, fw::Window&, fw::App& a) {
+                    update_editor(handle, a, [i, on](Editor& e, EditorContext& cx) {
+                        commands::switch_rack_item(e, cx, i, commands::switched(on));
+                    });
+                },
         };
         page = std::move(page).child(
             rack_row(i, item.fx, item.values, item.on, std::move(row), window, app));
@@ -148,16 +152,11 @@ fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document
     if (rack.empty()) {
         page = std::move(page).child(caption(std::string(t.rack_empty), window, app));
     }
-    const bool runnable = !rack.empty() && static_cast<bool>(commands.run_file_rack);
-    auto run_button = [&](const char* id, std::string label, RackRun what) {
+    auto run_button = [&](const char* id, std::string label, RackCommand run) {
         return ui::components::button::button(id, std::move(label))
-            .disabled(!runnable)
-            .on_click([handle, what](fw::Window&, fw::App& a) {
-                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                    if (auto& run = panel_commands(a).run_file_rack) {
-                        run(e, cx, what);
-                    }
-                });
+            .disabled(rack.empty())
+            .on_click([handle, run](fw::Window&, fw::App& a) {
+                update_editor(handle, a, [run](Editor& e, EditorContext& cx) { run(e, cx); });
             });
     };
     return fw::into_any_element(std::move(page).child(
@@ -165,14 +164,13 @@ fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document
             .child(
                 run_button("rack-preview",
                            std::string(editor.player.preview_playing ? t.stop_preview : t.preview),
-                           RackRun::Preview)
+                           commands::toggle_rack_preview)
                     .icon("icons/headphones.svg")
                     .render(window, app))
-            .child(
-                run_button("rack-apply", std::string(t.apply), RackRun::Apply).render(window, app))
-            .child(
-                run_button("rack-favourite", std::string(t.save_favourite), RackRun::SaveFavourite)
-                    .render(window, app))));
+            .child(run_button("rack-apply", std::string(t.apply), commands::apply_rack)
+                       .render(window, app))
+            .child(run_button("rack-favourite", std::string(t.save_favourite), name_rack_favourite)
+                       .render(window, app))));
 }
 
 fw::AnyElement add_effect_menu(std::uint64_t track_id, const EditorRef& handle,
@@ -184,11 +182,23 @@ fw::AnyElement add_effect_menu(std::uint64_t track_id, const EditorRef& handle,
             std::string(entry.id), std::string(kind.title()()),
             [kind, track_id, handle, popup](fw::Window& w, fw::App& a) {
                 popup.dismiss(w);
-                if (std::optional<session::Effect> effect =
-                        kind.effect_from_params(kind.default_params())) {
-                    run_panel_command(handle, a, &PanelCommands::add_track_effect, track_id,
-                                      std::move(*effect));
+                std::optional<session::Effect> effect =
+                    kind.effect_from_params(kind.default_params());
+                if (!effect) {
+                    return;
                 }
+                // The new effect's sheet opens at once, as after the effect
+                // command.
+                update_editor(
+                    handle, a,
+                    [track_id, effect = std::move(*effect)](Editor& e, EditorContext& cx) mutable {
+                        const auto index =
+                            commands::add_track_effect(e, cx, track_id, std::move(effect));
+                        auto& open = panel_sheets(cx.app()).open_track_effect;
+                        if (index && open) {
+                            open(track_id, *index, cx.app());
+                        }
+                    });
             }));
     }
     return ui::components::menu::Menu(std::move(items)).render(window, app);
@@ -201,8 +211,11 @@ fw::AnyElement ducking_card(const session::Track& track, const EditorRef& handle
     return fw::into_any_element(
         card(app)
             .id("ducking-card")
-            .child(text(std::string(t.fix_5), TITLE, palette.text))
-            .child(text(std::string(t.fix_5_text), SMALL, palette.text_muted))
+            .child(text(std::string(commands::track_fix_label(commands::TrackFix::LowerMusic)),
+                        TITLE, palette.text))
+            .child(
+                text(std::string(commands::track_fix_description(commands::TrackFix::LowerMusic)),
+                     SMALL, palette.text_muted))
             .child(ui::components::slider::Slider(fw::ElementId("duck-amount"),
                                                   std::string(t.how_much_quieter))
                        .unit("dB")
@@ -214,10 +227,8 @@ fw::AnyElement ducking_card(const session::Track& track, const EditorRef& handle
                              .also_called = std::string(t.ducking)})
                        .value(track.ducking ? track.ducking->amount_db : 0.0f)
                        .on_change([handle, id = track.id](double db, fw::Window&, fw::App& a) {
-                           update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                               if (auto& run = panel_commands(a).duck_amount) {
-                                   run(e, cx, id, static_cast<float>(db));
-                               }
+                           update_editor(handle, a, [id, db](Editor& e, EditorContext& cx) {
+                               commands::set_ducking_amount(e, cx, id, static_cast<float>(db));
                            });
                        })
                        .render(window, app)));
@@ -238,34 +249,36 @@ fw::AnyElement track_rack_page(const session::Track& track, const EditorRef& han
                                   .id("track-effects-caption")
                                   .py(10)
                                   .px(8));
-    const bool editable = static_cast<bool>(panel_commands(app).edit_track_rack);
     const std::uint64_t id = track.id;
     std::size_t rows = 0;
     for (std::size_t i = 0; i < track.inserts.size(); ++i) {
         const session::Insert& insert = track.inserts[i];
         const dsp::EffectParams params = dsp::EffectKind::params_from_effect(insert.effect);
-        auto edit = [handle, id, i](RackEdit change, bool on, fw::App& a) {
-            update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                if (auto& run = panel_commands(a).edit_track_rack) {
-                    run(e, cx, id, change, i, on);
-                }
-            });
-        };
         RackRowCommands row{
             .open =
-                [id, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                    if (auto& open = panel_commands(a).open_track_effect) {
-                        open(id, i, w, a);
+                [id, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    if (auto& open = panel_sheets(a).open_track_effect) {
+                        open(id, i, a);
                     }
                 },
-            .up = [edit](const fw::ClickEvent&, fw::Window&,
-                         fw::App& a) { edit(RackEdit::MoveUp, false, a); },
+            .up =
+                [handle, id, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    update_editor(handle, a, [id, i](Editor& e, EditorContext& cx) {
+                        commands::move_track_effect_up(e, cx, id, i);
+                    });
+                },
             .remove =
                 [handle, id, i](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    run_panel_command(handle, a, &PanelCommands::remove_track_effect, id, i);
+                    update_editor(handle, a, [id, i](Editor& e, EditorContext& cx) {
+                        commands::remove_track_effect(e, cx, id, i);
+                    });
                 },
-            .toggle = [edit](bool on, fw::Window&, fw::App& a) { edit(RackEdit::Switch, on, a); },
-            .editable = editable,
+            .toggle =
+                [handle, id, i](bool on, fw::Window&, fw::App& a) {
+                    update_editor(handle, a, [id, i, on](Editor& e, EditorContext& cx) {
+                        commands::switch_track_effect(e, cx, id, i, commands::switched(on));
+                    });
+                },
         };
         page = std::move(page).child(
             rack_row(i, params.kind, params.values, insert.enabled, std::move(row), window, app));

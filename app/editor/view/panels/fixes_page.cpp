@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "app/actions/actions.hpp"
+#include "app/editor/commands/fixes.hpp"
 #include "app/editor/view/panels/loudness.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
@@ -31,14 +31,18 @@ fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw:
             fix == LoudnessFix::File ? "fix-loudness" : "fix-mix-loudness", std::string(t.fix_it))
             .on_click([handle, fix](fw::Window&, fw::App& a) {
                 const auto target = static_cast<std::size_t>(settings::app_part(a).loudness);
-                run_panel_command(handle, a,
-                                  fix == LoudnessFix::File ? &PanelCommands::match_file_loudness
-                                                           : &PanelCommands::match_mix_loudness,
-                                  target);
+                update_editor(handle, a, [fix, target](Editor& e, EditorContext& cx) {
+                    if (fix == LoudnessFix::File) {
+                        commands::match_loudness_fix(e, cx, target);
+                    } else {
+                        commands::match_session_loudness(e, cx, target);
+                    }
+                });
             });
     if (fix == LoudnessFix::Mix) {
-        button = std::move(button).tip(
-            {.label = std::string(t.fix_it), .description = std::string(t.fix_mix_tip)});
+        button = std::move(button).tooltip(ui::components::tooltip::Tip{
+            .label = std::string(t.fix_it), .description = std::string(t.fix_mix_tip)}
+                                               .card());
     }
     return std::move(button).render(window, app);
 }
@@ -111,9 +115,11 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
         section(std::string(t.fix_recording), app)
             .child(text(std::string(t.fix_recording_text), SMALL, palette.text_muted))
             .child(ui::components::button::button("fix-it", std::string(t.fix_it))
-                       .tip({.label = std::string(t.fix_recording),
-                             .description = std::string(t.fix_recording_tip),
-                             .also_called = std::string(t.fix_recording_also_called)})
+                       .tooltip(ui::components::tooltip::Tip{
+                           .label = std::string(t.fix_recording),
+                           .description = std::string(t.fix_recording_tip),
+                           .also_called = std::string(t.fix_recording_also_called)}
+                                    .card())
                        .on_click([handle](fw::Window&, fw::App& a) {
                            const auto target =
                                static_cast<std::size_t>(settings::app_part(a).loudness);
@@ -139,19 +145,20 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                     .gap(8)
                     .child(ui::components::button::button("learn-noise", std::string(t.learn_noise))
                                .shortcut("shift-p")
-                               .tip({.label = std::string(t.learn_noise),
-                                     .description = std::string(t.learn_noise_tip)})
+                               .tooltip(ui::components::tooltip::Tip{
+                                   .label = std::string(t.learn_noise),
+                                   .description = std::string(t.learn_noise_tip)}
+                                            .card())
                                .on_click([](fw::Window& w, fw::App&) {
                                    fw::dispatch_action(w, sound::CaptureNoise{});
                                })
                                .render(window, app))
                     .child(ui::components::button::button("reduce-noise",
                                                           std::string(t.reduce_noise_button))
-                               .disabled(profile == nullptr || !panel_commands(app).open_effect)
-                               .on_click([](fw::Window& w, fw::App& a) {
-                                   if (auto& open = panel_commands(a).open_effect) {
-                                       open(dsp::EffectKind::NoiseReduction, w, a);
-                                   }
+                               .disabled(profile == nullptr)
+                               .on_click([](fw::Window& w, fw::App&) {
+                                   fw::dispatch_action(
+                                       w, sound::OpenEffect{dsp::EffectKind::NoiseReduction});
                                })
                                .render(window, app)));
     fw::Div loudness =

@@ -1,9 +1,11 @@
 #include <string>
 #include <utility>
 
+#include "app/actions/actions.hpp"
+#include "app/editor/commands/favourites.hpp"
+#include "app/editor/commands/rack.hpp"
 #include "app/editor/view/panels/effect_rows.hpp"
 #include "app/editor/view/panels/left_panel.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
@@ -36,10 +38,8 @@ fw::Div effect_row(dsp::EffectKind kind, bool session, fw::Window& window, fw::A
     fw::Div row =
         pressable_row(
             "fx", kind.number(), std::string(kind.title()()),
-            [number = kind.number()](fw::Window& w, fw::App& a) {
-                if (auto& open = panel_commands(a).open_effect) {
-                    open(number, w, a);
-                }
+            [number = kind.number()](fw::Window& w, fw::App&) {
+                fw::dispatch_action(w, sound::OpenEffect{number});
             },
             window, app)
             .child(fw::div()
@@ -75,12 +75,11 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
         pressable_row(
             "favourite", index, std::string(favourites::shown_name(favourite)),
             [handle, index](fw::Window&, fw::App& a) {
-                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
-                    PanelCommands& commands = panel_commands(a);
-                    auto& run =
-                        in_session(e) ? commands.apply_favourite_to_track : commands.load_favourite;
-                    if (run) {
-                        run(e, cx, index);
+                update_editor(handle, a, [index](Editor& e, EditorContext& cx) {
+                    if (in_session(e)) {
+                        commands::apply_favourite_to_track(e, cx, index);
+                    } else {
+                        commands::click_favourite(e, cx, index);
                     }
                 });
             },
@@ -119,8 +118,9 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
                                [handle, index](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
                                    // The row under the button is not applied too.
                                    fw::stop_propagation(w);
-                                   run_panel_command(handle, a, &PanelCommands::delete_favourite,
-                                                     index);
+                                   update_editor(handle, a, [index](Editor& e, EditorContext&) {
+                                       commands::delete_favourite(e, index);
+                                   });
                                })
                            .render(window, app)));
     }

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/actions/actions.hpp"
+#include "app/editor/commands/markers.hpp"
 #include "app/editor/core/rename_opener.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
@@ -55,6 +55,11 @@ void rename_marker(fw::App& app, std::size_t index) {
     app.defer([index](fw::App& later) { open_rename(later, RenameTarget::Marker, index); });
 }
 
+void jump_to(const EditorRef& handle, fw::App& app, commands::MarkerRow row) {
+    update_editor(handle, app,
+                  [row](Editor& e, EditorContext& cx) { commands::jump_to_marker(e, cx, row); });
+}
+
 bool any_job_running(const Editor& editor) {
     return editor.transcription.model_id.has_value() ||
            std::ranges::any_of(editor.documents,
@@ -85,7 +90,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                 if (key == "f2") {
                     rename_marker(a, index);
                 } else {
-                    run_panel_command(handle, a, &PanelCommands::jump_to_marker, index, start, end);
+                    jump_to(handle, a, {.index = index, .start = start, .end = end});
                 }
             })
             .child(fw::div().size(8).flex_shrink_0().rounded_full().bg(MARKER_COLOUR))
@@ -102,7 +107,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                 if (event.up.click_count == 2) {
                     rename_marker(a, index);
                 } else if (event.up.click_count == 1) {
-                    run_panel_command(handle, a, &PanelCommands::jump_to_marker, index, start, end);
+                    jump_to(handle, a, {.index = index, .start = start, .end = end});
                 }
             })
             .child(fw::div()
@@ -114,8 +119,10 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                                                             fw::App& a) {
                                       // The row under the button does not jump too.
                                       fw::stop_propagation(w);
-                                      run_panel_command(handle, a, &PanelCommands::delete_marker,
-                                                        index);
+                                      update_editor(handle, a,
+                                                    [index](Editor& e, EditorContext& cx) {
+                                                        commands::delete_marker(e, cx, index);
+                                                    });
                                   })
                                   .render(window, app)));
     return fw::into_any_element(elements::with_focus_ring(std::move(row), palette));
@@ -182,8 +189,9 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
         actions = std::move(actions).child(
             button("transcribe", std::string(t.transcribe))
                 .icon("icons/audio-lines.svg")
-                .tip({.label = std::string(t.transcribe),
-                      .description = std::string(t.transcribe_tip)})
+                .tooltip(ui::components::tooltip::Tip{.label = std::string(t.transcribe),
+                                                      .description = std::string(t.transcribe_tip)}
+                             .card())
                 .disabled(document->history.is_session() || any_job_running(editor))
                 .on_click(
                     [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Transcribe{}); })

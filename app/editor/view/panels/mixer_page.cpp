@@ -3,7 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "app/editor/view/panels/panel_commands.hpp"
+#include "app/editor/commands/session_tracks.hpp"
+#include "app/editor/commands/track_effects.hpp"
 #include "app/editor/view/panels/right_panel.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/editor/view/panels/texts.hpp"
@@ -76,7 +77,9 @@ fw::AnyElement room_send_slider(const session::Session& session, const session::
               .description = std::string(t.send_tip),
               .also_called = std::string(t.send_also_called)})
         .on_change([handle, id = track.id](double db, fw::Window&, fw::App& a) {
-            run_panel_command(handle, a, &PanelCommands::room_send, id, static_cast<float>(db));
+            update_editor(handle, a, [id, db](Editor& e, EditorContext& cx) {
+                commands::set_room_send(e, cx, id, static_cast<float>(db));
+            });
         })
         .render(window, app);
 }
@@ -124,8 +127,9 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
                                   meter("master-meter", master, meters.held_peak, app), palette))
             .child(volume_slider(fw::ElementId("master-volume"), session->master.volume_db)
                        .on_change([handle](double db, fw::Window&, fw::App& a) {
-                           run_panel_command(handle, a, &PanelCommands::master_volume,
-                                             static_cast<float>(db));
+                           update_editor(handle, a, [db](Editor& e, EditorContext& cx) {
+                               commands::set_master_volume(e, cx, static_cast<float>(db));
+                           });
                        })
                        .render(window, app))));
 }

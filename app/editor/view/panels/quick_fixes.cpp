@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/core/automation_edits.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/rows.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -16,7 +16,7 @@ namespace sound_app::editor::view {
 namespace {
 
 constexpr std::array<std::size_t, 5> VOICE_FIXES{0, 1, 2, 3, 4};
-constexpr std::array<std::size_t, 2> MUSIC_FIXES{DUCKING_FIX, 2};
+constexpr std::array<std::size_t, 2> MUSIC_FIXES{commands::DUCKING_FIX, 2};
 constexpr std::array<std::size_t, 2> OTHER_FIXES{0, 2};
 
 // The kinds the segments set, in segment order.
@@ -25,6 +25,18 @@ constexpr std::array<session::TrackKind, 4> KIND_SEGMENTS{
     session::TrackKind::Ambience};
 constexpr std::array<session::FadeShape, 3> CURVE_SEGMENTS{
     session::FadeShape::EqualPower, session::FadeShape::Linear, session::FadeShape::SCurve};
+
+// The index of the choice of `value` in a command's choice table; one past
+// the end (which changes nothing) for a value the table lacks.
+template <class Choices, class Field, class Value>
+std::size_t choice_of(const Choices& choices, Field field, Value value) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].*field == value) {
+            return i;
+        }
+    }
+    return choices.size();
+}
 
 fw::Div label(const char* id, std::string_view title, std::string_view description,
               std::string_view also_called, const ui::palette::Palette& palette) {
@@ -41,8 +53,8 @@ fw::Div label(const char* id, std::string_view title, std::string_view descripti
 fw::AnyElement fix_row(const session::Track& track, std::size_t fix, const EditorRef& handle,
                        fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
-    const QuickFix& quick = QUICK_FIXES[fix];
+    const commands::CommandTexts& t = commands::CommandTexts::current();
+    const commands::QuickFix& quick = commands::QUICK_FIXES[fix];
     const std::string name(t.*quick.name);
     return fw::into_any_element(
         fw::div()
@@ -60,23 +72,27 @@ fw::AnyElement fix_row(const session::Track& track, std::size_t fix, const Edito
                        .child(text(name, TITLE, palette.text))
                        .child(text(std::string(t.*quick.description), SMALL, palette.text_muted)))
             .tooltip([fix](fw::Window&, fw::App& a) {
-                const i18n::PanelTexts& texts = i18n::PanelTexts::current();
-                const QuickFix& q = QUICK_FIXES[fix];
+                const commands::CommandTexts& texts = commands::CommandTexts::current();
+                const commands::QuickFix& q = commands::QUICK_FIXES[fix];
                 return ui::components::tooltip::Tip::build(
                     {.label = std::string(texts.*q.name),
                      .description = std::string(texts.*q.description),
                      .also_called = q.effect ? std::string(q.effect->technical_name()())
-                                             : std::string(texts.ducking)},
+                                             : std::string(i18n::PanelTexts::current().ducking)},
                     a);
             })
             .child(fw::pack::Switch{
                 .id = fw::ElementId("quick-fix-switch", fix),
                 .label = {},
-                .on = quick_fix_on(track, fix),
-                .disabled = !panel_commands(app).quick_fix,
+                .on = commands::quick_fix_on(track, fix),
+                .disabled = false,
                 .on_change =
                     [handle, id = track.id, fix](bool on, fw::Window&, fw::App& a) {
-                        run_panel_command(handle, a, &PanelCommands::quick_fix, id, fix, on);
+                        update_editor(handle, a, [id, fix, on](Editor& e, EditorContext& cx) {
+                            if (const auto row = commands::track_fix_of_row(fix)) {
+                                commands::switch_track_fix(e, cx, id, *row, commands::switched(on));
+                            }
+                        });
                     },
                 .a11y_name = name}
                        .render(window, app)));
@@ -96,19 +112,6 @@ std::span<const std::size_t> quick_fixes_for(session::TrackKind kind) {
             break;
     }
     return OTHER_FIXES;
-}
-
-bool quick_fix_on(const session::Track& track, std::size_t fix) {
-    if (fix >= QUICK_FIXES.size()) {
-        return false;
-    }
-    const std::optional<dsp::EffectKind> effect = QUICK_FIXES[fix].effect;
-    if (!effect) {
-        return track.ducking.has_value();
-    }
-    return std::ranges::any_of(track.inserts, [&](const session::Insert& insert) {
-        return insert.enabled && dsp::EffectKind::KIND_OF_VARIANT[insert.effect.index()] == *effect;
-    });
 }
 
 std::size_t kind_segment(session::TrackKind kind) {
@@ -141,8 +144,12 @@ fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Wi
                      .selected(kind_segment(track->kind))
                      .on_change([handle, id](std::size_t index, fw::Window&, fw::App& a) {
                          if (index < KIND_SEGMENTS.size()) {
-                             run_panel_command(handle, a, &PanelCommands::track_kind, id,
-                                               KIND_SEGMENTS[index]);
+                             const std::size_t choice =
+                                 choice_of(commands::TRACK_KIND_CHOICES,
+                                           &commands::TrackKindChoice::kind, KIND_SEGMENTS[index]);
+                             update_editor(handle, a, [id, choice](Editor& e, EditorContext& cx) {
+                                 commands::set_track_kind(e, cx, id, choice);
+                             });
                          }
                      });
     for (const auto field : {&i18n::PanelTexts::kind_voice, &i18n::PanelTexts::kind_music,
@@ -154,8 +161,12 @@ fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Wi
                       .selected(curve_segment(track->crossfade))
                       .on_change([handle, id](std::size_t index, fw::Window&, fw::App& a) {
                           if (index < CURVE_SEGMENTS.size()) {
-                              run_panel_command(handle, a, &PanelCommands::crossfade, id,
-                                                CURVE_SEGMENTS[index]);
+                              const std::size_t choice = choice_of(
+                                  commands::CROSSFADE_CHOICES, &commands::CrossfadeChoice::shape,
+                                  CURVE_SEGMENTS[index]);
+                              update_editor(handle, a, [id, choice](Editor& e, EditorContext& cx) {
+                                  commands::set_crossfade_curve(e, cx, id, choice);
+                              });
                           }
                       });
     const std::pair<std::string_view, std::string_view> curve_texts[] = {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/core/open_document.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/view/timeline/timeline_pointer.hpp"
+#include "app/editor/view/waveform/waveform_pointer.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/elements/focus.hpp"
@@ -528,7 +530,7 @@ float held_lane_scroll(float scroll, float lanes, float height) {
 double first_fit_zoom(std::uint64_t content_end, std::uint32_t rate, float lane_width) {
     const double c = std::max(static_cast<double>(content_end + content_end / 20),
                               10.0 * static_cast<double>(rate));
-    return std::max(std::max(c, 1.0) / (0.96 * static_cast<double>(lane_width)), 1.0 / 32);
+    return std::max(std::max(c, 1.0) / (0.96 * static_cast<double>(lane_width)), CLOSEST_ZOOM);
 }
 
 std::string playhead_text(std::uint64_t frame, std::uint32_t rate) {
@@ -690,6 +692,15 @@ void paint_timeline(std::span<const CanvasItem> items, std::size_t lanes_end, fl
     paint_items(items.subspan(fill, end - fill), bounds, window);
     canvas.pop_mask();
     paint_items(items.subspan(end), bounds, window);
+}
+
+// The wheel and the pinch anchor their zoom past the track headers.
+void on_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
+    on_scroll_wheel(editor, cx, event, session_view::HEADER_WIDTH);
+}
+
+void on_pinch(Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
+    on_zoom_gesture(editor, cx, event, session_view::HEADER_WIDTH);
 }
 
 fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& palette) {
@@ -903,9 +914,9 @@ fw::Div mix_canvas(const fw::WeakEntity<Editor>& handle, TimelinePicture& pictur
         .overflow_hidden()
         .cursor(cursor)
         .on_mouse_down(fw::MouseButton::Left,
-                       forwarding<fw::MouseDownEvent>(handle, &TimelineHandlers::press))
-        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &TimelineHandlers::wheel))
-        .on_pinch(forwarding<fw::PinchEvent>(handle, &TimelineHandlers::pinch))
+                       forwarding<fw::MouseDownEvent>(handle, on_timeline_press))
+        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
+        .on_pinch(forwarding<fw::PinchEvent>(handle, on_pinch))
         .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
                              fw::App& a) { record_canvas_bounds(bounds, w, a); },
                           [handle, items, lanes_end = picture.lane_items_end, lane_scroll](
@@ -952,12 +963,12 @@ fw::Div with_labels(fw::Div mix, TimelinePicture& picture, float lane_scroll,
 fw::Div with_marks(fw::Div mix, TimelinePicture& picture, const fw::WeakEntity<Editor>& handle,
                    const ui::palette::Palette& palette) {
     for (const SessionMarkerFlag& flag : picture.flags) {
-        mix = std::move(mix).child(
-            marker_flag({.id = fw::ElementId("session-marker", flag.index),
-                         .left = flag.left,
-                         .top = 4,
-                         .name_width = flag.name_width},
-                        flag.name, marker_press<TimelineHandlers>(handle, flag.index), palette));
+        mix = std::move(mix).child(marker_flag(
+            {.id = fw::ElementId("session-marker", flag.index),
+             .left = flag.left,
+             .top = 4,
+             .name_width = flag.name_width},
+            flag.name, marker_press(handle, flag.index, on_timeline_marker_press), palette));
     }
     if (picture.chip) {
         mix = std::move(mix).child(

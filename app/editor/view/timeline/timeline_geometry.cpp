@@ -82,6 +82,15 @@ std::optional<std::size_t> lane_under(const OpenDocument& document, float y) {
                          y - RULER_HEIGHT + document.view.lane_scroll);
 }
 
+std::optional<std::size_t> lane_under_pointer(const Editor& editor, const CanvasBounds& canvas,
+                                              float pointer_y) {
+    const OpenDocument* document = editor.active_document();
+    if (document == nullptr || !canvas.known) {
+        return std::nullopt;
+    }
+    return lane_under(*document, pointer_y - canvas.y);
+}
+
 ClipHit clip_at_point(const Editor& editor, float x, float y) {
     const OpenDocument* document = editor.active_document();
     if (document == nullptr || !document->history.is_session()) {

@@ -49,6 +49,11 @@ float lane_top(const session::SharedList<session::Track>& tracks, const Expanded
                std::size_t index);
 // The lane under the canvas's y on the active session's timeline.
 std::optional<std::size_t> lane_under(const OpenDocument& document, float y);
+// The lane under the pointer's window y on the active session; none without
+// a session, above the first lane, below the last, or while the canvas is
+// not placed yet.
+std::optional<std::size_t> lane_under_pointer(const Editor& editor, const CanvasBounds& canvas,
+                                              float pointer_y);
 
 // What a pointer press on a session's clip area hit.
 struct ClipHit {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/icon_button/icon_button.hpp"
@@ -36,15 +36,14 @@ const fw::Hsla SOLO_ON = fw::hsla(0.40458015f, 0.65829146f, 0.39019608f, 1);
 const fw::Hsla AUTOMATION_ON = fw::hsla(0.71753246f, 0.89534885f, 0.6627451f, 1);
 const fw::Hsla LETTER_ON = fw::hsla(0, 0, 0.10196079f, 1);
 
-// Runs `run` on the handlers and the editor, once the editor is alive.
+// Runs `run` on the editor, once the editor is alive.
 template <class Run>
-void with_handlers(const fw::WeakEntity<Editor>& editor, fw::App& app, Run run) {
-    auto* handlers = app.try_global<TimelineHandlers>();
-    if (handlers == nullptr) {
-        return;
-    }
-    (void)editor.update(app, [&](Editor& e, EditorContext& cx) { run(*handlers, e, cx); });
+void in_editor(const fw::WeakEntity<Editor>& editor, fw::App& app, Run run) {
+    (void)editor.update(app, [&](Editor& e, EditorContext& cx) { run(e, cx); });
 }
+
+// A track menu's command.
+using TrackCommand = void (*)(Editor&, EditorContext&, std::uint64_t track_id);
 
 fw::Div toggle_button(std::size_t index, const ui::palette::Palette& palette, std::string letter,
                       bool on, fw::Hsla colour, const char* name) {
@@ -103,16 +102,12 @@ bool same_target(const automation::Target& a, const automation::Target& b) {
 fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t track_id,
                           fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
     const TimelineTexts& texts = TimelineTexts::current();
-    const auto item = [&](const char* id, std::string_view label,
-                          TimelineHandlers::OnTrack TimelineHandlers::* slot) {
+    const auto item = [&](const char* id, std::string_view label, TrackCommand command) {
         return menu::MenuItem::entry(
-            id, std::string(label), [editor, track_id, handle, slot](fw::Window& w, fw::App& a) {
+            id, std::string(label), [editor, track_id, handle, command](fw::Window& w, fw::App& a) {
                 handle.dismiss(w);
-                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                    if (h.*slot) {
-                        (h.*slot)(e, cx, track_id);
-                    }
-                });
+                in_editor(editor, a,
+                          [&](Editor& e, EditorContext& cx) { command(e, cx, track_id); });
             });
     };
     std::vector<menu::MenuItem> items;
@@ -123,9 +118,9 @@ fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t tr
             a.defer(
                 [track_id](fw::App& later) { open_rename(later, RenameTarget::Track, track_id); });
         }));
-    items.push_back(item("duplicate", texts.duplicate_track, &TimelineHandlers::duplicate));
+    items.push_back(item("duplicate", texts.duplicate_track, commands::duplicate_track));
     items.push_back(menu::MenuItem::separator());
-    items.push_back(item("delete", texts.delete_track, &TimelineHandlers::remove).danger());
+    items.push_back(item("delete", texts.delete_track, commands::delete_track).danger());
     return menu::Menu(std::move(items)).render(window, app);
 }
 
@@ -136,16 +131,14 @@ fw::AnyElement lane_menu(const std::vector<LaneChoice>& choices,
     std::vector<menu::MenuItem> items;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const automation::Target target = choices[i].target;
-        menu::MenuItem entry = menu::MenuItem::entry(
-            "lane-" + std::to_string(i), choices[i].label,
-            [editor, track_id, handle, target](fw::Window& w, fw::App& a) {
-                handle.dismiss(w);
-                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                    if (h.show_lane) {
-                        h.show_lane(e, cx, track_id, target);
-                    }
-                });
-            });
+        menu::MenuItem entry =
+            menu::MenuItem::entry("lane-" + std::to_string(i), choices[i].label,
+                                  [editor, track_id, handle, target](fw::Window& w, fw::App& a) {
+                                      handle.dismiss(w);
+                                      in_editor(editor, a, [&](Editor& e, EditorContext& cx) {
+                                          commands::show_automation_lane(e, cx, track_id, target);
+                                      });
+                                  });
         if (open && same_target(*open, target)) {
             entry = std::move(entry).icon("icons/check.svg");
         }
@@ -156,16 +149,14 @@ fw::AnyElement lane_menu(const std::vector<LaneChoice>& choices,
     }
     if (open) {
         items.push_back(menu::MenuItem::separator());
-        items.push_back(menu::MenuItem::entry(
-            "lane-hide", std::string(TimelineTexts::current().hide_lane),
-            [editor, track_id, handle](fw::Window& w, fw::App& a) {
-                handle.dismiss(w);
-                with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                    if (h.hide_lane) {
-                        h.hide_lane(e, cx, track_id);
-                    }
-                });
-            }));
+        items.push_back(
+            menu::MenuItem::entry("lane-hide", std::string(TimelineTexts::current().hide_lane),
+                                  [editor, track_id, handle](fw::Window& w, fw::App& a) {
+                                      handle.dismiss(w);
+                                      in_editor(editor, a, [&](Editor& e, EditorContext& cx) {
+                                          commands::hide_automation_lane(e, cx, track_id);
+                                      });
+                                  }));
     }
     return menu::Menu(std::move(items)).render(window, app);
 }
@@ -190,15 +181,10 @@ struct HeaderTrack {
     const session::Track* track = nullptr;
 };
 
-// Runs the handler in `slot` on the track, when the program installed one.
-auto on_track_click(const fw::WeakEntity<Editor>& editor, std::uint64_t id,
-                    TimelineHandlers::OnTrack TimelineHandlers::* slot) {
-    return [editor, id, slot](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-            if (h.*slot) {
-                (h.*slot)(e, cx, id);
-            }
-        });
+// Runs `command` on the track when the toggle is clicked.
+auto on_track_click(const fw::WeakEntity<Editor>& editor, std::uint64_t id, TrackCommand command) {
+    return [editor, id, command](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+        in_editor(editor, a, [&](Editor& e, EditorContext& cx) { command(e, cx, id); });
     };
 }
 
@@ -210,7 +196,7 @@ struct StripToggle {
     fw::Hsla colour;  // the toggle's fill while on
     std::string_view TimelineTexts::* label;
     std::string_view TimelineTexts::* tip;
-    TimelineHandlers::OnTrack TimelineHandlers::* slot;
+    TrackCommand command;
 };
 
 fw::Div strip_toggle(const StripToggle& toggle, const HeaderTrack& of,
@@ -221,7 +207,7 @@ fw::Div strip_toggle(const StripToggle& toggle, const HeaderTrack& of,
             return tooltip::Tip::build(
                 {.label = std::string(t.*label), .description = std::string(t.*tip)}, a);
         })
-        .on_click(on_track_click(editor, of.id, toggle.slot));
+        .on_click(on_track_click(editor, of.id, toggle.command));
 }
 
 // The ellipsis button and the track's menu under it.
@@ -286,10 +272,10 @@ fw::Div name_line(const HeaderInput& in, const HeaderTrack& of,
     const ui::palette::Palette& palette = ui::palette::current(app);
     const session::Track& track = *of.track;
     fw::Div mute = strip_toggle({"M", "mute", track.strip.mute, MUTE_ON, &TimelineTexts::mute,
-                                 &TimelineTexts::mute_tip, &TimelineHandlers::mute},
+                                 &TimelineTexts::mute_tip, commands::toggle_track_mute},
                                 of, editor, palette);
     fw::Div solo = strip_toggle({"S", "solo", track.strip.solo, SOLO_ON, &TimelineTexts::solo,
-                                 &TimelineTexts::solo_tip, &TimelineHandlers::solo},
+                                 &TimelineTexts::solo_tip, commands::toggle_track_solo},
                                 of, editor, palette);
     fw::AnyElement options = track_options(of, editor, palette, window, app);
     fw::Div line =
@@ -313,15 +299,14 @@ fw::Div name_line(const HeaderInput& in, const HeaderTrack& of,
     return line;
 }
 
-// Runs the handler in `slot` on the track with a slider's new value.
+// A slider's command, given the slider's new value.
+using TrackValueCommand = void (*)(Editor&, EditorContext&, std::uint64_t track_id, double value);
+
+// Runs `command` on the track with a slider's new value.
 auto on_track_value(const fw::WeakEntity<Editor>& editor, std::uint64_t id,
-                    TimelineHandlers::TrackValue TimelineHandlers::* slot) {
-    return [editor, id, slot](double value, fw::Window&, fw::App& a) {
-        with_handlers(editor, a, [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-            if (h.*slot) {
-                (h.*slot)(e, cx, id, value);
-            }
-        });
+                    TrackValueCommand command) {
+    return [editor, id, command](double value, fw::Window&, fw::App& a) {
+        in_editor(editor, a, [&](Editor& e, EditorContext& cx) { command(e, cx, id, value); });
     };
 }
 
@@ -340,7 +325,7 @@ fw::Div slider_line(const HeaderInput& in, const HeaderTrack& of,
                 .default_value(0)
                 .step(0.5)
                 .decimals(1)
-                .on_change(on_track_value(editor, of.id, &TimelineHandlers::volume))
+                .on_change(on_track_value(editor, of.id, commands::set_track_volume))
                 .render(window, app)));
     if (in.advanced) {
         line = std::move(line).child(fw::div().flex_1().min_w(0).child(
@@ -352,7 +337,7 @@ fw::Div slider_line(const HeaderInput& in, const HeaderTrack& of,
                 .decimals(0)
                 .tip({.label = std::string(texts.left_right),
                       .description = std::string(texts.left_right_tip)})
-                .on_change(on_track_value(editor, of.id, &TimelineHandlers::pan))
+                .on_change(on_track_value(editor, of.id, commands::set_track_pan))
                 .render(window, app)));
     }
     return line;
@@ -417,13 +402,9 @@ fw::AnyElement header_of(const HeaderInput& in, std::size_t i, float y,
             .text_color(palette.text)
             .on_mouse_down(fw::MouseButton::Left,
                            [editor, id](const fw::MouseDownEvent& event, fw::Window&, fw::App& a) {
-                               with_handlers(
-                                   editor, a,
-                                   [&](TimelineHandlers& h, Editor& e, EditorContext& cx) {
-                                       if (h.header_click) {
-                                           h.header_click(e, cx, id, event.click_count);
-                                       }
-                                   });
+                               in_editor(editor, a, [&](Editor& e, EditorContext& cx) {
+                                   commands::on_track_header_click(e, cx, id, event.click_count);
+                               });
                            })
             .child(std::move(line1))
             .child(std::move(line2))

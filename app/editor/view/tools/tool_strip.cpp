@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/actions/actions.hpp"
+#include "app/editor/commands/fixes.hpp"
 #include "app/editor/core/editor.hpp"
 #include "app/editor/texts/app_texts.hpp"
 #include "app/editor/view/tools/tool_texts.hpp"
@@ -279,6 +280,20 @@ void build_session_strip(Builder& b, const SessionStrip& session) {
     b.tool("mix-to-file");
 }
 
+jobs::SpectralOp spectral_op(SpectralFix fix) {
+    switch (fix) {
+        case SpectralFix::MakeQuieter:
+            return jobs::SpectralOp::Quieter;
+        case SpectralFix::Repair:
+            return jobs::SpectralOp::Repair;
+        case SpectralFix::Remove:
+            return jobs::SpectralOp::Remove;
+        case SpectralFix::KeepOnly:
+            return jobs::SpectralOp::KeepOnly;
+    }
+    return jobs::SpectralOp::Quieter;
+}
+
 }  // namespace
 
 std::optional<FixStep> fix_step_state(const history::History& history,
@@ -440,21 +455,25 @@ SharedToolCommands editor_tool_commands() {
         }
     };
     commands->find_noise = [](fw::Window&, fw::App& app) {
-        if (const auto* runners = app.try_global<RepairRunners>(); runners && runners->find_noise) {
-            (*runners->find_noise)(app);
+        if (const auto editor = EditorGlobal::get(app)) {
+            editor->update(app, [](Editor& e, EditorContext& cx) {
+                sound_app::editor::commands::find_next_noise(e, cx);
+            });
         }
     };
     commands->spectral_fix = [](SpectralFix fix, fw::Window&, fw::App& app) {
-        const auto* runners = app.try_global<RepairRunners>();
-        if (runners == nullptr || !runners->spectral_fix) {
-            return;
-        }
+        const auto editor = EditorGlobal::get(app);
         const auto* row = std::ranges::find_if(TOOLS, [fix](const ToolRow& r) {
             return r.command == Command::Fix && r.argument == static_cast<std::uint8_t>(fix);
         });
-        if (row != TOOLS.end()) {
-            (*runners->spectral_fix)(fix, std::string(row->label(ToolTexts::current())), app);
+        if (!editor || row == TOOLS.end()) {
+            return;
         }
+        // The button's label names the undo step.
+        editor->update(app, [&](Editor& e, EditorContext& cx) {
+            sound_app::editor::commands::start_spectral_fix(
+                e, cx, spectral_op(fix), std::string(row->label(ToolTexts::current())));
+        });
     };
     commands->jump_to_history_step = [](FixStep chosen, fw::Window&, fw::App& app) {
         const auto editor = EditorGlobal::get(app);

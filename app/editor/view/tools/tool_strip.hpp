@@ -90,26 +90,10 @@ struct ClipTimeOpener {
 };
 static_assert(base::slots_cover<ClipTimeOpener>());
 
-// So do the repair commands of "Find a noise" and the four spectral fixes
-// (run with the button's label, which names the undo step): the main
-// window installs them here (the start-up refuses an empty one), and in a
-// view's own tests without them those buttons do nothing.
-struct RepairRunners {
-    std::shared_ptr<fw::Fn<void(fw::App&)>> find_noise;
-    std::shared_ptr<fw::Fn<void(SpectralFix, std::string label, fw::App&)>> spectral_fix;
-
-    static constexpr std::string_view TABLE = "RepairRunners";
-    static constexpr auto slots() {
-        return std::tuple{base::slot("find_noise", &RepairRunners::find_noise),
-                          base::slot("spectral_fix", &RepairRunners::spectral_fix)};
-    }
-};
-static_assert(base::slots_cover<RepairRunners>());
-
 // The commands that the editor core can run by itself, over the editor the
-// main window registered: the spectral tool, the channel switches and the
-// before/after comparison; the clip time and repair buttons through the
-// globals above.
+// main window registered: the spectral tool, the channel switches, the
+// before/after comparison and the repair commands; the clip time button
+// through its opener above.
 SharedToolCommands editor_tool_commands();
 
 // The items in display order, each button with its entry for the tool

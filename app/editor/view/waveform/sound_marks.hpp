@@ -2,7 +2,7 @@
 // What the waveform view and the session timeline lay over their canvases
 // alike: the marker flags with their tooltip, the playhead's time chip, the
 // 12 px style their labels are measured in, and the listeners that hand the
-// canvas's input to the view's handlers.
+// canvas's input to the view's pointer bodies.
 
 #include <cstddef>
 #include <string>
@@ -13,34 +13,25 @@
 
 namespace sound_app::editor::view {
 
-// Runs the view's handler in `slot` (of the app global `Handlers` that the
-// editor's commands install) on the editor with the event; nothing while
-// the slot is empty or the handlers are not installed.
-template <class Event, class Handlers, class Handler>
-auto forwarding(const fw::WeakEntity<Editor>& editor, Handler Handlers::* slot) {
-    return [editor, slot](const Event& event, fw::Window&, fw::App& app) {
-        auto* handlers = app.try_global<Handlers>();
-        if (handlers == nullptr || !(handlers->*slot)) {
-            return;
-        }
-        (void)editor.update(app,
-                            [&](Editor& e, EditorContext& cx) { (handlers->*slot)(e, cx, event); });
+// The pointer's input handed to its body inside an update of the editor.
+template <class Event, class Body>
+auto forwarding(const fw::WeakEntity<Editor>& editor, Body body) {
+    return [editor, body](const Event& event, fw::Window&, fw::App& app) {
+        (void)editor.update(app, [&](Editor& e, EditorContext& cx) { body(e, cx, event); });
     };
 }
 
-// A press on a marker's flag stops there and goes to the view's
-// `marker_press` with the marker's index.
-template <class Handlers>
-auto marker_press(const fw::WeakEntity<Editor>& editor, std::size_t index) {
-    return [editor, index](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
+// A view's body for a press on the flag of the marker at `marker`.
+using MarkerPress = void (*)(Editor&, EditorContext&, std::size_t marker,
+                             const fw::MouseDownEvent&);
+
+// A press on a marker's flag stops there and goes to `body` with the
+// marker's index.
+inline auto marker_press(const fw::WeakEntity<Editor>& editor, std::size_t index,
+                         MarkerPress body) {
+    return [editor, index, body](const fw::MouseDownEvent& event, fw::Window& w, fw::App& app) {
         fw::stop_propagation(w);
-        auto* handlers = app.try_global<Handlers>();
-        if (handlers == nullptr || !handlers->marker_press) {
-            return;
-        }
-        (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
-            handlers->marker_press(e, cx, index, event);
-        });
+        (void)editor.update(app, [&](Editor& e, EditorContext& cx) { body(e, cx, index, event); });
     };
 }
 

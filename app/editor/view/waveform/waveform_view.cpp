@@ -11,9 +11,11 @@
 #include <utility>
 
 #include "app/editor/core/cache_jobs.hpp"
+#include "app/editor/core/open_document.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/stand_ins.hpp"
+#include "app/editor/view/waveform/waveform_pointer.hpp"
 #include "app/i18n/text_rows.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
@@ -365,7 +367,7 @@ std::uint16_t spectrum_channel(std::uint8_t selected_channels) {
 
 double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width) {
     const double length = std::max<double>(std::max<std::uint64_t>(frames, rate), 1);
-    return std::max(length / (std::max(width, 50.0f) * 0.96), 1.0 / 32);
+    return std::max(length / (std::max(width, 50.0f) * 0.96), CLOSEST_ZOOM);
 }
 
 WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store) {
@@ -506,6 +508,14 @@ std::vector<CanvasItem> paint_order(WaveformPicture& picture) {
     return items;
 }
 
+void on_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
+    on_scroll_wheel(editor, cx, event, 0.0f);
+}
+
+void on_pinch(Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
+    on_zoom_gesture(editor, cx, event, 0.0f);
+}
+
 }  // namespace
 
 const WaveTexts& WaveTexts::of(i18n::Language language) {
@@ -560,9 +570,9 @@ fw::Div wave_canvas(const fw::WeakEntity<Editor>& handle,
         .overflow_hidden()
         .cursor(fw::Cursor::IBeam)
         .on_mouse_down(fw::MouseButton::Left,
-                       forwarding<fw::MouseDownEvent>(handle, &WaveformHandlers::press))
-        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, &WaveformHandlers::wheel))
-        .on_pinch(forwarding<fw::PinchEvent>(handle, &WaveformHandlers::pinch))
+                       forwarding<fw::MouseDownEvent>(handle, on_waveform_press))
+        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
+        .on_pinch(forwarding<fw::PinchEvent>(handle, on_pinch))
         .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
                              fw::App& a) { record_canvas_bounds(bounds, w, a); },
                           [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
@@ -589,7 +599,7 @@ fw::Div with_overlays(fw::Div wave, WaveformPicture& picture, const fw::WeakEnti
     for (const MarkerFlag& flag : picture.flags) {
         wave = std::move(wave).child(marker_flag(
             {.id = fw::ElementId("marker-flag", flag.index), .left = flag.left, .top = 38},
-            flag.name, marker_press<WaveformHandlers>(handle, flag.index), palette));
+            flag.name, marker_press(handle, flag.index, on_waveform_marker_press), palette));
     }
     if (picture.chip) {
         wave = std::move(wave).child(

@@ -21,7 +21,6 @@
 #include "app/editor/view/waveform/tile_cache.hpp"
 #include "app/editor/view/waveform/waveform_geometry.hpp"
 #include "app/i18n/language.hpp"
-#include "base/slots.hpp"
 #include "framework/view/elements.hpp"
 
 namespace sound_app::editor::view {
@@ -98,26 +97,6 @@ double fitted_zoom(std::uint64_t frames, std::uint32_t rate, float width);
 // `store.tile_budget` is spent, a missed tile shows the owner's last
 // frame's tiles of its frames stretched where they cover it.
 WaveformPicture waveform_picture(const WaveformInput& input, TileCacheGlobal& store);
-
-// The press, wheel and pinch handlers of the view, installed as an app
-// global by the editor's commands; without them (a view's own tests) the
-// view only draws. The program's start-up refuses a slot left empty.
-struct WaveformHandlers {
-    fw::Fn<void(Editor&, EditorContext&, const fw::MouseDownEvent&)> press;
-    fw::Fn<void(Editor&, EditorContext&, std::size_t marker, const fw::MouseDownEvent&)>
-        marker_press;
-    fw::Fn<void(Editor&, EditorContext&, const fw::ScrollWheelEvent&)> wheel;
-    fw::Fn<void(Editor&, EditorContext&, const fw::PinchEvent&)> pinch;
-
-    static constexpr std::string_view TABLE = "WaveformHandlers";
-    static constexpr auto slots() {
-        return std::tuple{base::slot("press", &WaveformHandlers::press),
-                          base::slot("marker_press", &WaveformHandlers::marker_press),
-                          base::slot("wheel", &WaveformHandlers::wheel),
-                          base::slot("pinch", &WaveformHandlers::pinch)};
-    }
-};
-static_assert(base::slots_cover<WaveformHandlers>());
 
 // The view's element for the editor's active single file (a plain empty
 // element for none or a session); fits a new document once measured.

@@ -44,7 +44,7 @@ struct EffectWindow {
         // As the main window's build installs them.
         w.fx.app.set_global(MainWindow{fw::AnyWindowHandle(window.id())});
         w.fx.app.set_global(sound_app::editor::EditorGlobal{w.fx.editor->downgrade()});
-        install_panel_commands(w.fx.app);
+        install_panel_sheets(w.fx.app);
         w.open_document();
         settle();
         // A press on the editor gives the window's root the focus, as a

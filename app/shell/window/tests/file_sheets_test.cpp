@@ -6,7 +6,6 @@
 
 #include "app/actions/actions.hpp"
 #include "app/editor/commands/sheet_results.hpp"
-#include "app/editor/commands/timeline_pointer.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/shell/window/action_listeners.hpp"
@@ -193,7 +192,6 @@ TEST_F(FileSheets, ATrackIsRenamedThroughItsNameSheet) {
 // track" and a double click on the header.
 TEST_F(FileSheets, TheTimelineOpensATracksNameSheet) {
     install_sheet_openers(w.fx.app);
-    sound_app::editor::commands::install_timeline_handlers(w.fx.app);
     w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext& cx) {
         e.push_document(
             cx,

@@ -1,8 +1,8 @@
 // The hook tables as the program's start fills them: none left empty, and
 // the start-up check refusing a table with one empty slot by its name.
 
-#include "app/editor/view/panels/panel_commands.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
+#include "app/editor/core/rename_opener.hpp"
+#include "app/editor/view/panels/panel_sheets.hpp"
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/pages.hpp"
@@ -48,10 +48,10 @@ TEST_F(ProgramHooks, AnEmptySlotIsRefusedWithItsName) {
         {"ChangeEffects::set_reduced_motion",
          swap_slot(&installed<::settings::ChangeEffects>,
                    &::settings::ChangeEffects::set_reduced_motion)},
-        {"PanelCommands::open_effect",
-         swap_slot(&installed<view::PanelCommands>, &view::PanelCommands::open_effect)},
-        {"TimelineHandlers::duplicate",
-         swap_slot(&installed<view::TimelineHandlers>, &view::TimelineHandlers::duplicate)},
+        {"PanelSheets::name_rack_favourite",
+         swap_slot(&installed<view::PanelSheets>, &view::PanelSheets::name_rack_favourite)},
+        {"RenameOpener::open", swap_slot(&installed<sound_app::editor::RenameOpener>,
+                                         &sound_app::editor::RenameOpener::open)},
         {"ClipTimeOpener::open",
          swap_slot(&installed<view::ClipTimeOpener>, &view::ClipTimeOpener::open)},
         {"AppHooks::clear_recent_documents",

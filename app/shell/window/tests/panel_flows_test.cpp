@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/commands/track_effects.hpp"
 #include "app/editor/core/favourites.hpp"
 #include "app/editor/core/play/tests/play_fixture.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
-#include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/panel_wiring.hpp"
@@ -38,7 +38,7 @@ namespace play = sound_app::editor::play;
 template <class Fixture>
 ui::testing::ViewWindow open_right_panel(Fixture& fixture, ui::testing::ViewHarness& harness) {
     fixture.app.set_global(EditorGlobal{fixture.editor->downgrade()});
-    install_panel_commands(fixture.app);
+    install_panel_sheets(fixture.app);
     return harness.open({400, 1200}, [entity = *fixture.editor](fw::Window& w, fw::App& a) {
         fw::frame_of(w).note_rendered_view(entity.id());
         return fw::div().size_full().flex().flex_row().child(
@@ -296,7 +296,7 @@ TEST_F(FixesPanel, AFixWhoseEffectIsSwitchedOffShowsOffAndTurnsOnWithItsPreset) 
         return window.find({fw::ElementId("quick-fix-switch", 0)}).a11y()->checked == true;
     };
     EXPECT_FALSE(shown_on());
-    EXPECT_FALSE(view::quick_fix_on(track(), 0));
+    EXPECT_FALSE(sound_app::editor::commands::quick_fix_on(track(), 0));
 
     window.click(window.find({fw::ElementId("quick-fix-switch", 0)}).point(0.5f, 0.5f));
     fixture.app.run_until_parked();

@@ -102,8 +102,8 @@ TEST(Recovery, EarlierRunsAreTakenOverAndThisRunClaimsOneFolder) {
     const std::string name = added[0].filename().string();
     EXPECT_EQ(name.size(), 16u);
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
-    ASSERT_NE(shell::recovery_session(), nullptr);
-    EXPECT_EQ(*shell::recovery_session(), added[0]);
+    ASSERT_NE(journal::recovery_session(), nullptr);
+    EXPECT_EQ(*journal::recovery_session(), added[0]);
     EXPECT_TRUE(is_locked(added[0] / "session.lock"));
 }
 

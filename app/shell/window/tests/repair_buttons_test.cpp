@@ -36,7 +36,6 @@ protected:
     RepairButtons() : window(w.open()) {
         w.fx.app.set_global(MainWindow{fw::AnyWindowHandle(window.handle())});
         w.fx.app.set_global(editor::EditorGlobal{w.fx.editor->downgrade()});
-        install_repair_runners(w.fx.app);
         w.fx.update([](editor::Editor& e, editor::EditorContext& cx) {
             e.push_document(cx,
                             editor::OpenDocument(

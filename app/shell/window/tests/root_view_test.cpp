@@ -14,6 +14,7 @@
 #include "app/shell/window/window_listeners.hpp"
 #include "app/shell/window/window_texts.hpp"
 #include "app/speech/manager.hpp"
+#include "framework/pack/root.hpp"
 
 namespace shell::window {
 namespace {
@@ -146,6 +147,24 @@ TEST(RootView, ADocumentBringsItsItemsTitleAndFocus) {
     window.draw();
     EXPECT_FALSE(window.try_find({"home"}));
     EXPECT_EQ(window.surface().titles.back(), "Vantro");
+}
+
+// A sheet opened before the window drew the new document (a command right
+// after the open) keeps the focus, so Escape closes it.
+TEST(RootView, ASheetOpenedBeforeTheNewDocumentIsDrawnKeepsTheFocus) {
+    WindowFixture w;
+    auto window = w.open();
+    window.draw();
+    w.open_document();
+    (void)fw::AnyWindowHandle(window.id()).update(w.fx.app, [](fw::Window& win, fw::App& app) {
+        fw::pack::open_sheet_element(
+            win, app, [](fw::Window&, fw::App&) { return fw::into_any_element(fw::div()); }, 400);
+    });
+    window.draw();
+    ASSERT_TRUE(fw::pack::has_open_modal(window.window(), w.fx.app));
+    window.key("escape");
+    window.draw();
+    EXPECT_FALSE(fw::pack::has_open_modal(window.window(), w.fx.app));
 }
 
 TEST(RootView, HelpShowsAndHidesItsColumn) {

@@ -22,9 +22,8 @@ constexpr float EDGE = 8;
 constexpr float HOLE = 4;
 constexpr float ENTRY_DROP = 8;
 
-using button::Button;
-using button::ButtonSize;
-using button::ButtonVariant;
+using fw::pack::ButtonSize;
+using fw::pack::ButtonVariant;
 
 fw::Div band(const fw::ElementId& id, float left, float top, float width, float height,
              fw::Hsla colour) {
@@ -194,21 +193,22 @@ fw::Div step_buttons(const fw::WeakEntity<Tour>& weak, std::size_t current, std:
 
     fw::Div row = fw::div().id("tour-buttons").mt(14).flex().flex_row().items_center().gap(8);
     row = std::move(row)
-              .child(Button("tour-skip", std::string(texts.skip_tour))
+              .child(button::button("tour-skip", std::string(texts.skip_tour))
                          .size(ButtonSize::Small)
                          .variant(ButtonVariant::Ghost)
                          .on_click(act(do_skip)))
               .child(fw::div().flex_grow().flex_shrink().flex_basis(0));
     if (current > 0) {
-        row = std::move(row).child(Button("tour-back", std::string(texts.back))
+        row = std::move(row).child(button::button("tour-back", std::string(texts.back))
                                        .size(ButtonSize::Small)
                                        .variant(ButtonVariant::Ghost)
                                        .on_click(act(do_back)));
     }
-    return std::move(row).child(Button("tour-next", std::string(last ? texts.done : texts.next))
-                                    .size(ButtonSize::Small)
-                                    .variant(ButtonVariant::Primary)
-                                    .on_click(act(do_next)));
+    return std::move(row).child(
+        button::button("tour-next", std::string(last ? texts.done : texts.next))
+            .size(ButtonSize::Small)
+            .variant(ButtonVariant::Primary)
+            .on_click(act(do_next)));
 }
 
 // The coach card at `at`: "Step n of all", the title, the body and the

@@ -1,33 +1,17 @@
 #include "app/ui/components/button/button.hpp"
 
+#include <vector>
+
 #include "app/ui/components/elements/focus.hpp"
+#include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "framework/view/window_frame.hpp"
 
 namespace ui::components::button {
 namespace {
 
-using fw::App;
 using fw::Hsla;
-using fw::Window;
-
-struct Metrics {
-    float height;
-    float padding;
-    ui::text_style::Preset text;
-};
-
-Metrics metrics_of(ButtonSize size) {
-    switch (size) {
-        case ButtonSize::Small:
-            return {28, 10, {12, 16, 500}};
-        case ButtonSize::Medium:
-            return {32, 12, {13, 18, 500}};
-        case ButtonSize::Large:
-            return {40, 16, {13, 18, 500}};
-    }
-    return metrics_of(ButtonSize::Medium);
-}
+using fw::pack::ButtonSize;
+using fw::pack::ButtonVariant;
 
 struct Colours {
     Hsla background;
@@ -73,96 +57,53 @@ std::vector<fw::BoxShadow> secondary_shadows(bool dark) {
     return {{fw::black().opacity(0.06f), {0, 1}, 2, 0}, {fw::black().opacity(0.05f), {0, 0}, 0, 1}};
 }
 
+struct Metrics {
+    float height;
+    float padding;
+    ui::text_style::Preset text;
+};
+
+Metrics metrics_of(ButtonSize size) {
+    switch (size) {
+        case ButtonSize::Small:
+            return {28, 10, {12, 16, 500}};
+        case ButtonSize::Medium:
+            return {32, 12, {13, 18, 500}};
+        case ButtonSize::Large:
+            return {40, 16, {13, 18, 500}};
+    }
+    return metrics_of(ButtonSize::Medium);
+}
+
 }  // namespace
 
-std::optional<tooltip::Tip> tooltip_of(const std::string& label,
-                                       const std::optional<std::string>& shortcut,
-                                       std::optional<tooltip::Tip> tip) {
-    if (!tip) {
-        if (!shortcut) {
-            return std::nullopt;
-        }
-        return tooltip::Tip{.label = label, .shortcut = shortcut};
-    }
-    if (!tip->shortcut) {
-        tip->shortcut = shortcut;
-    }
-    return tip;
-}
-
-fw::AnyElement Button::render(Window& window, App& app) && {
+fw::pack::ButtonLook look(fw::App& app, ButtonVariant variant, ButtonSize size) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const fw::FocusHandle focus = elements::keyed_focus_handle(id_, window);
-    const Colours colours = colours_of(variant_, palette);
-    const Metrics m = metrics_of(size_);
-
-    fw::Div box = fw::div()
-                      .id(id_)
-                      .role(fw::Role::Button)
-                      .a11y_name(label_)
-                      .a11y_disabled(disabled_)
-                      .track_focus(focus)
-                      .px(m.padding)
-                      .flex()
-                      .flex_row()
-                      .flex_shrink_0()
-                      .items_center()
-                      .justify_center()
-                      .gap(6)
-                      .rounded(6)
-                      .bg(colours.background)
-                      .text_color(colours.text)
-                      .whitespace_nowrap();
-    box = ui::text_style::apply(std::move(box), m.text);
-    if (full_width_) {
-        box = std::move(box).w_full().min_w(0).flex_shrink(1);
-    }
-    box = wrapping_ ? std::move(box).w_full().min_w(0).min_h(m.height).py(6).whitespace_normal()
-                    : std::move(box).h(m.height);
-    if (variant_ == ButtonVariant::Secondary) {
-        box = std::move(box).shadow(secondary_shadows(palette.dark));
-    }
-    box = elements::with_focus_ring(std::move(box), palette);
-    if (icon_) {
-        box =
-            std::move(box).child(fw::div().flex_shrink_0().flex().child(fw::svg(*icon_).size(16)));
-    }
-    if (full_width_) {
-        box = std::move(box).child(fw::div().min_w(0).truncate().child(label_));
-    } else if (wrapping_) {
-        box = std::move(box).child(fw::div().min_w(0).text_center().child(label_));
-    } else {
-        box = std::move(box).child(label_);
-    }
-    if (std::optional<tooltip::Tip> tip = tooltip_of(label_, shortcut_, std::move(tip_))) {
-        box = std::move(box).tooltip(
-            [tip = std::move(*tip)](Window&, App& a) { return tooltip::Tip::build(tip, a); });
-    }
-    if (disabled_) {
-        return fw::into_any_element(std::move(box).opacity(0.4f));
-    }
-    const Hsla hover = colours.hover;
-    const Hsla pressed = colours.pressed;
-    box = std::move(box)
-              .cursor_pointer()
-              .hover([hover](fw::StyleLayer s) { return std::move(s).bg(hover); })
-              .active([pressed](fw::StyleLayer s) { return std::move(s).bg(pressed); });
-    if (!on_click_) {
-        return fw::into_any_element(std::move(box));
-    }
-    const std::shared_ptr<ActivateFn> click = on_click_;
-    return fw::into_any_element(
-        std::move(box)
-            .on_mouse_down(fw::MouseButton::Left, [](const fw::MouseDownEvent&, Window& w,
-                                                     App&) { fw::prevent_default(w); })
-            .on_click([click](const fw::ClickEvent&, Window& w, App& a) { (*click)(w, a); })
-            .on_key_down([click](const fw::KeyDownEvent& e, Window& w, App& a) {
-                const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
-                    fw::stop_propagation(w);
-                    (*click)(w, a);
-                }
-            }));
+    const Colours colours = colours_of(variant, palette);
+    const Metrics m = metrics_of(size);
+    return {
+        .background = colours.background,
+        .foreground = colours.text,
+        .hover = colours.hover,
+        .active = colours.pressed,
+        .border = std::nullopt,
+        .shadows = variant == ButtonVariant::Secondary ? secondary_shadows(palette.dark)
+                                                       : std::vector<fw::BoxShadow>{},
+        .focus_ring = elements::focus_ring(palette),
+        .height = m.height,
+        .padding_x = m.padding,
+        .text_size = m.text.size,
+        .line_height = m.text.line_height,
+        .weight = m.text.weight,
+        .icon_size = 16,
+        .disabled_opacity = 0.4f,
+    };
 }
+
+const fw::pack::ButtonStyle STYLE{.look = look,
+                                  .tooltip = tooltip::tooltip_style,
+                                  .press = fw::pack::PressFocus::Leaves,
+                                  .reach = fw::pack::ButtonReach::Always,
+                                  .alt_graph = fw::pack::AltGraph::Ignored};
 
 }  // namespace ui::components::button

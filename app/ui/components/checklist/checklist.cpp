@@ -132,8 +132,8 @@ fw::AnyElement Checklist::render(Window& window, App& app) && {
     if (!current && on_close_) {
         card = std::move(card).child(fw::div().flex().flex_row().justify_end().pt(6).child(
             button::button(key + "-done", std::string(i18n::ComponentTexts::current().done))
-                .variant(button::ButtonVariant::Primary)
-                .size(button::ButtonSize::Small)
+                .variant(fw::pack::ButtonVariant::Primary)
+                .size(fw::pack::ButtonSize::Small)
                 .on_click([on_close = on_close_](Window& w, App& a) { (*on_close)(w, a); })));
     }
     return fw::into_any_element(std::move(card));

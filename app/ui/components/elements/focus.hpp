@@ -1,6 +1,7 @@
 #pragma once
 // What every focusable own component shares: its focus handle kept under
-// its element id, its last painted bounds, and the two-ring focus style.
+// its element id (the framework's), the cell for its last painted bounds,
+// and the two-ring focus style.
 
 #include <memory>
 #include <optional>
@@ -8,25 +9,14 @@
 
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/elements.hpp"
+#include "framework/view/keyed_focus.hpp"
 
 namespace elements {
 
-// The focus handle kept under `id` within the current element path: made a
-// tab stop on the first call, the same handle while the element renders in
-// consecutive frames.
-fw::FocusHandle keyed_focus_handle(const fw::ElementId& id, fw::Window& window);
+using fw::keyed_focus_handle;
 
 // The bounds an element was last painted at, shared with its handlers.
 using BoundsCell = std::shared_ptr<std::optional<fw::Bounds>>;
-
-struct FocusAndBounds {
-    fw::FocusHandle focus;
-    BoundsCell bounds;
-};
-
-// The focus handle (as keyed_focus_handle) and the last painted bounds kept
-// under `id`.
-FocusAndBounds focus_and_bounds_state(const fw::ElementId& id, fw::Window& window);
 
 // The ring a focused control shows after keyboard input: spread 2 px in the
 // window's background, then spread 4 px in the focus colour.

@@ -34,8 +34,8 @@ fw::AnyElement EmptyState::render(fw::Window&, fw::App& app) && {
     if (action_label_) {
         box = std::move(box).child(fw::div().mt(6).child(
             button::button(id_.text() + "-action", *action_label_)
-                .size(button::ButtonSize::Small)
-                .variant(button::ButtonVariant::Secondary)
+                .size(fw::pack::ButtonSize::Small)
+                .variant(fw::pack::ButtonVariant::Secondary)
                 .on_click([handler = handler_](fw::Window& w, fw::App& a) { (*handler)(w, a); })));
     }
     return fw::into_any_element(std::move(box));

@@ -3,22 +3,18 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
 #include "app/ui/components/palette/palette.hpp"
-#include "framework/view/window_frame.hpp"
 
 namespace ui::fit {
 
 float measure_label(std::string_view text, float size, std::uint16_t weight, float padding,
                     fw::Window& window) {
-    const fw::Font font{fw::text_style(window).family, weight};
-    const float width = fw::text_system(window).shape_line(text, font, size).width;
-    return std::ceil(width) + 1 + 2 * padding;
+    return fw::pack::label_width(text, size, weight, window) + 2 * padding;
 }
 
 }  // namespace ui::fit
@@ -26,10 +22,6 @@ float measure_label(std::string_view text, float size, std::uint16_t weight, flo
 namespace ui::components::tooltip {
 
 namespace {
-
-constexpr float SHORTCUT_ROOM = 60;
-constexpr float CARD_PADDING = 22;
-constexpr float WIDEST_CARD = 300;
 
 // As a reader compares names: trimmed, in any case.
 icu::UnicodeString comparable(std::string_view name) {
@@ -57,72 +49,47 @@ std::vector<fw::BoxShadow> card_shadows(bool dark) {
 
 }  // namespace
 
-float Tip::width(fw::Window& window) const {
-    float widest =
-        ui::fit::measure_label(label, 13, 600, 0, window) + (shortcut ? SHORTCUT_ROOM : 0);
-    if (description) {
-        widest = std::max(widest, ui::fit::measure_label(*description, 12, 400, 0, window));
-    }
-    if (const std::optional<std::string> line =
-            also_called ? also_called_line(*also_called, label) : std::nullopt) {
-        widest = std::max(widest, ui::fit::measure_label(*line, 12, 400, 0, window));
-    }
-    return std::min(widest + CARD_PADDING, WIDEST_CARD);
-}
-
 fw::Entity<Tip> Tip::build(Tip tip, fw::App& app) {
     return app.new_entity<Tip>([&](fw::Context<Tip>&) { return std::move(tip); });
 }
 
 fw::AnyElement Tip::render(fw::Window& window, fw::Context<Tip>& cx) {
-    const ui::palette::Palette& palette = ui::palette::current(cx.app());
-    fw::Div first_row =
-        fw::div().flex().flex_row().items_center().child(fw::div()
-                                                             .id("tip-label")
-                                                             .flex_1()
-                                                             .text_size(13)
-                                                             .line_height(18)
-                                                             .font_weight(600)
-                                                             .text_color(palette.text)
-                                                             .child(label));
-    if (shortcut) {
-        first_row = std::move(first_row).child(kbd::Kbd{kbd::format_keystroke(*shortcut), {}});
-    }
-    fw::Div card = fw::div()
-                       .id("tip")
-                       .flex()
-                       .flex_col()
-                       .w(width(window))
-                       .pt(9)
-                       .pb(9)
-                       .px(11)
-                       .gap(8)
-                       .rounded(8)
-                       .bg(palette.surface_raised)
-                       .shadow(card_shadows(palette.dark))
-                       .child(std::move(first_row));
-    if (description) {
-        card = std::move(card).child(fw::div()
-                                         .id("tip-description")
-                                         .mt(3)
-                                         .text_size(12)
-                                         .line_height(16)
-                                         .font_weight(400)
-                                         .text_color(palette.text_muted)
-                                         .child(*description));
-    }
-    if (const std::optional<std::string> line =
-            also_called ? also_called_line(*also_called, label) : std::nullopt) {
-        card = std::move(card).child(fw::div()
-                                         .id("tip-also-called")
-                                         .mt(4)
-                                         .text_size(12)
-                                         .line_height(16)
-                                         .font_weight(400)
-                                         .text_color(palette.text_subtle)
-                                         .child(*line));
-    }
-    return fw::into_any_element(std::move(card));
+    return card().render(window, cx.app());
+}
+
+fw::pack::Tooltip Tip::card() const {
+    return {
+        .title = label,
+        .text = description.value_or(""),
+        .action = nullptr,
+        .shortcut = shortcut,
+        .note = (also_called ? also_called_line(*also_called, label) : std::nullopt).value_or(""),
+        .style = tooltip_style};
+}
+
+fw::pack::TooltipStyle tooltip_style(fw::App& app) {
+    const ui::palette::Palette& palette = ui::palette::current(app);
+    return {.background = palette.surface_raised,
+            .border = std::nullopt,
+            .shadows = card_shadows(palette.dark),
+            .padding_x = 11,
+            .padding_y = 9,
+            .radius = 8,
+            .gap = 8,
+            .width = fw::pack::TooltipWidth::Fitted,
+            .max_width = 300,
+            .keys_room = 60,
+            .title_gap = 0,
+            .keys = fw::pack::TooltipKeys::AtEnd,
+            .title = {13, 18, 600, palette.text},
+            .text = {12, 16, 400, palette.text_muted},
+            .text_margin = 3,
+            .note = {12, 16, 400, palette.text_subtle},
+            .note_margin = 4,
+            .render_keys = [](const std::string& binding, const fw::pack::TooltipStyle&,
+                              fw::Window&, fw::App&) {
+                return fw::into_any_element(kbd::Kbd{kbd::format_keystroke(binding), {}});
+            }};
 }
 
 fw::Entity<Tip> key_hint_element(const TipDescription& description, fw::App& app) {

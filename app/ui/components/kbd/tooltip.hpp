@@ -1,12 +1,14 @@
 #pragma once
-// The tooltip card: a name, an optional description, an optional shortcut
-// cap and an optional other name; and the label measure that sizes it.
+// The program's tooltips: what they say (a name, an optional description,
+// an optional shortcut cap and an optional other name) and their look, a
+// style of the pack's one tooltip card; and the label measure.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "framework/pack/tooltip.hpp"
 #include "framework/view/elements.hpp"
 
 namespace ui::fit {
@@ -34,9 +36,15 @@ struct Tip {
     // The card, in the current palette and language.
     fw::AnyElement render(fw::Window& window, fw::Context<Tip>& cx);
 
-    // The card's width: the widest row plus 22 px, at most 300 px.
-    float width(fw::Window& window) const;
+    // The pack's tooltip saying this in the program's look, its other
+    // names put in the current language.
+    fw::pack::Tooltip card() const;
 };
+
+// The program's tooltip card: raised, shadowed, fitted to its widest line
+// plus 22 px and at most 300 px wide, the shortcut as key caps at the end of
+// the name's row.
+fw::pack::TooltipStyle tooltip_style(fw::App& app);
 
 // A tooltip's parts as borrowed texts.
 struct TipDescription {

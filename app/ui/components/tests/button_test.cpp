@@ -7,6 +7,7 @@
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
+#include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
 namespace ui::components::button {
@@ -14,19 +15,26 @@ namespace {
 
 using ui::testing::ElementRef;
 
+using fw::pack::ButtonSize;
+using fw::pack::ButtonVariant;
+
 TEST(TooltipOf, TheTipWinsAndTakesTheShortcutWhenItHasNone) {
-    const tooltip::Tip own{.label = "Save", .shortcut = "ctrl-shift-s"};
-    const tooltip::Tip plain{.label = "Save", .description = "Writes the file"};
-    EXPECT_EQ(tooltip_of("Save", std::nullopt, std::nullopt), std::nullopt);
-    const auto only_shortcut = tooltip_of("Save", "ctrl-s", std::nullopt);
+    using fw::pack::tooltip_of;
+    const fw::pack::Tooltip own = tooltip::Tip{.label = "Save", .shortcut = "ctrl-shift-s"}.card();
+    const fw::pack::Tooltip plain =
+        tooltip::Tip{.label = "Save", .description = "Writes the file"}.card();
+    const fw::pack::TooltipStyler style = tooltip::tooltip_style;
+    EXPECT_EQ(tooltip_of("Save", std::nullopt, std::nullopt, style), std::nullopt);
+    const auto only_shortcut = tooltip_of("Save", "ctrl-s", std::nullopt, style);
     ASSERT_TRUE(only_shortcut);
-    EXPECT_EQ(only_shortcut->label, "Save");
+    EXPECT_EQ(only_shortcut->title, "Save");
     EXPECT_EQ(only_shortcut->shortcut, "ctrl-s");
-    EXPECT_EQ(only_shortcut->description, std::nullopt);
-    EXPECT_EQ(tooltip_of("Save", "ctrl-s", plain)->shortcut, "ctrl-s");
-    EXPECT_EQ(tooltip_of("Save", "ctrl-s", plain)->description, "Writes the file");
-    EXPECT_EQ(tooltip_of("Save", "ctrl-s", own)->shortcut, "ctrl-shift-s");
-    EXPECT_EQ(tooltip_of("Save", std::nullopt, plain)->shortcut, std::nullopt);
+    EXPECT_EQ(only_shortcut->text, "");
+    EXPECT_EQ(only_shortcut->style, style);
+    EXPECT_EQ(tooltip_of("Save", "ctrl-s", plain, style)->shortcut, "ctrl-s");
+    EXPECT_EQ(tooltip_of("Save", "ctrl-s", plain, style)->text, "Writes the file");
+    EXPECT_EQ(tooltip_of("Save", "ctrl-s", own, style)->shortcut, "ctrl-shift-s");
+    EXPECT_EQ(tooltip_of("Save", std::nullopt, plain, style)->shortcut, std::nullopt);
 }
 
 class ButtonTest : public ::testing::Test {
@@ -46,7 +54,7 @@ protected:
                 .child(content(w, a));
         });
     }
-    ActivateFn note(std::string what) {
+    fw::pack::ActivateHandler note(std::string what) {
         return [this, what](fw::Window&, fw::App&) { events.push_back(what); };
     }
 

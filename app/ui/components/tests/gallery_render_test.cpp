@@ -514,7 +514,8 @@ TEST_F(Gallery, OverflowRow) {
 TEST_F(Gallery, Button) {
     bool disabled = false;
     ViewWindow window = open({460, 170}, [&disabled](fw::Window&, fw::App&) {
-        using namespace button;
+        using fw::pack::ButtonSize;
+        using fw::pack::ButtonVariant;
         const auto noop = [](fw::Window&, fw::App&) {};
         const auto row = [] { return fw::div().flex().items_center().gap(10); };
         return fw::div()

@@ -29,7 +29,7 @@ protected:
         auto window = open_element_window(
             app, {640, 480}, [view](fw::Window&, fw::App&) { return fw::div().child(view); });
         window.draw();
-        last_text = window.find({"tip", "tip-also-called"}).text();
+        last_text = window.find({"tip", "tip-note"}).text();
         return window.find("tip").bounds().size.width;
     }
 
@@ -85,7 +85,7 @@ TEST_F(TooltipTest, ATipWhoseOtherNameIsItsLabelHasNoOtherNameLine) {
     auto window = open_element_window(
         app, {640, 480}, [view](fw::Window&, fw::App&) { return fw::div().child(view); });
     window.draw();
-    EXPECT_FALSE(window.try_find({"tip", "tip-also-called"}).has_value());
+    EXPECT_FALSE(window.try_find({"tip", "tip-note"}).has_value());
     // 6 characters at 6.5 px: 39 + 1, and the padding; nothing wider.
     EXPECT_FLOAT_EQ(window.find("tip").bounds().size.width, 40 + 22);
 }

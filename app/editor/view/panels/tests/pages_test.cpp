@@ -1,17 +1,18 @@
 // The Effects pages of both panels, the Favourites page, the session track
 // block of Fixes, the markers' rename and delete and the mixer's sliders,
-// over editor states made for each case; the panels' commands are recorded
-// instead of run, so each case shows what a control hands on.
+// over editor states made for each case; each control runs its real
+// command, and a case checks what the command left in the editor.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/actions/actions.hpp"
+#include "app/editor/core/fix_recording.hpp"
 #include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/panels/effect_rows.hpp"
 #include "app/editor/view/panels/left_panel.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 
@@ -39,34 +40,6 @@ session::Insert insert_of(dsp::EffectKind kind, bool enabled = true) {
 
 class PagesTest : public RightPanelTest {
 protected:
-    PagesTest() {
-        PanelCommands& commands = panel_commands(core.app);
-        commands.open_effect = [this](std::uint8_t kind, fw::Window&, fw::App&) {
-            calls.push_back("open effect " + std::to_string(kind));
-        };
-        commands.jump_to_marker = [this](Editor&, EditorContext&, std::size_t index,
-                                         std::uint64_t start, std::uint64_t end) {
-            calls.push_back("jump " + std::to_string(index) + " " + std::to_string(start) + "-" +
-                            std::to_string(end));
-        };
-        commands.delete_marker = [this](Editor&, EditorContext&, std::size_t index) {
-            calls.push_back("delete marker " + std::to_string(index));
-        };
-        commands.apply_favourite_to_track = [this](Editor&, EditorContext&, std::size_t i) {
-            calls.push_back("apply favourite " + std::to_string(i));
-        };
-        commands.delete_favourite = [this](Editor&, EditorContext&, std::size_t i) {
-            calls.push_back("delete favourite " + std::to_string(i));
-        };
-        commands.add_track_effect = [this](Editor&, EditorContext&, std::uint64_t,
-                                           session::Effect effect) {
-            calls.push_back("add " +
-                            std::to_string(dsp::EffectKind::KIND_OF_VARIANT[effect.index()]));
-        };
-        commands.match_file_loudness = [this](Editor&, EditorContext&, std::size_t target) {
-            calls.push_back("match file " + std::to_string(target));
-        };
-    }
     ~PagesTest() override { settings::set_mode(Mode::Simple, core.app); }
 
     void select_first_track() {
@@ -78,11 +51,26 @@ protected:
     }
 
     ViewWindow open_left() {
-        return harness.open({300, 2400}, [editor = *core.editor](fw::Window& w, fw::App& a) {
+        return harness.open({300, 2400}, [this, editor = *core.editor](fw::Window& w, fw::App& a) {
             fw::frame_of(w).note_rendered_view(editor.id());
-            return fw::div().size_full().flex().flex_row().child(
-                left_panel(editor.read(a), editor.downgrade(), w, a));
+            return fw::div()
+                .size_full()
+                .flex()
+                .flex_row()
+                .on_action<sound::OpenEffect>(
+                    [this](const sound::OpenEffect& action, fw::Window&, fw::App&) {
+                        calls.push_back("open effect " + std::to_string(action.value));
+                    })
+                .child(left_panel(editor.read(a), editor.downgrade(), w, a));
         });
+    }
+    const OpenDocument& document() const { return *core.read().active_document(); }
+    // The background jobs run to their end.
+    void settle() {
+        while (core.app.queued_background_jobs() > 0) {
+            core.app.run_background();
+        }
+        core.app.run_until_parked();
     }
     void set_left_tab(LeftTab tab) {
         core.update([&](Editor& editor, EditorContext& cx) {
@@ -196,10 +184,14 @@ TEST_F(PagesTest, FavouritesShowCountsDeleteOnlyTheirOwnAndDeletingAppliesNothin
     EXPECT_FLOAT_EQ(window.find({fw::ElementId("favourite", 1)}).style().opacity, 0.45f)
         << "nothing of it runs live";
 
+    core.log->clear();
     window.click(window.find({fw::ElementId("favourite-delete", 1)}).point(0.5f, 0.5f));
-    EXPECT_EQ(calls, std::vector<std::string>{"delete favourite 1"});
+    ASSERT_EQ(core.read().favourites.size(), 2u);
+    EXPECT_EQ(core.read().favourites[1].name, "One");
+    EXPECT_TRUE(core.log->empty()) << "the row under the button is not applied too";
     window.click(window.find({fw::ElementId("favourite", 0)}).point(0.3f, 0.5f));
-    EXPECT_EQ(calls.back(), "apply favourite 0");
+    ASSERT_FALSE(core.log->empty());
+    EXPECT_EQ(core.log->back(), "toast Select a track first.") << "applied to the session";
 
     core.update([](Editor& editor, EditorContext& cx) {
         editor.favourites.clear();
@@ -242,7 +234,9 @@ TEST_F(PagesTest, TrackRackRowsMenuAndDuckingCardFollowTheSelectedTrack) {
     EXPECT_EQ(labels.front(), "Remove hum");
     EXPECT_EQ(labels.back(), "Re-centre the wave");
     window.click(window.find("echo").point(0.5f, 0.5f));
-    EXPECT_EQ(calls, std::vector<std::string>{"add 21"});
+    const session::Track& lead = *(*document().history.session()->tracks)[0];
+    ASSERT_EQ(lead.inserts.size(), 3u);
+    EXPECT_EQ(dsp::EffectKind::KIND_OF_VARIANT[lead.inserts[2].effect.index()], 21);
     EXPECT_FALSE(window.try_find({"echo"})) << "the menu closed";
 }
 
@@ -262,7 +256,6 @@ TEST_F(PagesTest, AVoiceTrackHasNoDuckingAndAFileRackWithoutItemsDisablesItsButt
     for (const char* id : {"rack-preview", "rack-apply", "rack-favourite"}) {
         EXPECT_TRUE(window.find(id).a11y()->disabled) << id;
     }
-    panel_commands(core.app).run_file_rack = [](Editor&, EditorContext&, RackRun) {};
     core.update([](Editor& e, EditorContext& cx) {
         e.active_document()->rack = {{dsp::EffectKind::Amplify, {6.0f}, true},
                                      {dsp::EffectKind::FadeIn, {}, false}};
@@ -302,11 +295,11 @@ TEST_F(PagesTest, QuickFixesFollowTheTrackKindAndShowWhatIsOn) {
     session::Track track;
     track.inserts = {insert_of(dsp::EffectKind::Gate),
                      insert_of(dsp::EffectKind::Compressor, false)};
-    EXPECT_TRUE(quick_fix_on(track, 0));
-    EXPECT_FALSE(quick_fix_on(track, 2)) << "switched off";
-    EXPECT_FALSE(quick_fix_on(track, DUCKING_FIX));
+    EXPECT_TRUE(commands::quick_fix_on(track, 0));
+    EXPECT_FALSE(commands::quick_fix_on(track, 2)) << "switched off";
+    EXPECT_FALSE(commands::quick_fix_on(track, commands::DUCKING_FIX));
     track.ducking = session::Ducking{.amount_db = 10.0f};
-    EXPECT_TRUE(quick_fix_on(track, DUCKING_FIX));
+    EXPECT_TRUE(commands::quick_fix_on(track, commands::DUCKING_FIX));
 
     open(one_track_session(TrackKind::Music,
                            [](session::Track& t) { t.ducking = session::Ducking{10.0f}; }),
@@ -330,7 +323,8 @@ TEST_F(PagesTest, MarkerRowsJumpRenameAndDeleteByTheirIndex) {
     ViewWindow window = open_panel();
     const auto row = window.find(fw::ElementId("marker", 1));
     window.click(row.point(0.3f, 0.5f));
-    EXPECT_EQ(calls.back(), "jump 1 480000-600000");
+    EXPECT_EQ(document().selection.start, 480000u);
+    EXPECT_EQ(document().selection.end, 600000u);
     core.app.set_global(
         RenameOpener{std::make_shared<fw::Fn<void(fw::App&, RenameTarget, std::uint64_t)>>(
             [this](fw::App&, RenameTarget target, std::uint64_t index) {
@@ -341,9 +335,11 @@ TEST_F(PagesTest, MarkerRowsJumpRenameAndDeleteByTheirIndex) {
     window.double_click(row.point(0.3f, 0.5f));
     core.app.run_until_parked();
     EXPECT_EQ(calls.back(), "rename marker 1");
-    calls.clear();
     window.click(window.find({fw::ElementId("marker-delete", 0)}).point(0.5f, 0.5f));
-    EXPECT_EQ(calls, std::vector<std::string>{"delete marker 0"}) << "the row does not jump too";
+    const auto& markers = *document().history.audio_file()->markers;
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->start, 480000u);
+    EXPECT_EQ(document().selection.start, 480000u) << "the row does not jump too";
 }
 
 TEST_F(PagesTest, MarkersAreListedByTimeAndKeepTheirIndex) {
@@ -358,7 +354,7 @@ TEST_F(PagesTest, MarkersAreListedByTimeAndKeepTheirIndex) {
     EXPECT_LT(top(0), top(2));
     EXPECT_LT(top(2), top(1)) << "0:07.5 comes before 0:09";
     window.click(window.find(fw::ElementId("marker", 2)).point(0.3f, 0.5f));
-    EXPECT_EQ(calls.back(), "jump 2 360000-360000");
+    EXPECT_EQ(core.read().player.playhead, 360000u) << "the third marker, by its index";
 }
 
 TEST_F(PagesTest, FileLoudnessOffTargetOffersFixItWithTheChosenTarget) {
@@ -368,14 +364,12 @@ TEST_F(PagesTest, FileLoudnessOffTargetOffersFixItWithTheChosenTarget) {
     ASSERT_TRUE(window.try_find({"loudness-status"}));
     ASSERT_NE(window.find("loudness-status").text(), "Ready");
     window.click(window.find("fix-loudness").point(0.5f, 0.5f));
-    EXPECT_EQ(calls.back(), "match file 1");
+    settle();
+    EXPECT_EQ(document().history.current_step().label.text(), "Match loudness");
     EXPECT_TRUE(window.find("reduce-noise").a11y()->disabled) << "no noise learned";
 }
 
 TEST_F(PagesTest, TheMixIsOnlyMovedFromAMeasuredLoudnessOffTarget) {
-    panel_commands(core.app).match_mix_loudness = [this](Editor&, EditorContext&, std::size_t t) {
-        calls.push_back("match mix " + std::to_string(t));
-    };
     struct Case {
         std::optional<double> lufs;
         float true_peak;
@@ -415,7 +409,10 @@ TEST_F(PagesTest, TheMixIsOnlyMovedFromAMeasuredLoudnessOffTarget) {
         cx.notify();
     });
     window.click(window.find("fix-mix-loudness").point(0.5f, 0.5f));
-    EXPECT_EQ(calls.back(), "match mix 4");
+    EXPECT_EQ(document().history.current_step().label.text(), "Match the loudness");
+    const auto target = document().history.session()->loudness_target;
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(target->lufs, LOUDNESS_TARGETS[4].lufs) << "the audiobook target";
 }
 
 TEST_F(PagesTest, MixerSendsSitAtTheFloorWithoutARoomAndTheMasterHasAFader) {

@@ -8,7 +8,6 @@
 
 #include "app/editor/view/panels/effect_rows.hpp"
 #include "app/editor/view/panels/left_panel.hpp"
-#include "app/editor/view/panels/panel_commands.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
@@ -148,9 +147,6 @@ TEST_F(PanelRenders, EffectsPage) {
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_panel();
     shoot_all(window, "effects", "file-empty", "rack-apply");
-    panel_commands(core.app).run_file_rack = [](Editor&, EditorContext&, RackRun) {};
-    panel_commands(core.app).edit_file_rack = [](Editor&, EditorContext&, RackEdit, std::size_t,
-                                                 bool) {};
     core.update([](Editor& e, EditorContext& cx) {
         e.active_document()->rack = {{dsp::EffectKind::Amplify, {6.0f}, true},
                                      {dsp::EffectKind::Equalizer, {}, false},

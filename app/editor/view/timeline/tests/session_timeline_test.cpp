@@ -12,7 +12,6 @@
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
@@ -411,16 +410,13 @@ TEST(TrackHeaderColumn, HeadersFollowTheLanesAndCullOutsideTheBand) {
 TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
     HeaderFixture h;
     h.input.advanced = true;
-    std::vector<std::string> chosen;
-    auto& handlers = h.f.app.default_global<TimelineHandlers>();
-    handlers.show_lane = [&](Editor&, EditorContext&, std::uint64_t track,
-                             const automation::Target& target) {
-        chosen.push_back("show " + std::to_string(track) + " " +
-                         std::to_string(static_cast<int>(target.kind)));
-    };
-    handlers.hide_lane = [&](Editor&, EditorContext&, std::uint64_t track) {
-        chosen.push_back("hide " + std::to_string(track));
-    };
+    h.f.update([&](Editor& e, EditorContext& cx) {
+        e.push_document(cx,
+                        OpenDocument(document::Document(h.session), std::nullopt, "session",
+                                     OpenDocument::standard_size_of()),
+                        OpenDocument::NO_TASK);
+    });
+    const auto open_lanes = [&] { return h.f.read().active_document()->view.expanded_lanes; };
     ui::testing::ViewWindow window = h.open();
     window.draw();
     ASSERT_TRUE(window.try_find({fw::ElementId("pan", 1)}));
@@ -431,7 +427,8 @@ TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
     EXPECT_EQ(window.find("lane-1").text(), "Left and right over time");
     EXPECT_FALSE(window.try_find({"lane-hide"})) << "no lane is open";
     window.click(window.find("lane-1").point(0.5f, 0.5f));
-    EXPECT_EQ(chosen, std::vector<std::string>{"show " + std::to_string(second) + " 1"});
+    ASSERT_EQ(open_lanes().size(), 1u);
+    EXPECT_EQ(open_lanes().at(second).kind, automation::TargetKind::Pan);
     EXPECT_FALSE(window.try_find({"lane-1"})) << "choosing closes the menu";
 
     h.input.lanes[second] = {.kind = automation::TargetKind::Pan};
@@ -439,7 +436,7 @@ TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
     window.draw();
     window.click(window.find(fw::ElementId("automation", 1)).point(0.5f, 0.5f));
     window.click(window.find("lane-hide").point(0.5f, 0.5f));
-    EXPECT_EQ(chosen.back(), "hide " + std::to_string(second));
+    EXPECT_TRUE(open_lanes().empty());
 }
 
 }  // namespace

@@ -210,6 +210,27 @@ TEST_P(ClipHits, NameTheClipAndItsPart) {
 INSTANTIATE_TEST_SUITE_P(AutomationPoints, ClipHits, ::testing::ValuesIn(HIT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(DropLanes, ThePointerFindsItsLaneOnceTheCanvasIsPlaced) {
+    editor::testing::SessionFixture fx(editor::testing::session_of({{}, {}}));
+    view::CanvasBounds canvas{
+        .known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f};
+    // 100 (canvas) + 44 (ruler) + 150 is inside the second lane of 100 px.
+    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 294.0f), 1u);
+    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 190.0f), 0u);
+    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 120.0f), std::nullopt) << "on the ruler";
+    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 400.0f), std::nullopt)
+        << "below the last";
+    canvas.known = false;
+    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 294.0f), std::nullopt);
+}
+
+TEST(DropLanes, NoDocumentHasNoLane) {
+    editor::testing::EditorFixture empty;
+    const view::CanvasBounds canvas{
+        .known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f};
+    EXPECT_EQ(view::lane_under_pointer(empty.read(), canvas, 294.0f), std::nullopt);
+}
+
 TEST(AutomationPoints, TheSelectedTrackRecordIsACopyOfTheNamedTrack) {
     SessionFixture fx = clip_fixture();
     EXPECT_FALSE(selected_track_record(fx.read()));

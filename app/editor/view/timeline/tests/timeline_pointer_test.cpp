@@ -1,20 +1,29 @@
 // The session timeline's press bodies over their geometry, the track
 // headers' bodies, then a 16-track session scripted through the real view.
-#include "app/editor/commands/timeline_pointer.hpp"
-#include "app/editor/commands/session_tracks.hpp"
+#include "app/editor/view/timeline/timeline_pointer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
+#include "app/editor/commands/session_tracks.hpp"
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor::view {
 namespace {
+
+using commands::delete_track;
+using commands::duplicate_track;
+using commands::hide_automation_lane;
+using commands::on_track_header_click;
+using commands::set_track_pan;
+using commands::show_automation_lane;
+using commands::toggle_track_mute;
+using commands::toggle_track_solo;
 
 using editor::testing::ClipSpec;
 using editor::testing::session_of;
@@ -23,7 +32,7 @@ using editor::testing::session_of;
 struct SessionFixture : editor::testing::SessionFixture {
     explicit SessionFixture(session::Session session)
         : editor::testing::SessionFixture(std::move(session)) {
-        app.set_global(view::SoundCanvas{
+        app.set_global(SoundCanvas{
             .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f}});
     }
 };
@@ -219,13 +228,12 @@ struct ScriptedTimeline {
         window.draw();
     }
     ui::testing::ViewWindow open_window() {
-        install_timeline_handlers(f.app);
         f.update([](Editor& e, EditorContext& cx) {
             editor::testing::open_timeline_session(
                 e, cx, editor::testing::timeline_session(16, 50, 48000, 24000), 48000);
         });
         return harness.open({1400, 900}, [this](fw::Window& w, fw::App& a) {
-            return fw::div().size_full().child(view::session_timeline(*f.editor, w, a));
+            return fw::div().size_full().child(session_timeline(*f.editor, w, a));
         });
     }
     const OpenDocument& document() const { return *f.read().active_document(); }
@@ -336,4 +344,4 @@ TEST(ScriptedTimeline, ScrolledLanesCullTheirHeaders) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor::view

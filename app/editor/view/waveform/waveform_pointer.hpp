@@ -9,12 +9,10 @@
 #include "app/editor/core/editor.hpp"
 #include "framework/view/input.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor::view {
 
 // The zoom a wheel pixel makes with Ctrl, Alt or Super: e^(rate × delta).
 inline constexpr double WHEEL_ZOOM_RATE = 0.01;
-// The closest zoom, in frames per pixel.
-inline constexpr double MIN_ZOOM = 1.0 / 32.0;
 
 // Frames per pixel between the closest zoom and 1.5 views' worth of the
 // whole document (at least 1).
@@ -29,7 +27,4 @@ void on_scroll_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEve
                      float header);
 void on_zoom_gesture(Editor& editor, EditorContext& cx, const fw::PinchEvent& event, float header);
 
-// Installs the bodies above as the waveform view's handlers.
-void install_waveform_handlers(fw::App& app);
-
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor::view

@@ -25,7 +25,7 @@
 #include "framework/view/elements.hpp"
 #include "sound/dsp/synth_voice.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST(Transcription, AMissingModelIsAskedForDownloadedAndTheMarkersComeInOneStep)
 }
 
 }  // namespace
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor

@@ -1,4 +1,4 @@
-#include "app/editor/commands/pointer.hpp"
+#include "app/editor/view/waveform/waveform_pointer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,10 @@
 #include <utility>
 
 #include "app/editor/view/waveform/waveform_geometry.hpp"
-#include "app/editor/view/waveform/waveform_view.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor::view {
 
-namespace geo = view::waveform;
+namespace geo = waveform;
 
 namespace {
 
@@ -30,7 +29,7 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
         return;
     }
     DocumentView& view = document->view;
-    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    const CanvasBounds& canvas = canvas_bounds(cx.app());
     const double anchor = canvas.known ? static_cast<double>(pointer_x - canvas.x - header)
                                        : static_cast<double>(view.view_width) / 2.0;
     const double old_zoom = view.frames_per_pixel;
@@ -41,10 +40,10 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
 }
 
 // A press in the spectrum: a band, a painted stroke or an outline begins.
-void press_spectrum(Editor& editor, EditorContext& cx, const view::WaveRows& rows, float y,
+void press_spectrum(Editor& editor, EditorContext& cx, const WaveRows& rows, float y,
                     std::uint64_t frame) {
     OpenDocument& document = *editor.active_document();
-    const float r = view::spectrum_height_at(rows, y);
+    const float r = spectrum_height_at(rows, y);
     Selection next = document.selection;
     next.start = frame;
     next.end = frame;
@@ -97,13 +96,13 @@ double zoom_within_limits(double zoom, std::uint64_t length, float width) {
     const double widest =
         std::max(1.0, 1.5 * static_cast<double>(std::max<std::uint64_t>(length, 1)) /
                           std::max(static_cast<double>(width), 50.0));
-    return std::isfinite(zoom) ? std::clamp(zoom, MIN_ZOOM, widest) : widest;
+    return std::isfinite(zoom) ? std::clamp(zoom, CLOSEST_ZOOM, widest) : widest;
 }
 
 void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
     const OpenDocument* document = editor.active_document();
-    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
-    const auto rows = view::file_rows(editor, canvas);
+    const CanvasBounds& canvas = canvas_bounds(cx.app());
+    const auto rows = file_rows(editor, canvas);
     if (document == nullptr || !rows) {
         return;
     }
@@ -111,7 +110,7 @@ void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEve
     const float y = event.position.y - canvas.y;
     if (y < geo::OVERVIEW_BOTTOM) {
         editor.drag = Gesture{.kind = GestureKind::ScrollOverview};
-        editor.scroll_to_fraction(cx, view::view_fraction_at(document->view, x));
+        editor.scroll_to_fraction(cx, view_fraction_at(document->view, x));
         return;
     }
     const std::uint64_t length = document->history.length_frames();
@@ -148,7 +147,7 @@ void on_waveform_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     }
     const std::uint64_t start = list[marker]->start;
     const auto frame = static_cast<std::uint64_t>(
-        std::llround(frame_at(document->view, event.position.x - view::canvas_bounds(cx.app()).x)));
+        std::llround(frame_at(document->view, event.position.x - canvas_bounds(cx.app()).x)));
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,
@@ -188,17 +187,4 @@ void on_zoom_gesture(Editor& editor, EditorContext& cx, const fw::PinchEvent& ev
     zoom_around(editor, cx, event.position.x, header, 1.0 + static_cast<double>(event.delta));
 }
 
-void install_waveform_handlers(fw::App& app) {
-    app.set_global(view::WaveformHandlers{
-        .press = on_waveform_press,
-        .marker_press = on_waveform_marker_press,
-        .wheel =
-            [](Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
-                on_scroll_wheel(editor, cx, event, 0.0f);
-            },
-        .pinch = [](Editor& editor, EditorContext& cx,
-                    const fw::PinchEvent& event) { on_zoom_gesture(editor, cx, event, 0.0f); },
-    });
-}
-
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor::view

@@ -1,6 +1,6 @@
 // The waveform's pointer bodies over their geometry, then a scripted
 // session through the view's real input path.
-#include "app/editor/commands/pointer.hpp"
+#include "app/editor/view/waveform/waveform_pointer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor::view {
 namespace {
 
 using editor::testing::EditorFixture;
@@ -44,8 +44,8 @@ struct PointerFixture : EditorFixture {
             view.frames_per_pixel = 100;
             view.scroll = 0;
         });
-        app.set_global(view::SoundCanvas{
-            .bounds = {.known = true, .x = 0, .y = 0, .width = 1000, .height = 400}});
+        app.set_global(
+            SoundCanvas{.bounds = {.known = true, .x = 0, .y = 0, .width = 1000, .height = 400}});
     }
     void press(float x, float y, std::uint32_t clicks = 1, bool shift = false) {
         update([&](Editor& e, EditorContext& cx) {
@@ -108,7 +108,7 @@ TEST(WaveformPress, ShiftExtendsFromTheFartherEnd) {
 
 TEST(WaveformPress, TheSpectrumsEdgesAreNyquistAndFortyHertz) {
     PointerFixture f(true);
-    const auto layout = *view::file_rows(f.read(), view::canvas_bounds(f.app));
+    const auto layout = *file_rows(f.read(), canvas_bounds(f.app));
     ASSERT_TRUE(layout.spectrum_top);
     f.press(300, *layout.spectrum_top + layout.spectrum_height - 0.001f);
     ASSERT_TRUE(f.document().selection.band);
@@ -158,7 +158,6 @@ TEST(Wheel, ScrollsSidewaysAndZoomsAroundThePointer) {
 
 TEST(WaveformSession, ClickDragShiftAndWheelThroughTheView) {
     EditorFixture f;
-    install_waveform_handlers(f.app);
     ui::testing::ViewHarness harness(f.app);
     f.update([](Editor& e, EditorContext& cx) {
         e.edit_preferences.spectrum = false;
@@ -173,7 +172,7 @@ TEST(WaveformSession, ClickDragShiftAndWheelThroughTheView) {
             OpenDocument::NO_TASK);
     });
     ui::testing::ViewWindow window = harness.open({1000, 400}, [&](fw::Window& w, fw::App& a) {
-        return fw::div().size_full().child(view::waveform_view(*f.editor, w, a));
+        return fw::div().size_full().child(waveform_view(*f.editor, w, a));
     });
     window.draw();
     window.draw();
@@ -206,4 +205,4 @@ TEST(WaveformSession, ClickDragShiftAndWheelThroughTheView) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor::view

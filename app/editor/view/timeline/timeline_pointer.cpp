@@ -1,24 +1,17 @@
-#include "app/editor/commands/timeline_pointer.hpp"
+#include "app/editor/view/timeline/timeline_pointer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "app/editor/commands/frame.hpp"
-#include "app/editor/commands/pointer.hpp"
-#include "app/editor/commands/session_tracks.hpp"
-#include "app/editor/core/rename_opener.hpp"
 #include "app/editor/view/timeline/timeline_geometry.hpp"
-#include "app/editor/view/timeline/timeline_handlers.hpp"
-#include "app/ui/components/i18n/families.hpp"
 
-namespace sound_app::editor::commands {
+namespace sound_app::editor::view {
 
 namespace {
 
-namespace geo = view::session_view;
-using view::ClipHit;
+namespace geo = session_view;
 
 // The frame under canvas x on the timeline, at least 0, to the nearest.
 std::uint64_t frame_at(const DocumentView& view, float x) {
@@ -28,7 +21,7 @@ std::uint64_t frame_at(const DocumentView& view, float x) {
 }
 
 // The session's document when it is active and the canvas is measured.
-OpenDocument* pressed_session(Editor& editor, const view::CanvasBounds& canvas) {
+OpenDocument* pressed_session(Editor& editor, const CanvasBounds& canvas) {
     OpenDocument* document = editor.active_document();
     if (document == nullptr || !document->history.is_session() || !canvas.known) {
         return nullptr;
@@ -94,7 +87,7 @@ void press_clip(Editor& editor, EditorContext& cx, const ClipHit& hit, std::uint
 }  // namespace
 
 void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
-    const view::CanvasBounds& canvas = view::canvas_bounds(cx.app());
+    const CanvasBounds& canvas = canvas_bounds(cx.app());
     OpenDocument* document = pressed_session(editor, canvas);
     if (document == nullptr) {
         return;
@@ -113,22 +106,21 @@ void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEve
     const session::Session& session = *document->history.session();
     const DocumentView& view = document->view;
     const float in_lanes = y - geo::RULER_HEIGHT + view.lane_scroll;
-    const auto lane = view::lane_index_at(session.tracks, view.expanded_lanes, in_lanes);
+    const auto lane = lane_index_at(session.tracks, view.expanded_lanes, in_lanes);
     if (lane) {
         const session::Track& track = *(*session.tracks)[*lane];
-        const float top = view::lane_top(session.tracks, view.expanded_lanes, *lane);
+        const float top = lane_top(session.tracks, view.expanded_lanes, *lane);
         const auto open = view.expanded_lanes.find(track.id);
         if (open != view.expanded_lanes.end() && in_lanes - top >= geo::LANE_HEIGHT) {
             const automation::Target target = open->second;
             const float strip_top = geo::RULER_HEIGHT - view.lane_scroll + top + geo::LANE_HEIGHT;
-            editor.edit_automation(cx, track.id, target,
-                                   view::automation_point_at(track, target, view, x, y, strip_top),
-                                   view::timeline_frame_at(view, x),
-                                   view::automation_height_at(y, strip_top), event.click_count);
+            editor.edit_automation(
+                cx, track.id, target, automation_point_at(track, target, view, x, y, strip_top),
+                timeline_frame_at(view, x), automation_height_at(y, strip_top), event.click_count);
             return;
         }
     }
-    const ClipHit hit = view::clip_at_point(editor, x, y);
+    const ClipHit hit = clip_at_point(editor, x, y);
     if (hit.part != ClipHit::Part::Nothing) {
         press_clip(editor, cx, hit, frame, y, event);
         return;
@@ -155,7 +147,7 @@ void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     }
     const std::uint64_t start = markers[marker]->start;
     const std::uint64_t frame =
-        frame_at(document->view, event.position.x - view::canvas_bounds(cx.app()).x);
+        frame_at(document->view, event.position.x - canvas_bounds(cx.app()).x);
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,
@@ -163,57 +155,4 @@ void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     editor.set_playhead(cx, start, Locate::No);
 }
 
-void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                           std::uint32_t clicks) {
-    const OpenDocument* document = editor.active_document();
-    if (document == nullptr || !document->history.is_session()) {
-        return;
-    }
-    Selection next = document->selection;
-    next.track = track_id;
-    editor.select(cx, std::move(next));
-    if (clicks < 2) {
-        return;
-    }
-    // Deferred: the name sheet's opener reads the editor, whose update is
-    // still running here.
-    cx.app().defer([track_id](fw::App& a) { open_rename(a, RenameTarget::Track, track_id); });
-}
-
-void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                          const automation::Target& target) {
-    if (OpenDocument* document = editor.active_document()) {
-        document->view.expanded_lanes[track_id] = target;
-        cx.notify();
-    }
-}
-
-void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id) {
-    if (OpenDocument* document = editor.active_document()) {
-        document->view.expanded_lanes.erase(track_id);
-        cx.notify();
-    }
-}
-
-void install_timeline_handlers(fw::App& app) {
-    view::TimelineHandlers& handlers = app.default_global<view::TimelineHandlers>();
-    handlers.press = on_timeline_press;
-    handlers.marker_press = on_timeline_marker_press;
-    handlers.wheel = [](Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
-        on_scroll_wheel(editor, cx, event, geo::HEADER_WIDTH);
-    };
-    handlers.pinch = [](Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
-        on_zoom_gesture(editor, cx, event, geo::HEADER_WIDTH);
-    };
-    handlers.header_click = on_track_header_click;
-    handlers.mute = toggle_track_mute;
-    handlers.solo = toggle_track_solo;
-    handlers.volume = set_track_volume;
-    handlers.pan = set_track_pan;
-    handlers.duplicate = duplicate_track;
-    handlers.remove = delete_track;
-    handlers.show_lane = show_automation_lane;
-    handlers.hide_lane = hide_automation_lane;
-}
-
-}  // namespace sound_app::editor::commands
+}  // namespace sound_app::editor::view

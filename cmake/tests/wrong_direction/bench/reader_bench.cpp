@@ -1,0 +1,5 @@
+#include "bench/reader_input.hpp"
+
+int main() {
+    return high();
+}
