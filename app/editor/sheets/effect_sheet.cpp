@@ -260,7 +260,8 @@ auto param_store(const fw::WeakEntity<EffectSheet>& self, std::size_t index) {
     };
 }
 
-// One parameter's row: its place, spec, value and label, and what sets it.
+// One parameter's row: its place, its description, value and label, and what
+// sets it.
 struct ParamRow {
     std::size_t index = 0;
     const dsp::ParamSpec* spec = nullptr;
@@ -268,8 +269,8 @@ struct ParamRow {
     std::string label;
 };
 
-// A slider in the spec's display units, whole numbers when they are scaled
-// up.
+// A slider in the parameter's display units, whole numbers when they are
+// scaled up.
 fw::AnyElement range_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>& self,
                          fw::Window& window, fw::App& app) {
     const dsp::ParamSpec& spec = *row.spec;
@@ -314,7 +315,7 @@ fw::AnyElement switch_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>
                        .render(window, app)));
 }
 
-// The label over the spec's choices.
+// The label over the parameter's choices.
 fw::AnyElement choice_row(const ParamRow& row, const fw::WeakEntity<EffectSheet>& self,
                           fw::Window& window, fw::App& app) {
     segmented::SegmentedControl control =
