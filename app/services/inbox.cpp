@@ -242,17 +242,20 @@ std::vector<Paths> take_messages(const fs::path& inbox) {
 }
 
 void watch(const fs::path& inbox, [[maybe_unused]] base::fs_util::UniqueFd lock,
-           const SendPaths& send) {
+           const SendPaths& send, std::chrono::milliseconds longest_wait) {
     // A message is taken as soon as it arrives; the interval stays as the
-    // longest wait, also for a folder the system cannot watch.
+    // longest wait, also for a folder the system cannot watch. The first
+    // look comes at once: a second start may have handed its files over
+    // while this one was still loading, and the watch, opened before that
+    // look, misses nothing that comes after it.
     auto arrivals = platform::FolderWatch::open(inbox, platform::FolderWatch::Change::Arrivals);
     for (;;) {
-        pause(arrivals, WATCH_INTERVAL);
         for (auto& paths : take_messages(inbox)) {
             if (!send(std::move(paths))) {
                 return;  // dropping `lock` releases the single-instance lock
             }
         }
+        pause(arrivals, longest_wait);
     }
 }
 

@@ -70,8 +70,10 @@ using SendPaths = std::function<bool(Paths)>;
 // be deleted is somebody else's and is left alone.
 std::vector<Paths> take_messages(const std::filesystem::path& inbox);
 
-// The watcher thread's body: looks every WATCH_INTERVAL and sends each
-// message's paths; when `send` refuses, closes the lock file and returns.
-void watch(const std::filesystem::path& inbox, base::fs_util::UniqueFd lock, const SendPaths& send);
+// The watcher thread's body: looks at once, then whenever a message arrives
+// and at least every `longest_wait`, and sends each message's paths; when
+// `send` refuses, closes the lock file and returns.
+void watch(const std::filesystem::path& inbox, base::fs_util::UniqueFd lock, const SendPaths& send,
+           std::chrono::milliseconds longest_wait = WATCH_INTERVAL);
 
 }  // namespace inbox

@@ -123,6 +123,33 @@ TEST(InboxWatcher, StopsAndReleasesTheLockOnceNobodyListens) {
     EXPECT_TRUE(platform::lock_exclusively(scratch / "instance.lock"));
 }
 
+// A message handed over while the program was still loading, before its
+// watcher started, is taken by the first look, not after the longest wait.
+TEST(InboxWatcher, LooksOnceAtStartBeforeItWaits) {
+    ScratchFolder scratch;
+    std::filesystem::create_directory(scratch / "inbox");
+    auto lock = platform::lock_exclusively(scratch / "instance.lock");
+    ASSERT_TRUE(lock);
+    write_text(scratch / "inbox/early.json", R"(["/early"])");
+    std::atomic<bool> taken = false;
+    std::jthread watcher([&] {
+        inbox::watch(
+            scratch / "inbox", std::move(*lock),
+            [&](Paths paths) {
+                taken = paths == Paths{"/early"};
+                return false;
+            },
+            std::chrono::hours(1));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(taken) << "the waiting message was not taken before the first wait";
+    // An arrival wakes a watcher that is still waiting, so it ends either way.
+    write_text(scratch / "inbox/late.json", R"(["/late"])");
+}
+
 TEST(SingleInstance, TheFirstHoldsTheLockTheSecondHandsOver) {
     ScratchFolder scratch;
     ScratchFolder work;

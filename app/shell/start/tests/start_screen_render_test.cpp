@@ -1,7 +1,12 @@
 // The start screen drawn by the Qt back end, offscreen, light and dark at
 // scale 1 and 2, kept under build/.../renders/shell_start/ for people to
 // look at: with no recent files, with 20 (some projects with pictures), and
-// in German. A few pixels of each render are checked.
+// in German. A few pixels of each render are checked. Two runs give the
+// same bytes: the files lie in a folder of one fixed name, which the
+// search's hits show, and were written at fixed times, whose dates the
+// cards show.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -35,14 +40,29 @@ protected:
         ::setenv("TZ", "UTC", 1);
         ::tzset();
         Renders::use_qt_services(harness_);
-        folder_ =
-            fs::temp_directory_path() / ("vantro-start-renders-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         set_welcomed(true);
     }
     void TearDown() override {
         i18n::language::store(0);
-        fs::remove_all(folder_);
+        if (folder_lock_ >= 0) {
+            fs::remove_all(FOLDER);
+            ::close(folder_lock_);  // the next test's turn
+        }
+    }
+
+    // The folder of the recent files, this test's alone: the tests of
+    // every build on the machine share its one name, so each waits for its
+    // turn and finds it empty.
+    fs::path folder() {
+        if (folder_lock_ < 0) {
+            folder_lock_ =
+                ::open((FOLDER.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            EXPECT_GE(folder_lock_, 0) << "no lock beside " << FOLDER;
+            EXPECT_EQ(::flock(folder_lock_, LOCK_EX), 0);
+            fs::remove_all(FOLDER);  // what a test that crashed left
+            fs::create_directories(FOLDER);
+        }
+        return FOLDER;
     }
 
     // A project file whose thumbnail is a gradient in the hue given.
@@ -65,7 +85,7 @@ protected:
         return write(name, bytes);
     }
     fs::path write(const std::string& name, const std::vector<std::byte>& bytes) {
-        const fs::path folder = folder_ / "Recordings";
+        const fs::path folder = this->folder() / "Recordings";
         fs::create_directories(folder);
         const auto path = folder / name;
         std::ofstream(path, std::ios::binary)
@@ -93,8 +113,7 @@ protected:
                                       ? project(name, static_cast<std::uint8_t>(40 * i),
                                                 static_cast<std::uint8_t>(200 - 20 * i))
                                       : write(name, std::vector<std::byte>(16));
-            fs::last_write_time(path,
-                                fs::file_time_type::clock::now() - std::chrono::hours(20 * i));
+            fs::last_write_time(path, WRITTEN - std::chrono::hours(20 * i));
             host_->editor->recent.push_back(path);
         }
     }
@@ -168,7 +187,15 @@ protected:
     ViewHarness harness_;
     Renders renders_{"shell_start"};
     std::shared_ptr<testing::FakeHost> host_ = std::make_shared<testing::FakeHost>();
-    fs::path folder_;
+    int folder_lock_ = -1;
+
+    static inline const fs::path FOLDER = fs::temp_directory_path() / "vantro-start-renders";
+    // 30 June 2025, 09:05 UTC: the cards' dates stay what they are
+    // on any later day.
+    static inline const fs::file_time_type WRITTEN =
+        fs::file_time_type::clock::from_sys(std::chrono::sys_time<fs::file_time_type::duration>(
+            std::chrono::sys_days{std::chrono::year{2025} / std::chrono::June / 30} +
+            std::chrono::hours(9) + std::chrono::minutes(5)));
 };
 
 TEST_F(StartScreenRenders, NoRecentFiles) {
