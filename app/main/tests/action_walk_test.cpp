@@ -4,26 +4,26 @@
 // level ("command sound::Cut"), and the walk waits for that line after each
 // key. The keys go in the table's order, with those that leave the sound
 // area (the start screen, a sheet, a file dialog, closing the document)
-// last, each followed by Escape.
+// last, each followed by Escape: into the window a dialog opens, once it
+// holds the focus, and the next key once that window has closed.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "app/main/tests/start_fixture.hpp"
+#include "app/main/tests/display_fixture.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using vantro_testing::VANTRO;
+using vantro_testing::xdotool;
 
 struct Binding {
     std::string_view keys;
@@ -88,18 +88,10 @@ TEST(XdotoolKeys, NameEveryKeyOfTheTable) {
     EXPECT_EQ(xdotool_keys("9"), "9");
 }
 
-std::vector<std::string> xdotool(const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool("/usr/bin/xdotool", arguments, {});
-    std::istringstream lines(tool.finish(10s).out);
-    std::vector<std::string> found;
-    for (std::string line; std::getline(lines, line);) {
-        found.push_back(line);
-    }
-    return found;
-}
-
-class ActionWalk : public vantro_testing::StartFixture {
+class ActionWalk : public vantro_testing::DisplayFixture {
 protected:
+    ActionWalk() : DisplayFixture(30s) {}
+
     void SetUp() override {
         vantro_testing::Process sox(
             "/usr/bin/sox",
@@ -109,12 +101,10 @@ protected:
         ASSERT_EQ(sox.finish(10s).exit_code, 0);
     }
 
-    std::unique_ptr<vantro_testing::Process> editor() {
+    vantro_testing::Process& editor() {
         auto environment = this->environment();
-        environment["QT_QPA_PLATFORM"] = "xcb";
         environment["PLIX_LOG"] = "debug";
-        return std::make_unique<vantro_testing::Process>(
-            VANTRO, std::vector<std::string>{(work.path() / "a.wav").string()}, environment);
+        return start_editor({(work.path() / "a.wav").string()}, environment);
     }
 
     std::string log() const { return base::testing_support::read_text(data() / "logs/app.log"); }
@@ -151,41 +141,50 @@ protected:
 
 // The commands that switch the document, open a window of their own or
 // leave the sound area, walked last in this order, each followed by Escape:
-// into the session and back, the sheets, the file dialogs, the question
-// before closing, the start screen.
-const std::vector<std::string_view> LAST = {
-    "sound::MixView", "sound::WaveView", "sound::NewSession",    "sound::NewFile",  "sound::Export",
-    "sound::Open",    "sound::SaveAs",   "shell::CloseDocument", "sound::ShowStart"};
+// into the session and back, the sheets, the file dialogs, closing the new
+// session (unchanged: without a question), the start screen. `dialog`:
+// the name of the window the command opens, when it opens one.
+struct LastAction {
+    std::string_view action;
+    std::string_view dialog;
+};
+const std::vector<LastAction> LAST = {
+    {"sound::MixView", {}},       {"sound::WaveView", {}},      {"sound::NewSession", {}},
+    {"sound::NewFile", {}},       {"sound::Export", {}},        {"sound::Open", "Open"},
+    {"sound::SaveAs", "Save As"}, {"shell::CloseDocument", {}}, {"sound::ShowStart", {}}};
 
 TEST_F(ActionWalk, EveryKeyBindingReachesItsCommand) {
-    auto vantro = editor();
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::vector<std::string> windows;
-    while (windows.empty() && std::chrono::steady_clock::now() < deadline) {
-        windows = xdotool({"search", "--onlyvisible", "--name", "^a$"});
-        std::this_thread::sleep_for(50ms);
-    }
+    auto& vantro = editor();
+    const auto windows = wait_for_windows("a", 1);
     ASSERT_EQ(windows.size(), 1u) << log();
     const std::string window = windows.front();
     ASSERT_TRUE(wait_for_window(std::chrono::steady_clock::now() + 10s));
 
     for (const Binding& binding : editor_bindings()) {
-        if (std::ranges::find(LAST, binding.action) == LAST.end()) {
+        if (std::ranges::find(LAST, binding.action, &LastAction::action) == LAST.end()) {
             EXPECT_TRUE(reaches(window, binding)) << binding.keys << " to " << binding.action;
         }
     }
-    for (const std::string_view action : LAST) {
+    for (const auto& [action, dialog] : LAST) {
         for (const Binding& binding : editor_bindings()) {
-            if (binding.action == action) {
-                EXPECT_TRUE(reaches(window, binding)) << binding.keys << " to " << action;
-                xdotool({"key", "Escape"});
+            if (binding.action != action) {
+                continue;
             }
+            EXPECT_TRUE(reaches(window, binding)) << binding.keys << " to " << action;
+            if (dialog.empty()) {
+                xdotool({"key", "Escape"});
+                continue;
+            }
+            const std::string opened = wait_for_focused_window(std::string(dialog), {window});
+            ASSERT_FALSE(opened.empty()) << action << " opened no window";
+            xdotool({"key", "Escape"});
+            ASSERT_TRUE(wait_until_closed(opened)) << "Escape left the window of " << action;
         }
     }
-    // The file dialogs and the question may still be open: this walk ends
-    // the editor without quitting it.
-    vantro->send_signal(SIGKILL);
-    (void)vantro->finish(10s);
+    // A document may keep the walk's changes: this walk ends the editor
+    // without quitting it.
+    vantro.send_signal(SIGKILL);
+    (void)vantro.finish(10s);
 }
 
 }  // namespace

@@ -72,6 +72,45 @@ protected:
         return found;
     }
 
+    // The shown window named `name` (whole, a regular expression), other
+    // than `others`, once it holds the keyboard focus: a user types into a
+    // dialog once they see it take the focus, and keys sent before then go
+    // to the window beneath it, which the dialog blocks. Empty, the
+    // failure telling what X and the editors were doing, when it does not
+    // within the usual wait.
+    std::string wait_for_focused_window(const std::string& name,
+                                        const std::vector<std::string>& others = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + usual_wait_;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto focus = xdotool({"getwindowfocus", "-f"});
+            for (const std::string& id :
+                 xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"})) {
+                if (std::ranges::find(others, id) == others.end() && !focus.empty() &&
+                    focus[0] == id) {
+                    return id;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "no window named " << name << " took the focus\n" << what_was_seen();
+        return {};
+    }
+
+    // Whether `window` is no longer shown within the usual wait: keys sent
+    // while it is would go to it, or be dropped by the window it blocks.
+    bool wait_until_closed(const std::string& window) {
+        const auto deadline = std::chrono::steady_clock::now() + usual_wait_;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto shown = xdotool({"search", "--onlyvisible", "--name", "."});
+            if (std::ranges::find(shown, window) == shown.end()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "window " << window << " is still shown\n" << what_was_seen();
+        return false;
+    }
+
     // Every named window of the X server, shown or not, and each editor's
     // state, its log and, while it runs, where its threads are (when gdb is
     // there to tell).

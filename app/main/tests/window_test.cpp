@@ -81,12 +81,12 @@ protected:
     // and Escape takes the dialog away again, the document as it was.
     bool keys_handled(const std::string& window) {
         keys(window, {"ctrl+shift+s"});
-        const auto dialog = wait_for_windows("Save As", 1);
-        if (dialog.size() != 1) {
+        const std::string dialog = wait_for_focused_window("Save As");
+        if (dialog.empty()) {
             return false;
         }
-        keys(dialog[0], {"Escape"});
-        return wait_for_windows("Save As", 0).empty();
+        keys(dialog, {"Escape"});
+        return wait_until_closed(dialog);
     }
 
     base::testing_support::ScratchFolder work;
@@ -124,10 +124,10 @@ TEST_F(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     xdotool({"mousemove", std::to_string(x + width - 23), std::to_string(y + 20), "click", "1"});
 
     // The question over the window bears its title.
-    const auto asking = wait_for_windows("a", 2);
-    ASSERT_EQ(asking.size(), 2u);
-    const std::string question = asking[0] == windows[0] ? asking[1] : asking[0];
+    const std::string question = wait_for_focused_window("a", windows);
+    ASSERT_FALSE(question.empty());
     keys(question, {"Escape"});
+    EXPECT_TRUE(wait_until_closed(question));
     EXPECT_EQ(wait_for_windows("a", 1), windows);
     // Still there once it has handled more keys since.
     EXPECT_TRUE(keys_handled(windows[0]));
@@ -171,7 +171,7 @@ TEST_F(MainWindow, AKilledEditorsUnsavedWorkIsOfferedAndRestoredSampleForSample)
     // Saved under a new name through the save dialog.
     const fs::path restored = work.path() / "restored.wav";
     keys(recovered[0], {"ctrl+s"});
-    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    ASSERT_FALSE(wait_for_focused_window("Save As").empty());
     xdotool({"type", "--delay", "20", restored.string()});
     xdotool({"key", "Return"});
     const auto deadline = std::chrono::steady_clock::now() + 10s;

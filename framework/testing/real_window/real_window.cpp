@@ -32,6 +32,17 @@ void run_for(std::chrono::milliseconds span) {
     (void)run_until([] { return false; }, span);
 }
 
+bool run_until_settled(const RealWindow& window, const std::function<bool()>& finished,
+                       std::chrono::milliseconds limit) {
+    return run_until(
+        [&] {
+            const fw::Window* shown = window.get()->app_window();
+            return shown != nullptr && !shown->is_dirty() && !shown->wants_animation_frame() &&
+                   finished();
+        },
+        limit);
+}
+
 namespace {
 
 template <class Dialog>

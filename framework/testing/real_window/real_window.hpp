@@ -40,6 +40,16 @@ QFileDialog* wait_for_file_dialog(std::chrono::milliseconds limit = 10000ms);
 // when it has none.
 bool press_button(QMessageBox& box, const QString& text);
 
+class RealWindow;
+
+// Runs the Qt event loop until the window has drawn all it has to show: no
+// frame asked for, none due for an animation, and `finished` holds (what
+// the app makes beside its frames, such as pictures made in the
+// background, whose arrival asks for the next frame); false once `limit`
+// passed. A screenshot taken then is the same in every run.
+bool run_until_settled(const RealWindow& window, const std::function<bool()>& finished,
+                       std::chrono::milliseconds limit = 10000ms);
+
 class RealWindow {
 public:
     explicit RealWindow(qt::QtWindow* window) : window_(window) {}

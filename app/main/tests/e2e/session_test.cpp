@@ -466,7 +466,7 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     const auto export_button = accessible("Export…");
     ASSERT_FALSE(export_button.empty());
     click(export_button.back());
-    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    ASSERT_FALSE(wait_for_focused_window("Save As").empty());
     const fs::path mp3 = work_.path() / "episode.mp3";
     xdotool({"type", "--delay", "20", mp3.string()});
     xdotool({"key", "Return"});
@@ -508,7 +508,7 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     shoot("11-restored");
     const fs::path restored = work_.path() / "restored.wav";
     keys(recovered[0], {"ctrl+s"});
-    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    ASSERT_FALSE(wait_for_focused_window("Save As").empty());
     xdotool({"type", "--delay", "20", restored.string()});
     xdotool({"key", "Return"});
     EXPECT_TRUE(wait_until(
@@ -608,7 +608,7 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
     // Saved as a project file: a ZIP archive that unzip and Python read,
     // and that our reader opens as the session with its take.
     keys(window, {"ctrl+shift+s"});
-    ASSERT_EQ(wait_for_windows("Save As", 1).size(), 1u);
+    ASSERT_FALSE(wait_for_focused_window("Save As").empty());
     const fs::path project = work_.path() / "show.zsound";
     xdotool({"type", "--delay", "20", project.string()});
     xdotool({"key", "Return"});
