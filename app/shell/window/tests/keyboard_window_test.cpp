@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "app/editor/view/waveform/tile_cache.hpp"
 #include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/window.hpp"
@@ -80,8 +81,27 @@ protected:
         ASSERT_EQ(run_tool("/usr/bin/xdotool", keys).exit_code, 0);
         fw::testing::run_for(150ms);
     }
+    // Whether the waveform in view is drawn whole from the peaks of the
+    // document's audio as it is: its peaks made, and a frame since drew
+    // every tile exactly (stand-ins ask for the frames that make the rest).
+    bool waveform_finished() {
+        const OpenDocument* document = editor().active_document();
+        const auto* tiles = qt->app.try_global<sound_app::editor::view::TileCacheGlobal>();
+        const auto* file = document == nullptr ? nullptr : document->history.audio_file();
+        if (file == nullptr || tiles == nullptr) {
+            return false;
+        }
+        const auto& audio = file->audio->buffer();
+        const auto& peaks = document->caches.peaks;
+        const auto drawn = tiles->last_complete.find(document->id);
+        return !document->caches.peaks_pending && peaks && peaks->peaks && peaks->made_from &&
+               &peaks->made_from->buffer() == &audio && drawn != tiles->last_complete.end() &&
+               drawn->second.audio_serial == audio.serial() &&
+               drawn->second.generation == document->generation;
+    }
     // The sound area's ring, light and dark, kept for people to look at;
-    // it is drawn inside the area's left edge.
+    // it is drawn inside the area's left edge. Each is taken once the
+    // window has settled, so two runs keep the same pixels.
     void keep_ring_renders() {
         const std::optional<fw::Bounds> area = window->find({"area"});
         ASSERT_TRUE(area.has_value());
@@ -89,7 +109,9 @@ protected:
         for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
                                         std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
             ui::appearance::set_appearance(appearance, qt->app);
-            fw::testing::run_for(300ms);
+            ASSERT_TRUE(
+                fw::testing::run_until_settled(*window, [&] { return waveform_finished(); }))
+                << name << ": the window never settled";
             const QImage shot = window->get()->screenshot();
             const fs::path file = fs::path(KEYBOARD_RENDERS) /
                                   fmt::format("sound-area-focus-ring-{}@{}.png", name, scale);

@@ -46,9 +46,12 @@ inline vantro_testing::Finished run_tool(const std::string& program,
     return tool.finish(20s);
 }
 
+// The same samples in every run: sox dithers to 16 bits with noise seeded
+// anew each time unless told to repeat itself (-R), and the waveform of a
+// render would then differ by a pixel here and there.
 inline void make_tone(const fs::path& file, const char* seconds) {
-    ASSERT_EQ(run_tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file.string(),
-                                        "synth", seconds, "sine", "440"})
+    ASSERT_EQ(run_tool("/usr/bin/sox", {"-R", "-n", "-r", "48000", "-c", "2", "-b", "16",
+                                        file.string(), "synth", seconds, "sine", "440"})
                   .exit_code,
               0)
         << file;
