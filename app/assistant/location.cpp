@@ -1,6 +1,7 @@
 #include "app/assistant/location.hpp"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -98,6 +99,20 @@ std::expected<std::filesystem::path, base::IoError> own_image_path() {
         return std::unexpected(path.error());
     }
     return canonical_or_given(*path);
+}
+
+std::filesystem::path program_to_register(const std::filesystem::path& image) {
+    if (image.filename() != "vantro-full") {
+        return image;
+    }
+    const std::filesystem::path front = image.parent_path() / "vantro";
+    struct stat whole{};
+    struct stat found{};
+    if (::stat(image.c_str(), &whole) != 0 || ::stat(front.c_str(), &found) != 0 ||
+        !S_ISREG(found.st_mode) || (found.st_mode & S_IXUSR) == 0 || found.st_uid != whole.st_uid) {
+        return image;
+    }
+    return front;
 }
 
 std::string PeerError::message() const {

@@ -42,6 +42,13 @@ std::string current_user_text();
 // This program's executable, canonical when it can be made so.
 std::expected<std::filesystem::path, base::IoError> own_image_path();
 
+// What the assistants are to start for the bridge, given this program's
+// `image`: the front `vantro` beside the whole program `vantro-full` when
+// it is ours (a regular executable file of the same owner), as earlier
+// versions registered it; else `image`. The bridge that the front executes
+// runs `image` all the same, so the peer checks keep comparing images.
+std::filesystem::path program_to_register(const std::filesystem::path& image);
+
 struct PeerError {
     enum class Kind : std::uint8_t { OtherUser, OtherProgram, Unidentified };
     Kind kind = Kind::Unidentified;

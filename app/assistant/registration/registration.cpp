@@ -698,7 +698,10 @@ Status file_status(Assistant assistant, const Path& candidate, const ServerEntry
         return Unreadable{ConfigError{candidate, command.error()}.text()};
     if (!*command)
         return NotSetUp{};
-    if (same_file_path(Path(**command), entry.command))
+    const Path registered(**command);
+    if (same_file_path(registered, entry.command) ||
+        std::ranges::any_of(entry.also_this_program,
+                            [&](const Path& other) { return same_file_path(registered, other); }))
         return SetUpHere{};
     return SetUpElsewhere{**command};
 }

@@ -33,7 +33,11 @@ struct AssistantFolders {
 
 struct ServerEntry {
     std::string name;  // the server name
-    Path command;      // the running program's executable, not resolved
+    Path command;      // the program the assistants start, not resolved
+    // Other paths that start this same program, which a registration may
+    // name too and still be this program's (the whole program the front
+    // `command` executes, which earlier versions registered).
+    std::vector<Path> also_this_program = {};
 };
 
 // The command as text, ill-formed bytes replaced by U+FFFD.

@@ -18,6 +18,8 @@
 
 #include "app/assistant/bridge.hpp"
 #include "app/assistant/endpoint.hpp"
+#include "app/assistant/location.hpp"
+#include "app/assistant/registration/registration.hpp"
 #include "app/assistant/tools.hpp"
 #include "app/services/app_info.hpp"
 #include "base/testing/environment/environment.hpp"
@@ -200,6 +202,51 @@ std::string tool_call(std::string_view id, std::string_view tool) {
 std::string cancellation(std::string_view id) {
     return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
            std::string(id) + "}}\n";
+}
+
+// A value from a file the assistants read, as Python's json or tomllib reads
+// it: `path` names the keys down to it.
+std::string read_by_python(const fs::path& file, const std::string& reader,
+                           const std::string& path) {
+    return command_output(
+        "python3 -c " +
+        quoted("import json,sys,tomllib; d=" + reader + "; print(d" + path + ", end='')") + " " +
+        quoted(file.string()));
+}
+
+// AI Connect writes the front `vantro` into the assistants' files, as
+// earlier versions did, though the editor that registers it runs the whole
+// program it executes; the command the files name starts the bridge, and
+// a registration naming either reads as this program's.
+TEST_F(Bridge, TheAssistantsFilesNameTheFrontWhichStartsTheBridge) {
+    using registration::Assistant;
+    const fs::path whole = fs::canonical(VANTRO_WHOLE_PROGRAM);
+    const fs::path front = ai::program_to_register(whole);
+    ASSERT_EQ(fs::canonical(front), fs::canonical(VANTRO_EXECUTABLE));
+    const registration::ServerEntry entry{"zelm-sound", front, {whole}};
+    const registration::AssistantFolders folders{root_ / "config", root_ / "codex"};
+    const fs::path claude = folders.roaming / "Claude" / "claude_desktop_config.json";
+    const fs::path codex = folders.codex_home / "config.toml";
+    fs::create_directories(claude.parent_path());
+    fs::create_directories(codex.parent_path());
+    for (const Assistant assistant : {Assistant::ClaudeDesktop, Assistant::Codex}) {
+        ASSERT_TRUE(registration::set_up(assistant, folders, entry).has_value());
+        EXPECT_EQ(registration::status(assistant, folders, entry),
+                  registration::Status(registration::SetUpHere{}));
+    }
+    const std::string claude_command = read_by_python(claude, "json.load(open(sys.argv[1]))",
+                                                      "['mcpServers']['zelm-sound']['command']");
+    EXPECT_EQ(claude_command, front.string());
+    EXPECT_EQ(read_by_python(codex, "tomllib.load(open(sys.argv[1],'rb'))",
+                             "['mcp_servers']['zelm-sound']['command']"),
+              front.string());
+    EXPECT_EQ(drive(claude_command)["server"]["name"], "zelm-sound");
+
+    // What the version before this one registered: the whole program.
+    std::ofstream(claude) << R"({"mcpServers":{"zelm-sound":{"command":")" << whole.string()
+                          << R"(","args":["--mcp"]}}})";
+    EXPECT_EQ(registration::status(Assistant::ClaudeDesktop, folders, entry),
+              registration::Status(registration::SetUpHere{}));
 }
 
 TEST_F(Bridge, ARequestWhoseIdIsNeitherTextNorAWholeNumberIsInvalid) {

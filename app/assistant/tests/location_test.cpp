@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/tests/scratch_folder.hpp"
 #include "platform/local_socket.hpp"
 
 namespace ai {
@@ -86,6 +90,50 @@ TEST(SessionSecret, SixtyFourLowercaseDigitsEachTime) {
     EXPECT_EQ(first->size(), 64u);
     EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(*first, *second);
+}
+
+// What the assistants start: the front beside the whole program when it is
+// ours, else the image that runs.
+TEST(ProgramToRegister, TheFrontBesideTheWholeProgramWhenItIsOurs) {
+    namespace fs = std::filesystem;
+    enum class Front : std::uint8_t { None, Executable, NotExecutable, Folder, OtherOwner };
+    struct Case {
+        const char* what;
+        const char* image;
+        Front front;
+        bool front_registered;
+    };
+    const std::vector<Case> cases{
+        {"the front beside", "vantro-full", Front::Executable, true},
+        {"no front", "vantro-full", Front::None, false},
+        {"a front that cannot run", "vantro-full", Front::NotExecutable, false},
+        {"a folder of that name", "vantro-full", Front::Folder, false},
+        {"another user's front", "vantro-full", Front::OtherOwner, false},
+        {"another program's image", "tests", Front::Executable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.front == Front::OtherOwner && ::geteuid() != 0) {
+            continue;  // only the superuser gives a file away
+        }
+        const base::testing_support::ScratchFolder folder;
+        const fs::path image = folder / c.image;
+        const fs::path front = folder / "vantro";
+        std::ofstream(image) << "image";
+        fs::permissions(image, fs::perms::owner_all);
+        if (c.front == Front::Folder) {
+            fs::create_directory(front);
+        } else if (c.front != Front::None) {
+            std::ofstream(front) << "front";
+            fs::permissions(front, c.front == Front::NotExecutable
+                                       ? fs::perms::owner_read | fs::perms::owner_write
+                                       : fs::perms::owner_all);
+        }
+        if (c.front == Front::OtherOwner) {
+            ASSERT_EQ(::chown(front.c_str(), 65534, 65534), 0);
+        }
+        EXPECT_EQ(program_to_register(image), c.front_registered ? front : image);
+    }
 }
 
 TEST(PeerCheck, TheSameProgramPasses) {

@@ -173,7 +173,12 @@ std::optional<registration::ServerEntry> server_entry() {
     if (!own) {
         return std::nullopt;
     }
-    return registration::ServerEntry{bridge_identity().server_name, std::move(*own)};
+    std::filesystem::path program = program_to_register(*own);
+    if (program == *own) {
+        return registration::ServerEntry{bridge_identity().server_name, std::move(program)};
+    }
+    return registration::ServerEntry{
+        bridge_identity().server_name, std::move(program), {std::move(*own)}};
 }
 
 bool runs_from_temporary_place(const std::optional<registration::ServerEntry>& entry,

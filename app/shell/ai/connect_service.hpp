@@ -16,7 +16,8 @@ namespace ai {
 
 class Session;
 
-// The entry every assistant gets: the server name and this executable.
+// The entry every assistant gets: the server name and the program that
+// starts the bridge (`program_to_register`), this executable besides.
 std::optional<registration::ServerEntry> server_entry();
 
 // True when the program runs from a place it must not be set up from: a

@@ -452,7 +452,8 @@ TEST(Status, EdgeCases) {
     const fs::path program = folder.path() / "bin" / "vantro";
     write_file(program, "");
     fs::create_symlink(program, folder.path() / "bin" / "link");
-    const ServerEntry here{"zelm-sound", program};
+    const fs::path whole_program = folder.path() / "bin" / "vantro-full";
+    const ServerEntry here{"zelm-sound", program, {whole_program}};
     const AssistantFolders folders{folder.path() / "config", folder.path() / "codex"};
     const fs::path claude = folders.roaming / "Claude" / "claude_desktop_config.json";
     const fs::path codex = folders.codex_home / "config.toml";
@@ -471,8 +472,12 @@ TEST(Status, EdgeCases) {
          SetUpHere{}},
         {"this program through a link", Assistant::ClaudeDesktop,
          claude_with("\"" + (folder.path() / "bin" / "link").string() + "\""), SetUpHere{}},
+        {"the whole program this one executes", Assistant::ClaudeDesktop,
+         claude_with("\"" + whole_program.string() + "\""), SetUpHere{}},
         {"another copy", Assistant::ClaudeDesktop, claude_with("\"/old/vantro\""),
          SetUpElsewhere{"/old/vantro"}},
+        {"another copy's whole program", Assistant::ClaudeDesktop,
+         claude_with("\"/old/vantro-full\""), SetUpElsewhere{"/old/vantro-full"}},
         {"a command that is no string", Assistant::ClaudeDesktop, claude_with("7"), NotSetUp{}},
         {"other servers only", Assistant::ClaudeDesktop, R"({"mcpServers":{"a":{"command":"x"}}})",
          NotSetUp{}},
@@ -486,6 +491,8 @@ TEST(Status, EdgeCases) {
          Unreadable{claude.string() + ": stream did not contain valid UTF-8"}},
         {"codex: this program", Assistant::Codex,
          "[mcp_servers.zelm-sound]\ncommand = '" + program.string() + "'\n", SetUpHere{}},
+        {"codex: the whole program this one executes", Assistant::Codex,
+         "[mcp_servers.zelm-sound]\ncommand = '" + whole_program.string() + "'\n", SetUpHere{}},
         {"codex: inline, another copy", Assistant::Codex,
          "mcp_servers = { zelm-sound = { command = \"/old/vantro\" } }\n",
          SetUpElsewhere{"/old/vantro"}},
