@@ -109,7 +109,9 @@ TEST(Button, ItsStyleDecidesPressFocusTabReachAndAltGraph) {
     static const ButtonStyle OTHER{.look = PACK_BUTTONS.look,
                                    .tooltip = pack_tooltip_style,
                                    .press = PressFocus::Leaves,
-                                   .reach = ButtonReach::Always,
+                                   .tab = TabReach::All,
+                                   .disabled_tooltip = DisabledTooltip::Shown,
+                                   .pressed_tooltip = PressedTooltip::Shown,
                                    .alt_graph = AltGraph::Ignored};
     struct Case {
         const ButtonStyle* style;

@@ -1,19 +1,19 @@
-// The icon button through the framework's input path: clicks, keys, the
-// tooltip hidden by a press, the disabled and selected looks, and what
-// reaches the accessibility tree.
+// The icon buttons' style of the one button through the framework's input
+// path: clicks, keys, the tooltip hidden by a press, the disabled and
+// selected looks, and what reaches the accessibility tree.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "framework/pack/theme.hpp"
 
 FW_ACTION(icon_button_test, Loop)
 
-namespace ui::widgets {
+namespace ui::components::button {
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,18 +36,18 @@ class IconButtonTest : public ::testing::Test {
 protected:
     ui::testing::ViewWindow open(Flags flags) {
         return harness.open({300, 120}, [this, flags](fw::Window&, fw::App&) {
-            ClickFn click;
+            fw::pack::ClickHandler click;
             if (flags.with_click) {
                 click = [this](const fw::ClickEvent&, fw::Window&, fw::App&) {
                     events.push_back("click");
                 };
             }
-            IconButton button = icon_button("loop-button", "icons/repeat.svg")
-                                    .tooltip("Loop")
-                                    .action(Loop{})
-                                    .selected(flags.selected)
-                                    .disabled(flags.disabled)
-                                    .on_click(std::move(click));
+            fw::pack::Button button = icon_button("loop-button", "icons/repeat.svg")
+                                          .tooltip("Loop")
+                                          .action(Loop{})
+                                          .selected(flags.selected)
+                                          .disabled(flags.disabled)
+                                          .on_click(std::move(click));
             return fw::div()
                 .id("bar")
                 .p(20)
@@ -128,4 +128,4 @@ TEST_F(IconButtonTest, SelectedTakesTheForegroundAndRoleNameAndStatesReachTheTre
 }
 
 }  // namespace
-}  // namespace ui::widgets
+}  // namespace ui::components::button
