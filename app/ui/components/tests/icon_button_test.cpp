@@ -117,6 +117,23 @@ TEST_F(IconButtonTest, DisabledAndSelectedIsFadedOnTheSelectedBackgroundAndInert
     EXPECT_TRUE(events.empty());
 }
 
+// Disabled, it leaves the Tab path and a press does not focus it, but it
+// still shows its tooltip to say why.
+TEST_F(IconButtonTest, DisabledItLeavesTheTabPathButExplainsItself) {
+    harness.app().bind_keys({fw::KeyBinding("ctrl-l", Loop{})});
+    for (const bool disabled : {false, true}) {
+        auto window = open({.disabled = disabled});
+        window.key("tab");
+        EXPECT_EQ(window.find("loop-button").focused(), !disabled);
+        window.click(window.find("loop-button").point(0.5f, 0.5f));
+        EXPECT_EQ(window.find("loop-button").focused(), !disabled);
+        window.hover({290, 110});
+        window.hover(window.find("loop-button").point(0.5f, 0.5f));
+        harness.app().advance_clock(600ms);
+        EXPECT_TRUE(tooltip_shows(window));
+    }
+}
+
 TEST_F(IconButtonTest, SelectedTakesTheForegroundAndRoleNameAndStatesReachTheTree) {
     auto window = open({.selected = true});
     EXPECT_EQ(window.find("loop-button").text_style().color, theme("foreground"));
