@@ -76,6 +76,32 @@ Metrics metrics_of(ButtonSize size) {
     return metrics_of(ButtonSize::Medium);
 }
 
+// The icon buttons' one look in any variant and size.
+fw::pack::ButtonLook icon_look(fw::App& app, ButtonVariant, ButtonSize) {
+    const Hsla foreground = fw::pack::theme_color(app, "foreground");
+    const Hsla muted = fw::pack::theme_color(app, "muted.foreground");
+    return {
+        .background = std::nullopt,
+        .foreground = muted,
+        .hover = foreground.opacity(0.07f),
+        .active = foreground.opacity(0.12f),
+        .border = std::nullopt,
+        .shadows = {},
+        .focus_ring = elements::focus_ring(ui::palette::current(app)),
+        .height = 28,
+        .padding_x = 0,
+        .text_size = 13,
+        .line_height = std::nullopt,
+        .weight = 500,
+        .icon_size = 16,
+        // Only the icon fades, so a selected one keeps its background.
+        .disabled_opacity = 1,
+        .selected_background = foreground.opacity(0.12f),
+        .selected_foreground = foreground,
+        .disabled_foreground = muted.opacity(0.45f),
+    };
+}
+
 }  // namespace
 
 fw::pack::ButtonLook look(fw::App& app, ButtonVariant variant, ButtonSize size) {
@@ -104,31 +130,6 @@ fw::pack::ButtonLook look(fw::App& app, ButtonVariant variant, ButtonSize size) 
     };
 }
 
-fw::pack::ButtonLook icon_look(fw::App& app, ButtonVariant, ButtonSize) {
-    const Hsla foreground = fw::pack::theme_color(app, "foreground");
-    const Hsla muted = fw::pack::theme_color(app, "muted.foreground");
-    return {
-        .background = std::nullopt,
-        .foreground = muted,
-        .hover = foreground.opacity(0.07f),
-        .active = foreground.opacity(0.12f),
-        .border = std::nullopt,
-        .shadows = {},
-        .focus_ring = elements::focus_ring(ui::palette::current(app)),
-        .height = 28,
-        .padding_x = 0,
-        .text_size = 13,
-        .line_height = std::nullopt,
-        .weight = 500,
-        .icon_size = 16,
-        // Only the icon fades, so a selected one keeps its background.
-        .disabled_opacity = 1,
-        .selected_background = foreground.opacity(0.12f),
-        .selected_foreground = foreground,
-        .disabled_foreground = muted.opacity(0.45f),
-    };
-}
-
 const fw::pack::ButtonStyle STYLE{.look = look,
                                   .tooltip = tooltip::tooltip_style,
                                   .press = fw::pack::PressFocus::Leaves,
@@ -137,10 +138,8 @@ const fw::pack::ButtonStyle STYLE{.look = look,
                                   .pressed_tooltip = fw::pack::PressedTooltip::Shown,
                                   .alt_graph = fw::pack::AltGraph::Ignored};
 
-// A press leaves the focus and hides the tooltip, which would cover what
-// the press brought about, until the pointer leaves; a disabled one leaves
-// the Tab path but still explains itself. A tooltip given by title alone is
-// the pack's plain card.
+// A tooltip given by its title alone is the pack's plain card; one given
+// whole is the program's.
 const fw::pack::ButtonStyle ICON_STYLE{
     .look = icon_look,
     .tooltip = fw::pack::pack_tooltip_style,

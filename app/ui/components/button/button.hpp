@@ -27,10 +27,6 @@ inline fw::pack::Button button(fw::ElementId id, std::string label) {
     return fw::pack::button(std::move(id)).label(std::move(label)).style(STYLE);
 }
 
-// The icon buttons' one look in any variant and size.
-fw::pack::ButtonLook icon_look(fw::App& app, fw::pack::ButtonVariant variant,
-                               fw::pack::ButtonSize size);
-
 // The icon buttons' look and conduct.
 extern const fw::pack::ButtonStyle ICON_STYLE;
 
