@@ -276,6 +276,8 @@ AnyElement Button::render(Window& window, App& app) && {
     if (style.pressed_tooltip == PressedTooltip::HiddenUntilLeave) {
         pressed = pressed_state(id_, window, app);
     }
+    // A button that remembers its presses remembers them disabled too, and
+    // those leave the focus where it is as well.
     b = on_press(std::move(b), style.press == PressFocus::Leaves && (can_press || pressed),
                  pressed);
     const bool tip_hidden = (disabled_ && style.disabled_tooltip == DisabledTooltip::Hidden) ||

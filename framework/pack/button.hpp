@@ -64,7 +64,7 @@ enum class AltGraph : std::uint8_t { Modifies, Ignored };
 // look, and how they meet the pointer and the keyboard.
 struct ButtonStyle {
     ButtonLook (*look)(App& app, ButtonVariant variant, ButtonSize size);
-    TooltipStyler tooltip;
+    TooltipStyler tooltip;  // of the tooltips it makes: a label's, a title's
     PressFocus press;
     TabReach tab;
     DisabledTooltip disabled_tooltip;
