@@ -1,10 +1,13 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/core/action.hpp"
 #include "framework/core/self_move_safe.hpp"
 #include "framework/pack/icons.hpp"
 #include "framework/pack/tooltip.hpp"
@@ -33,15 +36,26 @@ struct ButtonLook {
     std::optional<float> line_height;  // none: the inherited one
     std::uint16_t weight;
     float icon_size;
-    float disabled_opacity;
+    float disabled_opacity;  // of the whole button
+    // A toggle switched on: its background and foreground; none keeps the
+    // unselected one.
+    std::optional<Hsla> selected_background;
+    std::optional<Hsla> selected_foreground;
+    // The foreground of a disabled button, selected or not; none keeps it.
+    std::optional<Hsla> disabled_foreground;
 };
 
 // Whether a press of the pointer moves the focus to the button.
 enum class PressFocus : std::uint8_t { Takes, Leaves };
-// Which buttons Tab reaches and which show their tooltip: Tab only those
-// that can be pressed and the tooltip only while enabled; or both always,
-// so a disabled button can still be found and explained.
-enum class ButtonReach : std::uint8_t { WhenPressable, Always };
+// Which buttons Tab reaches: those that can be pressed; every enabled one,
+// pressable or not (the trigger of a popover, which its parent presses); or
+// all, so a disabled button can still be found.
+enum class TabReach : std::uint8_t { Pressable, Enabled, All };
+// Whether a disabled button shows its tooltip, so it can be explained.
+enum class DisabledTooltip : std::uint8_t { Hidden, Shown };
+// Whether a press of the pointer hides the tooltip until the pointer
+// leaves, so it does not cover what the press brought about.
+enum class PressedTooltip : std::uint8_t { Shown, HiddenUntilLeave };
 // Whether Space and Enter with AltGr held still press it: AltGr is a level
 // of the keyboard, which some programs do not count as a modifier.
 enum class AltGraph : std::uint8_t { Modifies, Ignored };
@@ -50,9 +64,11 @@ enum class AltGraph : std::uint8_t { Modifies, Ignored };
 // look, and how they meet the pointer and the keyboard.
 struct ButtonStyle {
     ButtonLook (*look)(App& app, ButtonVariant variant, ButtonSize size);
-    TooltipStyler tooltip;
+    TooltipStyler tooltip;  // of the tooltips it makes: a label's, a title's
     PressFocus press;
-    ButtonReach reach;
+    TabReach tab;
+    DisabledTooltip disabled_tooltip;
+    PressedTooltip pressed_tooltip;
     AltGraph alt_graph;
 };
 
@@ -75,9 +91,12 @@ struct ButtonFields {
     ButtonSize size_ = ButtonSize::Medium;
     LabelFit fit_ = LabelFit::Natural;
     bool disabled_ = false;
+    std::optional<bool> selected_{};
     std::optional<Tooltip> tooltip_{};
+    std::optional<std::string> tooltip_title_{};
     std::optional<std::string> shortcut_{};
     ClickHandler on_click_{};
+    std::shared_ptr<const Action> action_{};
     const ButtonStyle* style_ = &PACK_BUTTONS;
 };
 
@@ -120,6 +139,12 @@ public:
         disabled_ = on;
         return std::move(*this);
     }
+    // A toggle, switched on or off: drawn in the look's selected colours
+    // while on, and heard by assistive technology as selected or not.
+    Button&& selected(bool on) && {
+        selected_ = on;
+        return std::move(*this);
+    }
     // The label cut with "…" (LabelFit::Truncated).
     Button&& full_width() && {
         fit_ = LabelFit::Truncated;
@@ -140,6 +165,13 @@ public:
         tooltip_ = std::move(tip);
         return std::move(*this);
     }
+    // A tooltip of the title alone in the style's tooltip look, with the
+    // keys of the shortcut, else those bound to the action; a tooltip given
+    // whole wins.
+    Button&& tooltip(std::string title) && {
+        tooltip_title_ = std::move(title);
+        return std::move(*this);
+    }
     // A key binding such as "ctrl-z", shown in the tooltip when the tooltip
     // names none; with no tooltip, the tooltip is the label and the binding.
     Button&& shortcut(std::string keys) && {
@@ -156,6 +188,18 @@ public:
                 f(w, a);
             };
         }
+        return std::move(*this);
+    }
+    // Dispatched where the focus is on a press when there is no click
+    // handler.
+    template <std::derived_from<Action> A>
+    Button&& action(A a) && {
+        action_ = std::make_shared<A>(std::move(a));
+        return std::move(*this);
+    }
+    // The same with an action held in a table.
+    Button&& action(const BoxedAction& a) && {
+        action_ = std::shared_ptr<const Action>(a->clone());
         return std::move(*this);
     }
 

@@ -24,7 +24,6 @@
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/segmented/segmented_control.hpp"
@@ -40,9 +39,9 @@ namespace {
 namespace tip = ui::components::tooltip;
 using fw::pack::ButtonSize;
 using fw::pack::ButtonVariant;
+using ui::components::button::icon_button;
 using ui::components::segmented::Density;
 using ui::components::segmented::SegmentedControl;
-using ui::widgets::IconButton;
 
 // The document title's badge: the same green in both appearances.
 const fw::Hsla SAVE_BADGE = fw::hex("#22a55a");
@@ -70,7 +69,7 @@ std::vector<fw::AnyElement> leading_items(const OpenDocument& document, fw::Wind
     const auto redo = redo_button(document.history);
     const bool single_file = !document.history.is_session();
     std::vector<fw::AnyElement> items;
-    items.push_back(IconButton("home", "icons/house.svg")
+    items.push_back(icon_button("home", "icons/house.svg")
                         .tooltip(std::string(texts.home))
                         .action(sound::ShowStart{})
                         .render(window, app));
@@ -82,12 +81,12 @@ std::vector<fw::AnyElement> leading_items(const OpenDocument& document, fw::Wind
         .icon = single_file ? "icons/audio-waveform.svg" : "icons/audio-lines.svg"}
                         .render(window, app));
     items.push_back(divider(app));
-    items.push_back(IconButton("undo", "icons/undo-2.svg")
+    items.push_back(icon_button("undo", "icons/undo-2.svg")
                         .tooltip(undo.tooltip)
                         .action(sound::Undo{})
                         .disabled(undo.disabled)
                         .render(window, app));
-    items.push_back(IconButton("redo", "icons/redo-2.svg")
+    items.push_back(icon_button("redo", "icons/redo-2.svg")
                         .tooltip(redo.tooltip)
                         .action(sound::Redo{})
                         .disabled(redo.disabled)
@@ -209,7 +208,7 @@ ui::components::overflow::OverflowItem help_item(const fw::WeakEntity<MainView>&
                                                  fw::Window& window, fw::App& app) {
     const std::string help(WindowTexts::current().help);
     return {
-        IconButton("help", "icons/circle-question-mark.svg")
+        icon_button("help", "icons/circle-question-mark.svg")
             .tooltip(help)
             .selected(shown)
             .on_click(

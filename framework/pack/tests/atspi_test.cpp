@@ -50,7 +50,17 @@ struct Form {
                        .role(Role::Toolbar)
                        .a11y_name("Tools")
                        .child(button("copy").icon(IconName::Copy).a11y_name("Copy").on_click(noop))
-                       .child(button("export").label("Export").on_click(noop)))
+                       .child(button("export").label("Export").on_click(noop))
+                       .child(button("pin")
+                                  .icon(IconName::Check)
+                                  .a11y_name("Pinned")
+                                  .selected(true)
+                                  .on_click(noop))
+                       .child(button("wrap")
+                                  .icon(IconName::Menu)
+                                  .a11y_name("Wrap")
+                                  .selected(false)
+                                  .on_click(noop)))
             .child(
                 div()
                     .flex()
@@ -198,8 +208,9 @@ TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
     };
     const Expected expected[] = {
         {"tool bar", "Tools", "", ""},
-        {"push button", "Copy", "focusable", ""},    // icon-only, named
-        {"push button", "Export", "focusable", ""},  // named by its label
+        {"push button", "Copy", "focusable", ""},             // icon-only, named
+        {"push button", "Export", "focusable", ""},           // named by its label
+        {"push button", "Pinned", "pressable,selected", ""},  // a toggle switched on
         {"page tab", "Wave", "selected", ""},
         {"page tab", "Spectrum", "", ""},
         {"text", "File name", "editable,focusable", ""},
@@ -232,6 +243,9 @@ TEST(AtSpi, TheDesktopSeesTheWindowsElementsWithRolesNamesValuesAndStates) {
     const Line* loop = find_line(lines, "check box", "Loop");
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->states.find("checked"), std::string::npos);
+    const Line* wrap = find_line(lines, "push button", "Wrap");  // a toggle switched off
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(wrap->states.find("selected"), std::string::npos);
 }
 
 // A slider that assistive technology may set, a text input, a switch and

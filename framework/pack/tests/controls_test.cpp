@@ -1,5 +1,7 @@
 // Buttons, toggles, tooltips, list rows and icons.
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "framework/pack/popover.hpp"
 #include "framework/pack/tests/pack_window.hpp"
 #include "framework/pack/text_input.hpp"
+#include "framework/pack/theme.hpp"
 
 FW_ACTION(pack_test, Save)
 
@@ -109,7 +112,9 @@ TEST(Button, ItsStyleDecidesPressFocusTabReachAndAltGraph) {
     static const ButtonStyle OTHER{.look = PACK_BUTTONS.look,
                                    .tooltip = pack_tooltip_style,
                                    .press = PressFocus::Leaves,
-                                   .reach = ButtonReach::Always,
+                                   .tab = TabReach::All,
+                                   .disabled_tooltip = DisabledTooltip::Shown,
+                                   .pressed_tooltip = PressedTooltip::Shown,
                                    .alt_graph = AltGraph::Ignored};
     struct Case {
         const ButtonStyle* style;
@@ -147,6 +152,210 @@ TEST(Button, ItsStyleDecidesPressFocusTabReachAndAltGraph) {
         win.hover(win.find("off").point(0.5, 0.5));
         app.advance_clock(600ms);
         EXPECT_EQ(win.try_find({"tip", "tip-label"}).has_value(), c.disabled_shows_tooltip);
+    }
+}
+
+// Tab reaches the buttons that can be pressed, every enabled one (such as
+// a popover's trigger, which its parent presses), or all, as the style says.
+TEST(Button, TabReachesWhatItsStyleSays) {
+    const auto style_of = [](TabReach tab) {
+        return ButtonStyle{.look = PACK_BUTTONS.look,
+                           .tooltip = pack_tooltip_style,
+                           .press = PressFocus::Takes,
+                           .tab = tab,
+                           .disabled_tooltip = DisabledTooltip::Hidden,
+                           .pressed_tooltip = PressedTooltip::Shown,
+                           .alt_graph = AltGraph::Modifies};
+    };
+    struct Case {
+        TabReach tab;
+        std::vector<std::string> reached;
+    };
+    for (const Case& c :
+         {Case{TabReach::Pressable, {"go"}}, Case{TabReach::Enabled, {"go", "trigger"}},
+          Case{TabReach::All, {"go", "trigger", "off"}}}) {
+        const ButtonStyle style = style_of(c.tab);
+        TestApp app;
+        auto win = testing::open_pack_window(app, {400, 120}, [&](Window&, App&) {
+            const auto noop = [](Window&, App&) {};
+            return div()
+                .p(10)
+                .flex()
+                .gap(10)
+                .child(button("go").label("Go").style(style).on_click(noop))
+                .child(button("trigger").label("More").style(style))
+                .child(button("off").label("Off").style(style).disabled().on_click(noop));
+        });
+        std::vector<std::string> reached;
+        for (std::size_t i = 0; i < c.reached.size() + 1; ++i) {
+            win.key("tab");
+            for (const char* id : {"go", "trigger", "off"}) {
+                if (win.find(id).focused() &&
+                    std::find(reached.begin(), reached.end(), id) == reached.end()) {
+                    reached.emplace_back(id);
+                }
+            }
+        }
+        EXPECT_EQ(reached, c.reached);
+    }
+}
+
+// A toggle says whether it is on and takes the look's selected colours
+// while on; a button that is no toggle says nothing of it.
+TEST(Button, AToggleTakesTheSelectedLookAndSaysWhetherItIsOn) {
+    struct Case {
+        std::optional<bool> selected;
+        bool selected_look;
+    };
+    for (const Case& c : {Case{std::nullopt, false}, Case{false, false}, Case{true, true}}) {
+        TestApp app;
+        auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+            Button pin =
+                button("pin").icon(IconName::Check).a11y_name("Pin").variant(ButtonVariant::Ghost);
+            if (c.selected) {
+                pin = std::move(pin).selected(*c.selected);
+            }
+            return div().p(10).child(std::move(pin));
+        });
+        const testing::ElementRef pin = win.find("pin");
+        ASSERT_TRUE(pin.a11y().has_value());
+        EXPECT_EQ(pin.a11y()->selected, c.selected);
+        EXPECT_EQ(pin.style().background,
+                  c.selected_look ? std::optional(theme_color(app, "secondary.active.background"))
+                                  : std::nullopt);
+    }
+}
+
+// A look that names a disabled foreground fades only that, so a selected
+// button keeps its background; else the whole button fades.
+TEST(Button, ADisabledButtonFadesAsItsLookSays) {
+    static const ButtonStyle ICON_FADE{.look =
+                                           [](App& a, ButtonVariant v, ButtonSize s) {
+                                               ButtonLook look = PACK_BUTTONS.look(a, v, s);
+                                               look.disabled_foreground = hex("#80808080");
+                                               look.disabled_opacity = 1;
+                                               return look;
+                                           },
+                                       .tooltip = pack_tooltip_style,
+                                       .press = PressFocus::Takes,
+                                       .tab = TabReach::Pressable,
+                                       .disabled_tooltip = DisabledTooltip::Hidden,
+                                       .pressed_tooltip = PressedTooltip::Shown,
+                                       .alt_graph = AltGraph::Modifies};
+    struct Case {
+        const ButtonStyle* style;
+        bool own_foreground;
+        float opacity;
+    };
+    for (const Case& c : {Case{&PACK_BUTTONS, false, 0.5f}, Case{&ICON_FADE, true, 1.0f}}) {
+        TestApp app;
+        auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+            return div().p(10).child(button("pin")
+                                         .icon(IconName::Check)
+                                         .a11y_name("Pin")
+                                         .variant(ButtonVariant::Ghost)
+                                         .style(*c.style)
+                                         .selected(true)
+                                         .disabled());
+        });
+        const testing::ElementRef pin = win.find("pin");
+        EXPECT_EQ(pin.text_style().color,
+                  c.own_foreground ? hex("#80808080") : theme_color(app, "foreground"));
+        EXPECT_FLOAT_EQ(pin.style().opacity, c.opacity);
+        EXPECT_EQ(pin.style().background, theme_color(app, "secondary.active.background"));
+    }
+}
+
+// An action presses a button that has no click handler, dispatched where
+// the focus is; a tooltip given by its title alone shows the shortcut, else
+// the keys bound to the action, and one given whole wins.
+TEST(Button, AnActionPressesItAndATitledTooltipShowsItsKeys) {
+    struct Case {
+        std::optional<std::string> shortcut;
+        bool whole_tooltip;
+        bool with_click;
+        std::string title;
+        std::string keys;
+        std::vector<std::string> presses;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false, "Save", "ctrl-s", {"action", "action"}},
+        {"ctrl-shift-s", false, false, "Save", "ctrl-shift-s", {"action", "action"}},
+        {std::nullopt, true, true, "Keep", "", {"click", "click"}},
+    };
+    for (const Case& c : cases) {
+        TestApp app;
+        app.bind_keys({KeyBinding("ctrl-s", pack_test::Save{})});
+        std::vector<std::string> presses;
+        auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+            Button save =
+                button("save").icon(IconName::Check).tooltip("Save").action(pack_test::Save{});
+            if (c.shortcut) {
+                save = std::move(save).shortcut(*c.shortcut);
+            }
+            if (c.whole_tooltip) {
+                save = std::move(save).tooltip(Tooltip{"Keep", "", nullptr});
+            }
+            if (c.with_click) {
+                save = std::move(save).on_click(
+                    [&](const ClickEvent&, Window&, App&) { presses.push_back("click"); });
+            }
+            return div()
+                .p(10)
+                .on_action<pack_test::Save>(
+                    [&](const pack_test::Save&, Window&, App&) { presses.push_back("action"); })
+                .child(std::move(save));
+        });
+        const testing::ElementRef save = win.find("save");
+        EXPECT_EQ(save.a11y()->name, c.title);
+        win.click(save.point(0.5, 0.5));
+        win.key("space");  // focused by the press
+        EXPECT_EQ(presses, c.presses);
+        win.hover(save.point(0.4, 0.5));
+        app.advance_clock(600ms);
+        EXPECT_EQ(win.find({"tip", "tip-label"}).text(), c.title);
+        const std::optional<testing::ElementRef> keys = win.try_find({"keys"});
+        EXPECT_EQ(keys ? keys->text() : std::string(), c.keys);
+    }
+}
+
+// A style may hide the tooltip from a press until the pointer leaves, so it
+// does not cover what the press brought about, disabled or not.
+TEST(Button, APressHidesTheTooltipUntilThePointerLeavesWhenItsStyleSays) {
+    static const ButtonStyle HIDING{.look = PACK_BUTTONS.look,
+                                    .tooltip = pack_tooltip_style,
+                                    .press = PressFocus::Takes,
+                                    .tab = TabReach::Pressable,
+                                    .disabled_tooltip = DisabledTooltip::Shown,
+                                    .pressed_tooltip = PressedTooltip::HiddenUntilLeave,
+                                    .alt_graph = AltGraph::Modifies};
+    struct Case {
+        const ButtonStyle* style;
+        bool disabled;
+        bool shown_after_press;
+    };
+    for (const Case& c : {Case{&PACK_BUTTONS, false, true}, Case{&HIDING, false, false},
+                          Case{&HIDING, true, false}}) {
+        TestApp app;
+        auto win = testing::open_pack_window(app, {300, 120}, [&](Window&, App&) {
+            return div().p(10).child(button("go")
+                                         .label("Go")
+                                         .style(*c.style)
+                                         .disabled(c.disabled)
+                                         .tooltip("Go on")
+                                         .on_click([](Window&, App&) {}));
+        });
+        const auto tip_shows = [&](Point at) {
+            win.hover(at);
+            app.advance_clock(600ms);
+            return win.try_find({"tip", "tip-label"}).has_value();
+        };
+        const Point on = win.find("go").point(0.4, 0.5);
+        EXPECT_TRUE(tip_shows(on));
+        win.click(on);
+        EXPECT_EQ(tip_shows(win.find("go").point(0.5, 0.5)), c.shown_after_press);
+        win.hover({290, 110});
+        EXPECT_TRUE(tip_shows(on));
     }
 }
 

@@ -10,9 +10,9 @@
 #include "app/editor/view/layout/regions.hpp"
 #include "app/editor/view/layout/status_bar.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/tabs/tab_strip.hpp"
 
@@ -43,7 +43,7 @@ const ZoomButton ZOOM_BUTTONS[] = {
 fw::AnyElement zoom_row() {
     fw::Div row = fw::div().flex().flex_row().items_center().gap(2);
     for (const ZoomButton& zoom : ZOOM_BUTTONS) {
-        row = std::move(row).child(ui::widgets::icon_button(zoom.id, zoom.icon)
+        row = std::move(row).child(ui::components::button::icon_button(zoom.id, zoom.icon)
                                        .tooltip(std::string(LayoutTexts::current().*zoom.tooltip))
                                        .action(zoom.action));
     }

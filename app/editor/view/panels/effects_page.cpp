@@ -13,7 +13,6 @@
 #include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -26,9 +25,9 @@ namespace {
 
 // What a rack row's controls run, for the file's rack or a track's.
 struct RackRowCommands {
-    ui::widgets::ClickFn open;
-    ui::widgets::ClickFn up;
-    ui::widgets::ClickFn remove;
+    fw::pack::ClickHandler open;
+    fw::pack::ClickHandler up;
+    fw::pack::ClickHandler remove;
     fw::pack::ToggleHandler toggle;
 };
 
@@ -71,7 +70,7 @@ fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const
         row = std::move(row).child(
             fw::div()
                 .id(fw::ElementId("rack-up", index))
-                .child(ui::widgets::IconButton("rack-up-b", "icons/chevron-up.svg")
+                .child(ui::components::button::icon_button("rack-up-b", "icons/chevron-up.svg")
                            .tooltip(std::string(t.move_up))
                            .on_click(std::move(commands.up))
                            .render(window, app)));
@@ -79,7 +78,7 @@ fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const
     row = std::move(row)
               .child(fw::div()
                          .id(fw::ElementId("rack-x", index))
-                         .child(ui::widgets::IconButton("rack-x-b", "icons/x.svg")
+                         .child(ui::components::button::icon_button("rack-x-b", "icons/x.svg")
                                     .tooltip(std::string(t.remove))
                                     .on_click(std::move(commands.remove))
                                     .render(window, app)))

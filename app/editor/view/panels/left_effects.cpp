@@ -10,7 +10,7 @@
 #include "app/editor/view/panels/texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/preferences/persisted.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -112,7 +112,8 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
         row = std::move(row).child(
             fw::div()
                 .id(fw::ElementId("favourite-delete", index))
-                .child(ui::widgets::IconButton(fw::ElementId("fav-x", index), "icons/x.svg")
+                .child(ui::components::button::icon_button(fw::ElementId("fav-x", index),
+                                                           "icons/x.svg")
                            .tooltip(std::string(t.delete_favourite))
                            .on_click(
                                [handle, index](const fw::ClickEvent&, fw::Window& w, fw::App& a) {

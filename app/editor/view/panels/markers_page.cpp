@@ -14,7 +14,6 @@
 #include "app/i18n/text.hpp"
 #include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/time/time_text.hpp"
@@ -113,7 +112,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
             .child(fw::div()
                        .id(fw::ElementId("marker-delete", index))
                        .flex_shrink_0()
-                       .child(ui::widgets::IconButton("marker-x", "icons/x.svg")
+                       .child(ui::components::button::icon_button("marker-x", "icons/x.svg")
                                   .tooltip(std::string(i18n::PanelTexts::current().delete_marker))
                                   .on_click([handle, index](const fw::ClickEvent&, fw::Window& w,
                                                             fw::App& a) {

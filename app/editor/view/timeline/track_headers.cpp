@@ -13,8 +13,8 @@
 #include "app/editor/view/timeline/automation_targets.hpp"
 #include "app/editor/view/timeline/session_timeline.hpp"
 #include "app/i18n/text.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -219,8 +219,8 @@ fw::AnyElement track_options(const HeaderTrack& of, const fw::WeakEntity<Editor>
     return fw::pack::popover(
                fw::ElementId("track-menu", i),
                menu::popover_trigger([i](fw::Window& w, fw::App& a) {
-                   return ui::widgets::icon_button(fw::ElementId("track-menu-button", i),
-                                                   "icons/ellipsis.svg")
+                   return ui::components::button::icon_button(fw::ElementId("track-menu-button", i),
+                                                              "icons/ellipsis.svg")
                        .tooltip(std::string(TimelineTexts::current().track_options))
                        .render(w, a);
                }),

@@ -13,9 +13,9 @@
 #include "app/editor/view/transport/transport_texts.hpp"
 #include "app/i18n/text.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/overflow/overflow_row.hpp"
 #include "app/ui/components/overlay/window_areas.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -27,8 +27,8 @@ namespace sound_app::editor::view {
 
 namespace {
 
+using ui::components::button::icon_button;
 using ui::components::tooltip::Tip;
-using ui::widgets::icon_button;
 
 constexpr float BAR_HEIGHT = 68;
 constexpr float CLOCK_SIZE = 26;
@@ -200,7 +200,7 @@ fw::AnyElement toggle(fw::ElementId wrapper_id, fw::ElementId button_id, std::st
                       bool selected, bool disabled, fw::BoxedAction action) {
     return fw::into_any_element(
         wrapper(std::move(wrapper_id), icon_button(std::move(button_id), std::move(icon))
-                                           .tip(std::move(tip))
+                                           .tooltip(tip.card())
                                            .selected(selected)
                                            .disabled(disabled)
                                            .action(action)));
@@ -343,23 +343,26 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
                           ui::overlay::WindowAreas::record(bounds, w, a);
                       }));
     if (!state.recording()) {
-        bar = std::move(bar).child(
-            wrapper("back", icon_button("back-5", "icons/rewind.svg")
-                                .tip(Tip{.label = std::string(texts.back_5), .shortcut = "left"})
-                                .action(sound::Back{})));
+        bar = std::move(bar).child(wrapper(
+            "back", icon_button("back-5", "icons/rewind.svg")
+                        .tooltip(Tip{.label = std::string(texts.back_5), .shortcut = "left"}.card())
+                        .action(sound::Back{})));
     }
     bar = std::move(bar).child(play_button(state, texts, palette, window));
     if (!state.recording()) {
         bar = std::move(bar).child(wrapper(
-            "forward", icon_button("forward-5", "icons/fast-forward.svg")
-                           .tip(Tip{.label = std::string(texts.forward_5), .shortcut = "right"})
-                           .action(sound::Forward{})));
+            "forward",
+            icon_button("forward-5", "icons/fast-forward.svg")
+                .tooltip(Tip{.label = std::string(texts.forward_5), .shortcut = "right"}.card())
+                .action(sound::Forward{})));
     }
     bar = std::move(bar)
-              .child(wrapper("stop-wrap", icon_button("stop", "icons/square.svg")
-                                              .tip(Tip{.label = std::string(texts.stop),
-                                                       .description = std::string(texts.stop_text)})
-                                              .action(sound::Stop{})))
+              .child(
+                  wrapper("stop-wrap", icon_button("stop", "icons/square.svg")
+                                           .tooltip(Tip{.label = std::string(texts.stop),
+                                                        .description = std::string(texts.stop_text)}
+                                                        .card())
+                                           .action(sound::Stop{})))
               .child(record_button(state, texts, palette, window))
               .child(time_group(state, texts, palette, window));
     if (state.recording()) {

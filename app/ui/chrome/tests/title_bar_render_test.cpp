@@ -12,7 +12,7 @@
 #include "app/ui/chrome/title_bar/doc_title.hpp"
 #include "app/ui/chrome/title_bar/menu_strip.hpp"
 #include "app/ui/chrome/title_bar/title_bar.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/theme.hpp"
@@ -86,7 +86,7 @@ TEST_F(TitleBarRenders, TheMainWindowsBarWithALongDocumentName) {
     ViewWindow window = open_bar(harness, {900, 64}, [] {
         TitleBar bar{.menu = MenuMode::Compact, .center_fixed = true};
         bar.leading.push_back(
-            fw::into_any_element(ui::widgets::icon_button("home", "icons/house.svg")));
+            fw::into_any_element(ui::components::button::icon_button("home", "icons/house.svg")));
         bar.leading.push_back(fw::into_any_element(
             DocTitle{.name = "Interview with the harbour master, second session, full length.wav",
                      .state = "Edited",
@@ -94,12 +94,12 @@ TEST_F(TitleBarRenders, TheMainWindowsBarWithALongDocumentName) {
                      .badge = fw::hex("#2f7bf6"),
                      .icon = "icons/audio-lines.svg"}));
         bar.leading.push_back(
-            fw::into_any_element(ui::widgets::icon_button("undo", "icons/undo-2.svg")));
+            fw::into_any_element(ui::components::button::icon_button("undo", "icons/undo-2.svg")));
         bar.center = fw::into_any_element(
             fw::div().id("switch").w(120).h(24).rounded(6).bg(fw::hex("#8e8e9640")));
         for (const char* id : {"record", "export"}) {
             bar.trailing.push_back(
-                {fw::into_any_element(ui::widgets::icon_button(
+                {fw::into_any_element(ui::components::button::icon_button(
                      id, std::string("icons/") +
                              (id == std::string("record") ? "mic.svg" : "download.svg"))),
                  std::nullopt});

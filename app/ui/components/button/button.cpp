@@ -5,6 +5,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "app/ui/components/palette/palette.hpp"
+#include "framework/pack/theme.hpp"
 
 namespace ui::components::button {
 namespace {
@@ -75,6 +76,32 @@ Metrics metrics_of(ButtonSize size) {
     return metrics_of(ButtonSize::Medium);
 }
 
+// The icon buttons' one look in any variant and size.
+fw::pack::ButtonLook icon_look(fw::App& app, ButtonVariant, ButtonSize) {
+    const Hsla foreground = fw::pack::theme_color(app, "foreground");
+    const Hsla muted = fw::pack::theme_color(app, "muted.foreground");
+    return {
+        .background = std::nullopt,
+        .foreground = muted,
+        .hover = foreground.opacity(0.07f),
+        .active = foreground.opacity(0.12f),
+        .border = std::nullopt,
+        .shadows = {},
+        .focus_ring = elements::focus_ring(ui::palette::current(app)),
+        .height = 28,
+        .padding_x = 0,
+        .text_size = 13,
+        .line_height = std::nullopt,
+        .weight = 500,
+        .icon_size = 16,
+        // Only the icon fades, so a selected one keeps its background.
+        .disabled_opacity = 1,
+        .selected_background = foreground.opacity(0.12f),
+        .selected_foreground = foreground,
+        .disabled_foreground = muted.opacity(0.45f),
+    };
+}
+
 }  // namespace
 
 fw::pack::ButtonLook look(fw::App& app, ButtonVariant variant, ButtonSize size) {
@@ -97,13 +124,29 @@ fw::pack::ButtonLook look(fw::App& app, ButtonVariant variant, ButtonSize size) 
         .weight = m.text.weight,
         .icon_size = 16,
         .disabled_opacity = 0.4f,
+        .selected_background = colours.pressed,
+        .selected_foreground = std::nullopt,
+        .disabled_foreground = std::nullopt,
     };
 }
 
 const fw::pack::ButtonStyle STYLE{.look = look,
                                   .tooltip = tooltip::tooltip_style,
                                   .press = fw::pack::PressFocus::Leaves,
-                                  .reach = fw::pack::ButtonReach::Always,
+                                  .tab = fw::pack::TabReach::All,
+                                  .disabled_tooltip = fw::pack::DisabledTooltip::Shown,
+                                  .pressed_tooltip = fw::pack::PressedTooltip::Shown,
                                   .alt_graph = fw::pack::AltGraph::Ignored};
+
+// A tooltip given by its title alone is the pack's plain card; one given
+// whole is the program's.
+const fw::pack::ButtonStyle ICON_STYLE{
+    .look = icon_look,
+    .tooltip = fw::pack::pack_tooltip_style,
+    .press = fw::pack::PressFocus::Leaves,
+    .tab = fw::pack::TabReach::Enabled,
+    .disabled_tooltip = fw::pack::DisabledTooltip::Shown,
+    .pressed_tooltip = fw::pack::PressedTooltip::HiddenUntilLeave,
+    .alt_graph = fw::pack::AltGraph::Ignored};
 
 }  // namespace ui::components::button

@@ -1,9 +1,12 @@
 #pragma once
-// The program's text buttons: the pack's button in the program's palette,
-// four colour schemes and three sizes, with the program's tooltip card.
-// A press leaves the focus where it is, the focus ring shows only after
-// keyboard input, and a disabled button stays on the Tab path with its
-// tooltip, faded and inert.
+// The program's buttons, the pack's one button in two styles. Text buttons
+// in the program's palette, four colour schemes and three sizes, with the
+// program's tooltip card: a press leaves the focus where it is, the focus
+// ring shows only after keyboard input, and a disabled button stays on the
+// Tab path with its tooltip, faded and inert. Icon buttons of the transport
+// bar, the tool strips and the panels: 28 px square, the 16 px icon muted
+// until the toggle is on, a tooltip that a press hides until the pointer
+// leaves, and off the Tab path while disabled.
 
 #include <string>
 
@@ -22,6 +25,16 @@ extern const fw::pack::ButtonStyle STYLE;
 // A button with that label in the program's style.
 inline fw::pack::Button button(fw::ElementId id, std::string label) {
     return fw::pack::button(std::move(id)).label(std::move(label)).style(STYLE);
+}
+
+// The icon buttons' look and conduct.
+extern const fw::pack::ButtonStyle ICON_STYLE;
+
+// A button showing the icon at that asset path ("icons/repeat.svg") in the
+// icon buttons' style, heard by assistive technology as a toggle that is
+// off until selected(true).
+inline fw::pack::Button icon_button(fw::ElementId id, std::string icon) {
+    return fw::pack::button(std::move(id)).icon(std::move(icon)).style(ICON_STYLE).selected(false);
 }
 
 }  // namespace ui::components::button

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/components/i18n/families.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/pack/popover.hpp"
 #include "framework/view/window_frame.hpp"
@@ -215,8 +215,9 @@ fw::AnyElement OverflowRow::more_box(Window&, App& app, std::vector<menu::MenuIt
     const std::string key = id_.text();
     const ui::palette::Palette& palette = ui::palette::current(app);
     auto trigger = menu::popover_trigger([key](Window&, App&) {
-        return widgets::icon_button(key + "-more-button", "icons/ellipsis.svg")
-            .tip({.label = std::string(i18n::ComponentTexts::current().more)});
+        return button::icon_button(key + "-more-button", "icons/ellipsis.svg")
+            .tooltip(
+                tooltip::Tip{.label = std::string(i18n::ComponentTexts::current().more)}.card());
     });
     fw::pack::PopoverContent content;
     if (panel_) {

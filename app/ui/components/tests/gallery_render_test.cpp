@@ -12,7 +12,6 @@
 #include "app/ui/components/checklist/checklist.hpp"
 #include "app/ui/components/empty/empty_state.hpp"
 #include "app/ui/components/fit/fit_label.hpp"
-#include "app/ui/components/icon_button/icon_button.hpp"
 #include "app/ui/components/menu/menu.hpp"
 #include "app/ui/components/overflow/overflow_row.hpp"
 #include "app/ui/components/palette/palette.hpp"
@@ -250,22 +249,22 @@ TEST_F(Gallery, IconButton) {
         return fw::div()
             .flex()
             .gap(8)
-            .child(widgets::icon_button("loop-button", "icons/repeat.svg")
+            .child(button::icon_button("loop-button", "icons/repeat.svg")
                        .tooltip("Loop")
                        .selected(selected)
                        .disabled(disabled)
                        .on_click(noop))
-            .child(widgets::icon_button("metronome-button", "icons/metronome.svg")
+            .child(button::icon_button("metronome-button", "icons/metronome.svg")
                        .tooltip("Metronome")
                        .selected(!selected)
                        .disabled(disabled)
                        .on_click(noop))
-            .child(widgets::icon_button("mic", "icons/mic.svg")
+            .child(button::icon_button("mic", "icons/mic.svg")
                        .tooltip("Record")
                        .selected(selected)
                        .disabled(!disabled)
                        .on_click(noop))
-            .child(widgets::icon_button("scissors", "icons/scissors.svg")
+            .child(button::icon_button("scissors", "icons/scissors.svg")
                        .tooltip("Split")
                        .disabled(disabled)
                        .on_click(noop));
@@ -461,7 +460,7 @@ TEST_F(Gallery, OverflowRow) {
                                   {"split", "icons/scissors.svg", "Split at the playhead"}};
         for (const auto& tool : tools) {
             row = std::move(row).item(
-                widgets::icon_button(tool[0], tool[1]).tooltip(tool[2]),
+                button::icon_button(tool[0], tool[1]).tooltip(tool[2]),
                 menu::MenuItem::entry(std::string(tool[0]) + "-entry", tool[2], noop)
                     .icon(tool[1]));
         }

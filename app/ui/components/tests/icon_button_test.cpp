@@ -1,19 +1,19 @@
-// The icon button through the framework's input path: clicks, keys, the
-// tooltip hidden by a press, the disabled and selected looks, and what
-// reaches the accessibility tree.
+// The icon buttons' style of the one button through the framework's input
+// path: clicks, keys, the tooltip hidden by a press, the disabled and
+// selected looks, and what reaches the accessibility tree.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "app/ui/components/icon_button/icon_button.hpp"
+#include "app/ui/components/button/button.hpp"
 #include "app/ui/testing/view_harness.hpp"
 #include "framework/pack/theme.hpp"
 
 FW_ACTION(icon_button_test, Loop)
 
-namespace ui::widgets {
+namespace ui::components::button {
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,18 +36,18 @@ class IconButtonTest : public ::testing::Test {
 protected:
     ui::testing::ViewWindow open(Flags flags) {
         return harness.open({300, 120}, [this, flags](fw::Window&, fw::App&) {
-            ClickFn click;
+            fw::pack::ClickHandler click;
             if (flags.with_click) {
                 click = [this](const fw::ClickEvent&, fw::Window&, fw::App&) {
                     events.push_back("click");
                 };
             }
-            IconButton button = icon_button("loop-button", "icons/repeat.svg")
-                                    .tooltip("Loop")
-                                    .action(Loop{})
-                                    .selected(flags.selected)
-                                    .disabled(flags.disabled)
-                                    .on_click(std::move(click));
+            fw::pack::Button button = icon_button("loop-button", "icons/repeat.svg")
+                                          .tooltip("Loop")
+                                          .action(Loop{})
+                                          .selected(flags.selected)
+                                          .disabled(flags.disabled)
+                                          .on_click(std::move(click));
             return fw::div()
                 .id("bar")
                 .p(20)
@@ -117,6 +117,23 @@ TEST_F(IconButtonTest, DisabledAndSelectedIsFadedOnTheSelectedBackgroundAndInert
     EXPECT_TRUE(events.empty());
 }
 
+// Disabled, it leaves the Tab path and a press does not focus it, but it
+// still shows its tooltip to say why.
+TEST_F(IconButtonTest, DisabledItLeavesTheTabPathButExplainsItself) {
+    harness.app().bind_keys({fw::KeyBinding("ctrl-l", Loop{})});
+    for (const bool disabled : {false, true}) {
+        auto window = open({.disabled = disabled});
+        window.key("tab");
+        EXPECT_EQ(window.find("loop-button").focused(), !disabled);
+        window.click(window.find("loop-button").point(0.5f, 0.5f));
+        EXPECT_EQ(window.find("loop-button").focused(), !disabled);
+        window.hover({290, 110});
+        window.hover(window.find("loop-button").point(0.5f, 0.5f));
+        harness.app().advance_clock(600ms);
+        EXPECT_TRUE(tooltip_shows(window));
+    }
+}
+
 TEST_F(IconButtonTest, SelectedTakesTheForegroundAndRoleNameAndStatesReachTheTree) {
     auto window = open({.selected = true});
     EXPECT_EQ(window.find("loop-button").text_style().color, theme("foreground"));
@@ -128,4 +145,4 @@ TEST_F(IconButtonTest, SelectedTakesTheForegroundAndRoleNameAndStatesReachTheTre
 }
 
 }  // namespace
-}  // namespace ui::widgets
+}  // namespace ui::components::button
