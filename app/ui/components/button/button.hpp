@@ -31,10 +31,10 @@ inline fw::pack::Button button(fw::ElementId id, std::string label) {
 extern const fw::pack::ButtonStyle ICON_STYLE;
 
 // A button showing the icon at that asset path ("icons/repeat.svg") in the
-// icon buttons' style, heard by assistive technology as a toggle that is
-// off until selected(true).
+// icon buttons' style. Only a toggle says selected(on): assistive
+// technology hears the others as plain buttons, not as toggles left off.
 inline fw::pack::Button icon_button(fw::ElementId id, std::string icon) {
-    return fw::pack::button(std::move(id)).icon(std::move(icon)).style(ICON_STYLE).selected(false);
+    return fw::pack::button(std::move(id)).icon(std::move(icon)).style(ICON_STYLE);
 }
 
 }  // namespace ui::components::button

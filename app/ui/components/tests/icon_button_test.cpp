@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ bool tooltip_shows(ui::testing::ViewWindow& window) {
 }
 
 struct Flags {
-    bool selected = false;
+    std::optional<bool> selected = std::nullopt;  // none: a plain button, no toggle
     bool disabled = false;
     bool with_click = true;
 };
@@ -45,9 +46,11 @@ protected:
             fw::pack::Button button = icon_button("loop-button", "icons/repeat.svg")
                                           .tooltip("Loop")
                                           .action(Loop{})
-                                          .selected(flags.selected)
                                           .disabled(flags.disabled)
                                           .on_click(std::move(click));
+            if (flags.selected) {
+                button = std::move(button).selected(*flags.selected);
+            }
             return fw::div()
                 .id("bar")
                 .p(20)
@@ -142,6 +145,15 @@ TEST_F(IconButtonTest, SelectedTakesTheForegroundAndRoleNameAndStatesReachTheTre
     EXPECT_EQ(node.a11y.name, "Loop");
     EXPECT_EQ(node.a11y.selected, true);
     EXPECT_FALSE(node.a11y.disabled);
+}
+
+// Undo or zoom in is no toggle: a screen reader must not hear it as one
+// left off.
+TEST_F(IconButtonTest, APlainOneIsHeardAsNoToggle) {
+    auto window = open({});
+    const fw::AccessNode node = ui::testing::access_node(window, {"loop-button"});
+    EXPECT_EQ(node.a11y.role, fw::Role::Button);
+    EXPECT_EQ(node.a11y.selected, std::nullopt);
 }
 
 }  // namespace
