@@ -48,10 +48,6 @@ fw::Entity<Editor> Editor::create(fw::App& app, EditorServices services) {
         take_stored(built, settings::app_part(app));
         built.follow_changes(cx);
         built.start_tick(cx);
-        built.start_screen = built.services.views.start_screen(app);
-        built.start_screen->take_focus();
-        built.tour = built.services.views.tour(app);
-        built.learn_panel = built.services.views.learn_panel(app);
         built.created_at = built.services.clock->now();
         return built;
     });
@@ -266,7 +262,7 @@ void Editor::show_start_screen(EditorContext& cx) {
         cx.app().set_global(learn::GuideState{});
         cx.app().refresh_windows();
     }
-    start_screen->take_focus();
+    cx.emit(StartScreenShown{});
     cx.notify();
 }
 

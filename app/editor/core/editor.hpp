@@ -1,8 +1,9 @@
 #pragma once
 // The editor entity of the main window: the open documents and which one is
-// shown, playback and recording, the gesture in progress, and the child views
-// shown beside or instead of the documents. Every command, view and tool
-// reaches the documents through it, on the UI thread, inside its update.
+// shown, playback and recording, and the gesture in progress. Every command,
+// view and tool reaches the documents through it, on the UI thread, inside
+// its update. The views shown beside or instead of the documents (the start
+// screen, the tour, the learn panel) are the window's.
 //
 // Each subsystem keeps its state in its own record here (player, recording,
 // meters, transcription, panels; per document the view, caches and journal
@@ -33,6 +34,11 @@
 namespace sound_app::editor {
 
 struct FixReportSlot;
+
+// Emitted when the editor leaves its documents for the start screen (the
+// last one closed, or the start screen asked for), so that the window that
+// draws the start screen gives it the focus.
+struct StartScreenShown {};
 
 // The prepared playback and what it plays.
 struct PlayerRecord {
@@ -145,7 +151,8 @@ public:
     // The answer handler of that question.
     void save_after_prompt(EditorContext& cx, std::uint32_t id, Continuation then,
                            std::optional<std::size_t> answer);
-    // Leaves the documents open and shows the start screen.
+    // Leaves the documents open and shows the start screen; emits
+    // StartScreenShown.
     void show_start_screen(EditorContext& cx);
     // The window's close request: true when it may close now; otherwise
     // the questions run and the window closes after them.
@@ -397,9 +404,6 @@ public:
     JobRunner job_runner;
 
     EditorServices services;
-    std::unique_ptr<ChildView> start_screen;
-    std::unique_ptr<ChildView> tour;
-    std::unique_ptr<ChildView> learn_panel;
 
 private:
     explicit Editor(EditorServices services) : services(std::move(services)) {}

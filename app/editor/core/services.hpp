@@ -202,21 +202,6 @@ public:
         std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media) = 0;
 };
 
-// A view the editor window shows beside or instead of the documents (start
-// screen, tour, learn panel), made by the subsystem that owns it.
-class ChildView {
-public:
-    virtual ~ChildView() = default;
-    virtual void take_focus() = 0;
-};
-using ViewFactory = fw::Fn<std::unique_ptr<ChildView>(fw::App&)>;
-
-struct ChildViews {
-    ViewFactory start_screen;
-    ViewFactory tour;
-    ViewFactory learn_panel;
-};
-
 struct EditorServices {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Playback> playback;
@@ -227,7 +212,6 @@ struct EditorServices {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<ChangeFeeds> feeds;
     std::unique_ptr<CacheJobs> cache_jobs;
-    ChildViews views;
     // Where the user's favourites file lies; none when unknown.
     std::optional<std::filesystem::path> data_folder;
     // The editor's periodic work, run every 40 ms.

@@ -2,19 +2,13 @@
 
 #include "app/shell/window/start_host.hpp"
 
-#include <string>
-
 namespace shell::window {
 
-sound_app::editor::ChildViews main_window_child_views() {
+ChildViews main_window_child_views(fw::App& app) {
     return {
-        .start_screen = make_start_screen,
-        .tour = [](fw::App& app) -> std::unique_ptr<sound_app::editor::ChildView> {
-            return std::make_unique<TourView>(ui::components::tour::Tour::create(app));
-        },
-        .learn_panel = [](fw::App& app) -> std::unique_ptr<sound_app::editor::ChildView> {
-            return std::make_unique<LearnPanelView>(shell::learn::LearnPanel::create(app));
-        },
+        .start_screen = make_start_screen(app),
+        .tour = ui::components::tour::Tour::create(app),
+        .learn_panel = learn::LearnPanel::create(app),
     };
 }
 

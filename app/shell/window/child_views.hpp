@@ -1,41 +1,28 @@
 #pragma once
-// The views the editor shows beside or instead of its documents, as the
-// main window makes them: the start screen, the tour's coach marks and the
-// learn panel.
+// The views the main window shows beside or instead of the editor's
+// documents: the start screen, the tour's coach marks and the learn panel.
+// The window's root view holds them; the editor core knows none of them.
 
-#include <memory>
+#include <optional>
 
-#include "app/editor/core/services.hpp"
 #include "app/shell/learn/panel.hpp"
+#include "app/shell/start/start_screen.hpp"
 #include "app/ui/chrome/tour/tour.hpp"
-#include "framework/view/elements.hpp"
+#include "framework/core/app.hpp"
 
 namespace shell::window {
 
-// The tour entity the root view draws over everything.
-class TourView final : public sound_app::editor::ChildView {
-public:
-    explicit TourView(fw::Entity<ui::components::tour::Tour> tour) : tour_(std::move(tour)) {}
-    // The tour takes the focus itself when it starts.
-    void take_focus() override {}
-    const fw::Entity<ui::components::tour::Tour>& entity() const { return tour_; }
-
-private:
-    fw::Entity<ui::components::tour::Tour> tour_;
+struct ChildViews {
+    // Shown while no document is active; without it the window shows an
+    // empty state with Open.
+    std::optional<fw::Entity<home::view::StartScreen>> start_screen;
+    // Drawn over everything while it runs.
+    std::optional<fw::Entity<ui::components::tour::Tour>> tour;
+    // The help column's; without it the column stays closed.
+    std::optional<fw::Entity<learn::LearnPanel>> learn_panel;
 };
 
-// The learn panel the help column shows.
-class LearnPanelView final : public sound_app::editor::ChildView {
-public:
-    explicit LearnPanelView(fw::Entity<shell::learn::LearnPanel> panel)
-        : panel_(std::move(panel)) {}
-    void take_focus() override {}
-    const fw::Entity<shell::learn::LearnPanel>& entity() const { return panel_; }
-
-private:
-    fw::Entity<shell::learn::LearnPanel> panel_;
-};
-
-sound_app::editor::ChildViews main_window_child_views();
+// The three as the main window makes them.
+ChildViews main_window_child_views(fw::App& app);
 
 }  // namespace shell::window

@@ -108,7 +108,6 @@ editor::EditorServices editor_services(fw::App& app, fw::Window& built,
     services.feeds = window_feeds(built);
     services.cache_jobs =
         std::make_unique<editor::BackgroundCacheJobs>(app, codec::media_decoder());
-    services.views = main_window_child_views();
     services.data_folder = shell::data_dir();
     services.tick = EditorTick{};
     return services;
@@ -198,6 +197,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     auto kept = take_over_recovery(shell::data_dir());
 
     std::optional<fw::Entity<Editor>> created;
+    std::optional<fw::WeakEntity<ui::components::tour::Tour>> tour;
     const std::vector<std::filesystem::path> files = launch_files(app, start);
     auto recent = std::move(start.state.recent);
     auto opened =
@@ -211,8 +211,11 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
                 return may_close.value_or(true);
             });
             created = editor;
-            return a.new_entity<MainView>(
-                [&](fw::Context<MainView>&) { return MainView(std::move(editor)); });
+            ChildViews views = main_window_child_views(a);
+            tour = views.tour->downgrade();
+            return a.new_entity<MainView>([&](fw::Context<MainView>& cx) {
+                return MainView(std::move(editor), std::move(views), cx);
+            });
         });
     if (!opened) {
         return std::unexpected(std::string(opened.error().message()));
@@ -223,7 +226,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     app.set_global(editor::EditorGlobal{created->downgrade()});
     install_sheet_openers(app);
     keep_unsaved_at_quit(app);
-    install_practice(app);
+    install_practice(app, *tour);
     install_panel_sheets(app);
     VANTRO_TRY(check_hooks(app));
 

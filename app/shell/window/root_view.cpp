@@ -13,8 +13,6 @@
 #include "app/services/app_info.hpp"
 #include "app/shell/window/action_listeners.hpp"
 #include "app/shell/window/app_hooks.hpp"
-#include "app/shell/window/child_views.hpp"
-#include "app/shell/window/start_host.hpp"
 #include "app/shell/window/window_listeners.hpp"
 #include "app/shell/window/window_texts.hpp"
 #include "app/ui/chrome/title_bar/doc_title.hpp"
@@ -327,6 +325,25 @@ std::optional<AiChip> ai_chip(const AiConnectStatus* status) {
     return AiChip{text::fill(texts.client_connected, {{"client", *named}}), ChipDot::Success};
 }
 
+MainView::MainView(fw::Entity<Editor> editor, ChildViews views, fw::Context<MainView>& cx)
+    : editor_(std::move(editor)), views_(std::move(views)) {
+    // The editor emits from inside its update; the focus is asked once
+    // that update is done.
+    start_screen_shown_ = cx.subscribe<sound_app::editor::StartScreenShown>(
+        editor_, [](MainView& view, const sound_app::editor::StartScreenShown&,
+                    fw::Context<MainView>& inner) { view.focus_start_screen(inner.app()); });
+    focus_start_screen(cx.app());
+}
+
+void MainView::focus_start_screen(fw::App& app) const {
+    if (views_.start_screen) {
+        views_.start_screen->update(
+            app, [](home::view::StartScreen& screen, fw::Context<home::view::StartScreen>& cx) {
+                screen.take_focus(cx);
+            });
+    }
+}
+
 void MainView::toggle_help(fw::Context<MainView>& cx) {
     help_shown_ = !help_shown_;
     cx.notify();
@@ -379,8 +396,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
 
     auto body = fw::div().flex().flex_row().flex_1().min_h(0).child(
         fw::div().flex().flex_col().flex_1().min_w(0).h_full().child(content(window, cx)));
-    const auto* help = dynamic_cast<const LearnPanelView*>(editor.learn_panel.get());
-    if (help_shown_ && help != nullptr) {
+    if (help_shown_ && views_.learn_panel) {
         const auto& palette = ui::palette::current(app);
         body = std::move(body).child(fw::div()
                                          .id("help-column")
@@ -391,13 +407,13 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
                                          .bg(palette.background)
                                          .border_l(1)
                                          .border_color(palette.border)
-                                         .child(help->entity()));
+                                         .child(*views_.learn_panel));
     }
 
     auto root =
         root_element(window, cx).child(std::move(bar).render(window, app)).child(std::move(body));
-    if (auto* tour = dynamic_cast<const TourView*>(editor.tour.get())) {
-        root = std::move(root).child(tour->entity());
+    if (views_.tour) {
+        root = std::move(root).child(*views_.tour);
     }
     if (auto toast = ui::toast::ToastLayer::render(window, app)) {
         root = std::move(root).child(std::move(*toast));
@@ -429,9 +445,8 @@ fw::AnyElement MainView::content(fw::Window& window, fw::Context<MainView>& cx) 
     const auto& texts = WindowTexts::current();
     const OpenDocument* document = editor_.read(app).active_document();
     if (document == nullptr) {
-        const auto& editor = editor_.read(app);
-        if (const auto* start = dynamic_cast<const StartScreenView*>(editor.start_screen.get())) {
-            return fw::into_any_element(start->entity());
+        if (views_.start_screen) {
+            return fw::into_any_element(*views_.start_screen);
         }
         return fw::into_any_element(fw::div().flex().flex_1().items_center().justify_center().child(
             ui::components::empty::empty_state("start", std::string(texts.no_file_open),

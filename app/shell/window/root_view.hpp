@@ -1,9 +1,10 @@
 #pragma once
 // The main window's root view: the title bar with the editor's toolbar, the
-// documents' area (or the empty state without one), the help column, the
-// tour and the toast layer. It keeps nothing between frames but the help
-// column's flag and the two focus handles; everything else is read from the
-// editor and the app's globals at each render.
+// documents' area (or the start screen without one), the help column, the
+// tour and the toast layer. It holds the window's child views; between
+// frames it keeps nothing else but the help column's flag and the focus
+// handle; everything else is read from the editor and the app's globals at
+// each render.
 
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/editor/core/editor.hpp"
+#include "app/shell/window/child_views.hpp"
+#include "framework/core/subscription.hpp"
 #include "framework/view/elements.hpp"
 #include "framework/view/input.hpp"
 
@@ -61,19 +64,25 @@ inline constexpr float HELP_COLUMN_WIDTH = 380;
 
 class MainView {
 public:
-    explicit MainView(fw::Entity<Editor> editor) : editor_(std::move(editor)) {}
+    // The start screen takes the focus in its first frame, and again each
+    // time the editor shows it.
+    MainView(fw::Entity<Editor> editor, ChildViews views, fw::Context<MainView>& cx);
 
     fw::AnyElement render(fw::Window& window, fw::Context<MainView>& cx);
 
     const fw::Entity<Editor>& editor() const { return editor_; }
+    const ChildViews& child_views() const { return views_; }
     bool help_shown() const { return help_shown_; }
     void toggle_help(fw::Context<MainView>& cx);
 
 private:
     fw::Div root_element(fw::Window& window, fw::Context<MainView>& cx);
     fw::AnyElement content(fw::Window& window, fw::Context<MainView>& cx);
+    void focus_start_screen(fw::App& app) const;
 
     fw::Entity<Editor> editor_;
+    ChildViews views_;
+    fw::Subscription start_screen_shown_;
     fw::FocusHandle root_focus_ = fw::FocusHandle::create();
     bool help_shown_ = false;
     bool first_frame_noted_ = false;

@@ -13,7 +13,6 @@
 #include "app/shell/learn/show_me.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/start/texts.hpp"
-#include "app/shell/window/child_views.hpp"
 #include "app/shell/window/shell_services.hpp"
 
 namespace shell::window {
@@ -219,7 +218,7 @@ void prepare_for_guide(Editor& editor, ::learn::Prepare prepare) {
 
 }  // namespace
 
-void install_practice(fw::App& app) {
+void install_practice(fw::App& app, fw::WeakEntity<ui::components::tour::Tour> tour) {
     auto content = std::make_shared<home::SoundContent>(std::make_shared<WindowEditorActions>());
     app.set_global(::learn::Practice{
         .open_sample =
@@ -241,14 +240,16 @@ void install_practice(fw::App& app) {
                 }
             },
         .show_tour_step =
-            [](const ::learn::ShowMe& show_me, ui::components::tour::TourStep step,
-               fw::Window& window, fw::App& a) {
+            [tour = std::move(tour)](const ::learn::ShowMe& show_me,
+                                     ui::components::tour::TourStep step, fw::Window& window,
+                                     fw::App& a) {
                 in_editor(a, [&](Editor& e, EditorContext& cx) {
                     prepare_for_guide(e, show_me.prepare);
                     cx.notify();
-                    if (const auto* tour = dynamic_cast<const TourView*>(e.tour.get())) {
-                        tour->entity().update(a, [&](ui::components::tour::Tour& t,
-                                                     fw::Context<ui::components::tour::Tour>& tcx) {
+                    // Gone with the window: the guide shows no coach mark.
+                    if (auto shown = tour.upgrade(a)) {
+                        shown->update(a, [&](ui::components::tour::Tour& t,
+                                             fw::Context<ui::components::tour::Tour>& tcx) {
                             t.start({std::move(step)}, window, tcx);
                         });
                     }
@@ -257,14 +258,8 @@ void install_practice(fw::App& app) {
     });
 }
 
-void StartScreenView::take_focus() {
-    screen_.update(*app_, [](home::view::StartScreen& screen,
-                             fw::Context<home::view::StartScreen>& cx) { screen.take_focus(cx); });
-}
-
-std::unique_ptr<sound_app::editor::ChildView> make_start_screen(fw::App& app) {
-    return std::make_unique<StartScreenView>(
-        app, home::view::StartScreen::create(app, std::make_shared<WindowStartHost>()));
+fw::Entity<home::view::StartScreen> make_start_screen(fw::App& app) {
+    return home::view::StartScreen::create(app, std::make_shared<WindowStartHost>());
 }
 
 }  // namespace shell::window

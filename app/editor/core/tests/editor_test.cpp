@@ -57,27 +57,18 @@ struct Fixture : EditorFixture {
     }
 };
 
-TEST(Editor, CreatingItFocusesTheStartScreenAndTicksEvery40msUntilItIsGone) {
+// The window that draws the start screen gives it the focus at its start;
+// the editor asks nothing of its services then.
+TEST(Editor, CreatingItShowsNoDocumentAndTicksEvery40msUntilItIsGone) {
     Fixture fx;
     EXPECT_FALSE(fx.read().active);
-    EXPECT_EQ(fx.created, (Log{"focus start screen"}));
+    EXPECT_EQ(fx.created, Log{});
     fx.app.advance_clock(200ms);
     EXPECT_EQ(fx.ticks, 5);
     fx.editor.reset();
     fx.app.advance_clock(200ms);
     EXPECT_EQ(fx.ticks, 5);
     EXPECT_EQ(fx.app.next_timer_deadline(), std::nullopt);
-}
-
-TEST(Editor, CreatingItBuildsSeparateViewsForTheStartScreenAndTheDocuments) {
-    Fixture fx;
-    fx.update([&](Editor& editor, EditorContext&) {
-        ASSERT_NE(editor.start_screen, nullptr);
-        ASSERT_NE(editor.tour, nullptr);
-        ASSERT_NE(editor.learn_panel, nullptr);
-        EXPECT_NE(editor.start_screen.get(), editor.tour.get());
-        EXPECT_NE(editor.tour.get(), editor.learn_panel.get());
-    });
 }
 
 TEST(Editor, ChangeFeedsRebuildTheMenuBarOrFollowTheAppearance) {
@@ -193,7 +184,7 @@ TEST(Editor, ClosingTabsOneByOneEndsOnTheStartScreenAndDiscardsEachJournalEntry)
     EXPECT_EQ(std::ranges::count_if(*fx.log,
                                     [](const auto& line) { return line.starts_with("discard"); }),
               3);
-    EXPECT_EQ(fx.log->back(), "focus start screen");
+    EXPECT_EQ(fx.log->back(), "start screen shown");
 }
 
 TEST(Editor, RequestCloseWithoutChangesClosesWithoutAsking) {
@@ -352,7 +343,7 @@ TEST(Editor, ShowingTheStartScreenKeepsTheDocumentsAndEndsTheGuide) {
     EXPECT_EQ(fx.active_name(), "start screen");
     EXPECT_FALSE(fx.read().drag);
     EXPECT_FALSE(fx.app.global<learn::GuideState>().active);
-    EXPECT_EQ(fx.log->back(), "focus start screen");
+    EXPECT_EQ(fx.log->back(), "start screen shown");
 }
 
 TEST(Editor, UndoAndRedoActOnTheActiveDocumentUnlessADragRuns) {

@@ -217,15 +217,20 @@ private:
     std::shared_ptr<Log> log_;
 };
 
-class FakeView final : public ChildView {
-public:
-    FakeView(std::shared_ptr<Log> log, std::string name)
-        : log_(std::move(log)), name_(std::move(name)) {}
-    void take_focus() override { log_->push_back("focus " + name_); }
+// Stands for the window that draws the start screen: logs each time the
+// editor shows it.
+struct StartScreenWatcher {
+    fw::Subscription shown;
 
-private:
-    std::shared_ptr<Log> log_;
-    std::string name_;
+    static fw::Entity<StartScreenWatcher> watch(fw::App& app, const fw::Entity<Editor>& editor,
+                                                std::shared_ptr<Log> log) {
+        return app.new_entity<StartScreenWatcher>([&](fw::Context<StartScreenWatcher>& cx) {
+            return StartScreenWatcher{cx.subscribe<StartScreenShown>(
+                editor,
+                [log](StartScreenWatcher&, const StartScreenShown&,
+                      fw::Context<StartScreenWatcher>&) { log->push_back("start screen shown"); })};
+        });
+    }
 };
 
 // Every service faked, logging into `log`, on the clock of `app`, with a
@@ -242,10 +247,6 @@ inline EditorServices fake_services(fw::App& app, const std::shared_ptr<Log>& lo
     services.shell = std::make_unique<FakeShell>(log);
     services.feeds = std::make_unique<FakeFeeds>(std::make_shared<FakeFeeds::Callbacks>());
     services.cache_jobs = std::make_unique<FakeCacheJobs>(log);
-    auto view = [log](fw::App&) -> std::unique_ptr<ChildView> {
-        return std::make_unique<FakeView>(log, "view");
-    };
-    services.views = {.start_screen = view, .tour = view, .learn_panel = view};
     services.tick = [](Editor&, EditorContext&) {};
     return services;
 }
@@ -270,20 +271,10 @@ struct EditorFixture {
         services.shell = std::make_unique<FakeShell>(log);
         services.feeds = std::make_unique<FakeFeeds>(feeds);
         services.cache_jobs = std::make_unique<FakeCacheJobs>(log);
-        services.views = {
-            .start_screen = view_factory("start screen"),
-            .tour = view_factory("tour"),
-            .learn_panel = view_factory("learn panel"),
-        };
         services.tick = [this](Editor&, EditorContext&) { ++ticks; };
         editor.emplace(Editor::create(app, std::move(services)));
+        watcher.emplace(StartScreenWatcher::watch(app, *editor, log));
         created = std::exchange(*log, {});
-    }
-
-    ViewFactory view_factory(std::string name) {
-        return [log = log, name](fw::App&) -> std::unique_ptr<ChildView> {
-            return std::make_unique<FakeView>(log, name);
-        };
     }
 
     template <class F>
@@ -303,6 +294,7 @@ struct EditorFixture {
     FakeSaver* saver = nullptr;
     int ticks = 0;
     std::optional<fw::Entity<Editor>> editor;
+    std::optional<fw::Entity<StartScreenWatcher>> watcher;
 };
 
 }  // namespace sound_app::editor::testing

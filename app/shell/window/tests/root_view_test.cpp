@@ -149,6 +149,29 @@ TEST(RootView, ADocumentBringsItsItemsTitleAndFocus) {
     EXPECT_EQ(window.surface().titles.back(), "Vantro");
 }
 
+// The window's start screen has the focus from its first frame, takes it
+// back when the last document closes, and again from Ctrl+Shift+H once the
+// focus moved on inside it.
+TEST(RootView, TheStartScreenTakesTheFocusAtTheStartAfterTheLastCloseAndFromItsKey) {
+    WindowFixture w(testing::Shown::AllChildViews);
+    auto window = w.open();
+    window.draw();
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+    w.open_document();
+    window.draw();
+    window.draw();
+    EXPECT_TRUE(window.find({"area"}).focused());
+    w.fx.update([](sound_app::editor::Editor& e, sound_app::editor::EditorContext& cx) {
+        e.close_document(cx, 0);
+    });
+    window.draw();
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+    window.key("tab");
+    ASSERT_FALSE(window.find({"start-screen"}).focused());
+    window.key("ctrl-shift-h");
+    EXPECT_TRUE(window.find({"start-screen"}).focused());
+}
+
 // A sheet opened before the window drew the new document (a command right
 // after the open) keeps the focus, so Escape closes it.
 TEST(RootView, ASheetOpenedBeforeTheNewDocumentIsDrawnKeepsTheFocus) {

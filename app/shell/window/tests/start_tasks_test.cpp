@@ -17,7 +17,7 @@ namespace editor = sound_app::editor;
 using testing::WindowFixture;
 
 struct StartTasks : WindowFixture {
-    StartTasks() {
+    explicit StartTasks(testing::Shown shown = testing::Shown::LearnPanel) : WindowFixture(shown) {
         fx.app.set_global(editor::EditorGlobal{fx.editor->downgrade()});
         show_guides(true);
     }
@@ -93,12 +93,9 @@ TEST(StartTasks, WithoutGuidesTheToneFileIsStillMade) {
 }
 
 TEST(StartTasks, ShowMePreparesThePanelAndShowsOneCoachMark) {
-    StartTasks t;
-    t.fx.update([&](editor::Editor& e, editor::EditorContext&) {
-        e.tour = main_window_child_views().tour(t.fx.app);
-        e.panels.panels_shown = false;
-    });
-    install_practice(t.fx.app);
+    StartTasks t(testing::Shown::AllChildViews);
+    t.fx.update([&](editor::Editor& e, editor::EditorContext&) { e.panels.panels_shown = false; });
+    install_practice(t.fx.app, t.child_views().tour->downgrade());
     auto window = t.open();
     auto* practice = t.fx.app.try_global<::learn::Practice>();
     ASSERT_NE(practice, nullptr);
@@ -114,7 +111,7 @@ TEST(StartTasks, ShowMePreparesThePanelAndShowsOneCoachMark) {
     const auto& e = t.fx.read();
     EXPECT_TRUE(e.panels.panels_shown);
     EXPECT_EQ(e.panels.right_tab, editor::RightTab::Markers);
-    const auto& tour = dynamic_cast<const TourView&>(*e.tour).entity().read(t.fx.app);
+    const auto& tour = t.child_views().tour->read(t.fx.app);
     ASSERT_EQ(tour.steps.size(), 1u);
     EXPECT_EQ(*tour.steps[0].anchor, "panel");
     EXPECT_EQ(tour.current, std::optional<std::size_t>(0));

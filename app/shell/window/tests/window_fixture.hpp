@@ -2,6 +2,7 @@
 // The root view over the editor core with its faked services, in a
 // headless window of the view harness, with homes of its own.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,20 +23,28 @@ namespace shell::window::testing {
 
 namespace editor = sound_app::editor;
 
+// Which of the main window's child views the root view gets besides the
+// help column's learn panel; without the start screen it shows the empty
+// state.
+enum class Shown : std::uint8_t { LearnPanel, AllChildViews };
+
 struct WindowFixture {
-    WindowFixture() {
+    explicit WindowFixture(Shown shown = Shown::LearnPanel) {
         shell::set_app(shell::APP_INFO);
         shell::register_actions(fx.app.actions());
         fx.app.bind_keys(shell::editor_bindings());
         shell::menus::build_menu_bar(fx.app);
         ui::logo::install_source(fx.app, std::string(shell::app().logo_svg));
-        // The help column's learn panel as the main window makes it.
-        fx.update([&](editor::Editor& e, editor::EditorContext&) {
-            e.learn_panel = main_window_child_views().learn_panel(fx.app);
-        });
+        ChildViews views = shown == Shown::AllChildViews
+                               ? main_window_child_views(fx.app)
+                               : ChildViews{.start_screen = std::nullopt,
+                                            .tour = std::nullopt,
+                                            .learn_panel = learn::LearnPanel::create(fx.app)};
         view.emplace(fx.app.new_entity<MainView>(
-            [&](fw::Context<MainView>&) { return MainView(*fx.editor); }));
+            [&](fw::Context<MainView>& cx) { return MainView(*fx.editor, std::move(views), cx); }));
     }
+
+    const ChildViews& child_views() { return view->read(fx.app).child_views(); }
 
     ui::testing::ViewWindow open(fw::Size size = {1280, 720}) {
         return harness.open(size, [view = *view](fw::Window&, fw::App&) { return view; });
