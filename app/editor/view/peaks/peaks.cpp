@@ -165,12 +165,16 @@ std::array<std::uint8_t, 4> premultiplied(std::uint32_t colour) {
             static_cast<std::uint8_t>(r * a / 255), static_cast<std::uint8_t>(a)};
 }
 
-// Premultiplied `top` laid over premultiplied `under`.
+// Premultiplied `top` laid over premultiplied `under`, rounded as the
+// painter's blend rounds it (which is a little off x / 255 in a few
+// cases), so that a tile over its ground shows what the tile alone laid
+// over that ground would.
 std::array<std::uint8_t, 4> over(const std::array<std::uint8_t, 4>& top,
                                  const std::array<std::uint8_t, 4>& under) {
     std::array<std::uint8_t, 4> out{};
     for (std::size_t i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint8_t>(top[i] + (under[i] * (255 - top[3]) + 127) / 255);
+        const std::uint32_t product = std::uint32_t{under[i]} * (255u - top[3]);
+        out[i] = static_cast<std::uint8_t>(top[i] + ((product + (product >> 8) + 0x80u) >> 8));
     }
     return out;
 }

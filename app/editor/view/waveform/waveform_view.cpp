@@ -53,9 +53,12 @@ bool channel_active(std::uint8_t mask, std::size_t channel) {
     return mask == 0 || (mask >> (channel % 8) & 1) != 0;
 }
 
-fw::Image image_of(peaks::Tile tile) {
-    return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgra8Premultiplied,
-                                  std::move(tile.bytes));
+// A tile over an opaque ground is opaque: the painter copies it rather than
+// blending it, and paints nothing of what it covers.
+fw::Image image_of(peaks::Tile tile, std::uint32_t ground = 0) {
+    const fw::PixelFormat format =
+        ground >> 24 == 0xff ? fw::PixelFormat::Bgrx8 : fw::PixelFormat::Bgra8Premultiplied;
+    return fw::Image::from_pixels(tile.width, tile.height, format, std::move(tile.bytes));
 }
 
 // The tiles of one picture: found in the cache, made, stretched from the
@@ -72,7 +75,7 @@ struct Tiles {
     std::vector<bool> kept = {};  // of the last frame's shown tiles
 
     TileKey key(std::uint16_t channel, std::uint64_t tile, double zoom, std::uint32_t rows,
-                std::uint32_t colour, std::uint32_t centre = 0) const {
+                std::uint32_t colour, std::uint32_t centre = 0, std::uint32_t ground = 0) const {
         return {.owner = input.owner,
                 .audio_serial = input.audio->serial(),
                 .generation = input.generation,
@@ -82,6 +85,7 @@ struct Tiles {
                 .height = rows,
                 .colour = colour,
                 .gain = 1.0f,
+                .ground = ground,
                 .centre = centre};
     }
 
@@ -129,7 +133,7 @@ struct Tiles {
             }
             return store.cache.find(key);
         }
-        fw::Image image = image_of(make());
+        fw::Image image = image_of(make(), key.ground);
         ++made;
         std::ranges::move(store.cache.insert(key, image), std::back_inserter(store.released));
         remember(key, first_frame, image);
@@ -211,6 +215,9 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
     const std::uint32_t green = packed(ui::palette::named_colour(5));
     const std::uint32_t muted = packed(in.colours.muted_text);
     const std::uint32_t centre = packed(in.colours.border);
+    // The canvas under the rows, baked into their tiles when opaque.
+    const std::uint32_t ground =
+        packed(in.colours.canvas) >> 24 == 0xff ? packed(in.colours.canvas) : 0;
     for (std::size_t i = 0; i < in.audio->channel_count(); ++i) {
         const float top = RULER_BOTTOM + static_cast<float>(i) * rows.channel_height;
         if (i >= 1) {
@@ -224,7 +231,7 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
             }
             const TileKey key =
                 tiles.key(static_cast<std::uint16_t>(i), static_cast<std::uint64_t>(t), per_column,
-                          tile_rows, colour, centre);
+                          tile_rows, colour, centre, ground);
             const TilePlace place{
                 .key = key,
                 .first_frame = start,
@@ -243,7 +250,7 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
                     const auto columns =
                         peaks::columns(*in.audio, in.peaks, i, start, per_column,
                                        columns_before_end(frames, start, per_column, tile_columns));
-                    return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f);
+                    return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f, ground);
                 },
                 start);
             if (image) {
