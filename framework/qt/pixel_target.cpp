@@ -153,6 +153,47 @@ void stretch_row_each(QRgb* to, const QRgb* from, const StretchColumns& plan, in
     source_over_each(to, gathered.data(), count);
 }
 
+// A row of the colours of the source indices at `columns`, eight at a
+// time from a table of at most eight: a group whose indices lie within
+// sixteen of its first (`near`) as one load of sixteen shuffled by
+// `offsets`, others (and the last few) one by one.
+__attribute__((target("avx2"))) void stretch_indices_avx2(QRgb* to, const uchar* from,
+                                                          const StretchColumns& plan, int count,
+                                                          const std::array<QRgb, 256>& colours) {
+    const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto group = static_cast<std::size_t>(i / 8);
+        if (!plan.near[group]) {
+            for (int k = i; k < i + 8; ++k) {
+                to[k] = colours[from[plan.columns[static_cast<std::size_t>(k)]]];
+            }
+            continue;
+        }
+        const __m128i sixteen = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(from + plan.columns[static_cast<std::size_t>(i)]));
+        const __m256i offsets =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
+        const __m256i low = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(sixteen), offsets);
+        const __m256i high =
+            _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), offsets);
+        const __m256i indices =
+            _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_permutevar8x32_epi32(table, indices));
+    }
+    for (; i < count; ++i) {
+        to[i] = colours[from[plan.columns[static_cast<std::size_t>(i)]]];
+    }
+}
+
+void stretch_indices_each(QRgb* to, const uchar* from, const StretchColumns& plan, int count,
+                          const std::array<QRgb, 256>& colours) {
+    for (int x = 0; x < count; ++x) {
+        to[x] = colours[from[plan.columns[static_cast<std::size_t>(x)]]];
+    }
+}
+
 // Each index's colour, eight at a time from a table of at most eight.
 __attribute__((target("avx2"))) void expand_rows_avx2(uchar* to, qsizetype to_stride,
                                                       const uchar* from, qsizetype from_stride,
@@ -248,6 +289,16 @@ void plan_from(Walk across, int count, int source_width, StretchColumns& plan) {
     }
 }
 
+// An indexed image's colours by index. An index past the table gives some
+// opaque colour, and is never a read past it.
+std::array<QRgb, 256> colours_of(const QImage& source) {
+    std::array<QRgb, 256> colours{};
+    colours.fill(0xff000000u);
+    const QList<QRgb> table = source.colorTable();
+    std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), colours.begin());
+    return colours;
+}
+
 }  // namespace
 
 bool PixelTarget::opaque_table(const QImage& source) {
@@ -309,15 +360,10 @@ void PixelTarget::draw(QPoint at, const QImage& source, const QRect& from, const
             std::memcpy(to_row + y * stride_, from_row + y * source_stride, bytes);
         }
     } else if (source.format() == QImage::Format_Indexed8) {
-        // An index past the table gives some opaque colour, and is never
-        // a read past it.
-        std::array<QRgb, 256> colours{};
-        colours.fill(0xff000000u);
-        const QList<QRgb> table = source.colorTable();
-        std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), colours.begin());
+        const std::array<QRgb, 256> colours = colours_of(source);
         const int width = shown.width();
         const int height = shown.height();
-        if (has_avx2() && table.size() <= 8) {
+        if (has_avx2() && source.colorCount() <= 8) {
             expand_rows_avx2(to_row, stride_, from_row, source_stride, width, height, colours);
         } else {
             expand_rows_each(to_row, stride_, from_row, source_stride, width, height, colours);
@@ -364,15 +410,21 @@ void PixelTarget::stretch(const QRectF& target, const QImage& source, const QRec
     plan_from(across, width, source.width(), columns_);
     const qsizetype source_stride = source.bytesPerLine();
     auto* to_row = reinterpret_cast<uchar*>(line(shown.top()) + shown.left());
+    const bool indexed = source.format() == QImage::Format_Indexed8;
+    const std::array<QRgb, 256> colours = indexed ? colours_of(source) : std::array<QRgb, 256>{};
+    const bool few_colours = indexed && source.colorCount() <= 8;
     std::uint32_t row_at = down.start;
     for (int y = 0; y < height; ++y, row_at += static_cast<std::uint32_t>(down.step)) {
         auto* to = reinterpret_cast<QRgb*>(to_row + y * stride_);
-        const auto* from =
-            reinterpret_cast<const QRgb*>(source.constBits() + (row_at >> 16) * source_stride);
-        if (has_avx2()) {
-            stretch_row_avx2(to, from, columns_, width);
+        const uchar* from = source.constBits() + (row_at >> 16) * source_stride;
+        if (indexed && few_colours && has_avx2()) {
+            stretch_indices_avx2(to, from, columns_, width, colours);
+        } else if (indexed) {
+            stretch_indices_each(to, from, columns_, width, colours);
+        } else if (has_avx2()) {
+            stretch_row_avx2(to, reinterpret_cast<const QRgb*>(from), columns_, width);
         } else {
-            stretch_row_each(to, from, columns_, width, gathered_);
+            stretch_row_each(to, reinterpret_cast<const QRgb*>(from), columns_, width, gathered_);
         }
     }
 }

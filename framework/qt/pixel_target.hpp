@@ -72,18 +72,14 @@ public:
     // Lays the pixels `from` of `source` (premultiplied, opaque, or
     // indexed with opaque colours) over the target with their top left at `at`, inside `clip`.
     void draw(QPoint at, const QImage& source, const QRect& from, const QRect& clip);
-    // Lays all of `source` (premultiplied or opaque) scaled into `target`
-    // (device pixels) over the target inside `clip`, each pixel taken
-    // whole from the source pixel it lands in: QPainter's scaling without
-    // SmoothPixmapTransform, pixel for pixel.
+    // Lays all of `source` (premultiplied, opaque, or indexed with opaque
+    // colours) scaled into `target` (device pixels) over the target inside
+    // `clip`, each pixel taken whole from the source pixel it lands in:
+    // QPainter's scaling without SmoothPixmapTransform, pixel for pixel.
     void stretch(const QRectF& target, const QImage& source, const QRect& clip);
 
-    // Whether `stretch` takes the pixels of `source`.
-    static bool stretches(const QImage& source) {
-        return source.format() == QImage::Format_RGB32 ||
-               source.format() == QImage::Format_ARGB32_Premultiplied;
-    }
-    // Whether `draw` takes the pixels of `source`.
+    // Whether `stretch` and `draw` take the pixels of `source`.
+    static bool stretches(const QImage& source) { return draws(source); }
     static bool draws(const QImage& source) {
         return source.format() == QImage::Format_RGB32 ||
                source.format() == QImage::Format_ARGB32_Premultiplied ||

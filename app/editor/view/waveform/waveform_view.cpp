@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "app/editor/core/cache_jobs.hpp"
@@ -53,12 +54,23 @@ bool channel_active(std::uint8_t mask, std::size_t channel) {
     return mask == 0 || (mask >> (channel % 8) & 1) != 0;
 }
 
-// A tile over an opaque ground is opaque: the painter copies it rather than
-// blending it, and paints nothing of what it covers.
-fw::Image image_of(peaks::Tile tile, std::uint32_t ground = 0) {
-    const fw::PixelFormat format =
-        ground >> 24 == 0xff ? fw::PixelFormat::Bgrx8 : fw::PixelFormat::Bgra8Premultiplied;
-    return fw::Image::from_pixels(tile.width, tile.height, format, std::move(tile.bytes));
+fw::Image image_of(peaks::Tile tile) {
+    return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgra8Premultiplied,
+                                  std::move(tile.bytes));
+}
+
+// A tile over an opaque ground is opaque, as the indices of its three
+// colours: the painter copies it rather than blending it, paints nothing
+// of what it covers, and reads a quarter of the bytes.
+fw::Image tile_image(std::span<const peaks::Column> columns, std::uint32_t rows,
+                     std::uint32_t colour, std::uint32_t centre, std::uint32_t ground) {
+    if (ground >> 24 != 0xff) {
+        return image_of(peaks::render_tile(columns, rows, colour, centre, 1.0f, ground));
+    }
+    peaks::IndexedTile tile =
+        peaks::render_indexed_tile(columns, rows, colour, centre, 1.0f, ground);
+    return fw::Image::from_indices(tile.width, tile.height, std::move(tile.palette),
+                                   std::move(tile.indices));
 }
 
 // The tiles of one picture: found in the cache, made, stretched from the
@@ -133,7 +145,7 @@ struct Tiles {
             }
             return store.cache.find(key);
         }
-        fw::Image image = image_of(make(), key.ground);
+        fw::Image image = make();
         ++made;
         std::ranges::move(store.cache.insert(key, image), std::back_inserter(store.released));
         remember(key, first_frame, image);
@@ -180,7 +192,7 @@ void add_overview(const WaveformInput& in, Tiles& tiles, WaveformPicture& pictur
         tiles.get(tiles.key(OVERVIEW_CHANNEL, 0, per_column, device_rows, colour), u, [&] {
             const auto columns =
                 peaks::columns(*in.audio, in.peaks, 0, 0, per_column, device_columns);
-            return peaks::render_tile(columns, device_rows, colour, 0, 1.0f);
+            return image_of(peaks::render_tile(columns, device_rows, colour, 0, 1.0f));
         });
     if (image) {
         picture.images.push_back({*image,
@@ -250,7 +262,7 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
                     const auto columns =
                         peaks::columns(*in.audio, in.peaks, i, start, per_column,
                                        columns_before_end(frames, start, per_column, tile_columns));
-                    return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f, ground);
+                    return tile_image(columns, tile_rows, colour, centre, ground);
                 },
                 start);
             if (image) {
