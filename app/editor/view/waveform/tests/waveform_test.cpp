@@ -139,6 +139,30 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     EXPECT_EQ(again.images[3].image, picture.images[3].image);
 }
 
+// Over an opaque canvas the rows' tiles carry it as their ground, as the
+// indices of three opaque colours: the painter copies them and paints no
+// canvas under them. Over a translucent one they stay clear around their
+// bars, to be laid over it.
+TEST(WaveformGeometry, TilesCarryAnOpaqueCanvasAsTheirGround) {
+    const audio::AudioBuffer audio = sine(1, 48000);
+    for (const float alpha : {1.0f, 0.5f}) {
+        TileCacheGlobal store;
+        WaveformInput in = input_for(audio);
+        in.colours.canvas = fw::rgb(0x111111).opacity(alpha);
+        const WaveformPicture picture = waveform_picture(in, store);
+        ASSERT_EQ(picture.images.size(), 1u + 2);
+        const fw::Image& tile = picture.images[1].image;
+        if (alpha == 1) {
+            ASSERT_EQ(tile.format(), fw::PixelFormat::Indexed8);
+            EXPECT_EQ(tile.palette().size(), 3u);
+            EXPECT_EQ(colour_at(tile, 0, 0), 0xff111111u);  // above the bar: the canvas
+        } else {
+            EXPECT_EQ(tile.format(), fw::PixelFormat::Bgra8Premultiplied);
+            EXPECT_EQ(colour_at(tile, 0, 0), 0u);
+        }
+    }
+}
+
 TEST(WaveformGeometry, AtScaleTwoTilesHaveTheDevicesPixels) {
     const audio::AudioBuffer audio = sine(1, 48000);
     TileCacheGlobal store;
