@@ -110,30 +110,32 @@ void source_over_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qs
 }
 
 // A row of the source pixels at `columns` laid over `to`, eight at a
-// time: a group whose pixels lie within sixteen of its first (`near`:
-// all of a stretch by up to about two but a few at the right edge) as two
-// loads shuffled by `offsets`, others gathered (several times slower on
-// some processors), the last few through a row of eight.
+// time: a group whose pixels lie within eight or sixteen of its first
+// (all of a stretch by up to about two but a few at the right edge) as one
+// or two loads shuffled by `offsets`, others gathered (several times
+// slower on some processors), the last few through a row of eight.
 __attribute__((target("avx2"))) void stretch_row_avx2(QRgb* to, const QRgb* from,
                                                       const StretchColumns& plan, int count) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const auto group = static_cast<std::size_t>(i / 8);
+        const GroupReach reach = plan.reach[static_cast<std::size_t>(i / 8)];
         __m256i eight;
-        if (plan.near[group]) {
-            const QRgb* first = from + plan.columns[static_cast<std::size_t>(i)];
-            const __m256i offsets =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
-            const __m256i low = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), offsets);
-            const __m256i high = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 8)), offsets);
-            eight =
-                _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
-        } else {
+        if (reach == GroupReach::Far) {
             eight = _mm256_i32gather_epi32(
                 reinterpret_cast<const int*>(from),
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.columns.data() + i)), 4);
+        } else {
+            const QRgb* first = from + plan.columns[static_cast<std::size_t>(i)];
+            const __m256i offsets =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
+            eight = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), offsets);
+            if (reach == GroupReach::Sixteen) {
+                const __m256i high = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 8)), offsets);
+                eight = _mm256_blendv_epi8(eight, high,
+                                           _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+            }
         }
         lay_eight(to + i, eight);
     }
@@ -155,30 +157,37 @@ void stretch_row_each(QRgb* to, const QRgb* from, const StretchColumns& plan, in
 
 // A row of the colours of the source indices at `columns`, eight at a
 // time from a table of at most eight: a group whose indices lie within
-// sixteen of its first (`near`) as one load of sixteen shuffled by
-// `offsets`, others (and the last few) one by one.
+// eight or sixteen of its first as one load shuffled by `offsets`, others
+// (and the last few) one by one.
 __attribute__((target("avx2"))) void stretch_indices_avx2(QRgb* to, const uchar* from,
                                                           const StretchColumns& plan, int count,
                                                           const std::array<QRgb, 256>& colours) {
     const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const auto group = static_cast<std::size_t>(i / 8);
-        if (!plan.near[group]) {
+        const GroupReach reach = plan.reach[static_cast<std::size_t>(i / 8)];
+        if (reach == GroupReach::Far) {
             for (int k = i; k < i + 8; ++k) {
                 to[k] = colours[from[plan.columns[static_cast<std::size_t>(k)]]];
             }
             continue;
         }
-        const __m128i sixteen = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(from + plan.columns[static_cast<std::size_t>(i)]));
+        const uchar* first = from + plan.columns[static_cast<std::size_t>(i)];
         const __m256i offsets =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
-        const __m256i low = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(sixteen), offsets);
-        const __m256i high =
-            _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), offsets);
-        const __m256i indices =
-            _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+        __m256i indices;
+        if (reach == GroupReach::Eight) {
+            indices = _mm256_permutevar8x32_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))),
+                offsets);
+        } else {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            const __m256i low = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(sixteen), offsets);
+            const __m256i high = _mm256_permutevar8x32_epi32(
+                _mm256_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), offsets);
+            indices =
+                _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
                             _mm256_permutevar8x32_epi32(table, indices));
     }
@@ -275,14 +284,19 @@ void plan_from(Walk across, int count, int source_width, StretchColumns& plan) {
     const auto n = static_cast<std::size_t>(count);
     plan.columns.resize(n);
     plan.offsets.resize(n);
-    plan.near.assign(n / 8, false);
+    plan.reach.assign(n / 8, GroupReach::Far);
     std::uint32_t at = across.start;
     for (std::size_t x = 0; x < n; ++x, at += static_cast<std::uint32_t>(across.step)) {
         plan.columns[x] = static_cast<int>(at >> 16);
     }
-    for (std::size_t group = 0; group < plan.near.size(); ++group) {
+    for (std::size_t group = 0; group < plan.reach.size(); ++group) {
         const int first = plan.columns[group * 8];
-        plan.near[group] = plan.columns[group * 8 + 7] - first < 16 && first + 16 <= source_width;
+        const int span = plan.columns[group * 8 + 7] - first;
+        if (span < 8 && first + 8 <= source_width) {
+            plan.reach[group] = GroupReach::Eight;
+        } else if (span < 16 && first + 16 <= source_width) {
+            plan.reach[group] = GroupReach::Sixteen;
+        }
         for (std::size_t k = 0; k < 8; ++k) {
             plan.offsets[group * 8 + k] = plan.columns[group * 8 + k] - first;
         }
