@@ -2,8 +2,9 @@
 // Audio turned into waveform pictures: one minimum and maximum per pixel
 // column of a stretch of one channel, read from the samples or, for long
 // columns, from the peaks cache; and a column set rasterised into a small
-// premultiplied BGRA tile, one bar per column over a centre line. Both are
-// pure, so they may run on any thread.
+// premultiplied BGRA tile, one bar per column over a centre line, or over
+// an opaque ground into the indices of its three colours. All are pure, so
+// they may run on any thread.
 
 #include <cstdint>
 #include <optional>
