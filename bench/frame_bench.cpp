@@ -13,6 +13,10 @@
 // "elements E full F ms playhead P ms scroll S ms rss R0 R1 MB cached C MB"
 // (medians of the process's CPU time; R0 and R1 are the resident memory before and
 // after FRAMES × 8 scroll frames; C is what the painter keeps).
+// `frame_bench FRAMES full` times the full frames alone, after the same
+// warming frames, and prints "full F ms": what an instruction count of a
+// full frame runs (under callgrind, the difference of two FRAMES over
+// their frames).
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,6 +27,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -417,8 +422,9 @@ struct Editor {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FRAMES (under an X display)\n", argv[0]);
+    const bool full_alone = argc == 3 && std::string_view(argv[2]) == "full";
+    if (argc != 2 && !full_alone) {
+        std::fprintf(stderr, "usage: %s FRAMES [full] (under an X display)\n", argv[0]);
         return 2;
     }
     const int frames = std::max(1, std::atoi(argv[1]));
@@ -460,6 +466,10 @@ int main(int argc, char** argv) {
     std::vector<double> scrolls;
     for (int i = 0; i < frames; ++i) {
         fulls.push_back(timed(full));
+    }
+    if (full_alone) {
+        std::printf("full %.3f ms\n", bench::median(fulls));
+        return 0;
     }
     for (int i = 0; i < frames; ++i) {
         moves.push_back(timed(move_playhead));

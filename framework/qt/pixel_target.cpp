@@ -110,30 +110,32 @@ void source_over_rows_each(uchar* to, qsizetype to_stride, const uchar* from, qs
 }
 
 // A row of the source pixels at `columns` laid over `to`, eight at a
-// time: a group whose pixels lie within sixteen of its first (`near`:
-// all of a stretch by up to about two but a few at the right edge) as two
-// loads shuffled by `offsets`, others gathered (several times slower on
-// some processors), the last few through a row of eight.
+// time: a group whose pixels lie within eight or sixteen of its first
+// (all of a stretch by up to about two but a few at the right edge) as one
+// or two loads shuffled by `offsets`, others gathered (several times
+// slower on some processors), the last few through a row of eight.
 __attribute__((target("avx2"))) void stretch_row_avx2(QRgb* to, const QRgb* from,
                                                       const StretchColumns& plan, int count) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const auto group = static_cast<std::size_t>(i / 8);
+        const GroupReach reach = plan.reach[static_cast<std::size_t>(i / 8)];
         __m256i eight;
-        if (plan.near[group]) {
-            const QRgb* first = from + plan.columns[static_cast<std::size_t>(i)];
-            const __m256i offsets =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
-            const __m256i low = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), offsets);
-            const __m256i high = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 8)), offsets);
-            eight =
-                _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
-        } else {
+        if (reach == GroupReach::Far) {
             eight = _mm256_i32gather_epi32(
                 reinterpret_cast<const int*>(from),
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.columns.data() + i)), 4);
+        } else {
+            const QRgb* first = from + plan.columns[static_cast<std::size_t>(i)];
+            const __m256i offsets =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
+            eight = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), offsets);
+            if (reach == GroupReach::Sixteen) {
+                const __m256i high = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 8)), offsets);
+                eight = _mm256_blendv_epi8(eight, high,
+                                           _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+            }
         }
         lay_eight(to + i, eight);
     }
@@ -151,6 +153,54 @@ void stretch_row_each(QRgb* to, const QRgb* from, const StretchColumns& plan, in
         gathered[x] = from[plan.columns[x]];
     }
     source_over_each(to, gathered.data(), count);
+}
+
+// A row of the colours of the source indices at `columns`, eight at a
+// time from a table of at most eight: a group whose indices lie within
+// eight or sixteen of its first as one load shuffled by `offsets`, others
+// (and the last few) one by one.
+__attribute__((target("avx2"))) void stretch_indices_avx2(QRgb* to, const uchar* from,
+                                                          const StretchColumns& plan, int count,
+                                                          const std::array<QRgb, 256>& colours) {
+    const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const GroupReach reach = plan.reach[static_cast<std::size_t>(i / 8)];
+        if (reach == GroupReach::Far) {
+            for (int k = i; k < i + 8; ++k) {
+                to[k] = colours[from[plan.columns[static_cast<std::size_t>(k)]]];
+            }
+            continue;
+        }
+        const uchar* first = from + plan.columns[static_cast<std::size_t>(i)];
+        const __m256i offsets =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i));
+        __m256i indices;
+        if (reach == GroupReach::Eight) {
+            indices = _mm256_permutevar8x32_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))),
+                offsets);
+        } else {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            const __m256i low = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(sixteen), offsets);
+            const __m256i high = _mm256_permutevar8x32_epi32(
+                _mm256_cvtepu8_epi32(_mm_srli_si128(sixteen, 8)), offsets);
+            indices =
+                _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_permutevar8x32_epi32(table, indices));
+    }
+    for (; i < count; ++i) {
+        to[i] = colours[from[plan.columns[static_cast<std::size_t>(i)]]];
+    }
+}
+
+void stretch_indices_each(QRgb* to, const uchar* from, const StretchColumns& plan, int count,
+                          const std::array<QRgb, 256>& colours) {
+    for (int x = 0; x < count; ++x) {
+        to[x] = colours[from[plan.columns[static_cast<std::size_t>(x)]]];
+    }
 }
 
 // Each index's colour, eight at a time from a table of at most eight.
@@ -234,18 +284,33 @@ void plan_from(Walk across, int count, int source_width, StretchColumns& plan) {
     const auto n = static_cast<std::size_t>(count);
     plan.columns.resize(n);
     plan.offsets.resize(n);
-    plan.near.assign(n / 8, false);
+    plan.reach.assign(n / 8, GroupReach::Far);
     std::uint32_t at = across.start;
     for (std::size_t x = 0; x < n; ++x, at += static_cast<std::uint32_t>(across.step)) {
         plan.columns[x] = static_cast<int>(at >> 16);
     }
-    for (std::size_t group = 0; group < plan.near.size(); ++group) {
+    for (std::size_t group = 0; group < plan.reach.size(); ++group) {
         const int first = plan.columns[group * 8];
-        plan.near[group] = plan.columns[group * 8 + 7] - first < 16 && first + 16 <= source_width;
+        const int span = plan.columns[group * 8 + 7] - first;
+        if (span < 8 && first + 8 <= source_width) {
+            plan.reach[group] = GroupReach::Eight;
+        } else if (span < 16 && first + 16 <= source_width) {
+            plan.reach[group] = GroupReach::Sixteen;
+        }
         for (std::size_t k = 0; k < 8; ++k) {
             plan.offsets[group * 8 + k] = plan.columns[group * 8 + k] - first;
         }
     }
+}
+
+// An indexed image's colours by index. An index past the table gives some
+// opaque colour, and is never a read past it.
+std::array<QRgb, 256> colours_of(const QImage& source) {
+    std::array<QRgb, 256> colours{};
+    colours.fill(0xff000000u);
+    const QList<QRgb> table = source.colorTable();
+    std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), colours.begin());
+    return colours;
 }
 
 }  // namespace
@@ -309,15 +374,10 @@ void PixelTarget::draw(QPoint at, const QImage& source, const QRect& from, const
             std::memcpy(to_row + y * stride_, from_row + y * source_stride, bytes);
         }
     } else if (source.format() == QImage::Format_Indexed8) {
-        // An index past the table gives some opaque colour, and is never
-        // a read past it.
-        std::array<QRgb, 256> colours{};
-        colours.fill(0xff000000u);
-        const QList<QRgb> table = source.colorTable();
-        std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), colours.begin());
+        const std::array<QRgb, 256> colours = colours_of(source);
         const int width = shown.width();
         const int height = shown.height();
-        if (has_avx2() && table.size() <= 8) {
+        if (has_avx2() && source.colorCount() <= 8) {
             expand_rows_avx2(to_row, stride_, from_row, source_stride, width, height, colours);
         } else {
             expand_rows_each(to_row, stride_, from_row, source_stride, width, height, colours);
@@ -364,15 +424,21 @@ void PixelTarget::stretch(const QRectF& target, const QImage& source, const QRec
     plan_from(across, width, source.width(), columns_);
     const qsizetype source_stride = source.bytesPerLine();
     auto* to_row = reinterpret_cast<uchar*>(line(shown.top()) + shown.left());
+    const bool indexed = source.format() == QImage::Format_Indexed8;
+    const std::array<QRgb, 256> colours = indexed ? colours_of(source) : std::array<QRgb, 256>{};
+    const bool few_colours = indexed && source.colorCount() <= 8;
     std::uint32_t row_at = down.start;
     for (int y = 0; y < height; ++y, row_at += static_cast<std::uint32_t>(down.step)) {
         auto* to = reinterpret_cast<QRgb*>(to_row + y * stride_);
-        const auto* from =
-            reinterpret_cast<const QRgb*>(source.constBits() + (row_at >> 16) * source_stride);
-        if (has_avx2()) {
-            stretch_row_avx2(to, from, columns_, width);
+        const uchar* from = source.constBits() + (row_at >> 16) * source_stride;
+        if (indexed && few_colours && has_avx2()) {
+            stretch_indices_avx2(to, from, columns_, width, colours);
+        } else if (indexed) {
+            stretch_indices_each(to, from, columns_, width, colours);
+        } else if (has_avx2()) {
+            stretch_row_avx2(to, reinterpret_cast<const QRgb*>(from), columns_, width);
         } else {
-            stretch_row_each(to, from, columns_, width, gathered_);
+            stretch_row_each(to, reinterpret_cast<const QRgb*>(from), columns_, width, gathered_);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRectF>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -49,13 +50,18 @@ inline bool overlaps(const QRect& a, const QRect& b) {
            b.top() <= a.bottom();
 }
 
+// How far the source columns of a group of eight target columns reach
+// from the group's first: within eight (one load of eight), within sixteen
+// (two), or further (each found on its own).
+enum class GroupReach : std::uint8_t { Far, Sixteen, Eight };
+
 // Where a stretch takes each target column from: the source column, and
-// by groups of eight from the first, whether the group's columns lie
-// within sixteen of its first and how far from it each lies.
+// by groups of eight from the first, how far the group's columns reach and
+// how far from its first each lies.
 struct StretchColumns {
     std::vector<int> columns;
     std::vector<int> offsets;
-    std::vector<bool> near;
+    std::vector<GroupReach> reach;
 };
 
 class PixelTarget {
@@ -72,18 +78,14 @@ public:
     // Lays the pixels `from` of `source` (premultiplied, opaque, or
     // indexed with opaque colours) over the target with their top left at `at`, inside `clip`.
     void draw(QPoint at, const QImage& source, const QRect& from, const QRect& clip);
-    // Lays all of `source` (premultiplied or opaque) scaled into `target`
-    // (device pixels) over the target inside `clip`, each pixel taken
-    // whole from the source pixel it lands in: QPainter's scaling without
-    // SmoothPixmapTransform, pixel for pixel.
+    // Lays all of `source` (premultiplied, opaque, or indexed with opaque
+    // colours) scaled into `target` (device pixels) over the target inside
+    // `clip`, each pixel taken whole from the source pixel it lands in:
+    // QPainter's scaling without SmoothPixmapTransform, pixel for pixel.
     void stretch(const QRectF& target, const QImage& source, const QRect& clip);
 
-    // Whether `stretch` takes the pixels of `source`.
-    static bool stretches(const QImage& source) {
-        return source.format() == QImage::Format_RGB32 ||
-               source.format() == QImage::Format_ARGB32_Premultiplied;
-    }
-    // Whether `draw` takes the pixels of `source`.
+    // Whether `stretch` and `draw` take the pixels of `source`.
+    static bool stretches(const QImage& source) { return draws(source); }
     static bool draws(const QImage& source) {
         return source.format() == QImage::Format_RGB32 ||
                source.format() == QImage::Format_ARGB32_Premultiplied ||

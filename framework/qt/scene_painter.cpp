@@ -1408,7 +1408,11 @@ private:
         qt().setOpacity(p.opacity);
         if (p.filter == ImageFilter::Nearest) {
             // The raster engine's untransformed scaling blends each row from
-            // the source pixel it lands in, without filtering.
+            // the source pixel it lands in, without filtering; it scales an
+            // indexed image by another path, which blends its edges.
+            if (image.format() == QImage::Format_Indexed8) {
+                image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            }
             painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter_.drawImage(qt_rect(p.bounds), image);
             painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);

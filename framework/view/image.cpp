@@ -38,8 +38,13 @@ Image Image::from_indices(std::uint32_t width, std::uint32_t height,
     // The painters look colours up unchecked.
     const bool opaque =
         std::ranges::all_of(palette, [](std::uint32_t colour) { return colour >> 24 == 0xff; });
-    if (palette.empty() || palette.size() > 256 || !opaque ||
-        std::ranges::any_of(indices, [&](std::uint8_t i) { return i >= palette.size(); })) {
+    // The largest index, in a loop the compiler makes wide: a tile's are
+    // hundreds of thousands.
+    std::uint8_t largest = 0;
+    for (const std::uint8_t index : indices) {
+        largest = std::max(largest, index);
+    }
+    if (palette.empty() || palette.size() > 256 || !opaque || largest >= palette.size()) {
         FW_FATAL("indexed image whose palette is empty, too long, translucent or too short");
     }
     return Image(std::make_shared<const Data>(Data{

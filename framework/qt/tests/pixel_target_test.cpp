@@ -163,6 +163,7 @@ struct StretchCase {
     QRectF target;  // device pixels of the target
     QRect clip;     // device pixels of the target
     qreal scale;
+    int colours = 0;  // of an indexed source
     friend void PrintTo(const StretchCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -170,11 +171,14 @@ class PixelTargetStretch : public ::testing::TestWithParam<StretchCase> {};
 
 // Wider, narrower, at fractions of a pixel, cut by the clip or the
 // target's edges, at either scale: the very pixels QPainter gives when it
-// scales without smoothing, as the scene painter's replay has it.
+// scales without smoothing, as the scene painter's replay has it. An
+// indexed source gives what its colours as opaque pixels give (QPainter's
+// own scaling of one goes by another path, which blends the edges).
 TEST_P(PixelTargetStretch, GivesThePixelsThePainterGives) {
     ensure_gui_app();
     const StretchCase& c = GetParam();
-    const QImage source = random_source(c.size, c.source, 5);
+    const QImage source = random_source(c.size, c.source, 5, c.colours);
+    const QImage painted = c.source == IDX ? source.convertToFormat(QImage::Format_RGB32) : source;
     QImage by_painter = random_target(PM, c.scale);
     QImage by_pixels = by_painter.copy();
     {
@@ -182,7 +186,7 @@ TEST_P(PixelTargetStretch, GivesThePixelsThePainterGives) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipRect(
             QRectF(QPointF(c.clip.topLeft()) / c.scale, QSizeF(c.clip.size()) / c.scale));
-        painter.drawImage(QRectF(c.target.topLeft() / c.scale, c.target.size() / c.scale), source);
+        painter.drawImage(QRectF(c.target.topLeft() / c.scale, c.target.size() / c.scale), painted);
     }
     {
         QPainter painter(&by_pixels);
@@ -205,7 +209,19 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"opaque_source", RGB, {30, 12}, {4, 4, 33.3, 12}, WHOLE, 1},
         StretchCase{"cut_by_the_clip", PM, {40, 30}, {-6.5, 2, 52, 30}, {7, 5, 23, 19}, 1},
         StretchCase{"past_the_target_edges", PM, {30, 30}, {40.2, 30, 33, 29}, WHOLE, 1},
-        StretchCase{"at_scale_two", PM, {36, 20}, {6, 8, 37.8, 20}, {2, 2, 56, 40}, 2}),
+        StretchCase{"at_scale_two", PM, {36, 20}, {6, 8, 37.8, 20}, {2, 2, 56, 40}, 2},
+        StretchCase{"indexed_a_little_wider", IDX, {40, 20}, {2, 3, 40.4, 20}, WHOLE, 1, 3},
+        StretchCase{"indexed_a_little_narrower_at_scale_two",
+                    IDX,
+                    {45, 20},
+                    {5, 6, 44.6, 20},
+                    {2, 2, 56, 40},
+                    2,
+                    8},
+        StretchCase{"indexed_a_third_as_wide", IDX, {57, 11}, {0, 0, 19, 11}, WHOLE, 1, 3},
+        StretchCase{"indexed_by_many_colours", IDX, {30, 12}, {4, 4, 33.3, 12}, WHOLE, 1, 200},
+        StretchCase{
+            "indexed_cut_by_the_clip", IDX, {40, 30}, {-6.5, 2, 52, 30}, {7, 5, 23, 19}, 1, 5}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PixelTarget, FillsAsThePainterFillsAnOpaqueColour) {

@@ -505,6 +505,58 @@ TEST_F(ScenePainter, AnImageMarkedOpaqueLooksAsTheSamePixelsWithTheirAlpha) {
     }
 }
 
+// Stand-ins as the waveform view draws them: tiles of a few colours over an
+// opaque canvas, stretched with the nearest filter to fractions of a pixel,
+// side by side in clips of their own. As indices into their colours (the
+// canvas then left unpainted under them) they give the very pixels of the
+// same colours given as premultiplied pixels, and leave no pixel as it was.
+TEST_F(ScenePainter, StretchedIndexedImagesLookAsTheirColoursAndCoverWhatTheyHide) {
+    const std::vector<std::uint32_t> palette = {0xff202428u, 0xff22a55au, 0xff8090a0u};
+    std::vector<std::uint8_t> indices(61 * 37);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<std::uint8_t>((i * 7 / 5 + i / 61) % 3);
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint8_t index : indices) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<std::uint8_t>(palette[index] >> shift));
+        }
+    }
+    const Image indexed = Image::from_indices(61, 37, palette, indices);
+    const Image pixels = Image::from_pixels(61, 37, PixelFormat::Bgra8Premultiplied, bytes);
+    auto scene_with = [](const Image& tile) {
+        Scene scene;
+        scene.clear({160, 80});
+        scene.primitives.push_back({Quad::filled({{0, 0}, {160, 80}}, hex("#202428")), 0, 0});
+        const float lefts[] = {3.3f, 40.7f, 79.1f, 117.6f};
+        for (std::size_t k = 0; k + 1 < std::size(lefts); ++k) {
+            const Bounds clip{{lefts[k], 5}, {lefts[k + 1] - lefts[k], 44.5f}};
+            scene.masks.push_back({clip, clip, {}, 0, 0, {}});
+            const auto mask = static_cast<std::uint32_t>(scene.masks.size() - 1);
+            scene.primitives.push_back({ImagePrimitive{{{lefts[k] - 0.4f, 5.25f}, {38.45f, 44.5f}},
+                                                       {},
+                                                       tile,
+                                                       1,
+                                                       ImageFilter::Nearest},
+                                        0, mask});
+        }
+        return scene;
+    };
+    const QRgb untouched = qRgb(255, 0, 255);
+    for (const qreal scale : {1.0, 2.0}) {
+        qt::ScenePainter by_indices;
+        const QImage shown = paint_once(by_indices, scene_with(indexed), scale, untouched);
+        qt::ScenePainter by_pixels;
+        EXPECT_EQ(shown, paint_once(by_pixels, scene_with(pixels), scale, untouched)) << scale;
+        EXPECT_EQ(by_indices.stats().partly_drawn, 1u) << "the canvas, at scale " << scale;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            ASSERT_EQ(std::find(line, line + shown.width(), untouched), line + shown.width())
+                << "row " << y << " at scale " << scale;
+        }
+    }
+}
+
 // A stretched image drawn with the nearest filter takes each pixel whole
 // from the one it lands in: no colour between two neighbours, each half
 // from its own column; the smooth filter blends them where they meet.

@@ -165,12 +165,16 @@ std::array<std::uint8_t, 4> premultiplied(std::uint32_t colour) {
             static_cast<std::uint8_t>(r * a / 255), static_cast<std::uint8_t>(a)};
 }
 
-// Premultiplied `top` laid over premultiplied `under`.
+// Premultiplied `top` laid over premultiplied `under`, rounded as the
+// painter's blend rounds it (which is a little off x / 255 in a few
+// cases), so that a tile over its ground shows what the tile alone laid
+// over that ground would.
 std::array<std::uint8_t, 4> over(const std::array<std::uint8_t, 4>& top,
                                  const std::array<std::uint8_t, 4>& under) {
     std::array<std::uint8_t, 4> out{};
     for (std::size_t i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint8_t>(top[i] + (under[i] * (255 - top[3]) + 127) / 255);
+        const std::uint32_t product = std::uint32_t{under[i]} * (255u - top[3]);
+        out[i] = static_cast<std::uint8_t>(top[i] + ((product + (product >> 8) + 0x80u) >> 8));
     }
     return out;
 }
@@ -229,29 +233,30 @@ std::vector<Column> columns(const audio::AudioBuffer& audio, const Cache* cache,
     return found;
 }
 
-Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
-                 std::uint32_t centre_colour, float gain, std::uint32_t ground_colour) {
-    Tile tile;
-    tile.width = static_cast<std::uint32_t>(std::max<std::size_t>(columns.size(), 1));
-    tile.height = std::max<std::uint32_t>(rows, 2);
-    const std::array<std::uint8_t, 4> ground_bytes = premultiplied(ground_colour);
-    const std::uint32_t ground = word_of(ground_bytes);
-    tile.bytes.resize(static_cast<std::size_t>(tile.width) * tile.height * 4);
-    std::span<std::uint8_t> all(tile.bytes);
-    for (std::size_t at = 0; at < all.size(); at += 4) {
-        std::memcpy(&all[at], &ground, 4);
-    }
-    const std::size_t stride = static_cast<std::size_t>(tile.width) * 4;
+namespace {
+
+// Where each column's bar lies: its first and last row, and the rows
+// between the highest bar's top and the lowest bar's bottom.
+struct Bars {
+    std::uint32_t width = 1;
+    std::uint32_t height = 2;
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> last;
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+    std::uint32_t centre_row = 0;
+};
+
+Bars bars_of(std::span<const Column> columns, std::uint32_t rows, float gain) {
+    Bars bars;
+    bars.width = static_cast<std::uint32_t>(std::max<std::size_t>(columns.size(), 1));
+    bars.height = std::max<std::uint32_t>(rows, 2);
     const double half = rows * 0.5;
     const double scale = std::max(half - 1.0, 1.0);
-
-    // Each column's bar as its first and last row, then the rows that hold
-    // a bar or the centre line written over the ground.
-    const auto width = std::min<std::size_t>(columns.size(), tile.width);
-    std::vector<std::uint32_t> first(tile.width, tile.height);
-    std::vector<std::uint32_t> last(tile.width, 0);
-    std::uint32_t lowest = tile.height;
-    std::uint32_t highest = 0;
+    bars.first.assign(bars.width, bars.height);
+    bars.last.assign(bars.width, 0);
+    bars.lowest = bars.height;
+    const auto width = std::min<std::size_t>(columns.size(), bars.width);
     for (std::size_t x = 0; x < width; ++x) {
         const Column& column = columns[x];
         if (!column.present) {
@@ -259,32 +264,67 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
         }
         const double bottom = std::max(std::ceil(half - held(column.min, gain) * scale), 0.0);
         const double top = std::max(std::floor(half - held(column.max, gain) * scale), 0.0);
-        first[x] = static_cast<std::uint32_t>(top);
-        last[x] = std::min(static_cast<std::uint32_t>(std::max(bottom, top)), tile.height - 1);
-        lowest = std::min(lowest, first[x]);
-        highest = std::max(highest, last[x]);
+        bars.first[x] = static_cast<std::uint32_t>(top);
+        bars.last[x] = std::min(static_cast<std::uint32_t>(std::max(bottom, top)), bars.height - 1);
+        bars.lowest = std::min(bars.lowest, bars.first[x]);
+        bars.highest = std::max(bars.highest, bars.last[x]);
     }
-    const std::uint32_t bar = word_of(over(premultiplied(bar_colour), ground_bytes));
-    const std::uint32_t centre = word_of(over(premultiplied(centre_colour), ground_bytes));
-    const auto centre_row = static_cast<std::uint32_t>(half);
-    for (std::uint32_t y = 0; y < tile.height; ++y) {
-        const bool centre_here = y == centre_row;
-        if (!centre_here && (y < lowest || y > highest)) {
+    bars.centre_row = static_cast<std::uint32_t>(half);
+    return bars;
+}
+
+// Writes the rows that hold a bar or the centre line over a ground already
+// laid: `pixels` holds the tile's rows one after another.
+template <class Pixel>
+void lay_bars(const Bars& bars, Pixel* pixels, Pixel ground, Pixel bar, Pixel centre) {
+    for (std::uint32_t y = 0; y < bars.height; ++y) {
+        const bool centre_here = y == bars.centre_row;
+        if (!centre_here && (y < bars.lowest || y > bars.highest)) {
             continue;
         }
-        const std::uint32_t behind = centre_here ? centre : ground;
-        std::uint8_t* row = tile.bytes.data() + y * stride;
-        for (std::uint32_t x = 0; x < tile.width; ++x) {
-            const std::uint32_t pixel = first[x] <= y && y <= last[x] ? bar : behind;
-            std::memcpy(row + x * 4, &pixel, 4);
+        const Pixel behind = centre_here ? centre : ground;
+        Pixel* row = pixels + static_cast<std::size_t>(y) * bars.width;
+        for (std::uint32_t x = 0; x < bars.width; ++x) {
+            row[x] = bars.first[x] <= y && y <= bars.last[x] ? bar : behind;
         }
     }
+}
+
+}  // namespace
+
+Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
+                 std::uint32_t centre_colour, float gain, std::uint32_t ground_colour) {
+    const Bars bars = bars_of(columns, rows, gain);
+    const std::array<std::uint8_t, 4> ground_bytes = premultiplied(ground_colour);
+    const std::uint32_t ground = word_of(ground_bytes);
+    const std::size_t pixels = static_cast<std::size_t>(bars.width) * bars.height;
+    std::vector<std::uint32_t> words(pixels, ground);
+    lay_bars(bars, words.data(), ground, word_of(over(premultiplied(bar_colour), ground_bytes)),
+             word_of(over(premultiplied(centre_colour), ground_bytes)));
+    Tile tile{
+        .bytes = std::vector<std::uint8_t>(pixels * 4), .width = bars.width, .height = bars.height};
+    std::memcpy(tile.bytes.data(), words.data(), tile.bytes.size());
+    return tile;
+}
+
+IndexedTile render_indexed_tile(std::span<const Column> columns, std::uint32_t rows,
+                                std::uint32_t bar_colour, std::uint32_t centre_colour, float gain,
+                                std::uint32_t ground_colour) {
+    const Bars bars = bars_of(columns, rows, gain);
+    const std::array<std::uint8_t, 4> ground = premultiplied(ground_colour);
+    IndexedTile tile{
+        .palette = {word_of(ground), word_of(over(premultiplied(bar_colour), ground)),
+                    word_of(over(premultiplied(centre_colour), ground))},
+        .indices = std::vector<std::uint8_t>(static_cast<std::size_t>(bars.width) * bars.height, 0),
+        .width = bars.width,
+        .height = bars.height};
+    lay_bars<std::uint8_t>(bars, tile.indices.data(), 0, 1, 2);
     return tile;
 }
 
 std::optional<IndexedTile> indexed(const Tile& tile) {
     constexpr std::size_t MOST_COLOURS = 8;
-    IndexedTile made;
+    IndexedTile made{.palette = {}, .indices = {}, .width = tile.width, .height = tile.height};
     made.indices.resize(tile.bytes.size() / 4);
     // Neighbours mostly share a colour: the last one found is tried first.
     std::uint32_t last_word = 0;

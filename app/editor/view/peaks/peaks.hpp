@@ -2,8 +2,9 @@
 // Audio turned into waveform pictures: one minimum and maximum per pixel
 // column of a stretch of one channel, read from the samples or, for long
 // columns, from the peaks cache; and a column set rasterised into a small
-// premultiplied BGRA tile, one bar per column over a centre line. Both are
-// pure, so they may run on any thread.
+// premultiplied BGRA tile, one bar per column over a centre line, or over
+// an opaque ground into the indices of its three colours. All are pure, so
+// they may run on any thread.
 
 #include <cstdint>
 #include <optional>
@@ -81,8 +82,18 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
 // centre line. None when it has more colours.
 struct IndexedTile {
     std::vector<std::uint32_t> palette;
-    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t> indices;  // row-major from the top row
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
 std::optional<IndexedTile> indexed(const Tile& tile);
+
+// render_tile()'s tile over an opaque `ground_colour` as indices, made
+// straight away: the ground (index 0), the bars (1) and the centre line
+// (2), each laid over the ground. A quarter of the bytes to write, and to
+// read each time it is drawn.
+IndexedTile render_indexed_tile(std::span<const Column> columns, std::uint32_t rows,
+                                std::uint32_t bar_colour, std::uint32_t centre_colour, float gain,
+                                std::uint32_t ground_colour);
 
 }  // namespace sound_app::editor::view::peaks

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "app/editor/core/cache_jobs.hpp"
@@ -58,6 +59,20 @@ fw::Image image_of(peaks::Tile tile) {
                                   std::move(tile.bytes));
 }
 
+// A tile over an opaque ground is opaque, as the indices of its three
+// colours: the painter copies it rather than blending it, paints nothing
+// of what it covers, and reads a quarter of the bytes.
+fw::Image tile_image(std::span<const peaks::Column> columns, std::uint32_t rows,
+                     std::uint32_t colour, std::uint32_t centre, std::uint32_t ground) {
+    if (ground >> 24 != 0xff) {
+        return image_of(peaks::render_tile(columns, rows, colour, centre, 1.0f, ground));
+    }
+    peaks::IndexedTile tile =
+        peaks::render_indexed_tile(columns, rows, colour, centre, 1.0f, ground);
+    return fw::Image::from_indices(tile.width, tile.height, std::move(tile.palette),
+                                   std::move(tile.indices));
+}
+
 // The tiles of one picture: found in the cache, made, stretched from the
 // last frame's past the budget, or (long columns without peaks) the
 // owner's last complete ones.
@@ -72,7 +87,7 @@ struct Tiles {
     std::vector<bool> kept = {};  // of the last frame's shown tiles
 
     TileKey key(std::uint16_t channel, std::uint64_t tile, double zoom, std::uint32_t rows,
-                std::uint32_t colour, std::uint32_t centre = 0) const {
+                std::uint32_t colour, std::uint32_t centre = 0, std::uint32_t ground = 0) const {
         return {.owner = input.owner,
                 .audio_serial = input.audio->serial(),
                 .generation = input.generation,
@@ -82,6 +97,7 @@ struct Tiles {
                 .height = rows,
                 .colour = colour,
                 .gain = 1.0f,
+                .ground = ground,
                 .centre = centre};
     }
 
@@ -129,7 +145,7 @@ struct Tiles {
             }
             return store.cache.find(key);
         }
-        fw::Image image = image_of(make());
+        fw::Image image = make();
         ++made;
         std::ranges::move(store.cache.insert(key, image), std::back_inserter(store.released));
         remember(key, first_frame, image);
@@ -176,7 +192,7 @@ void add_overview(const WaveformInput& in, Tiles& tiles, WaveformPicture& pictur
         tiles.get(tiles.key(OVERVIEW_CHANNEL, 0, per_column, device_rows, colour), u, [&] {
             const auto columns =
                 peaks::columns(*in.audio, in.peaks, 0, 0, per_column, device_columns);
-            return peaks::render_tile(columns, device_rows, colour, 0, 1.0f);
+            return image_of(peaks::render_tile(columns, device_rows, colour, 0, 1.0f));
         });
     if (image) {
         picture.images.push_back({*image,
@@ -211,6 +227,9 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
     const std::uint32_t green = packed(ui::palette::named_colour(5));
     const std::uint32_t muted = packed(in.colours.muted_text);
     const std::uint32_t centre = packed(in.colours.border);
+    // The canvas under the rows, baked into their tiles when opaque.
+    const std::uint32_t ground =
+        packed(in.colours.canvas) >> 24 == 0xff ? packed(in.colours.canvas) : 0;
     for (std::size_t i = 0; i < in.audio->channel_count(); ++i) {
         const float top = RULER_BOTTOM + static_cast<float>(i) * rows.channel_height;
         if (i >= 1) {
@@ -224,7 +243,7 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
             }
             const TileKey key =
                 tiles.key(static_cast<std::uint16_t>(i), static_cast<std::uint64_t>(t), per_column,
-                          tile_rows, colour, centre);
+                          tile_rows, colour, centre, ground);
             const TilePlace place{
                 .key = key,
                 .first_frame = start,
@@ -243,7 +262,7 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
                     const auto columns =
                         peaks::columns(*in.audio, in.peaks, i, start, per_column,
                                        columns_before_end(frames, start, per_column, tile_columns));
-                    return peaks::render_tile(columns, tile_rows, colour, centre, 1.0f);
+                    return tile_image(columns, tile_rows, colour, centre, ground);
                 },
                 start);
             if (image) {

@@ -289,6 +289,42 @@ TEST(RenderTile, GainSizesAndColours) {
               (std::vector<std::uint32_t>{4, 5}));
 }
 
+// Made straight as indices over an opaque ground, a tile's colours at its
+// indices are render_tile()'s pixels, whatever the bars, the gain, the
+// rows, the translucency of bar and centre line (laid over the ground as
+// the painter lays a pixel over another, a little off x / 255 at 152 x 26
+// / 255: 136, not 137).
+TEST(RenderIndexedTile, ItsColoursAreTheTilesPixels) {
+    const Column set[] = {{true, -1, 1}, {}, {true, 0.6f, 0.6f}, {true, -0.2f, 0.1f}, {true, 0, 0}};
+    struct Case {
+        std::uint32_t rows, bar, centre, ground;
+        float gain;
+    };
+    const Case cases[] = {{12, GREEN, 0xff0000ff, 0xffe0d0c0, 1},
+                          {9, 0x805aa522, 0x80ffffff, 0xff202428, 1},
+                          {28, GREEN, 0x1a000000, 0xff989898, 3},
+                          {1, GREEN, 0, 0xffffffff, 1},
+                          {40, 0x335aa522, 0xff333333, 0xff111111, QUIET_NAN}};
+    for (const Case& c : cases) {
+        const Tile pixels = render_tile(set, c.rows, c.bar, c.centre, c.gain, c.ground);
+        const IndexedTile indexed =
+            render_indexed_tile(set, c.rows, c.bar, c.centre, c.gain, c.ground);
+        ASSERT_EQ(indexed.width, pixels.width);
+        ASSERT_EQ(indexed.height, pixels.height);
+        ASSERT_EQ(indexed.indices.size(), std::size_t{pixels.width} * pixels.height);
+        for (std::size_t i = 0; i < indexed.indices.size(); ++i) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, &pixels.bytes[i * 4], 4);
+            ASSERT_EQ(indexed.palette.at(indexed.indices[i]), word) << c.rows << " pixel " << i;
+        }
+    }
+    // Black at alpha 26 over grey 152: 152 x 229 / 255 = 136.50, which the
+    // painter gives as 136.
+    const Column silent[] = {{true, 0, 0}};
+    const IndexedTile grey = render_indexed_tile(silent, 4, GREEN, 0x1a000000, 1, 0xff989898);
+    EXPECT_EQ(grey.palette[2], 0xff888888u);
+}
+
 // The tile's pixels are its palette's colours at its indices, in the order
 // they first appear; a ninth colour makes no indexed tile.
 TEST(IndexedTile, GivesBackEveryPixelAndRefusesANinthColour) {

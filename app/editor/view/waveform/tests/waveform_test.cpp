@@ -28,6 +28,18 @@ audio::AudioBuffer sine(std::size_t channels, std::size_t frames) {
     return *audio::AudioBuffer::create(48000, std::move(data));
 }
 
+// The pixel's colour as the painter takes it, 0xAARRGGBB premultiplied,
+// whether the tile holds its pixels or indices into a palette.
+std::uint32_t colour_at(const fw::Image& image, std::size_t x, std::size_t y) {
+    const std::size_t at = y * image.width() + x;
+    if (image.format() == fw::PixelFormat::Indexed8) {
+        return image.palette()[image.pixels()[at]];
+    }
+    const std::uint8_t* bytes = image.pixels().data() + at * 4;
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
 CanvasColours colours() {
     return {.canvas = fw::rgb(0x111111),
             .bar = fw::rgb(0x222222),
@@ -112,10 +124,11 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
         EXPECT_FLOAT_EQ(tile.bounds.height(), std::floor(c_h - 4));
         EXPECT_EQ(tile.image.height(), static_cast<std::uint32_t>(c_h - 4));
         // Only the channel the mask names is green.
-        const std::uint8_t* first = tile.image.pixels().data();
         bool green = false;
-        for (std::size_t p = 0; p < tile.image.pixels().size(); p += 4) {
-            green = green || (first[p] == 0x5a && first[p + 1] == 0xa5 && first[p + 2] == 0x22);
+        for (std::size_t y = 0; y < tile.image.height(); ++y) {
+            for (std::size_t x = 0; x < tile.image.width(); ++x) {
+                green = green || colour_at(tile.image, x, y) == 0xff22a55a;
+            }
         }
         EXPECT_EQ(green, i == 1) << i;
     }
@@ -124,6 +137,30 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     const WaveformPicture again = waveform_picture(in, store);
     EXPECT_EQ(store.cache.size(), held);
     EXPECT_EQ(again.images[3].image, picture.images[3].image);
+}
+
+// Over an opaque canvas the rows' tiles carry it as their ground, as the
+// indices of three opaque colours: the painter copies them and paints no
+// canvas under them. Over a translucent one they stay clear around their
+// bars, to be laid over it.
+TEST(WaveformGeometry, TilesCarryAnOpaqueCanvasAsTheirGround) {
+    const audio::AudioBuffer audio = sine(1, 48000);
+    for (const float alpha : {1.0f, 0.5f}) {
+        TileCacheGlobal store;
+        WaveformInput in = input_for(audio);
+        in.colours.canvas = fw::rgb(0x111111).opacity(alpha);
+        const WaveformPicture picture = waveform_picture(in, store);
+        ASSERT_EQ(picture.images.size(), 1u + 2);
+        const fw::Image& tile = picture.images[1].image;
+        if (alpha == 1) {
+            ASSERT_EQ(tile.format(), fw::PixelFormat::Indexed8);
+            EXPECT_EQ(tile.palette().size(), 3u);
+            EXPECT_EQ(colour_at(tile, 0, 0), 0xff111111u);  // above the bar: the canvas
+        } else {
+            EXPECT_EQ(tile.format(), fw::PixelFormat::Bgra8Premultiplied);
+            EXPECT_EQ(colour_at(tile, 0, 0), 0u);
+        }
+    }
 }
 
 TEST(WaveformGeometry, AtScaleTwoTilesHaveTheDevicesPixels) {
@@ -176,15 +213,11 @@ TEST(WaveformGeometry, TheCentreLineFollowsTheAppearance) {
     WaveformInput in = input_for(audio);
     const auto centre_pixel = [&](const WaveformPicture& picture) {
         const ImageItem& tile = picture.images[1];
-        const std::size_t row = tile.image.height() / 2;
-        const std::uint8_t* at = tile.image.pixels().data() + row * tile.image.width() * 4;
-        return std::array<std::uint8_t, 3>{at[2], at[1], at[0]};
+        return colour_at(tile.image, 0, tile.image.height() / 2);
     };
-    EXPECT_EQ(centre_pixel(waveform_picture(in, store)),
-              (std::array<std::uint8_t, 3>{0x33, 0x33, 0x33}));
+    EXPECT_EQ(centre_pixel(waveform_picture(in, store)), 0xff333333u);
     in.colours.border = fw::rgb(0xe4e4e7);
-    EXPECT_EQ(centre_pixel(waveform_picture(in, store)),
-              (std::array<std::uint8_t, 3>{0xe4, 0xe4, 0xe7}));
+    EXPECT_EQ(centre_pixel(waveform_picture(in, store)), 0xffe4e4e7u);
 }
 
 TEST(WaveformGeometry, SelectionFillsActiveRowsAndTheBandFollowsTheLogAxis) {
