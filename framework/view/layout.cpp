@@ -401,8 +401,7 @@ Size LayoutEngine::flex_measure(const FlexBox& box, const Item& it, std::optiona
 // once, as it is measured, instead of measured and laid out again.
 Size LayoutEngine::flex_measure_across(const FlexBox& box, Item& it, bool arrange) {
     const AvailableSpace main_room = AvailableSpace::definite(it.target);
-    const bool stretched =
-        it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
+    const bool stretched = it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
     if (!arrange || !box.row || stretched || it.align == Align::Baseline ||
         !nodes_[it.id].height_from_content) {
         return flex_measure(box, it, it.target, std::nullopt, main_room);
