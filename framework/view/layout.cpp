@@ -68,6 +68,7 @@ struct LayoutEngine::Item {
     float cross_pos = 0;
     float violation = 0;
     bool frozen = false;
+    bool arranged = false;  // laid out where its cross size was measured
 
     float margins_main() const { return margin_main_start + margin_main_end; }
     float margins_cross() const { return margin_cross_start + margin_cross_end; }
@@ -124,11 +125,20 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ki
     auto first = static_cast<std::uint32_t>(children_.size());
     children_.insert(children_.end(), kids.begin(), kids.end());
     bool has_out_of_flow = false;
+    // A block stacks its items at their own heights: given the height they
+    // add up to, it places them as it does without one, unless a gap or an
+    // item's height is a share of that height.
+    bool height_from_content =
+        style.display == Display::Block && style.row_gap.unit() != Length::Unit::Fraction;
     for (LayoutId kid : kids) {
         Node& child = nodes_[kid];
         const Style& ks = *child.style;
+        const bool placed = out_of_flow(ks.position) || ks.display == Display::None;
         has_out_of_flow =
             has_out_of_flow || (out_of_flow(ks.position) && ks.display != Display::None);
+        height_from_content = height_from_content &&
+                              (placed || (child.height_from_content && !ks.rare_layout.is_set() &&
+                                          ks.height.unit() != Length::Unit::Fraction));
         // What is placed against the window (a popup opened from inside a
         // scroll container) is none of the container's content: counted,
         // it would let the container scroll under its own popup.
@@ -136,12 +146,15 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ki
     }
     nodes_.push_back(Node{&style, first, static_cast<std::uint32_t>(kids.size()), -1, {}, {}});
     nodes_.back().has_out_of_flow = has_out_of_flow;
+    nodes_.back().height_from_content = height_from_content;
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
-LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure) {
+LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure, MeasureReads reads) {
     measures_.push_back(std::move(measure));
     nodes_.push_back(Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}});
+    nodes_.back().measures_width_only = reads == MeasureReads::WidthOnly;
+    nodes_.back().height_from_content = reads == MeasureReads::WidthOnly;
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -243,20 +256,18 @@ void LayoutEngine::finish(LayoutId id, Point parent_origin) {
 
 Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
     Node& node = nodes_[id];
+    if (node.measure >= 0) {
+        return compute_leaf(node, in, arrange);
+    }
     if (!arrange && node.cache != NO_CACHE) {
-        const MeasureCache& cache = caches_[node.cache];
-        for (std::size_t i = 0; i < cache.count; ++i) {
-            if (cache.entries[i].input == in) {
-                return cache.entries[i].output;
-            }
+        if (const Size* size = remembered(node, in)) {
+            return *size;
         }
     }
     const Style& s = *node.style;
     Edges<float> pad = node_padding(node, in.parent_width);
     Size size;
-    if (node.measure >= 0) {
-        size = compute_leaf(node, in, pad);
-    } else if (s.display == Display::Grid) {
+    if (s.display == Display::Grid) {
         size = grid(id, in, pad, arrange);
     } else {
         size = flex(id, in, pad, arrange);
@@ -271,6 +282,16 @@ Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool arrange) {
     return size;
 }
 
+const Size* LayoutEngine::remembered(const Node& node, const Input& in) const {
+    const MeasureCache& cache = caches_[node.cache];
+    for (std::size_t i = 0; i < cache.count; ++i) {
+        if (cache.entries[i].input == in) {
+            return &cache.entries[i].output;
+        }
+    }
+    return nullptr;
+}
+
 void LayoutEngine::remember(Node& node, const Input& in, Size size) {
     if (node.cache == NO_CACHE) {
         node.cache = static_cast<std::uint32_t>(caches_.size());
@@ -283,17 +304,37 @@ void LayoutEngine::remember(Node& node, const Input& in, Size size) {
         static_cast<std::uint8_t>(std::min<std::size_t>(cache.count + 1, cache.entries.size()));
 }
 
-Size LayoutEngine::compute_leaf(Node& node, const Input& in, const Edges<float>& pad) {
+// Arranging always measures: it sets the baseline, and the leaf keeps what
+// it measured last (a text its wrapped lines) for prepaint.
+Size LayoutEngine::compute_leaf(Node& node, const Input& in, bool arrange) {
+    const Input key = node.measures_width_only
+                          ? Input{in.width, std::nullopt, in.avail_width,
+                                  AvailableSpace::max_content(), in.parent_width}
+                          : in;
+    if (!arrange && node.cache != NO_CACHE) {
+        if (const Size* own = remembered(node, key)) {
+            return {own->width, in.height.value_or(own->height)};
+        }
+    }
+    const Size own = measure_leaf(node, in);
+    if (!arrange) {
+        remember(node, key, own);
+    }
+    return {own.width, in.height.value_or(own.height)};
+}
+
+Size LayoutEngine::measure_leaf(Node& node, const Input& in) {
+    const Edges<float> pad = node_padding(node, in.parent_width);
     float pad_x = pad.left + pad.right;
     float pad_y = pad.top + pad.bottom;
     Measured m = measures_[node.measure](minus(in.width, pad_x), minus(in.height, pad_y),
                                          in.avail_width.minus(pad_x), in.avail_height.minus(pad_y));
     if (node.measures_border_box) {
         node.baseline = m.baseline.value_or(m.size.height);
-        return {in.width.value_or(m.size.width), in.height.value_or(m.size.height)};
+        return {in.width.value_or(m.size.width), m.size.height};
     }
     node.baseline = pad.top + m.baseline.value_or(m.size.height);
-    return {in.width.value_or(m.size.width + pad_x), in.height.value_or(m.size.height + pad_y)};
+    return {in.width.value_or(m.size.width + pad_x), m.size.height + pad_y};
 }
 
 // ---- flex: one function per step of CSS's flex layout algorithm
@@ -341,13 +382,32 @@ LayoutEngine::FlexBox LayoutEngine::flex_box(const Style& s, const Input& in,
     return box;
 }
 
+LayoutEngine::Input LayoutEngine::flex_input(const FlexBox& box, const Item& it,
+                                             std::optional<float> main, std::optional<float> cross,
+                                             AvailableSpace main_room) const {
+    AvailableSpace cross_room = room(box.inner_cross, box.avail_cross, it.margins_cross());
+    return box.row ? Input{main, cross, main_room, cross_room, box.inner_w}
+                   : Input{cross, main, cross_room, main_room, box.inner_w};
+}
+
 // An item's border box with its main size known or not.
 Size LayoutEngine::flex_measure(const FlexBox& box, const Item& it, std::optional<float> main,
                                 std::optional<float> cross, AvailableSpace main_room) {
-    AvailableSpace cross_room = room(box.inner_cross, box.avail_cross, it.margins_cross());
-    Input ci = box.row ? Input{main, cross, main_room, cross_room, box.inner_w}
-                       : Input{cross, main, cross_room, main_room, box.inner_w};
-    return compute_node(it.id, ci, false);
+    return compute_node(it.id, flex_input(box, it, main, cross, main_room), false);
+}
+
+// While a row arranges, an item whose height its content gives, and which
+// keeps that height (no stretching, no baseline to find first), is laid out
+// once, as it is measured, instead of measured and laid out again.
+Size LayoutEngine::flex_measure_across(const FlexBox& box, Item& it, bool arrange) {
+    const AvailableSpace main_room = AvailableSpace::definite(it.target);
+    const bool stretched = it.align == Align::Stretch && !it.auto_cross_start && !it.auto_cross_end;
+    if (!arrange || !box.row || stretched || it.align == Align::Baseline ||
+        !nodes_[it.id].height_from_content) {
+        return flex_measure(box, it, it.target, std::nullopt, main_room);
+    }
+    it.arranged = true;
+    return compute_node(it.id, flex_input(box, it, it.target, std::nullopt, main_room), true);
 }
 
 float LayoutEngine::flex_automatic_minimum(const FlexBox& box, const Item& it) {
@@ -564,7 +624,7 @@ void LayoutEngine::flex_resolve_lengths(const FlexBox& box, std::vector<Item>& i
 
 // Cross sizes of the items and baselines, then the cross size of each line.
 void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items,
-                                    std::vector<Line>& lines) {
+                                    std::vector<Line>& lines, bool arrange) {
     const bool row = box.row;
     for (Item& it : items) {
         if (it.cross_known) {
@@ -572,12 +632,15 @@ void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items
         } else {
             std::optional<float> main = it.target;
             std::optional<float> cross;
-            apply_aspect_ratio(*it.style, row ? main : cross, row ? cross : main);
+            if (it.style->rare_layout.is_set()) {
+                apply_aspect_ratio(*it.style, row ? main : cross, row ? cross : main);
+            }
             if (!cross) {
-                cross = box.cross_of(flex_measure(box, it, it.target, std::nullopt,
-                                                  AvailableSpace::definite(it.target)));
+                cross = box.cross_of(flex_measure_across(box, it, arrange));
             }
             it.cross = clamp_size(*cross, it.min_cross, it.max_cross);
+            // Held to its limits, it is laid out again at its final size.
+            it.arranged = it.arranged && it.cross == *cross;
         }
         if (row && it.align == Align::Baseline) {
             arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, box.inner_w);
@@ -768,7 +831,7 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             flex_resolve_lengths(box, items, line);
         }
     }
-    flex_cross_sizes(box, items, lines);
+    flex_cross_sizes(box, items, lines, arrange);
     // Measuring needs only the sizes; positions are for arranging.
     const float lines_cross = arrange ? flex_align_lines(box, lines) : flex_lines_cross(box, lines);
     const float content_main =
@@ -782,7 +845,11 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
             Point at = box.row ? Point{pad.left + it.main_pos, pad.top + it.cross_pos}
                                : Point{pad.left + it.cross_pos, pad.top + it.main_pos};
             Size border_box = box.row ? Size{it.target, it.cross} : Size{it.cross, it.target};
-            arrange_child(it.id, {at, border_box}, box.inner_w);
+            if (it.arranged) {
+                place_child(it.id, {at, border_box}, box.inner_w);
+            } else {
+                arrange_child(it.id, {at, border_box}, box.inner_w);
+            }
         }
         nodes_[id].baseline = items.empty()
                                   ? size.height
@@ -878,6 +945,11 @@ void LayoutEngine::arrange_child(LayoutId child, Bounds frame,
     Input ci{frame.width(), frame.height(), AvailableSpace::definite(frame.width()),
              AvailableSpace::definite(frame.height()), parent_inner_width};
     compute_node(child, ci, true);
+    place_child(child, frame, parent_inner_width);
+}
+
+void LayoutEngine::place_child(LayoutId child, Bounds frame,
+                               std::optional<float> parent_inner_width) {
     Node& node = nodes_[child];
     node.frame = frame;
     const Style& cs = *node.style;

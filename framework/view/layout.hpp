@@ -45,6 +45,10 @@ struct Measured {
 using MeasureFn = Fn<Measured(std::optional<float> known_width, std::optional<float> known_height,
                               AvailableSpace width, AvailableSpace height)>;
 
+// What a leaf's measure reads: a line of text takes its width from the room
+// across and its height from its lines, whatever height it is given.
+enum class MeasureReads : std::uint8_t { BothAxes, WidthOnly };
+
 // What a laid-out subtree (the nodes first..last, built in one go) gave,
 // kept so that its elements can be prepainted and painted again in a later
 // frame without being laid out.
@@ -70,7 +74,8 @@ public:
 
     // `style` must live until the frame's layout is read.
     LayoutId add_node(const Style& style, std::span<const LayoutId> children);
-    LayoutId add_leaf(const Style& style, MeasureFn measure);
+    LayoutId add_leaf(const Style& style, MeasureFn measure,
+                      MeasureReads reads = MeasureReads::BothAxes);
     // A leaf whose border box is the size, wherever the style does not say
     // otherwise: a subtree laid out in an earlier frame.
     LayoutId add_sized_leaf(const Style& style, Size border_box, float baseline);
@@ -144,6 +149,14 @@ private:
         // Padding and border, once known not to depend on the parent's width.
         bool fixed_pad = false;
         bool measures_border_box = false;
+        // A leaf measured for the width alone: the heights it is given are
+        // left out of its cache's inputs, so that a box given its height
+        // finds what its content measured before.
+        bool measures_width_only = false;
+        // Laid out the same at the height its content measures as with no
+        // height given, whatever the room down: a block of text lines. A
+        // row arranges such an item while it measures its height.
+        bool height_from_content = false;
         // Whether a child is placed by its insets: most boxes have none to look for.
         bool has_out_of_flow = false;
         // Whether it counts in its parent's content extent, known once the
@@ -158,13 +171,20 @@ private:
     struct FlexBox;
 
     Size compute_node(LayoutId id, const Input& in, bool arrange);
-    Size compute_leaf(Node& node, const Input& in, const Edges<float>& pad);
+    Size compute_leaf(Node& node, const Input& in, bool arrange);
+    // The leaf's own height, before a given height replaces it.
+    Size measure_leaf(Node& node, const Input& in);
+    const Size* remembered(const Node& node, const Input& in) const;
     void remember(Node& node, const Input& in, Size size);
     // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     FlexBox flex_box(const Style& s, const Input& in, const Edges<float>& pad) const;
+    Input flex_input(const FlexBox& box, const Item& it, std::optional<float> main,
+                     std::optional<float> cross, AvailableSpace main_room) const;
     Size flex_measure(const FlexBox& box, const Item& it, std::optional<float> main,
                       std::optional<float> cross, AvailableSpace main_room);
+    // An item's border box at its main size, its cross size not given.
+    Size flex_measure_across(const FlexBox& box, Item& it, bool arrange);
     // The size below which an item does not shrink unless its style gives
     // a minimum: its content's (CSS's `min-height: auto`), no more than its
     // specified size.
@@ -173,7 +193,8 @@ private:
     void flex_item_margins_and_limits(const FlexBox& box, const RareLayout& rare, Item& it) const;
     void flex_lines(const FlexBox& box, const std::vector<Item>& items, std::vector<Line>& lines);
     void flex_resolve_lengths(const FlexBox& box, std::vector<Item>& items, const Line& line);
-    void flex_cross_sizes(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
+    void flex_cross_sizes(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines,
+                          bool arrange);
     float flex_align_lines(const FlexBox& box, std::vector<Line>& lines);
     static float flex_lines_cross(const FlexBox& box, const std::vector<Line>& lines);
     static float flex_line_main(const FlexBox& box, const std::vector<Item>& items,
@@ -187,6 +208,7 @@ private:
     // Lays the child out at its final size and places it, moved by its
     // insets when it is relative.
     void arrange_child(LayoutId child, Bounds frame, std::optional<float> parent_inner_width);
+    void place_child(LayoutId child, Bounds frame, std::optional<float> parent_inner_width);
     void finish(LayoutId id, Point parent_origin);
 
     std::span<const LayoutId> children(const Node& node) const {

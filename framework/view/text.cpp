@@ -35,7 +35,8 @@ LayoutId Text::request_layout(Window& window, App&) {
     layout_ = frame_of(window).layout().add_leaf(
         LEAF_STYLE,
         [this, &texts](std::optional<float> known_width, std::optional<float>, AvailableSpace width,
-                       AvailableSpace) { return measure(texts, known_width, width); });
+                       AvailableSpace) { return measure(texts, known_width, width); },
+        MeasureReads::WidthOnly);
     return layout_;
 }
 

@@ -55,6 +55,36 @@ std::vector<LayoutCase> layout_cases() {
                  .child(box("b").flex_basis(100));
          },
          {{"a", b(0, 0, 133.333f, 10)}, {"b", b(133.333f, 0, 66.667f, 10)}}},
+        {"a centred block of text is as tall as its lines, nested or not",
+         [] {
+             return box("row")
+                 .flex()
+                 .items_center()
+                 .w(300)
+                 .h(40)
+                 .child(box("text").px(2).border(1).child("one two"))
+                 .child(box("outer").child(box("inner").py(3).child("three")));
+         },
+         {{"text", b(0, 10.25f, 55, 19.5f)},
+          {"outer", b(55, 8.25f, 35, 23.5f)},
+          {"inner", b(55, 8.25f, 35, 23.5f)}}},
+        {"a centred block held to its minimum height is laid out at it",
+         [] {
+             return box("row").flex().items_center().w(300).h(60).child(
+                 box("held")
+                     .min_h(30)
+                     .child(box("line").w(20).h(10))
+                     .child(box("foot").absolute().bottom(0).w(5).h(5)));
+         },
+         {{"held", b(0, 15, 20, 30)}, {"line", b(0, 15, 20, 10)}, {"foot", b(0, 40, 5, 5)}}},
+        {"a centred block whose item takes a share of its height lays it out at that height",
+         [] {
+             return box("row").flex().items_center().w(300).h(60).child(
+                 box("shared")
+                     .child(box("fixed").w(10).h(20))
+                     .child(box("half").w(10).h(relative(0.5f))));
+         },
+         {{"shared", b(0, 20, 10, 20)}, {"fixed", b(0, 20, 10, 20)}, {"half", b(0, 40, 10, 10)}}},
         {"shrink 0 keeps its size",
          [] {
              return box("row")
