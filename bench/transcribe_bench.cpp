@@ -6,10 +6,16 @@
 //                                          16 kHz mono, 32-bit float)
 //   transcribe_bench run MODEL AUDIO       loads the model (checked as the
 //                                          program checks it), reads the audio
-//                                          and transcribes it as the program does
+//                                          and transcribes it as the program does,
+//                                          then prints the segment count and the
+//                                          seconds that work took
+// The seconds leave out starting and ending the process: the editor is
+// running before a user transcribes, and this program loads the editor's
+// many media libraries at start, which the reference does not.
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -49,6 +55,7 @@ int write(const fs::path& folder, double seconds) {
 }
 
 int run(const fs::path& model_path, const fs::path& audio_path) {
+    const auto start = std::chrono::steady_clock::now();
     auto model = ml::load_speech_model(model_path.string());
     if (!model) {
         fmt::print(stderr, "transcribe: {}\n", model.error().display());
@@ -65,7 +72,8 @@ int run(const fs::path& model_path, const fs::path& audio_path) {
         fmt::print(stderr, "transcribe: {}\n", transcript.error().display());
         return 1;
     }
-    fmt::print("{} segments\n", transcript->segments.size());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    fmt::print("{} segments\n{:.6f} seconds\n", transcript->segments.size(), took.count());
     return 0;
 }
 
