@@ -1,15 +1,12 @@
 #include "app/speech/manager.hpp"
 
-#include <pthread.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 #include "app/services/app_info.hpp"
+#include "app/speech/job_threads.hpp"
 #include "app/speech/model_files.hpp"
 #include "app/speech/net_agent.hpp"
 #include "app/speech/texts.hpp"
@@ -109,7 +106,8 @@ struct JobInput {
     ::ml::http::LoopbackHttp loopback_http;
     std::filesystem::path models_dir;
     ::ml::Model model;
-    const ::ml::ModelList* list;
+    // A copy: the manager's list may be a test's, gone before the thread.
+    ::ml::ModelList list;
     std::shared_ptr<ModelJob> job;
     std::shared_ptr<ModelJobs> runner;
 };
@@ -123,7 +121,7 @@ DownloadResult run_download_job(const JobInput& input) {
     ::ml::http::Agent agent(input.user_agent, input.loopback_http);
     JobHandle handle(input.job, input.runner->notifier());
     auto fetched =
-        input.model.download(input.models_dir, input.list->base_url, *input.list, agent, handle);
+        input.model.download(input.models_dir, input.list.base_url, input.list, agent, handle);
     if (fetched) {
         job.progress.store(1.0F);
         input.runner->set_state(job, JobState::Done);
@@ -137,18 +135,19 @@ DownloadResult run_download_job(const JobInput& input) {
     return {DownloadOutcome::Failed, fetched.error().display()};
 }
 
-void start_job_thread(JobInput input, fw::OneshotSender<DownloadResult> result) {
-    // Linux keeps 15 bytes of a thread's name.
-    std::string name = fmt::format("job: {}", input.job->title).substr(0, 15);
-    try {
-        std::thread([input = std::move(input), result = std::move(result), name]() mutable {
-            pthread_setname_np(pthread_self(), name.c_str());
+void start_job_thread(fw::App& app, JobInput input, fw::OneshotSender<DownloadResult> result) {
+    std::string name = fmt::format("job: {}", input.job->title);
+    // The thread owns all it uses; the app's end cancels it and waits a
+    // short while, so it never runs on while the process tears down.
+    auto started = JobThreads::global(app).start(
+        name, [job = input.job] { job->cancel_requested.store(true); },
+        [input = std::move(input), result = std::move(result)]() mutable {
             const DownloadResult outcome = run_download_job(input);
             (void)input.runner->notifier().try_send(input.job->id);
             std::move(result).send(outcome);
-        }).detach();
-    } catch (const std::system_error& error) {
-        base::log::error("doc::jobs", "could not start a job thread: {}", error.what());
+        });
+    if (!started) {
+        base::log::error("doc::jobs", "could not start a job thread: {}", started.error().what());
     }
 }
 
@@ -286,11 +285,12 @@ void download_model(fw::App& app, const std::string& id) {
     auto job = models.runner->add(fmt::format("download {}", id));
     auto [sender, receiver] = fw::oneshot<DownloadResult>();
     models.cancels[id] = job->id;
-    start_job_thread({.user_agent = fmt::format("{}/{} models", shell::app().agent_name, VERSION),
+    start_job_thread(app,
+                     {.user_agent = fmt::format("{}/{} models", shell::app().agent_name, VERSION),
                       .loopback_http = models.loopback_http,
                       .models_dir = *dir,
                       .model = *model,
-                      .list = &models.model_list(),
+                      .list = models.model_list(),
                       .job = job,
                       .runner = models.runner},
                      std::move(sender));

@@ -1,15 +1,11 @@
 #include "app/speech/transcription_editor.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include <system_error>
-#include <thread>
-
 #include "app/editor/core/job_texts.hpp"
 #include "app/editor/core/texts.hpp"
+#include "app/speech/job_threads.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/manifest.hpp"
 #include "app/speech/texts.hpp"
@@ -165,10 +161,13 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
     JobHandle handle = editor.job_runner.jobs->register_job(texts.title);
     const std::uint64_t job_id = handle.info().id;
     auto [sender, receiver] = fw::oneshot<Outcome>();
-    try {
-        std::thread([job = std::move(job), handle, sender = std::move(sender),
-                     models = std::move(models), texts]() mutable {
-            ::pthread_setname_np(::pthread_self(), "job: Write down");
+    // The thread owns all it uses; the app's end cancels it and waits a
+    // short while, so it never runs on while the process tears down.
+    auto started = shell::ml::JobThreads::global(app).start(
+        "job: Write down",
+        [jobs = editor.job_runner.jobs, job_id] { jobs->request_cancel(job_id); },
+        [job = std::move(job), handle, sender = std::move(sender), models = std::move(models),
+         texts]() mutable {
             JobProgress progress(handle);
             try {
                 Outcome outcome = run_job(job, progress, models, texts);
@@ -183,9 +182,9 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
                 base::log::error("doc::jobs", "the speech job stopped on an unknown error");
                 handle.finish(JobFailed{std::string(NO_RESULT)});
             }
-        }).detach();
-    } catch (const std::system_error& error) {
-        base::log::error("doc::jobs", "could not start a job thread: {}", error.what());
+        });
+    if (!started) {
+        base::log::error("doc::jobs", "could not start a job thread: {}", started.error().what());
         // No worker will end the job: it ends here, and the waiter, whose
         // channel closed with the thread's body, tells the user.
         handle.finish(JobFailed{std::string(NO_RESULT)});

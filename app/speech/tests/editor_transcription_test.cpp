@@ -9,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "app/editor/core/tests/fake_services.hpp"
@@ -31,6 +33,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using base::testing_support::ScratchFolder;
+
+// The threads of this process with that name (Linux keeps 15 bytes of it).
+std::size_t threads_named(std::string_view name) {
+    std::size_t count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += comm == name ? 1 : 0;
+    }
+    return count;
+}
+
+constexpr std::string_view TRANSCRIBING_THREAD = "job: Write down";
+constexpr std::string_view DOWNLOADING_THREAD = "job: download s";
 
 struct BlankView {
     fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
@@ -131,6 +147,14 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
         return done();
     }
 
+    // Answers the question with "Download" and runs until the transcription
+    // that follows has started.
+    bool start_after_download() {
+        transcribe();
+        app.prompts().expect_question().answer(0);
+        return run_until([&] { return read().transcription.model_id.has_value(); });
+    }
+
     std::size_t markers() const {
         return read().active_document()->history.audio_file()->markers->size();
     }
@@ -187,6 +211,47 @@ TEST(Transcription, AMissingModelIsAskedForDownloadedAndTheMarkersComeInOneStep)
         editor.step_history(cx, Editor::HistoryMove::Undo);
     });
     EXPECT_EQ(t.markers(), 1u);
+}
+
+TEST(Transcription, QuittingWhileTheSpeechIsWrittenDownStopsTheJobBeforeTheAppIsGone) {
+    ASSERT_GT(speech().server->port(), 0);
+    auto t = std::make_unique<Transcribing>();
+    ASSERT_TRUE(t->start_after_download()) << "the transcription did not start";
+    ASSERT_TRUE(t->run_until([] { return threads_named(TRANSCRIBING_THREAD) == 1; }));
+    t.reset();
+    EXPECT_EQ(threads_named(TRANSCRIBING_THREAD), 0u) << "the job outlived the app";
+}
+
+TEST(Transcription, ClosingTheDocumentWhileTheSpeechIsWrittenDownEndsTheJobSilently) {
+    ASSERT_GT(speech().server->port(), 0);
+    Transcribing t;
+    ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
+    ASSERT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) == 1; }));
+    const std::size_t told_before = t.log->size();
+    t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 0); });
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty());
+    EXPECT_TRUE(
+        std::ranges::none_of(std::ranges::subrange(t.log->begin() + told_before, t.log->end()),
+                             [](const std::string& line) { return line.starts_with("toast"); }))
+        << ::testing::PrintToString(*t.log);
+    EXPECT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) == 0; }));
+}
+
+TEST(Transcription, QuittingWhileTheModelDownloadsStopsTheDownloadBeforeTheAppIsGone) {
+    ASSERT_GT(speech().server->port(), 0);
+    auto t = std::make_unique<Transcribing>();
+    // Served slowly, from a list that goes with the app, as a test's may.
+    auto slow_list = std::make_unique<::ml::ModelList>(speech().served_list);
+    slow_list->base_url = fmt::format("http://127.0.0.1:{}/slow", speech().server->port());
+    shell::ml::Models::global(t->app).list = slow_list.get();
+    t->transcribe();
+    t->app.prompts().expect_question().answer(0);
+    ASSERT_TRUE(t->run_until([] { return threads_named(DOWNLOADING_THREAD) == 1; }))
+        << "the download did not start";
+    t.reset();
+    slow_list.reset();
+    EXPECT_EQ(threads_named(DOWNLOADING_THREAD), 0u) << "the download outlived the app";
 }
 
 }  // namespace

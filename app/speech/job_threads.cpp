@@ -1,0 +1,81 @@
+#include "app/speech/job_threads.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+
+#include "base/log.hpp"
+
+namespace shell::ml {
+namespace {
+
+bool has_ended(std::mutex& lock, const bool& ended) {
+    const std::scoped_lock guard(lock);
+    return ended;
+}
+
+}  // namespace
+
+JobThreads& JobThreads::global(fw::App& app) {
+    return app.default_global<JobThreads>();
+}
+
+std::expected<void, std::system_error> JobThreads::start(const std::string& name,
+                                                         fw::Fn<void()> cancel,
+                                                         fw::Fn<void()> body) {
+    reap();
+    auto ending = std::make_shared<Ending>();
+    try {
+        std::thread thread([ending, body = std::move(body), name = name.substr(0, 15)]() mutable {
+            ::pthread_setname_np(::pthread_self(), name.c_str());
+            body();
+            // What the body held goes with it, before the app's end is told.
+            body = nullptr;
+            const std::scoped_lock guard(ending->lock);
+            ending->ended = true;
+            ending->ended_signal.notify_all();
+        });
+        running_.push_back({std::move(thread), std::move(ending), std::move(cancel)});
+    } catch (const std::system_error& error) {
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+std::size_t JobThreads::running() const {
+    return static_cast<std::size_t>(std::ranges::count_if(running_, [](const Running& job) {
+        return !has_ended(job.ending->lock, job.ending->ended);
+    }));
+}
+
+void JobThreads::reap() {
+    std::erase_if(running_, [](Running& job) {
+        if (!has_ended(job.ending->lock, job.ending->ended)) {
+            return false;
+        }
+        job.thread.join();
+        return true;
+    });
+}
+
+JobThreads::~JobThreads() {
+    for (Running& job : running_) {
+        job.cancel();
+    }
+    const auto until = std::chrono::steady_clock::now() + JOB_STOP_WAIT;
+    for (Running& job : running_) {
+        std::unique_lock guard(job.ending->lock);
+        const bool ended =
+            job.ending->ended_signal.wait_until(guard, until, [&] { return job.ending->ended; });
+        guard.unlock();
+        if (ended) {
+            job.thread.join();
+        } else {
+            // It owns what it uses; joining could hold the quit for ever.
+            base::log::error("doc::jobs", "a speech job did not stop in time");
+            job.thread.detach();
+        }
+    }
+}
+
+}  // namespace shell::ml
