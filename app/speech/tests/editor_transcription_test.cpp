@@ -45,6 +45,8 @@ std::size_t threads_named(std::string_view name) {
     return count;
 }
 
+// The engine's threads inherit the job thread's name: more than one of them
+// means the job is inside whisper.cpp.
 constexpr std::string_view TRANSCRIBING_THREAD = "job: Write down";
 constexpr std::string_view DOWNLOADING_THREAD = "job: download s";
 
@@ -217,7 +219,7 @@ TEST(Transcription, QuittingWhileTheSpeechIsWrittenDownStopsTheJobBeforeTheAppIs
     ASSERT_GT(speech().server->port(), 0);
     auto t = std::make_unique<Transcribing>();
     ASSERT_TRUE(t->start_after_download()) << "the transcription did not start";
-    ASSERT_TRUE(t->run_until([] { return threads_named(TRANSCRIBING_THREAD) == 1; }));
+    ASSERT_TRUE(t->run_until([] { return threads_named(TRANSCRIBING_THREAD) > 1; }));
     t.reset();
     EXPECT_EQ(threads_named(TRANSCRIBING_THREAD), 0u) << "the job outlived the app";
 }
@@ -226,7 +228,7 @@ TEST(Transcription, ClosingTheDocumentWhileTheSpeechIsWrittenDownEndsTheJobSilen
     ASSERT_GT(speech().server->port(), 0);
     Transcribing t;
     ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
-    ASSERT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) == 1; }));
+    ASSERT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) > 1; }));
     const std::size_t told_before = t.log->size();
     t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 0); });
     ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
