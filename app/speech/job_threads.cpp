@@ -26,6 +26,8 @@ std::expected<void, std::system_error> JobThreads::start(const std::string& name
     reap();
     auto ending = std::make_shared<Ending>();
     try {
+        // Room first: a started thread must not be dropped by a failed push.
+        running_.reserve(running_.size() + 1);
         std::thread thread([ending, body = std::move(body), name = name.substr(0, 15)]() mutable {
             ::pthread_setname_np(::pthread_self(), name.c_str());
             body();
@@ -40,12 +42,6 @@ std::expected<void, std::system_error> JobThreads::start(const std::string& name
         return std::unexpected(error);
     }
     return {};
-}
-
-std::size_t JobThreads::running() const {
-    return static_cast<std::size_t>(std::ranges::count_if(running_, [](const Running& job) {
-        return !has_ended(job.ending->lock, job.ending->ended);
-    }));
 }
 
 void JobThreads::reap() {

@@ -44,9 +44,6 @@ public:
     std::expected<void, std::system_error> start(const std::string& name, fw::Fn<void()> cancel,
                                                  fw::Fn<void()> body);
 
-    // The jobs whose threads have not ended yet.
-    std::size_t running() const;
-
 private:
     struct Ending {
         std::mutex lock;
